@@ -70,9 +70,9 @@ const PemuCandidate kCandidates[20] = {
     PemuCandCocoon,    // cocoon
 };
 const PemuCandidate kGrownCandidates[6] = {
-    CandNone, // mischief
+    PemuCandMischief, // mischief
     PemuCandTree, // tree
-    CandNone, // player mood
+    PemuCandPlayerMood, // player mood
     CandNone, // courtship join
     CandNone, // courtship
     PemuCandDeath, // death
@@ -197,12 +197,22 @@ void PemuAiReset(Task* task) {
 }
 
 s32 PemuInterruptChecks(Task* task) {
-    // No check breaks into a life turn. The checks of the player's call, the ball, seeds,
-    // startles, holding, stroking and striking come with their behaviour families.
+    // No check breaks into a life turn; a sleeper hears only the water, the hands and a blow.
     const PemuBhvRoutine r = Running(PemuWorkOf(task));
     if (r == PemuBhvEvolve || r == PemuBhvDeath) return 0;
     s32 fired = PemuCheckWater(task);
-    if (!fired) fired |= PemuCheckHeadwear(task);
+    s32 taken = 0;
+    if (!fired && r != PemuBhvSleepDeep && r != PemuBhvSleepDoze) {
+        fired |= PemuCheckPlayerCall(task);
+        fired |= PemuCheckHeadwear(task);
+        // Seeds, fruit, drives and animals (the approach takes hold of the object itself).
+        if (!fired) taken = PemuCheckSeed(task) || PemuCheckFruit(task) || PemuCheckAnimal(task);
+        fired |= PemuCheckStartle(task);
+    }
+    const s32 held = PemuCheckHeld(task);
+    if (!held) fired |= PemuCheckStroked(task);
+    const s32 hit = PemuCheckPlayerHit(task);
+    fired |= held | hit;
     if (fired) {
         if (ALW_Entry* e = ALW_EntryOf(task)) {
             ALW_Unpair(task);
@@ -210,13 +220,9 @@ s32 PemuInterruptChecks(Task* task) {
             e->partner = nullptr;
             e->linkId = -1;
         }
-        return fired;
+        if (!held || hit) PemuParamPopupClose(task);
     }
-    // Seeds, fruit, drives and animals (the approach takes hold of the object itself).
-    static const PemuBhvRoutine kChecks[] = {PemuCheckSeed, PemuCheckFruit, PemuCheckAnimal};
-    for (PemuBhvRoutine check : kChecks)
-        if (check(task)) return 1;
-    return 0;
+    return fired | taken;
 }
 
 void PemuAiMain(Task* task) {

@@ -454,6 +454,46 @@ s32 PemuBhvWail(Task* task);
 s32 PemuBhvTantrum(Task* task);
 s32 PemuBhvJoy(Task* task);
 
+// ---- The player: the call, greeting, seeking, pestering; held, stroked, struck, startled ----
+s32 PemuCheckPlayerCall(Task* task);
+s32 PemuBhvCallAnswer(Task* task);
+s32 PemuBhvRunToPlayer(Task* task);
+void PemuCandPlayerMood(Task* task, f32* best);
+void PemuCandMischief(Task* task, f32* best);
+s32 PemuBhvCheer(Task* task);
+s32 PemuBhvMeetPlayer(Task* task);
+s32 PemuBhvSulkAtPlayer(Task* task);
+s32 PemuBhvSeekPlayer(Task* task);
+s32 PemuBhvCuddle(Task* task);
+s32 PemuBhvSnicker(Task* task);
+s32 PemuBhvPester(Task* task);
+s32 PemuBhvKickA(Task* task);
+s32 PemuBhvKickB(Task* task);
+s32 PemuBhvKickC(Task* task);
+s32 PemuBhvKickD(Task* task);
+s32 PemuCheckHeld(Task* task);
+s32 PemuBhvHeldStart(Task* task);
+s32 PemuBhvHeldHappy(Task* task);
+s32 PemuBhvHeldCalm(Task* task);
+s32 PemuBhvHeldDislike(Task* task);
+s32 PemuBhvHeldSleepy(Task* task);
+// The step every held reaction ends with: carried, it follows the player; let go, it stands,
+// falls or is flung.
+s32 PemuHeldStep(Task* task);
+s32 PemuCheckPlayerHit(Task* task);
+s32 PemuBhvKnockedDown(Task* task);
+s32 PemuBhvDropped(Task* task);
+s32 PemuCheckStroked(Task* task);
+s32 PemuBhvStroked(Task* task);
+s32 PemuCheckStartle(Task* task);
+s32 PemuBhvStartled(Task* task);
+// ---- The parameter pop-up ----
+extern Task* PemuParamPopupCurrent;
+void PemuParamPopupOpen(Task* task);
+void PemuParamPopupOpenInGarden(Task* task);
+void PemuParamPopupClose(Task* task);
+void PemuParamPopupCloseLater(Task* task);
+
 // ---- The ziv ----
 // The ziv's own record, kept in its work record.
 struct PemuZivRecord {
@@ -522,6 +562,7 @@ enum : u16 {
 // Field tags of the creature code.
 enum : s32 {
     AL_FIELD_ZIV_HIGHLIGHT = 150,
+    AL_FIELD_STARTLE = 162,
     AL_FIELD_MUSIC = 165,
     AL_FIELD_DANCE = 166,
     AL_FIELD_SONG = 167,

@@ -382,6 +382,78 @@ TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
     EXPECT_EQ(PemuSlotOf(pw->held), slot);
 }
 
+// Player 1 calls (action 42) with two grown creatures 60 away: the one liking the character at
+// 80 comes to the player's side, the one at 50 hears it and stays. Lifted, the first is happy in
+// the player's hands and its stats pop up; put down, the pop-up goes.
+TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStats) {
+    GardenRecord r = GardenRecordFixture();
+    for (int i = 0; i < 2; ++i) {
+        GardenChildSlot(&r.slots[i], 1);
+        r.slots[i].kind = 5;
+        r.slots[i].growth = 1.0f;
+        r.slots[i].needs[4] = 8000;
+        r.slots[i].charMemory[0][0] = i == 0 ? 80 : 50;
+        r.slots[i].charMemory[0][2] = 50; // met lately: no greeting
+        r.slots[i].charMemory[0][4] = 5;
+    }
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 2; }), 0);
+    GameRandomSeed(1234);
+    PemuSlot* slots = GardenRecordCurrent()->slots;
+    Task* first = nullptr;
+    Task* second = nullptr;
+    for (s32 n = 0; Task* t = ALW_GetNth(ALW_CAT_PEMU, n); ++n) (PemuSlotOf(t) == &slots[0] ? first : second) = t;
+    ASSERT_TRUE(first && second);
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+    // Both stand on the floor 60 from the player, on either side.
+    first->data1->pos = {p->pos.x + 60.0f, p->pos.y, p->pos.z};
+    second->data1->pos = {p->pos.x - 60.0f, p->pos.y, p->pos.z};
+    for (int i = 0; i < 30; ++i) Frame();
+    p->action = 42;
+    Frame();
+    EXPECT_EQ(PemuWorkOf(first)->queue.routines[0], PemuBhvCallAnswer);
+    EXPECT_NE(PemuWorkOf(second)->queue.routines[0], PemuBhvCallAnswer);
+    const auto near = [&](Task* t) {
+        const f32 dx = t->data1->pos.x - p->pos.x, dz = t->data1->pos.z - p->pos.z;
+        return dx * dx + dz * dz < 8.0f * 8.0f;
+    };
+    // The answer takes up to 180 frames before the run; the run goes about 0.125 a frame.
+    bool secondCame = false;
+    const int came = Until(700, [&] {
+        const PemuBhvRoutine r = PemuWorkOf(second)->queue.routines[0];
+        secondCame = secondCame || r == PemuBhvCallAnswer || r == PemuBhvRunToPlayer;
+        return near(first);
+    });
+    EXPECT_GE(came, 0);
+    EXPECT_FALSE(secondCame); // it heard the call and went on with what it did
+
+    // Lifted by player 1.
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    pw->held = first;
+    p->status |= PLST_HOLDING;
+    first->data1->status |= 0x8000;
+    Frame();
+    PemuWork* w = PemuWorkOf(first);
+    EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvHeldHappy);
+    ASSERT_NE(PemuParamPopupCurrent, nullptr);
+    EXPECT_EQ(TaskCountByName("ParamFukidasiExecutor"), 1);
+    EXPECT_EQ(slots[0].emotions[6], 200);
+    for (int i = 0; i < 20; ++i) Frame();
+    // Put down: the pop-up fades and is freed.
+    PlayerDropHeld(0, p);
+    Frame();
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
+    EXPECT_NE(w->queue.routines[w->queue.index & 15], PemuBhvHeldHappy);
+    EXPECT_GE(Until(40, [] { return TaskCountByName("ParamFukidasiExecutor") == 0; }), 0);
+}
+
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -332,5 +333,128 @@ TEST_F(PemuMood, FleePointsStayInTheRegion) {
     PemuBehaviorSet(pemu, PemuBhvFlee, -1);
     PemuBhvFlee(pemu);
     EXPECT_EQ(w->queue.routines[0], PemuBhvScaredCry);
+}
+} // namespace
+
+namespace {
+TEST_F(PemuMood, TheCallIsHeardWithin100AndAnsweredAbove50) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        f32 distance;
+        s8 like;
+        u8 action;
+        s32 heard;
+        bool comes;
+    } cases[] = {
+        {99.9f, 51, 42, 1, true}, {100.0f, 80, 42, 0, false}, {60.0f, 50, 42, 1, false},
+        {60.0f, 80, 41, 0, false},
+    };
+    for (auto c : cases) {
+        Calm();
+        slot.charMemory[0][0] = static_cast<u8>(c.like);
+        PlayerAt({c.distance, 0.0f, 0.0f});
+        player1.action = c.action;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        EXPECT_EQ(PemuCheckPlayerCall(pemu), c.heard) << c.distance << " " << int(c.like);
+        EXPECT_EQ(w->queue.routines[0], c.comes ? PemuBhvCallAnswer : PemuBhvIdle);
+    }
+    // An answering creature does not hear the call again.
+    PlayerAt({10.0f, 0.0f, 0.0f});
+    player1.action = 42;
+    slot.charMemory[0][0] = 80;
+    PemuBehaviorSet(pemu, PemuBhvCallAnswer, -1);
+    EXPECT_EQ(PemuCheckPlayerCall(pemu), 0);
+}
+
+TEST_F(PemuMood, HeldByLikeAndSleepinessStrokedWhenSleepyAndStruckWithoutATouch) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    PlayerAt({0.0f, 0.0f, 10.0f});
+    struct {
+        s8 like;
+        u16 depth;
+        PemuBhvRoutine reaction;
+    } cases[] = {
+        {51, 0, PemuBhvHeldHappy}, {50, 0, PemuBhvHeldCalm}, {-50, 500, PemuBhvHeldCalm},
+        {-51, 0, PemuBhvHeldDislike}, {100, 501, PemuBhvHeldSleepy},
+    };
+    for (auto c : cases) {
+        Calm();
+        slot.charMemory[0][0] = static_cast<u8>(c.like);
+        slot.needs[1] = c.depth;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        w->common.status |= 0x8000;
+        ASSERT_EQ(PemuCheckHeld(pemu), 1);
+        EXPECT_EQ(PemuCheckHeld(pemu), 0); // already held
+        PemuBhvHeldStart(pemu);
+        EXPECT_EQ(w->queue.routines[0], c.reaction) << int(c.like) << " " << c.depth;
+        EXPECT_EQ(slot.emotions[6], 200);
+        EXPECT_NE(PemuParamPopupCurrent, nullptr); // the garden shows its stats
+        w->common.status &= ~0x8000;
+    }
+    // Stroked while sleepy: grumpy once the first motion ends (no motion table: at once).
+    Calm();
+    slot.needs[1] = 501;
+    PemuBehaviorSet(pemu, PemuBhvStroked, -1);
+    PemuBhvStroked(pemu);
+    PemuBhvStroked(pemu);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvGrumpy);
+    // Struck with nobody's body touching: the mark goes, nothing else happens.
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    w->common.status |= 0x4;
+    EXPECT_EQ(PemuCheckPlayerHit(pemu), 0);
+    EXPECT_EQ(w->common.status & 0x4, 0);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+}
+
+TEST_F(PemuMood, ThePopUpFollowsTheSlotAndOneIsOpenAtATime) {
+    Task* a = Child();
+    PemuSlot other{};
+    GardenChildSlot(&other, 1);
+    const f32 at[3] = {5.0f, 0.0f, 0.0f};
+    Task* b = CreatePemu(&other, 0, nullptr, at, 0);
+    ASSERT_NE(b, nullptr);
+    GardenArea = GardenAreaRequested = 6; // the lobby: none
+    PemuParamPopupOpenInGarden(a);
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
+    GardenArea = GardenAreaRequested = 1;
+    PemuParamPopupOpenInGarden(a);
+    Task* first = PemuParamPopupCurrent;
+    ASSERT_NE(first, nullptr);
+    PemuParamPopupOpenInGarden(b);
+    ASSERT_NE(PemuParamPopupCurrent, first);
+    EXPECT_EQ(PemuParamPopupWorkOf(first)->state, 7); // fading out
+    PemuParamPopupClose(a);                             // not a's any more: nothing
+    PemuPopupWork* w = PemuParamPopupWorkOf(PemuParamPopupCurrent);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->side, 0);
+    // Open after 1 + 5 + 11 frames.
+    for (int i = 0; i < 17; ++i) TaskRunLevels();
+    EXPECT_EQ(w->state, 4);
+    // Two stats go up a level at once: one jingle, the guard at 240; the gained points count up
+    // one every 8 frames.
+    other.statLevel[0] = 1;
+    other.statLevel[1] = 1;
+    other.statPoints[0] = 20;
+    int frames = 0;
+    while (w->rows[0].level == 0 && frames < 1000) TaskRunLevels(), ++frames;
+    EXPECT_EQ(frames, 61 + 20 * 10); // 60 to start, then ten tenths and the level a step each
+    EXPECT_EQ(w->rows[0].level, 1);
+    EXPECT_EQ(w->rows[1].level, 1);
+    EXPECT_EQ(w->jingleGuard, 240);
+    EXPECT_EQ(w->rows[0].gained, 20);
+    EXPECT_EQ(w->rows[0].points, 0);
+    for (int i = 0; i < 16; ++i) TaskRunLevels();
+    EXPECT_EQ(w->rows[0].points, 2);
+    EXPECT_EQ(w->jingleGuard, 240 - 16);
+    // Another level-up within the guard: no new jingle (the guard runs on).
+    other.statLevel[2] = 1;
+    frames = 0;
+    while (w->rows[2].level == 0 && frames < 1000) TaskRunLevels(), ++frames;
+    EXPECT_LT(w->jingleGuard, 240 - 16);
+    PemuParamPopupClose(b);
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
+    EXPECT_EQ(w->state, 7);
 }
 } // namespace
