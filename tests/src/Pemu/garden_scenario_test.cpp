@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
@@ -50,6 +51,7 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/log_count.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/task_find.h"
 #include "tests/support/temp_folder.h"
@@ -1513,5 +1515,42 @@ TEST_F(GardenEntry, TheEntranceReadsTheOtherCardSlotsGarden) {
     EXPECT_EQ(GardenRecordOther()->id[1], other.id[1]);
     EXPECT_EQ(GardenCardSlot[1].mounted, 0);
     EXPECT_EQ(GardenCardLoad(2), 0); // no such slot
+}
+} // namespace
+
+namespace {
+// A hero race whose land, SET files, course path and camera file are all missing: each is said
+// once, the eight creatures still stand at the start of course map 6 and the introduction runs.
+TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    GardenEntryMode = 1;
+    Start();
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    RaceType = 4;
+    RaceCourseIndex = 12;
+    RaceLevel = 0;
+    plat::DebugCaptureStart();
+    RaceStartNow();
+    ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
+    for (int i = 0; i < 30; i++)
+        Frame();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "no land \"objLandTableRaceHero\""), 1u);
+    EXPECT_EQ(Occurrences(log, "no course path \"RacePathJwlRun\""), 0u); // the data module has it
+    EXPECT_EQ(Occurrences(log, "\"PemuSetRaceJwlRun.bin\" and \"PemuSetRaceLandHero.bin\" are not both there"), 1u);
+    EXPECT_EQ(Occurrences(log, "no camera file \"PemuRaceCamJwlRun.bin\""), 1u);
+    EXPECT_EQ(TaskCountByName("PEMU"), 8); // the player's creature and the hero row 0 field
+    EXPECT_EQ(RaceMasterState(), 0);
+    EXPECT_EQ(RaceCourseMap, 6);
+    // Course map 6's wide lanes from (465, -35, -690) facing +z: offsets -25.7 .. 26.1 across.
+    EXPECT_NEAR(RaceEntrants[0].task->data1->pos.x, 465.0f - 25.7f, 0.01f);
+    EXPECT_NEAR(RaceEntrants[7].task->data1->pos.x, 465.0f + 26.1f, 0.01f);
+    RaceType = 0;
+    RaceCourseIndex = 0;
 }
 } // namespace
