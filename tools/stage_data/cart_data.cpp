@@ -136,6 +136,29 @@ struct KartModels {
 } g_kartModels;
 } // namespace
 
+// The ex karts of kinds 2-7: "exParamSpecial" rows 0-5 drive with engine sound 50 + row and brake
+// sound 56 + row and say voice 1710 + row at the goal; "exModels" are six one-node models (set at
+// load, as the words hold addresses).
+extern "C" {
+__attribute__((visibility("default"))) int exParamSpecial[6 * 6] = {
+    50, 56, 1710, -1, -1, 0, 51, 57, 1711, -1, -1, 0, 52, 58, 1712, -1, -1, 0,
+    53, 59, 1713, -1, -1, 0, 54, 60, 1714, -1, -1, 0, 55, 61, 1715, -1, -1, 0,
+};
+__attribute__((visibility("default"))) unsigned exModels[6] = {};
+}
+namespace {
+KZS_OBJECT g_exModel[6];
+struct ExModels {
+    ExModels() {
+        for (int i = 0; i < 6; ++i) {
+            g_exModel[i] = {};
+            g_exModel[i].scale[0] = g_exModel[i].scale[1] = g_exModel[i].scale[2] = 1.0f;
+            exModels[i] = static_cast<unsigned>(reinterpret_cast<uintptr_t>(&g_exModel[i]));
+        }
+    }
+} g_exModels;
+} // namespace
+
 // The kart bank's sound-effect entries "KartSeEntry": ids 0-63, every one playable (cue 0).
 #include "src/sound.h"
 namespace {

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -26,6 +27,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/adx.h"
 #include "src/vibration.h"
@@ -522,7 +524,7 @@ s32 KartSoundIds[15][2] = {{8, 9},  {6, 7},   {0, 1}, {4, 5}, {8, 9},  {10, 11},
 s32 KartKindSound(Task* task, s32 index) {
     const KartWork* w = KartWorkOf(task);
     if (!w || !w->args.isPlayer || w->args.kind < 0 || w->args.kind >= 8 || index < 0 || index > 1) return 0;
-    const s32 id = KartSoundIds[w->args.kind][index];
+    const s32 id = KartSoundIds[w->args.kind + (KartExKinds[w->args.kind] ? 6 : 0)][index];
     if (id != -1) SeStart(id, task, 0, 0);
     return 1;
 }
@@ -544,10 +546,15 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
 }
 
 s32 KartExParam(const KartWork* w, s32 word) {
+    if (!w || w->args.kind < 0 || w->args.kind >= 15 || word < 0 || word >= KART_EXPARAM_WORDS) return -1;
+    const s32 kind = w->args.kind;
+    if (kind >= 2 && kind < KART_SPECIAL_ROWS && KartExKinds[kind]) {
+        static DataExportCache special = {};
+        const auto* ex = static_cast<const s32*>(DataExportOnce(&special, "exParamSpecial", "kart"));
+        return ex ? ex[(kind - 2) * KART_EXPARAM_WORDS + word] : -1;
+    }
     const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
-    if (!table || !w || w->args.kind < 0 || w->args.kind >= 15 || word < 0 || word >= KART_EXPARAM_WORDS)
-        return -1;
-    return table[w->args.kind * KART_EXPARAM_WORDS + word];
+    return table ? table[kind * KART_EXPARAM_WORDS + word] : -1;
 }
 
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
@@ -607,6 +614,70 @@ void KartSpecialInfoLoad() {
         return;
     }
     std::memcpy(KartSpecialInfo, table, sizeof KartSpecialInfo);
+}
+
+u8 KartExKinds[KART_SPECIAL_ROWS];
+
+const f32* KartParamRowOf(s32 kind) {
+    if (kind < 0 || kind >= 15) return KartParamTable[2];
+    if (kind < KART_SPECIAL_ROWS && KartExKinds[kind]) return KartParamTable[kind + 7];
+    return KartParamTable[kind];
+}
+
+namespace {
+// The texture lists KartExModelsLoad filled (null: none), released by KartExModelsRelease.
+KZS_TEXTURE_LIST* g_exLists[2] = {};
+
+DataExportCache g_exListCache[4] = {};
+
+// Loads the archive into the data module's list of the name (null without the list).
+KZS_TEXTURE_LIST* ExListLoad(const char* archive, const char* listName, DataExportCache* cache) {
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, listName, "kart models"));
+    if (list) TexArchiveLoad(archive, list);
+    return list;
+}
+} // namespace
+
+void KartExModelsLoad() {
+    std::memset(KartExKinds, 0, sizeof KartExKinds);
+    KartExModelsRelease();
+    if (KartCourseKind == 0) {
+        g_exLists[0] = ExListLoad("pibboBig", "texlist_pibboBig", &g_exListCache[0]);
+        return;
+    }
+    if (KartCourseKind == 1) {
+        g_exLists[0] = ExListLoad("vireenBig", "texlist_vireenBig", &g_exListCache[1]);
+        return;
+    }
+    g_exLists[0] = ExListLoad("cartData", "texlist_cartData_cartSpecial", &g_exListCache[2]);
+    g_exLists[1] = ExListLoad("kartExModel", "texlist_kartExModel_cartSpecial", &g_exListCache[3]);
+    static DataExportCache modelsCache = {};
+    const auto* models = static_cast<const u32*>(DataExportOnce(&modelsCache, "exModels", "kart models"));
+    static const s32 kExModelOfChar[8] = {0, 3, 1, 4, 2, 5, 1, 4};
+    const s32 players = TwoPlayerMode ? 2 : 1;
+    for (s32 p = 0; p < players; ++p) {
+        const u8 choice = KartExChoice[p];
+        if (!(choice & 0x80)) continue;
+        const s32 c = choice & 0x7F;
+        if (c > 7) {
+            GameLogWarn("kart: alternate choice %d has no ex kart", c);
+            continue;
+        }
+        const s32 k = KartKindOfChar[c];
+        KartExKinds[k] = 1;
+        u32* row = KartSpecialInfo[k];
+        const u32 model = models ? models[kExModelOfChar[c]] : 0;
+        row[1] = row[2] = model;
+        row[3] = static_cast<u32>(reinterpret_cast<uintptr_t>(g_exLists[1]));
+        row[6] = 0;
+    }
+}
+
+void KartExModelsRelease() {
+    for (KZS_TEXTURE_LIST*& list : g_exLists) {
+        if (list) kzReleaseTextureList(list);
+        list = nullptr;
+    }
 }
 
 Task* KartCreate(const KartCreateArgs* args) {
@@ -684,8 +755,7 @@ void cartExecuter(Task* task) {
         KartSteerHistory[w->pad][KartSteerIndex[w->pad]] = (p ? p->x1 : 0) / 2;
         KartSteerIndex[w->pad] = (KartSteerIndex[w->pad] + 1) % 60;
     }
-    const s32 row = w->args.kind >= 0 && w->args.kind < 15 ? w->args.kind : 2;
-    std::memcpy(&KartParams, KartParamTable[row], sizeof KartParams);
+    std::memcpy(&KartParams, KartParamRowOf(w->args.kind), sizeof KartParams);
     if (KartDropIn) {
         w->mode = KART_MODE_DROP;
     } else if (KartCountingDown) {

@@ -99,6 +99,17 @@ s32 KartExParam(const KartWork* w, s32 word);
 enum : s32 { KART_SPECIAL_ROWS = 8, KART_SPECIAL_WORDS = 7 };
 extern u32 KartSpecialInfo[KART_SPECIAL_ROWS][KART_SPECIAL_WORDS];
 void KartSpecialInfoLoad();
+// The kart kinds that run as their ex kart this race (1 each), chosen by the players' alternate
+// costume. An ex kind draws an "exModels" model, drives by parameter row kind + 7, sounds pair
+// kind + 6 and reads its "exParam" words from "exParamSpecial" row kind - 2. The base tables are
+// never written: a race without the choice drives the plain kart again.
+extern u8 KartExKinds[KART_SPECIAL_ROWS];
+// Loads the course's kart texture lists and gives each player's alternate choice its ex kart
+// (after KartSpecialInfoLoad, before the karts are made); KartExModelsRelease undoes the loads.
+void KartExModelsLoad();
+void KartExModelsRelease();
+// The parameter row a kart of the kind drives by (row 2 for a kind outside the table).
+const f32* KartParamRowOf(s32 kind);
 
 extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
 

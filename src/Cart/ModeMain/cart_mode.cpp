@@ -254,6 +254,7 @@ void KartRaceSetUp() {
     if (KartStoryRace) KartLimoTexLoad();
     KartAiTuningSet();
     KartSpecialInfoLoad();
+    KartExModelsLoad();
     KartCourseBuild(KartCourseParts, KartCoursePartCount);
     KartPadDelay = 0;
     g_bgCart = TexArchiveLoadNew("bgCart");
@@ -347,6 +348,8 @@ void CartModeFree() {
     if (g_courseTex) kzReleaseTextureList(const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
     ListRelease(g_objModels);
     if (KartSetUpDone) {
+        KartExModelsRelease();
+        std::memset(KartExKinds, 0, sizeof KartExKinds);
         ListRelease(g_bgCart);
         ListRelease(g_bgEnkei);
         KartResultSpritesRelease();

@@ -27,6 +27,7 @@
 #include "src/main_gc.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/card.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -103,6 +104,7 @@ class KartRace : public GameScenario {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
         KartMenuCourse = 0;
+        KartExChoice[0] = KartExChoice[1] = 0;
     }
 };
 
@@ -148,6 +150,43 @@ TEST_F(KartRace, ThePlayersKartCastsItsShadowAndShowsItsLights) {
     w->brake = 1;
     quads();
     EXPECT_EQ(ConstMaterialColour.a, 0.0f); // the brake light's colour is given back
+}
+
+// A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
+// 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
+// CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
+TEST_F(KartRace, AlternateCostumeRunsTheExKart) {
+    KartExChoice[0] = 0x81;
+    Race(0, 1);
+    const auto* models = static_cast<const u32*>(GetDataExport("exModels"));
+    ASSERT_NE(models, nullptr);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->args.kind, 6);
+    EXPECT_EQ(static_cast<u32>(reinterpret_cast<uintptr_t>(w->modelNear)), models[3]);
+    EXPECT_EQ(static_cast<u32>(reinterpret_cast<uintptr_t>(w->modelFar)), models[3]);
+    EXPECT_EQ(w->hasWheels, 0);
+    EXPECT_EQ(KartParamRowOf(6), KartParamTable[13]);
+    EXPECT_EQ(KartExParam(w, 0), 54);
+    EXPECT_EQ(KartExParam(w, 2), 1714);
+    KartWork* cpu = KartWorkOf(KartTasks[1]);
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(KartParamRowOf(cpu->args.kind), KartParamTable[cpu->args.kind]);
+    EXPECT_EQ(KartExParam(cpu, 0), 40);
+    StageEndCode = 1;
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KartParamRowOf(6), KartParamTable[6]);
+}
+
+// An alternate choice outside the eight characters is logged and runs the plain kart.
+TEST_F(KartRace, AlternateChoiceOutsideTheCharactersIsPlain) {
+    KartExChoice[0] = 0x80 | 9;
+    Race(0, 1);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(KartParamRowOf(6), KartParamTable[6]);
+    EXPECT_EQ(w->hasWheels, 1);
+    EXPECT_EQ(KartExParam(w, 0), 40);
 }
 
 // The mode is the kart module; its set-up lays out the course and the race starter puts six karts
