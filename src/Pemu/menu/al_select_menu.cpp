@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -96,6 +97,25 @@ void TwoSidedMove(PemuSelectSide& s, u32 press) {
     if (press & SELECT_RIGHT && s.column < 7) {
         ++s.column;
         MoveSound();
+    }
+}
+
+// A creature lent to a handheld link port is that side's choice while the port holds it (a copy
+// in the side's own buffer).
+PemuSlot g_lent[4];
+
+void LentFollow(PemuSelectWork* w, s32 side) {
+    PemuSelectPort& mine = w->port[side];
+    const LinkPortRecord* p = LinkManager ? &LinkManager->ports[side] : nullptr;
+    if (p && p->data.kind >= 2 && p->data.kind <= 25) {
+        if (mine.chosen != &g_lent[side] || std::memcmp(&g_lent[side], &p->data, sizeof(PemuSlot)) != 0) {
+            std::memcpy(&g_lent[side], &p->data, sizeof(PemuSlot));
+            mine.chosen = &g_lent[side];
+            mine.changed = 1;
+        }
+    } else if (mine.chosen == &g_lent[side]) {
+        mine.chosen = nullptr;
+        mine.changed = 1;
     }
 }
 
@@ -434,6 +454,7 @@ void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
     PemuSelectSide& s = w->side[player];
     PemuSelectPort& mine = w->port[player];
     const PemuSelectPort& other = w->port[player ^ 1];
+    LentFollow(w, player);
     TwoSidedMove(s, press);
     if (press & SELECT_CONFIRM) {
         if (s.row == 2) {
@@ -474,6 +495,7 @@ void PemuSelectStepPorts(PemuSelectWork* w, s32 port, u32 press) {
     if (port < 0 || port > 3) return;
     PemuSelectSide& s = w->side[port];
     PemuSelectPort& mine = w->port[port];
+    LentFollow(w, port);
     TwoSidedMove(s, press);
     if (press & SELECT_CONFIRM) {
         if (s.row < 2) {

@@ -841,6 +841,37 @@ TEST_F(CreatureSelect, TwoPlayersCannotShareACreatureAndTheSecondChoiceDecides) 
     EXPECT_EQ(PemuSelectResult[5], nullptr);
 }
 
+// A creature lent to a link port is that side's choice while the port holds it.
+TEST_F(CreatureSelect, ALentCreatureIsTheSidesChoiceWhileThePortHoldsIt) {
+    LinkManagerCreate();
+    ASSERT_NE(LinkManager, nullptr);
+    LinkPortRecord& port = LinkManager->ports[1];
+    port.data.kind = 7;
+    port.data.name[0] = 40;
+    PemuSelectStepPorts(&w, 1, 0);
+    ASSERT_NE(w.port[1].chosen, nullptr);
+    EXPECT_EQ(w.port[1].chosen->kind, 7);
+    EXPECT_EQ(w.port[1].chosen->name[0], 40);
+    EXPECT_EQ(w.port[1].changed, 1);
+    // Port 0 takes a garden creature; the start button decides with the lent one as port 1's.
+    PemuSelectStepPorts(&w, 0, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, 0);
+    w.side[1].row = 2;
+    w.side[1].column = 4;
+    PemuSelectStepPorts(&w, 1, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, PEMU_SELECT_CHOSEN);
+    EXPECT_EQ(PemuSelectResult[2], &GardenRecords[0].slots[0]);
+    ASSERT_NE(PemuSelectResult[3], nullptr);
+    EXPECT_EQ(PemuSelectResult[3]->kind, 7);
+    // The port empties: the choice goes.
+    port.data.kind = 255;
+    w.port[1].changed = 0;
+    PemuSelectStepPorts(&w, 1, 0);
+    EXPECT_EQ(w.port[1].chosen, nullptr);
+    EXPECT_EQ(w.port[1].changed, 1);
+    LinkManagerRelease();
+}
+
 TEST_F(CreatureSelect, FourPortsChooseApartAndTheStartButtonNeedsAChoice) {
     // The start button (column 4 of the button row) without a choice does nothing.
     w.side[2].row = 2;
