@@ -19,16 +19,6 @@
 #include "src/task.h"
 
 namespace {
-// One approach: the family's tag, the facing bound, whether a give-up count runs (and its
-// sound), and the routine that follows the take.
-struct ApproachSpec {
-    u8 tag;
-    s32 facing;
-    bool giveUp;
-    s32 giveUpSound;
-    PemuBhvRoutine next;
-};
-
 s32 RandRange(s32 a, s32 b) {
     return a + static_cast<s32>(PemuRand() * static_cast<f32>(b - a + 1));
 }
@@ -39,43 +29,6 @@ Task* Touching(Task* task, u8 tag) {
     if (!task->data1 || !task->data1->colli) return nullptr;
     const ColliHit* h = ColliHitByTag(task, tag);
     return h ? h->other : nullptr;
-}
-
-bool Taken(Task* object) {
-    const ALW_Entry* e = ALW_EntryOf(object);
-    return e && (e->state & ALW_STATE_TAKEN);
-}
-
-s32 ApproachStart(Task* task, u8 tag, PemuBhvRoutine approach) {
-    Task* o = Touching(task, tag);
-    if (!o || !o->data1 || Taken(o)) return 0;
-    if (MoveWork* m = MoveWorkOf(task)) m->goal = o->data1->pos;
-    PemuBehaviorSet(task, approach, -1);
-    return 1;
-}
-
-s32 ApproachStep(Task* task, const ApproachSpec& s) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 202, 15);
-        if (s.giveUp) w->bhvCountA = 60;
-        w->bhvState = 1;
-    }
-    if (MoveWorkTurnToGoal(task, 1536) >= s.facing) return 0; // still turning
-    Task* o = Touching(task, s.tag);
-    if (o) {
-        if (Taken(o)) return s.giveUp ? 0 : 1;
-        if (PlayerData1Tbl[0]) PlayerDropHeld(0, PlayerData1Tbl[0]);
-        PemuHoldTake(o, task);
-        PemuBehaviorSet(task, s.next, -1);
-        return 0;
-    }
-    if (!s.giveUp) return 1;
-    if (--w->bhvCountA <= 0) {
-        if (s.giveUpSound) PemuSound(task, s.giveUpSound);
-        return 1;
-    }
-    return 0;
 }
 
 // The object the creature holds (mutual link), or null.
@@ -118,18 +71,50 @@ void ChewCount(PemuWork* w) {
 }
 } // namespace
 
+s32 PemuApproachStart(Task* task, u8 tag, PemuBhvRoutine approach) {
+    Task* o = Touching(task, tag);
+    if (!o || !o->data1 || AlItemIsHeld(o)) return 0;
+    if (MoveWork* m = MoveWorkOf(task)) m->goal = o->data1->pos;
+    PemuBehaviorSet(task, approach, -1);
+    return 1;
+}
+
+s32 PemuApproachStep(Task* task, const PemuApproachSpec& s) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 202, 15);
+        if (s.giveUp) w->bhvCountA = 60;
+        w->bhvState = 1;
+    }
+    if (MoveWorkTurnToGoal(task, 1536) >= s.facing) return 0; // still turning
+    Task* o = Touching(task, s.tag);
+    if (o) {
+        if (AlItemIsHeld(o)) return s.giveUp ? 0 : 1;
+        if (PlayerData1Tbl[0]) PlayerDropHeld(0, PlayerData1Tbl[0]);
+        PemuHoldTake(o, task);
+        PemuBehaviorSet(task, s.next, -1);
+        return 0;
+    }
+    if (!s.giveUp) return 1;
+    if (--w->bhvCountA <= 0) {
+        if (s.giveUpSound) PemuSound(task, s.giveUpSound);
+        return 1;
+    }
+    return 0;
+}
+
 // ---- Fruit ----
 
 s32 PemuCheckFruit(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
     if (r == PemuBhvFruitEat || r == PemuBhvFruitApproach) return 0;
-    return ApproachStart(task, AL_TAG_FRUIT, PemuBhvFruitApproach);
+    return PemuApproachStart(task, AL_TAG_FRUIT, PemuBhvFruitApproach);
 }
 
 s32 PemuBhvFruitApproach(Task* task) {
     // The parameter pop-up over the creature opens with the take once it is built.
-    static const ApproachSpec kSpec = {AL_TAG_FRUIT, 182, true, 24631, PemuBhvFruitEat};
-    return ApproachStep(task, kSpec);
+    static const PemuApproachSpec kSpec = {AL_TAG_FRUIT, 182, true, 24631, PemuBhvFruitEat};
+    return PemuApproachStep(task, kSpec);
 }
 
 s32 PemuBhvFruitSeek(Task* task) {
@@ -352,12 +337,12 @@ s32 PemuBhvFruitEat(Task* task) {
 s32 PemuCheckAnimal(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
     if (r == PemuBhvAnimalApproach || r == PemuBhvAnimalAbsorb) return 0;
-    return ApproachStart(task, AL_TAG_DRIVE, PemuBhvAnimalApproach);
+    return PemuApproachStart(task, AL_TAG_DRIVE, PemuBhvAnimalApproach);
 }
 
 s32 PemuBhvAnimalApproach(Task* task) {
-    static const ApproachSpec kSpec = {AL_TAG_DRIVE, 1820, false, 0, PemuBhvAnimalAbsorb};
-    return ApproachStep(task, kSpec);
+    static const PemuApproachSpec kSpec = {AL_TAG_DRIVE, 1820, false, 0, PemuBhvAnimalAbsorb};
+    return PemuApproachStep(task, kSpec);
 }
 
 void PemuAbsorbGlitterExec(Task* task) {

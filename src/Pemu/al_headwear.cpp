@@ -9,19 +9,10 @@
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
 #include "src/move.h"
-#include "src/player.h"
-#include "src/player_request.h"
 #include "src/task.h"
 
 namespace {
 constexpr u32 kHeadwearMark = 1u << 16;
-
-// The object of a tag that touches the creature this frame (the hit cursor starts afresh).
-Task* Touching(Task* task, u8 tag) {
-    ColliHitCursorReset();
-    const ColliHit* h = ColliHitByTag(task, tag);
-    return h ? h->other : nullptr;
-}
 
 // The item the creature holds with a mutual link, or null.
 Task* Held(Task* task) {
@@ -31,37 +22,21 @@ Task* Held(Task* task) {
 } // namespace
 
 s32 PemuCheckHeadwear(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->queue.index < 0 || w->queue.index >= 16) return 0;
-    if (w->queue.routines[w->queue.index] == PemuBhvHeadwearApproach) return 0;
-    Task* item = Touching(task, AL_TAG_HEADWEAR);
-    if (!item || !item->data1 || AlItemIsHeld(item)) return 0;
-    MoveWork* m = MoveWorkOf(task);
-    if (!m) return 0;
-    m->goal = item->data1->pos;
-    PemuBehaviorSet(task, PemuBhvHeadwearApproach, -1);
-    return 1;
+    const PemuBhvRoutine r = PemuBehaviorRunning(task);
+    if (r == PemuBhvHeadwearApproach || r == PemuBhvFruitEat) return 0;
+    return PemuApproachStart(task, AL_TAG_HEADWEAR, PemuBhvHeadwearApproach);
 }
 
 s32 PemuBhvHeadwearApproach(Task* task) {
+    static const PemuApproachSpec kSpec = {AL_TAG_HEADWEAR, 182, true, 0, PemuBhvHeadwearLook};
+    const s32 result = PemuApproachStep(task, kSpec);
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 202, 15);
-        w->bhvCountA = 60;
-        w->bhvState = 1;
-    }
-    if (MoveWorkTurnToGoal(task, 1536) >= 182) return 0;
-    Task* item = Touching(task, AL_TAG_HEADWEAR);
-    if (item && item->data1) {
-        if (AlItemIsHeld(item)) return 0; // another creature has it: wait, without giving up
-        if (PlayerData1Tbl[0]) PlayerDropHeld(0, PlayerData1Tbl[0]);
-        PemuHoldTake(item, task);
+    if (PemuBehaviorRunning(task) == PemuBhvHeadwearLook && w->queue.count == 1) {
+        // Taken: after the look it goes on the head, or down behind the creature.
         const bool putOn = (w->slot->marks & kHeadwearMark) && w->slot->lookD[0] == 0;
-        PemuBehaviorSet(task, PemuBhvHeadwearLook, -1);
         PemuBehaviorAppend(task, putOn ? PemuBhvHeadwearPutOn : PemuBhvHeadwearPutDown);
-        return 0;
     }
-    return --w->bhvCountA <= 0 ? 1 : 0;
+    return result;
 }
 
 s32 PemuBhvHeadwearLook(Task* task) {

@@ -547,6 +547,23 @@ s32 PemuBhvSwimCrawl(Task* task);
 s32 PemuBhvSwimSide(Task* task);
 s32 PemuBhvSwimFloat(Task* task);
 
+// ---- Approach and take (fruit, drives and animals, headwear) ----
+// One approach: the family's tag, the facing bound, whether a give-up count runs (and its
+// sound), and the routine that follows the take.
+struct PemuApproachSpec {
+    u8 tag;
+    s32 facing;
+    bool giveUp;
+    s32 giveUpSound;
+    PemuBhvRoutine next;
+};
+// The check's start: an object of the tag touches the creature and nothing holds it: its place
+// becomes the goal and the approach starts (1).
+s32 PemuApproachStart(Task* task, u8 tag, PemuBhvRoutine approach);
+// One frame of the approach: turn to the goal, then take the touching object (the spec's next
+// routine follows) or give up.
+s32 PemuApproachStep(Task* task, const PemuApproachSpec& s);
+
 // ---- Headwear ----
 s32 PemuCheckHeadwear(Task* task);
 s32 PemuBhvHeadwearApproach(Task* task);
