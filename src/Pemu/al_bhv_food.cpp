@@ -497,12 +497,12 @@ s32 PemuCheckSeed(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
     if (r == PemuBhvFruitEat || r == PemuBhvSeedApproach) return 0;
     if (PemuStatEffective(task, 2) < 150 || ALW_GetPartner(task)) return 0;
-    return ApproachStart(task, AL_TAG_SEED, PemuBhvSeedApproach);
+    return PemuApproachStart(task, AL_TAG_SEED, PemuBhvSeedApproach);
 }
 
 s32 PemuBhvSeedApproach(Task* task) {
-    static const ApproachSpec kSpec = {AL_TAG_SEED, 182, true, 0, PemuBhvSeedHappy};
-    return ApproachStep(task, kSpec);
+    static const PemuApproachSpec kSpec = {AL_TAG_SEED, 182, true, 0, PemuBhvSeedHappy};
+    return PemuApproachStep(task, kSpec);
 }
 
 s32 PemuBhvSeedHappy(Task* task) {
