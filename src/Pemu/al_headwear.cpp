@@ -23,7 +23,7 @@ Task* Held(Task* task) {
 
 s32 PemuCheckHeadwear(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
-    if (r == PemuBhvHeadwearApproach || r == PemuBhvFruitEat) return 0;
+    if (r == PemuBhvHeadwearApproach || r == PemuBhvFruitEat || r == PemuBhvSleepDeep) return 0;
     return PemuApproachStart(task, AL_TAG_HEADWEAR, PemuBhvHeadwearApproach);
 }
 
