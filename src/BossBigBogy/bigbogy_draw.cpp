@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss_nodes.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -48,20 +49,10 @@ void Models() {
     }
 }
 
-// The capture: the inverse of the camera matrix at the start of the boss's draw, and the nodes
-// whose origins become the five points.
-KZS_MATRIX g_capture;
-KZS_OBJECT* g_captured[5];
+// The captured nodes: their origins become the five points.
+BossNodeTrack g_captured[5];
 KZS_VECTOR* const kCapturedPoints[5] = {&BogyMouthPoint, &BogyEyeLeftPoint, &BogyEyeRightPoint, &BogyHandPointA,
                                         &BogyHandPointB};
-
-KZS_OBJECT* Preorder(KZS_OBJECT* node, s32* left, s32 depth) {
-    for (; node && depth < 64; node = node->sibling) {
-        if ((*left)-- == 0) return node;
-        if (KZS_OBJECT* found = Preorder(node->child, left, depth + 1)) return found;
-    }
-    return nullptr;
-}
 
 KZS_VECTOR NodePoint(const TaskData1* d, const KZS_VECTOR& local) {
     const f32 s = d->scale.x;
@@ -179,29 +170,19 @@ void EyeDestruct(Task* t) {
 // ---- Display ----
 KZS_OBJECT* BogyModelNode(s32 number) {
     if (!g_model) Models();
-    s32 left = number;
-    return number >= 0 ? Preorder(g_model, &left, 0) : nullptr;
+    return BossModelNode(g_model, number);
 }
 
 void BogyNodeCaptureBegin(Task*) {
-    if (!kzMatrixStack.current) return;
-    kzInvertMatrix(kzMatrixStack.current, &g_capture);
     static const s32 kNodes[5] = {BOGY_NODE_MOUTH, BOGY_NODE_EYE_LEFT, BOGY_NODE_EYE_RIGHT, BOGY_NODE_HAND_A,
                                   BOGY_NODE_HAND_B};
     for (s32 i = 0; i < 5; ++i)
-        g_captured[i] = BogyModelNode(kNodes[i]);
-    kzSetNodeHook(BogyNodeCapture);
+        g_captured[i] = {BogyModelNode(kNodes[i]), {0.0f, 0.0f, 0.0f}, kCapturedPoints[i], nullptr};
+    BossNodeCaptureBegin(g_captured, 5);
 }
 
 s32 BogyNodeCapture(KZS_OBJECT* node) {
-    for (s32 i = 0; i < 5; ++i) {
-        if (!node || node != g_captured[i]) continue;
-        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
-        KZS_VECTOR view;
-        kzCalcPoint(kzMatrixStack.current, &view, &origin, 0);
-        kzCalcPoint(&g_capture, kCapturedPoints[i], &view, 0);
-    }
-    return 0;
+    return BossNodeCapture(node);
 }
 
 void BogyNodeRefresh(Task* task) {
@@ -250,7 +231,7 @@ void BossBogyDisplay(Task* task) {
         DrawCtrlClear(0x820);
     }
     kzPopMatrix();
-    kzSetNodeHook(nullptr);
+    BossNodeCaptureEnd();
 }
 
 void BogyShadowPass(Task* task) {

@@ -41,6 +41,7 @@
 #include "src/vibration.h"
 
 Task* LastBoss2Task = nullptr;
+KZS_OBJECT* LastBoss2Model = nullptr;
 KZS_VECTOR LastBoss2Nodes[L2_NODES] = {};
 KZS_MATRIX LastBoss2NodeMatrices[L2_NODE_MATRICES] = {};
 
@@ -85,7 +86,6 @@ MotionEntry g_plainTable[L2_MOTION_COUNT] = {
     E(MOTION_PLAY_STOP, -1, 159, 0.22f),
 };
 MotionEntry* g_motions = g_plainTable;
-KZS_OBJECT* g_model = nullptr;
 
 BossTitleLetter g_title[15] = {};
 BossTitleLetter g_sub[13] = {};
@@ -492,7 +492,7 @@ Task* LastBoss2Create() {
     t->disp = LastBoss2Display;
     auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossLast2MotionTable"));
     g_motions = motions ? motions : g_plainTable;
-    g_model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast2"));
+    LastBoss2Model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast2"));
     TaskData1* d = t->data1;
     d->pos = {0.0f, 0.0f, 0.0f};
     d->ang[1] = -0x4000;
@@ -516,7 +516,10 @@ void LastBoss2Destroy(Task* task) {
     if (task->work64) MemFreeG(task->work64, kFile, 560);
     task->work64 = nullptr;
     BossWorkFree(task);
-    if (LastBoss2Task == task) LastBoss2Task = nullptr;
+    if (LastBoss2Task == task) {
+        LastBoss2Task = nullptr;
+        LastBoss2Model = nullptr;
+    }
 }
 
 s32 LastBoss2Defeated() {
@@ -589,7 +592,7 @@ void LastBoss2Exec(Task* t) {
         }
     }
     DamageAndContact(c);
-    LastBoss2NodesFromBody(d);
+    if (!LastBoss2Model) LastBoss2NodesFromBody(d); // else the drawing records them
     ShapeCentres(t);
     ColliEnlist(t);
     x->lastActive = (u8)c.active;
@@ -598,9 +601,14 @@ void LastBoss2Exec(Task* t) {
 void LastBoss2Display(Task* t) {
     const TaskData1* d = t->data1;
     const BossWork* b = BossWorkOf(t);
-    if (!d || !b || !g_model) return;
+    if (!d || !b || !LastBoss2Model) return;
     DrawCtrlSet(0x2400);
-    kzPushMatrix();
+    LastBoss2NodeHookBegin(LastBoss2Model);
+    if (!kzPushMatrix()) {
+        LastBoss2NodeHookEnd();
+        DrawCtrlClear(0x2400);
+        return;
+    }
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[2]) kzRotateZOpt(d->ang[2], nullptr);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
@@ -609,8 +617,9 @@ void LastBoss2Display(Task* t) {
     kzScale(d->scale.x, d->scale.y, d->scale.z);
     kzSetTextureList(&LastBoss2ModelTex);
     StageLightSet(8);
-    MotionCtrlDraw(b->motion, g_model);
+    MotionCtrlDraw(b->motion, LastBoss2Model);
     StageLightSet(StageLightObjIndex);
-    kzPopMatrix();
     DrawCtrlClear(0x2400);
+    LastBoss2NodeHookEnd();
+    kzPopMatrix();
 }

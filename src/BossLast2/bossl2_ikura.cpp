@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/BossCommon/boss_nodes.h"
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
 #include "src/Camera/camera.h"
@@ -422,4 +423,20 @@ void BL2IkuraSmokeExec(Task* t) {
     TaskData1* d = t->data1;
     if (!d || TimeStopMask) return;
     if (++d->timer > 11) TaskRetire(t);
+}
+
+// ---- The boss drawing's per-node hook ----
+// The tracked nodes of the boss model by preorder number, each with its offset in the node's
+// space. The model's own numbering is not at hand: tracked node i is preorder node i + 1 (the
+// root, 0, is the body's frame), recorded at its origin.
+void LastBoss2NodeHookBegin(KZS_OBJECT* model) {
+    static BossNodeTrack rows[L2_NODES];
+    for (s32 i = 0; i < L2_NODES; ++i)
+        rows[i] = {BossModelNode(model, i + 1), {0.0f, 0.0f, 0.0f}, &LastBoss2Nodes[i],
+                   i < L2_NODE_MATRICES ? &LastBoss2NodeMatrices[i] : nullptr};
+    BossNodeCaptureBegin(rows, L2_NODES);
+}
+
+void LastBoss2NodeHookEnd() {
+    BossNodeCaptureEnd();
 }

@@ -91,8 +91,15 @@ void LastBoss2Release();
 s32 LastBoss2Holding();
 // The motion table (data module "BossLast2MotionTable", else built-in entries without poses).
 MotionEntry* LastBoss2Motions();
-// Fills the node points and matrices from the boss's transform and the node offsets.
+// Fills the node points and matrices from the boss's transform and the node offsets (while the
+// boss model is missing; with it the drawing records them).
 void LastBoss2NodesFromBody(const TaskData1* d);
+// The boss model ("object_bosslast2"), or null.
+extern KZS_OBJECT* LastBoss2Model;
+// The drawing's per-node hook (bossl2_ikura.cpp): installed under the camera matrix before the
+// body is drawn, it records the tracked nodes' world points and the first five world matrices.
+void LastBoss2NodeHookBegin(KZS_OBJECT* model);
+void LastBoss2NodeHookEnd();
 
 // ---- Super forms (supertarvo.cpp) ----
 enum : s8 { SUPER_TARVO_ID = 9, SUPER_DRAVIK_ID = 10 };

@@ -8,6 +8,9 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/c_colli.h"
 #include "src/figure/figure_standin.h"
 #include "src/player.h"
@@ -64,6 +67,58 @@ TEST_F(Last2Parts, TheAttackRowsFollowTheHealthLeftAndWrapAtTheirEnd) {
     EXPECT_EQ(LastBoss2Task, nullptr);
     EXPECT_EQ(LastBoss2Holding(), 255);
     EXPECT_EQ(LastBoss2Defeated(), 255);
+}
+
+TEST_F(Last2Parts, DrawingTheModelRecordsTheTrackedNodesUnderAnyCamera) {
+    Task* boss = LastBoss2Create();
+    ASSERT_NE(boss, nullptr);
+    // A root with 28 children in a row: preorder node n (1-28) at (n, 2n, -n); the 28th is
+    // not tracked.
+    static KZS_OBJECT tree[29];
+    for (int n = 0; n < 29; n++) {
+        tree[n] = {};
+        tree[n].scale[0] = tree[n].scale[1] = tree[n].scale[2] = 1.0f;
+        if (n > 0) {
+            tree[n].pos[0] = (f32)n;
+            tree[n].pos[1] = 2.0f * (f32)n;
+            tree[n].pos[2] = -(f32)n;
+            tree[n].sibling = n < 28 ? &tree[n + 1] : nullptr;
+        }
+    }
+    tree[0].child = &tree[1];
+    TaskData1* d = boss->data1;
+    d->pos = {100.0f, 50.0f, -30.0f};
+    d->scale = {2.0f, 2.0f, 2.0f}; // facing -0x4000 and the model's quarter turn cancel
+    LastBoss2Model = tree;
+    const KZS_VECTOR far = {9999.0f, 9999.0f, 9999.0f};
+    for (KZS_VECTOR& v : LastBoss2Nodes)
+        v = far;
+    KZS_MATRIX camera;
+    kzMakeTranslate(&camera, 5.0f, -6.0f, 7.0f);
+    kzRotateY(&camera, 0x2000);
+    kzInitMatrixStack();
+    *kzMatrixStack.current = camera;
+    LastBoss2Display(boss);
+    for (int i = 0; i < L2_NODES; i++) {
+        const f32 n = (f32)(i + 1);
+        EXPECT_NEAR(LastBoss2Nodes[i].x, 100.0f + 2.0f * n, 1e-2f) << i;
+        EXPECT_NEAR(LastBoss2Nodes[i].y, 50.0f + 4.0f * n, 1e-2f) << i;
+        EXPECT_NEAR(LastBoss2Nodes[i].z, -30.0f - 2.0f * n, 1e-2f) << i;
+    }
+    // The mount matrices: the node's frame, scale included.
+    const KZS_VECTOR one = {1.0f, 0.0f, 0.0f};
+    KZS_VECTOR at;
+    kzCalcPoint(&LastBoss2NodeMatrices[4], &at, &one, 0);
+    EXPECT_NEAR(at.x, 100.0f + 10.0f + 2.0f, 1e-2f);
+    EXPECT_NEAR(at.y, 50.0f + 20.0f, 1e-2f);
+    EXPECT_NEAR(at.z, -30.0f - 10.0f, 1e-2f);
+    EXPECT_EQ(kzNodeHook, nullptr); // the hook is gone after the draw
+    // The boss's step leaves the drawn points alone.
+    Steps(1);
+    EXPECT_NEAR(LastBoss2Nodes[18].x, 100.0f + 38.0f, 1e-2f);
+    *kzMatrixStack.current = kzUnitMatrix;
+    TaskRelease(boss);
+    EXPECT_EQ(LastBoss2Model, nullptr);
 }
 
 TEST_F(Last2Parts, EachPlayerMeetsTheWeakPointOnItsOwnSideAndReopeningMovesIt) {
