@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -83,8 +84,12 @@ s32 SpawnHeading(const TaskData1* d) {
     return d->ang[1] + 0x4000 + static_cast<s32>((PemuRand() * 10.0f - 5.0f) * 65536.0f / 360.0f);
 }
 
+KZS_VECTOR LaunchVelocity(s32 heading) {
+    return {kzSin(heading) * 0.5f, 1.5f, kzCos(heading) * 0.5f};
+}
+
 void Launch(Task* t, s32 heading) {
-    if (MoveWork* m = MoveWorkOf(t)) m->velocity = {kzSin(heading) * 0.5f, 1.5f, kzCos(heading) * 0.5f};
+    if (MoveWork* m = MoveWorkOf(t)) m->velocity = LaunchVelocity(heading);
 }
 
 // A delivered creature walks out of the machine: it lets its launch carry it for a second.
@@ -246,17 +251,10 @@ void DeliverStep(Task* task, TaskData1* d, OdekakeMachineWork* w) {
             break;
         }
         if (code < 0 || code > 6) break; // dropped; the next one on the next frame
-        // The fruit lies in the garden's records at the machine until it is picked up.
-        if (GardenItemRecord* r = GardenItemRecordFree(3)) {
-            const KZS_VECTOR at = SpawnPoint(d);
-            r->kind = static_cast<s16>(code + 13);
-            r->area = static_cast<s16>(GardenArea);
-            r->param = 0;
-            r->age = 0;
-            r->pos[0] = at.x;
-            r->pos[1] = at.y;
-            r->pos[2] = at.z;
-        }
+        const KZS_VECTOR at = SpawnPoint(d);
+        const s32 heading = SpawnHeading(d);
+        const KZS_VECTOR launch = LaunchVelocity(heading);
+        FruitCreate(code + 13, &at, heading, &launch, GardenItemRecordFree(3));
         SeStart(SE_MACHINE_OUT, task, 0, 0);
         StateSet(d, ODEKAKE_FRUIT + 1);
         break;

@@ -1474,6 +1474,31 @@ TEST_F(GardenEntry, TheTransporterMachineHandsOutRingMoneyInBatches) {
     EXPECT_EQ(OdekakePlayerInMachine, 0);
 }
 
+// An egg and a fruit sent through the link come out of the machine as a lying egg and a fruit
+// object with its garden record (item code 2 is fruit kind 15).
+TEST_F(GardenEntry, TheTransporterMachineHandsOutAnEggAndAFruit) {
+    Enter(0, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    ASSERT_NE(LinkManager, nullptr);
+    const s32 eggs = TaskCountByName("ZIV");
+    const s32 fruit = TaskCountByName("ALO_FruitExecutor");
+    LinkManager->ports[0].valueA = 5;
+    LinkManager->ports[0].pending[1] = 1;
+    LinkManager->ports[1].items[0] = 2;
+    LinkManager->ports[1].pending[3] = 1;
+    OdekakeMachine->data1->action = ODEKAKE_START;
+    ASSERT_GE(Until(400, [] { return MachineState() == ODEKAKE_FRUIT + 1; }), 0);
+    EXPECT_EQ(TaskCountByName("ZIV"), eggs + 1);
+    EXPECT_EQ(TaskCountByName("ALO_FruitExecutor"), fruit + 1);
+    s32 records = 0;
+    for (const GardenItemRecord& r : GardenRecordCurrent()->fruit)
+        records += r.kind == 15 ? 1 : 0;
+    EXPECT_EQ(records, 1);
+    ASSERT_GE(Until(400, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
+}
+
 // Entered through the battle menu's race (entry 1) the flight is skipped, the list holds the
 // multi-player race and the exit bar, and leaving ends the visit.
 TEST_F(GardenEntry, TheMultiPlayerEntryListsOneRaceAndLeavingEndsTheVisit) {
