@@ -58,9 +58,9 @@ const PemuCandidate kCandidates[20] = {
     CandNone,          // dance join
     CandNone,          // song join
     CandNone,          // song annoyed
-    CandNone,          // television
-    CandNone,          // radio
-    CandNone,          // toy
+    PemuCandTv,        // television
+    PemuCandRadio,     // radio
+    PemuCandToy,       // toy
     PemuCandBored,     // bored
     PemuCandRest,      // rest
     PemuCandScared,    // scared

@@ -17,7 +17,8 @@ enum : s32 { FIELD_LIST_KIND = 3 };
 
 void FieldSetup(Task* task, s32 tag, const KZS_VECTOR* position, f32 radius, s32 lifetime) {
     TaskData1* d = task->data1;
-    const ColliShape shape = {static_cast<u8>(tag), COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, radius, 0.0f, 0.0f, 0, {0, 0, 0}};
+    // A field marks a place: nothing pushes it away (push refusals 0xF0).
+    const ColliShape shape = {static_cast<u8>(tag), COLLI_FORM_SPHERE, 0xF0, 0, 0, {0.0f, 0.0f, 0.0f}, radius, 0.0f, 0.0f, 0, {0, 0, 0}};
     if (!ColliAttach(task, &shape, 1, FIELD_LIST_KIND)) GameLogWarn("AlFieldCreate: no collision for a field of tag %d", tag);
     task->disp = AlFieldDisplay;
     if (position) d->pos = *position;

@@ -214,6 +214,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
     const s32 g = c.objects == &GardenNeutObjects ? 0 : (c.objects == &GardenHeroObjects ? 1 : 2);
     OdekakeMachineCreate(&kMachinePlaces[g].pos, kMachinePlaces[g].yaw);
+    GardenToysPlace(g);
 }
 
 void NeutSetup(Task* t) {

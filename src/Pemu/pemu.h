@@ -494,6 +494,25 @@ void PemuParamPopupOpenInGarden(Task* task);
 void PemuParamPopupClose(Task* task);
 void PemuParamPopupCloseLater(Task* task);
 
+// ---- Toys: the television and radio, and the creature with the toys ----
+extern Task* AlTvTask;
+extern Task* AlRadioTask;
+Task* TvCreate(const KZS_VECTOR* position);
+Task* RadioCreate(const KZS_VECTOR* position);
+// The toys of garden 0..2 (neutral, hero, dark) by the record's toy flags.
+void GardenToysPlace(s32 garden);
+void PemuCandTv(Task* task, f32* best);
+void PemuCandRadio(Task* task, f32* best);
+void PemuCandToy(Task* task, f32* best);
+s32 PemuBhvGoToTv(Task* task);
+s32 PemuBhvGoToRadio(Task* task);
+s32 PemuBhvWatchTv(Task* task);
+s32 PemuBhvListenRadio(Task* task);
+s32 PemuBhvGoShowOff(Task* task);
+s32 PemuBhvGoRide(Task* task);
+s32 PemuBhvRide(Task* task);
+s32 PemuBhvJumpOff(Task* task);
+
 // ---- The ziv ----
 // The ziv's own record, kept in its work record.
 struct PemuZivRecord {

@@ -14,6 +14,7 @@
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/task_find.h"
 
 namespace {
 s32 FixedDraw = 16384; // 0.5
@@ -456,5 +457,92 @@ TEST_F(PemuMood, ThePopUpFollowsTheSlotAndOneIsOpenAtATime) {
     PemuParamPopupClose(b);
     EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_EQ(w->state, 7);
+}
+} // namespace
+
+namespace {
+Task* ShowField(s32 tag) {
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "AL_FieldExecutor"))
+        if (t->data1->colli && t->data1->colli->shapes[0].tag == tag) return t;
+    return nullptr;
+}
+
+TEST_F(PemuMood, TheTelevisionPlaysAMinuteAndItsWatcherLeavesWhenItStops) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* tv = TvCreate(&at);
+    ASSERT_EQ(AlTvTask, tv);
+    EXPECT_EQ(ALW_EntryOf(tv)->kind, 2);
+    Task* pemu = Child({0.0f, 0.0f, -12.0f});
+    PemuWork* w = PemuWorkOf(pemu);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(tv->data1->action, 0);
+    // Switched on by a touch of tag 175: the field and the on sequence, then (draw 0.5) the cartoon.
+    AlFieldCreate(AL_FIELD_SHOW_OFF, &at, 3.0f, 2);
+    Step();
+    Step();
+    ASSERT_NE(ShowField(AL_FIELD_TELEVISION), nullptr);
+    int frames = 0;
+    while (tv->data1->action < 9 && frames < 100) Step(), ++frames;
+    EXPECT_EQ(tv->data1->action, 9);
+    EXPECT_EQ(frames, 1 + 6 * 4); // state 1's frame, then four steps of 6
+    // A creature within the field with the wish for entertainment sits before the set.
+    Calm();
+    slot.needs[4] = 8000;
+    PemuPerceptionUpdate(pemu);
+    f32 best = 0.2f;
+    PemuCandTv(pemu, &best);
+    EXPECT_EQ(best, 0.99f);
+    EXPECT_EQ(w->queue.routines[4], PemuBhvWatchTv);
+    PemuBehaviorSet(pemu, PemuBhvWatchTv, -1);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(ShowField(AL_FIELD_TELEVISION)->data1->pos.z, 0.0f); // nothing pushes a field
+    EXPECT_EQ(w->bhvState, 1);
+    // At 3600 frames on it switches itself off, as the field goes.
+    tv->data1->timer = 3599;
+    ShowField(AL_FIELD_TELEVISION)->data1->timer = 1;
+    int off = 0;
+    while (tv->data1->action != 4 && off < 10) Step(), ++off;
+    EXPECT_EQ(tv->data1->action, 4);
+    // The watcher stands up in the frame the field is gone and leaves 120..210 frames later.
+    int stood = 0;
+    while (w->bhvState != 2 && stood < 10) Step(), ++stood;
+    EXPECT_LE(stood, 2);
+    int left = 0;
+    while (w->queue.routines[w->queue.index & 15] == PemuBhvWatchTv && left < 400) Step(), ++left;
+    EXPECT_GE(left, 120);
+    EXPECT_LE(left, 211);
+    EXPECT_GE(w->cooldowns[8], 1800 - 1);
+    EXPECT_LE(w->cooldowns[8], 3600);
+    while (tv->data1->action != 0 && off < 100) Step(), ++off;
+    EXPECT_EQ(tv->data1->action, 0);
+}
+
+TEST_F(PemuMood, AToyDrawsACreatureWhoseWishIsAbove2000) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 10.0f};
+    Task* radio = RadioCreate(&at);
+    ASSERT_NE(radio, nullptr);
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    for (u16 need : {2000, 2001, 4000}) {
+        Calm();
+        slot.needs[4] = need;
+        w->cooldowns[8] = 0;
+        PemuPerceptionUpdate(pemu);
+        ASSERT_EQ(PemuSeenToy(pemu), radio);
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        f32 best = 0.0f;
+        PemuCandToy(pemu, &best);
+        EXPECT_EQ(w->queue.routines[0], need > 2000 ? PemuBhvGoToRadio : PemuBhvIdle) << need;
+        EXPECT_EQ(slot.needs[4], need > 2000 ? 0 : need);
+    }
+    // The cool-down keeps it away.
+    slot.needs[4] = 9000;
+    w->cooldowns[8] = 5;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    f32 best = 0.0f;
+    PemuCandToy(pemu, &best);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+    RadioCreate(&at); // a second set replaces the global one; the first still plays its part
+    TaskRetire(radio);
 }
 } // namespace

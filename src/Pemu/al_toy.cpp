@@ -1,0 +1,518 @@
+// The garden's television and radio cassette player, placed by the garden set-ups from the
+// record's toy flags, and the creature's behaviours with them: going to a set that plays,
+// sitting before it and watching or listening until it falls silent, and the toy candidate.
+//
+// Minimal stand-in: the sets' models are not drawn yet (their displays draw nothing), and the
+// ball, box and rocking horse are not placed; their flags are left alone.
+#include <cmath>
+
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/move.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+Task* AlTvTask = nullptr;
+Task* AlRadioTask = nullptr;
+
+namespace {
+constexpr u8 kTouchOn = 175;
+constexpr u8 kTouchChange = 177;
+
+const ColliShape kSetShape = {0, COLLI_FORM_SPHERE, 0xF0, 0, 0, {0.0f, 1.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kRadioShape = {0, COLLI_FORM_SPHERE, 0xF0, 0, 0, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+
+bool Touched(Task* t, u8 tag) {
+    ColliHitCursorReset();
+    return ColliHitByTag(t, tag) != nullptr;
+}
+
+void ShowField(Task* t, s32 tag) {
+    AlFieldCreate(tag, &t->data1->pos, 25.5f, 3600);
+}
+
+// ---- Television ----
+// action: state; index: steps taken in a sequence; timer: frames since switched on; byte3:
+// frames since the last screen step; ang[0]: the screen's texture id.
+struct TvProgramme {
+    u8 odd;
+    const s32* frames;
+    s32 count;
+    s32 every;
+};
+const s32 kNoise[2] = {16, 17};
+const s32 kSports[5] = {1, 2, 3, 4, 5};
+const s32 kCartoon[3] = {6, 7, 8};
+const s32 kDrama[3] = {9, 10, 11};
+const s32 kOn[4] = {15, 14, 13, 12};
+const s32 kOff[4] = {12, 13, 14, 15};
+
+void TvStart(TaskData1* d, u8 state, const s32* frames) {
+    d->action = state;
+    d->index = 0;
+    d->byte3 = 0;
+    d->ang[0] = frames[0];
+}
+
+// The sets stand where they were placed (kept in the scale vector): a push never moves them.
+void StayPut(TaskData1* d) {
+    d->pos = d->scale;
+}
+
+void TvExec(Task* t) {
+    TaskData1* d = t->data1;
+    StayPut(d);
+    if (d->action != 0) {
+        ++d->timer;
+        if (d->timer > 3600 && d->action != 3 && d->action != 4) d->action = 3;
+    }
+    switch (d->action) {
+    case 0:
+        d->timer = 0;
+        if (Touched(t, kTouchOn)) {
+            d->action = 1;
+            ShowField(t, AL_FIELD_TELEVISION);
+        }
+        break;
+    case 1:
+        TvStart(d, 2, kOn);
+        break;
+    case 2:
+        if (++d->byte3 >= 6) {
+            d->byte3 = 0;
+            if (++d->index >= 4) {
+                const f32 r = PemuRand();
+                if (r < 0.3f) {
+                    d->action = 7;
+                    JingleStart("pemu_g_tv_sports.adx");
+                } else if (r < 0.6f) {
+                    d->action = 9;
+                    JingleStart("pemu_g_tv_cartoon.adx");
+                } else if (r < 0.9f) {
+                    d->action = 11;
+                    JingleStart("pemu_g_tv_drama.adx");
+                } else {
+                    d->action = 5;
+                }
+            } else {
+                d->ang[0] = kOn[d->index];
+            }
+        }
+        break;
+    case 3:
+        d->ang[0] = 12;
+        MusicRestart();
+        TvStart(d, 4, kOff);
+        break;
+    case 4:
+        if (++d->byte3 >= 6) {
+            d->byte3 = 0;
+            if (++d->index >= 4) {
+                d->action = 0;
+                d->timer = 0;
+            } else {
+                d->ang[0] = kOff[d->index];
+            }
+        }
+        break;
+    case 5:
+        TvStart(d, 6, kNoise);
+        break;
+    case 7:
+        TvStart(d, 8, kSports);
+        break;
+    case 9:
+        TvStart(d, 10, kCartoon);
+        break;
+    case 11:
+        TvStart(d, 12, kDrama);
+        break;
+    default: {
+        // The even states show their programme; a change touch moves to the next one.
+        const u8 s = d->action;
+        if (Touched(t, kTouchChange)) {
+            d->action = s == 10 ? 11 : s == 12 ? 7 : 9;
+            break;
+        }
+        ++d->byte3;
+        if (s == 6 && d->byte3 >= 3) {
+            d->byte3 = 0;
+            d->index ^= 1;
+            d->ang[0] = kNoise[d->index];
+        } else if (s == 8 && d->byte3 >= 10) {
+            d->byte3 = 0;
+            d->index = static_cast<u8>((d->index + 1) % 5);
+            d->ang[0] = kSports[d->index];
+        } else if (s == 10 && d->byte3 >= 14) {
+            d->byte3 = 0;
+            d->index = static_cast<u8>((d->index + 1) % 3);
+            d->ang[0] = kCartoon[d->index];
+        } else if (s == 12 && d->byte3 >= 151) {
+            d->byte3 = 0;
+            d->ang[0] = kDrama[static_cast<s32>(PemuRand() * 3.0f) % 3];
+        }
+        break;
+    }
+    }
+    ColliEnlist(t);
+}
+
+void SetDestroy(Task* t) {
+    ALW_Remove(t);
+    if (AlTvTask == t) AlTvTask = nullptr;
+    if (AlRadioTask == t) AlRadioTask = nullptr;
+}
+
+void SetDisplay(Task*) {}
+
+// ---- Radio cassette player ----
+// action: state; timer: frames since switched on; ang[2]: the bounce angle.
+void RadioTrack(TaskData1* d, s32 track) {
+    static const char* const kTracks[4] = {"pemu_g_radicase1.adx", "pemu_g_radicase2.adx", "pemu_g_radicase3.adx",
+                                           "pemu_g_radicase4.adx"};
+    d->action = static_cast<u8>(3 + track);
+    JingleStart(kTracks[track]);
+}
+
+void RadioExec(Task* t) {
+    TaskData1* d = t->data1;
+    StayPut(d);
+    switch (d->action) {
+    case 0: {
+        d->timer = 0;
+        const s16 a = static_cast<s16>(d->ang[2]);
+        d->ang[2] = a > 3072 ? a - 3072 : a < -3072 ? a + 3072 : 0;
+        if (Touched(t, kTouchOn)) {
+            d->action = 1;
+            ShowField(t, AL_FIELD_RADIO);
+        }
+        break;
+    }
+    case 1: {
+        const f32 r = PemuRand();
+        RadioTrack(d, r < 0.25f ? 0 : r < 0.5f ? 1 : r < 0.75f ? 2 : 3);
+        break;
+    }
+    case 2:
+        MusicRestart();
+        d->action = 0;
+        break;
+    default:
+        if (Touched(t, kTouchChange)) RadioTrack(d, (d->action - 3 + 1) % 4);
+        break;
+    }
+    if (d->action != 0 && d->action != 2) {
+        d->ang[2] += 3072;
+        if (++d->timer > 3600) d->action = 2;
+    }
+    ColliEnlist(t);
+}
+
+Task* SetCreate(const KZS_VECTOR* position, TaskRoutine exec, const char* name, const ColliShape* shape, s32 kind) {
+    Task* t = TaskSpawn(TASK_DATA1, 4, exec, name);
+    if (!t) return nullptr;
+    t->data1->pos = *position;
+    t->data1->scale = *position;
+    t->data1->ang[1] = 0x8000;
+    t->disp = SetDisplay;
+    t->dest = SetDestroy;
+    if (!ColliAttach(t, shape, 1, 4)) GameLogWarn("%s: no collision", name);
+    ALW_Register(ALW_CAT_TOY, t, kind, nullptr);
+    return t;
+}
+} // namespace
+
+Task* TvCreate(const KZS_VECTOR* position) {
+    Task* t = SetCreate(position, TvExec, "ALO_TVExecutor", &kSetShape, 2);
+    if (t) {
+        t->data1->ang[0] = 15;
+        AlTvTask = t;
+    }
+    return t;
+}
+
+Task* RadioCreate(const KZS_VECTOR* position) {
+    Task* t = SetCreate(position, RadioExec, "ALO_RadicaseExecutor", &kRadioShape, 3);
+    if (t) AlRadioTask = t;
+    return t;
+}
+
+void GardenToysPlace(s32 garden) {
+    const u32 f = GardenRecordCurrent()->toyFlags;
+    if (garden == 0 && (f & 0x01)) {
+        const KZS_VECTOR at = {30.0f, 1.5f, -83.0f};
+        TvCreate(&at);
+    }
+    if (garden == 2 && (f & 0x02)) {
+        const KZS_VECTOR at = {-30.0f, 1.5f, 9.0f};
+        RadioCreate(&at);
+    }
+}
+
+// ---- The creature with the toys ----
+namespace {
+void FollowUpClear(PemuWork* w) {
+    w->followUp = 0;
+    w->followUpArg = 0;
+}
+
+f32 NeedScore(const PemuSlot* s, bool lifted) {
+    f32 v = s->needs[4];
+    if (v <= 2000.0f) return 0.0f;
+    if (lifted && v < 7000.0f) v += 3000.0f;
+    return PemuScoreJitter(PemuScoreRamp(v, 2000.0f) * 0.99f);
+}
+
+// A point 10..13 in front of the set (its yaw turned half round, within 40 degrees), at its height.
+s32 SpotBy(Task* set, KZS_VECTOR* out) {
+    if (!set || !set->data1) return 0;
+    const TaskData1* d = set->data1;
+    const f32 dist = 10.0f + PemuRand() * 3.0f;
+    const s32 a = d->ang[1] + 0x8000 + static_cast<s32>((PemuRand() * 80.0f - 40.0f) * 182.04445f);
+    const f32 r = static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f);
+    *out = {d->pos.x + std::sin(r) * dist, d->pos.y, d->pos.z + std::cos(r) * dist};
+    return 1;
+}
+
+void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, PemuBhvRoutine watch) {
+    if (*best >= 1.0f) return;
+    ColliHitCursorReset();
+    if (!ColliHitOnShapeByTag(task, 1, static_cast<u8>(tag))) return;
+    const f32 score = NeedScore(PemuSlotOf(task), true);
+    if (!(*best < score)) return;
+    KZS_VECTOR spot;
+    MoveWork* m = MoveWorkOf(task);
+    if (set && m && SpotBy(set, &spot)) {
+        m->goal = spot;
+        PemuBehaviorSet(task, PemuBhvStandUp, -1);
+        ALW_SetTarget(task, set);
+        PemuBehaviorAppend(task, PemuBhvNotice);
+        PemuBehaviorAppend(task, PemuBhvWalkToGoal);
+        PemuBehaviorAppend(task, PemuBhvFaceTarget);
+        PemuBehaviorAppend(task, watch);
+    }
+    *best = 0.99f;
+}
+
+s32 GoToSet(Task* task, Task* set, PemuBhvRoutine watch) {
+    Task* toy = PemuSeenToy(task);
+    KZS_VECTOR spot;
+    MoveWork* m = MoveWorkOf(task);
+    if (!toy || !m || !SpotBy(set, &spot)) return 1;
+    m->goal = spot;
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    ALW_SetTarget(task, toy);
+    PemuBehaviorAppend(task, PemuBhvNotice);
+    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
+    PemuBehaviorAppend(task, PemuBhvShowOff);
+    PemuBehaviorAppend(task, PemuBhvWalkToGoal);
+    PemuBehaviorAppend(task, PemuBhvFaceTarget);
+    PemuBehaviorAppend(task, watch);
+    return 0;
+}
+
+s32 Done(Task*) {
+    return 1;
+}
+
+s32 Watch(Task* task, s32 tag) {
+    PemuWork* w = PemuWorkOf(task);
+    switch (w->bhvState) {
+    case 0: {
+        const f32 r = PemuRand();
+        s32 motion = r < 0.3f ? 62 : r < 0.7f ? 63 : 459;
+        if ((w->slot->marks & 0x200) && PemuRand() < 0.3f && w->motion.entry != 58 && w->motion.entry != 60)
+            motion = PemuRand() < 0.5f ? 58 : 60;
+        PemuMotionTo(task, motion, 0);
+        PemuEyeSet(-1, PemuRand() < 0.5f ? 4 : PemuFaceOf(task)->eyeDefault, task);
+        if (PemuRand() < 0.5f) {
+            PemuMouthSet(-1, task, 3);
+        } else {
+            PemuMouthDefault(task);
+        }
+        w->bhvCountA = 300 + static_cast<s32>(PemuRand() * 301.0f);
+        w->bhvState = 1;
+        return 0;
+    }
+    case 1:
+        if (--w->bhvCountA <= 0) w->bhvState = 0;
+        ColliHitCursorReset();
+        if (ColliHitOnShapeByTag(task, 1, static_cast<u8>(tag))) return 0;
+        PemuMotionTo(task, 573, 0);
+        w->bhvCountA = 120 + static_cast<s32>(PemuRand() * 91.0f);
+        w->bhvState = 2;
+        return 0;
+    default:
+        if (--w->bhvCountA > 0) return 0;
+        w->cooldowns[8] = 1800 + static_cast<s32>(PemuRand() * 1801.0f);
+        return 1;
+    }
+}
+} // namespace
+
+void PemuCandTv(Task* task, f32* best) {
+    ShowCandidate(task, best, AL_FIELD_TELEVISION, AlTvTask, PemuBhvWatchTv);
+}
+
+void PemuCandRadio(Task* task, f32* best) {
+    ShowCandidate(task, best, AL_FIELD_RADIO, AlRadioTask, PemuBhvListenRadio);
+}
+
+void PemuCandToy(Task* task, f32* best) {
+    PemuWork* w = PemuWorkOf(task);
+    if (*best >= 1.0f || w->cooldowns[8] != 0) return;
+    Task* toy = PemuSeenToy(task);
+    const ALW_Entry* e = toy ? ALW_EntryOf(toy) : nullptr;
+    if (!e) return;
+    const f32 score = NeedScore(w->slot, false);
+    if (!(*best < score)) return;
+    switch (e->kind) {
+    case 2:
+        PemuBehaviorSet(task, PemuBhvGoToTv, -1);
+        break;
+    case 3:
+        PemuBehaviorSet(task, PemuBhvGoToRadio, -1);
+        break;
+    case 4:
+    case 5:
+    case 6:
+        PemuBehaviorSet(task, Done, -1);
+        break;
+    case 7:
+        if (PemuAreaMapRegionAt(&toy->data1->pos) == 3) return;
+        PemuBehaviorSet(task, PemuBhvGoRide, -1);
+        break;
+    case 8:
+        PemuBehaviorSet(task, PemuBhvGoShowOff, -1);
+        break;
+    default:
+        break;
+    }
+    w->slot->needs[4] = static_cast<u16>(w->slot->needs[4] > 5000 ? w->slot->needs[4] - 5000 : 0);
+    *best = score;
+    FollowUpClear(w);
+}
+
+s32 PemuBhvGoToTv(Task* task) {
+    return GoToSet(task, AlTvTask, PemuBhvWatchTv);
+}
+
+s32 PemuBhvGoToRadio(Task* task) {
+    return GoToSet(task, AlRadioTask, PemuBhvListenRadio);
+}
+
+s32 PemuBhvWatchTv(Task* task) {
+    return Watch(task, AL_FIELD_TELEVISION);
+}
+
+s32 PemuBhvListenRadio(Task* task) {
+    return Watch(task, AL_FIELD_RADIO);
+}
+
+s32 PemuBhvGoShowOff(Task* task) {
+    Task* toy = PemuSeenToy(task);
+    if (!toy) return 1;
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    ALW_SetTarget(task, toy);
+    PemuBehaviorAppend(task, PemuBhvNotice);
+    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
+    PemuBehaviorAppend(task, PemuBhvShowOff);
+    PemuBehaviorAppend(task, PemuBhvIdle);
+    return 0;
+}
+
+s32 PemuBhvGoRide(Task* task) {
+    Task* toy = PemuSeenToy(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!toy || !m) return 1;
+    const ALW_Entry* e = ALW_EntryOf(toy);
+    if (!e || (e->partner && e->partner->task != task)) return 1;
+    m->goal = toy->data1->pos;
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    ALW_Pair(task, toy);
+    PemuBehaviorAppend(task, PemuBhvNotice);
+    PemuBehaviorAppend(task, PemuBhvWalkToGoal);
+    PemuBehaviorAppend(task, PemuBhvTurnToGoal);
+    PemuBehaviorAppend(task, PemuBhvRide);
+    return 0;
+}
+
+s32 PemuBhvRide(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    ALW_Entry* self = ALW_EntryOf(task);
+    ALW_Entry* toyEntry = self ? self->partner : nullptr;
+    if (!m || !toyEntry || toyEntry->partner != self || !toyEntry->task || !toyEntry->task->data1) {
+        w->flags |= PEMU_FLAG_MOVE;
+        PemuBehaviorSet(task, PemuBhvIdle, -1);
+        return 1;
+    }
+    const TaskData1* toy = toyEntry->task->data1;
+    const f32 yawR = static_cast<f32>(w->common.ang[1]) * (2.0f * 3.14159265f / 65536.0f);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 132, 0);
+        PemuEyeSet(-1, PemuRand() < 0.5f ? 4 : PemuFaceOf(task)->eyeDefault, task);
+        if (PemuRand() < 0.5f) {
+            PemuMouthSet(-1, task, 3);
+        } else {
+            PemuMouthDefault(task);
+        }
+        PemuColliShape1Mark(task);
+        m->velocity = {std::sin(yawR) * 0.08f, 0.65f, std::cos(yawR) * 0.08f};
+        w->bhvState = 1;
+        break;
+    case 1:
+        if (m->velocity.y < 0.0f) {
+            PemuMotionTo(task, 344, 30);
+            w->flags &= ~PEMU_FLAG_MOVE;
+            w->bhvCountA = 29;
+            w->bhvState = 2;
+        }
+        break;
+    case 2:
+        if (--w->bhvCountA <= 0) {
+            PemuMotionTo(task, 345, 0);
+            AlFieldAttach(10, &w->common.pos, task, AL_FIELD_SHOW_OFF, 3.5f);
+            w->bhvCountA = 1800;
+            w->bhvState = 3;
+        }
+        break;
+    default:
+        if (--w->bhvCountA <= 0) {
+            w->cooldowns[8] = 1800 + static_cast<s32>(PemuRand() * 1801.0f);
+            w->flags |= PEMU_FLAG_MOVE;
+            PemuBehaviorSet(task, PemuBhvJumpOff, -1);
+            return 1;
+        }
+        break;
+    }
+    if (w->bhvState >= 2) {
+        w->common.pos.x += (toy->pos.x - w->common.pos.x) * 0.1f;
+        w->common.pos.y += (toy->pos.y - w->common.pos.y) * 0.1f;
+        w->common.pos.z += (toy->pos.z - w->common.pos.z) * 0.1f;
+    }
+    w->common.ang[1] = AngleApproach(w->common.ang[1], toy->ang[1], 1024);
+    return 0;
+}
+
+s32 PemuBhvJumpOff(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return 1;
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 132, 0);
+        const f32 r = static_cast<f32>(w->common.ang[1] + 16384) * (2.0f * 3.14159265f / 65536.0f);
+        m->velocity = {std::sin(r) * 0.3f, 0.8f, std::cos(r) * 0.3f};
+        PemuColliShape1Mark(task);
+        w->bhvState = 1;
+        return 0;
+    }
+    return (m->flags & MOVE_ON_GROUND) ? 1 : 0;
+}
