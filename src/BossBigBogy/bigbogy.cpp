@@ -70,12 +70,6 @@ MotionEntry g_plainTable[23] = {};
 BossTitleLetter g_title[8] = {};
 BossTitleDesc g_titleDesc = {g_title, 8, 0, 20, nullptr, 0, 3, 360, nullptr, 320.0f, 275.0f, 1.75f, 0xBCBCBC};
 
-u32 TitleIndex(const KZS_TEXTURE_LIST* list, u32 i) {
-    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
-        return (u32)list->entries[i].slot->surface->id;
-    return 0x7FFFu;
-}
-
 void ArenaColliExec(Task* task) {
     ColliEnlist(task);
 }
@@ -302,7 +296,7 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
     }
     BogyColliCreate();
     for (u32 i = 0; i < 8; i++)
-        g_title[i] = {TitleIndex(&BogyTitleTex, i), 32, 32, 20, 32, 32, 0};
+        g_title[i] = {BossTitleTexIndex(&BogyTitleTex, i), 32, 32, 20, 32, 32, 0};
     g_titleDesc.texList = &BogyTitleTex;
     BossTitleCreate(t, &g_titleDesc);
     w->glow = GlowCreate(t, nullptr);

@@ -53,13 +53,6 @@ f32 PlayerDistance() {
     return p ? std::sqrt(p->pos.x * p->pos.x + p->pos.z * p->pos.z) : 100000.0f;
 }
 
-// The global index of entry i of a list (a number no texture has when it is not loaded).
-u32 GlobalIndex(const KZS_TEXTURE_LIST* list, u32 i) {
-    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
-        return (u32)list->entries[i].slot->surface->id;
-    return 0x7FFFu;
-}
-
 void (*const kStates[11])(Task*) = {GolemIntro,       GolemIdle,        GolemFace,       GolemTurnRight,
                                     GolemTurnLeft,    GolemRightSeries, GolemLeftSeries, GolemStompLeft,
                                     GolemStompRight,  GolemBothHands,   GolemDefeat};
@@ -309,9 +302,9 @@ void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(T
     BossGaugeCreate(task, &w->health);
     KZS_TEXTURE_LIST* titles = GolemTitleList ? GolemTitleList : &GolemTitleTexList;
     for (u32 i = 0; i < 5; i++)
-        g_title[i] = {GlobalIndex(titles, i), 32, 32, 20, 32, 32, 0};
+        g_title[i] = {BossTitleTexIndex(titles, i), 32, 32, 20, 32, 32, 0};
     for (u32 i = 0; i < 2; i++)
-        g_titleSub[i] = {GlobalIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
+        g_titleSub[i] = {BossTitleTexIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
     g_titleDesc.texList = titles;
     BossTitleCreate(task, &g_titleDesc);
 }

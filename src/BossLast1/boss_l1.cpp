@@ -543,17 +543,11 @@ void LastBoss1Contact(Task* task) {
 namespace {
 BossTitleLetter g_title[8] = {};
 BossTitleDesc g_titleDesc = {g_title, 8, 0, 20, nullptr, 0, 0, 0, nullptr, 320.0f, 240.0f, 1.5f, 0xC0C0C0};
-
-u32 GlobalIndex(const KZS_TEXTURE_LIST* list, u32 i) {
-    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
-        return (u32)list->entries[i].slot->surface->id;
-    return 0x7FFFu;
-}
 } // namespace
 
 void LastBoss1TitleShow(Task* task) {
     for (u32 i = 0; i < 8; i++)
-        g_title[i] = {GlobalIndex(&LastBoss1TitleTex, i), 32, 32, 20, 32, 32, 0};
+        g_title[i] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 32, 32, 20, 32, 32, 0};
     g_titleDesc.texList = &LastBoss1TitleTex;
     BossTitleCreate(task, &g_titleDesc);
 }
