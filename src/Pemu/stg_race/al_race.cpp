@@ -509,6 +509,7 @@ void MasterFree(Task* task) {
     SetObjectFree();
     StageSetFree(&g_setBlock);
     RaceCoursePathRelease();
+    RaceMapTexRelease();
     if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
     RaceMasterTask = nullptr;
     g_state = -1;
@@ -537,6 +538,7 @@ void RaceSetup(Task* task) {
     GardenTexLoad(1, kWaterTex[land], &g_raceTex[1]);
     GardenTexLoad(1, "AL_RACE_ZQV_TEX", &g_raceTex[2]);
     GardenTexLoad(1, "AL_RACE_OBJ_C_TEX", &g_raceTex[3]);
+    RaceMapTexCreate(RaceCourseMap);
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     ALW_ControlCreate();
     CnkWaterManagersCreate();

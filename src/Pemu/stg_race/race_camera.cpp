@@ -105,6 +105,7 @@ void Intro(s32 index) {
         if (++r.t >= 25.0f) {
             r.stage = 5;
             RaceTimeHudCreate();
+            RaceMapManagerCreate();
             if (RaceType == 5) {
                 for (s32 k = 2; k <= 5; k++)
                     if (RaceEntrants[k].task) {

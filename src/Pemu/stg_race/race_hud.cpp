@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "port/texture_file.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
@@ -14,12 +16,16 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
 
 KZS_SPRITE_FRAME RaceSignSprites[RACE_SIGN_SPRITES];
+KZS_TEXTURE_LIST RaceMapTexList;
+f32 RaceMapPositions[RACE_ENTRANTS][2];
 
 namespace {
 // The sign sprite table: 69 frames of 32 x 32 texels, eight to a row of the sign texture.
@@ -320,7 +326,91 @@ void PrizeDisplay(Task*) {
 }
 
 void Nothing(Task*) {}
+
+// ---- Course map: the manager turns ang[1] and converts the entrants' positions; its child draws
+// the map, byte3 the highlighted slot ----
+void MapExec(Task* task) {
+    task->data1->ang[1] += 0x800;
+    for (s32 k = 0; k < RACE_ENTRANTS; k++) {
+        Task* c = Creature(k);
+        if (!c || !c->data1) continue;
+        const KZS_VECTOR& p = PemuWorkOf(c)->common.pos;
+        RaceMapPositions[k][0] = (p.x + 260.0f) * 0.112f + 5.0f;
+        RaceMapPositions[k][1] = (p.z + 660.0f) * 0.112f + 8.0f;
+    }
+}
+
+void MapPicture(s32 entry, f32 x, f32 y, f32 alpha, f32 depth) {
+    const KZS_SPRITE_FRAME frame{128, 128, 0, 0, 0, 0, 256, 256, static_cast<s16>(entry), 0};
+    AlSpriteColourSet(alpha, 1.0f, 1.0f, 1.0f);
+    AlSpriteDraw(&RaceMapTexList, &frame, 0, x, y, depth, 1.0f, 1.0f, -1, -1);
+}
+
+void MapDisplay(Task* task) {
+    if (!RaceMapTexList.entries) return;
+    if (RaceMasterState() != 2 && RaceMasterState() != 3) return;
+    RaceMapDraws++;
+    const f32 x = RaceType == 5 ? 240.0f : 20.0f, y = 30.0f;
+    MapPicture(1, x, y, 0.5f, -1.5f);
+    MapPicture(0, x, y, 1.0f, -1.4f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    const s32 mine = task->data1->byte3;
+    for (s32 k = 0; k < RACE_ENTRANTS; k++) {
+        if (!Creature(k)) continue;
+        //! The marks follow the map to its multi-player place rather than staying at x 20.
+        const f32 mx = RaceMapPositions[k][0] + x, my = RaceMapPositions[k][1] + y;
+        if (k == mine) {
+            Sprite(53 + k, mx, my, -1.1f);
+        } else {
+            Sprite(61 + k, mx, my, -1.3f - 0.01f * static_cast<f32>(k));
+        }
+    }
+}
+
+void MapFree(Task* task) {
+    TaskReleaseChildren(task);
+    RaceMapTexRelease();
+}
 } // namespace
+
+s32 RaceMapDraws;
+
+void RaceMapTexCreate(s32 map) {
+    RaceMapTexRelease();
+    RaceMapDraws = 0;
+    static const char* const kPictures[10] = {"map_swim_s", "map_fly_s", "map_run_s", "map_power_s", "map_swim",
+                                              "map_fly",    "map_run",   "map_power",   "map_il",   "map_long"};
+    if (map < 0 || map > 9) {
+        GameLogWarn("race: course map %d has no map picture; no course map is shown\n", map);
+        return;
+    }
+    auto* entries = static_cast<KZS_TEXTURE_NAME*>(MEM_ALLOC(2 * sizeof(KZS_TEXTURE_NAME)));
+    if (!entries) return;
+    entries[0] = {kPictures[map], 0, nullptr};
+    entries[1] = {"map_all", 0, nullptr};
+    RaceMapTexList = {entries, 2};
+    TexListLoadPak(&RaceMapTexList);
+}
+
+void RaceMapTexRelease() {
+    if (!RaceMapTexList.entries) return;
+    kzReleaseTextureList(&RaceMapTexList);
+    MEM_FREE(RaceMapTexList.entries);
+    RaceMapTexList = {nullptr, 0};
+}
+
+Task* RaceMapManagerCreate() {
+    if (!RaceMapTexList.entries) return nullptr;
+    Task* t = Spawn(MapExec, "ALR_ZQV_MapManagerExecutor", 0);
+    if (!t) return nullptr;
+    t->dest = MapFree;
+    Task* child = TaskSpawnChild(TASK_DATA1, Nothing, t);
+    if (child && child->data1) {
+        child->data1->byte3 = 0;
+        child->disp2 = MapDisplay;
+    }
+    return t;
+}
 
 
 void RaceTimeDigits(const RaceTime& t, s32 out[6]) {

@@ -7,6 +7,7 @@
 struct Task;
 struct RaceTime;
 struct KZS_SPRITE_FRAME;
+struct KZS_TEXTURE_LIST;
 
 enum : s32 {
     RACE_CHEER_COOLDOWN = 20,
@@ -35,3 +36,14 @@ Task* RaceGoalManagerCreate();
 Task* RaceCongraManagerCreate();
 Task* RaceTryAgainManagerCreate();
 Task* RacePrizePresenterCreate(s32 prize, s32 form);
+
+// The course map: its texture list (the course map's picture, then "map_all"), made at the race's
+// set-up and released by the race's end or the map manager's, whichever comes first; the
+// entrants' map positions (before the map's place on the screen); displays drawn so far.
+extern KZS_TEXTURE_LIST RaceMapTexList;
+extern f32 RaceMapPositions[8][2];
+extern s32 RaceMapDraws;
+void RaceMapTexCreate(s32 map);
+void RaceMapTexRelease();
+// The map manager and its drawing child; none without the map's texture list.
+Task* RaceMapManagerCreate();

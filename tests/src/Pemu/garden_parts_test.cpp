@@ -917,7 +917,9 @@ TEST(GardenChoiceBox, UpDownAndDecide) {
         PadPress[0] = s.press;
         ChoiceBoxStep();
         EXPECT_EQ(ChoiceBoxAnswer(), s.answer) << s.press;
-        if (s.answer < 0) EXPECT_EQ(ChoiceBoxes[0].answer, s.byte) << s.press;
+        if (s.answer < 0) {
+            EXPECT_EQ(ChoiceBoxes[0].answer, s.byte) << s.press;
+        }
     }
     PadPress[0] = 0;
     ChoiceBoxClose();

@@ -30,6 +30,8 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/Pemu/stg_race/race_hud.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
@@ -926,7 +928,9 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
         EXPECT_EQ(w->moveMode, 2);
         EXPECT_EQ(RaceEntrants[i].task->exec, RaceCreatureExec);
         const PemuSlot* s = PemuSlotOf(RaceEntrants[i].task);
-        if (i > 0) EXPECT_EQ(s, &RaceOpponentSlots[i - 1]);
+        if (i > 0) {
+            EXPECT_EQ(s, &RaceOpponentSlots[i - 1]);
+        }
         const u16 lead[7] = {26, 16, 16, 16, 333, 333, 333};
         if (i > 0 && std::memcmp(s->statPoints, lead, sizeof lead) == 0) leaders++;
     }
@@ -943,7 +947,21 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     EXPECT_EQ(TaskCountByName("ALR_ZQV_RankManagerExecutor"), 1);
     EXPECT_EQ(TaskCountByName("ALR_ZQV_StaminaManagerExecutor"), 1);
     EXPECT_EQ(RaceCameraRecords[0].stage, 5);
+    // The course map comes with the HUD: the picture of course map 0 and the whole map, not
+    // drawn before state 2; every entrant's mark at (x + 260) x 0.112 + 5, (z + 660) x 0.112 + 8.
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_MapManagerExecutor"), 1);
+    ASSERT_EQ(RaceMapTexList.count, 2u);
+    EXPECT_STREQ(RaceMapTexList.entries[0].name, "map_swim_s");
+    EXPECT_STREQ(RaceMapTexList.entries[1].name, "map_all");
+    EXPECT_LE(RaceMapDraws, 1);
+    const s32 mapDraws = RaceMapDraws;
     Frame();
+    EXPECT_EQ(RaceMapDraws, mapDraws + 1);
+    for (int i = 0; i < 8; i++) {
+        const KZS_VECTOR& p = PemuWorkOf(RaceEntrants[i].task)->common.pos;
+        EXPECT_NEAR(RaceMapPositions[i][0], (p.x + 260.0f) * 0.112f + 5.0f, 1e-3f) << i;
+        EXPECT_NEAR(RaceMapPositions[i][1], (p.z + 660.0f) * 0.112f + 8.0f, 1e-3f) << i;
+    }
     EXPECT_EQ(RaceCameraRecords[0].routine, RaceCameraFollow);
     EXPECT_EQ(RaceCameraRecords[7].routine, RaceCameraFollow);
     // Phase 0 on the first frame after the set-up, then 16 x 62 - 62 / 4 = 977 frames to the
@@ -982,6 +1000,7 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     EXPECT_GT(race, 250);
     EXPECT_LT(race, 600);
     EXPECT_EQ(TaskCountByName("ALR_ZQV_GoalManagerExecutor"), 1);
+    const s32 mapDrawsAtGoal = RaceMapDraws;
     // The follow cameras: the player's creature is past the second cell's trigger (progress 15)
     // and sees the goal from its fixed point; a creature short of it is chased from 8 up and 25
     // behind its look-at point, 3 above it.
@@ -1021,6 +1040,7 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     const RaceTime frozen = RaceClock;
     Frame();
     EXPECT_EQ(RaceTimeValue(RaceClock), RaceTimeValue(frozen));
+    EXPECT_EQ(RaceMapDraws, mapDrawsAtGoal); // no map after the goal
     ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 9; }), 0);
     // The results: the winner stands on the first place facing +x, the congratulation sign
     // shows, the results camera pulls back looking at (-175, -12.5, -570).

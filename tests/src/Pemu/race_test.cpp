@@ -246,8 +246,12 @@ TEST_F(RaceTest, FieldsActOnlyInTheirBehaviours) {
         ColliInjectHit(t, 1, field, 0);
         RaceFieldReact(t);
         EXPECT_EQ(w->queue.routines[w->queue.index], row.after) << int(row.tag);
-        if (row.after == RaceFall && row.now != RaceFall) EXPECT_EQ(w->queue.frameLimits[w->queue.index], 500);
-        if (row.now == RaceFall) EXPECT_EQ(w->queue.frameLimits[w->queue.index], 77);
+        if (row.after == RaceFall && row.now != RaceFall) {
+            EXPECT_EQ(w->queue.frameLimits[w->queue.index], 500);
+        }
+        if (row.now == RaceFall) {
+            EXPECT_EQ(w->queue.frameLimits[w->queue.index], 77);
+        }
         TaskRelease(field);
     }
     ColliReset(t);
@@ -496,7 +500,9 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
         ASSERT_NE(t, nullptr);
     for (int f = 1; f <= 301; f++) {
         q[0]->exec(q[0]);
-        if (f <= 300) ASSERT_EQ(q[0]->data1->scale.x, 0.0f) << f;
+        if (f <= 300) {
+            ASSERT_EQ(q[0]->data1->scale.x, 0.0f) << f;
+        }
     }
     EXPECT_EQ(q[0]->data1->scale.x, 3.0f + 1.0f);
     // No panel judges in its first 1801 frames, even with a toy delivered.
@@ -532,8 +538,11 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
         const s32 got = RaceAnswerSlotTake(c);
         EXPECT_EQ(got, i < 4 ? 1 : 0) << i;
         EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i < 8 ? i % 4 : -1) << i;
-        if (i < 4) EXPECT_EQ(RaceQuizTable.active[i], c);
-        else if (i < 8) EXPECT_EQ(RaceQuizTable.waiting[i - 4], c);
+        if (i < 4) {
+            EXPECT_EQ(RaceQuizTable.active[i], c);
+        } else if (i < 8) {
+            EXPECT_EQ(RaceQuizTable.waiting[i - 4], c);
+        }
     }
 }
 } // namespace
