@@ -2,6 +2,7 @@
 // and two placed animals; the test character breaks the box, takes the key, frees the animals and
 // clears; the clear sends the session to the garden, where scripted pads walk from the lobby into
 // the neutral garden and the two animals come in beside the resident child.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ class StageToGarden : public ObjectStage {
     void StartStage() {
         GardenRecord r = GardenRecordFixture();
         GardenChildSlot(&r.slots[0], 1);
+        // Progress 50 in every stat, 70 in stat 3: kind 8's +40 there levels it up.
+        std::memset(r.slots[0].statProgress, 50, sizeof r.slots[0].statProgress);
+        r.slots[0].statProgress[3] = 70;
+        r.slots[0].statPoints[3] = 100;
         GardenSaveFileWrite(res, r);
         AnimalFilesWriteForStage(res, 9);
         res.Put("RESULT.PRS", Bytes(PrsEncode(TextureArchiveImage(4))));
@@ -136,6 +141,54 @@ TEST_F(StageToGarden, TheBoxKeyAndTwoAnimalsLeadIntoTheNeutralGarden) {
     EXPECT_EQ(g->animals[1].kind, 8);
     EXPECT_EQ(TaskCountByName("AL_MinimalExecutor"), 2);
     ASSERT_GE(Until(200, [] { return TaskCountByName("PEMU") == 1; }), 0);
+
+    // The resident child stands beside the kind-8 animal, the other one farther off: it takes
+    // the nearer, absorbs it and tosses it away.
+    Task* pemu = TaskFindByName("PEMU");
+    Task* near = nullptr;
+    Task* far = nullptr;
+    for (s32 i = 0; i < 2; i++) {
+        Task* a = ALW_GetNth(ALW_CAT_ANIMAL, i);
+        ASSERT_NE(a, nullptr);
+        (a->data1->byte3 == 8 ? near : far) = a;
+    }
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    PemuSlot* child = PemuSlotOf(pemu);
+    // Player 1 holds the kind-8 animal out in front of the child (the carried state: the taking
+    // shape on) and lets go once the child has it.
+    ASSERT_GE(Until(120, [&] { return near->data1->action == 0 && far->data1->action == 0; }), 0);
+    const s32 yaw = pemu->data1->ang[1];
+    const KZS_VECTOR ahead = {pemu->data1->pos.x + std::sin(yaw * 3.14159265f / 32768.0f) * 2.0f,
+                              pemu->data1->pos.y + 2.0f,
+                              pemu->data1->pos.z + std::cos(yaw * 3.14159265f / 32768.0f) * 2.0f};
+    far->data1->pos = {ahead.x + 60.0f, far->data1->pos.y, ahead.z};
+    near->data1->status |= AL_ITEM_BY_PLAYER;
+    const int absorbed = Until(900, [&] {
+        if (near->data1->status & AL_ITEM_BY_PLAYER) {
+            near->data1->pos = ahead;
+            if (AlItemIsHeld(near)) near->data1->status &= ~AL_ITEM_BY_PLAYER;
+        }
+        return child->marks != 0;
+    });
+    ASSERT_GE(absorbed, 0) << "running " << (void*)PemuBehaviorRunning(pemu);
+    EXPECT_EQ(child->marks, 1u << 8);
+    // Row 8 of the animal table: -4, -8, +4, +40, 0, +20, +20, 0; stat 3 passes 99 and gains a
+    // level and 3 x grade 0 + 11 + (0..4) points.
+    const u8 progress[8] = {46, 42, 54, 10, 50, 70, 70, 50};
+    EXPECT_EQ(std::vector<u8>(child->statProgress, child->statProgress + 8),
+              std::vector<u8>(progress, progress + 8));
+    EXPECT_EQ(child->statLevel[3], 1);
+    EXPECT_GE(child->statPoints[3], 111);
+    EXPECT_LE(child->statPoints[3], 115);
+    // Tossed: let go, it rises and leaves the child.
+    EXPECT_EQ(ALW_GetPartner(pemu), nullptr);
+    const f32 y0 = near->data1->pos.y;
+    const f32 d0 = std::fabs(near->data1->pos.x - pemu->data1->pos.x);
+    Frame();
+    Frame();
+    EXPECT_GT(near->data1->pos.y, y0);
+    EXPECT_GT(std::fabs(near->data1->pos.x - pemu->data1->pos.x), d0);
 }
 
 } // namespace
