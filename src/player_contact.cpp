@@ -229,8 +229,18 @@ void PlayerWallSlide(PlayerWork* pw, TaskData1* data1, KZS_VECTOR* velocity) {
 void PlayerPlaceObject(PlayerWork* pw, Task* objTask, TaskData1* data1) {
     if (!objTask || !objTask->data1) return;
     TaskData1* od = objTask->data1;
+    // The radius of the object's first shape that takes part in the pass: a carried garden item
+    // has its wide notice range switched off and only its carried shape on.
     const ColliInfo* oc = od->colli;
-    const f32 r = (oc && oc->shapes && oc->shapeCount) ? oc->shapes[0].a : 0.0f;
+    f32 r = 0.0f;
+    if (oc && oc->shapes && oc->shapeCount) {
+        r = oc->shapes[0].a;
+        for (s32 i = 0; i < oc->shapeCount; i++) {
+            if (oc->shapes[i].attr & COLLI_ATTR_DISABLED) continue;
+            r = oc->shapes[i].a;
+            break;
+        }
+    }
     const f32 D = r + (pw->baseChar == 3 ? 5.0f : pw->phys.radius);
     const f32 dx = od->pos.x - data1->pos.x, dz = od->pos.z - data1->pos.z;
     const f32 h = sqrtf(dx * dx + dz * dz);

@@ -53,6 +53,10 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
+#include "src/player_action.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/log_count.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/task_find.h"
@@ -456,6 +460,84 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
     EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_NE(w->queue.routines[w->queue.index & 15], PemuBhvHeldHappy);
     EXPECT_GE(Until(40, [] { return TaskCountByName("ParamFukidasiExecutor") == 0; }), 0);
+}
+
+// Player 1 lifts a fruit lying before it with the action button (the carried bit set, the fruit
+// in its carried state), carries it in its hands while it walks, puts it down at its side when
+// standing and throws it far when running.
+TEST_F(GardenVisit, PlayerLiftsCarriesPutsDownAndThrowsGardenThings) {
+    res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
+    // A body whose two hands (nodes 15 and 16) are 5 above its feet.
+    res.Put("TARVOMDL.PRS", PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenHooks[8](1); // a new garden: its eggs lie in the neutral garden
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && ALW_GetNth(ALW_CAT_EGG, 0); }), 0);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_TRUE(p && pw);
+    // A point 3 before player 1 (its yaw turns the x axis toward z).
+    auto before = [p] {
+        const f32 a = static_cast<f32>(p->ang[1]) * 6.2831853f / 65536.0f;
+        return KZS_VECTOR{p->pos.x + 3.0f * cosf(a), p->pos.y, p->pos.z + 3.0f * sinf(a)};
+    };
+    const KZS_VECTOR at = before();
+    Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
+    ASSERT_NE(fruit, nullptr);
+    auto tap = [&] {
+        pads.Key("Z", true);
+        Frame();
+        pads.Key("Z", false);
+    };
+    auto flat = [p](const TaskData1* d) { return std::hypot(d->pos.x - p->pos.x, d->pos.z - p->pos.z); };
+    struct Case {
+        Task* thing;
+        u8 restState;    // resting state
+        u8 carriedState; // carried state
+        bool thrown;     // let go while running: thrown ahead; standing: put down
+    } cases[] = {{fruit, 1, 3, false}, {fruit, 1, 3, true}};
+    for (const Case& c : cases) {
+        TaskData1* d = c.thing->data1;
+        d->pos = before();
+        for (int i = 0; i < 3; ++i) Frame(); // the body pushes it off a little
+        ASSERT_GE(Until(120, [&] { return d->action == c.restState; }), 0) << c.thing->name; // lying still
+        ASSERT_GE(Until(60, [&] { return p->action == PLACT_STAND; }), 0) << c.thing->name; // standing
+        tap();
+        ASSERT_GE(Until(40, [&] { return pw->held == c.thing; }), 0) << c.thing->name;
+        Frame();
+        EXPECT_NE(p->status & PLST_HOLDING, 0) << c.thing->name;
+        EXPECT_NE(d->status & 0x8000, 0) << c.thing->name;
+        EXPECT_EQ(d->action, c.carriedState) << c.thing->name;
+        // Held up between the hands (1.2 below them) while player 1 stands and walks.
+        for (int i = 0; i < 10; ++i) Frame();
+        EXPECT_NEAR(d->pos.y - p->pos.y, 3.8f, 0.01f) << c.thing->name;
+        EXPECT_LT(flat(d), 0.01f) << c.thing->name;
+        const KZS_VECTOR from = p->pos;
+        pads.Key("UP", true);
+        for (int i = 0; i < 30; ++i) Frame();
+        if (!c.thrown) {
+            pads.Key("UP", false);
+            for (int i = 0; i < 30; ++i) Frame();
+        }
+        EXPECT_GT(std::hypot(p->pos.x - from.x, p->pos.z - from.z), 3.0f) << c.thing->name;
+        EXPECT_LT(flat(d), 0.01f) << c.thing->name;
+        EXPECT_EQ(d->action, c.carriedState) << c.thing->name;
+        const KZS_VECTOR let = p->pos; // where it leaves the hands, and the way player 1 went
+        const f32 wx = let.x - from.x, wz = let.z - from.z, wl = std::hypot(wx, wz);
+        tap();
+        ASSERT_GE(Until(60, [&] { return pw->held == nullptr; }), 0) << c.thing->name;
+        pads.Key("UP", false);
+        EXPECT_EQ(d->status & 0x8000, 0) << c.thing->name;
+        EXPECT_EQ(p->status & PLST_HOLDING, 0) << c.thing->name;
+        ASSERT_GE(Until(120, [&] { return d->action == c.restState; }), 0) << c.thing->name;
+        if (c.thrown) { // lands well ahead along the run
+            EXPECT_GT(((d->pos.x - let.x) * wx + (d->pos.z - let.z) * wz) / wl, 10.0f) << c.thing->name;
+        } else { // set down at the side: its carried shape's radius 4.2 and the body's 4 apart
+            EXPECT_NEAR(flat(d), 8.2f, 0.1f) << c.thing->name;
+        }
+    }
 }
 
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
