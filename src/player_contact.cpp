@@ -229,14 +229,14 @@ void PlayerWallSlide(PlayerWork* pw, TaskData1* data1, KZS_VECTOR* velocity) {
 void PlayerPlaceObject(PlayerWork* pw, Task* objTask, TaskData1* data1) {
     if (!objTask || !objTask->data1) return;
     TaskData1* od = objTask->data1;
-    // The radius of the object's first shape that takes part in the pass: a carried garden item
-    // has its wide notice range switched off and only its carried shape on.
+    // The radius of the object's body: shape 0, unless shape 0 pushes nothing (a garden object's
+    // wide notice range), then its first shape that pushes something.
     const ColliInfo* oc = od->colli;
     f32 r = 0.0f;
     if (oc && oc->shapes && oc->shapeCount) {
         r = oc->shapes[0].a;
-        for (s32 i = 0; i < oc->shapeCount; i++) {
-            if (oc->shapes[i].attr & COLLI_ATTR_DISABLED) continue;
+        for (s32 i = 0; i < oc->shapeCount && !(oc->shapes[0].pushMask & 0x0F); i++) {
+            if (!(oc->shapes[i].pushMask & 0x0F)) continue;
             r = oc->shapes[i].a;
             break;
         }

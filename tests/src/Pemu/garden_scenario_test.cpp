@@ -534,8 +534,8 @@ TEST_F(GardenVisit, PlayerLiftsCarriesPutsDownAndThrowsGardenThings) {
         ASSERT_GE(Until(120, [&] { return d->action == c.restState; }), 0) << c.thing->name;
         if (c.thrown) { // lands well ahead along the run
             EXPECT_GT(((d->pos.x - let.x) * wx + (d->pos.z - let.z) * wz) / wl, 10.0f) << c.thing->name;
-        } else { // set down at the side: its carried shape's radius 4.2 and the body's 4 apart
-            EXPECT_NEAR(flat(d), 8.2f, 0.1f) << c.thing->name;
+        } else { // set down at the side: its body's radius 2 and the player's 4 apart
+            EXPECT_NEAR(flat(d), 6.0f, 0.1f) << c.thing->name;
         }
     }
 }
