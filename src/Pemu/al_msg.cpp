@@ -704,6 +704,22 @@ const char* AreaMessageGet(s32 n) {
     return AlMsgTableGet(g_areaTable, n);
 }
 
+MsgCanvas* AreaMessageCanvas(const char* text, u16* width, u16* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (!text) return nullptr;
+    MsgCanvas* canvas = MsgCanvasCreate(text, TextLanguage, -1, -1);
+    if (!canvas) {
+        GameLogWarn("AreaMessageCanvas: no free text canvas");
+        return nullptr;
+    }
+    // Measuring counts the glyphs once more; the canvas keeps the count of its making.
+    const s32 glyphs = canvas->glyphCount;
+    MsgTextMeasure(text, canvas, TextLanguage, width, height);
+    canvas->glyphCount = glyphs;
+    return canvas;
+}
+
 // ---- The warning window ----
 void AlWarnUsersAdd() {
     if (AlWarnUsers++ > 0) return;

@@ -150,6 +150,8 @@ void AlMsgWindowDraw(AlMsgWindow* window);
 // The number of text items still queued.
 s32 AlMsgWindowTextsQueued(const AlMsgWindow* window);
 
+struct MsgCanvas;
+
 // ---- Message files ----
 // "Message/%s_%c.prs" ("MessageK/" for a keyboard player 1) of the language letter; null when
 // missing or malformed. Entries are big-endian offsets from the table's start, 0xFFFFFFFF ends.
@@ -159,6 +161,9 @@ const char* AlMsgFolder();
 void AreaMessageLoad(const char* name);
 void AreaMessageFree();
 const char* AreaMessageGet(s32 n);
+// A stand-alone canvas of the text in the text language's font, with its measured size (0 x 0 and
+// null when there is no text or no free canvas). The caller frees it with MsgCanvasFree.
+MsgCanvas* AreaMessageCanvas(const char* text, u16* width, u16* height);
 // Entry n of a loaded message table, or null.
 const char* AlMsgTableGet(const u8* table, s32 n);
 

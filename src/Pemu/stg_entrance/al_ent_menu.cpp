@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
@@ -66,7 +67,8 @@ s32 ApproachAngle(s32 from, s32 to, s32 step) {
 }
 
 // ---- Ticker bar ----
-AlGlyphList* g_tickerText = nullptr;
+MsgCanvas* g_tickerText = nullptr;
+u16 g_tickerWidth = 0;
 
 TickerBarWork* TickerOf(Task* t) {
     return t ? reinterpret_cast<TickerBarWork*>(t->work56) : nullptr;
@@ -74,9 +76,10 @@ TickerBarWork* TickerOf(Task* t) {
 
 void TickerTextFree() {
     if (g_tickerText) {
-        AlMsgTextFree(g_tickerText);
+        MsgCanvasFree(g_tickerText);
         g_tickerText = nullptr;
     }
+    g_tickerWidth = 0;
 }
 
 f32 VisibleRight() {
@@ -121,7 +124,8 @@ void TickerExec(Task* task) {
                 const char* part = AreaMessageGet(e.first + i);
                 if (part) std::strncat(joined, part, sizeof joined - std::strlen(joined) - 1);
             }
-            if (joined[0]) g_tickerText = AlMsgTextBuild(joined, 0, 4096);
+            u16 height = 0;
+            if (joined[0]) g_tickerText = AreaMessageCanvas(joined, &g_tickerWidth, &height);
         }
         w->textAlpha = 255;
         w->pauseScroll = 10;
@@ -139,7 +143,7 @@ void TickerExec(Task* task) {
             break;
         }
         w->textX -= m ? m->scrollSpeed : 2.5f;
-        if (w->textX + (g_tickerText ? g_tickerText->width : 0) < -30.0f) w->state = 3;
+        if (w->textX + static_cast<f32>(g_tickerWidth) < -30.0f) w->state = 3;
         break;
     default:
         w->textAlpha = static_cast<s16>(w->textAlpha - 20);
@@ -159,7 +163,11 @@ void TickerDisplay(Task* task) {
         {0.0f, 413.0f, 0.0f, band}, {640.0f, 413.0f, 0.0f, band}, {0.0f, 445.0f, 0.0f, band}, {640.0f, 445.0f, 0.0f, band}};
     kzDrawPolygon2D(1, 4, quad);
     if (g_tickerText && w->cursor >= 0 && w->pauseScroll == 0 && w->state >= 4)
-        AlMsgTextDrawClipped(g_tickerText->count, g_tickerText, w->textX, 417.0f, -1.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+    {
+        const s32 alpha = w->textAlpha < 0 ? 0 : (w->textAlpha > 255 ? 255 : w->textAlpha);
+        const u32 white = (static_cast<u32>(alpha) << 24) | 0xFFFFFFu;
+        MsgCanvasDraw(g_tickerText, &white, w->textX, 417.0f, 1.0f, 1.0f);
+    }
     ButtonHintsDraw(0xFFFFFFFFu, 1, 1, RaceStarting ? 0 : 1);
 }
 
@@ -664,6 +672,11 @@ void EntranceMenuExec(Task* task) {
 }
 
 // ---- Ticker bar ----
+const MsgCanvas* TickerBarText(u16* width) {
+    if (width) *width = g_tickerText ? g_tickerWidth : 0;
+    return g_tickerText;
+}
+
 TickerBarWork* TickerBarWorkGet() {
     return EntranceMenu ? TickerOf(EntranceMenu->ticker) : nullptr;
 }

@@ -79,6 +79,8 @@ void TickerBarStart();
 void TickerBarSet(s32 message);
 void TickerBarAdd(s32 message);
 // The ticker's first entry and its joined count (for the checks of the flow).
+struct MsgCanvas;
+
 struct TickerBarWork {
     u8 state;
     u8 bandAlpha;
@@ -97,6 +99,8 @@ struct TickerBarWork {
 };
 static_assert(sizeof(TickerBarWork) == 52);
 TickerBarWork* TickerBarWorkGet();
+// The ticker's current text canvas and its measured width (null and 0 while it shows none).
+const MsgCanvas* TickerBarText(u16* width);
 
 void MenuDimStart();
 

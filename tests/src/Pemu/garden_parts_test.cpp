@@ -275,6 +275,24 @@ TEST_F(GardenText, MessageFilesByInputWayAndMalformedTablesRefused) {
     EXPECT_EQ(AlMsgFileLoad(1, "Missing"), nullptr);
 }
 
+// An area text canvas in the English font (no spacing between glyphs, lines 24 + 4 apart): the
+// widest line and the line count, the glyphs counted once; no text gives none.
+TEST_F(GardenText, AreaMessageCanvasMeasuresItsText) {
+    u16 w = 7, h = 7;
+    MsgCanvas* c = AreaMessageCanvas("Hi\nHiH", &w, &h);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(w, 2 * MsgGlyphWidth('H', 1) + MsgGlyphWidth('i', 1));
+    EXPECT_EQ(h, 2 * 28);
+    EXPECT_EQ(c->width, w + 1);
+    EXPECT_EQ(c->height, h);
+    EXPECT_EQ(c->glyphCount, 5);
+    MsgCanvasFree(c);
+    w = h = 7;
+    EXPECT_EQ(AreaMessageCanvas(nullptr, &w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+}
+
 TEST(GardenStrings, DecodeEncodeAndNameCodes) {
     u16 codes[16];
     // Byte 14 turns double-byte mode on, 15 off.

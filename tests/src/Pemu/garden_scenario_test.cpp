@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
@@ -1605,10 +1608,40 @@ TEST_F(GardenEntry, TheTransporterMachineHandsOutAnEggAndAFruit) {
 // multi-player race and the exit bar, and leaving ends the visit.
 TEST_F(GardenEntry, TheMultiPlayerEntryListsOneRaceAndLeavingEndsTheVisit) {
     adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    // Every entrance message is "Hi": the ticker's text of an entry is "Hi" once per joined message.
+    res.Put("efmsgfont_ascii24E.bin", FontFileBytes(96, FontBarTexel));
+    const std::vector<std::optional<std::string>> his(60, std::string("Hi"));
+    for (const char* folder : {"Message/", "MessageK/"})
+        res.Put(std::string(folder) + "msgPemuEntrance_e.prs", MessageTablePrs(his));
     Enter(1, false);
+    ASSERT_EQ(TextLanguage, 1);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8 && EntranceMenu; }), 0);
     EXPECT_EQ(EntranceMenu->exitRow, 1);
     ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    ASSERT_GE(Until(200, [] {
+                  const TickerBarWork* w = TickerBarWorkGet();
+                  return w && w->state == 4 && w->pauseScroll == 0 && TickerBarText(nullptr);
+              }),
+              0);
+    {
+        TickerBarWork* w = TickerBarWorkGet();
+        u16 width = 0;
+        const MsgCanvas* text = TickerBarText(&width);
+        const s32 joined = w->entries[w->cursor].joined;
+        const s32 hi = MsgGlyphWidth('H', 1) + MsgGlyphWidth('i', 1);
+        EXPECT_EQ(width, joined * hi);
+        EXPECT_EQ(text->width, joined * hi + 1);
+        // The text scrolls 2.5 a frame and is done once its right end is left of -30: the next
+        // one is laid out at the right edge and waits 10 frames.
+        w->textX = -30.0f - width + 4.0f;
+        Frame();
+        EXPECT_EQ(w->state, 4);
+        EXPECT_FLOAT_EQ(w->textX, -30.0f - width + 1.5f);
+        Frame();
+        Frame();
+        EXPECT_FLOAT_EQ(w->textX, 640.0f);
+        EXPECT_EQ(w->pauseScroll, 10);
+    }
     Tap("Z");
     EXPECT_EQ(EntranceMenu->row, 1);
     EXPECT_EQ(StageEndCode, 0);
