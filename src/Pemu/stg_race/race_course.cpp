@@ -16,6 +16,8 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/motionctrl.h"
 #include "src/move.h"
 #include "engine/resource_file.h"
 #include "src/set.h"
@@ -367,7 +369,7 @@ SetObjListEntry kRaceEntries[12] = {
     {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceSurpriseBox, "OBJ BOX"},
     {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceTree, "OBJ TREE"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceLog, "OBJ LOG"},
-    {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceCrab, "OBJ KANI"},
+    {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceCrab, "OBJ KANI"},
     {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceRobot, "OBJ VQK"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, ColliSphereExec, "C_SPHERE"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, ColliCylinderExec, "C_CYL"},
@@ -381,33 +383,57 @@ Task* RaceStarterRobot;
 
 namespace {
 // ---- Crab: action the stage (0 resting, 1 right, 2 left, 3 waiting for its motion), timer the
-// frames; it walks along its own x axis up to its first SET parameter (10 when none) either way ----
+// frames; it walks along its own x axis up to its first SET parameter (10 when none) either way.
+// Every change of stage restarts the stage's motion (the motions themselves belong to the crab's
+// model, which this build does not hold: the controller runs their frame ranges without a pose) ----
+MotionEntry g_crabMotions[4] = {
+    {nullptr, MOTION_PLAY_LOOP, 0, -1, 8, 0.0f, 60.0f, 1.0f}, // resting
+    {nullptr, MOTION_PLAY_LOOP, 1, -1, 8, 0.0f, 20.0f, 1.0f}, // walking right
+    {nullptr, MOTION_PLAY_LOOP, 2, -1, 8, 0.0f, 20.0f, 1.0f}, // walking left
+    {nullptr, MOTION_PLAY_STOP, 3, -1, 8, 0.0f, 30.0f, 1.0f}, // once, then back to resting
+};
+
+void CrabStage(Task* task, RaceCrabWork* w, u8 stage) {
+    if (task->data1->action == stage) return;
+    task->data1->action = stage;
+    MotionCtrlSet(&w->motion, stage);
+}
+
 void CrabExec(Task* task) {
     TaskData1* d = task->data1;
-    auto* w = reinterpret_cast<f32*>(task->work56); // [0] offset along x, [1..3] origin
+    RaceCrabWork* w = RaceCrabWorkOf(task);
     if (!d || !w || Culled(task)) return;
     const f32 limit = d->scale.x > 0.0f ? d->scale.x : 10.0f;
     d->timer++;
     switch (d->action) {
     case 0:
-        if (d->timer % 60 == 0 && R() < 0.3f) d->action = R() < 0.5f ? 2 : 1;
+        if (d->timer % 60 == 0 && R() < 0.3f) CrabStage(task, w, R() < 0.5f ? 2 : 1);
         break;
     case 1:
     case 2: {
         const f32 step = d->action == 1 ? 0.25f : -0.25f;
-        w[0] += step;
-        if (w[0] > limit || w[0] < -limit) {
-            w[0] = w[0] > 0.0f ? limit : -limit;
-            d->action = 0;
+        w->offset += step;
+        if (w->offset > limit || w->offset < -limit) {
+            w->offset = w->offset > 0.0f ? limit : -limit;
+            CrabStage(task, w, 0);
         } else if (d->timer % 45 == 0 && R() < 0.3f) {
-            d->action = 0;
+            CrabStage(task, w, 0);
         }
-        d->pos.x = w[1] + kzCos(d->ang[1]) * w[0];
-        d->pos.z = w[3] - kzSin(d->ang[1]) * w[0];
+        d->pos.x = w->origin.x + kzCos(d->ang[1]) * w->offset;
+        d->pos.z = w->origin.z - kzSin(d->ang[1]) * w->offset;
         break;
     }
-    default: d->action = 0; break;
+    case 3:
+        if (MotionCtrlEndReached(&w->motion)) CrabStage(task, w, 0);
+        break;
+    default: CrabStage(task, w, 0); break;
     }
+    MotionCtrlStep(&w->motion);
+}
+
+void CrabFree(Task* task) {
+    if (RaceCrabWork* w = RaceCrabWorkOf(task)) MEM_FREE(w);
+    task->work56 = nullptr;
 }
 
 // ---- Robot: action the state, timer the frames; its kind is its SET parameter mod 6 ----
@@ -444,14 +470,21 @@ void RobotFree(Task* task) {
 }
 } // namespace
 
+RaceCrabWork* RaceCrabWorkOf(const Task* task) {
+    return task ? SlotAs<RaceCrabWork*>(task->work56) : nullptr;
+}
+
 void RaceCrab(Task* task) {
     task->exec = CrabExec;
     task->disp = NoDisplay;
-    if (!task->data1 || !task->work56) return;
-    auto* w = reinterpret_cast<f32*>(task->work56);
-    w[1] = task->data1->pos.x;
-    w[2] = task->data1->pos.y;
-    w[3] = task->data1->pos.z;
+    task->dest = CrabFree;
+    if (!task->data1) return;
+    auto* w = static_cast<RaceCrabWork*>(MEM_ALLOC(sizeof(RaceCrabWork)));
+    if (!w) return;
+    std::memset(w, 0, sizeof *w);
+    w->origin = task->data1->pos;
+    MotionCtrlInit(&w->motion, g_crabMotions);
+    SlotSet(task->work56, w);
 }
 
 void RaceRobot(Task* task) {

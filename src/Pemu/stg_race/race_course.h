@@ -4,6 +4,7 @@
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/motionctrl.h"
 #include "src/task.h"
 
 struct SetObjList;
@@ -70,6 +71,13 @@ void RaceDecoration(Task* task);
 void RaceSurpriseBox(Task* task);
 void RaceTree(Task* task);
 void RaceLog(Task* task);
+// A crab's work: its offset along its own x axis, where it was placed, its motion controller.
+struct RaceCrabWork {
+    f32 offset;
+    KZS_VECTOR origin;
+    MotionCtrl motion;
+};
+RaceCrabWork* RaceCrabWorkOf(const Task* task);
 void RaceCrab(Task* task);
 void RaceRobot(Task* task);
 extern Task* RaceStarterRobot; // the robot with the starter's pistol, or null

@@ -530,11 +530,13 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
     std::fill(std::begin(RaceQuizTable.active), std::end(RaceQuizTable.active), nullptr);
     std::fill(std::begin(RaceQuizTable.waiting), std::end(RaceQuizTable.waiting), nullptr);
     PemuSlot slots[9];
+    Task* creatures[9] = {};
     for (int i = 0; i < 9; i++) {
         GardenChildSlot(&slots[i], 1);
         const f32 p[3] = {0, 0, 0};
         Task* c = CreatePemu(&slots[i], 0, nullptr, p, 0);
         ASSERT_NE(c, nullptr);
+        creatures[i] = c;
         const s32 got = RaceAnswerSlotTake(c);
         EXPECT_EQ(got, i < 4 ? 1 : 0) << i;
         EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i < 8 ? i % 4 : -1) << i;
@@ -543,6 +545,20 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
         } else if (i < 8) {
             EXPECT_EQ(RaceQuizTable.waiting[i - 4], c);
         }
+    }
+    // Holding a toy, a creature with a panel carries it on; the ninth, with no entry, gives the
+    // quiz up and runs on.
+    for (int i : {0, 8}) {
+        Task* c = creatures[i];
+        const KZS_VECTOR at = {0, 0, 0};
+        Task* toy = RaceKariToyCreate(0, &at, 0, nullptr);
+        ASSERT_NE(toy, nullptr);
+        ASSERT_EQ(ALW_Pair(c, toy), 1) << i;
+        PemuBehaviorSet(c, RaceToyCarry, -1);
+        RaceToyCarry(c);
+        const PemuWork* w = PemuWorkOf(c);
+        EXPECT_EQ(w->queue.routines[w->queue.index] == RaceRun, i == 8) << i;
+        EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i == 8 ? -1 : 0) << i;
     }
 }
 } // namespace
@@ -583,6 +599,60 @@ TEST_F(RaceTest, TheStarterRobotFiresWhenTheRaceStarts) {
     starter->setStatus = nullptr;
     TaskRelease(starter);
     EXPECT_EQ(RaceStarterRobot, nullptr);
+}
+} // namespace
+
+namespace {
+// A resting crab starts walking on a 60th frame with r < 0.3 (left for r' < 0.5), walks 0.25 a
+// frame along its own x axis up to its limit (SET parameter 2) and rests again; every change
+// restarts the stage's motion. Its third stage waits for its motion to end.
+TEST_F(RaceTest, ACrabWalksToItsLimitAndRestartsItsMotionAtEveryStage) {
+    SetStatus status{};
+    status.flags = SET_STATUS_NOCULL;
+    struct Row {
+        s32 second; // the second draw, 32768 x r'
+        KZS_ANGLE yaw;
+        u8 stage;
+        f32 dx, dz;
+    } rows[] = {{0, 0, 2, -2.0f, 0.0f}, {20000, 0x4000, 1, 0.0f, -2.0f}};
+    for (const Row& row : rows) {
+        ScriptedRandom r({0, row.second});
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "OBJ KANI");
+        ASSERT_NE(t, nullptr);
+        t->setStatus = &status;
+        t->data1->scale.x = 2.0f;
+        t->data1->ang[1] = row.yaw;
+        t->data1->pos = {10.0f, 1.0f, 20.0f};
+        RaceCrab(t);
+        RaceCrabWork* w = RaceCrabWorkOf(t);
+        ASSERT_NE(w, nullptr);
+        for (int f = 1; f <= 59; f++)
+            t->exec(t);
+        EXPECT_EQ(t->data1->action, 0);
+        EXPECT_EQ(w->motion.entry, 0);
+        t->exec(t);
+        EXPECT_EQ(t->data1->action, row.stage);
+        EXPECT_EQ(w->motion.entry, row.stage);
+        for (int f = 61; f <= 68; f++)
+            t->exec(t);
+        EXPECT_EQ(t->data1->action, row.stage); // 2.0 along: not past the limit yet
+        t->exec(t);
+        EXPECT_EQ(t->data1->action, 0);
+        EXPECT_EQ(w->motion.entry, 0);
+        EXPECT_NEAR(t->data1->pos.x, 10.0f + row.dx, 1e-4f);
+        EXPECT_NEAR(t->data1->pos.z, 20.0f + row.dz, 1e-4f);
+        t->data1->action = 3;
+        MotionCtrlSet(&w->motion, 3);
+        for (int f = 0; f < 20; f++)
+            t->exec(t);
+        EXPECT_EQ(t->data1->action, 3);
+        for (int f = 0; f < 20 && t->data1->action == 3; f++)
+            t->exec(t);
+        EXPECT_EQ(t->data1->action, 0);
+        EXPECT_EQ(w->motion.entry, 0);
+        t->setStatus = nullptr;
+        TaskRelease(t);
+    }
 }
 } // namespace
 
