@@ -161,7 +161,12 @@ void WaitStep(Task* task, TaskData1* d, OdekakeMachineWork* w, bool touched, boo
         StateSet(d, ODEKAKE_MENU_WAIT);
         return;
     }
+    // Only what player 1 carries into the machine (onto its floor, 8 from its centre) counts: a
+    // creature lifted elsewhere in the garden stays in the hands.
     PlayerWork* pw = PlayerWorkTbl[0];
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p || (p->pos.x - d->pos.x) * (p->pos.x - d->pos.x) + (p->pos.z - d->pos.z) * (p->pos.z - d->pos.z) >= 64.0f)
+        return;
     Task* held = pw ? pw->held : nullptr;
     ALW_Entry* e = held ? ALW_EntryOf(held) : nullptr;
     if (!e) return;

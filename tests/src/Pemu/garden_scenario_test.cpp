@@ -543,6 +543,54 @@ TEST_F(GardenVisit, PlayerLiftsCarriesPutsDownAndThrowsGardenThings) {
     }
 }
 
+// Player 1 lifts the resident creature standing before it with the action button: held, its
+// carried bit set and a held reaction running; it stays between the hands while the player walks
+// and, put down, it is set at the player's side and its carried bit clears.
+TEST_F(GardenVisit, PlayerLiftsCarriesAndPutsDownTheResidentCreature) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
+    res.Put("TARVOMDL.PRS", PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
+    Task* pemu = Visit();
+    ASSERT_NE(pemu, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_TRUE(p && pw);
+    TaskData1* d = pemu->data1;
+    const f32 a = static_cast<f32>(p->ang[1]) * 6.2831853f / 65536.0f;
+    d->pos = {p->pos.x + 3.0f * cosf(a), p->pos.y, p->pos.z + 3.0f * sinf(a)};
+    for (int i = 0; i < 3; ++i) Frame();
+    pads.Key("Z", true);
+    Frame();
+    pads.Key("Z", false);
+    ASSERT_GE(Until(40, [&] { return pw->held == pemu; }), 0);
+    Frame();
+    EXPECT_NE(p->status & PLST_HOLDING, 0);
+    EXPECT_NE(d->status & 0x8000, 0);
+    const PemuWork* w = PemuWorkOf(pemu);
+    const PemuBhvRoutine held = w->queue.routines[w->queue.index & 15];
+    EXPECT_TRUE(held == PemuBhvHeldHappy || held == PemuBhvHeldCalm || held == PemuBhvHeldDislike ||
+                held == PemuBhvHeldSleepy);
+    const KZS_VECTOR from = p->pos;
+    pads.Key("DOWN", true); // away from the transporter, which would take the creature in
+    for (int i = 0; i < 30; ++i) Frame();
+    pads.Key("DOWN", false);
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_GT(std::hypot(p->pos.x - from.x, p->pos.z - from.z), 3.0f);
+    EXPECT_LT(std::hypot(d->pos.x - p->pos.x, d->pos.z - p->pos.z), 0.01f);
+    EXPECT_NEAR(d->pos.y - p->pos.y, 3.8f, 0.01f);
+    pads.Key("Z", true);
+    Frame();
+    pads.Key("Z", false);
+    ASSERT_GE(Until(60, [&] { return pw->held == nullptr; }), 0);
+    EXPECT_EQ(d->status & 0x8000, 0);
+    EXPECT_EQ(p->status & PLST_HOLDING, 0);
+    // Set at the side, its body (radius 1.5) and the player's (4) apart, it lands.
+    EXPECT_NEAR(std::hypot(d->pos.x - p->pos.x, d->pos.z - p->pos.z), 5.5f, 0.1f);
+    EXPECT_GE(Until(60, [&] { return (d->status & 1) != 0; }), 0);
+}
+
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
