@@ -39,6 +39,7 @@
 #include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
+#include "src/c_colli.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -394,7 +395,8 @@ TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
 }
 
 // Player 1 calls (action 42) with two grown creatures 60 away: the one liking the character at
-// 80 comes to the player's side, the one at 50 hears it and stays. Lifted, the first is happy in
+// 80 comes to the player's side, the one at 50 hears it and stays. The television switched on
+// draws the first to sit before it until it switches itself off. Lifted, the first is happy in
 // the player's hands and its stats pop up; put down, the pop-up goes.
 TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStats) {
     GardenRecord r = GardenRecordFixture();
@@ -407,6 +409,7 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
         r.slots[i].charMemory[0][2] = 50; // met lately: no greeting
         r.slots[i].charMemory[0][4] = 5;
     }
+    r.toyFlags |= 0x01; // the television
     GardenSaveFileWrite(res, r);
     stage.stage = 90;
     Start();
@@ -426,8 +429,10 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
     first->data1->pos = {p->pos.x + 60.0f, p->pos.y, p->pos.z};
     second->data1->pos = {p->pos.x - 60.0f, p->pos.y, p->pos.z};
     for (int i = 0; i < 30; ++i) Frame();
-    p->action = 42;
+    const u8 action = p->action;
+    p->action = 42; // the call, for one frame
     Frame();
+    p->action = action;
     EXPECT_EQ(PemuWorkOf(first)->queue.routines[0], PemuBhvCallAnswer);
     EXPECT_NE(PemuWorkOf(second)->queue.routines[0], PemuBhvCallAnswer);
     const auto near = [&](Task* t) {
@@ -444,14 +449,54 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
     EXPECT_GE(came, 0);
     EXPECT_FALSE(secondCame); // it heard the call and went on with what it did
 
-    // Lifted by player 1.
+    // The television, switched on by a touch: a creature near it sits before it; switched off at
+    // the end of its minute, the watcher stands up in that frame and leaves within 211 frames.
+    Task* tv = AlTvTask;
+    ASSERT_NE(tv, nullptr);
+    EXPECT_FLOAT_EQ(tv->data1->pos.x, 30.0f);
+    first->data1->pos = {tv->data1->pos.x, p->pos.y, tv->data1->pos.z - 15.0f};
+    slots[0].needs[4] = 8000;
+    AlFieldCreate(AL_FIELD_SHOW_OFF, &tv->data1->pos, 3.0f, 2);
+    ASSERT_GE(Until(60, [tv] { return tv->data1->action >= 5; }), 0);
+    PemuWork* w = PemuWorkOf(first);
+    PemuBehaviorSet(first, PemuBhvIdle, -1);
+    w->bhvState = 1; // it thinks in the next frame
+    const auto watching = [w] { return w->queue.routines[w->queue.index & 15] == PemuBhvWatchTv; };
+    ASSERT_GE(Until(600, [&] { return watching() && w->bhvState == 1; }), 0);
+    Task* field = nullptr;
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "AL_FieldExecutor"))
+        if (t->data1->colli && t->data1->colli->shapes[0].tag == AL_FIELD_TELEVISION) field = t;
+    ASSERT_NE(field, nullptr);
+    tv->data1->timer = 3600;
+    field->data1->timer = 0;
+    const auto fieldLive = [] {
+        for (Task* t : TaskRingLive(TaskLevelHeads[2], "AL_FieldExecutor"))
+            if (t->data1->colli && t->data1->colli->shapes[0].tag == AL_FIELD_TELEVISION) return true;
+        return false;
+    };
+    int frame = 0, tvOff = -1, fieldGone = -1, stood = -1;
+    const int gone = Until(260, [&] {
+        if (tvOff < 0 && (tv->data1->action == 3 || tv->data1->action == 4)) tvOff = frame;
+        if (fieldGone < 0 && !fieldLive()) fieldGone = frame;
+        if (stood < 0 && w->bhvState == 2) stood = frame;
+        ++frame;
+        return !watching();
+    });
+    EXPECT_EQ(tvOff, 1);
+    ASSERT_GE(fieldGone, 0);
+    EXPECT_LE(stood - fieldGone, 2); // the pass after the field went
+    EXPECT_GE(gone - stood, 120);
+    EXPECT_LE(gone - stood, 211);
+    EXPECT_EQ(tv->data1->action, 0); // off again
+
+    // Lifted by player 1 (a creature in player 1's hands starts the transporter machine's
+    // sequence, so this comes last).
     PlayerWork* pw = PlayerWorkTbl[0];
     ASSERT_NE(pw, nullptr);
     pw->held = first;
     p->status |= PLST_HOLDING;
     first->data1->status |= 0x8000;
     Frame();
-    PemuWork* w = PemuWorkOf(first);
     EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvHeldHappy);
     ASSERT_NE(PemuParamPopupCurrent, nullptr);
     EXPECT_EQ(TaskCountByName("ParamFukidasiExecutor"), 1);
@@ -463,6 +508,7 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
     EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_NE(w->queue.routines[w->queue.index & 15], PemuBhvHeldHappy);
     EXPECT_GE(Until(40, [] { return TaskCountByName("ParamFukidasiExecutor") == 0; }), 0);
+
 }
 
 // Player 1 lifts a fruit lying before it with the action button (the carried bit set, the fruit
