@@ -100,6 +100,21 @@ class GardenVisit : public GameScenario {
         return saved;
     }
     std::string SaveFile() const { return FileText(res.Folder() / GardenSaveFixturePath); }
+    // Player 1 holds an item out where it is (the carried state) and lets go once the creature
+    // has it; the frames until the creature runs the routine, or -1.
+    int HoldOut(Task* pemu, Task* item, PemuBhvRoutine routine, int frames) {
+        const KZS_VECTOR at = item->data1->pos;
+        item->data1->status |= AL_ITEM_BY_PLAYER;
+        item->data1->action = AL_ITEM_CARRIED;
+        item->data1->index = 0;
+        return Until(frames, [&] {
+            if (item->data1->status & AL_ITEM_BY_PLAYER) {
+                item->data1->pos = at;
+                if (AlItemIsHeld(item)) item->data1->status &= ~AL_ITEM_BY_PLAYER;
+            }
+            return PemuBehaviorRunning(pemu) == routine;
+        });
+    }
 };
 
 TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
@@ -265,6 +280,74 @@ TEST_F(GardenVisit, CollectedAnimalsComeInAndTheGardensObjectsAreStored) {
     EXPECT_EQ(saved.fruit[0].param, 2);
     EXPECT_EQ(saved.fruit[0].age, 1);
     EXPECT_EQ(saved.headwear[0].kind, 4);
+}
+
+// The child eats a fruit dropped before it bite by bite; a seed reaches a child that knows how to
+// plant (bit 10): it is planted in the empty plot beside it, whose record holds the sprout across
+// an area change and return.
+TEST_F(GardenVisit, AChildEatsAFruitInBitesAndPlantsASeedThatStaysASprout) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].needs[2] = 9000;
+    r.slots[0].statPoints[2] = 50; // seen as 150 in the garden: enough to take seeds
+    r.slots[0].knownBits = 1u << 10;
+    GardenSaveFileWrite(res, r);
+    Task* pemu = Visit();
+    ASSERT_NE(pemu, nullptr);
+    PemuSlot* child = PemuSlotOf(pemu);
+    const u8* plot = GardenRecordCurrent()->trees[0][0];
+    ASSERT_EQ(plot[1], 0); // empty
+    pemu->data1->pos = {GardenTreePositions[0][0][0] + 6.0f, GardenTreePositions[0][0][1], GardenTreePositions[0][0][2]};
+
+    // Fruit kind 0 of four bites: every bite gives a quarter of its row (stat 4 +40 -> +10).
+    const s32 yaw = pemu->data1->ang[1];
+    const KZS_VECTOR ahead = {pemu->data1->pos.x + std::sin(yaw * 3.14159265f / 32768.0f) * 2.0f, pemu->data1->pos.y + 2.0f,
+                              pemu->data1->pos.z + std::cos(yaw * 3.14159265f / 32768.0f) * 2.0f};
+    Task* fruit = FruitCreate(0, &ahead, 0, nullptr, nullptr);
+    ASSERT_NE(fruit, nullptr);
+    ASSERT_EQ(fruit->data1->ang[2], 4);
+    ASSERT_GE(HoldOut(pemu, fruit, PemuBhvFruitEat, 120), 0);
+    const u16 hunger = child->needs[2];
+    std::vector<int> bites = {4};
+    std::vector<int> stat4 = {child->statProgress[4]};
+    ASSERT_GE(Until(1000,
+                    [&] {
+                        if (TaskCountByName("ALO_FruitExecutor") == 0 || fruit->data1->ang[2] <= 2) return true;
+                        if (fruit->data1->ang[2] != bites.back()) {
+                            bites.push_back(fruit->data1->ang[2]);
+                            stat4.push_back(child->statProgress[4]);
+                        }
+                        return false;
+                    }),
+              0);
+    ASSERT_GE(bites.size(), 2u);
+    EXPECT_EQ(bites[1], 3);
+    EXPECT_EQ(stat4[1] - stat4[0], 10);
+    EXPECT_LT(child->needs[2], hunger);
+    EXPECT_LT(child->needs[2], 9000);
+    ASSERT_GE(Until(1200, [] { return TaskCountByName("ALO_FruitExecutor") == 0; }), 0);
+    ASSERT_GE(Until(600, [&] { return PemuBehaviorRunning(pemu) != PemuBhvFruitEat; }), 0);
+
+    // Seed kind 3 held out: taken, carried to the plot, planted: a tree of kind 4 as a sprout.
+    pemu->data1->pos = {GardenTreePositions[0][0][0] + 6.0f, GardenTreePositions[0][0][1], GardenTreePositions[0][0][2]};
+    Task* seed = SeedCreate(3, &ahead, nullptr, nullptr);
+    ASSERT_NE(seed, nullptr);
+    ASSERT_GE(HoldOut(pemu, seed, PemuBhvSeedHappy, 200), 0);
+    ASSERT_GE(Until(3000, [&] { return plot[1] != 0; }), 0)
+        << "at " << pemu->data1->pos.x << ", " << pemu->data1->pos.z;
+    EXPECT_EQ(plot[0], 4);
+    EXPECT_EQ(plot[1], 1);
+    EXPECT_EQ(TaskCountByName("ALO_SeedExecutor"), 0);
+
+    // To the lobby and back: the plot is made from its record again, still a sprout.
+    GardenHooks[8](7);
+    ASSERT_GE(Until(600, [] { return GardenArea == 7 && StageLoopState == 16; }), 0);
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return GardenArea == 1 && StageLoopState == 16; }), 0);
+    Frame();
+    EXPECT_EQ(ALW_Count[ALW_CAT_TREE], 7);
+    EXPECT_EQ(plot[0], 4);
+    EXPECT_EQ(plot[1], 1);
 }
 
 // A new garden's egg carried and shaken by player 1 hatches calmly; a grown resident child
