@@ -111,7 +111,9 @@ struct SuperTarvoWork {
     KZS_VECTOR bodyPrev; // the body point of the last frame
     s16 homingFrames;
     u8 flashCount; // 0-5, the switch pose's flash frame
-    u8 pad;
+    u8 effect;     // SUPER_EFF_*: the overlay effect chosen by the last effect draw
+    u8 effectTex;  // the texture frame of that effect (the switch flash's 3 + c or 9 + c)
+    u8 pad[3];
 };
 static_assert(offsetof(SuperTarvoWork, aura) == sizeof(TarvoWork));
 enum : s32 { SUPER_MOTION_COUNT = 117 };
@@ -124,6 +126,11 @@ void SuperTarvoEffectDisplay(Task* task);
 // The aura's material colour at a game frame: 0 (no aura) up to frame 14470, then the level
 // (frame - 14400) x 255 / 18000 + 128 in all four bytes, white once that passes 255.
 u32 SuperAuraColour(s32 frame);
+// The form's overlay effect for a frame: the rival's jets in motions 8 to 10, the switch flash in
+// motion 100, otherwise the dash model while dashing (its extra parts in motions 90 to 97), else
+// the aura once it has a colour and the stage is not lost.
+enum : u8 { SUPER_EFF_NONE, SUPER_EFF_JETS, SUPER_EFF_FLASH, SUPER_EFF_DASH, SUPER_EFF_AURA };
+u8 SuperEffectPick(s8 charId, s32 motion, bool dashing, bool lost, s32 frame);
 void SuperTarvoDestroy(Task* task);
 // The action step (damage, requests, the action rules).
 void SuperTarvoAction(TaskData1* d, TaskWork64* w, SuperTarvoWork* sw);

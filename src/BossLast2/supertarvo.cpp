@@ -43,6 +43,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -56,15 +57,17 @@ struct Form {
     const char* motion;
     s16 look[3]; // head and eye models handed to the look-at task
     s16 aura;    // the aura model
+    s16 flash, dash, dashPart; // the switch flash, the dash model and its extra part
+    s16 jet[2];                // the jet parts of odd and even frames (-1: none)
     SeId hurt;
     s32 missVoice;
     f32 deformRate, deformFast;
     s16 leaveMotion;
 };
 const Form kForms[2] = {
-    {PLBASE_HERO, SUPER_TARVO_ID, 101, "STARVOTEX", "STARVOMDL.PRS", "STARVOMTN.PRS", {3, 4, 5}, 21, 0x300B, 1567,
+    {PLBASE_HERO, SUPER_TARVO_ID, 101, "STARVOTEX", "STARVOMDL.PRS", "STARVOMTN.PRS", {3, 4, 5}, 21, 22, 23, 24, {-1, -1}, 0x300B, 1567,
      0.25f, 0.8f, 109},
-    {PLBASE_RIVAL, SUPER_DRAVIK_ID, 102, "SDRAVIKTEX", "SDRAVIKMDL.PRS", "SDRAVIKMTN.PRS", {68, 69, 70}, 86, 0x301D,
+    {PLBASE_RIVAL, SUPER_DRAVIK_ID, 102, "SDRAVIKTEX", "SDRAVIKMDL.PRS", "SDRAVIKMTN.PRS", {68, 69, 70}, 86, 87, 88, 89, {90, 91}, 0x301D,
      1564, 0.2f, 0.64f, 116},
 };
 
@@ -667,17 +670,41 @@ u32 SuperAuraColour(s32 frame) {
     return level > 255 ? 0xFFFFFFFFu : level * 0x01010101u;
 }
 
-void SuperTarvoEffectDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    SuperTarvoWork* sw = WorkOf(task);
-    if (!d || !sw || !Shown(&sw->hero.head)) return;
-    if (!TimeStopMask) sw->flashCount = (u8)(sw->flashCount >= 5 ? 0 : sw->flashCount + 1);
-    // The aura, brightening from the fourth minute on, while not dashing.
-    const u32 colour = SuperAuraColour((s32)GameFrameCount);
-    if ((d->status & 0x400) || StageLost || !colour || !sw->aura || !sw->aura->copy) return;
+u8 SuperEffectPick(s8 charId, s32 motion, bool dashing, bool lost, s32 frame) {
+    if (charId == SUPER_DRAVIK_ID && motion >= 8 && motion <= 10) return SUPER_EFF_JETS;
+    if (motion == 100) return SUPER_EFF_FLASH;
+    if (dashing) return SUPER_EFF_DASH;
+    return !lost && SuperAuraColour(frame) ? SUPER_EFF_AURA : SUPER_EFF_NONE;
+}
+
+namespace {
+// The jets sit at four points of the form's back (in its own frame) until node matrices are kept.
+constexpr KZS_VECTOR kJetPoints[4] = {{-1.5f, 2.0f, -2.0f}, {1.5f, 2.0f, -2.0f}, {-1.0f, -1.0f, -1.5f},
+                                      {1.0f, -1.0f, -1.5f}};
+
+// One effect model at the body point, turned with the form and moved by a point in its frame,
+// its texture set when tex >= 0.
+void EffectModelDraw(s32 n, const TaskData1* d, const KZS_VECTOR& at, const KZS_VECTOR& local, s32 tex, bool scaled) {
+    KZS_OBJECT* obj = ModelOf(n);
+    if (!obj || !obj->model) return;
+    if (tex >= 0) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(obj->model), tex);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, at.x, at.y, at.z);
+    kzRotateYOpt(-d->ang[1] & 0xFFFF, nullptr);
+    if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
+    if (d->ang[2]) kzRotateZOpt(d->ang[2], nullptr);
+    if (scaled && d->scale.x > 0.0f && d->scale.y > 0.0f && d->scale.z > 0.0f)
+        kzScaleOpt(nullptr, d->scale.x, d->scale.y, d->scale.z);
+    if (local.x != 0.0f || local.y != 0.0f || local.z != 0.0f) kzTranslateOpt(nullptr, local.x, local.y, local.z);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(obj, kzNodeDrawModel);
+    kzPopMatrix();
+}
+
+void AuraDraw(SuperTarvoWork* sw, const TaskData1* d, u32 colour) {
+    if (!sw->aura || !sw->aura->copy) return;
     const f32 c = (f32)(colour & 0xFF) / 255.0f;
     ConstMaterialColour = {c, c, c, c};
-    if (g_effTex) kzSetTextureList(g_effTex);
     const KZS_VECTOR b = BodyPoint(&sw->hero.head, d);
     kzPushMatrix();
     kzTranslateOpt(nullptr, b.x, b.y, b.z);
@@ -686,4 +713,39 @@ void SuperTarvoEffectDisplay(Task* task) {
     kzDrawObjectCallback(sw->aura->copy, kzNodeDrawModel);
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+} // namespace
+
+void SuperTarvoEffectDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    SuperTarvoWork* sw = WorkOf(task);
+    if (!d || !sw || !Shown(&sw->hero.head)) return;
+    const PlayerWork* pw = &sw->hero.head;
+    const Form& f = FormOf(pw);
+    if (!TimeStopMask) sw->flashCount = (u8)(sw->flashCount >= 5 ? 0 : sw->flashCount + 1);
+    const s32 motion = pw->motion.cur;
+    sw->effect = SuperEffectPick(pw->charId, motion, (d->status & 0x400) != 0, StageLost != 0, (s32)GameFrameCount);
+    sw->effectTex = 0;
+    if (g_effTex) kzSetTextureList(g_effTex);
+    const KZS_VECTOR b = BodyPoint(pw, d);
+    switch (sw->effect) {
+    case SUPER_EFF_JETS: {
+        const s32 model = f.jet[GameFrameCount & 1];
+        for (const KZS_VECTOR& p : kJetPoints) EffectModelDraw(model, d, b, p, -1, false);
+        break;
+    }
+    case SUPER_EFF_FLASH:
+        sw->effectTex = (u8)((pw->charId == SUPER_DRAVIK_ID ? 9 : 3) + sw->flashCount);
+        EffectModelDraw(f.flash, d, b, {}, sw->effectTex, false);
+        break;
+    case SUPER_EFF_DASH:
+        EffectModelDraw(f.dash, d, b, {}, -1, true);
+        if (motion >= 90 && motion <= 97) EffectModelDraw(f.dashPart, d, b, {}, -1, true);
+        break;
+    case SUPER_EFF_AURA:
+        AuraDraw(sw, d, SuperAuraColour((s32)GameFrameCount));
+        break;
+    default:
+        break;
+    }
 }

@@ -237,6 +237,25 @@ TEST_F(Last2Parts, TheSuperFormsAuraBrightensFromTheFourthMinute) {
         EXPECT_EQ(SuperAuraColour(c.frame), c.colour) << c.frame;
 }
 
+TEST_F(Last2Parts, TheSuperFormsOverlayIsTheJetsTheSwitchFlashTheDashModelOrTheLateAura) {
+    struct Case {
+        s8 charId;
+        s32 motion;
+        bool dashing, lost;
+        s32 frame;
+        u8 effect;
+    } cases[] = {
+        {SUPER_DRAVIK_ID, 8, true, false, 20000, SUPER_EFF_JETS},  {SUPER_DRAVIK_ID, 10, false, true, 0, SUPER_EFF_JETS},
+        {SUPER_TARVO_ID, 9, false, false, 0, SUPER_EFF_NONE},      {SUPER_DRAVIK_ID, 11, false, false, 0, SUPER_EFF_NONE},
+        {SUPER_TARVO_ID, 100, true, false, 0, SUPER_EFF_FLASH},    {SUPER_DRAVIK_ID, 100, false, true, 0, SUPER_EFF_FLASH},
+        {SUPER_TARVO_ID, 87, true, true, 0, SUPER_EFF_DASH},       {SUPER_TARVO_ID, 87, false, false, 14470, SUPER_EFF_NONE},
+        {SUPER_TARVO_ID, 87, false, false, 14471, SUPER_EFF_AURA}, {SUPER_DRAVIK_ID, 87, false, true, 20000, SUPER_EFF_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SuperEffectPick(c.charId, c.motion, c.dashing, c.lost, c.frame), c.effect)
+            << (int)c.charId << " " << c.motion << " " << c.dashing << c.lost << " " << c.frame;
+}
+
 TEST_F(Last2Parts, TheLauncherFiresOneOrTwoBubblesAVolleyAndAHandOverRemovesItWithItsBubbles) {
     struct Case {
         s32 kind;

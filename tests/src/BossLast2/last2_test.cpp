@@ -133,6 +133,9 @@ class Last2Fight : public GameScenario {
         DirectStart = {0, 0, 0};
     }
     static TaskData1* Boss() { return LastBoss2Task->data1; }
+    static const SuperTarvoWork* Form(s32 p) {
+        return reinterpret_cast<const SuperTarvoWork*>(PlayerWorkOfTask(PlayerTaskTbl[p]));
+    }
     static BossWork* Work() { return BossWorkOf(LastBoss2Task); }
     static Task* Weak() { return LastBoss2ExtraOf(LastBoss2Task)->weakPoint; }
     static bool HasGauge() {
@@ -287,6 +290,9 @@ TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHands
     EXPECT_EQ(d->action, 61);
     EXPECT_GE(pw->spd.y, 2.7f);
     EXPECT_NE(d->status & 0x400, 0);
+    // The dashing form draws its dash model; the hover before it had no overlay yet.
+    Frame();
+    EXPECT_EQ(Form(0)->effect, SUPER_EFF_DASH);
     pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
     Frame();
     EXPECT_EQ(d->action, 63);
@@ -322,6 +328,19 @@ TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHands
     Frame();
     EXPECT_EQ(LastBoss2Players->state, L2PL_FADE_OUT);
     const s32 r0 = Rings[0], r1 = Rings[1];
+    // The incoming rival's switch pose flashes through texture frames 9 to 14, one a frame.
+    ASSERT_GE(Until(400, [] { return LastBoss2Players->state == L2PL_WAIT; }), 0);
+    Frame();
+    EXPECT_EQ(PlayerWorkTbl[1]->motion.cur, 100);
+    EXPECT_EQ(Form(1)->effect, SUPER_EFF_FLASH);
+    const u8 t0 = Form(1)->effectTex;
+    EXPECT_GE(t0, 9);
+    EXPECT_LE(t0, 14);
+    Frame();
+    EXPECT_EQ(Form(1)->effectTex, t0 == 14 ? 9 : t0 + 1);
+    ASSERT_GE(Until(300, [] { return PlayerWorkTbl[1]->motion.cur != 100; }), 0);
+    Frame();
+    EXPECT_EQ(Form(1)->effect, SUPER_EFF_NONE);
     ASSERT_GE(Until(600, [] { return LastBoss2Players->state == L2PL_PLAY; }), 0);
     EXPECT_EQ(LastBoss2Active(), 1);
     EXPECT_EQ(LastBoss2Players->hits, 0);
