@@ -1,6 +1,7 @@
 // The flower ring: a spawner child of a creature plants ten flowers in a ring around it, one every
 // ten steps, while a behaviour keeps the ring alive; without the keep flag the flowers fade out and
 // the spawner frees itself once they are gone.
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
@@ -8,6 +9,7 @@
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/land.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 
 namespace {
@@ -45,7 +47,12 @@ s32 SpawnerKeep(const Task* spawner) {
 void FlowerDisplay(Task* task) {
     TaskData1* d = task->data1;
     KZS_OBJECT* flower = FlowerObject(d->index);
-    if (!flower->model || !kzPushMatrix()) return;
+    if (!flower->model) return;
+    StageLightSet(StageLightObjIndex);
+    if (!kzPushMatrix()) {
+        StageLightSetForPlayer(0);
+        return;
+    }
     kzSetTextureList(AlTexList("AL_OBJECT"));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYOpt(d->ang[1], nullptr);
@@ -54,6 +61,7 @@ void FlowerDisplay(Task* task) {
     kzSetDrawMatrices();
     kzDrawObjectCallback(flower, kzChunkNodeDraw);
     kzPopMatrix();
+    StageLightSetForPlayer(0);
 }
 
 // A flower: index its kind, ang[1] its yaw, scale.x its fade (0..1).

@@ -17,6 +17,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
+#include "engine/shader_manager.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -28,6 +30,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/stage_loop.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
@@ -666,6 +669,26 @@ TEST_F(PemuLookTest, TheFlowerRingStopsAtTenAndFadesWithoutItsKeepFlag) {
     EXPECT_LE(dx, 5.0f + 1e-4f);
     EXPECT_NEAR(dz, 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(first->pos.y, 5.0f); // no floor here: the ring's height + 2
+    {
+        // A flower draws under the object light and hands the player's light back.
+        const u8 objIndex = StageLightObjIndex, playerLight = StageLightPlayer[0];
+        const StageLightEntry objEntry = StageLightEntries[4], playerEntry = StageLightEntries[5];
+        StageLightEntries[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 0}, 1, 0, 0};
+        StageLightEntries[5] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1, 0, 0};
+        StageLightObjIndexSet(4);
+        StageLightPlayerSet(0, 5);
+        StageLightSet(4);
+        ASSERT_NE(ring->child->disp, nullptr);
+        ring->child->disp(ring->child);
+        const LightRecord* l = kzLightRecord(0);
+        EXPECT_FLOAT_EQ(l->f[0], -100000.0f);
+        EXPECT_FLOAT_EQ(l->f[7], 1.0f);
+        EXPECT_FLOAT_EQ(l->f[8], 0.0f);
+        StageLightEntries[4] = objEntry;
+        StageLightEntries[5] = playerEntry;
+        StageLightObjIndexSet(objIndex);
+        StageLightPlayerSet(0, playerLight);
+    }
     for (int step = 0; step < 150; ++step) {
         RingStep(t);
         w->flowerKeep = 1;
