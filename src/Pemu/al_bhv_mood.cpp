@@ -21,9 +21,6 @@ f32 Cos16(s32 a) {
 }
 
 // n + int(rand x (m - n + 1)): a whole number from n to m.
-s32 RandIn(s32 n, s32 m) {
-    return n + static_cast<s32>(PemuRand() * static_cast<f32>(m - n + 1));
-}
 
 s32 ClampNeed(s32 v) {
     return v < 0 ? 0 : v > 10000 ? 10000 : v;
@@ -38,17 +35,8 @@ void EmotionAdd(u8& e, s32 delta) {
     e = static_cast<u8>(v < 0 ? 0 : v > 200 ? 200 : v);
 }
 
-void FollowUpClear(PemuWork* w) {
-    w->followUp = 0;
-    w->followUpArg = 0;
-}
 
 // A winning candidate: its routine, its score as the best, the follow-up words cleared.
-void Win(Task* task, PemuBhvRoutine routine, f32 score, f32* best) {
-    PemuBehaviorSet(task, routine, -1);
-    *best = score;
-    FollowUpClear(PemuWorkOf(task));
-}
 
 void SoundVol(Task* task, s32 id, s32 volume) {
     if (GardenArea == GardenAreaRequested)
@@ -62,8 +50,24 @@ void Mouth(Task* task, s32 index) {
     PemuMouthSet(-1, task, index);
 }
 
-// Pushes the creature along its yaw while it stands on the ground.
-void PushAlongYaw(Task* task, f32 speed) {
+} // namespace
+
+s32 PemuRandRange(s32 n, s32 m) {
+    return n + static_cast<s32>(PemuRand() * static_cast<f32>(m - n + 1));
+}
+
+void PemuFollowUpClear(PemuWork* w) {
+    w->followUp = 0;
+    w->followUpArg = 0;
+}
+
+void PemuCandWin(Task* task, PemuBhvRoutine routine, f32 score, f32* best) {
+    PemuBehaviorSet(task, routine, -1);
+    *best = score;
+    PemuFollowUpClear(PemuWorkOf(task));
+}
+
+void PemuPushAlongYaw(Task* task, f32 speed) {
     MoveWork* m = MoveWorkOf(task);
     if (!m || !(m->flags & MOVE_ON_GROUND)) return;
     const s32 yaw = PemuWorkOf(task)->common.ang[1];
@@ -71,6 +75,7 @@ void PushAlongYaw(Task* task, f32 speed) {
     m->push.z = Cos16(yaw) * speed;
 }
 
+namespace {
 const KZS_VECTOR* PlayerPos() {
     Task* p = PlayerTaskTbl[0];
     return p && p->data1 ? &p->data1->pos : nullptr;
@@ -91,14 +96,14 @@ void PemuCandYawn(Task* task, f32* best) {
         if (score != 0.0f) score = PemuScoreJitter(score * 0.99f);
     }
     w->cooldowns[15] = 600 + static_cast<s32>((PemuRand() + (10000.0f - n) / 10000.0f) * 2400.0f * 0.5f);
-    if (*best < score) Win(task, PemuBhvYawn, score, best);
+    if (*best < score) PemuCandWin(task, PemuBhvYawn, score, best);
 }
 
 void PemuCandGrumpy(Task* task, f32* best) {
     const f32 d = PemuSlotOf(task)->needs[1];
     f32 score = 0.0f;
     if (d > 500.0f) score = PemuScoreJitter(PemuScoreRamp(d, 500.0f) * 0.5f + 0.5f);
-    if (*best < score) Win(task, PemuBhvGrumpy, score, best);
+    if (*best < score) PemuCandWin(task, PemuBhvGrumpy, score, best);
 }
 
 void PemuCandSleep(Task* task, f32* best) {
@@ -107,7 +112,7 @@ void PemuCandSleep(Task* task, f32* best) {
     const f32 n = w->slot->needs[0];
     if (!(n > 8000.0f)) return;
     const f32 score = PemuScoreJitter(PemuScoreRamp(n, 8000.0f) * 0.99f);
-    if (*best < score) Win(task, PemuBhvSleepStart, score, best);
+    if (*best < score) PemuCandWin(task, PemuBhvSleepStart, score, best);
 }
 
 s32 PemuBhvSleepStart(Task* task) {
@@ -209,7 +214,7 @@ s32 SleepDeepStep(Task* task) {
                 const bool first = PemuRand() < 0.5f;
                 PemuMotionTo(task, first ? 34 : 31, 0);
                 w->bhvState = first ? 10 : 12;
-                w->bhvCountA = RandIn(2, 5);
+                w->bhvCountA = PemuRandRange(2, 5);
             } else {
                 w->bhvCountA = 1000;
             }
@@ -249,7 +254,7 @@ s32 SleepDeepStep(Task* task) {
         return 0;
     default:
         if (PemuMotionStopped(task)) {
-            FollowUpClear(w);
+            PemuFollowUpClear(w);
             return 1;
         }
         return 0;
@@ -274,7 +279,7 @@ s32 PemuBhvSleepDoze(Task* task) {
         } else {
             PemuMotionTo(task, 22, 0);
             w->bhvState = 2;
-            w->bhvCountA = RandIn(3, 12);
+            w->bhvCountA = PemuRandRange(3, 12);
         }
         Eyes(task, 7);
         break;
@@ -287,11 +292,11 @@ s32 PemuBhvSleepDoze(Task* task) {
     default:
         if (PemuMotionEnded(task) && --w->bhvCountA <= 0) {
             PemuMotionTo(task, 23, 0);
-            w->bhvCountA = RandIn(3, 12);
+            w->bhvCountA = PemuRandRange(3, 12);
         }
         if (PemuRested(task)) {
             PemuMotionTo(task, 62, 0);
-            FollowUpClear(w);
+            PemuFollowUpClear(w);
             result = 1;
         }
         break;
@@ -309,7 +314,7 @@ s32 PemuBhvYawn(Task* task) {
             const f32 r = PemuRand();
             if (r < 0.3f) {
                 PemuMotionTo(task, 15, 0);
-                w->bhvCountA = RandIn(2, 7);
+                w->bhvCountA = PemuRandRange(2, 7);
                 w->bhvState = 4;
                 PemuSound(task, 24581);
                 Eyes(task, 3);
@@ -327,7 +332,7 @@ s32 PemuBhvYawn(Task* task) {
             }
         } else if (PemuRand() < 0.5f) {
             PemuMotionTo(task, 39, 0);
-            w->bhvCountA = RandIn(3, 8);
+            w->bhvCountA = PemuRandRange(3, 8);
             w->bhvState = 1;
             PemuSound(task, 24581);
             Eyes(task, 3);
@@ -348,7 +353,7 @@ s32 PemuBhvYawn(Task* task) {
         }
         return 0;
     case 8:
-        FollowUpClear(w);
+        PemuFollowUpClear(w);
         return 1;
     default:
         if (PemuMotionEnded(task)) w->bhvState = 8;
@@ -395,10 +400,10 @@ void PemuCandNap(Task* task, f32* best) {
     const f32 v = w->slot->needs[2];
     if (w->cooldowns[14] == 0 && PemuRand() < 0.6f) {
         f32 score = PemuScoreJitter(PemuScoreRamp(v, 5500.0f) * 0.85f);
-        if (score > *best) Win(task, PemuBhvNap, score, best);
+        if (score > *best) PemuCandWin(task, PemuBhvNap, score, best);
         if (v > 9900.0f) {
             score = PemuScoreJitter(1.0f);
-            if (score > *best) Win(task, PemuBhvSleep, score, best);
+            if (score > *best) PemuCandWin(task, PemuBhvSleep, score, best);
         }
         return;
     }
@@ -410,10 +415,10 @@ void PemuCandNap(Task* task, f32* best) {
     const f32 score = PemuScoreJitter(PemuScoreRamp(v, 5000.0f) * 0.99f);
     if (!(score > *best)) return;
     if (fruit->task->data1->status & 0x8000) {
-        Win(task, PemuBhvGoToPlayer, score, best);
+        PemuCandWin(task, PemuBhvGoToPlayer, score, best);
         PemuBehaviorAppend(task, PemuBhvLookUpAtPlayer);
     } else {
-        Win(task, PemuBhvFruitSeek, score, best);
+        PemuCandWin(task, PemuBhvFruitSeek, score, best);
     }
 }
 
@@ -445,7 +450,7 @@ s32 PemuBhvNap(Task* task) {
         return 0;
     default:
         if (++w->bhvCountA < 60) return 0;
-        FollowUpClear(w);
+        PemuFollowUpClear(w);
         NapCooldownSet(w);
         return 1;
     }
@@ -457,7 +462,7 @@ s32 PemuBhvSleep(Task* task) {
         Eyes(task, 1);
         Mouth(task, 6);
         PemuMotionTo(task, 476, 20);
-        w->bhvCountA = RandIn(240, 440);
+        w->bhvCountA = PemuRandRange(240, 440);
         w->bhvState = 1;
     }
     if (w->frameCount % 60 == 0 && PemuRand() < 0.5f) SoundVol(task, 24579, 60);
@@ -476,7 +481,7 @@ s32 PemuBhvGoToPlayer(Task* task) {
     const KZS_VECTOR* p = PlayerPos();
     if (!p || ++w->bhvCountA > 1000) return 1;
     MoveWorkTurnToPlayer(task, 0, 288);
-    PushAlongYaw(task, 0.055f);
+    PemuPushAlongYaw(task, 0.055f);
     const f32 dx = p->x - w->common.pos.x, dz = p->z - w->common.pos.z;
     return dx * dx + dz * dz < 100.0f ? 1 : 0;
 }
@@ -486,7 +491,7 @@ s32 PemuBhvLookUpAtPlayer(Task* task) {
     if (w->bhvState == 0) {
         PemuMotionTo(task, 398, 25);
         LookAtPlayerFace(task);
-        w->bhvCountA = RandIn(180, 300);
+        w->bhvCountA = PemuRandRange(180, 300);
         w->bhvState = 1;
     }
     if (PlayerPos()) MoveWorkTurnToPlayer(task, 0, 288);
@@ -502,7 +507,7 @@ void PemuCandRest(Task* task, f32* best) {
     if (!(v > t)) return;
     const f32 score = PemuScoreJitter(PemuScoreRamp(v, t) * 0.99f);
     if (!(score > *best)) return;
-    Win(task, PemuBhvSitDown, score, best);
+    PemuCandWin(task, PemuBhvSitDown, score, best);
     PemuBehaviorAppend(task, PemuBhvRest);
 }
 
@@ -511,7 +516,7 @@ s32 PemuBhvRest(Task* task) {
     PemuSlot* s = w->slot;
     s32 result = 0;
     if (w->bhvState == 0) {
-        w->bhvCountA = RandIn(120, 620);
+        w->bhvCountA = PemuRandRange(120, 620);
         const f32 r = PemuRand();
         s32 motion = 71;
         if (r < 0.2f) {
@@ -528,9 +533,9 @@ s32 PemuBhvRest(Task* task) {
             motion = 66;
         } else if (r < 0.8f) {
             motion = PemuRand() < 0.5f ? 67 : 68;
-            w->bhvCountA = RandIn(120, 240);
+            w->bhvCountA = PemuRandRange(120, 240);
         } else {
-            w->bhvCountA = RandIn(60, 180);
+            w->bhvCountA = PemuRandRange(60, 180);
         }
         PemuMotionTo(task, motion, 40);
         w->bhvState = 1;
@@ -727,7 +732,7 @@ void PemuCandScared(Task* task, f32* best) {
         score = TemperScore(s->personality[2], 0.7f);
     }
     if (!(score > *best)) return;
-    Win(task, PemuBhvScaredCry, score, best);
+    PemuCandWin(task, PemuBhvScaredCry, score, best);
     if (flee) PemuBehaviorAppend(task, PemuBhvFlee);
 }
 
@@ -735,21 +740,21 @@ void PemuCandCry(Task* task, f32* best) {
     PemuSlot* s = PemuSlotOf(task);
     if (!(s->emotions[2] > 90)) return;
     const f32 score = TemperScore(s->personality[2], 0.7f);
-    if (score > *best) Win(task, PemuBhvCryStart, score, best);
+    if (score > *best) PemuCandWin(task, PemuBhvCryStart, score, best);
 }
 
 void PemuCandTantrum(Task* task, f32* best) {
     PemuSlot* s = PemuSlotOf(task);
     if (!(s->emotions[5] > 150)) return;
     const f32 score = PemuScoreJitter(1.0f - static_cast<f32>(100 - s->personality[2]) * 0.005f * 0.5f);
-    if (score > *best) Win(task, PemuBhvTantrum, score, best);
+    if (score > *best) PemuCandWin(task, PemuBhvTantrum, score, best);
 }
 
 void PemuCandJoy(Task* task, f32* best) {
     PemuSlot* s = PemuSlotOf(task);
     if (!(s->emotions[0] > 100)) return;
     const f32 score = PemuScoreJitter(1.0f - static_cast<f32>(100 - s->personality[11]) * 0.005f * 0.4f);
-    if (score > *best) Win(task, PemuBhvJoy, score, best);
+    if (score > *best) PemuCandWin(task, PemuBhvJoy, score, best);
 }
 
 s32 PemuBhvScaredCry(Task* task) {
@@ -758,7 +763,7 @@ s32 PemuBhvScaredCry(Task* task) {
         PemuMotionTo(task, PemuRand() < 0.5f ? 497 : 498, 0);
         Eyes(task, 1);
         Mouth(task, 8);
-        w->bhvCountA = RandIn(180, 480);
+        w->bhvCountA = PemuRandRange(180, 480);
         w->bhvState = 1;
     }
     if (w->bhvCountA % 150 == 0 && PemuRand() < 0.5f) PemuSound(task, 24621);
@@ -839,7 +844,7 @@ s32 PemuBhvFlee(Task* task) {
         return 0;
     }
     MoveWorkTurnToGoal(task, 288);
-    PushAlongYaw(task, 0.08f);
+    PemuPushAlongYaw(task, 0.08f);
     const KZS_VECTOR& v = m->velocity;
     w->motion.stepScale = 8.0f * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return 0;
@@ -864,7 +869,7 @@ s32 PemuBhvSulk(Task* task) {
         }
         Eyes(task, 3);
         Mouth(task, 4);
-        w->bhvCountA = RandIn(180, 300);
+        w->bhvCountA = PemuRandRange(180, 300);
         w->bhvState = 1;
     }
     return --w->bhvCountA <= 0 ? 1 : 0;
@@ -890,7 +895,7 @@ s32 PemuBhvCry(Task* task) {
         PemuMotionTo(task, PemuPosture(task) == 0 ? kStanding[i] : kOther[i], 35);
         Eyes(task, PemuRand() < 0.5f ? 3 : 1);
         Mouth(task, PemuRand() < 0.5f ? 4 : 6);
-        w->bhvCountA = RandIn(100, 200);
+        w->bhvCountA = PemuRandRange(100, 200);
         w->bhvState = 1;
     }
     if (--w->bhvCountA <= 0) return CryCycleEnd(w);
@@ -910,7 +915,7 @@ s32 PemuBhvWail(Task* task) {
         PemuMotionTo(task, motion, 35);
         Eyes(task, PemuRand() < 0.5f ? 3 : 1);
         Mouth(task, PemuRand() < 0.4f ? 4 : 6);
-        w->bhvCountA = RandIn(100, 200);
+        w->bhvCountA = PemuRandRange(100, 200);
         w->bhvState = 1;
         return 0;
     }
@@ -931,7 +936,7 @@ s32 PemuBhvTantrum(Task* task) {
         PemuMotionTo(task, 560, 35);
         if (PemuRand() < 0.5f) Eyes(task, 6);
         Mouth(task, PemuRand() < 0.5f ? 8 : 4);
-        w->bhvCountA = RandIn(240, 420);
+        w->bhvCountA = PemuRandRange(240, 420);
         w->bhvState = 1;
         return 0;
     case 1:
@@ -945,7 +950,7 @@ s32 PemuBhvTantrum(Task* task) {
         PemuMotionTo(task, r < 0.33f ? 562 : r < 0.66f ? 563 : 564, 35);
         Eyes(task, PemuRand() < 0.5f ? 3 : 1);
         Mouth(task, 4);
-        w->bhvCountA = RandIn(120, 320);
+        w->bhvCountA = PemuRandRange(120, 320);
         w->bhvState = 3;
         return 0;
     }
@@ -981,7 +986,7 @@ s32 PemuBhvJoy(Task* task) {
         const f32 m = PemuRand();
         Mouth(task, m < 0.4f ? 3 : m < 0.8f ? 5 : 2);
         if (PemuRand() < 0.7f) PemuSound(task, 24623 + (static_cast<s32>(PemuRand() * 5.0f) % 5));
-        w->bhvCountA = RandIn(120, 180);
+        w->bhvCountA = PemuRandRange(120, 180);
         return 0;
     }
     case 1:

@@ -24,9 +24,6 @@ f32 Sin16(s32 a) {
 f32 Cos16(s32 a) {
     return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
 }
-s32 RandIn(s32 n, s32 m) {
-    return n + static_cast<s32>(PemuRand() * static_cast<f32>(m - n + 1));
-}
 s32 Clamp(s32 v, s32 lo, s32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -35,15 +32,6 @@ void Eyes(Task* task, s32 index) {
 }
 void Mouth(Task* task, s32 index) {
     PemuMouthSet(-1, task, index);
-}
-void FollowUpClear(PemuWork* w) {
-    w->followUp = 0;
-    w->followUpArg = 0;
-}
-void Win(Task* task, PemuBhvRoutine routine, f32 score, f32* best) {
-    PemuBehaviorSet(task, routine, -1);
-    *best = score;
-    FollowUpClear(PemuWorkOf(task));
 }
 PemuBhvRoutine Running(Task* task) {
     const PemuWork* w = PemuWorkOf(task);
@@ -70,18 +58,11 @@ bool OnGround(Task* task) {
     const MoveWork* m = MoveWorkOf(task);
     return m && (m->flags & MOVE_ON_GROUND);
 }
-void PushAlongYaw(Task* task, f32 speed) {
-    MoveWork* m = MoveWorkOf(task);
-    if (!m || !(m->flags & MOVE_ON_GROUND)) return;
-    const s32 yaw = PemuWorkOf(task)->common.ang[1];
-    m->push.x = Sin16(yaw) * speed;
-    m->push.z = Cos16(yaw) * speed;
-}
 // Walks toward player 1: turn step 288, push 0.055; 1 within `near` units.
 bool WalkToPlayer(Task* task, f32 near) {
     if (!Player1()) return false;
     MoveWorkTurnToPlayer(task, 0, 288);
-    PushAlongYaw(task, 0.055f);
+    PemuPushAlongYaw(task, 0.055f);
     return PlayerDistance2(task) < near * near;
 }
 void MoveStill(Task* task) {
@@ -95,7 +76,7 @@ void MockMouth(Task* task) {
     Mouth(task, PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4);
 }
 void EmotionsUp(PemuSlot* s) {
-    for (s32 i = 1; i <= 5; ++i) s->emotions[i] = static_cast<u8>(Clamp(s->emotions[i] + RandIn(50, 149), 0, 200));
+    for (s32 i = 1; i <= 5; ++i) s->emotions[i] = static_cast<u8>(Clamp(s->emotions[i] + PemuRandRange(50, 149), 0, 200));
 }
 } // namespace
 
@@ -113,7 +94,7 @@ s32 PemuBhvCallAnswer(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     switch (w->bhvState) {
     case 0:
-        w->bhvCountA = RandIn(20, 59);
+        w->bhvCountA = PemuRandRange(20, 59);
         PemuMotionTo(task, 0, 10);
         w->bhvState = 1;
         return 0;
@@ -121,7 +102,7 @@ s32 PemuBhvCallAnswer(Task* task) {
         if (--w->bhvCountA <= 0) {
             PemuMotionTo(task, PemuRand() < 0.5f ? 238 : 3, 10);
             PemuEmoteSet(task, 3, 180);
-            w->bhvCountA = RandIn(20, 79);
+            w->bhvCountA = PemuRandRange(20, 79);
             w->bhvState = 2;
         }
         return 0;
@@ -135,7 +116,7 @@ s32 PemuBhvCallAnswer(Task* task) {
         w->motion.stepScale = 1.5f;
         if (MoveWorkTurnToPlayer(task, 0, 768) < 256) {
             PemuEmoteSet(task, 1, 60);
-            w->bhvCountA = RandIn(20, 39);
+            w->bhvCountA = PemuRandRange(20, 39);
             if (PemuRand() < 0.7f) {
                 PemuMotionTo(task, 492, 10);
                 Eyes(task, 4);
@@ -175,7 +156,7 @@ s32 PemuBhvRunToPlayer(Task* task) {
     }
     if (MoveWorkGoalDistance(task) < 8.0f) return 1;
     MoveWorkTurnToGoal(task, 256);
-    PushAlongYaw(task, 0.05f * (1.0f + 0.0001f * static_cast<f32>(PemuStatEffective(task, 2))));
+    PemuPushAlongYaw(task, 0.05f * (1.0f + 0.0001f * static_cast<f32>(PemuStatEffective(task, 2))));
     return 0;
 }
 
@@ -192,13 +173,13 @@ void PemuCandPlayerMood(Task* task, f32* best) {
         if (l >= 0 && (m < 2 || a > 300)) {
             const f32 score = PemuScoreJitter(PemuScoreRamp(v, 1000.0f) * 0.99f);
             if (score > *best) {
-                Win(task, PemuBhvCheer, score, best);
+                PemuCandWin(task, PemuBhvCheer, score, best);
                 PemuBehaviorAppend(task, PemuBhvMeetPlayer);
             }
         } else if (l < -20 && a > 300) {
             const f32 score = PemuScoreJitter(PemuScoreRamp(v, 1000.0f) * 0.99f);
             if (score > *best) {
-                Win(task, PemuBhvSulkAtPlayer, score, best);
+                PemuCandWin(task, PemuBhvSulkAtPlayer, score, best);
                 PemuBehaviorAppend(task, PemuBhvMeetPlayer);
             }
         }
@@ -206,12 +187,12 @@ void PemuCandPlayerMood(Task* task, f32* best) {
     if (w->cooldowns[0] == 0) {
         if (l > 60 && a > 100) {
             const f32 score = PemuScoreJitter(PemuScoreRamp(v, 5000.0f) * 0.99f);
-            if (score > *best) Win(task, PemuBhvSeekPlayer, score, best);
+            if (score > *best) PemuCandWin(task, PemuBhvSeekPlayer, score, best);
         } else if (PemuIsDarkKind(task) && l < -60 && a > 100 && s->personality[2] > 30) {
             const f32 score = PemuScoreJitter(PemuScoreRamp(v, 5000.0f) * 0.99f);
             if (score > *best) {
                 s->emotions[1] = 200;
-                Win(task, PemuBhvPester, score, best);
+                PemuCandWin(task, PemuBhvPester, score, best);
             }
         }
     }
@@ -227,17 +208,17 @@ void PemuCandMischief(Task* task, f32* best) {
         if (k > 30 && PemuRand() < 0.7f) {
             const f32 score = PemuScoreJitter(PemuScoreRamp200(e, 80.0f) * 0.99f);
             if (score > *best) {
-                Win(task, PemuBhvSnicker, score, best);
+                PemuCandWin(task, PemuBhvSnicker, score, best);
                 PemuBehaviorAppend(task, PemuBhvPester);
             }
         } else if (k > -50) {
             const f32 score = PemuScoreJitter(PemuScoreRamp200(e, 80.0f) * 0.99f);
-            if (score > *best) Win(task, PemuBhvSulkAtPlayer, score, best);
+            if (score > *best) PemuCandWin(task, PemuBhvSulkAtPlayer, score, best);
         }
         return;
     }
     const f32 score = 1.0f - static_cast<f32>(100 - k) * 0.005f * (1.0f - 0.7f);
-    if (score > *best) Win(task, PemuBhvSnicker, score, best);
+    if (score > *best) PemuCandWin(task, PemuBhvSnicker, score, best);
 }
 
 s32 PemuBhvCheer(Task* task) {
@@ -326,7 +307,7 @@ s32 PemuBhvSnicker(Task* task) {
         PemuMotionTo(task, 515, 20);
         Eyes(task, 10);
         MockMouth(task);
-        w->bhvCountA = RandIn(180, 480);
+        w->bhvCountA = PemuRandRange(180, 480);
         w->bhvState = 1;
     }
     if (w->bhvCountA % 150 == 0 && PemuRand() < 0.5f) {
@@ -510,13 +491,13 @@ s32 PemuBhvHeldHappy(Task* task) {
     if (w->bhvCountA <= 0) {
         Eyes(task, 4);
         Mouth(task, PemuRand() < 0.5f ? 5 : 3);
-        w->bhvCountA = RandIn(140, 320);
+        w->bhvCountA = PemuRandRange(140, 320);
         const f32 r = PemuRand();
         if (r < 0.25f) {
             PemuMotionTo(task, 257, 0);
             PemuMouthDefault(task);
             Eyes(task, PemuFaceOf(task)->eyeDefault);
-            w->bhvCountA = RandIn(200, 380);
+            w->bhvCountA = PemuRandRange(200, 380);
         } else {
             PemuMotionTo(task, r < 0.4f ? 258 : r < 0.55f ? 259 : r < 0.7f ? 261 : 263, 0);
         }
@@ -553,7 +534,7 @@ s32 PemuBhvHeldDislike(Task* task) {
         } else {
             PemuMotionTo(task, r < 0.5f ? 265 : r < 0.6f ? 266 : r < 0.7f ? 267 : r < 0.8f ? 268 : r < 0.9f ? 269 : 270, 0);
         }
-        w->bhvCountA = RandIn(100, 240);
+        w->bhvCountA = PemuRandRange(100, 240);
         if (PemuRand() < 0.4f) {
             const f32 c = PemuRand();
             PemuSound(task, c < 0.33f ? 24647 : c < 0.66f ? 24648 : 24649);
@@ -604,7 +585,7 @@ void YawToVelocity(Task* task) {
 void Landing(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuMotionTo(task, 159, 15);
-    w->bhvCountA = RandIn(180, 300);
+    w->bhvCountA = PemuRandRange(180, 300);
     PemuEmoteSet(task, 5, 150);
     w->bhvState = 3;
 }

@@ -257,10 +257,6 @@ void GardenToysPlace(s32 garden) {
 
 // ---- The creature with the toys ----
 namespace {
-void FollowUpClear(PemuWork* w) {
-    w->followUp = 0;
-    w->followUpArg = 0;
-}
 
 f32 NeedScore(const PemuSlot* s, bool lifted) {
     f32 v = s->needs[4];
@@ -396,7 +392,7 @@ void PemuCandToy(Task* task, f32* best) {
     }
     w->slot->needs[4] = static_cast<u16>(w->slot->needs[4] > 5000 ? w->slot->needs[4] - 5000 : 0);
     *best = score;
-    FollowUpClear(w);
+    PemuFollowUpClear(w);
 }
 
 s32 PemuBhvGoToTv(Task* task) {

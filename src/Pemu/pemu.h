@@ -412,6 +412,12 @@ s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
 s32 PemuBhvTurnAroundA(Task* task);
 
+// Shared by the behaviours: a whole number n..m; the follow-up words cleared; a winning
+// candidate's routine set, its score the best; a push along the yaw while on the ground.
+s32 PemuRandRange(s32 n, s32 m);
+void PemuFollowUpClear(PemuWork* w);
+void PemuCandWin(Task* task, PemuBhvRoutine routine, f32 score, f32* best);
+void PemuPushAlongYaw(Task* task, f32 speed);
 // ---- Moods: sleep, naps and rest, ailments, fright, crying, tantrums and joy ----
 void PemuCandYawn(Task* task, f32* best);
 void PemuCandGrumpy(Task* task, f32* best);
