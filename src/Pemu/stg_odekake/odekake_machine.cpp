@@ -189,6 +189,8 @@ void PutIn() {
     if (!pw || !pw->held) return;
     Task* held = pw->held;
     pw->held = nullptr;
+    // The hands are empty now: the player stands as one holding nothing.
+    if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= (u16)~PLST_HOLDING;
     if (ALW_Entry* e = ALW_EntryOf(held); e && e->category == ALW_CAT_PEMU) TaskRelease(held);
 }
 

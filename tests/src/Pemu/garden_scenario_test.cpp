@@ -1605,11 +1605,13 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     PemuSlot* slot = PemuSlotOf(creature);
     ASSERT_NE(PlayerWorkTbl[0], nullptr);
     PlayerWorkTbl[0]->held = creature;
+    PlayerData1Tbl[0]->status |= PLST_HOLDING;
     ASSERT_GE(Until(3, [] { return MachineState() == ODEKAKE_LID_OPENING; }), 0);
     ASSERT_NE(LinkManager, nullptr);
     EXPECT_EQ(LinkTransferSlot(), slot);
     EXPECT_EQ(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 42); // 0.024 a frame
     EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_HOLDING, 0); // the hands are empty again
     EXPECT_EQ(TaskCountByName("PEMU"), 0);
     EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90);
     ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
