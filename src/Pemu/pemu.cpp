@@ -141,6 +141,7 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
     w->flags |= 0x200 | PEMU_FLAG_COLLI | PEMU_FLAG_MOVE | PEMU_FLAG_MOTION | PEMU_FLAG_AI | PEMU_FLAG_LIFE | 0x20 | 0x40;
     w->flags &= ~(0x80u | PEMU_FLAG_SCRIPT);
     w->flags |= 0x40000 | PEMU_FLAG_SHADOW | PEMU_FLAG_BALL;
+    if (w->slot->form == 3) PemuFormMotionInit(task);
     ++PemuCreatedCount;
     return task;
 }
@@ -169,6 +170,7 @@ void PemuExec(Task* task) {
     if (!PemuUpdateEnabled) return;
     PemuAiMain(task);
     PemuBodyStep(task);
+    if (PemuSlotOf(task)->form == 3) MotionCtrlStep(&w->formMotion);
     if (w->flags & PEMU_FLAG_SHADOW) {
         // Under the body: between the body point and the root (no step writes a second body point).
         const KZS_VECTOR mid = {(w->bodyPoint[0].x + w->common.pos.x) * 0.5f, w->bodyPoint[0].y,
@@ -184,22 +186,22 @@ void PemuDisplay(Task* task) {
     ShaderModeSet(1);
     if (s->form == 0 || s->form == 4) {
         PemuBodyDraw(task);
-    } else if (s->form == 1 || s->form == 2) {
-        // The ziv and runner models, posed by the body's motion controller.
+    } else if (s->form >= 1 && s->form <= 3) {
+        // The ziv and runner models posed by the body's motion controller; a special model by its own.
         PemuWork* w = PemuWorkOf(task);
-        auto* model = static_cast<KZS_OBJECT*>(
-            GetDataExport(s->form == 1 ? "object_al_eggpemu_eggpemu" : "object_al_omorunner_omorunner"));
+        KZS_OBJECT* model = s->form == 3 ? PemuFormModel(s->formModel)
+                                         : static_cast<KZS_OBJECT*>(GetDataExport(
+                                               s->form == 1 ? "object_al_eggpemu_eggpemu" : "object_al_omorunner_omorunner"));
         if (model && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
             if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
             if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
             if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
-            PemuSpecialModelDraw(&w->motion, model);
+            PemuSpecialModelDraw(s->form == 3 ? &w->formMotion : &w->motion, model);
             kzPopMatrix();
         }
     }
-    // Form 3's special models come with their own motion tables, which no garden object sets up
-    // yet; it and forms of 5 or more draw nothing.
+    // Forms of 5 or more draw nothing.
     ShaderModeSet(kept);
 }
 

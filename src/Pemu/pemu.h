@@ -245,6 +245,13 @@ void PemuDisplayBall(Task* task);
 void PemuFree(Task* task);
 void PemuReleaseSlot(Task* task);
 void PemuMotionTableInit(Task* task);
+// Form 3: copies the special model `index`'s motion table into the work record (zeroed, 0, when
+// the data module does not hold it; 1 when copied).
+s32 PemuFormMotionTableSet(Task* task, s32 index);
+// Sets up the form 3 motion controller from the slot's `formModel` and blends it into entry 1.
+void PemuFormMotionInit(Task* task);
+// The special model `index`, or null when the data module does not hold it.
+KZS_OBJECT* PemuFormModel(s32 index);
 // Marks the creature's collision shape 1 (push bits 0x70) before a behaviour poses it; the shape
 // or null.
 ColliShape* PemuColliShape1Mark(Task* task);

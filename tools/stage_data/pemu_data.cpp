@@ -11,6 +11,9 @@
 // tree t lies at scale 1 + 0.1 x entry (row 0 and the grown rows), 2 + 0.1 x entry (row 1) or 3
 // (row 2), and node n sits 0.05 x n above its parent. Material red is 10 x tree (its low byte),
 // green 20, blue 30, alpha 255.
+// Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
+// a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
+// entries per model alternating between the two motions, all looping.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
@@ -97,6 +100,13 @@ struct Builder {
 extern "C" {
 __attribute__((visibility("default"))) KZS_OBJECT* AL_RootObject[kTrees];
 __attribute__((visibility("default"))) MotionEntry al_motion_table[640];
+__attribute__((visibility("default"))) s32 al_form_model_count = 2;
+__attribute__((visibility("default"))) KZS_OBJECT* al_form_model_list[2];
+__attribute__((visibility("default"))) MotionEntry al_form_motion_list[2 * 4];
+}
+
+namespace {
+KZS_OBJECT g_formNodes[3];
 }
 
 namespace {
@@ -130,6 +140,16 @@ Builder::Builder() {
         al_motion_table[i] = {&g_motions[i & 1], (u16)(loops ? MOTION_PLAY_LOOP : MOTION_PLAY_STOP), 0, -1, 15,
                               0.0f, 29.0f, 1.0f};
     }
+    for (KZS_OBJECT& o : g_formNodes) {
+        o = {};
+        o.model = &g_models[0][0].model;
+        o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
+    }
+    g_formNodes[1].child = &g_formNodes[2];
+    al_form_model_list[0] = &g_formNodes[0];
+    al_form_model_list[1] = &g_formNodes[1];
+    for (int i = 0; i < 8; i++)
+        al_form_motion_list[i] = {&g_motions[i & 1], MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 29.0f, 1.0f};
 }
 Builder g_builder;
 } // namespace

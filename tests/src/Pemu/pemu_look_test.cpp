@@ -1014,3 +1014,45 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
             ASSERT_NEAR(m->positions[v * 3 + k], dv[v * 6 + k], 1e-5f) << v;
 }
 } // namespace
+
+namespace {
+// A resident of form 3 draws its special model (model 1: two nodes) instead of its body, posed by
+// its own motion table, which it blended into entry 1 at creation and steps every frame; a model
+// the data module does not hold draws nothing while the motion runs on.
+TEST_F(PemuGardenLook, AFormThreeResidentDrawsItsSpecialModel) {
+    gpu = std::make_unique<GpuFixture>();
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].form = 3;
+    r.slots[0].formModel = 1;
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }), 0);
+    Task* t = ALW_GetNth(ALW_CAT_PEMU, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    ASSERT_EQ(w->formMotion.table, reinterpret_cast<MotionEntry*>(w->formMotionTable));
+    EXPECT_EQ(w->formMotion.table[1].motion, w->formMotion.table[3].motion);
+    EXPECT_NE(w->formMotion.table[0].motion, w->formMotion.table[1].motion);
+    EXPECT_EQ(w->formMotion.table[1].end, 29.0f);
+    auto strips = [&] {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        return gpu->VertexCountsSince(before, kBodyStrip, kBodyStrip)[kBodyStrip];
+    };
+    for (int f = 0; f < 3; ++f) {
+        const f32 frame = w->formMotion.frame;
+        EXPECT_EQ(strips(), 2) << f;
+        EXPECT_NE(w->formMotion.frame, frame) << f;
+    }
+    EXPECT_TRUE(w->formMotion.next == 1 || w->formMotion.entry == 1);
+    PemuSlotOf(t)->formModel = 7;
+    const f32 frame = w->formMotion.frame;
+    EXPECT_EQ(strips(), 0);
+    EXPECT_NE(w->formMotion.frame, frame);
+}
+} // namespace

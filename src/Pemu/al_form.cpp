@@ -1,0 +1,61 @@
+// Form 3 creatures: a special model of the garden's own, posed by a four-entry motion table of
+// its own that the creature copies into its work record at creation.
+//
+// The garden's tables are data-module exports under names of our own choosing:
+//   "al_form_model_count"  s32, the number of special models;
+//   "al_form_model_list"   KZS_OBJECT* [count], the special models;
+//   "al_form_motion_list"  MotionEntry [count][4], each model's motion table (112 bytes).
+#include <cstring>
+
+#include "src/Pemu/pemu.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/motionctrl.h"
+
+namespace {
+constexpr s32 kFormEntries = 4;
+static_assert(sizeof(MotionEntry) * kFormEntries == sizeof(PemuWork::formMotionTable));
+
+bool g_formWarned = false;
+
+// The number of special models the data module holds; 0 (logged once) when it holds none.
+s32 FormModelCount() {
+    const auto* count = static_cast<const s32*>(GetDataExport("al_form_model_count"));
+    if (count && *count > 0 && GetDataExport("al_form_model_list") && GetDataExport("al_form_motion_list"))
+        return *count;
+    if (!g_formWarned) {
+        GameLogWarn("PemuForm: no special-model tables in the data module; form 3 draws nothing");
+        g_formWarned = true;
+    }
+    return 0;
+}
+} // namespace
+
+s32 PemuFormMotionTableSet(Task* task, s32 index) {
+    PemuWork* w = PemuWorkOf(task);
+    std::memset(w->formMotionTable, 0, sizeof w->formMotionTable);
+    const s32 count = FormModelCount();
+    if (count == 0) return 0;
+    if (index < 0 || index >= count) {
+        GameLogWarn("PemuForm: special model %d is not among the %d held", static_cast<int>(index),
+                    static_cast<int>(count));
+        return 0;
+    }
+    const auto* tables = static_cast<const MotionEntry*>(GetDataExport("al_form_motion_list"));
+    std::memcpy(w->formMotionTable, tables + index * kFormEntries, sizeof w->formMotionTable);
+    return 1;
+}
+
+void PemuFormMotionInit(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    const bool held = PemuFormMotionTableSet(task, PemuSlotOf(task)->formModel) != 0;
+    // The table lives in the work record, whose layout keeps it four-byte aligned.
+    MotionCtrlInit(&w->formMotion, held ? reinterpret_cast<MotionEntry*>(w->formMotionTable) : nullptr);
+    if (held) MotionCtrlBlendTo(&w->formMotion, 1);
+}
+
+KZS_OBJECT* PemuFormModel(s32 index) {
+    const s32 count = FormModelCount();
+    if (index < 0 || index >= count) return nullptr;
+    return static_cast<KZS_OBJECT**>(GetDataExport("al_form_model_list"))[index];
+}
