@@ -892,6 +892,19 @@ class PemuGardenLook : public GameScenario {
         DirectStart = {0, 0, 0};
         gpu.reset();
     }
+    // Saves the garden, starts in the lobby and walks into the neutral garden; its only resident.
+    Task* IntoNeutralGarden(const GardenRecord& r) {
+        GardenSaveFileWrite(res, r);
+        stage.stage = 90;
+        Start();
+        DirectStart = {90, 0, 0};
+        if (Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }) < 0)
+            return nullptr;
+        GardenHooks[8](1);
+        if (Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }) < 0)
+            return nullptr;
+        return ALW_GetNth(ALW_CAT_PEMU, 0);
+    }
     std::unique_ptr<GpuFixture> gpu;
 };
 
@@ -901,14 +914,7 @@ class PemuGardenLook : public GameScenario {
 TEST_F(PemuGardenLook, AScribblingCreatureRevealsItsScribble) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    Start();
-    DirectStart = {90, 0, 0};
-    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
-    GardenHooks[8](1);
-    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }), 0);
-    Task* t = ALW_GetNth(ALW_CAT_PEMU, 0);
+    Task* t = IntoNeutralGarden(r);
     ASSERT_NE(t, nullptr);
     PemuWork* w = PemuWorkOf(t);
     PemuBehaviorSet(t, PemuScribbleRoutine, -1);
@@ -1025,14 +1031,7 @@ TEST_F(PemuGardenLook, AFormThreeResidentDrawsItsSpecialModel) {
     GardenChildSlot(&r.slots[0], 1);
     r.slots[0].form = 3;
     r.slots[0].formModel = 1;
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    Start();
-    DirectStart = {90, 0, 0};
-    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
-    GardenHooks[8](1);
-    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }), 0);
-    Task* t = ALW_GetNth(ALW_CAT_PEMU, 0);
+    Task* t = IntoNeutralGarden(r);
     ASSERT_NE(t, nullptr);
     PemuWork* w = PemuWorkOf(t);
     ASSERT_EQ(w->formMotion.table, reinterpret_cast<MotionEntry*>(w->formMotionTable));
