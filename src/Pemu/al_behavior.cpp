@@ -73,8 +73,8 @@ const PemuCandidate kGrownCandidates[6] = {
     PemuCandMischief, // mischief
     PemuCandTree, // tree
     PemuCandPlayerMood, // player mood
-    CandNone, // courtship join
-    CandNone, // courtship
+    PemuCandCourtshipJoin, // courtship join
+    PemuCandCourtship, // courtship
     PemuCandDeath, // death
 };
 } // namespace

@@ -450,6 +450,11 @@ s32 PemuBhvSleep(Task* task);
 s32 PemuBhvGoToPlayer(Task* task);
 s32 PemuBhvLookUpAtPlayer(Task* task);
 s32 PemuBhvRest(Task* task);
+// ---- Courtship and breeding ----
+void PemuCandCourtship(Task* task, f32* best);
+void PemuCandCourtshipJoin(Task* task, f32* best);
+s32 PemuBhvCourtship(Task* task);
+s32 PemuBhvCourtshipJoin(Task* task);
 s32 PemuBhvAilment0(Task* task);
 s32 PemuBhvAilment1(Task* task);
 s32 PemuBhvAilment2(Task* task);

@@ -1,9 +1,11 @@
 // A creature's moods: yawning, sleeping and waking grumpy, naps and rests, ailments, fright,
 // crying, tantrums and joy.
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -544,5 +546,141 @@ TEST_F(PemuMood, AToyDrawsACreatureWhoseWishIsAbove2000) {
     EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
     RadioCreate(&at); // a second set replaces the global one; the first still plays its part
     TaskRetire(radio);
+}
+// Two grown residents: a courter whose breeding need is full and, 8 units before it, a joiner.
+class PemuCourtship : public PemuMood {
+  protected:
+    void SetUp() override {
+        PemuMood::SetUp();
+        std::memset(GardenRecordCurrent()->slots, 0, sizeof GardenRecordCurrent()->slots);
+        courter = Child();
+        Calm();
+        slot.kind = 5;
+        slot.needs[3] = 10000;
+    }
+    // The joiner, 8 units before the courter and facing it, thinks in its first frame.
+    void AddJoiner() {
+        GardenChildSlot(&other, 1);
+        for (u16& n : other.needs) n = 0;
+        for (u8& e : other.emotions) e = 0;
+        for (s8& a : other.ailments) a = 0;
+        for (s8& p : other.personality) p = 0;
+        other.kind = 6;
+        other.needs[3] = 8000;
+        const f32 p[3] = {0.0f, 0.0f, -8.0f};
+        joiner = CreatePemu(&other, 0, nullptr, p, 0);
+        ASSERT_NE(joiner, nullptr);
+        ThinkNext(joiner);
+    }
+    void TearDown() override {
+        PemuMood::TearDown();
+        std::memset(GardenRecordCurrent()->slots, 0, sizeof GardenRecordCurrent()->slots);
+    }
+    // The next frame thinks.
+    static void ThinkNext(Task* t) {
+        PemuBehaviorSet(t, PemuBhvIdle, -1);
+        PemuWorkOf(t)->bhvState = 1;
+    }
+    static PemuBhvRoutine Running(Task* t) {
+        const PemuWork* w = PemuWorkOf(t);
+        return w->queue.routines[w->queue.index & 15];
+    }
+    Task* Field() const {
+        return PemuWorkOf(courter)->attachedTaskB;
+    }
+    // The courter thinks and sits down to court.
+    void StartCourting() {
+        ThinkNext(courter);
+        for (int i = 0; i < 20 && Running(courter) != PemuBhvCourtship; ++i) Step();
+        ASSERT_EQ(Running(courter), PemuBhvCourtship);
+    }
+    PemuSlot other{};
+    Task* courter = nullptr;
+    Task* joiner = nullptr;
+};
+
+TEST_F(PemuCourtship, AnUnjoinedCourterSits9000Frames) {
+    StartCourting();
+    int frames = 0, emptied = -1, fieldGone = -1;
+    bool hadField = false;
+    while (frames < 9100 && Running(courter) == PemuBhvCourtship) {
+        Step();
+        ++frames;
+        hadField = hadField || Field();
+        if (emptied < 0 && slot.needs[3] == 0) emptied = frames;
+        if (hadField && fieldGone < 0 && !Field()) fieldGone = frames;
+    }
+    // The field's and the mark's frames, then 9001 of waiting; the need empties at the 4500th.
+    EXPECT_EQ(frames, 2 + 9001);
+    EXPECT_EQ(emptied, 2 + 4500);
+    EXPECT_NEAR(fieldGone, 1 + 8880, 2);
+}
+
+TEST_F(PemuCourtship, TheJoinerLaysAZivBeforeItAndBothNeedsEnd) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        StartCourting();
+        Step();
+        ASSERT_NE(Field(), nullptr);
+        AddJoiner();
+        PemuWork* j = PemuWorkOf(joiner);
+        int frames = 0;
+        for (; frames < 400 && j->bhvState < 3; ++frames) Step();
+        ASSERT_EQ(Running(joiner), PemuBhvCourtshipJoin);
+        ASSERT_EQ(j->bhvState, 3); // it reached the courter and paired
+        if (full)
+            for (PemuSlot& s : GardenRecordCurrent()->slots) s.kind = 1;
+        // The joiner dances; the courter faces it and dances too.
+        KZS_VECTOR at{};
+        s32 yaw = 0;
+        int dance = 0;
+        for (; dance < 320 && j->bhvState < 5; ++dance) {
+            if (dance == 2) {
+                EXPECT_EQ(PemuWorkOf(courter)->bhvState, 4);
+                EXPECT_EQ(Field(), nullptr);
+            }
+            at = j->common.pos;
+            yaw = j->common.ang[1];
+            Step();
+        }
+        EXPECT_EQ(dance, 301 + 1 + 1); // 301 frames of dancing, the signal's frame, the laying's frame
+        Task* ziv = ALW_GetNth(ALW_CAT_EGG, 0);
+        if (full) {
+            EXPECT_EQ(ziv, nullptr);
+        } else {
+            ASSERT_NE(ziv, nullptr);
+            const f32 a = static_cast<f32>(yaw) * (2.0f * 3.14159265f / 65536.0f);
+            EXPECT_NEAR(ziv->data1->pos.x, at.x + 2.0f * std::sin(a), 0.05f);
+            EXPECT_NEAR(ziv->data1->pos.z, at.z + 2.0f * std::cos(a), 0.05f);
+            EXPECT_NEAR(ziv->data1->pos.y, at.y, 0.2f);
+        }
+        for (frames = 0; frames < 20 && (Running(joiner) == PemuBhvCourtshipJoin ||
+                                          Running(courter) == PemuBhvCourtship); ++frames)
+            Step();
+        EXPECT_NE(Running(joiner), PemuBhvCourtshipJoin);
+        EXPECT_NE(Running(courter), PemuBhvCourtship);
+        EXPECT_EQ(slot.needs[3], 0);
+        EXPECT_EQ(other.needs[3], 0);
+        // Again, with the garden's slots all in use.
+        TaskRelease(joiner);
+        if (ziv) TaskRelease(ziv);
+        slot.needs[3] = 10000;
+        MoveWorkOf(courter)->velocity = {0.0f, 0.0f, 0.0f};
+    }
+}
+
+TEST_F(PemuCourtship, ACourterWhoseJoinerGoesEndsItsDance) {
+    StartCourting();
+    Step();
+    AddJoiner();
+    PemuWork* j = PemuWorkOf(joiner);
+    for (int i = 0; i < 400 && j->bhvState < 3; ++i) Step();
+    ASSERT_EQ(j->bhvState, 3);
+    for (int i = 0; i < 30; ++i) Step();
+    ASSERT_EQ(PemuWorkOf(courter)->bhvState, 4);
+    ALW_Unpair(joiner); // the joiner's interrupt breaks the link
+    Step();
+    EXPECT_NE(Running(courter), PemuBhvCourtship);
+    EXPECT_EQ(ALW_GetNth(ALW_CAT_EGG, 0), nullptr);
 }
 } // namespace
