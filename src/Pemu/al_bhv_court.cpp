@@ -71,6 +71,16 @@ bool HopFrame(Task* task, PemuWork* w) {
     return true;
 }
 
+// When motion 468 ends the pair lets go and the closing motion repeats lo..hi times.
+void AfterHop(Task* task, PemuWork* w, s16 closingState, s32 lo, s32 hi) {
+    if (!PemuMotionEnded(task)) return;
+    ALW_Unpair(task);
+    Motion(task, 492);
+    w->bhvState = closingState;
+    Counters(w);
+    w->bhvCountB = PemuRandRange(lo, hi);
+}
+
 // Repeats the closing motion until it has ended bhvCountB times.
 s32 Closing(Task* task, PemuWork* w) {
     if (PemuMotionEnded(task)) ++w->bhvCountA;
@@ -127,13 +137,7 @@ s32 CourtshipStep(Task* task, PemuWork* w) {
         return 0;
     case 5:
         if (HopFrame(task, w)) Hop(task);
-        if (PemuMotionEnded(task)) {
-            ALW_Unpair(task);
-            Motion(task, 492);
-            w->bhvState = 6;
-            Counters(w);
-            w->bhvCountB = PemuRandRange(3, 6);
-        }
+        AfterHop(task, w, 6, 3, 6);
         return 0;
     default:
         return Closing(task, w);
@@ -219,13 +223,7 @@ s32 PemuBhvCourtshipJoin(Task* task) {
             Hop(task);
             if (const ALW_Entry* p = MutualPartner(task); p && p->task) LayZiv(task, p->task);
         }
-        if (PemuMotionEnded(task)) {
-            ALW_Unpair(task);
-            Motion(task, 492);
-            w->bhvState = 5;
-            Counters(w);
-            w->bhvCountB = PemuRandRange(4, 7);
-        }
+        AfterHop(task, w, 5, 4, 7);
         return 0;
     default:
         return Closing(task, w);
