@@ -683,4 +683,48 @@ TEST_F(PemuCourtship, ACourterWhoseJoinerGoesEndsItsDance) {
     EXPECT_NE(Running(courter), PemuBhvCourtship);
     EXPECT_EQ(ALW_GetNth(ALW_CAT_EGG, 0), nullptr);
 }
+TEST_F(PemuCourtship, TheCandidatesByKindNeedAndResidents) {
+    struct {
+        u8 kind;
+        u16 need;
+        int residents;
+        PemuBhvRoutine wins; // null: nothing wins
+        u16 needAfter;
+    } cases[] = {
+        {5, 10000, 7, PemuBhvSitDown, 10000}, {5, 9999, 0, nullptr, 9999}, {20, 10000, 0, nullptr, 10000},
+        {25, 10000, 0, nullptr, 10000},       {5, 10000, 8, nullptr, 0},
+    };
+    for (auto c : cases) {
+        std::memset(GardenRecordCurrent()->slots, 0, sizeof GardenRecordCurrent()->slots);
+        for (int i = 0; i < c.residents; ++i) {
+            GardenRecordCurrent()->slots[i].kind = 5;
+            GardenRecordCurrent()->slots[i].homeArea = 1;
+        }
+        slot.kind = c.kind;
+        slot.needs[3] = c.need;
+        PemuBehaviorSet(courter, PemuBhvIdle, -1);
+        f32 best = 0.2f;
+        PemuCandCourtship(courter, &best);
+        EXPECT_EQ(Running(courter), c.wins ? c.wins : PemuBhvIdle) << int(c.kind) << " " << c.residents;
+        EXPECT_EQ(slot.needs[3], c.needAfter) << int(c.kind) << " " << c.residents;
+    }
+    // Inside a courtship field a need above 5000 joins (0.88 x 0.99, jittered by 0.7).
+    std::memset(GardenRecordCurrent()->slots, 0, sizeof GardenRecordCurrent()->slots);
+    slot.kind = 5;
+    slot.needs[3] = 10000;
+    StartCourting();
+    Step();
+    ASSERT_NE(Field(), nullptr);
+    AddJoiner();
+    PemuBehaviorSet(joiner, PemuBhvIdle, -1);
+    Step();
+    for (u16 need : {5000, 5001}) {
+        other.needs[3] = need;
+        PemuBehaviorSet(joiner, PemuBhvIdle, -1);
+        f32 best = 0.2f;
+        PemuCandCourtshipJoin(joiner, &best);
+        EXPECT_EQ(Running(joiner), need > 5000 ? PemuBhvCourtshipJoin : PemuBhvIdle) << need;
+        EXPECT_NEAR(best, need > 5000 ? 0.88f * 0.99f * 0.7f : 0.2f, 1e-5f) << need;
+    }
+}
 } // namespace
