@@ -18,12 +18,6 @@
 #include "src/task.h"
 
 namespace {
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
 s32 Clamp(s32 v, s32 lo, s32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }

@@ -9,6 +9,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/o_colliprim.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -294,10 +295,7 @@ FruitWork* Fruit(Task* task) {
 void FruitBiteSize(Task* task, FruitWork* f) {
     TaskData1* d = task->data1;
     if (d->colli && d->colli->shapes && d->colli->shapeCount > 1) d->colli->shapes[1].a = f->bites * 0.5f;
-    if (ALW_Entry* e = ALW_EntryOf(task)) {
-        const f32 size = f->bites * 0.5f;
-        std::memcpy(&e->work[3], &size, 4);
-    }
+    if (ALW_Entry* e = ALW_EntryOf(task)) e->holdSize = f->bites * 0.5f;
 }
 
 } // namespace
@@ -573,10 +571,6 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
         ColliSetAttrKind(d, 10);
     }
     ALW_Register(3, t, 0, nullptr);
-    if (ALW_Entry* e = ALW_EntryOf(t)) {
-        const f32 size = 2.0f, one = 1.0f;
-        std::memcpy(&e->work[3], &size, 4);
-        std::memcpy(&e->work[4], &one, 4);
-    }
+    AlItemHoldSet(t, 2.0f, 1.0f);
     return t;
 }

@@ -97,7 +97,7 @@ void StaminaDisplay(Task* task) {
     if (!c) return;
     if (RaceType == 5 ? (RaceMasterState() != 2 && RaceMasterState() != 3) : RaceMasterState() != 3) return;
     const RaceCreatureWork* r = RaceCreatureWorkOf(c);
-    static const u8 kNoName[4] = {0x5F, 0x5F, 0x5F, 0x5F};
+    static const u8 kNoName[8] = {0x5F, 0x5F, 0x5F, 0x5F, 0, 0, 0, 0}; // ended: names are read up to 7
     const PemuSlot* s = PemuSlotOf(c);
     PemuNameDraw(2, 405.0f, 87.0f, 18.0f, 18.0f, 0xFFFFFFFFu, s && s->name[0] ? s->name : kNoName, 0);
     Sprite(17, 396.0f, 110.0f, -1.2f, 1.5f, 1.5f);

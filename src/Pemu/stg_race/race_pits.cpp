@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -263,11 +264,7 @@ Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VEC
         ColliSetAttrKind(d, 10);
     }
     ALW_Register(ALW_CAT_TOY, t, 0, nullptr);
-    if (ALW_Entry* e = ALW_EntryOf(t)) {
-        const f32 size = 1.1f, one = 1.0f;
-        std::memcpy(&e->work[3], &size, 4);
-        std::memcpy(&e->work[4], &one, 4);
-    }
+    AlItemHoldSet(t, 1.1f, 1.0f);
     return t;
 }
 
