@@ -312,9 +312,7 @@ TEST_F(RaceTest, ARaceFruitLastsFourBites) {
             eaten++;
             if (eaten < 4) {
                 EXPECT_FLOAT_EQ(fruit->data1->colli->shapes[1].a, (4 - eaten) * 0.5f) << frame;
-                f32 size;
-                std::memcpy(&size, &e->work[3], 4);
-                EXPECT_FLOAT_EQ(size, (4 - eaten) * 0.5f);
+                EXPECT_FLOAT_EQ(e->holdSize, (4 - eaten) * 0.5f);
             }
         }
         if (frame == 61) {
