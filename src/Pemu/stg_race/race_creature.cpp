@@ -420,9 +420,9 @@ void RaceCreatureExec(Task* task) {
 void RaceCreatureDraw(Task* task) {
     const PemuSlot* s = PemuSlotOf(task);
     if (!s) return;
-    // The egg and runner forms and the special models are drawn from the program's model data,
-    // which this build does not hold; the body forms draw as in the garden.
-    if (s->form == 0 || s->form == 4) PemuDisplay(task);
+    // Every form draws as in the garden: the body forms, the ziv and runner models and the
+    // special models with their own motion.
+    PemuDisplay(task);
 }
 
 void RaceCreatureFree(Task* task) {
