@@ -13,7 +13,7 @@
 // green 20, blue 30, alpha 255.
 // Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
 // a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
-// entries per model alternating between the two motions, all looping.
+// entries per model alternating between two library motions like A and B, all looping.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
@@ -91,6 +91,11 @@ PosKey g_posB[2] = {{0, 1.0f, 0.0f, 0.0f}, {29, 2.0f, 0.0f, 0.0f}};
 NodeEntry g_nodesA[kNodes];
 NodeEntry g_nodesB[kNodes];
 KZS_MOTION g_motions[2];
+// The special models' motions are library motions: their angle keys are the library's
+// {frame: u32, three angles} (motion A's turn again), unlike the creature body's short keys.
+KZS_KEY_ANGLE3 g_formRotA[2] = {{0, {0, 0, 0}}, {15, {0, 0x2000, 0}}};
+NodeEntry g_formNodesA[kNodes];
+KZS_MOTION g_formMotions[2];
 
 struct Builder {
     Builder();
@@ -148,8 +153,11 @@ Builder::Builder() {
     g_formNodes[1].child = &g_formNodes[2];
     al_form_model_list[0] = &g_formNodes[0];
     al_form_model_list[1] = &g_formNodes[1];
+    g_formNodesA[1] = {g_posA, g_formRotA, 2, 2};
+    g_formMotions[0] = {g_formNodesA, 30, 3, 2};
+    g_formMotions[1] = g_motions[1]; // positions only
     for (int i = 0; i < 8; i++)
-        al_form_motion_list[i] = {&g_motions[i & 1], MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 29.0f, 1.0f};
+        al_form_motion_list[i] = {&g_formMotions[i & 1], MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 29.0f, 1.0f};
 }
 Builder g_builder;
 } // namespace
