@@ -204,6 +204,7 @@ s32 PemuInterruptChecks(Task* task) {
     s32 taken = 0;
     if (!fired && r != PemuBhvSleepDeep && r != PemuBhvSleepDoze) {
         fired |= PemuCheckPlayerCall(task);
+        fired |= PemuCheckBall(task);
         fired |= PemuCheckHeadwear(task);
         // Seeds, fruit, drives and animals (the approach takes hold of the object itself).
         if (!fired) taken = PemuCheckSeed(task) || PemuCheckFruit(task) || PemuCheckAnimal(task);

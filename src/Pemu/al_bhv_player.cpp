@@ -154,6 +154,67 @@ s32 PemuBhvRunToPlayer(Task* task) {
     return 0;
 }
 
+// ---- The ball ----
+s32 PemuCheckBall(Task* task) {
+    PemuSlot* s = PemuSlotOf(task);
+    Task* ball = AlBallTask;
+    if (!AlBallMoving || !ball || !s || s->needs[4] <= 4000 || Running(task) == PemuBhvBallChase) return 0;
+    const KZS_VECTOR& a = ball->data1->pos;
+    const KZS_VECTOR& b = task->data1->pos;
+    const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    if (!(dx * dx + dy * dy + dz * dz < 2500.0f)) return 0;
+    s->needs[4] -= 2000;
+    PemuBehaviorSet(task, PemuBhvBallChase, -1);
+    return 1;
+}
+
+s32 PemuBhvBallChase(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    PemuSlot* s = w->slot;
+    if (w->bhvState == 0) {
+        const f32 r = PemuRand();
+        PemuMotionTo(task, r < 0.15f ? 118 : r < 0.6f ? 119 : 106, 10);
+        Eyes(task, 4);
+        Mouth(task, PemuRand() < 0.4f ? 1 : 3);
+        PemuEmoteSet(task, 1, 120);
+        w->bhvCountA = 0;
+        w->bhvState = 1;
+    }
+    bool end = !m || !AlBallTask;
+    if (!end) {
+        const TaskData1* b = AlBallTask->data1;
+        m->goal = {b->pos.x * 1.02f, b->pos.y, b->pos.z * 1.02f};
+        end = (b->status & 0x8000) != 0;
+    }
+    if (!end) {
+        if (++w->bhvCountA % 100 == 0 && PemuRand() < 0.15f) {
+            PemuBehaviorSet(task, PemuBhvStumble, -1);
+            return 0;
+        }
+        if (AlBallInWater) {
+            PemuEmoteSet(task, 5, 240);
+            end = true;
+        }
+    }
+    if (!end) {
+        MoveWorkTurnToGoal(task, 384);
+        PemuPushAlongYaw(task, 0.028f + 0.000007f * static_cast<f32>(PemuStatEffective(task, 2)));
+        if (PemuNeedTickTake(task)) {
+            s->needs[6] = static_cast<u16>(s->needs[6] + 300 > 10000 ? 10000 : s->needs[6] + 300);
+            s->needs[4] = static_cast<u16>(s->needs[4] < 100 ? 0 : s->needs[4] - 100);
+        }
+        end = !(w->bhvCountA <= 3000 && s->needs[4] > 999 && s->needs[6] <= 7000);
+    }
+    if (!end) return 0;
+    if (ALW_Entry* e = ALW_EntryOf(task)) {
+        e->state = 0;
+        e->partner = nullptr;
+        e->linkId = -1;
+    }
+    return 1;
+}
+
 // ---- Greeting, sulking, seeking, pestering and mischief ----
 void PemuCandPlayerMood(Task* task, f32* best) {
     if (!PemuSeenPlayer(task)) return;

@@ -2,12 +2,16 @@
 // record's toy flags, and the creature's behaviours with them: going to a set that plays,
 // sitting before it and watching or listening until it falls silent, and the toy candidate.
 //
-// Minimal stand-in: the sets' models are not drawn yet (their displays draw nothing), and the
-// ball, box and rocking horse are not placed; their flags are left alone.
+// The ball rolls where it is pushed or kicked, is carried by the player and held and chewed by
+// creatures; it publishes its task, a moving flag and an in-water flag.
+//
+// Minimal stand-in: the sets' and the ball's models are not drawn yet (their displays draw
+// nothing), the ball's roll matrix is not kept, and the box and rocking horse are not placed.
 #include <cmath>
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -20,6 +24,9 @@
 
 Task* AlTvTask = nullptr;
 Task* AlRadioTask = nullptr;
+Task* AlBallTask = nullptr;
+s32 AlBallMoving = 0;
+s32 AlBallInWater = 0;
 
 namespace {
 constexpr u8 kTouchOn = 175;
@@ -243,8 +250,165 @@ Task* RadioCreate(const KZS_VECTOR* position) {
     return t;
 }
 
+// ---- The ball ----
+// action: 0 start, 1 rolling, 2 carried by the player, 3 held by a creature; timer: frames of
+// the current chew; byte3: the wear (starts at 0 and wraps: the 256th chew ends it).
+namespace {
+constexpr u8 kTagKick = 129;
+
+void BallRoll(Task* t) {
+    TaskData1* d = t->data1;
+    MoveWork* m = MoveWorkOf(t);
+    AlItemWork* iw = AlItemWorkOf(t);
+    if (d->index == 0) {
+        AlItemShapesSet(t, 0x3);
+        d->index = 1;
+    }
+    if (d->colli && (d->colli->flags & COLLI_PUSHED) && iw) {
+        KZS_VECTOR u = {d->pos.x - iw->prevPos.x, d->pos.y - iw->prevPos.y, d->pos.z - iw->prevPos.z};
+        const f32 moved = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+        if (moved >= 0.01f) {
+            u = {u.x / moved, u.y / moved, u.z / moved};
+            const f32 along = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
+            if (moved > along) {
+                f32 k = (moved - along) * 1.1f;
+                ColliHitCursorReset();
+                if (ColliHitByTag(t, kTagKick)) {
+                    m->velocity.y += 0.28f;
+                    k *= 2.9f;
+                }
+                if (k > 1.0f) k = 1.0f;
+                m->velocity = {m->velocity.x + u.x * k, m->velocity.y + u.y * k, m->velocity.z + u.z * k};
+            }
+        }
+    }
+    const f32 w = m->waterHeight;
+    if ((m->flags & MOVE_OVER_WATER) && w != MOVE_NO_WATER && d->pos.y < w + 1.5f) {
+        if (d->pos.y > w - 1.5f)
+            m->push.y += -(1.5f + w - d->pos.y) * m->gravity * 0.6667f;
+        else
+            m->push.y -= 2.0f * m->gravity;
+        m->velocity = {m->velocity.x * 0.975f, m->velocity.y * 0.93f, m->velocity.z * 0.975f};
+        AlBallInWater = 1;
+    }
+    AlItemPhysics(t);
+    if (m->flags & MOVE_ON_GROUND) {
+        m->velocity.x *= 0.99f;
+        m->velocity.z *= 0.99f;
+    }
+    if (AlItemCarried(t)) {
+        d->action = 2;
+        d->index = 0;
+    }
+}
+
+void BallExec(Task* t) {
+    TaskData1* d = t->data1;
+    MoveWork* m = MoveWorkOf(t);
+    if (!d || !m) return;
+    m->flags |= MOVE_REFLECT_NEXT;
+    AlBallInWater = 0;
+    switch (d->action) {
+    case 0:
+        if (AlItemCarried(t)) d->action = 2;
+        else if (d->colli && (d->colli->flags & 0x1)) d->action = 1;
+        break;
+    case 1:
+        BallRoll(t);
+        break;
+    case 2:
+        AlItemCarryYaw(t, d->index == 0);
+        d->index = 1;
+        if (!AlItemCarried(t)) {
+            m->velocity = {m->velocity.x * 0.4f, m->velocity.y * 0.7f, m->velocity.z * 0.4f};
+            m->push = {0.0f, 0.0f, 0.0f};
+            d->action = ALW_HeldPosValid(t) ? 3 : 1;
+            d->index = 0;
+        }
+        break;
+    case 3:
+        if (BallChewStep(t)) return;
+        break;
+    default:
+        GameLogWarn("ALO_Ball: state %d unknown, the ball rolls", d->action);
+        d->action = 1;
+        d->index = 0;
+        break;
+    }
+    if (d->action == 1) {
+        const f32 v = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y +
+                                m->velocity.z * m->velocity.z);
+        AlBallMoving = v > 0.4f ? 1 : 0;
+    }
+    AlItemFrameEnd(t);
+    ColliEnlist(t);
+}
+
+void BallDestroy(Task* t) {
+    ALW_Remove(t);
+    if (AlBallTask == t) {
+        AlBallTask = nullptr;
+        AlBallMoving = 0;
+        AlBallInWater = 0;
+    }
+}
+} // namespace
+
+s32 BallChewStep(Task* ball) {
+    TaskData1* d = ball->data1;
+    ALW_Entry* e = ALW_EntryOf(ball);
+    const s16 command = e ? e->command : 0;
+    if (command == 2 && ++d->timer > 180) {
+        d->timer = 0;
+        const u8 was = d->byte3;
+        d->byte3 = static_cast<u8>(was - 1);
+        if (was == 1) {
+            if (e->partner) e->partner->command = 4;
+            ALW_Unpair(ball);
+            TaskRetire(ball);
+            return 1;
+        }
+    }
+    if (command == 3 || !AlHeldFollow(ball)) {
+        d->action = 1;
+        d->index = 0;
+    }
+    return 0;
+}
+
+Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, BallExec, "ALO_Ball");
+    if (!t || !t->data1) {
+        if (t) TaskRelease(t);
+        return nullptr;
+    }
+    MoveWork* m = MoveWorkCreate(t);
+    if (!m) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = *position;
+    if (velocity) m->velocity = *velocity;
+    m->gravity = -0.05f;
+    m->waterHeight = MOVE_NO_WATER;
+    m->probeHeight = 0.6667f;
+    m->groundBounce = 0.5f;
+    m->groundFriction = 0.9f;
+    AlItemFrameEnd(t);
+    if (!AlItemShapesAttach(t, 5.0f, -2.0f, 6.0f, 160)) GameLogWarn("ALO_Ball: no collision");
+    t->disp = SetDisplay;
+    t->dest = BallDestroy;
+    t->data1->action = 1;
+    ALW_Register(ALW_CAT_TOY, t, 4, nullptr);
+    AlBallTask = t;
+    return t;
+}
+
 void GardenToysPlace(s32 garden) {
     const u32 f = GardenRecordCurrent()->toyFlags;
+    static const u32 kBallBit[3] = {0x08, 0x10, 0x20};
+    static const KZS_VECTOR kBallAt[3] = {{-8.0f, 5.0f, -46.0f}, {60.0f, 0.0f, 40.0f}, {40.0f, 5.0f, -63.0f}};
+    if (garden >= 0 && garden < 3 && (f & kBallBit[garden])) BallCreate(&kBallAt[garden], nullptr);
     if (garden == 0 && (f & 0x01)) {
         const KZS_VECTOR at = {30.0f, 1.5f, -83.0f};
         TvCreate(&at);

@@ -517,6 +517,16 @@ extern Task* AlTvTask;
 extern Task* AlRadioTask;
 Task* TvCreate(const KZS_VECTOR* position);
 Task* RadioCreate(const KZS_VECTOR* position);
+// The garden's ball: its task, moving (faster than 0.4 while rolling) and in-water flags.
+extern Task* AlBallTask;
+extern s32 AlBallMoving;
+extern s32 AlBallInWater;
+Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity);
+// The held ball's frame: its holder's command 2 chews (a chew is 181 frames; the 256th ends the
+// ball and tells the holder by command 4), command 3 or letting go rolls it. 1 when it ended.
+s32 BallChewStep(Task* ball);
+s32 PemuCheckBall(Task* task);
+s32 PemuBhvBallChase(Task* task);
 // The toys of garden 0..2 (neutral, hero, dark) by the record's toy flags.
 void GardenToysPlace(s32 garden);
 void PemuCandTv(Task* task, f32* best);

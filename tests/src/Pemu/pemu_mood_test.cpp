@@ -547,6 +547,68 @@ TEST_F(PemuMood, AToyDrawsACreatureWhoseWishIsAbove2000) {
     RadioCreate(&at); // a second set replaces the global one; the first still plays its part
     TaskRetire(radio);
 }
+TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
+    const KZS_VECTOR at = {0.0f, 0.6667f, 0.0f};
+    Task* ball = BallCreate(&at, nullptr);
+    ASSERT_EQ(AlBallTask, ball);
+    EXPECT_EQ(ALW_EntryOf(ball)->kind, 4);
+    Task* pemu = Child({0.0f, 0.0f, 30.0f});
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        f32 z;
+        s32 moving;
+        u16 need;
+        s32 fires;
+    } cases[] = {{49.9f, 1, 4001, 1}, {50.0f, 1, 9000, 0}, {10.0f, 0, 9000, 0}, {10.0f, 1, 4000, 0}};
+    for (auto c : cases) {
+        Calm();
+        slot.needs[4] = c.need;
+        pemu->data1->pos = {0.0f, 0.6667f, c.z};
+        AlBallMoving = c.moving;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        EXPECT_EQ(PemuCheckBall(pemu), c.fires) << c.z << " " << c.need;
+        EXPECT_EQ(w->queue.routines[0], c.fires ? PemuBhvBallChase : PemuBhvIdle);
+        EXPECT_EQ(slot.needs[4], c.fires ? c.need - 2000 : c.need);
+    }
+    // In the frame loop: a ball sent off at 0.5 a frame sets the moving flag, and the creature
+    // 30 units away with its wish at 8000 starts the chase in its interrupt round.
+    Calm();
+    slot.needs[4] = 8000;
+    pemu->data1->pos = {0.0f, 0.0f, 30.0f};
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    AlBallMoving = 0;
+    MoveWorkOf(ball)->velocity = {0.5f, 0.0f, 0.0f};
+    int frames = 0;
+    while (w->queue.routines[w->queue.index & 15] != PemuBhvBallChase && frames < 5) Step(), ++frames;
+    EXPECT_EQ(AlBallMoving, 1);
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvBallChase);
+    EXPECT_EQ(slot.needs[4], 8000 - 2000 - 100); // the check, then the chase's first need tick
+    // Once in the water (the taken flag) the chase ends.
+    AlBallInWater = 1;
+    EXPECT_EQ(PemuBhvBallChase(pemu), 1);
+    AlBallInWater = 0;
+}
+
+TEST_F(PemuMood, AChewedBallLastsFor256ChewsOf181Frames) {
+    const KZS_VECTOR at = {0.0f, 0.6667f, 0.0f};
+    Task* ball = BallCreate(&at, nullptr);
+    Task* pemu = Child({0.0f, 0.0f, 3.0f});
+    ALW_Entry* e = ALW_EntryOf(ball);
+    e->partner = ALW_EntryOf(pemu);
+    e->command = 2;
+    s32 frames = 0, ended = 0;
+    while (!ended && frames < 300 * 256) {
+        ball->data1->action = 3; // letting go (no holder here) does not stop the count
+        ended = BallChewStep(ball);
+        ++frames;
+        if (frames == 255 * 181) EXPECT_EQ(ball->data1->byte3, 1);
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(frames, 256 * 181);
+    EXPECT_EQ(ALW_EntryOf(pemu)->command, 4);
+}
+
 // Two grown residents: a courter whose breeding need is full and, 8 units before it, a joiner.
 class PemuCourtship : public PemuMood {
   protected:
