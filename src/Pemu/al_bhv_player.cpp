@@ -130,15 +130,23 @@ s32 PemuBhvCallAnswer(Task* task) {
     }
 }
 
+namespace {
+// The first frame of a run: motion 118 (below sprint), 119 (below 0.6) or 106, eyes 4, mouth 1
+// (40%) or 3, the mark for 120 frames.
+void RunStart(Task* task, f32 sprint, s32 mark) {
+    const f32 r = PemuRand();
+    PemuMotionTo(task, r < sprint ? 118 : r < 0.6f ? 119 : 106, 10);
+    Eyes(task, 4);
+    Mouth(task, PemuRand() < 0.4f ? 1 : 3);
+    PemuEmoteSet(task, mark, 120);
+}
+} // namespace
+
 s32 PemuBhvRunToPlayer(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
     if (w->bhvState == 0) {
-        const f32 r = PemuRand();
-        PemuMotionTo(task, r < 0.2f ? 118 : r < 0.6f ? 119 : 106, 10);
-        Eyes(task, 4);
-        Mouth(task, PemuRand() < 0.4f ? 1 : 3);
-        PemuEmoteSet(task, 4, 120);
+        RunStart(task, 0.2f, 4);
         w->bhvState = 1;
     }
     const TaskData1* p = Player1();
@@ -173,11 +181,7 @@ s32 PemuBhvBallChase(Task* task) {
     MoveWork* m = MoveWorkOf(task);
     PemuSlot* s = w->slot;
     if (w->bhvState == 0) {
-        const f32 r = PemuRand();
-        PemuMotionTo(task, r < 0.15f ? 118 : r < 0.6f ? 119 : 106, 10);
-        Eyes(task, 4);
-        Mouth(task, PemuRand() < 0.4f ? 1 : 3);
-        PemuEmoteSet(task, 1, 120);
+        RunStart(task, 0.15f, 1);
         w->bhvCountA = 0;
         w->bhvState = 1;
     }

@@ -584,10 +584,37 @@ TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
     EXPECT_LE(frames, 2);
     EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvBallChase);
     EXPECT_EQ(slot.needs[4], 8000 - 2000 - 100); // the check, then the chase's first need tick
-    // Once in the water (the taken flag) the chase ends.
+    // Once in the water (the taken flag) the chase ends; so does a ball the player carries.
     AlBallInWater = 1;
     EXPECT_EQ(PemuBhvBallChase(pemu), 1);
     AlBallInWater = 0;
+    EXPECT_EQ(PemuBhvBallChase(pemu), 0);
+    ball->data1->status |= 0x8000;
+    EXPECT_EQ(PemuBhvBallChase(pemu), 1);
+}
+
+TEST_F(PemuMood, TheGardensPlaceTheirBallByTheRecordsFlags) {
+    const u32 kept = GardenRecordCurrent()->toyFlags;
+    struct {
+        s32 garden;
+        u32 flags;
+        bool placed;
+        KZS_VECTOR at;
+    } cases[] = {{0, 0x08, true, {-8.0f, 5.0f, -46.0f}}, {1, 0x10, true, {60.0f, 0.0f, 40.0f}},
+                 {2, 0x20, true, {40.0f, 5.0f, -63.0f}}, {1, 0x28, false, {}}, {0, 0x10, false, {}}};
+    for (auto c : cases) {
+        AlBallTask = nullptr;
+        GardenRecordCurrent()->toyFlags = c.flags;
+        GardenToysPlace(c.garden);
+        ASSERT_EQ(AlBallTask != nullptr, c.placed) << c.garden << " " << c.flags;
+        if (!c.placed) continue;
+        EXPECT_EQ(AlBallTask->data1->pos.x, c.at.x);
+        EXPECT_EQ(AlBallTask->data1->pos.y, c.at.y);
+        EXPECT_EQ(AlBallTask->data1->pos.z, c.at.z);
+        TaskRelease(AlBallTask);
+        EXPECT_EQ(AlBallTask, nullptr); // the ball's end clears the pointer
+    }
+    GardenRecordCurrent()->toyFlags = kept;
 }
 
 TEST_F(PemuMood, AChewedBallLastsFor256ChewsOf181Frames) {
