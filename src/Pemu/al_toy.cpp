@@ -255,6 +255,34 @@ Task* RadioCreate(const KZS_VECTOR* position) {
 // the current chew; byte3: the wear (starts at 0 and wraps: the 256th chew ends it).
 namespace {
 constexpr u8 kTagKick = 129;
+constexpr f32 kBallRadius = 0.6667f;
+
+// The ball's spin, kept in its item words: the angle of this frame's roll (16-bit units) about
+// the axis.
+struct BallRollState {
+    s32 angle;
+    KZS_VECTOR axis;
+};
+static_assert(sizeof(BallRollState) <= sizeof(AlItemWork::word));
+BallRollState* BallRollOf(Task* t) {
+    AlItemWork* iw = AlItemWorkOf(t);
+    return iw ? reinterpret_cast<BallRollState*>(iw->word) : nullptr;
+}
+
+// On the ground the ball turns about the axis across its way by the distance it rolled.
+void BallSpin(Task* t, const MoveWork* m) {
+    BallRollState* r = BallRollOf(t);
+    if (!r) return;
+    const KZS_VECTOR& v = m->velocity;
+    if (!(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) > 0.0001f)) {
+        r->angle = 0;
+        return;
+    }
+    const KZS_VECTOR across = {-v.z, 0.0f, v.x}; // velocity x (0, 1, 0)
+    const f32 l = std::sqrt(across.x * across.x + across.z * across.z);
+    r->axis = l > 0.0f ? KZS_VECTOR{across.x / l, 0.0f, across.z / l} : KZS_VECTOR{0.0f, 1.0f, 0.0f};
+    r->angle = static_cast<s32>(std::sqrt(v.x * v.x + v.z * v.z) * kBallRadius * 10430.38f);
+}
 
 void BallRoll(Task* t) {
     TaskData1* d = t->data1;
@@ -289,14 +317,17 @@ void BallRoll(Task* t) {
         else
             m->push.y -= 2.0f * m->gravity;
         m->velocity = {m->velocity.x * 0.975f, m->velocity.y * 0.93f, m->velocity.z * 0.975f};
+        if (BallRollState* r = BallRollOf(t)) r->angle = static_cast<s32>(static_cast<f32>(r->angle) * 0.96f);
         AlBallInWater = 1;
     }
     AlItemPhysics(t);
     if (m->flags & MOVE_ON_GROUND) {
         m->velocity.x *= 0.99f;
         m->velocity.z *= 0.99f;
+        BallSpin(t, m);
     }
     if (AlItemCarried(t)) {
+        if (BallRollState* r = BallRollOf(t)) r->angle = 0;
         d->action = 2;
         d->index = 0;
     }
@@ -354,6 +385,13 @@ void BallDestroy(Task* t) {
 }
 } // namespace
 
+s32 BallRollAngle(Task* ball, KZS_VECTOR* axis) {
+    const BallRollState* r = ball ? BallRollOf(ball) : nullptr;
+    if (!r) return 0;
+    if (axis) *axis = r->axis;
+    return r->angle;
+}
+
 s32 BallChewStep(Task* ball) {
     TaskData1* d = ball->data1;
     ALW_Entry* e = ALW_EntryOf(ball);
@@ -391,10 +429,11 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
     if (velocity) m->velocity = *velocity;
     m->gravity = -0.05f;
     m->waterHeight = MOVE_NO_WATER;
-    m->probeHeight = 0.6667f;
+    m->probeHeight = kBallRadius;
     m->groundBounce = 0.5f;
     m->groundFriction = 0.9f;
     AlItemFrameEnd(t);
+    if (BallRollState* r = BallRollOf(t)) r->axis = {0.0f, 1.0f, 0.0f};
     if (!AlItemShapesAttach(t, 5.0f, -2.0f, 6.0f, 160)) GameLogWarn("ALO_Ball: no collision");
     t->disp = SetDisplay;
     t->dest = BallDestroy;

@@ -525,6 +525,8 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity);
 // The held ball's frame: its holder's command 2 chews (a chew is 181 frames; the 256th ends the
 // ball and tells the holder by command 4), command 3 or letting go rolls it. 1 when it ended.
 s32 BallChewStep(Task* ball);
+// This frame's roll of the ball (16-bit units; 0 when still, in hand or not a ball) and its axis.
+s32 BallRollAngle(Task* ball, KZS_VECTOR* axis);
 s32 PemuCheckBall(Task* task);
 s32 PemuBhvBallChase(Task* task);
 // The toys of garden 0..2 (neutral, hero, dark) by the record's toy flags.

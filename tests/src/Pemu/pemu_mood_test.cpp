@@ -582,6 +582,13 @@ TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
     while (w->queue.routines[w->queue.index & 15] != PemuBhvBallChase && frames < 5) Step(), ++frames;
     EXPECT_EQ(AlBallMoving, 1);
     EXPECT_LE(frames, 2);
+    // It rolls about the axis across its way (+z for a roll along +x) by speed x 0.6667 x 10430.38.
+    KZS_VECTOR axis{};
+    const f32 vx = MoveWorkOf(ball)->velocity.x;
+    EXPECT_NEAR(BallRollAngle(ball, &axis), vx * 0.6667f * 10430.38f, 1.0f);
+    EXPECT_GT(BallRollAngle(ball, nullptr), 3000);
+    EXPECT_EQ(axis.x, 0.0f);
+    EXPECT_EQ(axis.z, 1.0f);
     EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvBallChase);
     EXPECT_EQ(slot.needs[4], 8000 - 2000 - 100); // the check, then the chase's first need tick
     // Once in the water (the taken flag) the chase ends; so does a ball the player carries.
