@@ -636,7 +636,9 @@ TEST_F(PemuMood, AChewedBallLastsFor256ChewsOf181Frames) {
         ball->data1->action = 3; // letting go (no holder here) does not stop the count
         ended = BallChewStep(ball);
         ++frames;
-        if (frames == 255 * 181) EXPECT_EQ(ball->data1->byte3, 1);
+        if (frames == 255 * 181) {
+            EXPECT_EQ(ball->data1->byte3, 1);
+        }
     }
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(frames, 256 * 181);
