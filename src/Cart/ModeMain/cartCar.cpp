@@ -639,7 +639,6 @@ KZS_TEXTURE_LIST* ExListLoad(const char* archive, const char* listName, DataExpo
 } // namespace
 
 void KartExModelsLoad() {
-    std::memset(KartExKinds, 0, sizeof KartExKinds);
     KartExModelsRelease();
     if (KartCourseKind == 0) {
         g_exLists[0] = ExListLoad("pibboBig", "texlist_pibboBig", &g_exListCache[0]);
@@ -674,6 +673,7 @@ void KartExModelsLoad() {
 }
 
 void KartExModelsRelease() {
+    std::memset(KartExKinds, 0, sizeof KartExKinds);
     for (KZS_TEXTURE_LIST*& list : g_exLists) {
         if (list) kzReleaseTextureList(list);
         list = nullptr;

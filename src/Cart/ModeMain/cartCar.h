@@ -105,7 +105,8 @@ void KartSpecialInfoLoad();
 // never written: a race without the choice drives the plain kart again.
 extern u8 KartExKinds[KART_SPECIAL_ROWS];
 // Loads the course's kart texture lists and gives each player's alternate choice its ex kart
-// (after KartSpecialInfoLoad, before the karts are made); KartExModelsRelease undoes the loads.
+// (after KartSpecialInfoLoad, before the karts are made); KartExModelsRelease undoes the loads
+// and the ex choices.
 void KartExModelsLoad();
 void KartExModelsRelease();
 // The parameter row a kart of the kind drives by (row 2 for a kind outside the table).

@@ -349,7 +349,6 @@ void CartModeFree() {
     ListRelease(g_objModels);
     if (KartSetUpDone) {
         KartExModelsRelease();
-        std::memset(KartExKinds, 0, sizeof KartExKinds);
         ListRelease(g_bgCart);
         ListRelease(g_bgEnkei);
         KartResultSpritesRelease();
