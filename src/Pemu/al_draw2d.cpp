@@ -252,14 +252,20 @@ void PemuDigits4(s32 value, s32 out[4]) {
     out[3] = value % 10;
 }
 
-void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour) {
+void PemuDigitsDraw(s32 value, s32 count, f32 x, f32 y, u32 colour) {
     FramesMake();
+    if (count < 1) return;
+    if (count > 4) count = 4;
     s32 d[4];
     PemuDigits4(value, d);
     AlSpriteColourSet((f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
                       (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f);
-    for (s32 i = 0; i < 4; i++)
-        AlSpriteDraw(&AlCommonTexList, g_digits, d[i], x + 14.0f * (f32)i, y, -1.5f, 1.0f, 1.0f, 2, 2);
+    for (s32 i = 0; i < count; i++)
+        AlSpriteDraw(&AlCommonTexList, g_digits, d[4 - count + i], x + 14.0f * (f32)i, y, -1.5f, 1.0f, 1.0f, 2, 2);
+}
+
+void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour) {
+    PemuDigitsDraw(value, 4, x, y, colour);
 }
 
 s32 PemuNameCell(u8 b) {
@@ -300,6 +306,20 @@ void PemuStatBarDraw(f32 x, f32 y, f32 width, f32 height, f32 alpha, s32 count, 
     for (s32 i = 0; i < 10; i++) {
         const f32 cx = x + 2.0f + 9.0f * (f32)i;
         AlRectFill(PemuStatBarCellColour(i, count, n), cx, y + 2.0f, cx + 7.0f, y + 6.0f, -1.01f);
+    }
+}
+
+u32 PemuProgressMarkColour(s32 level, s32 i, s32 tenths) {
+    if (level < 0) level = 0;
+    if (level > 10) level = 10;
+    // A filled mark shows the next level's colour, an empty one the current level's.
+    return kGaugeColours[i < tenths ? (level < 10 ? level + 1 : 10) : level];
+}
+
+void PemuProgressMarksDraw(f32 x, f32 y, s32 level, s32 tenths, f32 alpha) {
+    for (s32 i = 0; i < 10; i++) {
+        const f32 cx = x + 9.0f * (f32)i;
+        AlRectFill(ColourWithAlpha(PemuProgressMarkColour(level, i, tenths), alpha), cx, y, cx + 7.0f, y + 4.0f, -1.01f);
     }
 }
 

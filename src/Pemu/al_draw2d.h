@@ -46,6 +46,8 @@ void PemuStatGaugeDraw(s32 value, f32 x, f32 y, f32 width, f32 height, f32 alpha
 // The four digits shown for a value (thousands to units of value mod 10000).
 void PemuDigits4(s32 value, s32 out[4]);
 void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour);
+// The last count (1..4) of those digits, 14 pixels apart.
+void PemuDigitsDraw(s32 value, s32 count, f32 x, f32 y, u32 colour);
 // The name glyph cell of a name byte (-1 for a gap).
 s32 PemuNameCell(u8 b);
 // The bytes a name shows: up to 7, or the whole text when asked.
@@ -53,6 +55,9 @@ s32 PemuNameLength(const u8* text, s32 whole);
 void PemuNameDraw(s32 align, f32 x, f32 y, f32 cellWidth, f32 cellHeight, u32 colour, const u8* text, s32 whole);
 u32 PemuStatBarCellColour(s32 i, s32 count, s32 n);
 void PemuStatBarDraw(f32 x, f32 y, f32 width, f32 height, f32 alpha, s32 count, s32 n);
+// Ten progress marks (7 x 4, 9 apart): the first tenths filled in the next level's colour.
+u32 PemuProgressMarkColour(s32 level, s32 i, s32 tenths);
+void PemuProgressMarksDraw(f32 x, f32 y, s32 level, s32 tenths, f32 alpha);
 
 void AlItemIconTaskCreate();
 void AlItemIconTaskRelease();

@@ -2,11 +2,13 @@
 // garden, showing its name and five stats; the shown values step toward the slot's, a level-up
 // plays its jingle and counts the gained points up.
 //
-// The balloon's drawing is a minimal stand-in until the garden's pop-up sprites are loaded: the
-// display draws nothing, the pop-up's logic runs in full.
+// The balloon, its icons and marks are frames of the garden common texture ("AL_TEX_COMMON"); the
+// frame layout in that texture is ours.
 #include <cstdint>
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -169,10 +171,87 @@ void ParamFukidasiExecutor(Task* t) {
     Progress(w);
 }
 
+// Frames of the common texture (512 x 256; coordinates in 256ths of its width): the balloon's
+// top, second top, middle and bottom pieces (176 wide), the five stat icons (24 x 24), the level
+// label, the level-up mark and the plus sign.
+enum PopupFrame { kTop, kTop2, kMiddle, kBottom, kIcon0, kLevel = kIcon0 + 5, kMark, kPlus, kFrameCount };
+KZS_SPRITE_FRAME g_frames[kFrameCount];
+
+void FramesMake() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    g_frames[kTop] = {176, 8, 0, 0, 0, 224, 88, 228, 0, 0};
+    g_frames[kTop2] = {176, 8, 0, 0, 0, 228, 88, 232, 0, 0};
+    g_frames[kMiddle] = {176, 40, 0, 0, 88, 216, 176, 236, 0, 0};
+    g_frames[kBottom] = {176, 8, 0, 0, 0, 232, 88, 236, 0, 0};
+    for (s32 i = 0; i < 5; ++i) {
+        const s16 u = static_cast<s16>(176 + 12 * i);
+        g_frames[kIcon0 + i] = {24, 24, 0, 0, u, 224, static_cast<s16>(u + 12), 236, 0, 0};
+    }
+    g_frames[kLevel] = {20, 12, 0, 0, 236, 224, 246, 230, 0, 0};
+    g_frames[kMark] = {32, 16, 0, 0, 236, 230, 252, 238, 0, 0};
+    g_frames[kPlus] = {12, 12, 0, 0, 246, 224, 252, 230, 0, 0};
+}
+
+void Frame(s32 n, f32 x, f32 y, s32 alignX) {
+    AlSpriteDraw(&AlCommonTexList, g_frames, n, x, y, -1.4f, 1.0f, 1.0f, alignX, 2);
+}
+
+// The level-up mark of a row: a mark for the first 60 frames of its counter, then a plus sign and
+// the two digits of the points gained, each rising half a pixel a frame and fading in its last 30.
+void LevelUpDraw(const PemuPopupRow& r, f32 left, f32 rowY, f32 alpha) {
+    const s32 c = r.levelUpCount;
+    if (c <= 0 || c > 120) return;
+    const s32 t = c <= 60 ? c : c - 60;
+    const f32 fade = t > 30 ? static_cast<f32>(60 - t) / 30.0f : 1.0f;
+    const f32 x = r.levelUpSide == 1 ? left - 66.0f : left + 231.0f;
+    const f32 y = rowY - 0.5f * static_cast<f32>(t);
+    AlSpriteColourSet(alpha * fade, 1.0f, 1.0f, 1.0f);
+    if (c <= 60) {
+        Frame(kMark, x, y, 2);
+        return;
+    }
+    Frame(kPlus, x, y, 2);
+    const u32 a = static_cast<u32>(alpha * fade * 255.0f) << 24;
+    PemuDigitsDraw(r.gained, 2, x + 12.0f, y, a | 0xFFFFFFu);
+}
+
 void PemuParamPopupDisplay(Task* t) {
     PemuPopupWork* w = WorkOf(t);
     if (!w || w->state == 0) return;
     if (w->state == 4 || w->state == 6) OwnerProject(w);
+    FramesMake();
+    const f32 x = w->x, y = w->y, a = w->alpha;
+    const s32 s = w->size;
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    const f32 top = y - 40.0f * static_cast<f32>(s / 2) - 20.0f * static_cast<f32>(s % 2) - 8.0f;
+    Frame(kTop, x, top, 0);
+    Frame(kTop2, x, top + 8.0f, 0);
+    for (s32 i = 0; i < s; ++i)
+        Frame(kMiddle, x, top + 16.0f + 40.0f * static_cast<f32>(i), 0);
+    Frame(kBottom, x, y + 40.0f * static_cast<f32>(s / 2) + 20.0f * static_cast<f32>(s % 2), 0);
+    if (a > 0.01f && w->slot) {
+        const f32 left = x - 72.0f;
+        const u32 white = (static_cast<u32>(a * 255.0f) << 24) | 0xFFFFFFu;
+        for (s32 i = 0; i < 5; ++i) {
+            const PemuPopupRow& r = w->rows[i];
+            const f32 rowY = y - 96.0f + 40.0f * static_cast<f32>(i);
+            AlSpriteColourSet(a, 1.0f, 1.0f, 1.0f);
+            Frame(kIcon0 + i, left, rowY, 2);
+            Frame(kLevel, left, rowY + 20.0f, 2);
+            PemuDigitsDraw(r.level / 10, 1, left + 24.0f, rowY + 20.0f, white);
+            PemuDigitsDraw(r.level, 1, left + 36.0f, rowY + 20.0f, white);
+            PemuDigits4Draw(r.points, left + 86.0f, rowY + 5.0f, white);
+            const s32 tenths = r.tenths >= 10 ? 10 : r.tenths;
+            PemuStatGaugeDraw(r.level * 1000 + tenths * 100, left + 49.0f, rowY + 20.0f, 92.0f, 6.0f, a);
+            PemuProgressMarksDraw(left + 49.0f, rowY + 26.0f, r.level, tenths, a);
+            LevelUpDraw(r, left, rowY, a);
+        }
+        const u32 cyan = (static_cast<u32>(a * 255.0f) << 24) | 0x00FFFFu;
+        if (w->owner && w->owner->data1) PemuNameDraw(-1, left, y - 124.0f, 18.0f, 18.0f, cyan, w->slot->name, 0);
+    }
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void PemuParamPopupDestroy(Task* t) {

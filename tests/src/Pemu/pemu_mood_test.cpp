@@ -16,6 +16,8 @@
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -459,6 +461,39 @@ TEST_F(PemuMood, ThePopUpFollowsTheSlotAndOneIsOpenAtATime) {
     PemuParamPopupClose(b);
     EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_EQ(w->state, 7);
+}
+
+// The open balloon at the left side (x 120, y 216): row 0's gauge 92 wide at (97, 140) and its ten
+// progress marks 7 x 4, 9 apart, from (97, 146): the first five (level 2, progress 45 shown as
+// five tenths) in level 3's colour, the rest in level 2's.
+TEST_F(PemuMood, ThePopUpDrawsEachRowsGaugeAndProgressMarks) {
+    Task* a = Child();
+    slot.statLevel[0] = 2;
+    slot.statProgress[0] = 45;
+    GardenArea = GardenAreaRequested = 1;
+    PemuParamPopupOpenInGarden(a);
+    Task* t = PemuParamPopupCurrent;
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 17; ++i) TaskRunLevels();
+    ASSERT_EQ(PemuParamPopupWorkOf(t)->state, 4);
+    std::vector<ScreenQuad> quads;
+    {
+        raster::DrawHarness harness;
+        t->disp(t);
+        quads = ScreenColourQuads(harness.gpu.draws);
+    }
+    int gauges = 0, marks = 0;
+    for (const ScreenQuad& q : quads) {
+        if (q.x0 == 97.0f && q.y0 == 140.0f && q.x1 == 189.0f && q.y1 == 146.0f) ++gauges;
+        if (q.y0 != 146.0f || q.y1 != 150.0f) continue;
+        const int i = static_cast<int>((q.x0 - 97.0f) / 9.0f);
+        ASSERT_EQ(q.x0, 97.0f + 9.0f * static_cast<float>(i));
+        EXPECT_EQ(q.x1 - q.x0, 7.0f);
+        EXPECT_EQ(q.colour, i < 5 ? 0xFF0000FFu : 0xFF007FFFu) << i;
+        ++marks;
+    }
+    EXPECT_EQ(gauges, 1); // the gauge's black frame
+    EXPECT_EQ(marks, 10);
 }
 } // namespace
 
