@@ -613,7 +613,7 @@ s32 PlayerPickUpOffer(Task* task, TaskData1* d, PlayerWork* pw) {
         return 0;
     const s32 f = PlayerHoldCheck(pw, d);
     if (f == 0) return 0;
-    const s32 facing = PlayerFacingVsWallNormal(d, pw);
+    const s32 facing = PlayerFacingVsWall(d, pw);
     if (facing < 1 || facing > 4) return 0;
     if (f & PLRESP_PUSH) {
         Offer(pw, 22);

@@ -1,12 +1,16 @@
 // The players' bodies in the real frame loop: the hero, started on the synthetic stage and walked
 // with the stick, stops at the face of a solid box placed from the SET file ("CCUBE"), and takes a
-// liftable it walks into as its contact object, nudging it ahead by its inner cylinder.
+// liftable it walks into as its contact object, nudging it ahead by its inner cylinder, and lifts,
+// carries and sets it down.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/pad.h"
+#include "src/player_action.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/carry_object.h"
@@ -98,6 +102,53 @@ TEST_F(PlayerBodyScenario, TakesAWalkedIntoLiftableAsItsContactAndNudgesIt) {
     EXPECT_FALSE(d->colli->flags & COLLI_PUSHED);
     EXPECT_LT(obj->data1->pos.x - d->pos.x, 0.0f);
     EXPECT_GT(obj->data1->pos.x - d->pos.x, -6.5f);
+}
+
+// The hero stops at a liftable it walked into and lifts it with the action button: held, the
+// object's carried bit set, it rides 1.2 below the hands while the hero walks on, and the button
+// The hero stops at a liftable it walked into (its inner cylinder pushes nothing back, so no wall
+// is met) and lifts it with the action button: held, the object's carried bit set, 1.2 below the
+// hands while it walks on; the button again sets it down at its side, the object's outer cylinder
+// (10) and the body (4) apart.
+TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
+    // A body whose two hands (nodes 15 and 16) are 5 above its feet.
+    res.Put("TARVOMDL.PRS", PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
+    Play();
+    PlayerWork* pw = PlayerWorkTbl[0];
+    Task* obj = CarryObjectCreate(10, {-30.0f, kGround, 0.0f});
+    ASSERT_NE(obj, nullptr);
+    TaskData1* od = obj->data1;
+    auto tap = [&] {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    };
+    auto flat = [&] { return std::hypot(od->pos.x - d->pos.x, od->pos.z - d->pos.z); };
+    Walk(-32767);
+    ASSERT_GE(Until(150, [&] { return pw->contact == obj; }), 0);
+    Walk(0);
+    ASSERT_GE(Until(60, [&] { return d->action == PLACT_STAND; }), 0);
+    EXPECT_EQ(d->colli->flags & COLLI_PUSHED, 0);
+    tap();
+    ASSERT_GE(Until(40, [&] { return pw->held == obj; }), 0);
+    Frame();
+    EXPECT_NE(d->status & PLST_HOLDING, 0);
+    EXPECT_NE(od->status & 0x8000, 0);
+    EXPECT_NEAR(od->pos.y - d->pos.y, 3.8f, 0.01f);
+    EXPECT_LT(flat(), 0.01f);
+    const f32 from = d->pos.x;
+    Walk(32767);
+    for (int i = 0; i < 30; ++i) Frame();
+    Walk(0);
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_GT(d->pos.x - from, 2.0f);
+    EXPECT_EQ(pw->held, obj);
+    EXPECT_LT(flat(), 0.01f);
+    tap();
+    ASSERT_GE(Until(60, [&] { return pw->held == nullptr; }), 0);
+    EXPECT_EQ(od->status & 0x8000, 0);
+    EXPECT_EQ(d->status & PLST_HOLDING, 0);
+    EXPECT_NEAR(flat(), 14.0f, 0.01f);
 }
 
 } // namespace

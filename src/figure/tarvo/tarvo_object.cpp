@@ -120,7 +120,7 @@ s32 TarvoOrbitObjectRule(Task* task, TaskData1* d, PlayerWork* pw) {
     PlayerObjectOrbit(task->work64, d, pw);
     if (pw->motion.frame < 2.0f) return 0;
     const s32 f = PlayerHoldCheck(pw, d);
-    if (f && PlayerFacingVsWallNormal(d, pw) == 4 && (f & PLRESP_CIRCLE)) {
+    if (f && PlayerFacingVsWall(d, pw) == 4 && (f & PLRESP_CIRCLE)) {
         d->action = PLACT_HOLD_STAND;
         Take(d, pw, 0x8000);
         return 1;
@@ -148,7 +148,7 @@ s32 TarvoTakeObjectRule(Task* task, PlayerWork* pw, TaskData1* d) {
             if (PlayerHoldCheck(pw, d)) return 0;
         } else {
             const s32 f = PlayerHoldCheck(pw, d);
-            if (f && PlayerFacingVsWallNormal(d, pw) == 4 && (f & PLRESP_14)) {
+            if (f && PlayerFacingVsWall(d, pw) == 4 && (f & PLRESP_14)) {
                 Take(d, pw, 0x8200);
                 if (pw->held && pw->held->data1) pw->held->data1->kind = 10;
                 return 0;

@@ -610,10 +610,10 @@ TEST_F(GardenVisit, PlayerLiftsCarriesPutsDownAndThrowsGardenThings) {
     TaskData1* p = PlayerData1Tbl[0];
     PlayerWork* pw = PlayerWorkTbl[0];
     ASSERT_TRUE(p && pw);
-    // A point 3 before player 1 (its yaw turns the x axis toward z).
-    auto before = [p] {
+    // A point n before player 1 (its yaw turns the x axis toward z).
+    auto before = [p](f32 n = 3.0f) {
         const f32 a = static_cast<f32>(p->ang[1]) * 6.2831853f / 65536.0f;
-        return KZS_VECTOR{p->pos.x + 3.0f * cosf(a), p->pos.y, p->pos.z + 3.0f * sinf(a)};
+        return KZS_VECTOR{p->pos.x + n * cosf(a), p->pos.y, p->pos.z + n * sinf(a)};
     };
     const KZS_VECTOR at = before();
     Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
@@ -629,12 +629,28 @@ TEST_F(GardenVisit, PlayerLiftsCarriesPutsDownAndThrowsGardenThings) {
         u8 restState;    // resting state
         u8 carriedState; // carried state
         bool thrown;     // let go while running: thrown ahead; standing: put down
-    } cases[] = {{fruit, 1, 3, false}, {fruit, 1, 3, true}};
+        bool walkTo;     // lying 40 ahead: player 1 walks up to it first
+    } cases[] = {{fruit, 1, 3, false, false},
+                 {fruit, 1, 3, true, false},
+                 {ALW_GetNth(ALW_CAT_EGG, 0), 0, 2, false, true}};
     for (const Case& c : cases) {
         TaskData1* d = c.thing->data1;
-        d->pos = before();
+        if (c.walkTo) { // facing the way the stick walks
+            pads.Key("UP", true);
+            for (int i = 0; i < 30; ++i) Frame();
+            pads.Key("UP", false);
+            ASSERT_GE(Until(60, [&] { return p->action == PLACT_STAND; }), 0) << c.thing->name;
+        }
+        d->pos = before(c.walkTo ? 40.0f : 3.0f);
         for (int i = 0; i < 3; ++i) Frame(); // the body pushes it off a little
         ASSERT_GE(Until(120, [&] { return d->action == c.restState; }), 0) << c.thing->name; // lying still
+        if (c.walkTo) { // walks until the thing before it is its contact
+            const KZS_VECTOR start = p->pos;
+            pads.Key("UP", true);
+            ASSERT_GE(Until(120, [&] { return pw->contact == c.thing; }), 0) << c.thing->name;
+            pads.Key("UP", false);
+            EXPECT_GT(std::hypot(p->pos.x - start.x, p->pos.z - start.z), 15.0f) << c.thing->name;
+        }
         ASSERT_GE(Until(60, [&] { return p->action == PLACT_STAND; }), 0) << c.thing->name; // standing
         tap();
         ASSERT_GE(Until(40, [&] { return pw->held == c.thing; }), 0) << c.thing->name;
