@@ -113,7 +113,8 @@ struct SuperTarvoWork {
     u8 flashCount; // 0-5, the switch pose's flash frame
     u8 effect;     // SUPER_EFF_*: the overlay effect chosen by the last effect draw
     u8 effectTex;  // the texture frame of that effect (the switch flash's 3 + c or 9 + c)
-    u8 pad[3];
+    u8 jetsAtNodes; // the last jets were drawn at the shoe matrices kept by the body draw
+    u8 pad[2];
 };
 static_assert(offsetof(SuperTarvoWork, aura) == sizeof(TarvoWork));
 enum : s32 { SUPER_MOTION_COUNT = 117 };

@@ -21,6 +21,7 @@
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/figure_common.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
@@ -49,6 +50,25 @@
 namespace {
 const char* const kSource = "..\\..\\src\\BossLast2\\supertarvo";
 
+// Entries 0-116: the hovering and flying loops, the switch pose running on into the hover, the
+// poses that hold their last frame.
+constexpr MotionRows kRows[] = {
+    {0, 20, 3, -1, 0.25f, 0.5f},     {21, 21, 6, -1, 0.25f, 0.5f},   {22, 58, 3, -1, 0.25f, 0.5f},
+    {59, 59, 3, -1, 0.25f, 0.5f},    {60, 86, 3, -1, 0.25f, 0.5f},   {87, 99, 3, -1, 0.125f, 0.5f},
+    {100, 100, 4, 87, 0.25f, 0.5f},  {101, 103, 3, -1, 0.25f, 0.5f}, {104, 104, 6, -1, 0.25f, 0.5f},
+    {105, 106, 3, -1, 0.25f, 0.5f},  {107, 107, 6, -1, 0.25f, 0.5f}, {108, 108, 3, -1, 0.25f, 0.5f},
+    {109, 109, 6, -1, 0.25f, 0.5f},  {110, 115, 3, -1, 0.25f, 0.5f}, {116, 116, 6, -1, 0.25f, 0.5f},
+};
+// Both forms play the same entries; each draws its own body (the hero's body model 0, the
+// rival's 65), whose nodes the hero-type node hook knows by these numbers.
+constexpr std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> BuildTable(s16 body) {
+    std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> t{};
+    MotionRowsFill(t, kRows, body);
+    return t;
+}
+constexpr std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> kTable = BuildTable(0);
+constexpr std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> kRivalTable = BuildTable(65);
+
 struct Form {
     s8 baseChar, charId;
     s32 line;
@@ -63,12 +83,13 @@ struct Form {
     s32 missVoice;
     f32 deformRate, deformFast;
     s16 leaveMotion;
+    const PlayerMotionEntry* table;
 };
 const Form kForms[2] = {
     {PLBASE_HERO, SUPER_TARVO_ID, 101, "STARVOTEX", "STARVOMDL.PRS", "STARVOMTN.PRS", {3, 4, 5}, 21, 22, 23, 24, {-1, -1}, 0x300B, 1567,
-     0.25f, 0.8f, 109},
-    {PLBASE_RIVAL, SUPER_DRAVIK_ID, 102, "SDRAVIKTEX", "SDRAVIKMDL.PRS", "SDRAVIKMTN.PRS", {68, 69, 70}, 86, 87, 88, 89, {90, 91}, 0x301D,
-     1564, 0.2f, 0.64f, 116},
+     0.25f, 0.8f, 109, kTable.data()},
+    {PLBASE_RIVAL, SUPER_DRAVIK_ID, 102, "SDRAVIKTEX", "SDRAVIKMDL.PRS", "SDRAVIKMTN.PRS", {68, 69, 70}, 86, 87, 88, 89, {92, 93}, 0x301D,
+     1564, 0.2f, 0.64f, 116, kRivalTable.data()},
 };
 
 // The body and the dash sphere (on only while rising, sinking and homing).
@@ -84,22 +105,6 @@ void ManTexFree(Task* t) {
     if (g_manTex == t) g_manTex = nullptr;
     FigureTexListFree(g_effTex, kSource, 40);
 }
-
-// Entries 0-116: the hovering and flying loops, the switch pose running on into the hover, the
-// poses that hold their last frame.
-constexpr MotionRows kRows[] = {
-    {0, 20, 3, -1, 0.25f, 0.5f},     {21, 21, 6, -1, 0.25f, 0.5f},   {22, 58, 3, -1, 0.25f, 0.5f},
-    {59, 59, 3, -1, 0.25f, 0.5f},    {60, 86, 3, -1, 0.25f, 0.5f},   {87, 99, 3, -1, 0.125f, 0.5f},
-    {100, 100, 4, 87, 0.25f, 0.5f},  {101, 103, 3, -1, 0.25f, 0.5f}, {104, 104, 6, -1, 0.25f, 0.5f},
-    {105, 106, 3, -1, 0.25f, 0.5f},  {107, 107, 6, -1, 0.25f, 0.5f}, {108, 108, 3, -1, 0.25f, 0.5f},
-    {109, 109, 6, -1, 0.25f, 0.5f},  {110, 115, 3, -1, 0.25f, 0.5f}, {116, 116, 6, -1, 0.25f, 0.5f},
-};
-constexpr std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> BuildTable() {
-    std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> t{};
-    MotionRowsFill(t, kRows, 0);
-    return t;
-}
-constexpr std::array<PlayerMotionEntry, SUPER_MOTION_COUNT> kTable = BuildTable();
 
 KZS_OBJECT* ModelOf(s32 n) {
     return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
@@ -120,7 +125,7 @@ void Create(const Form& f, s32 player) {
     SuperTarvoWork* sw = WorkOf(task);
     PlayerWork* pw = &sw->hero.head;
     TaskData1* d = task->data1;
-    FigureRegister(task, player, kTable.data(), kShapes, 2);
+    FigureRegister(task, player, f.table, kShapes, 2);
     d->action = 59;
     d->index = 0;
     pw->motion.request = 87;
@@ -639,28 +644,34 @@ void SuperTarvoExec(Task* task) {
 }
 
 void SuperTarvoDisplay(Task* task) {
-    const TaskData1* d = task->data1;
+    TaskData1* d = task->data1;
     SuperTarvoWork* sw = WorkOf(task);
     if (!d || !sw || !Shown(&sw->hero.head)) return;
-    const PlayerWork* pw = &sw->hero.head;
+    PlayerWork* pw = &sw->hero.head;
+    // What the last draw kept is stale now: without a body drawn the effects fall back.
+    TarvoNodeMatricesForget();
     const PlayerMotionCtrl& m = pw->motion;
+    if (!m.entries) return;
     const s32 entry = m.cur >= 0 && m.cur < SUPER_MOTION_COUNT ? m.cur : 0;
-    const s32 number = kTable[entry].motion;
-    KZS_OBJECT* model = ModelOf(kTable[entry].model);
+    const s32 number = m.entries[entry].motion;
+    KZS_OBJECT* model = ModelOf(m.entries[entry].model);
     KZS_MOTION* motion = number >= 0 && number < PLAYER_MOTION_MAX ? PlayerMotionTbl[number].motion : nullptr;
     if (!model || !motion) return;
-    const u8 light = pw->pl >= 0 && pw->pl < 2 ? StageLightPlayer[pw->pl] : 0;
-    const u32 flags = light == 1 || light == 5 ? 0u : 0x2400u;
-    if (flags) DrawCtrlSet(flags);
-    StageLightSet(light);
+    // The draw flags 0x2400 (unless the light byte is 1 or 5) and the texture attribute's bit
+    // 0x200 cleared, both put back after the draw, as for every player body.
+    FootStateBegin(pw);
+    StageLightSetForPlayer(pw->pl);
+    FootViewStore(d, pw, SUPER_MOTION_COUNT);
+    // The body draws with its character's node hook: the hand, foot, head and body points for
+    // the effects, the look-at task and the afterimage, and the rival's shoe matrices.
+    kzSetNodeHook(TarvoNodeHookOf(pw));
     if (sw->hero.texList) kzSetTextureList(sw->hero.texList);
     kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateYOpt(-d->ang[1] & 0xFFFF, nullptr);
+    FootPoseBase(d);
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
     kzDrawMotion(motion, model, m.frame);
     kzPopMatrix();
-    if (flags) DrawCtrlClear(flags);
-    StageLightSet(StageLightObjIndex);
+    FootStateEnd();
 }
 
 u32 SuperAuraColour(s32 frame) {
@@ -678,7 +689,8 @@ u8 SuperEffectPick(s8 charId, s32 motion, bool dashing, bool lost, s32 frame) {
 }
 
 namespace {
-// The jets sit at four points of the form's back (in its own frame) until node matrices are kept.
+// Where no body was drawn this frame (its model or motion missing) no shoe matrix is kept: the
+// jets then sit at four fixed points of the form's back, in its own frame.
 constexpr KZS_VECTOR kJetPoints[4] = {{-1.5f, 2.0f, -2.0f}, {1.5f, 2.0f, -2.0f}, {-1.0f, -1.0f, -1.5f},
                                       {1.0f, -1.0f, -1.5f}};
 
@@ -730,7 +742,10 @@ void SuperTarvoEffectDisplay(Task* task) {
     const KZS_VECTOR b = BodyPoint(pw, d);
     switch (sw->effect) {
     case SUPER_EFF_JETS: {
-        const s32 model = f.jet[GameFrameCount & 1];
+        const s32 jets[4][2] = {{f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}};
+        sw->jetsAtNodes = TarvoShoePartsDraw(jets) ? 1 : 0;
+        if (sw->jetsAtNodes) break;
+        const s32 model = f.jet[(GameFrameCount & 1) ? 0 : 1];
         for (const KZS_VECTOR& p : kJetPoints) EffectModelDraw(model, d, b, p, -1, false);
         break;
     }

@@ -2,6 +2,7 @@
 // (Tarvo), the rival (Dravik) and their two-player alternates (Lirra, MetalTarvo): one task name,
 // exec and destructor, with per-variant files, motion tables and physics rows.
 #pragma once
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -203,6 +204,16 @@ void TarvoDisplay(Task* task);
 void TarvoSilhouetteDraw(Task* task);
 void TarvoJetDisplay(Task* task);
 void DravikShoeFlameDisplay(Task* task);
+// The node hook that a hero-type body draws with (by character: the heroine, the metal hero,
+// the rival's kind, else the hero's): it records the marked nodes' points and axes in the
+// drawn player's record and keeps the attachment and shoe matrices. Other bodies of the same
+// kind (the super forms) draw with it as well.
+KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw);
+// Forgets the kept node matrices; the next body draw keeps them again.
+void TarvoNodeMatricesForget();
+// Draws a part at each kept shoe matrix, models[i][0] on odd game frames and models[i][1] on
+// even ones; false (nothing drawn) when the last body draw kept no shoe matrix.
+bool TarvoShoePartsDraw(const s32 (*models)[2]);
 // Puts both collision shapes at the body centre for this frame.
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 

@@ -35,6 +35,7 @@ namespace {
 KZS_MATRIX SlotMatrix[4];
 KZS_MATRIX ShoeMatrix[4];
 bool SlotKept[4];
+bool ShoeKept[4];
 
 enum { SLOT_A = 0, SLOT_B, SLOT_C, SLOT_D };
 
@@ -134,7 +135,10 @@ s32 HookDravik(KZS_OBJECT* node) {
     // The shoe flames sit at two further nodes and at the two foot nodes.
     const KZS_OBJECT* shoes[4] = {Model(90), Model(91), Model(65 + 9), Model(65 + 10)};
     for (s32 i = 0; i < 4; i++)
-        if (shoes[i] && shoes[i] == node) ShoeMatrix[i] = *kzMatrixStack.current;
+        if (shoes[i] && shoes[i] == node) {
+            ShoeMatrix[i] = *kzMatrixStack.current;
+            ShoeKept[i] = true;
+        }
     return 0;
 }
 s32 HookMetal(KZS_OBJECT* node) {
@@ -253,13 +257,6 @@ void Attachments(const TarvoWork* tw) {
     }
 }
 
-s32 (*HookOf(const PlayerWork* pw))(KZS_OBJECT*) {
-    if (pw->charId == LIRRA_ID) return HookLirra;
-    if (pw->charId == METALTARVO_ID) return HookMetal;
-    if (pw->baseChar == PLBASE_RIVAL) return HookDravik;
-    return HookHero;
-}
-
 // The child of the head node swapped for the deformed copy while the body draws.
 KZS_OBJECT* HeadNode(const TarvoWork* tw) {
     if (!tw->deform) return nullptr;
@@ -274,6 +271,31 @@ TarvoWork* WorkOf(Task* task) {
 
 } // namespace
 
+KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw) {
+    if (pw->charId == LIRRA_ID) return HookLirra;
+    if (pw->charId == METALTARVO_ID) return HookMetal;
+    if (pw->baseChar == PLBASE_RIVAL) return HookDravik;
+    return HookHero;
+}
+
+void TarvoNodeMatricesForget() {
+    for (s32 i = 0; i < 4; i++)
+        SlotKept[i] = ShoeKept[i] = false;
+}
+
+bool TarvoShoePartsDraw(const s32 (*models)[2]) {
+    if (!ShoeKept[0] && !ShoeKept[1] && !ShoeKept[2] && !ShoeKept[3]) return false;
+    const s32 pick = (GameFrameCount & 1) ? 0 : 1;
+    for (s32 i = 0; i < 4; i++) {
+        if (!ShoeKept[i]) continue;
+        kzPushMatrix();
+        *kzMatrixStack.current = ShoeMatrix[i];
+        if (KZS_OBJECT* o = Model(models[i][pick])) kzDrawObject(o);
+        kzPopMatrix();
+    }
+    return true;
+}
+
 void TarvoDisplay(Task* task) {
     TaskData1* d = task->data1;
     TarvoWork* tw = WorkOf(task);
@@ -283,9 +305,8 @@ void TarvoDisplay(Task* task) {
     FootStateBegin(pw);
     PlayerDrawLightSet(pw->pl);
     FootViewStore(d, pw, TarvoMotionCount(pw->charId));
-    for (bool& s : SlotKept)
-        s = false;
-    kzSetNodeHook(HookOf(pw));
+    TarvoNodeMatricesForget();
+    kzSetNodeHook(TarvoNodeHookOf(pw));
     if (!Blinking(d, pw)) {
         kzSetTextureList(tw->texList);
         kzPushMatrix();
@@ -337,13 +358,7 @@ void DravikShoeFlameDisplay(Task* task) {
     const s16 cur = pw->motion.cur;
     if (pw->charId == DRAVIK_ID && Model(92) && (cur == 8 || cur == 9 || cur == 10)) {
         static const s32 kFlames[4][2] = {{92, 93}, {96, 97}, {94, 95}, {98, 99}};
-        const s32 pick = (GameFrameCount & 1) ? 0 : 1;
-        for (s32 i = 0; i < 4; i++) {
-            kzPushMatrix();
-            *kzMatrixStack.current = ShoeMatrix[i];
-            if (KZS_OBJECT* o = Model(kFlames[i][pick])) kzDrawObject(o);
-            kzPopMatrix();
-        }
+        TarvoShoePartsDraw(kFlames);
     }
     TarvoJetDisplay(task);
 }

@@ -11,9 +11,12 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/figure_standin.h"
 #include "src/player.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 
@@ -254,6 +257,35 @@ TEST_F(Last2Parts, TheSuperFormsOverlayIsTheJetsTheSwitchFlashTheDashModelOrTheL
     for (const Case& c : cases)
         EXPECT_EQ(SuperEffectPick(c.charId, c.motion, c.dashing, c.lost, c.frame), c.effect)
             << (int)c.charId << " " << c.motion << " " << c.dashing << c.lost << " " << c.frame;
+}
+
+// Around a form's body draw the draw flags get 0x2400 unless its light byte is 1 or 5, and bit
+// 0x200 of the texture attribute word is cleared; both words are as before afterwards.
+TEST_F(Last2Parts, TheFormsDrawStateHoldsOnlyForTheDraw) {
+    KzTexState state = {};
+    KzTexState* const saved = kzCurrentTexState;
+    kzCurrentTexState = &state;
+    PlayerWork pw = {};
+    pw.pl = 1;
+    const struct {
+        u8 light;
+        u32 flagsDuring;
+    } cases[] = {{0, 0x2411u}, {1, 0x0011u}, {3, 0x2411u}, {5, 0x0011u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((int)c.light);
+        StageLightPlayer[1] = c.light;
+        DrawCtrlFlags = 0x11u;
+        state.attribute = 0x949006C0u;
+        FootStateBegin(&pw);
+        EXPECT_EQ(DrawCtrlFlags, c.flagsDuring);
+        EXPECT_EQ(state.attribute, 0x949004C0u);
+        FootStateEnd();
+        EXPECT_EQ(DrawCtrlFlags, 0x11u);
+        EXPECT_EQ(state.attribute, 0x949006C0u);
+    }
+    StageLightPlayer[1] = 0;
+    DrawCtrlFlags = 0;
+    kzCurrentTexState = saved;
 }
 
 TEST_F(Last2Parts, TheLauncherFiresOneOrTwoBubblesAVolleyAndAHandOverRemovesItWithItsBubbles) {

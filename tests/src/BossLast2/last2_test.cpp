@@ -7,6 +7,7 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/BossLast2/last2.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/motionctrl.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -20,6 +21,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
@@ -117,12 +119,34 @@ TEST_F(Last2Stars, StarsStreamWithTheCameraAndTheDriftButACutMovesNone) {
 // and its rings, the weak point, the boss's rows and its defeat.
 class Last2Fight : public GameScenario {
   protected:
-    void Play() {
+    void Play(bool bodies = false) {
         stage.stage = 66;
         stage.setObjects = {};
         pads.input.SetPadConnected(0, true);
         res.Put("STARVOMTN.PRS", PlayerMotionFileForTable(SuperTarvoMotionTable, SUPER_MOTION_COUNT));
         res.Put("SDRAVIKMTN.PRS", PlayerMotionFileForTable(SuperTarvoMotionTable, SUPER_MOTION_COUNT));
+        if (bodies) {
+            // The hero's body (0) with the nodes its hook marks as the feet (15, 16) and the
+            // effect point (1); the rival's (65) with its effect point (66) and the four shoe
+            // nodes (90, 91, 74, 75), and the jet models.
+            res.Put("STARVOMDL.PRS", PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f},
+                                                           {1, 3.0f, 1.0f, 0.5f},
+                                                           {15, 1.0f, -4.0f, 2.0f},
+                                                           {16, -1.0f, -4.0f, -2.0f}}));
+            std::vector<PlayerFileEntry> rival;
+            const PlayerModelNode nodes[] = {{65, 0.0f, 0.0f, 0.0f}, {66, 2.0f, 5.0f, 1.0f},
+                                             {90, 1.5f, -3.0f, 1.0f}, {91, -1.5f, -3.0f, 1.0f},
+                                             {74, 1.0f, -4.0f, -1.0f}, {75, -1.0f, -4.0f, -1.0f},
+                                             {92, 0.0f, 0.0f, 0.0f},  {93, 0.0f, 0.0f, 0.0f}};
+            for (const PlayerModelNode& n : nodes) {
+                PlayerFileEntry e{n.number};
+                e.parent = n.number == 65 || n.number >= 92 ? -1 : 65;
+                e.hasPos = true;
+                e.pos[0] = n.x, e.pos[1] = n.y, e.pos[2] = n.z;
+                rival.push_back(e);
+            }
+            res.Put("SDRAVIKMDL.PRS", PlayerModelFileBytes(rival));
+        }
         Start();
         DirectStart = {66, 0, 0};
         ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
@@ -246,6 +270,68 @@ TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
     ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(LastBoss2Task, nullptr);
     EXPECT_EQ(LastBoss2Players, nullptr);
+}
+
+// The drawn form records its marked nodes where the posed body puts them (its position, turned
+// by 0x8000 minus its heading), with the draw flags and the texture attribute word back as they
+// were after the draw; the hidden form records nothing. The rival's jets sit at the shoe
+// matrices its body draw kept, at the fixed points only while no body is drawn.
+TEST_F(Last2Fight, TheDrawnFormRecordsItsNodesAndTheRivalsJetsSitAtItsShoes) {
+    Play(true);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(PlayerModelTbl[0].model, nullptr);
+    ASSERT_NE(PlayerModelTbl[65].model, nullptr);
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    struct Case {
+        KZS_ANGLE heading;
+        f32 sx, sz; // the turn: x and z of the node offsets kept (1) or reversed (-1)
+    };
+    const Case cases[] = {{0x8000, 1.0f, 1.0f}, {0, -1.0f, -1.0f}};
+    const u32 attribute = kzCurrentTexState->attribute | 0x200u, flags = DrawCtrlFlags & ~0x2400u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        PlayerSetPosition(0, 10.0f, 20.0f, 30.0f);
+        d->ang[0] = d->ang[2] = 0;
+        d->ang[1] = c.heading;
+        for (KZS_VECTOR& v : pw->nodePos)
+            v = {0.0f, 0.0f, 0.0f};
+        PlayerWorkTbl[1]->nodePos[6] = {0.0f, 0.0f, 0.0f};
+        kzCurrentTexState->attribute = attribute;
+        DrawCtrlFlags = flags;
+        Frame();
+        ASSERT_EQ(d->ang[1] & 0xFFFF, c.heading & 0xFFFF);
+        ASSERT_EQ(d->ang[0] | d->ang[2], 0);
+        ASSERT_EQ(d->scale.x, 1.0f);
+        const KZS_VECTOR at = d->pos;
+        const struct {
+            int slot;
+            f32 x, y, z;
+        } marks[] = {{6, 3.0f, 1.0f, 0.5f}, {0, 1.0f, -4.0f, 2.0f}, {1, -1.0f, -4.0f, -2.0f}};
+        for (const auto& m : marks) {
+            SCOPED_TRACE(m.slot);
+            EXPECT_NEAR(pw->nodePos[m.slot].x, at.x + c.sx * m.x, 0.01f);
+            EXPECT_NEAR(pw->nodePos[m.slot].y, at.y + m.y, 0.01f);
+            EXPECT_NEAR(pw->nodePos[m.slot].z, at.z + c.sz * m.z, 0.01f);
+        }
+        EXPECT_EQ(PlayerWorkTbl[1]->nodePos[6].y, 0.0f) << "the hidden rival is not drawn";
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute);
+        EXPECT_EQ(DrawCtrlFlags, flags);
+    }
+    // The rival drawn in a jet motion: the jets at its shoes; without its body at fixed points.
+    LastBoss2Players->active = 1;
+    PlayerWorkTbl[1]->motion.request = 9;
+    ASSERT_GE(Until(3, [] { return PlayerWorkTbl[1]->motion.cur == 9 && Form(1)->effect == SUPER_EFF_JETS; }), 0);
+    Frame();
+    EXPECT_EQ(Form(1)->effect, SUPER_EFF_JETS);
+    EXPECT_EQ(Form(1)->jetsAtNodes, 1);
+    EXPECT_NE(PlayerWorkTbl[1]->nodePos[6].y, 0.0f);
+    KZS_OBJECT* body = PlayerModelTbl[65].model;
+    PlayerModelTbl[65].model = nullptr;
+    Frame();
+    PlayerModelTbl[65].model = body;
+    EXPECT_EQ(Form(1)->effect, SUPER_EFF_JETS);
+    EXPECT_EQ(Form(1)->jetsAtNodes, 0);
 }
 
 TEST_F(Last2Fight, TheRingsDrainASecondAtATimeAndAreGoneAtTheFiveMinuteMark) {
