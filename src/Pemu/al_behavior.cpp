@@ -43,9 +43,7 @@ void AdvanceOrIdle(Task* task) {
     if (!PemuBehaviorAdvance(task)) PemuBehaviorSet(task, PemuBhvIdle, -1);
 }
 
-// The think candidates in their order. Those whose behaviours are not built yet score 0 and
-// never win.
-void CandNone(Task*, f32*) {}
+// The think candidates in their order.
 typedef void (*PemuCandidate)(Task*, f32*);
 const PemuCandidate kCandidates[20] = {
     PemuCandAilment,   // ailment
@@ -54,10 +52,10 @@ const PemuCandidate kCandidates[20] = {
     PemuCandSleep,     // sleep
     PemuCandNap,       // nap
     PemuCandWanderCry, // wander cry
-    CandNone,          // music join
-    CandNone,          // dance join
-    CandNone,          // song join
-    CandNone,          // song annoyed
+    PemuCandMusicJoin,   // music join
+    PemuCandDanceJoin,   // dance join
+    PemuCandSongJoin,    // song join
+    PemuCandSongAnnoyed, // song annoyed
     PemuCandTv,        // television
     PemuCandRadio,     // radio
     PemuCandToy,       // toy

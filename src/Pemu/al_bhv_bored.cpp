@@ -1,20 +1,11 @@
 // Boredom: a creature whose boredom need has grown starts an act of its own: an instrument, a
 // dance, a song or a scribble, or else a known act of the garden or an animal trick.
 //
-// Minimal stand-in until the performances, the garden's known acts and the animal tricks are
-// built: their starters below start nothing (0), so a bored creature scribbles or stays idle.
+// Minimal stand-in until the garden's known acts and the animal tricks are built: their
+// starters below start nothing (0). The performances' starters live with the performances.
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 
-s32 PemuStartInstrument(Task*) {
-    return 0;
-}
-s32 PemuStartDance(Task*) {
-    return 0;
-}
-s32 PemuStartSong(Task*) {
-    return 0;
-}
 s32 PemuKnownActStart(Task*) {
     return 0;
 }

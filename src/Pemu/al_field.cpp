@@ -33,6 +33,12 @@ void FieldSetup(Task* task, s32 tag, const KZS_VECTOR* position, f32 radius, s32
 }
 
 void FieldNoDestruct(Task*) {}
+
+// A field that moves with its owner: it stands where the owner stands in every frame.
+void FieldFollowExec(Task* task) {
+    if (task->parent && task->parent->data1) task->data1->pos = task->parent->data1->pos;
+    ColliEnlist(task);
+}
 } // namespace
 
 Task* AlFieldCreate(s32 tag, const KZS_VECTOR* position, f32 radius, s32 lifetime) {
@@ -97,4 +103,24 @@ void AlFieldDetach(Task* task) {
     if (!parent || !parent->data1) return;
     PemuWork* w = PemuWorkOf(parent);
     if (w->attachedTaskB == task) w->attachedTaskB = nullptr;
+}
+
+void AlFieldFollowKeep(Task* owner, s32 tag, f32 radius, s32 on) {
+    if (!owner || !owner->data1) return;
+    Task* found = nullptr;
+    if (Task* first = owner->child) {
+        Task* c = first;
+        do {
+            const ColliInfo* ci = c->data1 ? c->data1->colli : nullptr;
+            if (c->exec == FieldFollowExec && ci && ci->shapes && ci->shapes[0].tag == tag) found = c;
+            c = c->next;
+        } while (c && c != first && !found);
+    }
+    if (found && !on) TaskRetire(found);
+    if (found || !on) return;
+    Task* task = TaskSpawnChild(TASK_DATA1, FieldFollowExec, owner);
+    if (!task) return;
+    task->name = "AL_FieldExecutor";
+    task->dest = FieldNoDestruct;
+    FieldSetup(task, tag, &owner->data1->pos, radius, 0);
 }

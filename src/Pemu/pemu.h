@@ -414,6 +414,36 @@ s32 PemuStartDance(Task* task);
 s32 PemuStartSong(Task* task);
 s32 PemuKnownActStart(Task* task);
 s32 PemuTrickStart(Task* task);
+// ---- Performances: songs, dances, instruments and their audiences ----
+s32 PemuBhvSong0(Task* task);
+s32 PemuBhvSong1(Task* task);
+s32 PemuBhvSong2(Task* task);
+s32 PemuBhvSong3(Task* task);
+s32 PemuBhvSong4(Task* task);
+s32 PemuBhvSongFree(Task* task);
+s32 PemuBhvSongTuneless(Task* task);
+s32 PemuBhvDance0(Task* task);
+s32 PemuBhvDance1(Task* task);
+s32 PemuBhvDance2(Task* task);
+s32 PemuBhvDance3(Task* task);
+s32 PemuBhvDance4(Task* task);
+s32 PemuBhvInstrumentA(Task* task);
+s32 PemuBhvInstrumentB(Task* task);
+s32 PemuBhvInstrumentC(Task* task);
+s32 PemuBhvInstrumentD(Task* task);
+s32 PemuBhvInstrumentE(Task* task);
+s32 PemuBhvInstrumentG(Task* task);
+s32 PemuBhvInstrumentH(Task* task);
+s32 PemuBhvInstrumentI(Task* task);
+s32 PemuBhvSongListen(Task* task);
+s32 PemuBhvDanceWatchA(Task* task);
+s32 PemuBhvDanceWatchB(Task* task);
+s32 PemuBhvPlayAlong(Task* task);
+s32 PemuBhvAnnoyed(Task* task);
+void PemuCandMusicJoin(Task* task, f32* best);
+void PemuCandDanceJoin(Task* task, f32* best);
+void PemuCandSongJoin(Task* task, f32* best);
+void PemuCandSongAnnoyed(Task* task, f32* best);
 // Sitting down and standing up before a walk.
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
@@ -645,6 +675,9 @@ Task* AlFieldAttach(s32 lifetime, const KZS_VECTOR* position, Task* creature, s3
 void AlFieldExec(Task* task);
 void AlFieldDisplay(Task* task);
 void AlFieldDetach(Task* task);
+// Keeps (on) or ends a field of the tag that moves with its owner, a child of any garden object
+// (a playing radio's music).
+void AlFieldFollowKeep(Task* owner, s32 tag, f32 radius, s32 on);
 void PemuHoldTake(Task* item, Task* creature);
 s32 PemuHeldPosUpdate(Task* creature);
 s32 AlHeldFollow(Task* item);
