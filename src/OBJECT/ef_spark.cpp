@@ -42,6 +42,7 @@ const Particle kDustB = ParticleTemplate(0xFF504840u);
 const Particle kDustLight = ParticleTemplate(0xFFC0B0A8u);
 const Particle kSmoke = ParticleTemplate(0xB0080810u);
 const Particle kClod = ParticleTemplate(0xFF4C7F7Fu);
+const Particle kDrop = ParticleTemplate(0xFFA090FFu);
 
 f32 Word(u32 w) {
     return std::bit_cast<f32>(w);
@@ -79,6 +80,8 @@ ParticleKind SplashDropKind =
     ParticleKindMake(2, &g_waterList, 8, 0.16f, 0.96f, -0.025f, -0.04f, ParticleMoveBasic);
 ParticleKind GlitterKind =
     ParticleKindMake(1, &g_kiranList, 4, 0.07f, 0.98f, -0.01f, 0.005f, ParticleMoveSine);
+ParticleKind DropKind =
+    ParticleKindMake(2, &g_waterList, 8, 0.2f, 0.96f, -0.01f, 0.0f, ParticleMoveBasic, &kDrop);
 
 f32 EffectRandom() {
     return (f32)GameRandom() / 32768.0f;
@@ -325,6 +328,9 @@ Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
     return Spawn(&DirtClodKind, position, velocity, scale, kClodJitter, 0.0f);
 }
+Particle* DropParticleSpawn(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {
+    return Spawn(&DropKind, position, velocity, scale, kTurning, 0.0f);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Compound spawners
@@ -431,6 +437,12 @@ s32 DustSpawnRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 spe
 }
 s32 DustSpawnDRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed) {
     return RandomOne(DustSpawnD, position, scale, distance, speed);
+}
+s32 DustPuffRandom(const KZS_VECTOR* position, f32 scale, f32 speed, s32 count) {
+    s32 made = 0;
+    for (s32 i = 0; i < count && i < 64; ++i)
+        made += RandomOne(DustSpawn, position, scale, 0.0f, speed);
+    return made;
 }
 s32 DustRingSix(const KZS_VECTOR* position, f32 radius, f32 speed) {
     return Ring(DustSpawn, position, nullptr, 6, radius, 0.03f * speed, 0.2f * speed, speed, false, true);

@@ -63,6 +63,8 @@ extern ParticleKind DustKind, DustKindA, DustKindB, DustKindD, DustKindE, DustKi
     DustKindF;
 extern ParticleKind BlackSmokeKind, DirtClodKind;
 extern ParticleKind LineFlameKind, SplashDropKind, GlitterKind;
+// The drop particle: tears and sleep bubbles, a pale blue drop that rises a little and falls.
+extern ParticleKind DropKind;
 
 // Move routines (1 alive, 0 ended).
 s32 ParticleMoveBasic(ParticleKind* kind, Particle* p);
@@ -97,6 +99,8 @@ Particle* ParticleSpawnKind14(const KZS_VECTOR* position, const KZS_VECTOR* velo
 Particle* ParticleSpawnKind15(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+// One drop particle (random roll and spin).
+Particle* DropParticleSpawn(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
 // The fizzle of a spent plasma shot. Minimal stand-in: a slow-fading spark until the shot
 // effects have their own particle kind.
 Particle* ShotFizzleSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
@@ -110,6 +114,8 @@ s32 DustRectBurstD(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f
                    f32 speed);
 s32 DustSpawnRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed);
 s32 DustSpawnDRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed);
+// A puff of count dust particles at a point, each moving off in a random direction at the speed.
+s32 DustPuffRandom(const KZS_VECTOR* position, f32 scale, f32 speed, s32 count);
 s32 DustRingSix(const KZS_VECTOR* position, f32 radius, f32 speed);
 s32 DustRingD(const KZS_VECTOR* position, f32 radius, f32 speed, s32 n);
 s32 DustRingJitterA(s32 n, f32 radius, f32 speed, const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity);

@@ -1,15 +1,12 @@
 // Boredom: a creature whose boredom need has grown starts an act of its own: an instrument, a
 // dance, a song or a scribble, or else a known act of the garden or an animal trick.
 //
-// Minimal stand-in until the garden's known acts and the animal tricks are built: their
-// starters below start nothing (0). The performances' starters live with the performances.
+// Minimal stand-in until the garden's known acts are built: their starter below starts nothing
+// (0). The performances' starters live with the performances, the trick starter with the tricks.
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 
 s32 PemuKnownActStart(Task*) {
-    return 0;
-}
-s32 PemuTrickStart(Task*) {
     return 0;
 }
 

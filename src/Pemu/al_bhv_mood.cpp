@@ -2,6 +2,7 @@
 // a wanted fruit; ailments; fright, crying, tantrums and joy.
 #include <cmath>
 
+#include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -48,6 +49,20 @@ void Eyes(Task* task, s32 index) {
 }
 void Mouth(Task* task, s32 index) {
     PemuMouthSet(-1, task, index);
+}
+
+// Tears and sleep bubbles: in the frames whose count modulo 8 is below 4, one drop from each side
+// point, 0.2 below it, moving off with a tenth of the point's direction and 0.1 upward.
+void SideDrops(Task* task, s32 count) {
+    if ((count & 7) >= 4) return;
+    const PemuLook* l = PemuLookOf(task);
+    for (s32 i = 0; i < 2; ++i) {
+        const KZS_VECTOR& p = l->sidePoint[i];
+        const KZS_VECTOR& d = l->sideDir[i];
+        const KZS_VECTOR at = {p.x, p.y - 0.2f, p.z};
+        const KZS_VECTOR v = {d.x * 0.1f, d.y * 0.1f + 0.1f, d.z * 0.1f};
+        DropParticleSpawn(&v, &at, 0.3f);
+    }
 }
 
 } // namespace
@@ -118,13 +133,11 @@ void PemuCandSleep(Task* task, f32* best) {
 s32 PemuBhvSleepStart(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuBehaviorSet(task, PemuBhvSleepDeep, -1);
-    const PemuPerceptList& l = w->percept[3];
-    if (!l.found || l.nearestIndex < 0 || l.nearestIndex >= PEMU_PERCEPT_MAX || !(l.nearestDistance < 30.0f))
-        return 0;
+    const PemuPerceptEntry* near = PemuNearestSeen(task, 3, 30.0f);
+    if (!near) return 0;
     if (!(PemuRand() > 0.5f + 0.003f * static_cast<f32>(w->slot->personality[2]))) return 0;
-    const ALW_Entry* e = l.entries[l.nearestIndex].registryEntry;
-    if (!e || !e->task || e->category != ALW_CAT_OTHER || (e->kind != 3 && e->kind != 5)) return 0;
-    ALW_SetTarget(task, e->task);
+    if (!PemuIsRestPlace(near->registryEntry)) return 0;
+    ALW_SetTarget(task, near->registryEntry->task);
     PemuBehaviorSet(task, PemuBhvWalkToTarget, -1);
     PemuBehaviorAppend(task, PemuBhvTurnAroundC);
     PemuBehaviorAppend(task, PemuBhvSleepDeep);
@@ -465,6 +478,7 @@ s32 PemuBhvSleep(Task* task) {
         w->bhvCountA = PemuRandRange(240, 440);
         w->bhvState = 1;
     }
+    SideDrops(task, w->bhvCountA);
     if (w->frameCount % 60 == 0 && PemuRand() < 0.5f) SoundVol(task, 24579, 60);
     if (--w->bhvCountA > 0) return 0;
     NapCooldownSet(w);
@@ -919,6 +933,7 @@ s32 PemuBhvWail(Task* task) {
         w->bhvState = 1;
         return 0;
     }
+    SideDrops(task, w->bhvCountA);
     if (w->frameCount % 180 == 0 && PemuRand() < 0.3f) PemuSound(task, 24577);
     if (--w->bhvCountA <= 0 || PemuMotionStopped(task)) return CryCycleEnd(w);
     return 0;

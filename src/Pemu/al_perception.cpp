@@ -84,3 +84,15 @@ Task* PemuSeenToy(Task* task) {
     ALW_Entry* e = l.entries[l.nearestIndex].registryEntry;
     return e ? e->task : nullptr;
 }
+
+const PemuPerceptEntry* PemuNearestSeen(Task* task, s32 list, f32 within) {
+    if (list < 0 || list >= PEMU_PERCEPT_LISTS) return nullptr;
+    const PemuPerceptList& l = PemuWorkOf(task)->percept[list];
+    if (!l.found || l.nearestIndex < 0 || l.nearestIndex >= PEMU_PERCEPT_MAX || !(l.nearestDistance < within))
+        return nullptr;
+    return &l.entries[l.nearestIndex];
+}
+
+s32 PemuIsRestPlace(const ALW_Entry* e) {
+    return e && e->task && e->category == ALW_CAT_OTHER && (e->kind == 3 || e->kind == 5) ? 1 : 0;
+}

@@ -372,6 +372,10 @@ void PemuPerceptListReset(PemuPerceptList* list);
 void PemuPerceptionUpdate(Task* task);
 Task* PemuSeenPlayer(Task* task);
 Task* PemuSeenToy(Task* task);
+// The nearest entry of a perception list when it is nearer than `within` (null otherwise).
+const PemuPerceptEntry* PemuNearestSeen(Task* task, s32 list, f32 within);
+// 1 for a resting place: a category-4 object of kind 3 or 5.
+s32 PemuIsRestPlace(const ALW_Entry* e);
 
 // ---- Parameters and growth ----
 void PemuLifeTimerSchedule();
@@ -444,6 +448,27 @@ void PemuCandMusicJoin(Task* task, f32* best);
 void PemuCandDanceJoin(Task* task, f32* best);
 void PemuCandSongJoin(Task* task, f32* best);
 void PemuCandSongAnnoyed(Task* task, f32* best);
+// The animal tricks, one per absorbed animal kind (some kinds teach none).
+s32 PemuBhvTrickRoll(Task* task);
+s32 PemuBhvTrickSideStep(Task* task);
+s32 PemuBhvTrickLoopA(Task* task);
+s32 PemuBhvTrickLoopB(Task* task);
+s32 PemuBhvTrickSequence(Task* task);
+s32 PemuBhvTrickForward(Task* task);
+s32 PemuBhvTrickPlay(Task* task);
+s32 PemuBhvTrickPlayEnd(Task* task);
+s32 PemuBhvTrickShake(Task* task);
+s32 PemuBhvTrickPose(Task* task);
+s32 PemuBhvTrickGoLoop(Task* task);
+s32 PemuBhvTrickLoopC(Task* task);
+s32 PemuBhvTrickDig(Task* task);
+s32 PemuBhvTrickRun(Task* task);
+s32 PemuBhvTrickCall(Task* task);
+s32 PemuBhvTrickSparkle(Task* task);
+s32 PemuBhvTrickOnce(Task* task);
+s32 PemuBhvTrickStand(Task* task);
+// The trick routine of an animal kind (null when the kind teaches none or lies outside 0..20).
+PemuBhvRoutine PemuTrickOf(s32 kind);
 // Sitting down and standing up before a walk.
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
@@ -658,6 +683,7 @@ enum : u16 {
 // Field tags of the creature code.
 enum : s32 {
     AL_FIELD_ZIV_HIGHLIGHT = 150,
+    AL_FIELD_DIG = 151,
     AL_FIELD_STARTLE = 162,
     AL_FIELD_MUSIC = 165,
     AL_FIELD_DANCE = 166,
