@@ -1,14 +1,10 @@
 // Boredom: a creature whose boredom need has grown starts an act of its own: an instrument, a
 // dance, a song or a scribble, or else a known act of the garden or an animal trick.
 //
-// Minimal stand-in until the garden's known acts are built: their starter below starts nothing
-// (0). The performances' starters live with the performances, the trick starter with the tricks.
+// The starters live with what they start: the performances, the tricks and the play (the known
+// acts).
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
-
-s32 PemuKnownActStart(Task*) {
-    return 0;
-}
 
 void PemuCandBored(Task* task, f32* best) {
     if (*best >= 1.0f) return;

@@ -2,12 +2,14 @@
 // record's toy flags, and the creature's behaviours with them: going to a set that plays,
 // sitting before it and watching or listening until it falls silent, and the toy candidate.
 //
-// The ball rolls where it is pushed or kicked, is carried by the player and held and chewed by
-// creatures; it publishes its task, a moving flag and an in-water flag.
-//
-// Minimal stand-in: the sets' and the ball's models are not drawn yet (their displays draw
-// nothing), the ball's roll matrix is not kept, and the box and rocking horse are not placed.
+// The ball rolls where it is pushed or kicked, turning its roll matrix as it goes, is carried by
+// the player and held and chewed by creatures; it publishes its task, a moving flag and an
+// in-water flag.
 #include <cmath>
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
@@ -18,6 +20,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -176,7 +179,32 @@ void SetDestroy(Task* t) {
     if (AlRadioTask == t) AlRadioTask = nullptr;
 }
 
-void SetDisplay(Task*) {}
+// Both sets stand on their base 1.5 below the position, turned by their yaw.
+bool SetPush(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!AlObjVisible(t, 3.0f, 3.0f, 1.0f) || !kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y - 1.5f, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    return true;
+}
+
+void TvDisplay(Task* t) {
+    KZS_OBJECT* set = AlToyModel(AL_TOY_MODEL_TV);
+    if (!set || !SetPush(t)) return;
+    if (KZS_OBJECT* screen = AlToyModel(AL_TOY_MODEL_TV_SCREEN))
+        ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(screen->model), t->data1->ang[0], nullptr);
+    AlChunkObjectDrawTop(set);
+    kzPopMatrix();
+}
+
+void RadioDisplay(Task* t) {
+    KZS_OBJECT* set = AlToyModel(AL_TOY_MODEL_RADIO);
+    if (!set || !SetPush(t)) return;
+    const f32 sx = 1.0f + 0.05f * kzSin(t->data1->ang[2]);
+    kzScale(sx, 2.0f - sx, 1.0f);
+    AlChunkObjectDrawTop(set);
+    kzPopMatrix();
+}
 
 // ---- Radio cassette player ----
 // action: state; timer: frames since switched on; ang[2]: the bounce angle.
@@ -222,13 +250,14 @@ void RadioExec(Task* t) {
     ColliEnlist(t);
 }
 
-Task* SetCreate(const KZS_VECTOR* position, TaskRoutine exec, const char* name, const ColliShape* shape, s32 kind) {
+Task* SetCreate(const KZS_VECTOR* position, TaskRoutine exec, const char* name, const ColliShape* shape, s32 kind,
+                TaskRoutine display) {
     Task* t = TaskSpawn(TASK_DATA1, 4, exec, name);
     if (!t) return nullptr;
     t->data1->pos = *position;
     t->data1->scale = *position;
     t->data1->ang[1] = 0x8000;
-    t->disp = SetDisplay;
+    t->disp = display;
     t->dest = SetDestroy;
     if (!ColliAttach(t, shape, 1, 4)) GameLogWarn("%s: no collision", name);
     ALW_Register(ALW_CAT_TOY, t, kind, nullptr);
@@ -237,7 +266,7 @@ Task* SetCreate(const KZS_VECTOR* position, TaskRoutine exec, const char* name, 
 } // namespace
 
 Task* TvCreate(const KZS_VECTOR* position) {
-    Task* t = SetCreate(position, TvExec, "ALO_TVExecutor", &kSetShape, 2);
+    Task* t = SetCreate(position, TvExec, "ALO_TVExecutor", &kSetShape, 2, TvDisplay);
     if (t) {
         t->data1->ang[0] = 15;
         AlTvTask = t;
@@ -246,7 +275,7 @@ Task* TvCreate(const KZS_VECTOR* position) {
 }
 
 Task* RadioCreate(const KZS_VECTOR* position) {
-    Task* t = SetCreate(position, RadioExec, "ALO_RadicaseExecutor", &kRadioShape, 3);
+    Task* t = SetCreate(position, RadioExec, "ALO_RadicaseExecutor", &kRadioShape, 3, RadioDisplay);
     if (t) AlRadioTask = t;
     return t;
 }
@@ -258,31 +287,39 @@ namespace {
 constexpr u8 kTagKick = 129;
 constexpr f32 kBallRadius = 0.6667f;
 
-// The ball's spin, kept in its item words: the angle of this frame's roll (16-bit units) about
-// the axis.
-struct BallRollState {
-    s32 angle;
-    KZS_VECTOR axis;
+// The ball's record: the common record and its private part (72 bytes).
+struct BallWork {
+    TaskData1 common;
+    f32 radius;
+    s32 rollAngle;          // this frame's roll, 16-bit units
+    KZS_VECTOR rollAxis;    // the axis across its way
+    KZS_MATRIX rollMatrix;  // every roll so far
+    u32 spare;
 };
-static_assert(sizeof(BallRollState) <= sizeof(AlItemWork::word));
-BallRollState* BallRollOf(Task* t) {
-    AlItemWork* iw = AlItemWorkOf(t);
-    return iw ? reinterpret_cast<BallRollState*>(iw->word) : nullptr;
+static_assert(sizeof(BallWork) - sizeof(TaskData1) == 72);
+static_assert(offsetof(BallWork, rollMatrix) == 48 + 20);
+
+void BallExec(Task* t);
+BallWork* BallWorkOf(Task* t) {
+    return t && t->data1 && t->exec == BallExec ? reinterpret_cast<BallWork*>(t->data1) : nullptr;
 }
 
 // On the ground the ball turns about the axis across its way by the distance it rolled.
-void BallSpin(Task* t, const MoveWork* m) {
-    BallRollState* r = BallRollOf(t);
-    if (!r) return;
+void BallSpin(BallWork* b, const MoveWork* m) {
     const KZS_VECTOR& v = m->velocity;
     if (!(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) > 0.0001f)) {
-        r->angle = 0;
+        b->rollAngle = 0;
         return;
     }
     const KZS_VECTOR across = {-v.z, 0.0f, v.x}; // velocity x (0, 1, 0)
     const f32 l = std::sqrt(across.x * across.x + across.z * across.z);
-    r->axis = l > 0.0f ? KZS_VECTOR{across.x / l, 0.0f, across.z / l} : KZS_VECTOR{0.0f, 1.0f, 0.0f};
-    r->angle = static_cast<s32>(std::sqrt(v.x * v.x + v.z * v.z) * kBallRadius * 10430.38f);
+    b->rollAxis = l > 0.0f ? KZS_VECTOR{across.x / l, 0.0f, across.z / l} : KZS_VECTOR{0.0f, 1.0f, 0.0f};
+    b->rollAngle = static_cast<s32>(std::sqrt(v.x * v.x + v.z * v.z) * b->radius * 10430.38f);
+    if (b->rollAngle == 0) return;
+    // The axis lies in the world: this roll comes after every roll before it.
+    KZS_MATRIX r;
+    kzMakeAxisRotation(&b->rollAxis, &r, kzAngleToRadians(b->rollAngle));
+    kzMultiplyMatrix(&r, &b->rollMatrix, &b->rollMatrix);
 }
 
 void BallRoll(Task* t) {
@@ -318,17 +355,17 @@ void BallRoll(Task* t) {
         else
             m->push.y -= 2.0f * m->gravity;
         m->velocity = {m->velocity.x * 0.975f, m->velocity.y * 0.93f, m->velocity.z * 0.975f};
-        if (BallRollState* r = BallRollOf(t)) r->angle = static_cast<s32>(static_cast<f32>(r->angle) * 0.96f);
+        if (BallWork* b = BallWorkOf(t)) b->rollAngle = static_cast<s32>(static_cast<f32>(b->rollAngle) * 0.96f);
         AlBallInWater = 1;
     }
     AlItemPhysics(t);
     if (m->flags & MOVE_ON_GROUND) {
         m->velocity.x *= 0.99f;
         m->velocity.z *= 0.99f;
-        BallSpin(t, m);
+        if (BallWork* b = BallWorkOf(t)) BallSpin(b, m);
     }
     if (AlItemCarried(t)) {
-        if (BallRollState* r = BallRollOf(t)) r->angle = 0;
+        if (BallWork* b = BallWorkOf(t)) b->rollAngle = 0;
         d->action = 2;
         d->index = 0;
     }
@@ -376,6 +413,22 @@ void BallExec(Task* t) {
     ColliEnlist(t);
 }
 
+// The garden's own ball model, rolled by its matrix (0.4 higher in the player's hands).
+void BallDisplay(Task* t) {
+    const BallWork* b = BallWorkOf(t);
+    const s32 area = GardenArea;
+    KZS_OBJECT* model = area >= 1 && area <= 3 ? AlToyModel(AL_TOY_MODEL_BALL_NEUTRAL + area - 1) : nullptr;
+    if (!b || !model || !AlObjVisible(t, 2.0f, 2.0f, 0.0f) || !kzPushMatrix()) return;
+    const TaskData1* d = t->data1;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + (AlItemCarried(t) ? 0.4f : 0.0f), d->pos.z);
+    const bool shaded = ColliFirstHitOnShapeByTag(t, 1, AL_TAG_CANOPY) != nullptr;
+    if (shaded) DrawCtrlSet(0x2400);
+    kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &b->rollMatrix);
+    AlChunkObjectDrawTop(model);
+    if (shaded) DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
 void BallDestroy(Task* t) {
     ALW_Remove(t);
     if (AlBallTask == t) {
@@ -387,10 +440,15 @@ void BallDestroy(Task* t) {
 } // namespace
 
 s32 BallRollAngle(Task* ball, KZS_VECTOR* axis) {
-    const BallRollState* r = ball ? BallRollOf(ball) : nullptr;
-    if (!r) return 0;
-    if (axis) *axis = r->axis;
-    return r->angle;
+    const BallWork* b = BallWorkOf(ball);
+    if (!b) return 0;
+    if (axis) *axis = b->rollAxis;
+    return b->rollAngle;
+}
+
+const KZS_MATRIX* BallRollMatrix(Task* ball) {
+    const BallWork* b = BallWorkOf(ball);
+    return b ? &b->rollMatrix : nullptr;
 }
 
 s32 BallChewStep(Task* ball) {
@@ -416,11 +474,17 @@ s32 BallChewStep(Task* ball) {
 }
 
 Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
-    Task* t = TaskSpawn(TASK_DATA1, 2, BallExec, "ALO_Ball");
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
+    Task* t = TaskNewLinked(2, BallExec, "ALO_Ball");
+    if (!t) return nullptr;
+    auto* b = static_cast<BallWork*>(MEM_CALLOC(1, sizeof(BallWork)));
+    if (!b) {
+        TaskRelease(t);
         return nullptr;
     }
+    t->data1 = &b->common;
+    b->radius = kBallRadius;
+    b->rollAxis = {0.0f, 1.0f, 0.0f};
+    b->rollMatrix = kzUnitMatrix;
     MoveWork* m = MoveWorkCreate(t);
     if (!m) {
         TaskRelease(t);
@@ -434,9 +498,8 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
     m->groundBounce = 0.5f;
     m->groundFriction = 0.9f;
     AlItemFrameEnd(t);
-    if (BallRollState* r = BallRollOf(t)) r->axis = {0.0f, 1.0f, 0.0f};
     if (!AlItemShapesAttach(t, 5.0f, -2.0f, 6.0f, 160)) GameLogWarn("ALO_Ball: no collision");
-    t->disp = SetDisplay;
+    t->disp = BallDisplay;
     t->dest = BallDestroy;
     t->data1->action = 1;
     ALW_Register(ALW_CAT_TOY, t, 4, nullptr);
@@ -445,18 +508,20 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
 }
 
 void GardenToysPlace(s32 garden) {
+    struct Placed {
+        u32 bit;
+        s32 garden;
+        s32 kind;
+        KZS_VECTOR at;
+    };
+    static const Placed kToys[7] = {
+        {0x08, 0, 4, {-8.0f, 5.0f, -46.0f}}, {0x01, 0, 2, {30.0f, 1.5f, -83.0f}}, {0x04, 0, 8, {9.0f, 0.0f, -116.0f}},
+        {0x10, 1, 4, {60.0f, 0.0f, 40.0f}},  {0x40, 1, 7, {-82.0f, 0.0f, 35.0f}},
+        {0x20, 2, 4, {40.0f, 5.0f, -63.0f}}, {0x02, 2, 3, {-30.0f, 1.5f, 9.0f}},
+    };
     const u32 f = GardenRecordCurrent()->toyFlags;
-    static const u32 kBallBit[3] = {0x08, 0x10, 0x20};
-    static const KZS_VECTOR kBallAt[3] = {{-8.0f, 5.0f, -46.0f}, {60.0f, 0.0f, 40.0f}, {40.0f, 5.0f, -63.0f}};
-    if (garden >= 0 && garden < 3 && (f & kBallBit[garden])) BallCreate(&kBallAt[garden], nullptr);
-    if (garden == 0 && (f & 0x01)) {
-        const KZS_VECTOR at = {30.0f, 1.5f, -83.0f};
-        TvCreate(&at);
-    }
-    if (garden == 2 && (f & 0x02)) {
-        const KZS_VECTOR at = {-30.0f, 1.5f, 9.0f};
-        RadioCreate(&at);
-    }
+    for (const Placed& p : kToys)
+        if (p.garden == garden && (f & p.bit)) GardenToyCreate(p.kind, &p.at);
 }
 
 // ---- The creature with the toys ----
@@ -688,8 +753,10 @@ s32 PemuBhvRide(Task* task) {
         if (--w->bhvCountA <= 0) {
             w->cooldowns[8] = 1800 + static_cast<s32>(PemuRand() * 1801.0f);
             w->flags |= PEMU_FLAG_MOVE;
+            // The jump-off replaces the ride: going on (0) runs it, where done (1) would
+            // step the queue past it.
             PemuBehaviorSet(task, PemuBhvJumpOff, -1);
-            return 1;
+            return 0;
         }
         break;
     }

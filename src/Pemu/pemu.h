@@ -11,6 +11,7 @@
 
 struct ALW_Entry;
 struct ColliShape;
+struct KZS_MATRIX;
 struct KZS_OBJECT;
 
 // The creature's permanent record (2048 bytes; the creature code uses the first 1244).
@@ -582,6 +583,50 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity);
 s32 BallChewStep(Task* ball);
 // This frame's roll of the ball (16-bit units; 0 when still, in hand or not a ball) and its axis.
 s32 BallRollAngle(Task* ball, KZS_VECTOR* axis);
+// Every roll of the ball so far (starts as the identity; null when not a ball).
+const KZS_MATRIX* BallRollMatrix(Task* ball);
+// The rocking horse: rocks 1800 frames when touched (tag 175) while its rider is paired with it.
+Task* HorseCreate(const KZS_VECTOR* position);
+// A soap bubble: drifts, slows, rises with a wobble and bursts after 1800 frames.
+Task* ShabonCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity);
+// A picture book in a reading creature's hands (its older book goes first); null when none.
+// Its state: 0 opening, 1 open, 2 turning a page, 4 closing (it goes once shut).
+Task* BookCreate(Task* pemu);
+// A toy of a registry kind (2 television, 3 radio, 4 ball, 7 horse) at a place; kinds with no
+// object and kinds outside 0..8 make nothing (the latter logged).
+Task* GardenToyCreate(s32 kind, const KZS_VECTOR* position);
+// The toys' models; null while the data module has none (the toy draws nothing).
+enum : s32 {
+    AL_TOY_MODEL_TV,
+    AL_TOY_MODEL_TV_SCREEN,
+    AL_TOY_MODEL_RADIO,
+    AL_TOY_MODEL_HORSE,
+    AL_TOY_MODEL_BALL_NEUTRAL, // then the hero and the dark garden's
+    AL_TOY_MODEL_BALL_HERO,
+    AL_TOY_MODEL_BALL_DARK,
+    AL_TOY_MODEL_BOOK,
+    AL_TOY_MODEL_PROP_330, // the props the play behaviours hold
+    AL_TOY_MODEL_PROP_335,
+    AL_TOY_MODEL_PROP_328,
+    AL_TOY_MODEL_PROP_334,
+    AL_TOY_MODEL_PROP_331,
+    AL_TOY_MODEL_PROP_332,
+    AL_TOY_MODEL_BUBBLE_WAND,
+    AL_TOY_MODEL_BUBBLE_POT,
+    AL_TOY_MODEL_COUNT,
+};
+KZS_OBJECT* AlToyModel(s32 which);
+// The play behaviours by the creature's play skills (knownBits): one of the known ones starts
+// (1), or nothing when it knows none (0). The garden's known acts are the same.
+s32 PemuPlaySkillPick(Task* task);
+s32 PemuBhvPlay330(Task* task);   // skill 1
+s32 PemuBhvPropPlay(Task* task);  // skill 2
+s32 PemuBhvReading(Task* task);   // skill 3
+s32 PemuBhvPlay328(Task* task);   // skill 5
+s32 PemuBhvPlay334(Task* task);   // skill 6
+s32 PemuBhvPlay331(Task* task);   // skill 7
+s32 PemuBhvPlay332(Task* task);   // skill 8
+s32 PemuBhvBubbles(Task* task);   // skill 10
 s32 PemuCheckBall(Task* task);
 s32 PemuBhvBallChase(Task* task);
 // The toys of garden 0..2 (neutral, hero, dark) by the record's toy flags.

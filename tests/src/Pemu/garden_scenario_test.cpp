@@ -594,6 +594,58 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
 
 }
 
+// The hero garden's rocking horse (the record's horse flag): a creature sent to ride it walks up,
+// jumps on, and its touch rocks the horse; the horse rocks while its rider sits in it, both for
+// 1800 frames, and the rider jumps off, kept from toys for 1800..3600 frames.
+TEST_F(GardenVisit, ACreatureRidesTheHeroGardensHorseUntilItJumpsOff) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 2);
+    r.slots[0].kind = 5;
+    r.slots[0].growth = 1.0f;
+    r.toyFlags |= 0x40;
+    r.openAreas |= 0x10; // the hero garden is open
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenHooks[8](2);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 2 && TaskCountByName("PEMU") == 1; }), 0);
+    GameRandomSeed(1234);
+    Task* horse = TaskFindByName("ALO_Horse");
+    ASSERT_NE(horse, nullptr);
+    EXPECT_FLOAT_EQ(horse->data1->pos.x, -82.0f);
+    EXPECT_FLOAT_EQ(horse->data1->pos.z, 35.0f);
+    Task* pemu = TaskFindByName("PEMU");
+    PemuWork* w = PemuWorkOf(pemu);
+    // 12 units before the horse, facing it; it sees the horse and sets off.
+    w->common.pos = {-82.0f, horse->data1->pos.y, 47.0f};
+    w->common.ang[1] = 0x8000;
+    Frame();
+    PemuPerceptionUpdate(pemu);
+    ASSERT_EQ(PemuSeenToy(pemu), horse);
+    PemuBehaviorSet(pemu, PemuBhvGoRide, -1);
+    const auto riding = [w] { return w->queue.routines[w->queue.index & 15] == PemuBhvRide && w->bhvState == 3; };
+    ASSERT_GE(Until(900, [&] { return riding() && horse->data1->action == 1; }), 0);
+    EXPECT_EQ(ALW_EntryOf(horse)->partner, ALW_EntryOf(pemu));
+    EXPECT_GT(horse->data1->timer, 1790);
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_EQ(horse->data1->action, 1);
+    const f32 dx = w->common.pos.x - horse->data1->pos.x, dz = w->common.pos.z - horse->data1->pos.z;
+    EXPECT_LT(dx * dx + dz * dz, 0.01f); // seated in it
+    // Rider and horse count their 1800 frames from the rider's touch: both end together (the
+    // rest of the ride is skipped alike for both).
+    const int lag = horse->data1->timer - w->bhvCountA;
+    EXPECT_GE(lag, 0);
+    EXPECT_LE(lag, 2);
+    w->bhvCountA -= 1700;
+    horse->data1->timer = static_cast<s16>(horse->data1->timer - 1700);
+    ASSERT_GE(Until(200, [w] { return w->queue.routines[w->queue.index & 15] == PemuBhvJumpOff; }), 0);
+    EXPECT_GE(w->cooldowns[8], 1800 - 1);
+    EXPECT_LE(w->cooldowns[8], 3600);
+    EXPECT_GE(Until(lag + 2, [horse] { return horse->data1->action == 0; }), 0);
+}
+
 // Player 1 lifts a fruit lying before it with the action button (the carried bit set, the fruit
 // in its carried state), carries it in its hands while it walks, puts it down at its side when
 // standing and throws it far when running.

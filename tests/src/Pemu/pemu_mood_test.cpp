@@ -1,21 +1,27 @@
 // A creature's moods: yawning, sleeping and waking grumpy, naps and rests, ailments, fright,
 // crying, tantrums and joy.
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
+#include "src/motionctrl.h"
 #include "src/move.h"
 #include "src/random.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
@@ -624,6 +630,14 @@ TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
     EXPECT_GT(BallRollAngle(ball, nullptr), 3000);
     EXPECT_EQ(axis.x, 0.0f);
     EXPECT_EQ(axis.z, 1.0f);
+    // Its roll matrix has turned about that axis only: the z row and column stay put.
+    const KZS_MATRIX* roll = BallRollMatrix(ball);
+    ASSERT_NE(roll, nullptr);
+    EXPECT_GT(std::fabs(roll->m[1]), 0.05f);
+    EXPECT_NEAR(roll->m[0] * roll->m[0] + roll->m[1] * roll->m[1], 1.0f, 1e-4f);
+    for (int i : {2, 6, 8, 9}) EXPECT_NEAR(roll->m[i], 0.0f, 1e-6f) << i;
+    EXPECT_NEAR(roll->m[10], 1.0f, 1e-6f);
+    EXPECT_EQ(BallRollMatrix(pemu), nullptr);
     EXPECT_EQ(w->queue.routines[w->queue.index & 15], PemuBhvBallChase);
     EXPECT_EQ(slot.needs[4], 8000 - 2000 - 100); // the check, then the chase's first need tick
     // Once in the water (the taken flag) the chase ends; so does a ball the player carries.
@@ -678,6 +692,191 @@ TEST_F(PemuMood, AChewedBallLastsFor256ChewsOf181Frames) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(frames, 256 * 181);
     EXPECT_EQ(ALW_EntryOf(pemu)->command, 4);
+}
+
+TEST_F(PemuMood, TheHorseRocksWhileItsRiderIsPairedAndStopsTheNextFrameWithout) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* horse = HorseCreate(&at);
+    ASSERT_NE(horse, nullptr);
+    EXPECT_EQ(ALW_EntryOf(horse)->kind, 7);
+    Step(); // its first frame sets it up
+    const KZS_VECTOR away = {0.0f, 0.0f, 90.0f};
+    Task* touch = AlFieldCreate(AL_FIELD_SHOW_OFF, &at, 3.0f, 0);
+    const auto rocked = [&] {
+        touch->data1->pos = at;
+        int frames = 0;
+        while (horse->data1->action != 1 && frames < 5) Step(), ++frames;
+        touch->data1->pos = away;
+        return horse->data1->action == 1;
+    };
+    // Nobody rides it: it stops in the next frame (a one-way link is no rider, and goes).
+    Task* pemu = Child({0.0f, 0.0f, 40.0f});
+    PemuWorkOf(pemu)->flags &= ~PEMU_FLAG_AI;
+    ALW_LinkOneWay(horse, pemu);
+    ASSERT_TRUE(rocked());
+    EXPECT_EQ(horse->data1->timer, 1800);
+    Step();
+    EXPECT_EQ(horse->data1->action, 0);
+    EXPECT_EQ(ALW_EntryOf(horse)->partner, nullptr);
+    // Its rider paired with it: it rocks its 1800 frames.
+    ALW_Pair(pemu, horse);
+    ASSERT_TRUE(rocked());
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(horse->data1->action, 1);
+    EXPECT_EQ(horse->data1->timer, 1800 - 5);
+    horse->data1->timer = 3;
+    Step();
+    Step();
+    EXPECT_EQ(horse->data1->action, 1);
+    Step();
+    EXPECT_EQ(horse->data1->action, 0);
+    EXPECT_EQ(ALW_EntryOf(horse)->partner, ALW_EntryOf(pemu)); // the rider gets off by itself
+}
+
+TEST_F(PemuMood, TheGardensPlaceTheirToysByKindAndMakeNoUnknownKind) {
+    const u32 kept = GardenRecordCurrent()->toyFlags;
+    GardenRecordCurrent()->toyFlags = 0x40 | 0x04;
+    plat::DebugCaptureStart();
+    GardenToysPlace(0); // the box has no object
+    EXPECT_EQ(TaskCountByName("ALO_Horse"), 0);
+    GardenToysPlace(1);
+    Task* horse = TaskFindByName("ALO_Horse");
+    ASSERT_NE(horse, nullptr);
+    EXPECT_EQ(horse->data1->pos.x, -82.0f);
+    EXPECT_EQ(horse->data1->pos.z, 35.0f);
+    EXPECT_EQ(ALW_EntryOf(horse)->category, ALW_CAT_TOY);
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    for (s32 kind : {-1, 9, 200, 0, 1, 5, 6, 8}) EXPECT_EQ(GardenToyCreate(kind, &at), nullptr) << kind;
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "unknown, none is made"), 3u);
+    EXPECT_EQ(Occurrences(log, "has no object, none is made"), 6u);
+    GardenRecordCurrent()->toyFlags = kept;
+}
+
+TEST_F(PemuMood, APlaySkillStartsItsPlayAndNoSkillKeepsTheBehaviour) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        u16 bits;
+        s32 draw; // the uniform pick, x 32768
+        PemuBhvRoutine started;
+    } cases[] = {{0, 0, nullptr},
+                 {0x0A11, 0, nullptr}, // skills 0, 4, 9 and 11 have no play
+                 {1 << 1, 0, PemuBhvPlay330},
+                 {1 << 2, 0, PemuBhvPropPlay},
+                 {1 << 3, 0, PemuBhvReading},
+                 {1 << 5, 0, PemuBhvPlay328},
+                 {1 << 6, 0, PemuBhvPlay334},
+                 {1 << 7, 0, PemuBhvPlay331},
+                 {1 << 8, 0, PemuBhvPlay332},
+                 {1 << 10, 0, PemuBhvBubbles},
+                 {0x0406, 10000, PemuBhvPlay330}, // three known: 0.31 picks the first
+                 {0x0406, 12000, PemuBhvPropPlay},
+                 {0x0406, 32767, PemuBhvBubbles}};
+    for (auto c : cases) {
+        slot.knownBits = c.bits;
+        FixedDraw = c.draw;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        EXPECT_EQ(PemuPlaySkillPick(pemu), c.started ? 1 : 0) << c.bits;
+        EXPECT_EQ(w->queue.routines[0], c.started ? c.started : PemuBhvIdle) << c.bits;
+        EXPECT_EQ(w->queue.frameLimits[0], -1);
+        // The garden's known acts are the same pick.
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        EXPECT_EQ(PemuKnownActStart(pemu), c.started ? 1 : 0) << c.bits;
+        EXPECT_EQ(w->queue.routines[0], c.started ? c.started : PemuBhvIdle) << c.bits;
+    }
+    // A timed play lasts 600 + 0..200 frames (the draw 0.5 gives 100 more).
+    FixedDraw = 16384;
+    w->bhvState = 0;
+    int calls = 1;
+    while (PemuBhvPlay330(pemu) == 0 && calls < 1000) ++calls;
+    EXPECT_EQ(calls, 1 + 700);
+}
+
+// The live books a reader holds (its child tasks).
+int Books(Task* reader) {
+    int n = 0;
+    for (Task* c = reader->child; c; c = c->next == reader->child ? nullptr : c->next)
+        n += c->name && std::strcmp(c->name, "BookExecutor") == 0 && c->exec != TaskRelease;
+    return n;
+}
+
+TEST_F(PemuMood, AReaderOpensItsBookTurnsPagesAndEndsWhenTheBookIsShut) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    Calm();
+    PemuBehaviorSet(pemu, PemuBhvReading, -1);
+    Step();
+    Task* book = w->attachedTaskA;
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(Books(pemu), 1);
+    EXPECT_EQ(w->bhvCountA, 300 + 50);
+    for (int i = 0; i < 11; ++i) Step();
+    EXPECT_EQ(book->data1->action, 1);
+    EXPECT_EQ(book->data1->scale.x, 1.0f);
+    EXPECT_EQ(book->data1->scale.y, 15.0f);
+    // A second book of the same reader: the older one goes.
+    Task* second = BookCreate(pemu);
+    ASSERT_NE(second, nullptr);
+    Step();
+    EXPECT_EQ(Books(pemu), 1);
+    EXPECT_EQ(w->attachedTaskA, second);
+    book = second;
+    for (int i = 0; i < 12; ++i) Step();
+    // The page turns with the draw below 0.7: page frames 15 to 23 by 0.15.
+    w->bhvCountA = 1;
+    Step();
+    EXPECT_EQ(book->data1->action, 2);
+    int turning = 0;
+    while (book->data1->action == 2 && turning < 100) Step(), ++turning;
+    EXPECT_GE(turning, 53);
+    EXPECT_LE(turning, 55);
+    // With the draw 0.8 it shuts: the book goes and the reading ends.
+    FixedDraw = 26214;
+    w->bhvCountA = 1;
+    Step();
+    EXPECT_EQ(book->data1->action, 4);
+    int shut = 0;
+    while (PemuBehaviorRunning(pemu) == PemuBhvReading && shut < 50) Step(), ++shut;
+    EXPECT_GE(shut, 10);
+    EXPECT_LE(shut, 13);
+    EXPECT_EQ(Books(pemu), 0);
+}
+
+TEST_F(PemuMood, BubblesLeaveTheHandFromThe60thFrameAndRiseUntilTheyBurst) {
+    // A motion table whose entries play 200 frames once, so that the blowing motion runs on.
+    static MotionEntry table[400];
+    for (MotionEntry& e : table) e = {nullptr, MOTION_PLAY_STOP, 0, -1, 0, 0.0f, 200.0f, 1.0f};
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    Calm();
+    MotionCtrlInit(&w->motion, table);
+    FixedDraw = 9830; // 0.3: a bubble at each chance, and the motion goes on
+    PemuBehaviorSet(pemu, PemuBhvBubbles, -1);
+    for (int i = 0; i < 60; ++i) Step();
+    EXPECT_EQ(TaskCountByName("ALO_ShabonExecutor"), 0);
+    Step();
+    EXPECT_EQ(TaskCountByName("ALO_ShabonExecutor"), 1);
+    for (int i = 0; i < 40; ++i) Step();
+    EXPECT_EQ(TaskCountByName("ALO_ShabonExecutor"), 5); // frames 60, 70, 80, 90, 100
+    // A bubble drifts out along the facing and rises: s = 0.23, velocity (0.03, 0.1, 0.26).
+    Task* b = TaskFindByName("ALO_ShabonExecutor");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->data1->scale.x, 0.7f + 0.6f * 0.3f, 0.001f);
+    const KZS_VECTOR v = {0.03f, 0.1f, 0.26f};
+    const KZS_VECTOR p0 = {w->handPoint[0].x, w->handPoint[0].y + 0.05f, w->handPoint[0].z + 0.5f};
+    Task* fresh = ShabonCreate(&p0, &v);
+    ASSERT_NE(fresh, nullptr);
+    const f32 y0 = fresh->data1->pos.y;
+    Step();
+    EXPECT_NEAR(fresh->data1->pos.z - p0.z, 0.26f * 0.9f, 0.01f);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_GT(fresh->data1->pos.y, y0 + 1.0f);
+    fresh->data1->timer = 1798;
+    Step();
+    EXPECT_NE(fresh->exec, TaskRelease);
+    Step(); // its 1800th frame
+    EXPECT_EQ(fresh->exec, TaskRelease);
 }
 
 // Two grown residents: a courter whose breeding need is full and, 8 units before it, a joiner.
