@@ -246,7 +246,7 @@ void RadioExec(Task* t) {
         d->ang[2] += 3072;
         if (++d->timer > 3600) d->action = 2;
     }
-    AlFieldFollowKeep(t, AL_FIELD_MUSIC, 25.5f, d->action >= 3); // its music, wherever it stands
+    AlFieldFollowKeep(t, AL_FIELD_MUSIC, 15.0f, d->action >= 3); // its music close by, wherever it stands
     ColliEnlist(t);
 }
 

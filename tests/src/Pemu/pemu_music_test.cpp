@@ -23,7 +23,7 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
-#include "tests/support/land_builder.h"
+#include "tests/support/garden_floor.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 
@@ -47,49 +47,12 @@ PemuBhvRoutine Running(Task* t) {
 }
 
 // Creatures on a flat garden floor; every draw 0.5 unless a test says otherwise.
-class PemuMusic : public LandTestBase {
+class PemuMusic : public GardenFloorTest {
   protected:
     void SetUp() override {
-        LandTestBase::SetUp();
-        ColliSystemReset();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = 1;
-        PemuUpdateEnabled = 1;
-        PemuLifeTimerReset();
+        GardenFloorTest::SetUp();
         Draw = 16384;
         GameRandomHook = FixedRandom;
-        object = MakeObject(FlatGround(ground, 100.0f), {0, 0, 0});
-        entries = {MakeEntry(&object, {0, 0, 0}, 142.0f, 0x1u)};
-        table = MakeTable(entries, 0);
-        Use(&table);
-        LandPolyCacheUpdate();
-    }
-    void TearDown() override {
-        GameRandomHook = nullptr;
-        TaskReleaseAll();
-        ColliListsClear();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = -1;
-        PemuUpdateEnabled = 0;
-        LandTestBase::TearDown();
-    }
-    // A calm creature (needs, emotions, ailments and lessons at rest) at a point, facing +z.
-    Task* Creature(PemuSlot* s, KZS_VECTOR at) {
-        GardenChildSlot(s, 1);
-        for (u16& n : s->needs) n = 0;
-        for (u8& e : s->emotions) e = 0;
-        for (s8& a : s->ailments) a = 0;
-        for (s8& p : s->personality) p = 0;
-        for (u8& l : s->lessons) l = 0;
-        s->marks = 0;
-        const f32 p[3] = {at.x, at.y, at.z};
-        Task* t = CreatePemu(s, 0, nullptr, p, 0);
-        EXPECT_NE(t, nullptr);
-        return t;
-    }
-    static void Step() {
-        TaskRunLevels();
-        ColliFrameRun();
     }
     // One frame in which the creature starts a performance; the starter's result.
     static s32 StartInFrame(Task* t, s32 (*start)(Task*)) {
@@ -100,25 +63,13 @@ class PemuMusic : public LandTestBase {
         if (Running(t) == StartRoutine) PemuBehaviorSet(t, PemuBhvIdle, -1);
         return g_started;
     }
-    // Steps until done() holds (checked before each); the steps run, or -1.
-    static int RunFor(int frames, const std::function<bool()>& done) {
-        for (int i = 0; i <= frames; ++i) {
-            if (done()) return i;
-            if (i < frames) Step();
-        }
-        return -1;
-    }
     PemuSlot a{}, b{};
-    TestColliModel ground;
-    KZS_OBJECT object{};
-    std::vector<LandEntry> entries;
-    LandTable table{};
 };
 
 // What a starter begins by the lesson bytes and marks (draws 0.5: the lifetime is the middle of
 // its range; of n set bits the one at int(0.5 x n) counted from bit 0).
 TEST_F(PemuMusic, StartersPickTheLearntPerformanceAndRaiseItsField) {
-    Task* pemu = Creature(&a, {0.0f, 0.0f, 0.0f});
+    Task* pemu = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
     PemuWork* w = PemuWorkOf(pemu);
     struct {
         u8 dances, songs, instruments;
@@ -190,11 +141,42 @@ TEST_F(PemuMusic, StartersPickTheLearntPerformanceAndRaiseItsField) {
     }
 }
 
+// Boredom starts a performance (a first draw below 0.4, then 0.1 an instrument, 0.3 a dance):
+// a start spends 5000 of the boredom and sets the best to 0.99; a start that fails changes
+// nothing.
+TEST_F(PemuMusic, BoredomStartsALearntPerformanceOrNothing) {
+    Task* pemu = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        s32 draw;
+        u8 dances, instruments;
+        PemuBhvRoutine runs;
+    } cases[] = {
+        {3277, 0, 0x01, PemuBhvInstrumentH},
+        {3277, 0x01, 0, nullptr},
+        {9830, 0x01, 0, PemuBhvDance0},
+        {9830, 0, 0x01, nullptr},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.draw);
+        Draw = c.draw;
+        a.lessons[1] = c.dances;
+        a.lessons[3] = c.instruments;
+        a.needs[4] = 10000;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        f32 best = 0.2f;
+        PemuCandBored(pemu, &best);
+        EXPECT_EQ(w->queue.routines[0], c.runs ? c.runs : PemuBhvIdle);
+        EXPECT_EQ(best, c.runs ? 0.99f : 0.2f);
+        EXPECT_EQ(a.needs[4], c.runs ? 5000 : 10000);
+    }
+}
+
 // A singer, 16 units before its listener; the listener comes and sits; when the song's field
 // ends, the song and the listening end in the next frame.
 TEST_F(PemuMusic, AListenerSitsAtASongAndBothEndWithItsField) {
-    Task* singer = Creature(&a, {0.0f, 0.0f, 0.0f});
-    Task* listener = Creature(&b, {0.0f, 0.0f, 16.0f});
+    Task* singer = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    Task* listener = CalmCreature(&b, {0.0f, 0.0f, 16.0f});
     a.lessons[2] = 0x01;
     ASSERT_EQ(StartInFrame(singer, PemuStartSong), 1);
     Task* field = PemuWorkOf(singer)->attachedTaskB;
@@ -212,7 +194,7 @@ TEST_F(PemuMusic, AListenerSitsAtASongAndBothEndWithItsField) {
     EXPECT_EQ(lw->queue.routines[2], PemuBhvSongListen);
     EXPECT_FLOAT_EQ(MoveWorkOf(listener)->goal.z, 0.0f); // the singer, not the field
     b.needs[4] = 0;
-    ASSERT_GE(RunFor(400, [&] { return Running(listener) == PemuBhvSongListen && lw->bhvState == 1; }), 0);
+    ASSERT_GE(StepUntil(400, [&] { return Running(listener) == PemuBhvSongListen && lw->bhvState == 1; }), 0);
     field->data1->timer = 0;
     int frame = 0, gone = -1, songEnded = -1, listenEnded = -1;
     while (frame < 10 && (songEnded < 0 || listenEnded < 0)) {
@@ -232,8 +214,8 @@ TEST_F(PemuMusic, AListenerSitsAtASongAndBothEndWithItsField) {
 // A dancer's watcher dances along only with a dance of 1..4 that it knows; else it sits and
 // watches. Dancing along spends 4000 of its needs 4 and 5 and 3000 of the dancer's need 5.
 TEST_F(PemuMusic, AWatcherDancesAlongOnlyAKnownDanceOtherThanTheFirst) {
-    Task* dancer = Creature(&a, {0.0f, 0.0f, 0.0f});
-    Task* watcher = Creature(&b, {0.0f, 0.0f, 16.0f});
+    Task* dancer = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    Task* watcher = CalmCreature(&b, {0.0f, 0.0f, 16.0f});
     PemuWork* ww = PemuWorkOf(watcher);
     const PemuBhvRoutine dances[5] = {PemuBhvDance0, PemuBhvDance1, PemuBhvDance2, PemuBhvDance3, PemuBhvDance4};
     struct {
@@ -280,8 +262,8 @@ TEST_F(PemuMusic, AWatcherDancesAlongOnlyAKnownDanceOtherThanTheFirst) {
 // it knows, one without sits and sways; the performer's need 5 falls with a player joining.
 // A tuneless song annoys those whose wish is above 2000, seven times in ten.
 TEST_F(PemuMusic, MusicAndTunelessSongsDrawTheirAudiences) {
-    Task* performer = Creature(&a, {0.0f, 0.0f, 0.0f});
-    Task* other = Creature(&b, {0.0f, 0.0f, 16.0f});
+    Task* performer = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    Task* other = CalmCreature(&b, {0.0f, 0.0f, 16.0f});
     PemuWork* ow = PemuWorkOf(other);
     a.lessons[3] = 0x10;
     ASSERT_EQ(StartInFrame(performer, PemuStartInstrument), 1);
@@ -344,6 +326,28 @@ TEST_F(PemuMusic, MusicAndTunelessSongsDrawTheirAudiences) {
     b.needs[4] = 9000;
     PemuCandSongJoin(other, &best);
     EXPECT_EQ(best, 0.2f);
+}
+
+// A playing radio's music reaches 15 units: a creature beside it plays along on what it knows,
+// one farther off in the radio's 25.5 goes to sit before it and listen.
+TEST_F(PemuMusic, ThePlayingRadiosMusicDrawsThoseBesideItToPlayAlong) {
+    const KZS_VECTOR at = {0.0f, 1.5f, 0.0f};
+    Task* radio = RadioCreate(&at);
+    ASSERT_NE(radio, nullptr);
+    Task* near = CalmCreature(&a, {0.0f, 0.0f, -12.0f});
+    Task* far = CalmCreature(&b, {0.0f, 0.0f, -21.0f});
+    a.lessons[3] = 0x01;
+    b.lessons[3] = 0x01;
+    AlFieldCreate(AL_FIELD_SHOW_OFF, &at, 3.0f, 2);
+    ASSERT_GE(StepUntil(5, [radio] { return radio->data1->action >= 3; }), 0);
+    Step();
+    for (Task* t : {near, far}) {
+        PemuSlotOf(t)->needs[4] = 8000;
+        PemuThink(t);
+    }
+    EXPECT_EQ(PemuWorkOf(near)->queue.routines[1], PemuBhvInstrumentH);
+    EXPECT_EQ(PemuWorkOf(far)->queue.routines[0], PemuBhvStandUp);
+    EXPECT_EQ(PemuWorkOf(far)->queue.routines[4], PemuBhvListenRadio);
 }
 } // namespace
 
