@@ -14,6 +14,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/motionctrl.h"
 #include "src/move.h"
@@ -558,6 +559,43 @@ TEST_F(PemuMood, TheTelevisionPlaysAMinuteAndItsWatcherLeavesWhenItStops) {
     EXPECT_LE(w->cooldowns[8], 3600);
     while (tv->data1->action != 0 && off < 100) Step(), ++off;
     EXPECT_EQ(tv->data1->action, 0);
+}
+
+// Only the programme drawn when the set comes on plays its jingle (the heard-music bits tell);
+// the change touch (tag 177) steps cartoon, drama, sports in silence. A radio's next track plays.
+TEST_F(PemuMood, SwitchingChannelsNeverReplaysAJingle) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* tv = TvCreate(&at);
+    ASSERT_NE(tv, nullptr);
+    std::memset(MusicHeardBits, 0, sizeof MusicHeardBits);
+    AlFieldCreate(AL_FIELD_SHOW_OFF, &at, 3.0f, 1);
+    int frames = 0;
+    while (tv->data1->action != 10 && frames < 60) Step(), ++frames;
+    ASSERT_EQ(tv->data1->action, 10); // the draw 0.5: the cartoon
+    EXPECT_NE(MusicHeard("pemu_g_tv_cartoon.adx"), 0);
+    std::memset(MusicHeardBits, 0, sizeof MusicHeardBits);
+    const KZS_VECTOR away = {0.0f, 0.0f, 90.0f};
+    Task* change = AlFieldCreate(177, &away, 3.0f, 0);
+    for (u8 next : {12, 8, 10}) {
+        change->data1->pos = at;
+        frames = 0;
+        while (tv->data1->action != next && frames < 5) Step(), ++frames;
+        change->data1->pos = away;
+        EXPECT_EQ(tv->data1->action, next);
+        Step();
+        Step();
+    }
+    for (const char* j : {"pemu_g_tv_sports.adx", "pemu_g_tv_cartoon.adx", "pemu_g_tv_drama.adx"})
+        EXPECT_EQ(MusicHeard(j), 0) << j;
+    const KZS_VECTOR far = {40.0f, 0.0f, 0.0f};
+    Task* radio = RadioCreate(&far);
+    ASSERT_NE(radio, nullptr);
+    radio->data1->action = 4; // the second track
+    change->data1->pos = far;
+    Step();
+    Step();
+    EXPECT_EQ(radio->data1->action, 5);
+    EXPECT_NE(MusicHeard("pemu_g_radicase3.adx"), 0);
 }
 
 TEST_F(PemuMood, AToyDrawsACreatureWhoseWishIsAbove2000) {
