@@ -753,8 +753,10 @@ s32 PemuBhvRide(Task* task) {
         if (--w->bhvCountA <= 0) {
             w->cooldowns[8] = 1800 + static_cast<s32>(PemuRand() * 1801.0f);
             w->flags |= PEMU_FLAG_MOVE;
-            // The jump-off replaces the ride: going on (0) runs it, where done (1) would
-            // step the queue past it.
+            // Off the toy, the rider lets go of it, so that another creature may ride it. The
+            // jump-off replaces the ride: going on (0) runs it, where done (1) would step the
+            // queue past it.
+            ALW_Unpair(task);
             PemuBehaviorSet(task, PemuBhvJumpOff, -1);
             return 0;
         }

@@ -596,7 +596,7 @@ TEST_F(GardenVisit, ACallBringsTheCreatureThatLikesThePlayerAndALiftShowsItsStat
 
 // The hero garden's rocking horse (the record's horse flag): a creature sent to ride it walks up,
 // jumps on, and its touch rocks the horse; the horse rocks while its rider sits in it, both for
-// 1800 frames, and the rider jumps off, kept from toys for 1800..3600 frames.
+// 1800 frames, and the rider jumps off and lets go of it, kept from toys for 1800..3600 frames.
 TEST_F(GardenVisit, ACreatureRidesTheHeroGardensHorseUntilItJumpsOff) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 2);
@@ -644,6 +644,7 @@ TEST_F(GardenVisit, ACreatureRidesTheHeroGardensHorseUntilItJumpsOff) {
     EXPECT_GE(w->cooldowns[8], 1800 - 1);
     EXPECT_LE(w->cooldowns[8], 3600);
     EXPECT_GE(Until(lag + 2, [horse] { return horse->data1->action == 0; }), 0);
+    EXPECT_EQ(ALW_EntryOf(horse)->partner, nullptr); // free for the next rider
 }
 
 // Player 1 lifts a fruit lying before it with the action button (the carried bit set, the fruit
