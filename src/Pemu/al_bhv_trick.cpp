@@ -44,14 +44,20 @@ void StepAlong(Task* task, s32 angle, f32 d) {
     p.z += kzCos(angle) * d;
 }
 
+// The first frame of a trick: its motion and state 1 (and counter A lo..hi).
+void Begin(Task* task, s32 motion) {
+    PemuMotionTo(task, motion, 0);
+    PemuWorkOf(task)->bhvState = 1;
+}
+void Begin(Task* task, s32 motion, s32 lo, s32 hi) {
+    Begin(task, motion);
+    PemuWorkOf(task)->bhvCountA = PemuRandRange(lo, hi);
+}
+
 // A motion held for lo..hi frames; 1 once they have run out.
 s32 TimedMotion(Task* task, s32 motion, s32 lo, s32 hi) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, motion, 0);
-        w->bhvCountA = PemuRandRange(lo, hi);
-        w->bhvState = 1;
-    }
+    if (w->bhvState == 0) Begin(task, motion, lo, hi);
     return --w->bhvCountA <= 0 ? 1 : 0;
 }
 
@@ -66,11 +72,8 @@ s32 RepeatStep(Task* task, s32 motion) {
 
 // A motion repeated lo..hi times.
 s32 Repeat(Task* task, s32 motion, s32 lo, s32 hi) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, motion, 0);
-        w->bhvCountA = PemuRandRange(lo, hi);
-        w->bhvState = 1;
+    if (PemuWorkOf(task)->bhvState == 0) {
+        Begin(task, motion, lo, hi);
         return 0;
     }
     return RepeatStep(task, motion);
@@ -100,9 +103,7 @@ s32 PemuTrickStart(Task* task) {
 s32 PemuBhvTrickRoll(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, 113, 0);
-        w->bhvCountA = PemuRandRange(120, 180);
-        w->bhvState = 1;
+        Begin(task, 113, 120, 180);
     } else if (w->bhvState == 1 && PemuMotionEnded(task)) {
         w->bhvState = 2;
     }
@@ -132,8 +133,7 @@ s32 PemuBhvTrickSequence(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->motion.stepScale = 1.5f;
     if (w->bhvState == 0) {
-        PemuMotionTo(task, kMotions[0], 0);
-        w->bhvState = 1;
+        Begin(task, kMotions[0]);
         return 0;
     }
     if (w->bhvState >= 3) StepAlong(task, w->common.ang[1], 0.3f);
@@ -173,9 +173,7 @@ s32 PemuBhvTrickShake(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     switch (w->bhvState) {
     case 0:
-        PemuMotionTo(task, 282, 0);
-        w->bhvCountA = PemuRandRange(120, 220);
-        w->bhvState = 1;
+        Begin(task, 282, 120, 220);
         [[fallthrough]];
     case 1: {
         if (--w->bhvCountA > 0) return 0;
@@ -213,11 +211,7 @@ s32 PemuBhvTrickGoLoop(Task* task) {
 
 s32 PemuBhvTrickDig(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 1, 0);
-        w->bhvCountA = PemuRandRange(120, 240);
-        w->bhvState = 1;
-    }
+    if (w->bhvState == 0) Begin(task, 1, 120, 240);
     if (--w->bhvCountA > 0) return 0;
     if (w->bhvState == 2) return 1;
     const s32 yaw = w->common.ang[1];
@@ -234,8 +228,7 @@ s32 PemuBhvTrickDig(Task* task) {
 s32 PemuBhvTrickRun(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, 306, 0);
-        w->bhvState = 1;
+        Begin(task, 306);
         return 0;
     }
     if (w->bhvState == 1) {
@@ -257,8 +250,7 @@ s32 PemuBhvTrickCall(Task* task) {
 s32 PemuBhvTrickSparkle(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, 285, 0);
-        w->bhvState = 1;
+        Begin(task, 285);
         return 0;
     }
     if (PemuMotionStopped(task)) return 1;
@@ -271,10 +263,8 @@ s32 PemuBhvTrickSparkle(Task* task) {
 }
 
 s32 PemuBhvTrickOnce(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 303, 0);
-        w->bhvState = 1;
+    if (PemuWorkOf(task)->bhvState == 0) {
+        Begin(task, 303);
         return 0;
     }
     return PemuMotionStopped(task);

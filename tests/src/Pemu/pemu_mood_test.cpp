@@ -20,8 +20,8 @@
 #include "src/move.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "tests/support/garden_floor.h"
 #include "tests/support/garden_save_writer.h"
-#include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
@@ -34,31 +34,12 @@ s32 FixedRandom() {
 }
 
 // A creature on a flat garden floor.
-class PemuMood : public LandTestBase {
+class PemuMood : public GardenFloorTest {
   protected:
     void SetUp() override {
-        LandTestBase::SetUp();
-        ColliSystemReset();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = 1;
-        PemuUpdateEnabled = 1;
-        PemuLifeTimerReset();
+        GardenFloorTest::SetUp();
         FixedDraw = 16384;
         GameRandomHook = FixedRandom;
-        object = MakeObject(FlatGround(ground, 100.0f), {0, 0, 0});
-        entries = {MakeEntry(&object, {0, 0, 0}, 142.0f, 0x1u)};
-        table = MakeTable(entries, 0);
-        Use(&table);
-        LandPolyCacheUpdate();
-    }
-    void TearDown() override {
-        GameRandomHook = nullptr;
-        TaskReleaseAll();
-        ColliListsClear();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = -1;
-        PemuUpdateEnabled = 0;
-        LandTestBase::TearDown();
     }
     Task* Child(KZS_VECTOR at = {0, 0, 0}) {
         GardenChildSlot(&slot, 1);
@@ -74,15 +55,7 @@ class PemuMood : public LandTestBase {
         for (s8& a : slot.ailments) a = 0;
         for (s8& p : slot.personality) p = 0;
     }
-    static void Step() {
-        TaskRunLevels();
-        ColliFrameRun();
-    }
     PemuSlot slot{};
-    TestColliModel ground;
-    KZS_OBJECT object{};
-    std::vector<LandEntry> entries;
-    LandTable table{};
 };
 
 TEST_F(PemuMood, SleepYawnAndGrumpyScores) {

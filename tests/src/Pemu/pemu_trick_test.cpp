@@ -17,7 +17,7 @@
 #include "src/random.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
-#include "tests/support/land_builder.h"
+#include "tests/support/garden_floor.h"
 #include "tests/support/log_count.h"
 
 namespace {
@@ -34,59 +34,25 @@ s32 Count(const ParticleKind& kind) {
 }
 
 // A child creature on a flat garden floor, with the particle core running.
-class PemuTrick : public LandTestBase {
+class PemuTrick : public GardenFloorTest {
   protected:
     void SetUp() override {
-        LandTestBase::SetUp();
-        ColliSystemReset();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = 1;
-        PemuUpdateEnabled = 1;
-        PemuLifeTimerReset();
+        GardenFloorTest::SetUp();
         TrickDraw = 16384;
         GameRandomHook = TrickRandom;
         ParticleCoreTaskCreate();
-        object = MakeObject(FlatGround(ground, 100.0f), {0, 0, 0});
-        entries = {MakeEntry(&object, {0, 0, 0}, 142.0f, 0x1u)};
-        table = MakeTable(entries, 0);
-        Use(&table);
-        LandPolyCacheUpdate();
-        GardenChildSlot(&slot, 1);
-        for (u16& n : slot.needs)
-            n = 0;
-        for (u8& e : slot.emotions)
-            e = 0;
-        for (s8& a : slot.ailments)
-            a = 0;
-        for (s8& p : slot.personality)
-            p = 0;
-        const f32 at[3] = {0, 0, 0};
-        pemu = CreatePemu(&slot, 0, nullptr, at, 0);
+        pemu = CalmCreature(&slot, {0, 0, 0});
         ASSERT_NE(pemu, nullptr);
         w = PemuWorkOf(pemu);
     }
     void TearDown() override {
         if (w) w->motion.table = nullptr;
-        GameRandomHook = nullptr;
         ParticleCoreTaskRelease();
-        TaskReleaseAll();
-        ColliListsClear();
-        ALW_Init();
-        GardenArea = GardenAreaRequested = -1;
-        PemuUpdateEnabled = 0;
-        LandTestBase::TearDown();
-    }
-    static void Step() {
-        TaskRunLevels();
-        ColliFrameRun();
+        GardenFloorTest::TearDown();
     }
     PemuSlot slot{};
     Task* pemu = nullptr;
     PemuWork* w = nullptr;
-    TestColliModel ground;
-    KZS_OBJECT object{};
-    std::vector<LandEntry> entries;
-    LandTable table{};
 };
 
 // Which kinds teach a trick, and the boredom candidate with a starter that fails or succeeds.
