@@ -39,11 +39,10 @@ struct HorseWork {
     MotionCtrl motion;
     MotionEntry table[5];
 };
+static_assert(sizeof(HorseWork) == 48 + 76 + 5 * 28);
 
 // Nothing pushes the horse and it pushes nothing: the rider sits in it.
 const ColliShape kHorseShape = {0, COLLI_FORM_SPHERE, 0xF0, 0, 0, {0.0f, 1.5f, 0.0f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
-
-void HorseExec(Task* t);
 
 HorseWork* HorseOf(Task* t) {
     return reinterpret_cast<HorseWork*>(t->data1);
@@ -89,7 +88,7 @@ void HorseExec(Task* t) {
     ColliEnlist(t);
 }
 
-// The first frame: motions (idle), movement record and collision, then the horse's own frame.
+// The first frame: motions (idle), movement record and collision; the horse's frame follows.
 void HorseStart(Task* t) {
     HorseWork* h = HorseOf(t);
     for (MotionEntry& e : h->table) e = {nullptr, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 0.0f, 1.0f};
@@ -197,8 +196,8 @@ namespace {
 // reader's hands, turned as the reader is.
 void BookExec(Task* t) {
     TaskData1* d = t->data1;
-    if (const Task* reader = t->parent; reader && reader->data1) {
-        const PemuWork* w = PemuWorkOf(const_cast<Task*>(reader));
+    if (Task* reader = t->parent; reader && reader->data1) {
+        const PemuWork* w = PemuWorkOf(reader);
         d->pos = {(w->handPoint[0].x + w->handPoint[1].x) * 0.5f, (w->handPoint[0].y + w->handPoint[1].y) * 0.5f,
                   (w->handPoint[0].z + w->handPoint[1].z) * 0.5f};
         d->ang[1] = w->common.ang[1];

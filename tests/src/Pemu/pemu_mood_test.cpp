@@ -796,6 +796,17 @@ TEST_F(PemuMood, APlaySkillStartsItsPlayAndNoSkillKeepsTheBehaviour) {
         EXPECT_EQ(PemuKnownActStart(pemu), c.started ? 1 : 0) << c.bits;
         EXPECT_EQ(w->queue.routines[0], c.started ? c.started : PemuBhvIdle) << c.bits;
     }
+    // A bored creature (draws 0.45: no performance, a known act) starts its play.
+    Calm();
+    slot.knownBits = 1 << 7;
+    slot.needs[4] = 8000;
+    FixedDraw = 14746;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    f32 best = 0.2f;
+    PemuCandBored(pemu, &best);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvPlay331);
+    EXPECT_EQ(slot.needs[4], 3000);
+    EXPECT_EQ(best, 0.99f);
     // A timed play lasts 600 + 0..200 frames (the draw 0.5 gives 100 more).
     FixedDraw = 16384;
     w->bhvState = 0;
