@@ -258,7 +258,7 @@ s32 CardSlotsMarkUnread();
 void CardRelease();
 void CardIndicatorSet(u8 value);
 s32 GardenSaveListed(s32 n);
-// 1 when the garden save is available, else 0.
+// 1 when the garden save file reads whole and its record passes its check, else 0.
 s32 GardenSaveUsable(s32 slot);
 void CardIndicatorExec(Task* task);
 void CardIndicatorDestructor(Task* task);

@@ -9,6 +9,8 @@
 #include "port/timer.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/OBJECT/ef_message.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_save.h"
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -20,9 +22,9 @@ s32 CardSlotStatus[2];
 u8 CardBusy = CARD_IDLE;
 u8 CardBusyEnded;
 Task* CardCurrentTask;
-// Minimal stand-in (weak) for the session start's save-indicator task until the session defines
-// its own; the memory-card warning code makes the task.
-__attribute__((weak)) Task* CardIndicatorTask = nullptr;
+// The save-access indicator task: made by the session start, the menu mode, the cut-scene mode
+// and the memory-card warning when it does not exist; its destructor clears this.
+Task* CardIndicatorTask = nullptr;
 CardIndicatorView CardIndicator;
 
 namespace {
@@ -365,10 +367,17 @@ s32 GardenSaveListed(s32) {
     return 0;
 }
 
-// Minimal stand-in until the garden's save layer is built: the garden save counts as usable
-// when its file exists.
-s32 GardenSaveUsable(s32) {
-    return kzFileCheck("./resource/gd_PC/SAVEDATA/TARVO2B__ALF") == KZ_FILE_OK ? 1 : 0;
+// The garden save is usable when its file reads whole and its record passes the garden's check
+// (a missing, short or damaged file would only give a new garden). The busy state is left as it
+// was: the read marks it only for its own length.
+s32 GardenSaveUsable(s32 slot) {
+    GardenRecord* record = static_cast<GardenRecord*>(MEM_CALLOC(1, sizeof(GardenRecord)));
+    if (!record) return 0;
+    const u8 busy = CardBusy;
+    const s32 usable = GardenSaveRead(slot, record) && GardenCheckTest(record) ? 1 : 0;
+    CardBusy = busy;
+    MEM_FREE(record);
+    return usable;
 }
 
 const char* CardIndicatorText(s32 language) {

@@ -1,4 +1,4 @@
-// Effect buffer. Minimal stand-in until the effects are built: allocation and release only.
+// Effect buffer (see effect2.h): allocation and release.
 #include "src/effect2.h"
 
 #include "src/memmgr.h"

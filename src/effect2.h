@@ -1,4 +1,5 @@
-// Effect buffer shared by the common effects, kept for the program's life.
+// Effect buffer: one block allocated at start-up and kept for the program's life. No routine of
+// this game reads or writes its contents; it is kept for the memory budget it stands for.
 #pragma once
 #include "src/gametypes.h"
 

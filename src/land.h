@@ -171,8 +171,8 @@ extern KZS_ANGLE GravityAngZ;
 extern KZS_ANGLE GravityAngY;
 extern s32 GravityWord;
 // The second gravity set (direction and its x and z tilts), the second player's on the stages that
-// give the two players different gravities. Minimal stand-in until those stages are built: the
-// set exists and reads as normal gravity.
+// give the two players different gravities (PlayerGravityDirSet fills it on stages 40 and 44);
+// it reads as normal gravity until a stage sets it.
 extern KZS_VECTOR GravityDir2;
 extern KZS_ANGLE GravityAngX2;
 extern KZS_ANGLE GravityAngZ2;

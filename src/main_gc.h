@@ -49,7 +49,9 @@ extern u8 StoryChain;            // the session continues straight into the next
 extern u8 RoundWins[2];          // rounds won by player 1 and 2 in the current match
 extern u8 RoundWinnerChar;       // character of the last round winner, 0xFF none
 extern s16 EmblemCountSeen;      // the emblem count the player was last shown
-// Play-state flags of the game core. Minimal stand-ins: only the cut-scene player uses them yet.
+// Play-state flags of the game core, set by the cut-scene player, the mini events, the kart
+// result choice and the ending. Only GamePauseByte is read (by the cut-scene clock); the others
+// are kept as their setters leave them.
 extern u8 GamePauseByte;    // while set the event time stands still; the event save wait clears it
 extern u8 PlayShowFlag;     // set by the event mode's free
 extern s32 PlayControlWord; // 0 while a two-player kart result choice is open, else 1

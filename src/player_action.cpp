@@ -15,7 +15,7 @@
 #include "src/player_contact.h"
 #include "src/player_local.h"
 #include "src/player_move.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/player_steer.h"
 #include "src/random.h"
 #include "src/sound.h"

@@ -16,7 +16,7 @@
 #include "src/player_miss.h"
 #include "src/player_motion.h"
 #include "src/player_request.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"

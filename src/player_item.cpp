@@ -9,7 +9,7 @@
 #include "src/player_file.h"
 #include "src/player_miss.h"
 #include "src/player_request.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/score.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"

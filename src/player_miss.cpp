@@ -15,7 +15,7 @@
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_request.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/player_start.h"
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"

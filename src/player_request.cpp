@@ -5,7 +5,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/land.h"
 #include "src/path.h"
 #include "src/player.h"

@@ -9,7 +9,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"

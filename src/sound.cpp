@@ -13,7 +13,6 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/sound_mgr.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"

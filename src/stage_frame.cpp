@@ -38,7 +38,7 @@
 #include "src/player_file.h"
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/playersub.h"
 #include "src/random.h"
 #include "src/set.h"

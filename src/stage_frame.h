@@ -4,8 +4,7 @@
 // A stage lives in its own folder, src/stgNN_<name>/ (stage 0: src/stg00_test/), and consists of:
 //  1. Prolog. The module table (src/module_table.h) already names the prolog of every stage
 //     ("stg%02d" -> Stg00Prolog, Stage03Prolog ...). The module defines that routine, which only
-//     does `CurrentMode = &its ModeRecord;`, and takes the stage's STAGE_STANDIN line out of
-//     src/stage_standins.cpp. Nothing else registers it.
+//     does `CurrentMode = &its ModeRecord;`. Nothing else registers it.
 //  2. ModeRecord: {"STGnn   " (eight characters, blank-padded, no terminator), kind 0, init,
 //     free, MODE_EXEC_TASK(per-frame routine)}. The per-frame routine runs as the exec of the
 //     level-2 task "pfo->exec.subprgmanager" that StageStart makes at play start and again after

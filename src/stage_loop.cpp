@@ -27,7 +27,6 @@
 #include "src/screen_fade.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/sound_standins.h"
 #include "src/stage_clear.h"
 #include "src/stagename.h"
 #include "src/stage_play.h"
@@ -58,6 +57,7 @@ u8 PausedBy = 0;
 s8 PauseMenuItem = 0;
 u8 PauseMenuCount = 6;
 u8 ResetWaitFrames = 0;
+s32 PortScreenFlag = 0;
 s32 PauseMenuLevel = 1;
 s32 QuitDialogOpen = 0;
 s32 RestartDialogOpen = 0;

@@ -28,6 +28,10 @@ extern s32 PauseMenuLevel;    // 1 main page, 2 the help page
 extern s32 QuitDialogOpen, RestartDialogOpen;
 extern s32 DialogYes;         // the dialog's choice: 1 yes, 0 no
 extern u8 SavedBackColour[4]; // the back colour while the pause menu is open
+// Set while one of the port's own screens runs over the game: the loop sets it around the
+// leaderboard, control-map and how-to-play pages it opens from the pause menu; the sound's
+// focus handling and the store's hooks read it.
+extern s32 PortScreenFlag;
 extern s32 SavedInGameFlag;   // InGameFlag while the pause menu is open
 extern s8 PauseMenuHidden;    // -1 while player 1 holds 0x200 and 0x400: the menu is not drawn
 extern s16 DirHoldDelay;      // direction lock of the pause menu

@@ -34,7 +34,6 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
-#include "src/sound_standins.h"
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"

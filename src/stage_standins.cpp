@@ -1,8 +1,4 @@
-// Play modules of stages 3 to 59.
-// Minimal stand-ins until the stages are built: each stage is a play module whose exec is the one
-// the module table gives it (empty, its own, or the shared fog start) and whose init and free
-// are the shared ones below. A stage module built in its own folder takes its line out of this
-// file.
+// The plain stage world that scenarios run their own objects in (see stage_standins.h).
 #include "src/stage_standins.h"
 
 #include <cstdio>
@@ -94,15 +90,15 @@
 #include "src/task.h"
 
 namespace {
-// The hook slots the stand-in stages fill: the damage hook and the hunt pieces' two.
+// The hook slots the plain world fills: the damage hook and the hunt pieces' two.
 const u32 kStandInHooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_HUNT_TOUCH) |
                           StageHookBit(STAGE_HOOK_HUNT_FOUND);
-// The record a stage's module runs under while a test gives the stand-in stages its own list.
+// The record a stage's module runs under while a test gives the plain world its own list.
 ModeRecord g_seamMode;
 
 void StandInObjectExec(Task*) {}
 
-// The stand-in object and the common block of placed objects that every stage list carries.
+// A placeholder object and the common block of placed objects that every stage list carries.
 SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"},
     {TASK_DATA1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
@@ -291,16 +287,3 @@ void StageStandInSeam() {
     g_seamMode.free = StageStandInFree;
     CurrentMode = &g_seamMode;
 }
-
-#define STAGE_STANDIN(prolog, var, name, exec)                                                               \
-    namespace {                                                                                              \
-    ModeRecord var = {{name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7]},              \
-                      0,                                                                                     \
-                      StageStandInInit,                                                                      \
-                      StageStandInFree,                                                                      \
-                      MODE_EXEC_TASK(exec)};                                                                 \
-    }                                                                                                        \
-    void prolog() {                                                                                          \
-        CurrentMode = &var;                                                                                  \
-    }
-

@@ -1,7 +1,8 @@
-// Play modules of the stages not built yet (stages 3 to 59). They share one init and one
-// free that build the world every stage has: the land from the data module's
-// "objLandTable%04d", the SET files and objects, the camera files, the particle core and the
-// stage light file. Minimal stand-ins until each stage module is built in its own folder.
+// The plain stage world that scenarios run their own objects in: one init and one free that build
+// what every stage has (the land from the data module's "objLandTable%04d" or a given table, the
+// SET files and objects, paths, fall-out zones, the camera files, the particle core, the stage
+// light and fog files, the messenger and hints). Every stage module has its own init; this world
+// replaces it only while a test has given its own object list (StageStandInSeam).
 #pragma once
 #include "src/gametypes.h"
 
@@ -10,24 +11,24 @@ struct PathData;
 struct FallZone;
 struct LandTable;
 
-// Object list of the stand-in stages (default: one type, a level-2 task that only exists).
+// Object list of the plain world (default: a placeholder type and the common placed objects).
 extern SetObjList* StageStandInObjects;
 extern SetObjList StageStandInObjectsDefault;
-// Null-terminated path list of the stand-in stages (default: no paths).
+// Null-terminated path list of the plain world (default: no paths).
 extern PathData** StageStandInPaths;
-// Fall-out zones of the stand-in stages (default: an empty table).
+// Fall-out zones of the plain world (default: an empty table).
 extern const FallZone* StageStandInZones;
-// Land of the stand-in stages instead of the data module's table (default: null, the module's).
+// Land of the plain world instead of the data module's table (default: null, the module's).
 extern const LandTable* StageStandInLand;
-// Water level of the stand-in stages, answered to the bubbles' water-height question (default:
+// Water level of the plain world, answered to the bubbles' water-height question (default:
 // null, no water level: the question stays unasked, as on stages without flooding water).
 extern const f32* StageStandInWaterLevel;
-// The SET data block of the running stand-in stage, or null.
+// The SET data block of the running plain world, or null.
 extern void* StageStandInSetBlock;
 
 void StageStandInInit();
 void StageStandInFree();
-// While a test has given the stand-in stages its own object list, the loaded stage (a built
-// module included) runs the stand-in init and free with its own per-frame routine: one seam for
-// the object and enemy scenarios. Called by StageLoad after the module started.
+// While a test has given the plain world its own object list, the loaded stage runs the plain
+// init and free with its own per-frame routine: one seam for the object and enemy scenarios.
+// Called by StageLoad after the module started.
 void StageStandInSeam();

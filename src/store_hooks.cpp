@@ -11,7 +11,7 @@
 #include "src/pad.h"
 #include "src/pause_menu.h"
 #include "src/sound.h"
-#include "src/sound_standins.h"
+#include "src/stage_loop.h"
 #include "src/vibration.h"
 
 namespace {

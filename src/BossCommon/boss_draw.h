@@ -3,10 +3,6 @@
 // scaled chunk-model draw is DrawModelScaled, src/uvanim.h), dust in a random direction behind
 // the current facing, a bounded turn step, the impact shake of camera and pad, and the dynamic
 // land slot of an object (taken from a template, registered, and released by the destructor).
-//
-// Minimal stand-in for the land-slot part: only the release destructor and the taking of a slot
-// into the task's private-work slot (work16) that the stage objects ask for; the rest of the
-// boss helpers come with the bosses.
 #pragma once
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"

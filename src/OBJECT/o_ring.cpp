@@ -22,7 +22,7 @@
 #include "src/player.h"
 #include "src/player_item.h"
 #include "src/player_miss.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"

@@ -14,7 +14,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
-#include "src/menu/menu_standins.h"
+#include "src/menu/menu_blank.h"
 #include "src/menu/port_screens.h"
 #include "src/module_table.h"
 #include "src/pad.h"
@@ -48,11 +48,11 @@ ModeRecord ADVERTIZ = {{'A', 'D', 'V', 'E', 'R', 'T', 'I', 'Z'}, 3, MenuModeInit
 
 Task* g_lateDrawTask = nullptr;
 
-template <s32 R> void StandinLoad() {
-    MenuStandinLoad(R);
+template <s32 R> void BlankLoad() {
+    MenuBlankLoad(R);
 }
-template <s32 R> void StandinUnload() {
-    MenuStandinUnload(R);
+template <s32 R> void BlankUnload() {
+    MenuBlankUnload(R);
 }
 void Nothing() {}
 
@@ -120,7 +120,7 @@ MenuHandler HandlerOf(s32 id) {
 
 MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, TitleScreenLoad, TitleScreenUnload},
-    {0, StandinLoad<ROW_MAIN_MENU>, StandinUnload<ROW_MAIN_MENU>},
+    {0, BlankLoad<ROW_MAIN_MENU>, BlankUnload<ROW_MAIN_MENU>},
     {0, StageMapLoad, StageMapUnload},
     {0, StoryMainLoad, StoryMainUnload},
     {0, TwoPVSLoad, TwoPVSUnload},
@@ -139,7 +139,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, ScreenEffectScreenLoad, ScreenEffectUnload},
     {0, EmblemResultLoad, EmblemResultUnload},
     {0, BattleALoad, BattleAUnload},
-    {0, StandinLoad<ROW_TGS_TITLE>, StandinUnload<ROW_TGS_TITLE>},
+    {0, BlankLoad<ROW_TGS_TITLE>, BlankUnload<ROW_TGS_TITLE>},
     {0, BattleBLoad, BattleBUnload},
     {0, ControlMapScreenLoad, ControlMapScreenFree},
     {0, Nothing, Nothing},
@@ -148,7 +148,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
 
 void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &TitleRec,
-    MenuStandinRecord(ROW_MAIN_MENU),
+    MenuBlankRecord(ROW_MAIN_MENU),
     &StageMapRec,
     &StorySelectRec,
     &TwoPVSRec,
@@ -167,17 +167,17 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &ScreenEffectRec,
     &EmblemResultRec,
     &BattleARec,
-    MenuStandinRecord(ROW_TGS_TITLE),
+    MenuBlankRecord(ROW_TGS_TITLE),
     &BattleBRec,
 };
 const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
-    sizeof(TitleRecord),        sizeof(MenuStandinScreen), sizeof(StageMapRecord),
+    sizeof(TitleRecord),        sizeof(MenuBlankScreen), sizeof(StageMapRecord),
     sizeof(StorySelectRecord),  sizeof(TwoPVSState),       sizeof(MainMenuRecord),
     sizeof(SynopsisRecord),     sizeof(FadeBlock),         sizeof(OptionsRecord),
     sizeof(TvSettingRecord),    sizeof(SoundTestRecord),   sizeof(MenuFlowHeader),
     sizeof(FileSelectRecord),   sizeof(KartRaceState),     sizeof(MenuFlowHeader),
     sizeof(BossAttackRecord),   sizeof(TutorialRecord),    sizeof(ScreenEffectRecord),
-    sizeof(EmblemResultRecord), sizeof(BattleAState),      sizeof(MenuStandinScreen),
+    sizeof(EmblemResultRecord), sizeof(BattleAState),      sizeof(MenuBlankScreen),
     sizeof(BattleBState),
 };
 
@@ -322,7 +322,7 @@ void MenuCreateAll() {
         MenuDemoRestorePending = 0;
     }
     TitleCreate();
-    MenuStandinScreenCreate(ROW_MAIN_MENU, "mainMenuExec");
+    MenuBlankScreenCreate(ROW_MAIN_MENU, "mainMenuExec");
     StageMapCreate();
     ScreenEffectCreate();
     StoryMainCreate();
@@ -341,7 +341,7 @@ void MenuCreateAll() {
     TutorialCreate();
     EmblemResultCreate();
     BattleACreate();
-    MenuStandinScreenCreate(ROW_TGS_TITLE, "tgsTitleExec");
+    MenuBlankScreenCreate(ROW_TGS_TITLE, "tgsTitleExec");
     BattleBCreate();
     std::memset(&MenuStateRec, 0, sizeof(MenuStateRec));
     MusicLevelForMenus();

@@ -1,4 +1,4 @@
-// Front-end settings and flags. Minimal stand-in until the menu mode is built.
+// Front-end settings and flags (see frontend.h).
 #include "src/menu/frontend.h"
 
 u8 DemoKind = 0;

@@ -1,5 +1,4 @@
 // Front-end settings and flags that the title and the menus set for the game core.
-// Minimal stand-in until the menu mode is built: the values only, no screens.
 #pragma once
 #include "src/gametypes.h"
 

@@ -16,7 +16,6 @@
 #include "src/menu/menu.h"
 #include "src/menu/menu_cursor.h"
 #include "src/menu/frontend.h"
-#include "src/menu/menu_standins.h"
 #include "src/menu/port_screens.h"
 #include "src/pad.h"
 #include "src/pause_menu.h"

@@ -19,7 +19,6 @@
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
-#include "src/menu/menu_standins.h"
 #include "src/move.h"
 #include "src/pad.h"
 #include "src/sound.h"

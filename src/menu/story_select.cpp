@@ -11,7 +11,6 @@
 #include "src/score.h"
 #include "src/menu/menu_cursor.h"
 #include "src/stage_loop.h"
-#include "src/menu/menu_standins.h"
 #include "src/stage_session.h"
 #include "src/uvanim.h"
 

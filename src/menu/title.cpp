@@ -1,4 +1,5 @@
-// Title module ("TITLE"). Minimal stand-in until the front end is built: it ends at once.
+// Title module ("TITLE"): an entry of the module table that nothing starts (the title screen is
+// the menu mode's first menu). Its init and free are empty; its exec ends it at once.
 #include "src/module_table.h"
 
 namespace {

@@ -68,7 +68,7 @@
 #include "src/player.h"
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"

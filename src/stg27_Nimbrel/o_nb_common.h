@@ -1,6 +1,5 @@
-// Routines of the dark base's objects that the engine stage's objects share. Minimal stand-in:
-// the shutter's opening condition, the near flag of plain solid pieces and the set-up of table
-// decorations; the stage 27 module completes this file with its own objects.
+// Routines of the dark base's objects that the engine stage's objects share: the shutter's opening
+// condition, the near flag of plain solid pieces and the set-up of table decorations.
 #pragma once
 #include "src/gametypes.h"
 

@@ -26,7 +26,7 @@
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_miss.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/system.h"
+
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -13,6 +17,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
@@ -191,3 +196,24 @@ TEST_F(PlayerStart, PlacedBodyRefusesPushesUntilTheNextFrameStart) {
 }
 
 } // namespace
+
+TEST_F(PlayerStart, StageStartMakesEachCharacterByItsModuleAndNoPlayerForOtherNumbers) {
+    struct Case {
+        u8 character;
+        bool made;
+    } cases[] = {{0, true}, {4, true}, {7, true}, {8, false}, {12, false}, {255, false}};
+    for (const Case& c : cases) {
+        TaskReleaseAll();
+        probe.flushAll();
+        Player1Char = c.character;
+        plat::DebugCaptureStart();
+        PlayersCreate();
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(PlayerTaskTbl[0] != nullptr, c.made) << int(c.character);
+        EXPECT_EQ(Occurrences(log, "no character module"), c.made ? 0u : 1u) << int(c.character);
+        if (c.made) {
+            ASSERT_NE(PlayerWorkTbl[0], nullptr);
+            EXPECT_EQ(PlayerWorkTbl[0]->charId, c.character);
+        }
+    }
+}

@@ -7,7 +7,7 @@
 #include "src/Camera/camera_modes.h"
 #include "src/adx.h"
 #include "src/card.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"

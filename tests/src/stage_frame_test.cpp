@@ -21,7 +21,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_hunt.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/playersub.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"

@@ -10,7 +10,7 @@
 #include "src/Event/event_movie.h"
 #include "src/Event/minievent.h"
 #include "src/card.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/player.h"

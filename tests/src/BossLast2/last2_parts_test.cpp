@@ -14,7 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
 #include "src/figure/drumlow/foot_draw.h"
-#include "src/figure/figure_standin.h"
+#include "src/figure/figure.h"
 #include "src/player.h"
 #include "src/stagelight.h"
 #include "src/task.h"

@@ -27,7 +27,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"

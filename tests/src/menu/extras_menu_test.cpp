@@ -17,6 +17,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "platform/system.h"
+#include "tests/support/garden_save_writer.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
@@ -173,6 +174,30 @@ TEST_F(ExtrasMenu, RowsOfferTheirPlayOrAreRefused) {
             EXPECT_EQ(Player1Char, c.character) << c.what;
         }
     }
+    // The creature race row with a garden save file: only a whole file whose record passes the
+    // garden's check makes the save usable.
+    const std::string good = GardenSaveFileWrite(res, GardenRecordFixture());
+    std::string damaged = good;
+    damaged[12352 + 100] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string file;
+        s32 action;
+    } gardens[] = {{"a good garden save", good, EMBLEM_RACE},
+                   {"a garden save with a changed byte", damaged, EMBLEM_REFUSED},
+                   {"a garden save cut short", good.substr(0, 40000), EMBLEM_REFUSED}};
+    for (const auto& g : gardens) {
+        res.Put("SAVEDATA/TARVO2B__ALF", g.file);
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+        SaveImageBuf.gardenBytes[1] = 1;
+        EmblemResultBuild();
+        EmblemResultRec.page = 3;
+        EmblemResultRec.cursor = 0;
+        CardBusy = CARD_IDLE;
+        EXPECT_EQ(EmblemResultSelect(), g.action) << g.what;
+        EXPECT_EQ(CardBusy, CARD_IDLE) << g.what;
+    }
+
     // Help texts of locked rows are none.
     std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
     EmblemResultBuild();

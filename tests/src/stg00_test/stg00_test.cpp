@@ -15,7 +15,7 @@
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"

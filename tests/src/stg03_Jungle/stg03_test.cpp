@@ -24,7 +24,7 @@
 #include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/player_request.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"

@@ -14,7 +14,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/menu/frontend.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"

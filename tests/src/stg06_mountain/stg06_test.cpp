@@ -21,7 +21,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_request.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/stage_loop.h"

@@ -25,7 +25,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_miss.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"

@@ -16,7 +16,7 @@
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_file.h"
-#include "src/player_standins.h"
+#include "src/player_hooks.h"
 #include "src/set.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/stage_frame.h"
