@@ -197,11 +197,12 @@ TEST_F(PlayerStart, PlacedBodyRefusesPushesUntilTheNextFrameStart) {
 
 } // namespace
 
-TEST_F(PlayerStart, StageStartMakesEachCharacterByItsModuleAndNoPlayerForOtherNumbers) {
+TEST_F(PlayerStart, StageStartMakesEachCharacterByItsModuleAndAPlainWalkerForOtherNumbers) {
     struct Case {
         u8 character;
-        bool made;
-    } cases[] = {{0, true}, {4, true}, {7, true}, {8, false}, {12, false}, {255, false}};
+        const char* task; // null: the character's own module
+    } cases[] = {{0, nullptr}, {4, nullptr}, {7, nullptr}, {8, "CharacterPlain"}, {12, "CharacterPlain"},
+                 {255, "CharacterPlain"}};
     for (const Case& c : cases) {
         TaskReleaseAll();
         probe.flushAll();
@@ -209,11 +210,13 @@ TEST_F(PlayerStart, StageStartMakesEachCharacterByItsModuleAndNoPlayerForOtherNu
         plat::DebugCaptureStart();
         PlayersCreate();
         const std::string log = plat::DebugCaptureTake();
-        EXPECT_EQ(PlayerTaskTbl[0] != nullptr, c.made) << int(c.character);
-        EXPECT_EQ(Occurrences(log, "no character module"), c.made ? 0u : 1u) << int(c.character);
-        if (c.made) {
-            ASSERT_NE(PlayerWorkTbl[0], nullptr);
-            EXPECT_EQ(PlayerWorkTbl[0]->charId, c.character);
-        }
+        ASSERT_NE(PlayerTaskTbl[0], nullptr) << int(c.character);
+        ASSERT_NE(PlayerWorkTbl[0], nullptr) << int(c.character);
+        EXPECT_EQ(PlayerWorkTbl[0]->charId, static_cast<s8>(c.character)) << int(c.character);
+        EXPECT_EQ(Occurrences(log, "no character module"), c.task ? 1u : 0u) << int(c.character);
+        if (c.task)
+            EXPECT_STREQ(PlayerTaskTbl[0]->name, c.task);
+        else
+            EXPECT_STRNE(PlayerTaskTbl[0]->name, "CharacterPlain");
     }
 }

@@ -75,7 +75,7 @@ class StageFlow : public ::testing::Test {
 };
 
 TEST_F(StageFlow, DirectStartPlaysTheSyntheticStage) {
-    DirectStart = {12, 8, 0}; // character 8 walks as the minimal stand-in
+    DirectStart = {12, 8, 0}; // character 8 has no module: the plain walker
     int fadeFrames = 0;
     const int frames = Until(70, [&] {
         if (StageLoopState == 7) fadeFrames++;

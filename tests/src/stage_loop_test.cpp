@@ -184,7 +184,7 @@ TEST_F(StageLoop, HundredRingsClearAtTheNextFrameAndIgnoreThePause) {
 }
 
 TEST_F(StageLoop, FrozenFrameRunsLevelZeroAndTheFrozenPlayerOnly) {
-    Player1Char = 8; // the minimal stand-in falls 2 a step
+    Player1Char = 8; // no module: the plain walker falls 2 a step
     Play();
     TaskNewLinked(0, Level0, "L0");
     TaskNewLinked(3, Level3, "L3");

@@ -105,7 +105,7 @@ class WorldScenario : public ::testing::Test {
 };
 
 TEST_F(WorldScenario, WalkIntoTheFixedCameraOverAFeetPathWithARestingBall) {
-    DirectStart = {12, 8, 0}; // character 8 walks as the minimal stand-in
+    DirectStart = {12, 8, 0}; // character 8 has no module: the plain walker
     ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);
     ASSERT_NE(ManagePathTask, nullptr);
     TaskData1* player = PlayerData1Tbl[0];
