@@ -117,6 +117,13 @@ s32 PemuBhvWalkToTarget(Task* task) {
     return WalkTo(task, true);
 }
 
+void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRoutine b) {
+    ALW_SetTarget(task, target);
+    PemuBehaviorSet(task, PemuBhvWalkToTarget, -1);
+    PemuBehaviorAppend(task, a);
+    PemuBehaviorAppend(task, b);
+}
+
 s32 PemuBhvNotice(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {

@@ -137,10 +137,7 @@ s32 PemuBhvSleepStart(Task* task) {
     if (!near) return 0;
     if (!(PemuRand() > 0.5f + 0.003f * static_cast<f32>(w->slot->personality[2]))) return 0;
     if (!PemuIsRestPlace(near->registryEntry)) return 0;
-    ALW_SetTarget(task, near->registryEntry->task);
-    PemuBehaviorSet(task, PemuBhvWalkToTarget, -1);
-    PemuBehaviorAppend(task, PemuBhvTurnAroundC);
-    PemuBehaviorAppend(task, PemuBhvSleepDeep);
+    PemuWalkToTargetThen(task, near->registryEntry->task, PemuBhvTurnAroundC, PemuBhvSleepDeep);
     return 0;
 }
 

@@ -158,10 +158,7 @@ s32 PemuBhvTrickPlay(Task* task) {
     if (!(PemuRand() < 0.7f)) return 1;
     const PemuPerceptEntry* near = PemuNearestSeen(task, 3, 40.0f);
     if (!near || !PemuIsRestPlace(near->registryEntry)) return 1;
-    ALW_SetTarget(task, near->registryEntry->task);
-    PemuBehaviorSet(task, PemuBhvWalkToTarget, -1);
-    PemuBehaviorAppend(task, PemuBhvFaceTarget);
-    PemuBehaviorAppend(task, PemuBhvTrickPlayEnd);
+    PemuWalkToTargetThen(task, near->registryEntry->task, PemuBhvFaceTarget, PemuBhvTrickPlayEnd);
     return 0;
 }
 

@@ -763,6 +763,8 @@ void PemuSound(Task* task, s32 id);
 s32 PemuBhvTurnToGoal(Task* task);
 s32 PemuBhvWalkToGoal(Task* task);
 s32 PemuBhvWalkToTarget(Task* task);
+// The registry target becomes `target`; the queue walks to it, then runs a and b.
+void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRoutine b);
 s32 PemuBhvNotice(Task* task);
 s32 PemuBhvFaceTarget(Task* task);
 s32 PemuBhvTurnAroundB(Task* task);
