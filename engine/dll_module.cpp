@@ -32,3 +32,15 @@ void* DllSymbol(const char* name) {
     if (!DataDll || !DataDll->handle) return nullptr;
     return plat::ModuleSymbol(DataDll->handle, name);
 }
+
+int DllDataSpans(const void** bases, unsigned* sizes, int capacity) {
+    if (!DataDll || !DataDll->handle || !bases || !sizes) return 0;
+    int n = 0;
+    for (const plat::ModuleSpan& span : plat::ModuleSpans(DataDll->handle)) {
+        if (n >= capacity) break;
+        if (span.size > 0xFFFFFFFFu) continue;
+        bases[n] = span.base;
+        sizes[n++] = (unsigned)span.size;
+    }
+    return n;
+}

@@ -22,6 +22,9 @@ void DataDllLoad(DllModule** out, const char* path);
 bool DllModuleLoad(const char* path, DllModule* module);
 // Unloads the library and frees the record.
 void DllModuleRelease(DllModule* module);
+// The address ranges of the loaded data module's segments: up to capacity of them go to bases
+// and sizes, lowest first; returns how many were written (0 when none is loaded).
+int DllDataSpans(const void** bases, unsigned* sizes, int capacity);
 // The export of that name in the loaded data module, or null when none is loaded or the name
 // is missing.
 void* DllSymbol(const char* name);

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -98,6 +99,31 @@ Module* ModuleLoad(const std::string& path) {
 void* ModuleSymbol(Module* module, const char* name) {
     if (!module || !name || !*name) return nullptr;
     return dlsym(module->handle, name);
+}
+
+std::vector<ModuleSpan> ModuleSpans(Module* module) {
+    std::vector<ModuleSpan> spans;
+    if (!module) return spans;
+    struct link_map* map = nullptr;
+    if (dlinfo(module->handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return spans;
+    struct Search {
+        ElfW(Addr) base;
+        std::vector<ModuleSpan>* out;
+    } search{map->l_addr, &spans};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            Search* s = static_cast<Search*>(data);
+            if (info->dlpi_addr != s->base) return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& seg = info->dlpi_phdr[i];
+                if (seg.p_type == PT_LOAD && seg.p_memsz > 0)
+                    s->out->push_back(
+                        {reinterpret_cast<const void*>(info->dlpi_addr + seg.p_vaddr), seg.p_memsz});
+            }
+            return 1;
+        },
+        &search);
+    return spans;
 }
 
 void ModuleUnload(Module* module) {

@@ -1,6 +1,8 @@
 // Shared objects loaded at run time (the external data module) and their exports by name.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -14,6 +16,15 @@ struct Module;
 Module* ModuleLoad(const std::string& path);
 // The address of the export of that name, or null when the module or the name is missing.
 void* ModuleSymbol(Module* module, const char* name);
+// One address range the loaded module occupies (a loaded segment, its bytes past the file's
+// included).
+struct ModuleSpan {
+    const void* base;
+    size_t size;
+};
+// The loaded segments of the module, lowest first; empty for a null module or when the system
+// cannot tell them.
+std::vector<ModuleSpan> ModuleSpans(Module* module);
 // Unloads the module and frees its record.
 void ModuleUnload(Module* module);
 

@@ -8,6 +8,7 @@
 #include "engine/asyn_do.h"
 #include "engine/dll_module.h"
 #include "engine/path.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/gamelog.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
@@ -17,6 +18,7 @@ void DataLibraryUnload() {
     DataLibraryGeneration++;
     if (DataDll != nullptr) DllModuleRelease(DataDll); // also clears DataDll
     DataDll = nullptr;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
 void DataLibraryLoadJob(void* data) {
@@ -24,6 +26,11 @@ void DataLibraryLoadJob(void* data) {
     DataLibraryUnload();
     const std::string path = PathNormalize(std::string("./resource/") + (job->name ? job->name : ""));
     DataDllLoad(&DataDll, path.c_str());
+    // The module's data is outside input: the lists the library walks there stop at its ends.
+    const void* bases[CONVERT_MODULE_SPAN_MAX];
+    u32 sizes[CONVERT_MODULE_SPAN_MAX];
+    const int spans = DllDataSpans(bases, sizes, CONVERT_MODULE_SPAN_MAX);
+    ConvertModuleSpansSet(bases, sizes, spans);
     DataLibraryGeneration++;
     job->result = DataDll != nullptr && DataDll->handle != nullptr ? 1 : 0;
 }

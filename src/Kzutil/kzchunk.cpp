@@ -64,10 +64,11 @@ static void Xform(const KZS_MATRIX* m, const f32* p, const f32* n, f32* po, f32*
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
-    u32 room = ConvertRoomFrom(w) / 4; // 0: list not in a registered image (trusted)
+    u32 room = ConvertRoomFrom(w) / 4; // 0: a list the program made (in no file image nor the data module)
     for (u32 i = 0;;) {
         if (room && i >= room) {
-            GameLogWarn("kzDrawChunkLists: vertex list at %p runs past its image", (const void*)w);
+            GameLogRefuse("vertex list", "kzDrawChunkLists: vertex list at %p runs past its image",
+                          (const void*)w);
             return;
         }
         u32 header = w[i];
@@ -75,7 +76,7 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
         if (type == 0xFF) return;
         u32 size = header >> 16;
         if (room && i + 1 + size > room) {
-            GameLogWarn("kzDrawChunkLists: vertex chunk runs past its image");
+            GameLogRefuse("vertex list", "kzDrawChunkLists: vertex chunk runs past its image");
             return;
         }
         const u32* c = &w[i + 1];
@@ -84,12 +85,14 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
         if (!per || size < 1) continue;
         u32 offset = c[0] & 0xFFFF, count = c[0] >> 16;
         if (count * per > size - 1) {
-            GameLogWarn("kzDrawChunkLists: vertex chunk of type %u holds fewer vertices than it says", type);
+            GameLogRefuse("vertex list",
+                          "kzDrawChunkLists: vertex chunk of type %u holds fewer vertices than it says",
+                          type);
             continue;
         }
         if (offset + count > KZ_WORK_VERTICES) {
-            GameLogWarn("kzDrawChunkLists: vertices %u-%u lie beyond the work buffer", offset,
-                        offset + count);
+            GameLogRefuse("vertex list", "kzDrawChunkLists: vertices %u-%u lie beyond the work buffer",
+                          offset, offset + count);
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
@@ -122,7 +125,8 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             f32 wt = (f32)(ww >> 16) / 255.0f;
             u32 d = offset + (ww & 0xFFFF);
             if (d >= KZ_WORK_VERTICES) {
-                GameLogWarn("kzDrawChunkLists: weighted vertex target %u lies beyond the work buffer", d);
+                GameLogRefuse("vertex list",
+                              "kzDrawChunkLists: weighted vertex target %u lies beyond the work buffer", d);
                 continue;
             }
             KzWorkVertex& t = KzVertexWork[d];

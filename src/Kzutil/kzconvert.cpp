@@ -23,6 +23,12 @@ struct ConvertRegion {
     u8 isConsole;
 };
 ConvertRegion Regions[CONVERT_REGION_MAX];
+struct ModuleSpan {
+    const u8* base;
+    u32 size;
+};
+ModuleSpan ModuleSpans[CONVERT_MODULE_SPAN_MAX];
+s32 ModuleSpanCount;
 
 enum {
     TREE_DEPTH_MAX = 64,      // a drawable tree has at most 32 levels (the matrix stack)
@@ -196,7 +202,25 @@ s32 ConvertSpanValid(const void* p, u32 size) {
 }
 
 u32 ConvertRoomFrom(const void* p) {
-    return RoomFrom(p);
+    if (const u32 room = RoomFrom(p)) return room;
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < ModuleSpanCount; i++) {
+        const uintptr_t lo = (uintptr_t)ModuleSpans[i].base;
+        if (a >= lo && a - lo < ModuleSpans[i].size) return ModuleSpans[i].size - (u32)(a - lo);
+    }
+    return 0;
+}
+
+void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count) {
+    ModuleSpanCount = 0;
+    if (!bases || !sizes || count <= 0) return;
+    if (count > CONVERT_MODULE_SPAN_MAX) {
+        GameLogWarn("convert: the data module has %d segments; the first %d bound its lists", count,
+                    (s32)CONVERT_MODULE_SPAN_MAX);
+        count = CONVERT_MODULE_SPAN_MAX;
+    }
+    for (s32 i = 0; i < count; i++)
+        if (bases[i] && sizes[i]) ModuleSpans[ModuleSpanCount++] = {(const u8*)bases[i], sizes[i]};
 }
 
 void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {

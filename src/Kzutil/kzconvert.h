@@ -32,7 +32,7 @@ enum : u32 {
     CONSOLE_ADDR_EVENT_IDS = 0x817AFE60u,    // event and mini-event id tables
 };
 
-enum { CONVERT_REGION_MAX = 16 };
+enum { CONVERT_REGION_MAX = 16, CONVERT_MODULE_SPAN_MAX = 8 };
 
 // Registers a buffer that holds data addressed by console addresses from consoleAddress on
 // (size bytes at host). A buffer registered again at the same host address is updated.
@@ -49,8 +49,13 @@ void ConvertRegionReset();
 void* ConsoleAddressToHost(u32 consoleAddress);
 // 1 when [p, p + size) lies wholly inside one registered region.
 s32 ConvertSpanValid(const void* p, u32 size);
-// Bytes from p to the end of its registered region (0 when p lies in none).
+// Bytes from p to the end of its registered region, else of the data module's segment it lies
+// in (0 when p lies in none: a list the program made itself).
 u32 ConvertRoomFrom(const void* p);
+// The loaded data module's segments (count of them, at most CONVERT_MODULE_SPAN_MAX), replacing
+// those set before; a count of 0 forgets them. The lists the library walks there end at their
+// segment's end; the converters never touch them.
+void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count);
 
 // In-place byte reversal of count elements of size bytes (element sizes 2 and 4; also
 // called ByteOrderSwap). Copies when size is 1 and the arrays differ. Null or non-positive

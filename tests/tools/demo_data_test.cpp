@@ -17,7 +17,10 @@
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
@@ -191,6 +194,31 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
         const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
         EXPECT_GT(std::sqrt(dx * dx + dz * dz), 30.0f);
+    }
+}
+
+// The stages that draw their land as chunk models play on the demo land drawn as such: the
+// whole ground (twenty bands of 320 tiles, two triangles each) is drawn every frame, and the
+// data module's lists are bounded by its segments.
+TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
+    for (s32 stage : {25, 26, 34, 35, 36, 39}) {
+        SCOPED_TRACE(stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        EXPECT_EQ(LandMeshMode, 0);
+        ASSERT_NE(LandCurrent, nullptr);
+        const KZS_CHUNK_MODEL* first = (const KZS_CHUNK_MODEL*)LandCurrent->entries[0].object->model;
+        EXPECT_GT(ConvertRoomFrom(first), 0u); // the model record lies in the module
+        Frame();
+        u32 triangles = 0;
+        for (const plat::GpuDrawRecord& d : harness.gpu.draws)
+            triangles += d.primitiveCount;
+        EXPECT_GE(triangles, 20u * 320u * 2u);
+        for (const auto& [line, count] : LineCounts(plat::DebugCaptureTake()))
+            EXPECT_EQ(line.find("kzDrawChunkLists"), std::string::npos) << line;
     }
 }
 

@@ -3,9 +3,11 @@
 // person can see and play on. The ground is a square of half size 6000 at height -20, split into
 // 36 collision pieces of 2000 x 2000 in 100-unit cells (the land probes only look at polygons
 // starting near the point), drawn as a checkerboard of 50-unit tiles within 2000 of the start and
-// plain beyond (mesh models, as the stages' drawn land is). Near the start stand steps, a wall, a
-// ramp and pillars, drawn flat-shaded and solid (a character is about 10 units tall). Built as a 32-bit shared
-// object with the game's own land and model records.
+// plain beyond. Near the start stand steps, a wall, a ramp and pillars, drawn flat-shaded and solid
+// (a character is about 10 units tall). The drawn land is made of mesh models, as most stages draw
+// theirs; the stages that draw their land as chunk models (PLAIN_LAND_STAGE) get the same shapes as
+// chunk models, since a land table's drawn models are read as the kind its stage draws. Built as a
+// 32-bit shared object with the game's own land and model records.
 #include <vector>
 
 #include "src/Kzutil/kzmodel.h"
@@ -36,6 +38,13 @@ struct Drawn {
     KZS_OBJECT object{};
 };
 
+// The same shapes as a drawn chunk model with its lists.
+struct Chunked {
+    ChunkShape shape;
+    KZS_CHUNK_MODEL model{};
+    KZS_OBJECT object{};
+};
+
 // A collision model with its points and indices.
 struct Solid {
     std::vector<KZS_VECTOR> points;
@@ -45,10 +54,13 @@ struct Solid {
     KZS_OBJECT object{};
 };
 
-Drawn g_drawn[kDrawnGroups + 2]; // the tile bands, the plain ground around them, the features
+Drawn g_drawn[kDrawnGroups + 2];     // the tile bands, the plain ground around them, the features
+Chunked g_chunked[kDrawnGroups + 2]; // the same as chunk models
 Solid g_ground[kPieces * kPieces];
 Solid g_features;
-LandEntry g_entries[kDrawnGroups + 2 + kPieces * kPieces + 1];
+constexpr int kEntries = kDrawnGroups + 2 + kPieces * kPieces + 1;
+LandEntry g_entries[kEntries];      // mesh models drawn
+LandEntry g_chunkEntries[kEntries]; // chunk models drawn, the same collision entries
 
 void QuadIndices(Solid& s, const ShapeQuad& q) {
     for (const auto& c : q.corner) {
@@ -85,6 +97,20 @@ void DrawnFinish(Drawn& d, const std::vector<ShapeQuad>& quads) {
     d.object = {};
     d.object.model = &d.model;
     d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;
+}
+
+void ChunkedFinish(Chunked& c, const std::vector<ShapeQuad>& quads) {
+    c.shape = ChunkShapeBuild(quads);
+    c.model = {c.shape.vertexWords.data(), c.shape.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+    c.object = {};
+    c.object.model = &c.model;
+    c.object.scale[0] = c.object.scale[1] = c.object.scale[2] = 1.0f;
+}
+
+// Both drawn kinds of a set of quads.
+void ShapesFinish(int group, const std::vector<ShapeQuad>& quads) {
+    DrawnFinish(g_drawn[group], quads);
+    ChunkedFinish(g_chunked[group], quads);
 }
 
 // The features near the start (a character is 10 units tall): each a box drawn and solid.
@@ -147,14 +173,14 @@ struct Builder {
                                             : (light ? 0xFF60B048u : 0xFF3C8A30u);
                     quads.push_back({{{x0, kY, z0}, {x0, kY, z1}, {x1, kY, z0}, {x1, kY, z1}}, argb});
                 }
-            DrawnFinish(g_drawn[g], quads);
+            ShapesFinish(g, quads);
         }
         const u32 plain = 0xFF4A9A3Cu;
-        DrawnFinish(g_drawn[kDrawnGroups],
-                    {{{{-kHalf, kY, kTiled}, {-kHalf, kY, kHalf}, {kHalf, kY, kTiled}, {kHalf, kY, kHalf}}, plain},
-                     {{{-kHalf, kY, -kHalf}, {-kHalf, kY, -kTiled}, {kHalf, kY, -kHalf}, {kHalf, kY, -kTiled}}, plain},
-                     {{{-kHalf, kY, -kTiled}, {-kHalf, kY, kTiled}, {-kTiled, kY, -kTiled}, {-kTiled, kY, kTiled}}, plain},
-                     {{{kTiled, kY, -kTiled}, {kTiled, kY, kTiled}, {kHalf, kY, -kTiled}, {kHalf, kY, kTiled}}, plain}});
+        ShapesFinish(kDrawnGroups,
+                     {{{{-kHalf, kY, kTiled}, {-kHalf, kY, kHalf}, {kHalf, kY, kTiled}, {kHalf, kY, kHalf}}, plain},
+                      {{{-kHalf, kY, -kHalf}, {-kHalf, kY, -kTiled}, {kHalf, kY, -kHalf}, {kHalf, kY, -kTiled}}, plain},
+                      {{{-kHalf, kY, -kTiled}, {-kHalf, kY, kTiled}, {-kTiled, kY, -kTiled}, {-kTiled, kY, kTiled}}, plain},
+                      {{{kTiled, kY, -kTiled}, {kTiled, kY, kTiled}, {kHalf, kY, -kTiled}, {kHalf, kY, kTiled}}, plain}});
         // Features: drawn boxes and their collision faces, and a ramp.
         std::vector<ShapeQuad> quads;
         for (const Feature& f : kFeatures)
@@ -170,29 +196,35 @@ struct Builder {
         for (const ShapeQuad& q : quads)
             QuadIndices(g_features, q);
         SolidFinish(g_features, {0.0f, kY, 0.0f}, 1000.0f);
-        DrawnFinish(g_drawn[kDrawnGroups + 1], quads);
+        ShapesFinish(kDrawnGroups + 1, quads);
 
         int n = 0;
-        for (Drawn& d : g_drawn)
-            g_entries[n++] = {{0.0f, kY, 0.0f}, kHalf * 1.4143f, &d.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+        for (int g = 0; g < kDrawnGroups + 2; g++) {
+            g_entries[n] = {{0.0f, kY, 0.0f}, kHalf * 1.4143f, &g_drawn[g].object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+            g_chunkEntries[n] = g_entries[n];
+            g_chunkEntries[n++].object = &g_chunked[g].object;
+        }
         for (Solid& s : g_ground)
             g_entries[n++] = {s.model.centre, s.model.radius, &s.object, 0, 0, 0x1};
         g_entries[n++] = {g_features.model.centre, g_features.model.radius, &g_features.object, 0, 0, 0x1};
+        for (int i = kDrawnGroups + 2; i < kEntries; i++)
+            g_chunkEntries[i] = g_entries[i];
     }
 } g_builder;
 
-constexpr LandTable Table() {
+// The table of a stage: its drawn land of the kind the stage draws.
+constexpr LandTable Table(int stage) {
     LandTable t{};
-    t.count = (s16)(sizeof(g_entries) / sizeof(g_entries[0]));
+    t.count = (s16)kEntries;
     t.drawCount = kDrawnGroups + 2;
     t.drawDistance = 12000.0f;
-    t.entries = g_entries;
+    t.entries = PLAIN_LAND_STAGE(stage) ? g_chunkEntries : g_entries;
     return t;
 }
 } // namespace
 
 #define STAGE_LAND(nn)                                                                                       \
     extern "C" {                                                                                             \
-    __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table();                           \
+    __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table(1##nn - 100);                \
     }
 PLAY_STAGE_NUMBERS(STAGE_LAND)

@@ -7,3 +7,7 @@
     X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) \
     X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) \
     X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59)
+
+// The play stages that draw their land as chunk models (plain land, the mesh mode off); the others
+// draw mesh models. A data module's drawn land models for a stage must be of the kind it draws.
+#define PLAIN_LAND_STAGE(n) ((n) == 25 || (n) == 26 || (n) == 34 || (n) == 35 || (n) == 36 || (n) == 39)

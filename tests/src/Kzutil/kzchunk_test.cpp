@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
@@ -102,6 +104,31 @@ TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
     KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
     kzDrawChunkLists(&m);
     EXPECT_EQ(Log.size(), 1u);
+}
+
+// Lists of the data module are outside input: one without its end stops at the end of the
+// module's segment with a line, after what lies within is drawn; nothing past it is read.
+TEST_F(DrawTest, ADataModuleListWithoutItsEndStopsAtItsSegment) {
+    const float x = 7.0f;
+    uint32_t xw;
+    memcpy(&xw, &x, 4);
+    // Each segment is exactly its list: one type-41 vertex at entry 5, one strip of it.
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 5, xw, 0, 0, 0, 0, 0};
+    std::vector<uint16_t> poly = {64, 3, 1, 1, 5};
+    const void* bases[2] = {v.data(), poly.data()};
+    const u32 sizes[2] = {(u32)(v.size() * 4), (u32)(poly.size() * 2)};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+    plat::DebugCaptureStart();
+    kzDrawChunkLists(&m);
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_FLOAT_EQ(KzVertexWork[5].pos[0], 7.0f);
+    EXPECT_EQ(Log, (std::vector<std::string>{"strip 1"}));
+    EXPECT_NE(log.find("vertex list at"), std::string::npos) << log;
+    EXPECT_NE(log.find("has no end within its 5 halfwords"), std::string::npos) << log;
+    // Forgotten with the module: the same room is unknown again.
+    EXPECT_EQ(ConvertRoomFrom(v.data()), 0u);
 }
 
 std::vector<void*> Seen;
