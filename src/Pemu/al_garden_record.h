@@ -99,7 +99,6 @@ struct Task;
 void GardenCarryNote(Task* creature);
 Task* GardenCarriedPemuRestore();
 
-// The held item is given up: its record cleared, the carried notes forgotten, the held object let
-// go and retired. Minimal stand-in until the garden's carrying is built (the notes are the
-// garden module's carried category and record).
+// The held item is given up: its record cleared, the carried notes (the garden module's carried
+// category and record) forgotten, the held object let go and retired.
 void GardenCarriedItemDiscard();
