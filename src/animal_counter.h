@@ -33,6 +33,6 @@ extern Task* MinimalCounterTasks[2];
 // The count carried from a cleared stage into the next one.
 extern s8 MinimalCarriedCount;
 
-// ---- Minimal stand-in for a service of the front end ----
-// The results' freed-animal count.
+// The results' freed-animal count, written when the stage was cleared; no results screen of this
+// game shows it.
 extern u8 FreedAnimalResult;

@@ -513,7 +513,7 @@ void PlayerEventRelease(s32 base) {
     w->parts = nullptr;
 }
 
-// ---- Player 2's appearance (minimal stand-in) ----
+// ---- Player 2's appearance (its look is not known: a 60-frame task that draws nothing) ----
 
 namespace {
 constexpr s16 kAppearFrames = 60;

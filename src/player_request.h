@@ -110,6 +110,6 @@ PlayerWork* PlayerEventTakeOver(s32 base, PlayerEventParts* record);
 void PlayerEventRelease(s32 base);
 
 // Player 2's appearance effect: a flicker of 60 frames at the point (null: at player 2's
-// position). Minimal stand-in until the player effects are built: the "Player2Appear" task
-// keeps the point and counts its 60 frames; nothing is drawn yet. Null when none could be made.
+// position). Only its length is known: the "Player2Appear" task keeps the point and counts its
+// 60 frames, and draws nothing. Null when none could be made.
 Task* Player2AppearEffect(const KZS_VECTOR* point);

@@ -88,8 +88,9 @@ Particle* DustSpawnE(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32
 Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale, f32 phase);
 Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
 Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
-// One green poison puff at the point with the velocity and size (the second value is the puff's
-// own). MINIMAL STAND-IN: a plain dust particle tinted green until the puff's own kind is built.
+// One green poison puff at the point with the velocity and size. The puff's own particle kind
+// and its second value are not known here: a plain dust particle tinted green, the second value
+// unused.
 Particle* PoisonPuffSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size, f32 second);
 // The cut-scene kinds 4, 7, 10, 14 (one spark) and 15: shared looks turned at random.
 Particle* ParticleSpawnKind4(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
@@ -101,8 +102,8 @@ Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 // One drop particle (random roll and spin).
 Particle* DropParticleSpawn(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
-// The fizzle of a spent plasma shot. Minimal stand-in: a slow-fading spark until the shot
-// effects have their own particle kind.
+// The fizzle of a spent plasma shot. Its own particle kind is not known here: the slow-fading
+// spark (SparkSpawnC) stands for it.
 Particle* ShotFizzleSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 
 // Compound spawners; each returns the number of particles made.

@@ -1,5 +1,5 @@
-// Stand-in models built in code for objects whose models are program data this tree does not
-// have (a minimal stand-in until those models exist): flat-shaded mesh models of quads, each
+// Placeholder models built in code for objects whose models are program data this tree does not
+// have (no original data exists here): flat-shaded mesh models of quads, each
 // vertex a position and an RGBA colour, one strip per quad, so that a person sees where such an
 // object stands. The quad and box writers are inline so that the synthetic data modules, built
 // alone, write their land the same way.

@@ -1,7 +1,7 @@
 // Stage 23's waving flags HATA and HATA2, the spinning staff STAFF and the animated OIL (see
 // o_ul_objects.h). Their models, the staff's parts list and fall motion and the oil's shape
-// motion are stage data still to come: nothing is drawn, the knock-down throws no pieces, the
-// fall runs its stand-in length and the oil stays on frame 0 until they come.
+// motion are stage data this tree does not have: nothing is drawn, the knock-down throws no
+// pieces, the fall runs a length of our own and the oil stays on frame 0.
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"

@@ -30,7 +30,7 @@
 namespace {
 const char kFile[] = "o_eq_robot";
 
-// The stand-in circuit: a closed loop of radius 400 at height 60 around the building's centre;
+// The stage's own circuit (its real path is stage data this tree does not have): a closed loop of radius 400 at height 60 around the building's centre;
 // point 300 closes it.
 struct DefaultPath {
     KZS_VECTOR p[ROBOT_PATH_POINTS];

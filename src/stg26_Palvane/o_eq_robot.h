@@ -52,8 +52,8 @@ struct RobotWork {
 };
 
 // The path: 301 points, segments from point i to point (i + 1) mod 300. The stage's own table is
-// a stand-in loop until the stage data exists; tests may point this at their own 301 points
-// (null: the stage's table).
+// a plain loop (the real path is stage data this tree does not have); tests may point this at
+// their own 301 points (null: the stage's table).
 extern const KZS_VECTOR* Stage26RobotPath;
 // Non-zero: no path movement at all (0 in this stage).
 extern s16 RobotPathSwitch;

@@ -1,8 +1,8 @@
 // Stage 32's spinning meteor (see o_md_meteo.h).
 //
-// MINIMAL STAND-IN for the look: the two meteor models and their 30 pieces are stage data still
-// to come, so the sphere takes a radius of 21 (0.7 of a 30-unit model) and no pieces fly; the
-// touch, the sound, the blast and the spin run as the stage expects.
+// The two meteor models and their 30 pieces are stage data this tree does not have, so the sphere
+// takes a radius of 21 (0.7 of a 30-unit model) and no pieces fly; the touch, the sound, the
+// blast and the spin run as the stage expects.
 #include "src/stg32_Castiv/o_md_meteo.h"
 
 #include "src/OBJECT/comobj.h"

@@ -28,8 +28,8 @@
 
 namespace stg32 {
 namespace {
-// The node lists, land templates and models are stage data still to come. Our own stand-in: two
-// panels left and right of the centre, each with an inner part further out; the land of a panel
+// The node lists, land templates and models are stage data this tree does not have. Our own
+// layout instead: two panels left and right of the centre, each with an inner part further out; the land of a panel
 // a 16-wide slab, that of an inner part a 16-wide slab, both 120 high.
 struct PanelNode {
     KZS_VECTOR pos;      // the panel node (shutter space)

@@ -1,7 +1,7 @@
 // Stage 37's closing scene (see stg37.h): once the clear switch is pressed, two fixed camera shots
 // of 121 and 600 frames with the scene's sounds, then the stage is cleared for player 1.
-// MINIMAL STAND-IN: the scene's model tables (the resting scene, the frame-by-frame tables, the
-// turning piece and the rising water surface) are stage data still to come; nothing is drawn.
+// The scene's model tables (the resting scene, the frame-by-frame tables, the turning piece and
+// the rising water surface) are stage data this tree does not have: nothing is drawn.
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/adx.h"

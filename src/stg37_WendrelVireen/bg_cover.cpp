@@ -1,9 +1,8 @@
 // Stage 37's cover at the shaft (see stg37.h): closed until switch 4 is turned on, then a
 // 480-frame camera scene in which player 1 reads no pad and cannot be hurt, after which the
 // cover's collision becomes the open cover's. Also the collision tasks it owns ("BgColiExec").
-// MINIMAL STAND-IN: the cover's collision models and drawn models are stage data still to come;
-// slabs of the given reach at the shaft's head stand in for the collision models, and nothing is
-// drawn.
+// The cover's collision models and drawn models are stage data this tree does not have: slabs of
+// the given reach at the shaft's head serve as the collision models, and nothing is drawn.
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/OBJECT/comobj_block.h"

@@ -233,7 +233,8 @@ KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{MOTION_SLOT, MOTION_NODES, &g_motion}, {-1, 0, nullptr}};
 FogRecord g_fog;
 
-// The rails' stand-ins: three points each, straight from the real start to the real end.
+// The rails (their real shape is stage data this tree does not have): three points each,
+// straight from the real start to the real end.
 PathPoint1 g_railPoints[2][3];
 PathData g_rails[2];
 void RailStandIn(s32 i, const KZS_VECTOR& a, const KZS_VECTOR& b) {

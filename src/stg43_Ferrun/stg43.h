@@ -66,9 +66,9 @@ extern SetObjList Stage43Objects;
 extern void* Stage43SetBlock;
 // The object-set manager while it lives.
 extern Task* Stage43ObjSetManTask;
-// The two carts' rails (cart 0, cart 1). The rails are stage data still to come: straight
-// three-point stand-ins between the rails' real end points are installed; a stage build or a
-// test may point them elsewhere before the carts are made.
+// The two carts' rails (cart 0, cart 1). The rails' shapes are stage data this tree does not
+// have: straight three-point rails between their real end points are installed; a test may
+// point them elsewhere before the carts are made.
 extern PathData* Stage43CartRails[2];
 
 void Stage43Prolog();

@@ -7,7 +7,7 @@
 #include "src/task.h"
 
 namespace {
-// 40 wide, 40 high, 40 deep: the stand-in of a missing template.
+// 40 wide, 40 high, 40 deep: the block used when the template is missing.
 ComObjBlock g_block;
 } // namespace
 
