@@ -73,18 +73,6 @@ KZS_VECTOR Nozzle(const TaskData1* r, bool upright) {
     return {r->pos.x + off.x, r->pos.y + off.y, r->pos.z + off.z};
 }
 
-void SetMode(Task* rocket, s32 shape, u8 mode) {
-    TaskData1* r = rocket->data1;
-    if (!r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
-    ColliShape& s = r->colli->shapes[shape];
-    s.state = (u8)((s.state & ~3u) | mode);
-}
-void SetOn(Task* rocket, s32 shape, bool on) {
-    TaskData1* r = rocket->data1;
-    if (!r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
-    ColliShape& s = r->colli->shapes[shape];
-    s.attr = on ? (s.attr & ~(u32)COLLI_ATTR_DISABLED) : (s.attr | COLLI_ATTR_DISABLED);
-}
 
 void Hold(const TaskData1* d, RocketPadWork* w) {
     TaskData1* r = w->rocket->data1;
@@ -288,6 +276,28 @@ void RocketPadDestroy(Task* task) {
     task->work64 = nullptr;
 }
 
+void RocketShapeMode(Task* rocket, s32 shape, u8 mode) {
+    TaskData1* r = rocket ? rocket->data1 : nullptr;
+    if (!r || !r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
+    ColliShape& s = r->colli->shapes[shape];
+    s.state = (u8)((s.state & ~3u) | mode);
+}
+
+void RocketShapeOn(Task* rocket, s32 shape, bool on) {
+    TaskData1* r = rocket ? rocket->data1 : nullptr;
+    if (!r || !r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
+    ColliShape& s = r->colli->shapes[shape];
+    s.attr = on ? (s.attr & ~(u32)COLLI_ATTR_DISABLED) : (s.attr | COLLI_ATTR_DISABLED);
+}
+
+void RocketBodyColliAttach(Task* rocket, bool upright) {
+    TaskData1* r = rocket ? rocket->data1 : nullptr;
+    if (!r || !ColliAttach(rocket, kShapes, 2, 4) || !r->colli || !r->colli->shapes) return;
+    r->colli->shapes[0].state &= (u8)~3u;
+    if (upright) r->colli->shapes[0].centre.y = -9.4f;
+    ColliCalcRadius(rocket);
+}
+
 void RocketInit(Task* task) {
     Task* pad = Pad(task);
     const RocketPadWork* w = RocketPadWorkOf(pad);
@@ -295,11 +305,7 @@ void RocketInit(Task* task) {
     if (!w || !r || !pad->data1) return;
     const TaskData1* d = pad->data1;
     const bool upright = Upright(pad);
-    if (ColliAttach(task, kShapes, 2, 4) && r->colli && r->colli->shapes) {
-        r->colli->shapes[0].state &= (u8)~3u;
-        if (upright) r->colli->shapes[0].centre.y = -9.4f;
-        ColliCalcRadius(task);
-    }
+    RocketBodyColliAttach(task, upright);
     task->exec = RocketExec;
     task->dest = RocketDestroy;
     task->disp = RocketDisplay;
@@ -318,8 +324,8 @@ void RocketExec(Task* task) {
     TaskData1* r = task->data1;
     if (!RocketPadWorkOf(pad) || !r) return;
     if (r->index == ROCKET_NO_RIDER) {
-        SetOn(task, 1, true);
-        SetMode(task, 0, 0);
+        RocketShapeOn(task, 1, true);
+        RocketShapeMode(task, 0, 0);
         ColliEnlist(task);
         return;
     }
@@ -349,8 +355,8 @@ void RocketExec(Task* task) {
         const KZS_VECTOR at = Nozzle(r, Upright(pad));
         if (Particle* flame = ThrustSpawn(&vel, &at, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
     }
-    SetOn(task, 1, false);
-    if (task->userWord > 10) SetMode(task, 0, 2);
+    RocketShapeOn(task, 1, false);
+    if (task->userWord > 10) RocketShapeMode(task, 0, 2);
     PlaceRider(task, Upright(pad));
     SeKeep((SeId)SE_ROCKET_FLIGHT, task, 1, 0, 30);
     ColliEnlist(task);

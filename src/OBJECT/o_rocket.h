@@ -41,5 +41,11 @@ void RocketExec(Task* task);
 void RocketDisplay(Task* task);
 void RocketDestroy(Task* task);
 RocketPadWork* RocketPadWorkOf(const Task* task);
+// The rocket body's two collision shapes (list kind 4): the body's capsule (its mode bits
+// cleared; upright: its centre height negated) and the sphere a player is caught by.
+void RocketBodyColliAttach(Task* rocket, bool upright);
+// Shape n's mode bits (state & 3) := mode; shape n switched on or off. Nothing without shapes.
+void RocketShapeMode(Task* rocket, s32 shape, u8 mode);
+void RocketShapeOn(Task* rocket, s32 shape, bool on);
 // The in-flight hand point of a rider by character id.
 KZS_VECTOR RocketHandPoint(s32 charId);

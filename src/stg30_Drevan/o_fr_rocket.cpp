@@ -1,7 +1,4 @@
 // The launch rocket of stage 30 (see o_fr_rocket.h).
-//
-// MINIMAL STAND-IN for the rocket's own collision shapes (the body is not touched by shots yet)
-// and for the player's rail countdown while the rocket rises.
 #include "src/stg30_Drevan/o_fr_rocket.h"
 
 #include <cmath>
@@ -13,6 +10,7 @@
 #include "src/OBJECT/ef_thrust.h"
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -86,6 +84,8 @@ void OnPad(const TaskData1* d, RocketPadWork* w) {
 
 void Raise(TaskData1* d, RocketPadWork* w, s32 near) {
     TaskData1* r = w->rocket ? w->rocket->data1 : nullptr;
+    // A player by the rising pad may be taken by a rail while he moves upward.
+    if (near >= 0 && PlayerWorkTbl[near]) PlayerWorkTbl[near]->graceCounter = STROCKET_RAIL_GRACE;
     if (w->fade < 1.0f) {
         if (!TimeStopMask) w->fade += 0.5f;
         if (w->fade > 1.0f) w->fade = 1.0f;
@@ -203,6 +203,7 @@ void StRocketBodyStart(Task* task) {
     TaskData1* r = task ? task->data1 : nullptr;
     if (!pad || !pad->data1 || !RocketPadWorkOf(pad) || !r) return;
     const TaskData1* d = pad->data1;
+    RocketBodyColliAttach(task, Steep(d));
     task->exec = StRocketBodyExec;
     task->dest = RocketDestroy;
     task->disp = RocketDisplay;
@@ -224,8 +225,17 @@ void StRocketBodyExec(Task* task) {
     Task* pad = task ? task->parent : nullptr;
     TaskData1* r = task ? task->data1 : nullptr;
     RocketPadWork* w = RocketPadWorkOf(pad);
-    if (!w || !r || r->index == ROCKET_NO_RIDER) return;
-    if (TimeStopMask && !(pad->data1 && pad->data1->byte3)) return;
+    if (!w || !r) return;
+    if (r->index == ROCKET_NO_RIDER) {
+        RocketShapeOn(task, 1, true);
+        RocketShapeMode(task, 0, 0);
+        ColliEnlist(task);
+        return;
+    }
+    if (TimeStopMask && !(pad->data1 && pad->data1->byte3)) {
+        ColliEnlist(task);
+        return;
+    }
     task->spare++;
     const s32 p = r->index;
     if (r->action == ROCKET_FLYING) {
@@ -244,6 +254,8 @@ void StRocketBodyExec(Task* task) {
                                 d.z * k * f + (Rand() - 0.5f) * 0.25f};
         if (Particle* flame = ThrustSpawn(&vel, &r->pos, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
     }
+    RocketShapeOn(task, 1, false);
+    if (task->spare > 10) RocketShapeMode(task, 0, 2);
     // The rider is held at the nose.
     const bool current = w->rocket == task;
     const f32 back = current ? -3.0f : -4.0f;
@@ -251,5 +263,6 @@ void StRocketBodyExec(Task* task) {
     PlayerSetPosition(p, r->pos.x + back * c, r->pos.y - 6.0f, r->pos.z - back * s);
     PlayerSetAngles(p, 0, (KZS_ANGLE)(-(s32)r->ang[1]), 0);
     SeKeep((SeId)SE_ROCKET_FLIGHT, pad, 1, 0, 30);
+    ColliEnlist(task);
 }
 } // namespace stg30

@@ -232,6 +232,16 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     SwitchFlags[5] = 0;
 
     RocketPadWork* w = RocketPadWorkOf(pad);
+    // Each rocket carries its two shapes: the body (centre 9.4 high, -9.4 on a steep pad) and
+    // the catching sphere, switched on while nobody rides.
+    for (Task* p : {pad, up}) {
+        Task* r = RocketPadWorkOf(p)->rocket;
+        ASSERT_TRUE(r && r->data1->colli && r->data1->colli->shapes);
+        ASSERT_EQ(r->data1->colli->shapeCount, 2);
+        EXPECT_FLOAT_EQ(r->data1->colli->shapes[0].centre.y, p == up ? -9.4f : 9.4f);
+        EXPECT_EQ(r->data1->colli->shapes[0].state & 3, 0);
+        EXPECT_EQ(r->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    }
     ASSERT_GE(Until(120,
                     [&] {
                         PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
@@ -240,6 +250,10 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
               0);
     Task* rocket = w->rocket;
     ASSERT_NE(rocket, nullptr);
+    // By the rising pad the player's rail grace was renewed to 5 each frame (less one frame start).
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    EXPECT_GE(PlayerWorkTbl[0]->graceCounter, 4);
+    EXPECT_LE(PlayerWorkTbl[0]->graceCounter, 5);
     EXPECT_EQ(rocket->data1->index, 0);
     EXPECT_EQ(rocket->data1->action, ROCKET_CARRYING);
     const int aiming = Until(60, [&] { return pad->data1->action == RPAD_READY; });
@@ -247,6 +261,11 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     EXPECT_EQ(rocket->data1->action, ROCKET_FLYING);
     EXPECT_EQ(w->rocket, nullptr);
     EXPECT_EQ(w->rides, 1);
+    // Ridden, the catching sphere is off and, once the rocket has counted more than 10 ridden
+    // frames, the body's shape is in mode 2.
+    EXPECT_NE(rocket->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    ASSERT_GE(Until(10, [&] { return (rocket->data1->colli->shapes[0].state & 3) == 2; }), 0);
+    EXPECT_EQ(rocket->spare, 11u);
     const KZS_VECTOR target = {0.0f, 0.0f, -500.0f};
     KZS_VECTOR last{};
     ASSERT_GE(Until(100,
