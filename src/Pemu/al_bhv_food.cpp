@@ -9,6 +9,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/gamelog.h"
@@ -112,9 +113,10 @@ s32 PemuCheckFruit(Task* task) {
 }
 
 s32 PemuBhvFruitApproach(Task* task) {
-    // The parameter pop-up over the creature opens with the take once it is built.
     static const PemuApproachSpec kSpec = {AL_TAG_FRUIT, 182, true, 24631, PemuBhvFruitEat};
-    return PemuApproachStep(task, kSpec);
+    const s32 r = PemuApproachStep(task, kSpec);
+    if (PemuBehaviorRunning(task) == PemuBhvFruitEat) PemuParamPopupOpen(task); // taken
+    return r;
 }
 
 s32 PemuBhvFruitSeek(Task* task) {
@@ -213,6 +215,7 @@ s32 PemuBhvFruitEat(Task* task) {
             PemuMotionTo(task, 165, 60);
             w->bhvState = 11;
             LetGo(task);
+            PemuParamPopupCloseLater(task);
             PemuEyeSet(-1, 4, task);
             PemuMouthSet(-1, task, 2);
             PemuSound(task, 24642);
@@ -282,6 +285,7 @@ s32 PemuBhvFruitEat(Task* task) {
                     m->velocity = {kzSin(a) * 0.3f, 0.7f, kzCos(a) * 0.3f};
                 }
             }
+            PemuParamPopupClose(task);
             LetGo(task);
             w->bhvState = 13;
             return 0;
@@ -328,6 +332,7 @@ s32 PemuBhvFruitEat(Task* task) {
     if (ALW_TakeCommand(task) == 6) {
         PemuAttachmentAdd(task, -1, -0.1f);
         s->emotions[1] = s->emotions[2] = 200;
+        PemuParamPopupClose(task);
     }
     return 1;
 }
@@ -345,21 +350,44 @@ s32 PemuBhvAnimalApproach(Task* task) {
     return PemuApproachStep(task, kSpec);
 }
 
+// Two glitter sparks a frame circling up around the creature, at the angles a and -a, for 80
+// frames: index is the started flag, timer the frame count, ang[1] the angle, scale.y the height.
 void PemuAbsorbGlitterExec(Task* task) {
-    // The glitter particles themselves come with the garden's particle effects; the task keeps
-    // its count, angle and height and frees itself after 80 frames.
     TaskData1* d = task->data1;
-    if (!d) return;
+    const Task* parent = task->parent;
+    if (!d || !parent || !parent->data1) {
+        TaskRetire(task);
+        return;
+    }
     if (!d->index) {
         d->index = 1;
         d->scale.y = 0.0f;
     }
-    if (++d->timer > 80) {
+    ++d->timer;
+    const KZS_VECTOR& at = parent->data1->pos;
+    const f32 s = kzSin(d->ang[1]) * 2.3f, c = kzCos(d->ang[1]) * 2.3f;
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    const KZS_VECTOR p0 = {at.x + s, at.y + d->scale.y, at.z + c};
+    const KZS_VECTOR p1 = {at.x - s, at.y + d->scale.y, at.z + c};
+    GlitterSpawn(&p0, &still, 1.0f);
+    GlitterSpawn(&p1, &still, 1.0f);
+    if (d->timer >= 80) {
         TaskRetire(task);
         return;
     }
     d->ang[1] += 5461;
     d->scale.y += 0.06f;
+}
+
+// The ring of 40 glitter sparks bursting out of the creature when it takes the object in.
+static void PemuAbsorbGlitterRing(Task* task) {
+    const KZS_VECTOR& at = task->data1->pos;
+    for (s32 j = 0; j < 40; ++j) {
+        const KZS_ANGLE a = j * 1638;
+        const KZS_VECTOR p = {at.x, at.y + 0.5f + 0.3f * PemuRand(), at.z};
+        const KZS_VECTOR v = {0.5f * kzSin(a), 0.2f + 0.5f * PemuRand(), 0.5f * kzCos(a)};
+        GlitterSpawn(&p, &v, 1.0f);
+    }
 }
 
 void PemuAbsorb(Task* task, Task* object) {
@@ -423,6 +451,7 @@ void PemuAbsorb(Task* task, Task* object) {
         PemuAxisBAdd(task, c / 2.0f);
     }
     PemuStatGain(task, k, 2, 0);
+    PemuParamPopupCloseLater(task);
     LetGo(task);
 }
 
@@ -434,7 +463,8 @@ s32 PemuBhvAnimalAbsorb(Task* task) {
         w->bhvState = 1;
         w->bhvCountB = RandRange(90, 289);
         PemuSound(task, 4100);
-        if (Task* g = TaskSpawnChild(TASK_DATA1, PemuAbsorbGlitterExec, task)) (void)g;
+        TaskSpawnChild(TASK_DATA1, PemuAbsorbGlitterExec, task);
+        PemuParamPopupOpen(task);
         break;
     case 1: {
         Task* o = HeldObject(task);
@@ -443,6 +473,7 @@ s32 PemuBhvAnimalAbsorb(Task* task) {
             PemuMotionTo(task, 204, 0);
             PemuSound(task, 4101);
             w->bhvState = 2;
+            PemuAbsorbGlitterRing(task);
             if (o->data1) PemuAbsorb(task, o);
         }
         break;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_contpemu.h"
 #include "src/Pemu/al_garden_record.h"
@@ -21,6 +22,7 @@
 #include "src/main_gc.h"
 #include "src/minimal/minimal.h"
 #include "src/pad.h"
+#include "src/particlecore.h"
 #include "src/player.h"
 #include "src/score.h"
 #include "src/stage_clear.h"
@@ -173,6 +175,10 @@ TEST_F(StageToGarden, TheBoxKeyAndTwoAnimalsLeadIntoTheNeutralGarden) {
     });
     ASSERT_GE(absorbed, 0) << "running " << (void*)PemuBehaviorRunning(pemu);
     EXPECT_EQ(child->marks, 1u << 8);
+    s32 glitters = 0; // the ring of 40 and the circling sparks
+    for (const Particle* p = GlitterKind.first; p; p = p->next)
+        ++glitters;
+    EXPECT_GE(glitters, 40);
     // Row 8 of the animal table: -4, -8, +4, +40, 0, +20, +20, 0; stat 3 passes 99 and gains a
     // level and 3 x grade 0 + 11 + (0..4) points.
     const u8 progress[8] = {46, 42, 54, 10, 50, 70, 70, 50};

@@ -1,21 +1,34 @@
 // A creature and its food: the approach and take of a touched fruit, eating or refusing it, and
 // absorbing drives and small animals.
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
 #include "src/move.h"
+#include "src/particlecore.h"
+#include "src/random.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
 
 namespace {
+s32 GlitterCount() {
+    s32 n = 0;
+    for (const Particle* p = GlitterKind.first; p; p = p->next)
+        ++n;
+    return n;
+}
+
 class PemuFood : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -25,6 +38,8 @@ class PemuFood : public ::testing::Test {
         PemuUpdateEnabled = 0;
     }
     void TearDown() override {
+        GameRandomHook = nullptr;
+        ParticleCoreTaskRelease();
         TaskReleaseAll();
         ColliListsClear();
         ALW_Init();
@@ -62,10 +77,15 @@ TEST_F(PemuFood, ADarkCreatureThrowsAKindFiveFruitAway) {
     EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvFruitEat);
     ASSERT_NE(ALW_GetPartner(pemu), nullptr);
     EXPECT_EQ(ALW_GetPartner(pemu)->task, fruit);
+    Task* popup = PemuParamPopupCurrent; // opened with the take
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(PemuParamPopupWorkOf(popup)->owner, pemu);
     s32 result = 0;
     for (int i = 0; i < 10 && result == 0; ++i)
         result = PemuBhvFruitEat(pemu);
     EXPECT_EQ(result, 1);
+    EXPECT_EQ(PemuParamPopupWorkOf(popup)->state, 7); // closed with the throw
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_EQ(slot.attachment, 9);
     EXPECT_EQ(ALW_GetPartner(pemu), nullptr);
     EXPECT_FLOAT_EQ(MoveWorkOf(fruit)->velocity.y, 0.7f);
@@ -172,6 +192,77 @@ TEST_F(PemuFood, AbsorbingAnAnimalSetsItsMarkAndADriveNeverTouchesMarksOrParts) 
     EXPECT_EQ(slot.marks, 0u);
     EXPECT_FLOAT_EQ(slot.axisA, 0.0f);
 }
+// The ring of 40 glitter sparks when the object is taken in, and the glitter task's two sparks a
+// frame circling up (angles a and -a, 2.3 out, 30 degrees and 0.06 up a frame) for 80 frames.
+TEST_F(PemuFood, AbsorbingBurstsARingOfGlitterAndCirclesTwoSparksUpForEightyFrames) {
+    ParticleCoreTaskCreate();
+    GameRandomHook = [] { return 16384; }; // every draw 0.5
+    Task* pemu = Creature(2);
+    const KZS_VECTOR at = {0.0f, 1.0f, 3.0f};
+    Task* o = AL_MinimalCreate(5, &at, 0, nullptr, nullptr);
+    ASSERT_TRUE(pemu && o);
+    pemu->data1->pos = {10.0f, 2.0f, -4.0f};
+    PemuHoldTake(o, pemu);
+    PemuBehaviorSet(pemu, PemuBhvAnimalAbsorb, -1);
+    EXPECT_EQ(PemuBhvAnimalAbsorb(pemu), 0);
+    ASSERT_NE(PemuParamPopupCurrent, nullptr);
+    EXPECT_EQ(PemuParamPopupWorkOf(PemuParamPopupCurrent)->owner, pemu);
+    Task* glitter = pemu->child;
+    ASSERT_NE(glitter, nullptr);
+    ASSERT_EQ(glitter->exec, PemuAbsorbGlitterExec);
+    EXPECT_EQ(GlitterCount(), 0);
+    EXPECT_EQ(PemuBhvAnimalAbsorb(pemu), 0); // the lift's end: the ring, then the absorption
+    EXPECT_EQ(slot.marks, 1u << 5);
+    EXPECT_EQ(PemuParamPopupWorkOf(PemuParamPopupCurrent)->state, 6); // closes later
+    std::vector<const Particle*> ring;
+    for (const Particle* p = GlitterKind.first; p; p = p->next)
+        ring.insert(ring.begin(), p); // newest first
+    ASSERT_EQ(ring.size(), 40u);
+    const f32 turn = 6.28318531f / 65536.0f;
+    for (s32 j = 0; j < 40; j += 9) {
+        const KZS_VECTOR v = ParticleVelocity(ring[j]);
+        EXPECT_NEAR(ring[j]->pos.x, 10.0f, 1e-4f);
+        EXPECT_NEAR(ring[j]->pos.y, 2.65f, 1e-4f);
+        EXPECT_NEAR(ring[j]->pos.z, -4.0f, 1e-4f);
+        EXPECT_NEAR(v.x, 0.5f * std::sin(j * 1638 * turn), 2e-3f) << j;
+        EXPECT_NEAR(v.y, 0.45f, 1e-4f);
+        EXPECT_NEAR(v.z, 0.5f * std::cos(j * 1638 * turn), 2e-3f) << j;
+        EXPECT_FLOAT_EQ(ring[j]->size, 1.0f);
+    }
+
+    ParticleKindsClear();
+    struct Step {
+        s32 frame;
+        f32 x, y, z; // the first spark of the frame, relative to the creature; the second at -x
+    };
+    const Step steps[] = {{1, 0.0f, 0.0f, 2.3f}, {2, 1.15f, 0.06f, 1.99186f}, {4, 2.3f, 0.18f, 0.0f}};
+    s32 frame = 0;
+    for (const Step& st : steps) {
+        while (frame < st.frame) {
+            glitter->exec(glitter);
+            ++frame;
+        }
+        ASSERT_EQ(GlitterCount(), 2 * frame);
+        const Particle* second = GlitterKind.first;
+        const Particle* first = second->next;
+        EXPECT_NEAR(first->pos.x - 10.0f, st.x, 2e-3f) << st.frame;
+        EXPECT_NEAR(second->pos.x - 10.0f, -st.x, 2e-3f) << st.frame;
+        for (const Particle* p : {first, second}) {
+            EXPECT_NEAR(p->pos.y - 2.0f, st.y, 1e-4f) << st.frame;
+            EXPECT_NEAR(p->pos.z + 4.0f, st.z, 2e-3f) << st.frame;
+            EXPECT_FLOAT_EQ(ParticleVelocity(p).y, 0.0f);
+        }
+    }
+    while (frame < 79) {
+        glitter->exec(glitter);
+        ++frame;
+    }
+    EXPECT_EQ(glitter->exec, PemuAbsorbGlitterExec);
+    glitter->exec(glitter); // the 80th frame: its sparks, then it ends
+    EXPECT_EQ(GlitterCount(), 160);
+    EXPECT_NE(glitter->exec, PemuAbsorbGlitterExec);
+}
+
 TEST_F(PemuFood, SeedsAreTakenByWalkersAndPlantedByThoseWhoKnowHow) {
     Task* pemu = Creature(2);
     ASSERT_NE(pemu, nullptr);
