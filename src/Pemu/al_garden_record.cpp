@@ -298,9 +298,38 @@ Task* SeedMake(GardenItemRecord* r, const KZS_VECTOR* p, s32) {
     return SeedCreate(r->kind, p, nullptr, r);
 }
 
+// The object of an item record of the category (drive or animal, fruit, seed, headwear); a kind
+// out of the category's range or a record its maker refuses clears the record (logged), null.
+Task* ItemMake(s32 category, GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) {
+    Task* (*make)(GardenItemRecord*, const KZS_VECTOR*, s32) = nullptr;
+    s32 maxKind = -1;
+    switch (category) {
+    case ALW_CAT_ANIMAL: make = AnimalMake, maxKind = 24; break;
+    case ALW_CAT_FRUIT: make = FruitMake, maxKind = AL_FRUIT_KINDS - 1; break;
+    case ALW_CAT_SEED: make = SeedMake, maxKind = AL_SEED_KINDS - 1; break;
+    case ALW_CAT_HEADWEAR: make = HeadwearMake, maxKind = AL_HEADWEAR_KIND_MAX; break;
+    default: return nullptr;
+    }
+    Task* t = r->kind <= maxKind ? make(r, p, yaw) : nullptr;
+    if (!t) {
+        if (r->kind > maxKind)
+            GameLogWarn("garden record: item of category %d has kind %d, cleared", static_cast<int>(category),
+                        static_cast<int>(r->kind));
+        ItemRegionClear(r, 1);
+    }
+    return t;
+}
+
+// Player 1 takes the object in its hands.
+void Hold(Task* t, TaskData1* p, PlayerWork* pw) {
+    pw->held = t;
+    p->action = 26;
+    p->status |= PLST_HOLDING;
+    t->data1->status |= 0x8000; // carried
+}
 // One item region: records of this garden make their objects, records of the other gardens
 // wait, the rest are cleared. A kind the maker refuses clears the record.
-void ItemsSpawn(s32 category, Task* (*make)(GardenItemRecord*, const KZS_VECTOR*, s32), s32 maxKind) {
+void ItemsSpawn(s32 category) {
     s32 n = 0;
     GardenItemRecord* items = Region(GardenRecordCurrent(), category, &n);
     for (s32 i = 0; i < n; ++i) {
@@ -309,12 +338,7 @@ void ItemsSpawn(s32 category, Task* (*make)(GardenItemRecord*, const KZS_VECTOR*
             if (&r == GardenCarriedData) continue;
             const KZS_VECTOR p = {r.pos[0], r.pos[1], r.pos[2]};
             const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
-            if (r.kind > maxKind || !make || !make(&r, &p, yaw)) {
-                if (r.kind > maxKind)
-                    GameLogWarn("garden record: item of category %d has kind %d, cleared", static_cast<int>(category),
-                                static_cast<int>(r.kind));
-                ItemRegionClear(&r, 1);
-            }
+            ItemMake(category, &r, &p, yaw);
         } else if (r.kind < 0 || r.area < 1 || r.area > 3) {
             ItemRegionClear(&r, 1);
         }
@@ -329,10 +353,8 @@ void GardenObjectsSpawn() {
         const KZS_VECTOR p = {GardenTreePositions[g][i][0], GardenTreePositions[g][i][1], GardenTreePositions[g][i][2]};
         GrowTreeCreate(&p, GardenRecordCurrent()->trees[g][i]);
     }
-    ItemsSpawn(ALW_CAT_ANIMAL, AnimalMake, 24);
-    ItemsSpawn(ALW_CAT_FRUIT, FruitMake, AL_FRUIT_KINDS - 1);
-    ItemsSpawn(ALW_CAT_SEED, SeedMake, AL_SEED_KINDS - 1);
-    ItemsSpawn(ALW_CAT_HEADWEAR, HeadwearMake, AL_HEADWEAR_KIND_MAX);
+    for (s32 category : {ALW_CAT_ANIMAL, ALW_CAT_FRUIT, ALW_CAT_SEED, ALW_CAT_HEADWEAR})
+        ItemsSpawn(category);
 }
 
 void GardenItemsStore() {
@@ -419,9 +441,31 @@ Task* GardenCarriedPemuRestore() {
         w->flags |= PEMU_FLAG_SCRIPT;
         w->flags &= ~PEMU_FLAG_LIFE;
     }
-    pw->held = t;
-    p->action = 26;
-    p->status |= PLST_HOLDING;
-    t->data1->status |= 0x8000; // carried
+    Hold(t, p, pw);
+    return t;
+}
+
+Task* GardenCarriedItemRestore() {
+    const s32 c = GardenCarriedCategory;
+    auto* r = static_cast<GardenItemRecord*>(GardenCarriedData);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    if (!r || !p || !pw) return nullptr;
+    s32 n = 0;
+    const GardenItemRecord* items = nullptr;
+    if (c == ALW_CAT_ANIMAL || c == ALW_CAT_FRUIT || c == ALW_CAT_SEED || c == ALW_CAT_HEADWEAR)
+        items = Region(GardenRecordCurrent(), c, &n);
+    if (!items || r < items || r >= items + n) {
+        GameLogWarn("garden record: the carried item (category %d) has no record of its kind, not made",
+                    static_cast<int>(c));
+        return nullptr;
+    }
+    if (r->kind < 0) return nullptr;
+    if (pw->held) PlayerDropHeld(0, p);
+    const KZS_VECTOR at = {p->pos.x + 3.0f * kzSin(p->ang[1]), p->pos.y, p->pos.z + 3.0f * kzCos(p->ang[1])};
+    Task* t = ItemMake(c, r, &at, p->ang[1]);
+    if (!t || !t->data1) return nullptr;
+    Hold(t, p, pw);
+    if (InGarden()) r->area = static_cast<s16>(GardenArea);
     return t;
 }

@@ -99,6 +99,12 @@ struct Task;
 void GardenCarryNote(Task* creature);
 Task* GardenCarriedPemuRestore();
 
+// The item player 1 carried into a new area (a drive or animal, fruit, seed or headwear record
+// noted at the change) is made again 3 in front of player 1 and put in its hands; in a garden its
+// record moves to that garden. The note stays (a race visit keeps it for the way back). Null when
+// nothing is noted or its record is empty; a note that is no item record is logged.
+Task* GardenCarriedItemRestore();
+
 // The held item is given up: its record cleared, the carried notes (the garden module's carried
 // category and record) forgotten, the held object let go and retired.
 void GardenCarriedItemDiscard();

@@ -6,7 +6,9 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_camera.h"
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
@@ -82,7 +84,8 @@ void MasterExec(Task* task) {
         d->action = 3;
         return;
     case 3:
-        KinderHeldRestore();
+        KinderHeldPemu = GardenCarriedPemuRestore();
+        GardenCarriedItemRestore();
         d->action = 4;
         return;
     default:
@@ -138,6 +141,16 @@ void KinderPlayerResume() {
     if (!g_suspended) return;
     PlayerTaskResume();
     g_suspended = 0;
-    const PlayerWork* pw = PlayerWorkTbl[0];
-    if (KinderHeldPemu && pw && pw->held != KinderHeldPemu) KinderHeldGive(KinderHeldPemu);
+    // The creature carried in goes back into player 1's hands, at its position, set for carrying.
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    Task* pemu = KinderHeldPemu;
+    if (!pemu || !pemu->data1 || !pw || !p || pw->held == pemu) return;
+    pemu->data1->pos = p->pos;
+    PemuWork* w = PemuWorkOf(pemu);
+    w->flags |= PEMU_FLAG_SCRIPT | PEMU_FLAG_MOVE | PEMU_FLAG_AI | 0x20u | 0x1000u | 0x200u;
+    w->flags &= ~(PEMU_FLAG_LIFE | PEMU_FLAG_COLLI);
+    pw->held = pemu;
+    pemu->data1->status |= 0x8000;
+    p->status |= PLST_HOLDING;
 }

@@ -211,6 +211,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     GardenResidentsSpawn();
     MinimalCreateManagerStart();
     GardenCarriedPemuRestore();
+    GardenCarriedItemRestore();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
     const s32 g = c.objects == &GardenNeutObjects ? 0 : (c.objects == &GardenHeroObjects ? 1 : 2);
     OdekakeMachineCreate(&kMachinePlaces[g].pos, kMachinePlaces[g].yaw);
@@ -268,6 +269,7 @@ void LobbySetup(Task* task) {
     Cameras();
     ALW_ControlCreate();
     GardenCarriedPemuRestore();
+    GardenCarriedItemRestore();
     const KZS_VECTOR exit = {0.0f, 0.0f, 0.0f};
     LobbyExitCreate(&exit);
     ChoiceBoxTaskCreate();

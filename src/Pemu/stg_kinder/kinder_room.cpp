@@ -142,33 +142,6 @@ void KinderCameraRelease(s32* level) {
     if (level) *level = -1;
 }
 
-// ---- Held creature ----
-void KinderHeldGive(Task* pemu) {
-    PlayerWork* pw = PlayerWorkTbl[0];
-    TaskData1* p = PlayerData1Tbl[0];
-    if (!pemu || !pemu->data1 || !pw || !p) return;
-    pemu->data1->pos = p->pos;
-    if (pemu->data1 && reinterpret_cast<PemuWork*>(pemu->data1)->slot) {
-        PemuWork* w = PemuWorkOf(pemu);
-        w->flags |= PEMU_FLAG_SCRIPT | PEMU_FLAG_MOVE | PEMU_FLAG_AI | 0x20u | 0x1000u | 0x200u;
-        w->flags &= ~(PEMU_FLAG_LIFE | PEMU_FLAG_COLLI);
-    }
-    pw->held = pemu;
-    pemu->data1->status |= 0x8000;
-    p->status |= 0x800;
-}
-
-void KinderHeldRestore() {
-    KinderHeldPemu = nullptr;
-    auto* slot = static_cast<PemuSlot*>(GardenCarriedSlot);
-    if (!slot || slot->kind == 0) return;
-    const TaskData1* p = PlayerData1Tbl[0];
-    f32 at[3] = {p ? p->pos.x : 0.0f, p ? p->pos.y : 0.0f, p ? p->pos.z : 0.0f};
-    KinderHeldPemu = CreatePemu(slot, 0, nullptr, at, p ? p->ang[1] : 0);
-    GardenCarriedSlot = nullptr;
-    KinderHeldGive(KinderHeldPemu);
-}
-
 // ---- Doors ----
 void KinderDoorExec(Task* task) {
     TaskData1* d = task->data1;

@@ -90,12 +90,6 @@ void KinderCameraRelease(s32* level);
 // The hall camera's depth step: a tenth of the way toward the player's z plus 40 (40 at z <= 0).
 f32 KinderHallCameraZ(f32 cameraZ, f32 playerZ);
 
-// ---- Held creature ----
-// Player 1 takes the creature in its hands.
-void KinderHeldGive(Task* pemu);
-// The carried creature made in the kindergarten from the garden's carried slot.
-void KinderHeldRestore();
-
 // ---- Staff figures ----
 enum : s32 {
     KINDER_FIGURE_BUYER = 0,

@@ -477,6 +477,61 @@ TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
     EXPECT_EQ(PemuSlotOf(pw->held), slot);
 }
 
+// A fruit player 1 carries out of the garden comes along too: in the lobby and then in the hero
+// garden it is made again 3 in front of player 1 and put in its hands (one fruit, not also one
+// lying at its record's place); in the hero garden its record moves there. A carried note that is
+// no item record is logged and makes nothing.
+TEST_F(GardenVisit, ACarriedFruitComesAlongAndMovesToTheGardenItIsCarriedInto) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    ASSERT_NE(Visit(), nullptr);
+    GardenItemRecord* rec = GardenItemRecordFree(ALW_CAT_FRUIT);
+    ASSERT_NE(rec, nullptr);
+    *rec = {2, 1, 3, 0, {10.0f, 0.0f, 10.0f}}; // kind 2, neutral garden, 3 bites left
+    const KZS_VECTOR at = {10.0f, 0.0f, 10.0f};
+    Task* fruit = FruitCreate(2, &at, 0, nullptr, rec);
+    ASSERT_NE(fruit, nullptr);
+    auto carry = [](Task* t) {
+        TaskData1* p = PlayerData1Tbl[0];
+        t->data1->pos = {p->pos.x, p->pos.y + 5.0f, p->pos.z};
+        PlayerWorkTbl[0]->held = t;
+        p->status |= PLST_HOLDING;
+        t->data1->status |= 0x8000;
+    };
+    struct Leg {
+        s32 area;
+        s16 recordArea;
+    };
+    for (const Leg& leg : {Leg{7, 1}, Leg{2, 2}}) {
+        carry(fruit);
+        GardenAreaChangeRequest(leg.area);
+        EXPECT_EQ(GardenCarriedCategory, ALW_CAT_FRUIT);
+        EXPECT_EQ(GardenCarriedData, rec);
+        ASSERT_GE(Until(600, [&] { return StageLoopState == 16 && GardenArea == leg.area && ALW_Count[ALW_CAT_FRUIT] > 0; }), 0)
+            << leg.area;
+        fruit = PlayerWorkTbl[0]->held;
+        ASSERT_NE(fruit, nullptr) << leg.area;
+        ASSERT_NE(ALW_EntryOf(fruit), nullptr);
+        EXPECT_EQ(ALW_EntryOf(fruit)->category, ALW_CAT_FRUIT);
+        EXPECT_EQ(ALW_EntryOf(fruit)->data, rec);
+        EXPECT_EQ(ALW_Count[ALW_CAT_FRUIT], 1) << leg.area;
+        EXPECT_EQ(AlFruitBites(fruit), 3);
+        EXPECT_NE(PlayerData1Tbl[0]->status & PLST_HOLDING, 0);
+        EXPECT_EQ(rec->area, leg.recordArea) << leg.area;
+        EXPECT_EQ(rec->kind, 2);
+    }
+
+    GardenCarriedCategory = ALW_CAT_FRUIT;
+    GardenCarriedData = &GardenRecordCurrent()->slots[3]; // not a fruit record
+    plat::DebugCaptureStart();
+    EXPECT_EQ(GardenCarriedItemRestore(), nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "has no record of its kind"), 1u);
+    EXPECT_EQ(ALW_Count[ALW_CAT_FRUIT], 1);
+    GardenCarriedCategory = -1;
+    GardenCarriedData = nullptr;
+}
+
 // Player 1 calls (action 42) with two grown creatures 60 away: the one liking the character at
 // 80 comes to the player's side, the one at 50 hears it and stays. The television switched on
 // draws the first to sit before it until it switches itself off. Lifted, the first is happy in

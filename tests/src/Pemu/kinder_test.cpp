@@ -636,7 +636,11 @@ class Kindergarten : public GameScenario {
         if (Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }) < 0) return false;
         RingStoreSet(500);
         const f32 at[3] = {-90.0f, 0.0f, -90.0f};
-        KinderHeldGive(CreatePemu(&GardenRecordCurrent()->slots[0], 0, nullptr, at, 0)); // picked up
+        Task* pemu = CreatePemu(&GardenRecordCurrent()->slots[0], 0, nullptr, at, 0); // picked up
+        if (!pemu) return false;
+        PlayerWorkTbl[0]->held = pemu;
+        PlayerData1Tbl[0]->status |= PLST_HOLDING;
+        pemu->data1->status |= 0x8000;
         PlayerData1Tbl[0]->pos = {-104.0f, 0.03f, -104.0f};
         if (Until(150, [] { return StageLoopState == 16 && GardenArea == 6 && KinderRoom == 0; }) < 0) return false;
         return Until(10, [] { return KinderMaster && KinderMaster->data1->action == 4; }) >= 0 && KinderHeldPemu;
