@@ -75,7 +75,7 @@ struct KZS_MOTION;
 //   7 RippleHook         (point, vector, scale)        default WaterRippleCreate
 //   8 StageHitHook       (point, size, kind, value)    default: a flash burst
 //   9 PlayerSplashHook   (point, size, strength)       default: a splash burst (+ its textures)
-//  10 GlowDrawHook       (size, colour)                no default yet (the walker glow)
+//  10 GlowDrawHook       (size, colour)                no default (the glow sprite is not known)
 //  11 SpecialIdleHook    ()                            no default (a stage sets its own; also
 //                                                      called the stand-motion hook)
 enum StageHookSlot : s32 {
@@ -105,8 +105,9 @@ enum : u32 {
     STAGE_HOOKS_WALKER = 1u << STAGE_HOOK_GLOW,
 };
 
-// The glow slot is kept here (the others are declared beside their callers); nothing calls it
-// until the walkers' glow effect is built.
+// The glow slot is kept here (the others are declared beside their callers). Nothing calls it:
+// the walkers' body display draws no glow sprite, and the slot's default is known only by name,
+// so the slot stays empty.
 extern void (*GlowDrawHook)(f32 size, u32 colour);
 
 // Each slot of the set: its default when the slot is empty (installing the splash slot also

@@ -111,7 +111,8 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr u16 E = SET_CLIP_FIRST;
 
-// CC SWITCH stands on the distance-cull placeholder until its object is built.
+// CC SWITCH is an object no routine of this game describes: it stands on the distance-cull
+// placeholder.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
