@@ -19,7 +19,7 @@
 
 #include "src/gamelog.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 

@@ -7,7 +7,7 @@
 
 #include "src/land.h"
 #include "src/pad.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"

@@ -12,7 +12,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/card.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_loop.h"

@@ -10,7 +10,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/stagelight.h"
 
 namespace {

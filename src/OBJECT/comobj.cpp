@@ -12,7 +12,7 @@
 #include "src/c_colli.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"

@@ -8,7 +8,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"

@@ -12,7 +12,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 
 Task* CrashManager = nullptr;
 CrashParams CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};

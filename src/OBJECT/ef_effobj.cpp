@@ -12,7 +12,7 @@
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/ef_thrust.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 
 namespace {

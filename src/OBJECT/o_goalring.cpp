@@ -10,7 +10,7 @@
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
 #include "src/land.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/random.h"

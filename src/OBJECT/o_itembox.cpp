@@ -17,7 +17,7 @@
 #include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_item.h"
@@ -390,6 +390,13 @@ bool BalloonMatrixPush(const TaskData1* d) {
 KZS_OBJECT* BalloonModel() {
     return static_cast<KZS_OBJECT*>(DataExportOnce(&g_balloonModel, "object_balloon", "balloon"));
 }
+} // namespace
+
+void ItemBalloonModelDraw(f32 alpha) {
+    ModelDraw(BalloonModel(), &g_balloonTex, alpha);
+}
+
+namespace {
 void BalloonMainDisplay(Task* t) {
     const TaskData1* d = t->data1;
     if (!d || d->scale.z > 1.0f || !BalloonMatrixPush(d)) return;

@@ -37,6 +37,9 @@ void ItemBox2Exec(Task* task);
 void ItemBoxSightExec(Task* task);
 // The balloon (ITEMBOXBALLOON, BALLOON): broken by a player's touch, bursts, never returns.
 void ItemBoxBalloonExec(Task* task);
+// The common item-balloon model with its texture list under the current matrix, fog off; alpha
+// below 1 draws it translucent.
+void ItemBalloonModelDraw(f32 alpha);
 // The balloon generator (ITEMBOXBAL GEN): one balloon at a time, with random contents, made
 // when rotation x frames have passed since the last one was lost.
 void BalloonGeneratorCreate(Task* task);

@@ -17,7 +17,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_item.h"

@@ -11,7 +11,7 @@
 #include "src/land.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"

@@ -8,7 +8,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzviewport.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/score.h"
 #include "src/player.h"

@@ -13,6 +13,7 @@
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
@@ -527,6 +528,14 @@ s32 KartKindSound(Task* task, s32 index) {
     const s32 id = KartSoundIds[w->args.kind + (KartExKinds[w->args.kind] ? 6 : 0)][index];
     if (id != -1) SeStart(id, task, 0, 0);
     return 1;
+}
+
+void KartInvincibleStart(KartWork* w) {
+    if (!w) return;
+    w->invincible = 1;
+    w->invincibleTime = 1260;
+    JingleStart("invncibl.adx");
+    KartMutekiCreate(w->args.slot);
 }
 
 void KartPanelPush(Task* task, const KZS_VECTOR& push) {

@@ -117,6 +117,8 @@ extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 non
 void KartAiTuningSet();
 // A panel's push: a player kart takes it as its velocity, a CPU kart as its speed and heading.
 void KartPanelPush(Task* task, const KZS_VECTOR& push);
+// Invincibility for 1260 steps with its jingle and the "Muteki" effect of the kart's slot.
+void KartInvincibleStart(KartWork* w);
 // Plays the kart's dash (0) or boost (1) sound; 1 when the kart is a player kart of kind 0-7.
 s32 KartKindSound(Task* task, s32 index);
 void KartTrailsClear();

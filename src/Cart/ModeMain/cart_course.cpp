@@ -400,6 +400,19 @@ void KartPosterDraw(const KartPosterPlace& place, s32 variant) {
     kzPopMatrix();
 }
 
+void KartCourseObjectDraw(KZS_OBJECT* model, const KZS_VECTOR& pos, const s32 ang[3], const KZS_VECTOR* scale) {
+    if (!model || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, pos.x, pos.y, pos.z);
+    kzRotateZ(m, (KZS_ANGLE)ang[2]);
+    kzRotateX(m, (KZS_ANGLE)ang[0]);
+    kzRotateY(m, (KZS_ANGLE)ang[1]);
+    if (scale) kzScale(scale->x, scale->y, scale->z);
+    kzSetTextureList(CourseTex());
+    kzDrawObject(model);
+    kzPopMatrix();
+}
+
 void KartSceneryDraw(Task*) {
     // The horizon ring and the sea are the course set's own models; without them the sky colour
     // shows behind the course.

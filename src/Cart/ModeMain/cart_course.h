@@ -70,6 +70,9 @@ void KartBgCreate();
 s32 KartPartVisible(s32 p);
 void KartCourseDraw(Task* task);
 void KartPosterDraw(const KartPosterPlace& place, s32 variant);
+// A course object model with the course texture list at the position, turned about z, x, y (in
+// that order) by the angles and scaled by scale (null: 1); nothing without the model.
+void KartCourseObjectDraw(KZS_OBJECT* model, const KZS_VECTOR& pos, const s32 ang[3], const KZS_VECTOR* scale);
 
 // The course material table ("PlistTblData"): per object its materials {id, texture word}; the
 // rows end with a null object.

@@ -12,5 +12,18 @@ void KartRestartExec(Task* task);
 void CartRingExec(Task* task);
 void KartRingLineExec(Task* task);
 void KartDashPanelExec(Task* task);
+void KartJumpPanelExec(Task* task);
+// Item balloon ("BALOON"): angle x is the item type (1-3 rings, 4 invincibility, any other a
+// random one of the four); it grows, waits for a kart, pops and grows back after 3600 steps.
+void KartBalloonExec(Task* task);
+void KartBalloonDraw(Task* task);
+// The decorations: a balloon ("HIKOUSEN"), a road line ("KAKUSI") and a poster ("KANBAN").
+void KartAirshipExec(Task* task);
+void KartRoadLineExec(Task* task);
+void KartPosterExec(Task* task);
+extern const s32 KartBalloonRings[3];
+// The invincibility effect "Muteki" of the kart in the slot: it lives while the kart is invincible
+// and throws one or two sparkles a step, each gone after 16 steps.
+Task* KartMutekiCreate(s32 slot);
 struct KZS_VECTOR;
 Task* KartRingCreate(const KZS_VECTOR& pos);

@@ -1,9 +1,16 @@
-// Kart course rings ("CART RING"), ring lines ("G RING") and dash panels ("DASH PANEL"). A ring
-// gives a player kart one ring and one boost ring; a CPU kart only takes it away. A dash panel
-// pushes every kart on it each step and sounds at most every 30 steps.
+// Kart course rings ("CART RING"), ring lines ("G RING"), dash and jump panels ("DASH PANEL",
+// "JUMP PANEL"), item balloons ("BALOON") and the invincibility effect "Muteki". A ring gives a
+// player kart one ring and one boost ring; a CPU kart only takes it away. A panel pushes every
+// kart on it each step and sounds at most every 30 steps. An item balloon gives rings or
+// invincibility.
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_objects.h"
+#include "src/Cart/ModeMain/cartJama.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/random.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/play_counters.h"
@@ -15,6 +22,9 @@
 namespace {
 const ColliShape kRingShape = {0, 0, 0, 0, 0x240000, {0.0f, 0.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kDashShape = {0, 6, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 0.0f, 0, {0, 0x4000, 0}};
+const ColliShape kJumpShape = {0, 6, 0, 0, 0, {0.0f, 50.0f, 50.0f}, 20.0f, 1.0f, 0.0f, 0, {0, 0x4000, 0}};
+const ColliShape kBalloonShape = {0, 0, 0, 0, 0x240000, {0.0f, -4.13f, 0.0f}, 38.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+enum : s32 { MUTEKI_SPARK_STEPS = 16 };
 enum : s32 { RING_LINE_MAX = 64 };
 
 // The racing karts among this step's hits (each once).
@@ -30,7 +40,75 @@ template <class F> void ForKartHits(Task* task, F&& f) {
         if (!seen) f(other);
     }
 }
+
+// A panel's later steps: the cooldown, the push along the panel's heading (up by rise, forward
+// by p0) for every kart on it, the player's vibration and the sound at most every 30 steps.
+void PanelStep(Task* task, f32 rise) {
+    TaskData1* d = task->data1;
+    if (d->timer > 0) d->timer--;
+    ForKartHits(task, [&](Task* kart) {
+        const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
+        const KZS_VECTOR push = {-d->scale.x * s, rise, -d->scale.x * c};
+        KartPanelPush(kart, push);
+        KartWork* w = KartWorkOf(kart);
+        if (w->args.isPlayer) VibStart(w->pad, 15, 0, 4);
+        if (d->timer == 0 && KartKindSound(kart, 0)) d->timer = 30;
+    });
+    ColliEnlist(task);
+}
+
+// What a popped item balloon of the type gives the kart.
+void BalloonGive(KartWork* w, s32 type) {
+    if (!w) return;
+    if (w->pad >= 0 && w->args.isPlayer) VibStart(w->pad, 48, 0, 1);
+    if (w->pad >= 0) {
+        if (type >= 1 && type <= 3) {
+            const s32 more = KartBalloonRings[type - 1];
+            RingsAdd(w->pad, KartBalloonRings[GameFrameCount % 3]);
+            RingsAdd(w->pad, more);
+            w->boostRings += more;
+        } else if (type == 4) {
+            KartInvincibleStart(w);
+        } else {
+            const s32 r = (s32)((GameRandom() & 0x7FFF) * 4 / 32768);
+            if (r == 3) {
+                KartInvincibleStart(w);
+            } else {
+                RingsAdd(w->pad, KartBalloonRings[r]);
+                w->boostRings += KartBalloonRings[r];
+            }
+        }
+    }
+    SeStart(0x800D, nullptr, 0, 0);
+}
+
+// A sparkle of the invincibility effect: gone after 16 steps.
+void MutekiSparkExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ++d->byte3 >= MUTEKI_SPARK_STEPS) TaskRetire(task);
+}
+
+void MutekiExec(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 slot = d ? (s32)d->index : (s32)KART_MAX;
+    const KartWork* w = slot < KART_MAX ? KartWorkOf(KartTasks[slot]) : nullptr;
+    if (!w || !w->invincible) {
+        TaskRetire(task);
+        return;
+    }
+    d->timer++;
+    const s32 n = (d->timer % 2) + 1;
+    for (s32 i = 0; i < n; ++i) {
+        Task* spark = TaskSpawnChild(TASK_DATA1, MutekiSparkExec, task);
+        if (!spark || !spark->data1) continue;
+        spark->data1->ang[0] = (s32)(GameRandom() & 0xFFFF);
+        spark->data1->ang[1] = (s32)(GameRandom() & 0xFFFF);
+        spark->data1->index = (u8)slot;
+    }
+}
 } // namespace
+
+const s32 KartBalloonRings[3] = {5, 10, 20};
 
 void CartRingExec(Task* task) {
     TaskData1* d = task->data1;
@@ -115,14 +193,94 @@ void KartDashPanelExec(Task* task) {
         d->action = 1;
         return;
     }
-    if (d->timer > 0) d->timer--;
-    ForKartHits(task, [&](Task* kart) {
-        const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
-        const KZS_VECTOR push = {-d->scale.x * s, 0.0f, -d->scale.x * c};
-        KartPanelPush(kart, push);
-        KartWork* w = KartWorkOf(kart);
-        if (w->args.isPlayer) VibStart(w->pad, 15, 0, 4);
-        if (d->timer == 0 && KartKindSound(kart, 0)) d->timer = 30;
-    });
-    ColliEnlist(task);
+    PanelStep(task, 0.0f);
+}
+
+void KartJumpPanelExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->action == 0) {
+        //! the ramp's drivable collision model is course data this tree does not have: the panel
+        //! pushes karts up its slope without a ramp to drive over
+        task->dest = NullRoutine;
+        ColliAttach(task, &kJumpShape, 1, 4);
+        d->timer = 0;
+        d->action = 1;
+        return;
+    }
+    PanelStep(task, d->scale.y);
+}
+
+void KartBalloonExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->action != 4 && KartFarFromAllScreens(d->pos)) return;
+    task->disp = nullptr;
+    task->disp2 = KartBalloonDraw;
+    switch (d->action) {
+    case 0:
+        ColliAttach(task, &kBalloonShape, 1, 5);
+        task->dest = NullRoutine;
+        [[fallthrough]];
+    case 1:
+        d->action = 2;
+        d->scale = {0.0f, 0.0f, 0.0f};
+        [[fallthrough]];
+    case 2:
+        d->scale.x += 1.0f / 30.0f;
+        d->scale.y += 1.0f / 30.0f;
+        d->scale.z += 1.0f / 30.0f;
+        if (d->scale.x >= 1.0f) d->action = 3;
+        break;
+    case 3:
+        ForKartHits(task, [&](Task* kart) {
+            if (d->action != 3) return;
+            d->action = 4;
+            d->timer = 0;
+            BalloonGive(KartWorkOf(kart), d->ang[0]);
+        });
+        if (d->action == 3) {
+            const s32 e = (s32)((f32)task->spare * 1.40625f * 182.04445f);
+            d->scale = {kzSin((KZS_ANGLE)e) * 0.02f + 1.0f, 1.0f, kzCos((KZS_ANGLE)e) * 0.02f + 1.0f};
+            task->spare++;
+            ColliEnlist(task);
+        }
+        break;
+    case 4:
+        d->timer++;
+        d->scale.x += 0.03f;
+        d->scale.y += 0.03f;
+        d->scale.z += 0.03f;
+        if (d->timer > 60) {
+            d->action = 5;
+            d->timer = 3600;
+        }
+        break;
+    case 5:
+        if (--d->timer <= 0) d->action = 1;
+        break;
+    default:
+        if (task->setStatus)
+            SetObjectRetireNoRespawn(task);
+        else
+            task->exec = TaskRelease;
+        break;
+    }
+}
+
+void KartBalloonDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || d->action == 5 || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+    ItemBalloonModelDraw(d->action == 4 ? (f32)(60 - d->timer) / 60.0f : 1.0f);
+    kzPopMatrix();
+}
+
+Task* KartMutekiCreate(s32 slot) {
+    Task* t = TaskSpawn(TASK_DATA1, 3, MutekiExec, "Muteki");
+    if (!t) return nullptr;
+    t->data1->index = (u8)slot;
+    return t;
 }

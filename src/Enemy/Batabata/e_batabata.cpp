@@ -14,7 +14,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"

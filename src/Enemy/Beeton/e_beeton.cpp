@@ -19,7 +19,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"

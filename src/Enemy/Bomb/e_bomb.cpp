@@ -18,7 +18,7 @@
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/land.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/random.h"
 #include "src/player.h"
 #include "src/player_request.h"

@@ -15,7 +15,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/deform.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/sound.h"

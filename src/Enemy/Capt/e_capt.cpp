@@ -13,7 +13,7 @@
 #include "src/deform.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"

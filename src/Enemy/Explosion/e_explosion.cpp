@@ -9,7 +9,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/task.h"
 #include "src/utility.h"
 

@@ -6,7 +6,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/task.h"
 

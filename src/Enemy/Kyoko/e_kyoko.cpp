@@ -20,7 +20,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/move.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/score.h"

@@ -10,7 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"

@@ -12,7 +12,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/deform.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/task.h"
 

@@ -13,7 +13,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/ewalker/ewalker.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"

@@ -19,7 +19,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/land.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"

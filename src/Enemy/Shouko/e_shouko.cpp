@@ -20,7 +20,7 @@
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"

@@ -7,7 +7,7 @@
 #include "src/deform.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/task.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/stage_play.h"
 #include "src/gamelog.h"

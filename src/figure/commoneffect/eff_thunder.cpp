@@ -12,7 +12,7 @@
 #include "src/figure/grotha/grotha.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 

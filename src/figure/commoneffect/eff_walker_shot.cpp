@@ -14,7 +14,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"

@@ -12,7 +12,7 @@
 #include "src/player_move.h"
 #include "src/player_steer.h"
 #include "src/player_vec.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/stage_play.h"
 #include "src/stage_loop.h"
 #include "src/vibration.h"

@@ -18,7 +18,7 @@
 #include "src/player_local.h"
 #include "src/player_move.h"
 #include "src/player_steer.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player_vec.h"
 #include "src/playersub.h"
 #include "src/random.h"

@@ -13,7 +13,7 @@
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player_accel.h"
 #include "src/player_action.h"
 #include "src/player_colli.h"

@@ -18,7 +18,7 @@
 #include "src/card.h"
 #include "src/menu/frontend.h"
 #include "src/main_gc.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"

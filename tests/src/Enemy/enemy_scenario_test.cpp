@@ -23,7 +23,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_move.h"

@@ -20,7 +20,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/c_colli.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/player.h"
 #include "src/set.h"

@@ -12,7 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/task.h"

@@ -24,7 +24,7 @@
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/memmgr.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"

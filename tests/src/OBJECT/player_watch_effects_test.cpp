@@ -9,7 +9,7 @@
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/figure/tarvo/time_stop.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/sound.h"

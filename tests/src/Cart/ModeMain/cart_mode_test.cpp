@@ -59,6 +59,8 @@ class KartRace : public GameScenario {
                             {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"},
                             {0, {0, 0, 0}, {30.0f, 6.0f, -125.0f}, {0, 0, 0}, "CART RING"},
                             {0, {0, 0, 0}, {-50.0f, 6.0f, -165.0f}, {0, 0, 0}, "CART RING"}};
+        for (const auto& o : extraObjects)
+            stage.setObjects.push_back(o);
         if (stageNumber == 70) { // two time gates on the story course
             stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -400.0f}, {0, 10.0f, 0}, "GATE2"});
             stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -600.0f}, {0, 150.0f, 0}, "GATE2"});
@@ -80,6 +82,7 @@ class KartRace : public GameScenario {
             << "state " << StageLoopState << " mode " << GameModeState << " stage " << StageNumber;
     }
     bool TwoPlayerModeForRace = false;
+    decltype(StageFixture::setObjects) extraObjects; // further objects of the layout
     void StoryTimeOver(s16 lives, s32 wantState) {
         Race(0, 0, 70, "setCartPibbo_hd.bin");
         ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
@@ -751,3 +754,45 @@ TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
     EXPECT_EQ((u8)(gate->data1->byte3 - later), 1);
     EXPECT_NE(later, steps);
 }
+
+namespace {
+// Item balloons where the karts wait on the grid pop once the count-down is over and the karts
+// take part in collisions: on player 1's
+// kart one of type 2 (10 rings and 10 boost rings, plus 5, 10 or 20 rings by the frame count) and
+// one of type 4 (invincibility for 1260 steps with its effect); on a CPU kart one that gives
+// nothing. A popped balloon fades for 61 steps, then hides for 3600.
+TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
+    extraObjects = {{0, {2, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
+                    {0, {4, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
+                    {0, {2, 0, 0}, {-50.0f, 6.0f, -140.0f}, {0, 0, 0}, "BALOON"}};
+    Race(0, 0);
+    Task* rings = SetStatusTask(4);
+    Task* star = SetStatusTask(5);
+    Task* cpu = SetStatusTask(6);
+    ASSERT_TRUE(rings && star && cpu);
+    EXPECT_EQ(rings->exec, KartBalloonExec);
+    EXPECT_EQ(rings->disp2, KartBalloonDraw);
+    s32 popFrame = -1;
+    EXPECT_EQ(rings->data1->action, 3); // grown during the count-down, not yet touched
+    ASSERT_GE(Until(800,
+                    [&] {
+                        if (popFrame < 0 && rings->data1->action == 4) popFrame = GameFrameCount;
+                        return rings->data1->action == 4 && star->data1->action == 4 && cpu->data1->action == 4;
+                    }),
+              0)
+        << int(rings->data1->action) << " " << int(star->data1->action) << " " << int(cpu->data1->action) << " at " << GameFrameCount;
+    const KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->boostRings, 10);
+    const s32 extra = Rings[0] - 10;
+    EXPECT_TRUE(extra == 5 || extra == 10 || extra == 20) << extra;
+    EXPECT_EQ(w->invincible, 1);
+    EXPECT_GT(w->invincibleTime, 1200);
+    EXPECT_EQ(TaskCountByName("Muteki"), 1);
+    EXPECT_EQ(KartWorkOf(KartTasks[1])->boostRings, 0);
+    EXPECT_EQ(KartWorkOf(KartTasks[1])->invincible, 0);
+    ASSERT_GE(Until(70, [&] { return rings->data1->action == 5; }), 0);
+    EXPECT_EQ(rings->data1->timer, 3600);
+    EXPECT_EQ(GameFrameCount - popFrame, 61);
+}
+} // namespace

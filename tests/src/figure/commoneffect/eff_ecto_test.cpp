@@ -9,7 +9,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/figure/commoneffect/commoneffect.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"

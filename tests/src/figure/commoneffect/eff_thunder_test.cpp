@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/figure/commoneffect/commoneffect.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"

@@ -12,7 +12,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_file.h"

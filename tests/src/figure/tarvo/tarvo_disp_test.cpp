@@ -11,7 +11,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
-#include "src/particle_standins.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player_file.h"
 #include "src/playersub.h"
