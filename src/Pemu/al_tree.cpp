@@ -216,6 +216,7 @@ void Adult(Task* task, AlTreeWork* w) {
             if (s.growth > s.target) s.target = s.growth;
             if (w->wateredNow && s.target < 1.0f) s.target = s.target + 0.6f > 1.0f ? 1.0f : s.target + 0.6f;
             if (s.growth < s.target) s.growth = s.growth + 0.08f > 2.0f ? 2.0f : s.growth + 0.08f;
+            ALW_GrowingFruitCount();
         } else if (room) {
             s.growth += 0.00005f;
         }

@@ -295,6 +295,14 @@ void ALW_ControlDestruct(Task*) {
 }
 } // namespace
 
+void ALW_GrowingFruitCount() {
+    ++ParityCounters[FrameParity];
+}
+
+s32 ALW_GrowingFruitLastFrame() {
+    return ParityCounters[FrameParity ^ 1];
+}
+
 s32 ALW_ControlCreate() {
     if (ALW_Control) TaskRelease(ALW_Control);
     ALW_Control = nullptr;

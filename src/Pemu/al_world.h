@@ -93,3 +93,8 @@ s32 ALW_TakeCommand(Task* task);
 
 // The control task (level 1): resets the registry and switches the creatures' step on.
 s32 ALW_ControlCreate();
+// The growing-fruit counter: each tree fruit slot that grows counts itself in every frame (one
+// counter a frame parity, cleared by the control task when its parity comes round); the count of
+// the frame before is complete.
+void ALW_GrowingFruitCount();
+s32 ALW_GrowingFruitLastFrame();

@@ -484,8 +484,17 @@ TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
 TEST_F(GardenVisit, ACarriedFruitComesAlongAndMovesToTheGardenItIsCarriedInto) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
+    // Three fixed trees whose fruit slots start at (signed byte 4..6) x 0.02: 3, 1 and 0 slots
+    // growing (growth 0 or more), counted into the registry's growing-fruit counter every frame.
+    const u8 fixedTrees[3][8] = {{8, 5, 0, 0, 10, 20, 30}, {8, 5, 0, 0, 0xFE, 0, 0xFF}, {8, 5, 0, 0, 0xFD, 0xFD, 0xFD}};
+    for (s32 i = 0; i < 3; ++i)
+        std::memcpy(r.trees[0][i], fixedTrees[i], 8);
     GardenSaveFileWrite(res, r);
     ASSERT_NE(Visit(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        Frame();
+        EXPECT_EQ(ALW_GrowingFruitLastFrame(), 4);
+    }
     GardenItemRecord* rec = GardenItemRecordFree(ALW_CAT_FRUIT);
     ASSERT_NE(rec, nullptr);
     *rec = {2, 1, 3, 0, {10.0f, 0.0f, 10.0f}}; // kind 2, neutral garden, 3 bites left
