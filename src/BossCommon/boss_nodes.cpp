@@ -35,7 +35,9 @@ void BossNodeCaptureBegin(const BossNodeTrack* rows, s32 count) {
     kzInvertMatrix(kzMatrixStack.current, &g_inverseView);
     g_rows = rows;
     g_count = count;
+    // Both walks call it: the chunk-model draws and the mesh-model draws (MotionCtrlDrawB).
     kzSetNodeHook(BossNodeCapture);
+    kzMeshNodeHook = BossNodeCapture;
 }
 
 s32 BossNodeCapture(KZS_OBJECT* node) {
@@ -57,6 +59,7 @@ s32 BossNodeCapture(KZS_OBJECT* node) {
 
 void BossNodeCaptureEnd() {
     kzSetNodeHook(nullptr);
+    if (kzMeshNodeHook == BossNodeCapture) kzMeshNodeHook = nullptr;
     g_rows = nullptr;
     g_count = 0;
 }

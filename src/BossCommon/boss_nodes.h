@@ -1,8 +1,9 @@
 // Node points of a boss model, recorded while the model is drawn: the caller names the nodes it
 // tracks (each with an offset in the node's own space, where its world point goes and, when
 // wanted, where the node's full world matrix goes), then draws. The capture keeps the inverse of
-// the current (camera) matrix at its start and is installed as the library's node hook; as each
-// tracked node is posed its world matrix is the inverse camera matrix times the current matrix.
+// the current (camera) matrix at its start and is installed as the library's node hook of both the
+// chunk-model and the mesh-model walks; as each tracked node is posed its world matrix is the
+// inverse camera matrix times the current matrix.
 // Rows without a node are left alone. One capture at a time; BossNodeCaptureEnd removes the hook.
 #pragma once
 #include "src/Kzutil/kzmath.h"

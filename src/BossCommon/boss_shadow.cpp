@@ -3,20 +3,13 @@
 
 #include <cstdint>
 
-#include "engine/shader_manager.h"
 #include "src/Kzutil/kzpointlight.h"
-#include "src/Kzutil/kzscreen.h"
 
 namespace {
 // A kind-2 target is made 512 x 512 whatever the size asked: the pass covers all of it.
-constexpr f32 kTargetSize = 512.0f;
-
-// The projector's view times the shadow frustum's screen mapping, from the matrix on top.
-void TextureMatrixFromTop(KZS_MATRIX* out) {
-    KZS_MATRIX screen;
-    kzMakeScreenFrustum(screen.m, -1.0f, 1.0f, -1.0f, 1.0f, 50.0f, 0.5f, 0.5f, 0.5f, 0.5f);
-    kzMultiplyMatrix(&screen, out, kzMatrixStack.current);
-}
+constexpr s32 kTargetSize = 512;
+// The shadow view's near and far planes.
+constexpr f32 kNear = 50.0f, kFar = 10000.0f;
 } // namespace
 
 bool BossShadowCreate(BossShadow* shadow, u16 size) {
@@ -36,15 +29,7 @@ void BossShadowFree(BossShadow* shadow) {
 
 bool BossShadowBegin(BossShadow* shadow, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up) {
     if (!shadow || !shadow->texture) return false;
-    ViewportSet(0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 1.0f);
-    ScissorSet(0.0f, 0.0f, kTargetSize, kTargetSize);
-    RenderTargetBegin(shadow->texture);
-    kzPushMatrix();
-    if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
-    kzLookAt(&eye, &at, &up);
-    f32 projection[16];
-    kzMakeFrustum(projection, 1.0f, -1.0f, -1.0f, 1.0f, 50.0f, 10000.0f);
-    ShaderProjectionSet(projection);
+    DrawToTargetFrom(kTargetSize, eye, at, up, kNear, kFar, &shadow->view, shadow->texture);
     return true;
 }
 
@@ -54,13 +39,7 @@ void BossShadowEnd() {
 }
 
 void BossShadowAim(BossShadow* shadow, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up) {
-    if (!shadow || !kzPushMatrix()) return;
-    if (kzMatrixStack.current) {
-        *kzMatrixStack.current = kzUnitMatrix;
-        kzLookAt(&eye, &at, &up);
-        TextureMatrixFromTop(&shadow->view);
-    }
-    kzPopMatrix();
+    if (shadow) PointLightProjector(eye, at, up, kNear, &shadow->view);
 }
 
 void BossShadowLight(BossShadow* shadow, const KZS_VECTOR* position, u32 kind, f32 range) {

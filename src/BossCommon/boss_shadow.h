@@ -21,11 +21,13 @@ static_assert(offsetof(BossShadow, view) == 36);
 bool BossShadowCreate(BossShadow* shadow, u16 size);
 void BossShadowFree(BossShadow* shadow);
 // Draws into the target from eye toward at (up as given) with the narrow frustum of the shadow
-// pass; leaves a cleared matrix pushed. False (nothing begun) without a target.
+// pass and aims the projector the same way; leaves the view's matrix pushed. False (nothing
+// begun) without a target.
 bool BossShadowBegin(BossShadow* shadow, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up);
 // Pops the matrix and draws to the screen again.
 void BossShadowEnd();
-// The texture matrix of a projector at eye looking toward at, kept in the record.
+// The texture matrix of a projector at eye looking toward at, kept in the record (a view other
+// than the drawing's).
 void BossShadowAim(BossShadow* shadow, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up);
 // This frame's light at the position: kind and range as the caller's pass wants.
 void BossShadowLight(BossShadow* shadow, const KZS_VECTOR* position, u32 kind, f32 range);

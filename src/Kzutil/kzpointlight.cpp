@@ -144,30 +144,52 @@ void PointLightHookEnable(s32 first) {
     }
 }
 
-void DrawToSquareTarget(s32 n, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
-                        const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target) {
-    if (!point || !out) return;
+namespace {
+// The texture matrix of the view on top of the stack: the frustum's screen mapping times it.
+void ProjectorFromTop(f32 near, KZS_MATRIX* out) {
+    KZS_MATRIX screen;
+    kzMakeScreenFrustum(screen.m, -1.0f, 1.0f, -1.0f, 1.0f, near, 0.5f, 0.5f, 0.5f, 0.5f);
+    kzMultiplyMatrix(&screen, out, kzMatrixStack.current);
+}
+} // namespace
+
+void PointLightProjector(const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near,
+                         KZS_MATRIX* out) {
+    if (!out || !kzPushMatrix()) return;
+    if (kzMatrixStack.current) {
+        *kzMatrixStack.current = kzUnitMatrix;
+        kzLookAt(&eye, &at, &up);
+        ProjectorFromTop(near, out);
+    }
+    kzPopMatrix();
+}
+
+void DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near, f32 far,
+                      KZS_MATRIX* out, Orvex::RenderCore::Texture* target) {
     ViewportSet(0.0f, 0.0f, (f32)n, (f32)n, 0.0f, 1.0f);
     ScissorSet(0.0f, 0.0f, (f32)n, (f32)n);
     kzPushMatrix();
     KZS_MATRIX* cur = kzMatrixStack.current;
     if (!cur) return;
     *cur = kzUnitMatrix;
-    KZS_VECTOR offset = {0.0f, n == 128 ? 8000.0f : 13000.0f, 0.0f};
-    if (angleY && *angleY) kzRotateY(cur, *angleY);
-    if (angleX && *angleX) kzRotateX(cur, *angleX);
-    if (angleX || angleY) {
-        kzCalcVector(&offset, &offset, cur);
-        *cur = kzUnitMatrix;
-    }
-    KZS_VECTOR eye = {point->x + offset.x, point->y + offset.y, point->z + offset.z};
-    KZS_VECTOR up = {0.0f, 0.0f, 1.0f};
-    kzLookAt(&eye, point, &up);
+    kzLookAt(&eye, &at, &up);
     f32 projection[16];
-    kzMakeFrustum(projection, 1.0f, -1.0f, -1.0f, 1.0f, 500.0f, 15000.0f);
+    kzMakeFrustum(projection, 1.0f, -1.0f, -1.0f, 1.0f, near, far);
     ShaderProjectionSet(projection);
-    KZS_MATRIX screen;
-    kzMakeScreenFrustum(screen.m, -1.0f, 1.0f, -1.0f, 1.0f, 500.0f, 0.5f, 0.5f, 0.5f, 0.5f);
-    kzMultiplyMatrix(&screen, out, kzMatrixStack.current);
+    if (out) ProjectorFromTop(near, out);
     RenderTargetBegin(target);
+}
+
+void DrawToSquareTarget(s32 n, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
+                        const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target) {
+    if (!point || !out) return;
+    KZS_VECTOR offset = {0.0f, n == 128 ? 8000.0f : 13000.0f, 0.0f};
+    if (angleX || angleY) {
+        KZS_MATRIX turn = kzUnitMatrix;
+        if (angleY && *angleY) kzRotateY(&turn, *angleY);
+        if (angleX && *angleX) kzRotateX(&turn, *angleX);
+        kzCalcVector(&offset, &offset, &turn);
+    }
+    const KZS_VECTOR eye = {point->x + offset.x, point->y + offset.y, point->z + offset.z};
+    DrawToTargetFrom(n, eye, *point, {0.0f, 0.0f, 1.0f}, 500.0f, 15000.0f, out, target);
 }

@@ -52,5 +52,16 @@ void PointLightSwitchOnMatrix(const KZS_MATRIX* world);
 void PointLightSwitchOff();
 void PointLightHookMatrices(s32 first);
 void PointLightHookEnable(s32 first);
+// A projected light's texture matrix: world points into the texture coordinates of a view from eye
+// toward at (up as given) through the frustum -1..1 at near.
+void PointLightProjector(const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near,
+                         KZS_MATRIX* out);
+// Drawing into a square target of n pixels (viewport and scissor) as seen from eye toward at
+// through the frustum -1..1 at near..far: pushes a matrix holding that view, uploads the
+// projection and begins the target; out (when given) gets the projector's texture matrix. The
+// caller draws, ends the target and pops the matrix.
+void DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near, f32 far,
+                      KZS_MATRIX* out, Orvex::RenderCore::Texture* target);
+// The same from 8000 (n 128) or 13000 above a point, the offset turned by the angles when given.
 void DrawToSquareTarget(s32 size, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
                         const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target);

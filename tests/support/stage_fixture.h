@@ -28,8 +28,9 @@
 //                               same floor), the 64-entry motion tables and the nine-entry piece
 //                               tables (tools/stage_data/golem_data.cpp); the mech-boss arenas:
 //                               "objLandTableBossBrommik", "objLandTableBossGuard0",
-//                               "objLandTableBossSkavver" (the same floor) and the walker boss's
-//                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp);
+//                               "objLandTableBossSkavver" (the same floor), the walker boss's
+//                               17-entry "BossBrommikMotionTable" and its six-node model
+//                               "object_brommik" (tools/stage_data/grobo_data.cpp);
 //                               the ghost boss's arena "objLandTableBossBigBogy" (the same
 //                               floor at -40) and its 23-entry "BossBogyMotionTable"
 //                               (tools/stage_data/bogy_data.cpp);

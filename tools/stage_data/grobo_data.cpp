@@ -5,8 +5,13 @@
 // approach loop (60), 5 touch-down (40), 6 ground idle loop (60), 7 stomp (40), 8 and 9 spare
 // loops, 10 hatch closing (30), 11 spare loop, 12 hit with the hatch open (40), 13 collapse
 // (60), 14 hit with the hatch closed (40), 15 hit in the air (30), 16 spare loop.
+// "object_brommik", the walker boss's model (it faces +x: the boss turns it a quarter): six nodes
+// in preorder, the root over the body (1, 12 up, drawn as a box 16 long in x, 12 high and 8 wide), whose children
+// are the two guns (2 at (-8, -3, 7), 3 at (-8, -3, -7)) and the two launchers (4 at (0, 6, -9),
+// 5 at (0, 6, 9)), each placed from the body.
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
+#include "tests/support/chunk_shapes.h"
 
 namespace {
 KZS_MOTION g_motion = {nullptr, 200, 2, 0};
@@ -28,3 +33,34 @@ __attribute__((visibility("default"))) MotionEntry BossBrommikMotionTable[17] = 
 __attribute__((visibility("default"))) MotionEntry BossVarkelMotionTable[17] = GROBO_MOTIONS;
 __attribute__((visibility("default"))) MotionEntry BossSkavverMotionTable[17] = GROBO_MOTIONS;
 }
+
+namespace {
+MeshShapeModel g_brommikBody;
+KZS_OBJECT g_brommikNodes[5]; // nodes 1..5
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) KZS_OBJECT object_brommik;
+KZS_OBJECT object_brommik;
+
+namespace {
+struct BrommikModelBuilder {
+    BrommikModelBuilder() {
+        static const float kAt[6][3] = {{0, 0, 0}, {0, 12, 0}, {-8, -3, 7}, {-8, -3, -7}, {0, 6, -9}, {0, 6, 9}};
+        for (int n = 0; n < 6; n++) {
+            KZS_OBJECT& o = n == 0 ? object_brommik : g_brommikNodes[n - 1];
+            o = {};
+            for (int k = 0; k < 3; k++) {
+                o.pos[k] = kAt[n][k];
+                o.scale[k] = 1.0f;
+            }
+            if (n >= 2 && n < 5) o.sibling = &g_brommikNodes[n];
+        }
+        object_brommik.child = &g_brommikNodes[0];
+        g_brommikNodes[0].child = &g_brommikNodes[1];
+        std::vector<ShapeQuad> quads;
+        ShapeBox(quads, -8.0f, -6.0f, -4.0f, 8.0f, 6.0f, 4.0f, 0xFF808890u);
+        MeshShapeModelMake(g_brommikBody, quads);
+        g_brommikNodes[0].model = &g_brommikBody.model;
+    }
+} g_brommikModelBuilder;
+} // namespace

@@ -69,11 +69,11 @@ constexpr GroboShapeRow Row(f32 radius) {
 const GroboShapeRow kBodyShapes[BROMMIK_SHAPES] = {Row(12.0f), Row(10.0f), Row(4.0f), Row(4.0f), Row(5.0f), Row(5.0f),
                                                    Row(6.0f),  Row(9.0f),  Row(8.0f), Row(7.0f), Row(6.0f)};
 
-// The two launcher rows (left, right: four points each, stacked up and back) on the body node.
-const KZS_VECTOR kBodyOffsets[8] = {{1.0f, 4.0f, -5.0f}, {2.0f, 5.5f, -5.0f}, {3.0f, 7.0f, -5.0f}, {4.0f, 8.5f, -5.0f},
-                                    {1.0f, 4.0f, 5.0f},  {2.0f, 5.5f, 5.0f},  {3.0f, 7.0f, 5.0f},  {4.0f, 8.5f, 5.0f}};
-
-
+// The two launcher rows (left, right: four points each, stacked up and back on its launcher's
+// node), then the three jets on the body node (left, middle, right: 4 below and 6 behind it).
+const KZS_VECTOR kBodyOffsets[11] = {{1.0f, 0.0f, 0.0f},  {2.0f, 1.5f, 0.0f},  {3.0f, 3.0f, 0.0f}, {4.0f, 4.5f, 0.0f},
+                                     {1.0f, 0.0f, 0.0f},  {2.0f, 1.5f, 0.0f},  {3.0f, 3.0f, 0.0f}, {4.0f, 4.5f, 0.0f},
+                                     {6.0f, -4.0f, -6.0f}, {6.0f, -4.0f, 0.0f}, {6.0f, -4.0f, 6.0f}};
 
 const GroboBodyDesc kDesc = {
     GROBO_BROMMIK,
@@ -91,16 +91,17 @@ const GroboBodyDesc kDesc = {
     1,
     {1, 0}, // its gun on the second gun node
     {kGunLimits, kGunLimits},
-    {1, -1, -1, 2, 3, -1},
-    // Body, (no sides), the two guns.
+    {1, -1, -1, 2, 3, -1, 4, 5},
+    // Body, (no sides), the two guns, (no third), the left and right launchers.
     {{0.0f, 12.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {7.0f, 9.0f, 8.0f}, {-7.0f, 9.0f, 8.0f},
-     {0.0f, 12.0f, 0.0f}},
+     {0.0f, 12.0f, 0.0f}, {-5.0f, 16.0f, 0.0f}, {5.0f, 16.0f, 0.0f}},
     kBodyOffsets,
-    0,
+    3,
     {10.0f, -40.0f, 1536.0f, -4096.0f, 4096.0f, -20.0f, -100.0f},
     false,
     -1,
     GroboSteer,
+    30.0f,
 };
 
 KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
@@ -128,9 +129,8 @@ void Marker(Task* t) {
 void Burners(Task* t, f32 s) {
     const TaskData1* d = t->data1;
     const s32 turns[3] = {-22573, 0x8000, -22573};
-    const f32 side[3] = {-6.0f, 0.0f, 6.0f};
     for (s32 i = 0; i < 3; i++) {
-        const KZS_VECTOR at = Add(d->pos, GroboRotY({side[i], 8.0f, -6.0f}, d->ang[1]));
+        const KZS_VECTOR at = Nodes().burner[i]; // the jets
         const f32 down = kzCos((KZS_ANGLE)turns[i]);
         const KZS_VECTOR v = GroboRotY({0.0f, 0.6f * down * s, -0.3f * s}, d->ang[1]);
         GroboBurnCreate(t, &at, i == 1 ? GROBO_FLAME_A : GROBO_FLAME_B, &v);
@@ -836,12 +836,13 @@ void DownAir(Task* t, BrommikWork* w) {
         break;
     }
     if (Nodes().body.y < 11.5f && GroboGunStep(w->guns[0])) {
-        d->pos.y += 11.5f - Nodes().body.y;
+        const f32 lift = 11.5f - Nodes().body.y;
+        d->pos.y += lift;
         m->velocity.y = 0.0f;
         SeKeep(15, t, 1, 120, 5);
         GroboQuake(&d->pos);
         if (VibrationOn) VibStart(0, 45, 1, 3);
-        GroboBodyNodesRest(t);
+        GroboBodyNodesShift(t, lift);
     }
 }
 
@@ -985,7 +986,7 @@ void BossBrommikExec(Task* task) {
         d->pos.y = 0.0f;
         m->velocity.y = 0.0f;
     }
-    if (!GroboBodyModelDrawn(task)) GroboBodyNodesRest(task);
+    GroboBodyNodesRest(task); // the points the draw does not capture
     if (d->action != BROMMIK_DOWN_GROUND && d->action != BROMMIK_DOWN_AIR) {
         GroboBodySwayRefresh(task);
         Damage(task, w);

@@ -301,6 +301,15 @@ struct GroboNodes {
 extern GroboNodes GroboNodePoints[GROBO_KIND_COUNT];
 
 enum : u8 { GROBO_NODE_BODY = 0, GROBO_NODE_SIDE_A = 1, GROBO_NODE_SIDE_B = 2 };
+// The model nodes a body names (GroboBodyDesc::modelNode and rest, in this order): the body, the
+// two sides, the three guns and the two launcher rows.
+enum : s32 {
+    GROBO_SLOT_BODY = 0,
+    GROBO_SLOT_SIDE_A = 1,
+    GROBO_SLOT_GUNS = 3,
+    GROBO_SLOT_LAUNCHERS = 6,
+    GROBO_SLOT_COUNT = 8
+};
 struct GroboShapeRow {
     u8 form;
     u8 state; // attack and defence levels as made (restored after a hit)
@@ -328,14 +337,17 @@ struct GroboBodyDesc {
     s32 guns;                 // turret records made (on gun nodes 0 and 2, or 0 and 1)
     s8 gunNode[2];            // index into GroboNodes::gun
     const s32* gunLimits[2];  // steps, maxima, minima (x, y, z)
-    s8 modelNode[6];          // depth-first node numbers of body, side A, side B, guns 0-2 (-1 none)
-    KZS_VECTOR rest[6];       // those nodes' origins in the boss's space when no model is drawn
-    const KZS_VECTOR* bodyOffsets; // launchers (8) then burners on the body node
+    s8 modelNode[GROBO_SLOT_COUNT]; // depth-first node numbers of the slots (-1 none)
+    KZS_VECTOR rest[GROBO_SLOT_COUNT]; // those nodes' origins in the boss's space when not drawn
+    // Launchers (8: row 0, then row 1, on their row's node or, without one, the body node), then
+    // burners (on the body node): offsets in the node's space (the model is turned a quarter).
+    const KZS_VECTOR* bodyOffsets;
     s32 burners;
     GroboEngineCurve engine;
     bool swayLanded;          // the display sways even when landed
     s32 swaySign;             // the display's tilts: +1 the sway added, -1 taken off
     void (*steer)(Task* task, f32 gain);
+    f32 shadowRange; // the range of the shadow's light
 };
 struct GroboBody {
     GroboGun* guns[2];
@@ -375,8 +387,11 @@ void GroboBodySway(Task* task, s32* x, f32* y, s32* z);
 void GroboBodySwayRefresh(Task* task);
 void GroboBodyColliRefresh(Task* task, bool swayed, f32 zAdd);
 void GroboBodyPitRestore(Task* task);
-// The node points from the rest pose when no model is drawn (the draw captures them otherwise).
+// The node points from the rest pose: all of them when no model is drawn, else those whose node
+// the model lacks (the draw captures the others).
 void GroboBodyNodesRest(Task* task);
+// Every world node point moved up by dy (the boss was lifted after the draw).
+void GroboBodyNodesShift(Task* task, f32 dy);
 bool GroboBodyModelDrawn(const Task* task);
 // The flight step: thrust along the heading, damping of x and z, the boss's steering, the lift.
 void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain);

@@ -8,6 +8,7 @@
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
 #include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_nodes.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
@@ -55,29 +56,17 @@ MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0
 
 // The model of each kind while its boss lives (null: not in the data) and its chosen nodes.
 KZS_OBJECT* g_model[GROBO_KIND_COUNT] = {};
-KZS_OBJECT* g_nodes[GROBO_KIND_COUNT][6] = {};
+KZS_OBJECT* g_nodes[GROBO_KIND_COUNT][GROBO_SLOT_COUNT] = {};
 KZS_OBJECT g_spareGun[GROBO_KIND_COUNT][3] = {}; // turret nodes when there is no model
 
-// Node capture while drawing.
-Task* g_drawn = nullptr;
-KZS_MATRIX g_invView, g_invModel;
+// The rows the draw captures (every point of a body: its five node origins, eight launcher
+// points and up to nine burners).
+constexpr s32 kCaptureRows = 5 + 8 + 9;
+BossNodeTrack g_rows[kCaptureRows];
+KZS_MATRIX g_invModel;
 
 KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-s32 Walk(KZS_OBJECT* node, s32 n, s32 want, KZS_OBJECT** out) {
-    for (; node; node = node->sibling) {
-        if (n == want) *out = node;
-        n = Walk(node->child, n + 1, want, out);
-    }
-    return n;
-}
-
-KZS_OBJECT* NodeAt(KZS_OBJECT* root, s32 want) {
-    KZS_OBJECT* out = nullptr;
-    if (root && want >= 0) Walk(root, 0, want, &out);
-    return out;
 }
 
 // The boss's model matrix: the place, the heading and the tilts about the hover pivot 35 up.
@@ -105,50 +94,37 @@ bool Swayed(const Task* task) {
     return !(task->data1->status & 0x1) || (w && w->desc->swayLanded);
 }
 
-// Points on the body node: the launchers, then the burners (the node's frame is turned a quarter
-// about y from the boss's).
-void BodyPoints(GroboNodes* n, const GroboBodyDesc* desc, const KZS_MATRIX* body) {
+// The node slot a launcher row hangs on: its own node when the body names one, else the body's.
+s32 LauncherSlot(const GroboBodyDesc* desc, s32 row) {
+    return desc->modelNode[GROBO_SLOT_LAUNCHERS + row] >= 0 ? GROBO_SLOT_LAUNCHERS + row : GROBO_SLOT_BODY;
+}
+
+// Each point of the body: its node slot, its offset in that node's space and where it goes.
+template <typename Fn> void ForEachPoint(const GroboBodyDesc* desc, GroboNodes* n, Fn&& fn) {
+    static const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    fn(GROBO_SLOT_BODY, origin, &n->body);
+    for (s32 i = 0; i < 2; i++)
+        fn(GROBO_SLOT_SIDE_A + i, origin, &n->side[i]);
+    for (s32 i = 0; i < 3; i++)
+        fn(GROBO_SLOT_GUNS + i, origin, &n->gun[i]);
     if (!desc->bodyOffsets) return;
     for (s32 i = 0; i < 8; i++)
-        kzCalcPoint(body, &n->launcher[i / 4][i % 4], &desc->bodyOffsets[i], 0);
+        fn(LauncherSlot(desc, i / 4), desc->bodyOffsets[i], &n->launcher[i / 4][i % 4]);
     for (s32 i = 0; i < desc->burners && i < 9; i++)
-        kzCalcPoint(body, &n->burner[i], &desc->bodyOffsets[8 + i], 0);
+        fn(GROBO_SLOT_BODY, desc->bodyOffsets[8 + i], &n->burner[i]);
 }
 
-s32 NodeCapture(KZS_OBJECT* node) {
-    Task* t = g_drawn;
-    GroboBody* w = GroboBodyOf(t);
-    if (!w || !kzMatrixStack.current) return 0;
-    const s32 k = w->desc->kind;
-    GroboNodes* n = &GroboNodePoints[k];
-    KZS_MATRIX world;
-    kzMultiplyMatrix(&g_invView, &world, kzMatrixStack.current);
-    const KZS_VECTOR o = {0.0f, 0.0f, 0.0f};
-    for (s32 i = 0; i < 6; i++) {
-        if (!node || g_nodes[k][i] != node) continue;
-        KZS_VECTOR at;
-        kzCalcPoint(&world, &at, &o, 0);
-        if (i == 0) {
-            n->body = at;
-            kzCalcPoint(&g_invModel, &n->bodyLocal, &at, 0);
-            BodyPoints(n, w->desc, &world);
-        } else if (i <= 2) {
-            n->side[i - 1] = at;
-            kzCalcPoint(&g_invModel, &n->sideLocal[i - 1], &at, 0);
-        } else {
-            n->gun[i - 3] = at;
-        }
-    }
-    return 0;
-}
-
-void Pose(Task* task) {
+// Pushes the boss's transforms onto the camera's (the model turned a quarter about y); the model
+// matrix without the turn goes to out when asked. False (nothing pushed) on a full stack.
+bool Pose(Task* task, KZS_MATRIX* out = nullptr) {
     KZS_MATRIX m;
     ModelMatrix(task, &m, Swayed(task));
-    kzPushMatrix();
-    if (!kzMatrixStack.current) return;
+    if (out) *out = m;
+    if (!kzPushMatrix() || !kzMatrixStack.current) return false;
     const KZS_MATRIX view = *kzMatrixStack.current;
     kzMultiplyMatrix(&view, kzMatrixStack.current, &m);
+    kzRotateYOpt(0x4000, nullptr);
+    return true;
 }
 
 // The walker seen from 1700 above, looking 300 below it; the same view casts the shadow.
@@ -203,8 +179,8 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     auto* motions = static_cast<MotionEntry*>(StageExportNamed(desc->motionExport));
     MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
     g_model[k] = static_cast<KZS_OBJECT*>(GetDataExport(desc->modelExport));
-    for (s32 i = 0; i < 6; i++)
-        g_nodes[k][i] = NodeAt(g_model[k], desc->modelNode[i]);
+    for (s32 i = 0; i < GROBO_SLOT_COUNT; i++)
+        g_nodes[k][i] = BossModelNode(g_model[k], desc->modelNode[i]);
     GroboNodes* n = &GroboNodePoints[k];
     *n = {};
     TaskData1* d = t->data1;
@@ -212,7 +188,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     GroboBodyNodesRest(t);
     for (s32 i = 0; i < desc->guns && i < 2; i++) {
         const s32 g = desc->gunNode[i];
-        KZS_OBJECT* node = g_nodes[k][3 + g] ? g_nodes[k][3 + g] : &g_spareGun[k][g];
+        KZS_OBJECT* node = g_nodes[k][GROBO_SLOT_GUNS + g] ? g_nodes[k][GROBO_SLOT_GUNS + g] : &g_spareGun[k][g];
         w->guns[i] = GroboGunCreate(node, &n->gun[g]);
         GroboGunSetLimits(w->guns[i], desc->gunLimits[i]);
     }
@@ -239,21 +215,32 @@ void GroboBodyNodesRest(Task* task) {
     GroboBody* w = GroboBodyOf(task);
     if (!w || !task->data1) return;
     const GroboBodyDesc* desc = w->desc;
-    GroboNodes* n = &GroboNodePoints[desc->kind];
+    const s32 k = desc->kind;
+    GroboNodes* n = &GroboNodePoints[k];
     KZS_MATRIX m;
     ModelMatrix(task, &m, Swayed(task));
-    kzCalcPoint(&m, &n->body, &desc->rest[0], 0);
-    n->bodyLocal = desc->rest[0];
-    for (s32 i = 0; i < 2; i++) {
-        kzCalcPoint(&m, &n->side[i], &desc->rest[1 + i], 0);
-        n->sideLocal[i] = desc->rest[1 + i];
+    // A node's frame: its rest origin in the boss's space, turned a quarter about y as the draw
+    // turns the model.
+    KZS_MATRIX frame[GROBO_SLOT_COUNT];
+    for (s32 i = 0; i < GROBO_SLOT_COUNT; i++) {
+        frame[i] = m;
+        kzTranslate(&frame[i], desc->rest[i].x, desc->rest[i].y, desc->rest[i].z);
+        kzRotateY(&frame[i], 0x4000);
     }
-    for (s32 i = 0; i < 3; i++)
-        kzCalcPoint(&m, &n->gun[i], &desc->rest[3 + i], 0);
-    KZS_MATRIX body = m;
-    kzTranslate(&body, desc->rest[0].x, desc->rest[0].y, desc->rest[0].z);
-    kzRotateY(&body, 0x4000);
-    BodyPoints(n, desc, &body);
+    const bool drawn = g_model[k] != nullptr;
+    ForEachPoint(desc, n, [&](s32 slot, const KZS_VECTOR& offset, KZS_VECTOR* point) {
+        if (!drawn || !g_nodes[k][slot]) kzCalcPoint(&frame[slot], point, &offset, 0);
+    });
+    if (!drawn || !g_nodes[k][GROBO_SLOT_BODY]) n->bodyLocal = desc->rest[GROBO_SLOT_BODY];
+    for (s32 i = 0; i < 2; i++)
+        if (!drawn || !g_nodes[k][GROBO_SLOT_SIDE_A + i]) n->sideLocal[i] = desc->rest[GROBO_SLOT_SIDE_A + i];
+}
+
+void GroboBodyNodesShift(Task* task, f32 dy) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w) return;
+    GroboNodes* n = &GroboNodePoints[w->desc->kind];
+    ForEachPoint(w->desc, n, [&](s32, const KZS_VECTOR&, KZS_VECTOR* point) { point->y += dy; });
 }
 
 void GroboBodySway(Task* task, s32* x, f32* y, s32* z) {
@@ -485,15 +472,19 @@ void GroboBodyDisplay(Task* task) {
     KZS_OBJECT* model = g_model[k];
     if (!model) return;
     if (GroboTex.entries) kzSetTextureList(&GroboTex);
-    kzPushMatrix();
     if (!kzMatrixStack.current) return;
-    kzInvertMatrix(kzMatrixStack.current, &g_invView);
+    GroboNodes* n = &GroboNodePoints[k];
+    s32 rows = 0;
+    ForEachPoint(w->desc, n, [&](s32 slot, const KZS_VECTOR& offset, KZS_VECTOR* point) {
+        if (rows < kCaptureRows) g_rows[rows++] = {g_nodes[k][slot], offset, point, nullptr};
+    });
+    BossNodeCaptureBegin(g_rows, rows); // the camera as it stands: before the boss's own turns
     KZS_MATRIX m;
-    ModelMatrix(task, &m, Swayed(task));
+    if (!Pose(task, &m)) {
+        BossNodeCaptureEnd();
+        return;
+    }
     kzInvertMatrix(&m, &g_invModel); // takes the captured world points into the boss's space
-    const KZS_MATRIX view = *kzMatrixStack.current;
-    kzMultiplyMatrix(&view, kzMatrixStack.current, &m);
-    kzRotateYOpt(0x4000, nullptr);
     const bool hit = d->status & 0x4;
     const bool blink = hit && d->byte3 <= 4;
     if (!hit) {
@@ -505,15 +496,16 @@ void GroboBodyDisplay(Task* task) {
         DrawCtrlSet(0x820 | 0x800);
         StageLightSet(4);
     }
-    KZS_OBJECT* bodyNode = g_nodes[k][0];
+    KZS_OBJECT* bodyNode = g_nodes[k][GROBO_SLOT_BODY];
     if (bodyNode) bodyNode->evalFlags |= KZOBJ_HIDE;
-    g_drawn = task;
-    kzSetNodeHook(NodeCapture);
     DrawCtrlSet(0x2400);
     MotionCtrlDrawB(b->motion, model);
     DrawCtrlClear(0x2400);
-    kzSetNodeHook(nullptr);
-    g_drawn = nullptr;
+    BossNodeCaptureEnd();
+    // The body's and sides' points in the boss's own space, for its collision shapes.
+    if (bodyNode) kzCalcPoint(&g_invModel, &n->bodyLocal, &n->body, 0);
+    for (s32 i = 0; i < 2; i++)
+        if (g_nodes[k][GROBO_SLOT_SIDE_A + i]) kzCalcPoint(&g_invModel, &n->sideLocal[i], &n->side[i], 0);
     if (bodyNode) {
         bodyNode->evalFlags = (bodyNode->evalFlags & ~KZOBJ_HIDE) | KZOBJ_SKIP_CHILDREN;
         MotionCtrlDrawB(b->motion, model);
@@ -534,14 +526,13 @@ void GroboBodyShadePass(Task* task) {
     KZS_VECTOR eye, at, up;
     ShadowViewOf(task, &eye, &at, &up);
     if (!BossShadowBegin(&w->shadow, eye, at, up)) return;
-    if (KZS_OBJECT* model = g_model[w->desc->kind]) {
-        Pose(task);
+    KZS_OBJECT* model = g_model[w->desc->kind];
+    if (model && Pose(task)) {
         MotionCtrlDrawB(b->motion, model);
         kzPopMatrix();
     }
     BossShadowEnd();
-    BossShadowAim(&w->shadow, eye, at, up);
-    BossShadowLight(&w->shadow, &task->data1->pos, 4, 100.0f);
+    BossShadowLight(&w->shadow, &task->data1->pos, 4, w->desc->shadowRange);
 }
 
 void GroboBodyDestroy(Task* task) {

@@ -70,15 +70,16 @@ const GroboBodyDesc kDesc = {
     2,
     {0, 1}, // the two gun pods
     {kGun1Limits, kGun2Limits},
-    {1, -1, -1, 2, 3, -1},
+    {1, -1, -1, 2, 3, -1, -1, -1}, // its launchers are on the body node
     {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {-7.0f, -4.0f, 10.0f}, {7.0f, -4.0f, 10.0f},
-     {0.0f, 0.0f, 0.0f}},
+     {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
     kBodyOffsets,
     9,
     {10.0f, -20.0f, 8192.0f, -8192.0f, 0x3FFF, -20.0f, -100.0f},
     true,
     1,
     SkavverSteer,
+    30.0f,
 };
 
 BossWork* Boss(Task* t) {
@@ -741,7 +742,7 @@ void BossSkavverExec(Task* task) {
             VibStart(0, 25, 1, 4);
         }
     }
-    if (!GroboBodyModelDrawn(task)) GroboBodyNodesRest(task);
+    GroboBodyNodesRest(task); // the points the draw does not capture
     if (d->action != SKAVVER_INTRO) b->point = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     if (d->action != SKAVVER_DESTROYED) {
         if (b->health == 1.0f) SeRepeat19(task, 105);

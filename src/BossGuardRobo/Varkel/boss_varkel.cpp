@@ -68,17 +68,18 @@ const GroboBodyDesc kDesc = {
     2,
     {0, 2}, // the machine gun and the energy cannon
     {kGunLimits, kCannonLimits},
-    {1, 2, 3, 4, 5, 6},
+    {1, 2, 3, 4, 5, 6, -1, -1}, // its launchers are on the body node
     // Body, sides A and B, gun, muzzle, cannon: the body rests 11.5 up, so that the wreck's
     // touch-down on the body point's height puts it on the floor.
     {{0.0f, 11.5f, 0.0f}, {-14.0f, 8.0f, -2.0f}, {14.0f, 8.0f, -2.0f}, {0.0f, 8.0f, 14.0f}, {0.0f, 8.0f, 22.0f},
-     {0.0f, 20.0f, 8.0f}},
+     {0.0f, 20.0f, 8.0f}, {0.0f, 11.5f, 0.0f}, {0.0f, 11.5f, 0.0f}},
     kBodyOffsets,
     3,
     {20.0f, -40.0f, 1536.0f, -4096.0f, 4096.0f, -127.0f, -100.0f},
     false,
     1,
     GroboSteer,
+    100.0f,
 };
 
 BossWork* Boss(Task* t) {
@@ -976,7 +977,7 @@ void BossVarkelExec(Task* task) {
         d->pos.y = 0.0f;
         m->velocity.y = 0.0f;
     }
-    if (!GroboBodyModelDrawn(task)) GroboBodyNodesRest(task);
+    GroboBodyNodesRest(task); // the points the draw does not capture
     if (d->action == VARKEL_DIE_AIR) TouchDown(task);
     if (d->action != VARKEL_DIE_GROUND && d->action != VARKEL_DIE_AIR && d->action != 0) {
         if (b->health == 1.0f) SeRepeat19(task, 105);

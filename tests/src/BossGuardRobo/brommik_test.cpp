@@ -19,7 +19,10 @@
 #include "src/module_table.h"
 #include "platform/system.h"
 #include "src/stage_clear.h"
+#include "engine/vertex_batch.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "tests/support/log_count.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -173,6 +176,107 @@ TEST_F(BrommikScenario, LeftAloneItMakesItsPassesLandsForAVolleyOfEightAndStomps
     ASSERT_GE(run(400, BROMMIK_STOMP), 0);
     ASSERT_GE(run(400, BROMMIK_TAKEOFF), 0);
     EXPECT_EQ(b->health, 4.0f);
+}
+
+// The drawn model carries the node points: the fixture's walker model puts its launchers higher
+// and wider apart than the rest pose would (body 12 up; launcher nodes 6 above it and 9 to each
+// side), and the points follow the boss when it moves and turns. Its shadow pass draws the model
+// from 1700 above into the whole 512 x 512 target and casts it with light 4 of range 30, whose
+// matrix puts the boss at the texture's centre.
+TEST_F(BrommikScenario, TheDrawnModelCarriesTheNodePointsAndItsShadowIsCastFromAbove) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    TaskData1* bd = boss->data1;
+    const GroboNodes& n = GroboNodePoints[GROBO_BROMMIK];
+    // Points in the boss's own space (x left-right, z forward), by hand from the fixture's nodes.
+    struct Point {
+        const KZS_VECTOR* at;
+        f32 x, y, z;
+    };
+    const Point points[] = {
+        {&n.body, 0.0f, 12.0f, 0.0f},           {&n.gun[0], 7.0f, 9.0f, 8.0f},
+        {&n.gun[1], -7.0f, 9.0f, 8.0f},         {&n.launcher[0][0], -9.0f, 18.0f, -1.0f},
+        {&n.launcher[0][3], -9.0f, 22.5f, -4.0f}, {&n.launcher[1][0], 9.0f, 18.0f, -1.0f},
+        {&n.launcher[1][2], 9.0f, 21.0f, -3.0f}, {&n.burner[0], -6.0f, 8.0f, -6.0f},
+        {&n.burner[1], 0.0f, 8.0f, -6.0f},
+    };
+    struct Pose {
+        KZS_VECTOR pos;
+        s32 heading;
+    };
+    const Pose poses[] = {{{90.0f, 0.0f, 0.0f}, -0x4000}, {{40.0f, 0.0f, 25.0f}, 0x2000}, {{-30.0f, 0.0f, 10.0f}, 0}};
+    for (const Pose& pose : poses) {
+        SCOPED_TRACE(pose.heading);
+        bd->pos = pose.pos;
+        bd->ang[1] = pose.heading;
+        Frame();
+        ASSERT_EQ(bd->action, BROMMIK_INTRO);
+        ASSERT_TRUE(bd->status & BROMMIK_LANDED); // no sway, no tilt
+        ASSERT_EQ(bd->ang[0] | bd->ang[2], 0);
+        const double a = pose.heading * 3.14159265358979 / 32768.0;
+        const f32 c = (f32)std::cos(a), s = (f32)std::sin(a);
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
+            EXPECT_NEAR(p.at->x, pose.pos.x + p.x * c + p.z * s, 1e-3f);
+            EXPECT_NEAR(p.at->y, pose.pos.y + p.y, 1e-3f);
+            EXPECT_NEAR(p.at->z, pose.pos.z - p.x * s + p.z * c, 1e-3f);
+        }
+        EXPECT_NEAR(n.bodyLocal.y, 12.0f, 1e-3f);
+    }
+
+    // The frame's light: the shadow's, at the boss.
+    const BrommikWork* w = BrommikWorkOf(boss);
+    const PointLight* light = nullptr;
+    for (s32 i = 0; i < PointLightTable.count; i++)
+        if (PointLightTable.lights[i].matrix == &w->shadow.view) light = &PointLightTable.lights[i];
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->active, 4u);
+    EXPECT_EQ(light->range, 30.0f);
+    EXPECT_EQ(light->texture, &w->shadow.binding);
+    EXPECT_EQ(light->position.x, bd->pos.x);
+    // The boss projects to the texture's centre; 8 aside on the floor, 8 x 50 / 1700 of the
+    // frustum's half width, which is half the texture.
+    const KZS_MATRIX& v = w->shadow.view;
+    const auto texel = [&](f32 x, f32 y, f32 z, f32* u, f32* t) {
+        const KZS_VECTOR in = {x, y, z};
+        KZS_VECTOR p = {};
+        kzCalcPoint(&v, &p, &in, 0);
+        *u = p.x / p.z;
+        *t = p.y / p.z;
+    };
+    f32 u = 0.0f, t = 0.0f;
+    texel(bd->pos.x, bd->pos.y, bd->pos.z, &u, &t);
+    EXPECT_NEAR(u, 0.5f, 1e-4f);
+    EXPECT_NEAR(t, 0.5f, 1e-4f);
+    texel(bd->pos.x + 8.0f, bd->pos.y, bd->pos.z, &u, &t);
+    EXPECT_NEAR(std::fabs(u - 0.5f) + std::fabs(t - 0.5f), 0.5f * 8.0f * 50.0f / 1700.0f, 1e-4f);
+
+    // The pass itself on a recording device: the draw goes into the 512 x 512 target, and the
+    // body's box (16 long and 8 wide, its top 18 up) is seen from 1682 above, centred and turned
+    // as the model is drawn.
+    {
+        GpuFixture harness;
+        VertexCacheClear(); // the lists the frames cached without a device
+        kzInitMatrixStack();
+        PointLightReset();
+        boss->dispExtra(boss);
+        ASSERT_EQ(harness.gpu.draws.size(), 1u); // the body's box
+        const plat::GpuDrawRecord& draw = harness.gpu.draws[0];
+        EXPECT_NE(draw.target.resource, harness.gpu.BackBuffer().resource);
+        EXPECT_EQ(draw.viewport.width, 512);
+        EXPECT_EQ(draw.viewport.height, 512);
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(raster::DrawBounds(harness.gpu, 0, &x0, &y0, &x1, &y1));
+        // Facing +z the box's 16 lie along z (the texture's y) and its 8 across x.
+        ASSERT_EQ(bd->ang[1], 0);
+        const f32 scale = 50.0f / 1682.0f * 256.0f;
+        EXPECT_NEAR(x0, 256.0f - 4.0f * scale, 1.5f);
+        EXPECT_NEAR(x1, 256.0f + 4.0f * scale, 1.5f);
+        EXPECT_NEAR(y0, 256.0f - 8.0f * scale, 1.5f);
+        EXPECT_NEAR(y1, 256.0f + 8.0f * scale, 1.5f);
+        EXPECT_EQ(PointLightTable.count, 1);
+    }
 }
 
 // The damage rule on a boss of its own (no stage): which state a cockpit hit leads to.
