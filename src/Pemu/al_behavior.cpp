@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -108,6 +109,7 @@ f32 PemuScoreJitter(f32 score) {
 void PemuFaceReset(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->changeWord = 0;
+    PemuNodeAttachReleaseAll(task); // the props of the body-part motions go from the hands
     w->emote = 0;
     w->emoteTimer = 0;
     w->emoteParam = 0;

@@ -510,6 +510,20 @@ void Stride(Task* task) {
     w->motion.stepScale = 18.0f * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+// The tools in hand at body node 11: 0 the digging trowel (a flat blade), 1 the watering can.
+KZS_OBJECT g_tools[2];
+bool g_toolsMade = false;
+
+void ToolHold(Task* task, s32 which) {
+    if (!g_toolsMade) {
+        g_toolsMade = true;
+        PemuPropShapeMake(&g_tools[0], 2, 0.25f, 0.7f, 0.06f);
+        PemuPropShapeMake(&g_tools[1], 1, 0.4f, 0.45f, 0.4f);
+    }
+    const PemuAttachSpec spec = {&g_tools[which ? 1 : 0], AlTexList("AL_TOY"), 0.0f, 0.0f, 0.0f, 0, 0, 0};
+    PemuNodeAttach(task, &spec, 11);
+}
+
 f32 TargetDistance(Task* task) {
     return ALW_TargetDistance(task, nullptr);
 }
@@ -624,6 +638,7 @@ s32 PemuBhvSeedPlant(Task* task) {
                 return 1;
             }
             PemuMotionTo(task, 229, 15);
+            ToolHold(task, 0);
             w->bhvCountA = RandRange(180, 300);
             w->bhvState = 2;
         }
@@ -718,6 +733,7 @@ s32 PemuBhvSoilPat(Task* task) {
         ALW_TurnToTarget(task, nullptr, 512);
         if (CountDown(w)) {
             PemuMotionTo(task, 235, 15);
+            ToolHold(task, 1);
             w->bhvCountA = RandRange(240, 340);
             w->bhvState = 4;
         }

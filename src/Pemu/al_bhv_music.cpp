@@ -122,13 +122,8 @@ KZS_OBJECT* Instrument(s32 which) {
         g_instrumentsMade = true;
         static const s32 kShape[3] = {1, 1, 3};
         static const f32 kScale[3][3] = {{0.1f, 0.5f, 0.1f}, {0.6f, 0.4f, 0.6f}, {0.25f, 0.7f, 0.25f}};
-        for (s32 i = 0; i < 3; ++i) {
-            KZS_OBJECT& o = g_instruments[i];
-            o = {};
-            const KZS_OBJECT* shape = kzFixedTree(kShape[i]);
-            o.model = shape ? shape->model : nullptr;
-            for (s32 k = 0; k < 3; ++k) o.scale[k] = kScale[i][k];
-        }
+        for (s32 i = 0; i < 3; ++i)
+            PemuPropShapeMake(&g_instruments[i], kShape[i], kScale[i][0], kScale[i][1], kScale[i][2]);
     }
     return &g_instruments[which >= 0 && which < 3 ? which : 0];
 }

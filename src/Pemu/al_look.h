@@ -315,6 +315,8 @@ void PemuPartsClearAll(Task* task);
 void PemuPartsRebuild(Task* task);
 void PemuPartMotionSet(Task* task, KZS_OBJECT* object, s32 node);
 void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node);
+// A prop without a model of its own: the library's plain shape (kzFixedTree) scaled per axis.
+void PemuPropShapeMake(KZS_OBJECT* object, s32 shape, f32 sx, f32 sy, f32 sz);
 void PemuNodeAttachReleaseAll(Task* task);
 void PemuNodeAttachClearAll(Task* task);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 
@@ -118,6 +119,15 @@ void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node) {
     n->attachedAngles[0] = static_cast<KZS_ANGLE>(spec->angleX);
     n->attachedAngles[1] = static_cast<KZS_ANGLE>(spec->angleY);
     n->attachedAngles[2] = static_cast<KZS_ANGLE>(spec->angleZ);
+}
+
+void PemuPropShapeMake(KZS_OBJECT* object, s32 shape, f32 sx, f32 sy, f32 sz) {
+    *object = {};
+    const KZS_OBJECT* plain = kzFixedTree(shape);
+    object->model = plain ? plain->model : nullptr;
+    object->scale[0] = sx;
+    object->scale[1] = sy;
+    object->scale[2] = sz;
 }
 
 void PemuNodeAttachReleaseAll(Task* task) {

@@ -35,13 +35,7 @@ bool g_crayonsMade = false;
 KZS_OBJECT* Crayon(s32 which) {
     if (!g_crayonsMade) {
         g_crayonsMade = true;
-        const KZS_OBJECT* stick = kzFixedTree(1);
-        for (KZS_OBJECT& o : g_crayons) {
-            o = {};
-            o.model = stick ? stick->model : nullptr;
-            o.scale[0] = o.scale[2] = 0.12f;
-            o.scale[1] = 0.6f;
-        }
+        for (KZS_OBJECT& o : g_crayons) PemuPropShapeMake(&o, 1, 0.12f, 0.6f, 0.12f);
     }
     return &g_crayons[which ? 1 : 0];
 }

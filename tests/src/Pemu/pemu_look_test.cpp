@@ -532,6 +532,44 @@ TEST_F(PemuLookTest, AnimalPartsFollowTheSlotsBytesAndTheKindsTable) {
     for (u8 b : PemuSlotOf(t)->bodyParts) EXPECT_EQ(b, 255);
 }
 
+// Planting puts the digging tool in the hand (node 11) with the dig, the watering after patting
+// the watering can; every behaviour change (the next routine, an interruption) lets what the
+// hands hold shrink away.
+TEST_F(PemuLookTest, ToolsAreInHandForDiggingAndWateringAndABehaviourChangeLetsThemGo) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuSlotOf(t)->knownBits |= (1u << 10) | (1u << 11); // knows planting and watering
+    PemuNode* hand = PemuBodyOf(t)->nodes[11];
+    ASSERT_NE(hand, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    auto runTo = [&](PemuBhvRoutine r, s32 state) {
+        for (int i = 0; i < 400 && w->bhvState != state; ++i)
+            r(t);
+        return w->bhvState == state;
+    };
+    PemuBehaviorSet(t, PemuBhvSeedPlant, -1);
+    ASSERT_TRUE(runTo(PemuBhvSeedPlant, 1));
+    EXPECT_EQ(hand->attached, nullptr);
+    ASSERT_TRUE(runTo(PemuBhvSeedPlant, 2)); // the dig starts
+    const KZS_OBJECT* trowel = hand->attached;
+    ASSERT_NE(trowel, nullptr);
+    EXPECT_EQ(hand->attachedGrow, 1);
+    EXPECT_EQ(hand->attachedOffsetOn, 1);
+
+    PemuBehaviorSet(t, PemuBhvSoilPat, -1); // planted: on to patting
+    EXPECT_EQ(hand->attachedGrow, 0);
+    ASSERT_TRUE(runTo(PemuBhvSoilPat, 3));
+    EXPECT_EQ(hand->attachedGrow, 0);
+    ASSERT_TRUE(runTo(PemuBhvSoilPat, 4)); // watering
+    ASSERT_NE(hand->attached, nullptr);
+    EXPECT_NE(hand->attached, trowel);
+    EXPECT_EQ(hand->attachedGrow, 1);
+    EXPECT_FLOAT_EQ(hand->attachedScale, 0.0f); // another object grows from 0
+
+    PemuBehaviorSet(t, PemuBhvIdle, -1); // interrupted
+    EXPECT_EQ(hand->attachedGrow, 0);
+}
+
 // Re-attaching the object a node holds keeps its scale, another starts from 0; releasing lets
 // them shrink, clearing drops them, and a rebuild of the body clears them too.
 TEST_F(PemuLookTest, AttachedObjectsKeepOrRestartTheirScale) {
