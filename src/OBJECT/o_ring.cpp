@@ -645,14 +645,25 @@ void RingModelDestroy(Task*) {
 }
 } // namespace
 
+namespace {
+// The ring models are program data not in this tree: placeholder rings, made at the first draw.
+void RingModelsMake() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    for (s32 i = 0; i < 3; i++)
+        StandInRingModelMake(&g_ringModels[i], 4.5f, 1.4f, 0xFFF0C020u);
+}
+} // namespace
+
+void RingCommonModelDraw() {
+    RingModelsMake();
+    kzSetTextureList(&g_ringTex);
+    if (RingMeshModels[0]) kzDrawMeshModel(RingMeshModels[0]);
+}
+
 void RingModelDisplay(Task*) {
-    // The ring models are program data not in this tree: a stand-in ring, made at the first draw.
-    static bool standIns = false;
-    if (!standIns) {
-        standIns = true;
-        for (s32 i = 0; i < 3; i++)
-            StandInRingModelMake(&g_ringModels[i], 4.5f, 1.4f, 0xFFF0C020u);
-    }
+    RingModelsMake();
     kzSetTextureList(&g_ringTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->node.evalFlags & KZOBJ_HIDE) continue;

@@ -75,6 +75,8 @@ void RingDestroy(Task* task);
 RingDrawRec* RingModelAdd();
 Task* RingModelManagerCreate();
 void RingModelDisplay(Task* task);
+// The common ring model (the near one) with the ring texture list under the current matrix.
+void RingCommonModelDraw();
 void RingShadowDisplay(Task* task);
 s32 RingMagnet(Task* task);
 void RingCollectBurst(Task* task);

@@ -10,6 +10,7 @@ extern s32 KartRaceStartFlag; // set at program start; the race starter makes th
 
 void KartRestartExec(Task* task);
 void CartRingExec(Task* task);
+void KartRingDraw(Task* task);
 void KartRingLineExec(Task* task);
 void KartDashPanelExec(Task* task);
 void KartJumpPanelExec(Task* task);

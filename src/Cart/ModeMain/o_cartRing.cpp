@@ -9,7 +9,9 @@
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Camera/camera.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_ring.h"
 #include "src/random.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -113,8 +115,10 @@ const s32 KartBalloonRings[3] = {5, 10, 20};
 void CartRingExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
+    if (d->action != 4 && KartFarFromAllScreens(d->pos)) return;
     switch (d->action) {
     case 0:
+        task->disp = KartRingDraw;
         task->dest = NullRoutine;
         ColliAttach(task, &kRingShape, 1, 5);
         d->action = 1;
@@ -150,6 +154,20 @@ void CartRingExec(Task* task) {
         return;
     }
     d->ang[1] = (s32)(u16)(d->ang[1] + 364);
+}
+
+void KartRingDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || d->action != 2) return;
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
+    const KZS_VECTOR& c = CameraScreens[s].view.pos;
+    const f32 dx = d->pos.x - c.x, dy = d->pos.y - c.y, dz = d->pos.z - c.z;
+    if (dx * dx + dy * dy + dz * dz >= 4000000.0f || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+    RingCommonModelDraw();
+    kzPopMatrix();
 }
 
 Task* KartRingCreate(const KZS_VECTOR& pos) {

@@ -760,12 +760,20 @@ namespace {
 // take part in collisions: on player 1's
 // kart one of type 2 (10 rings and 10 boost rings, plus 5, 10 or 20 rings by the frame count) and
 // one of type 4 (invincibility for 1260 steps with its effect); on a CPU kart one that gives
-// nothing. A popped balloon fades for 61 steps, then hides for 3600.
+// nothing. A popped balloon fades for 61 steps, then hides for 3600. Rings far from every camera
+// wait.
 TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     extraObjects = {{0, {2, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
                     {0, {4, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
-                    {0, {2, 0, 0}, {-50.0f, 6.0f, -140.0f}, {0, 0, 0}, "BALOON"}};
+                    {0, {2, 0, 0}, {-50.0f, 6.0f, -140.0f}, {0, 0, 0}, "BALOON"},
+                    {0, {0, 0, 0}, {30.0f, 6.0f, -5000.0f}, {0, 0, 0}, "CART RING"}};
     Race(0, 0);
+    // A ring near the cameras is set up and drawn; one 2000 or more from every camera waits.
+    ASSERT_NE(SetStatusTask(2), nullptr);
+    EXPECT_EQ(SetStatusTask(2)->disp, KartRingDraw);
+    ASSERT_NE(SetStatusTask(7), nullptr);
+    EXPECT_EQ(SetStatusTask(7)->data1->action, 0);
+    EXPECT_EQ(SetStatusTask(7)->disp, nullptr);
     Task* rings = SetStatusTask(4);
     Task* star = SetStatusTask(5);
     Task* cpu = SetStatusTask(6);
