@@ -24,9 +24,6 @@ void RestartDestroy(Task*) {
 }
 
 DataExportCache g_ringBalloon, g_soapBalloon, g_roadLine, g_poster;
-KZS_OBJECT* Model(DataExportCache* cache, const char* name) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "kart objects"));
-}
 const s32* Angles(const TaskData1* d) {
     return d->ang;
 }
@@ -34,8 +31,8 @@ const s32* Angles(const TaskData1* d) {
 void AirshipDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    KZS_OBJECT* m = d->scale.x < 1.0f ? Model(&g_ringBalloon, "object_cartobj_balloon_ring_balloon_ring")
-                                      : Model(&g_soapBalloon, "object_cartobj_balloon_soap_balloon_soap");
+    KZS_OBJECT* m = d->scale.x < 1.0f ? KartObjectModel(&g_ringBalloon, "object_cartobj_balloon_ring_balloon_ring")
+                                      : KartObjectModel(&g_soapBalloon, "object_cartobj_balloon_soap_balloon_soap");
     KartCourseObjectDraw(m, d->pos, Angles(d), nullptr);
 }
 
@@ -43,12 +40,12 @@ void RoadLineDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 0.2f, d->pos.z};
-    KartCourseObjectDraw(Model(&g_roadLine, "object_cart_obj_line_line"), at, Angles(d), &d->scale);
+    KartCourseObjectDraw(KartObjectModel(&g_roadLine, "object_cart_obj_line_line"), at, Angles(d), &d->scale);
 }
 
 void PosterDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_OBJECT* m = Model(&g_poster, "object_poster_body_body");
+    KZS_OBJECT* m = KartObjectModel(&g_poster, "object_poster_body_body");
     if (!d || !m) return;
     static const s32 kFaces[4] = {12, 39, 67, 68};
     const s32 variant = SetParamMod(d->scale.x, 4);
@@ -86,6 +83,10 @@ SetObjListEntry g_entries[] = {
 } // namespace
 
 SetObjList KartObjectList = {sizeof g_entries / sizeof g_entries[0], g_entries};
+
+KZS_OBJECT* KartObjectModel(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "kart objects"));
+}
 
 void KartAirshipExec(Task* task) {
     Decoration(task, AirshipDraw, [](TaskData1*) {});

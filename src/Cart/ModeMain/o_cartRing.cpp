@@ -13,7 +13,9 @@
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/random.h"
+#include "src/Cart/ModeMain/cart_course.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -42,6 +44,8 @@ template <class F> void ForKartHits(Task* task, F&& f) {
         if (!seen) f(other);
     }
 }
+
+DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp;
 
 // A panel's later steps: the cooldown, the push along the panel's heading (up by rise, forward
 // by p0) for every kart on it, the player's vibration and the sound at most every 30 steps.
@@ -205,6 +209,7 @@ void KartDashPanelExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     if (d->action == 0) {
+        task->disp = KartDashPanelDraw;
         task->dest = NullRoutine;
         ColliAttach(task, &kDashShape, 1, 4);
         d->timer = 0;
@@ -220,6 +225,7 @@ void KartJumpPanelExec(Task* task) {
     if (d->action == 0) {
         //! the ramp's drivable collision model is course data this tree does not have: the panel
         //! pushes karts up its slope without a ramp to drive over
+        task->disp = KartJumpPanelDraw;
         task->dest = NullRoutine;
         ColliAttach(task, &kJumpShape, 1, 4);
         d->timer = 0;
@@ -227,6 +233,19 @@ void KartJumpPanelExec(Task* task) {
         return;
     }
     PanelStep(task, d->scale.y);
+}
+
+void KartDashPanelDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    KartCourseObjectDraw(KartObjectModel(&g_dashArrows, "object_dash_dash_p_dash_p"), d->pos, d->ang, nullptr);
+    KartCourseObjectDraw(KartObjectModel(&g_dashPlate, "object_dash_plate1_plate1"), d->pos, d->ang, nullptr);
+}
+
+void KartJumpPanelDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    KartCourseObjectDraw(KartObjectModel(&g_jumpRamp, "object_cart_jumpdai_jumpdai"), d->pos, d->ang, nullptr);
 }
 
 void KartBalloonExec(Task* task) {

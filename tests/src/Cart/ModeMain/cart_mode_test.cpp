@@ -766,8 +766,31 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     extraObjects = {{0, {2, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
                     {0, {4, 0, 0}, {30.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"},
                     {0, {2, 0, 0}, {-50.0f, 6.0f, -140.0f}, {0, 0, 0}, "BALOON"},
-                    {0, {0, 0, 0}, {30.0f, 6.0f, -5000.0f}, {0, 0, 0}, "CART RING"}};
+                    {0, {0, 0, 0}, {30.0f, 6.0f, -5000.0f}, {0, 0, 0}, "CART RING"},
+                    {0, {0, 0, 0}, {300.0f, 6.0f, 0.0f}, {5.0f, 0, 0}, "DASH PANEL"},
+                    {0, {0, 0, 0}, {400.0f, 6.0f, 0.0f}, {5.0f, 3.0f, 0}, "JUMP PANEL"},
+                    {0, {0, 0, 0}, {300.0f, 60.0f, 100.0f}, {2.0f, 0, 0}, "HIKOUSEN"},
+                    {0, {0, 0, 0}, {300.0f, 6.0f, 200.0f}, {7.0f, 7.0f, 7.0f}, "KAKUSI"},
+                    {0, {0, 0, 0}, {300.0f, 6.0f, 300.0f}, {0, 0, 0}, "KANBAN"}};
     Race(0, 0);
+    // Panels and decorations have their displays; the road line stands at scale 1, the poster
+    // keeps the face it picked.
+    const struct {
+        s32 index;
+        TaskRoutine disp;
+    } looks[] = {{8, KartDashPanelDraw}, {9, KartJumpPanelDraw}};
+    for (const auto& l : looks) {
+        ASSERT_NE(SetStatusTask(l.index), nullptr) << l.index;
+        EXPECT_EQ(SetStatusTask(l.index)->disp, l.disp) << l.index;
+    }
+    for (s32 i : {10, 11, 12}) {
+        ASSERT_NE(SetStatusTask(i), nullptr) << i;
+        EXPECT_NE(SetStatusTask(i)->disp, nullptr) << i;
+    }
+    EXPECT_EQ(SetStatusTask(11)->data1->scale.x, 1.0f);
+    EXPECT_EQ(SetStatusTask(11)->data1->scale.z, 1.0f);
+    const f32 face = SetStatusTask(12)->data1->scale.x;
+    EXPECT_TRUE(face == 0.0f || face == 1.0f || face == 2.0f || face == 3.0f) << face;
     // A ring near the cameras is set up and drawn; one 2000 or more from every camera waits.
     ASSERT_NE(SetStatusTask(2), nullptr);
     EXPECT_EQ(SetStatusTask(2)->disp, KartRingDraw);
