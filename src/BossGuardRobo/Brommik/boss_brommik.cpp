@@ -932,23 +932,8 @@ Task* BrommikCreate(const KZS_VECTOR* point) {
 }
 
 void BrommikEnterIntro(Task* task) {
-    TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
-    BrommikWork* w = BrommikWorkOf(task);
-    if (!d || !b || !w) return;
-    d->action = BROMMIK_INTRO;
-    d->index = 0;
-    d->byte3 = 0;
-    d->timer = 0;
-    d->kind = 6;
-    b->health = kHealth;
-    Nodes().body = d->pos;
-    w->pitPoint = d->pos;
-    for (Task*& m : w->missiles)
-        m = nullptr;
-    w->cursor = nullptr;
-    MotionCtrlSet(b->motion, 6);
-    d->status |= BROMMIK_LANDED;
+    GroboBodyEnterIntro(task, BROMMIK_INTRO, 6);
+    if (task->data1) task->data1->status |= BROMMIK_LANDED;
 }
 
 void BrommikPitRestore(Task* task) {
@@ -956,14 +941,9 @@ void BrommikPitRestore(Task* task) {
 }
 
 void BossBrommikExec(Task* task) {
+    if (GroboBodyHeld(task)) return;
     TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
     BrommikWork* w = BrommikWorkOf(task);
-    if (!d || !b || !w || TimeStopMask) return;
-    if (MiniEventActive) {
-        MotionCtrlStep(b->motion);
-        return;
-    }
     GroboBodySounds(task, (d->status & BROMMIK_LANDED) || d->action == BROMMIK_DOWN_AIR);
     switch (d->action) {
     case BROMMIK_INTRO: Intro(task, w); break;
@@ -979,18 +959,11 @@ void BossBrommikExec(Task* task) {
     case BROMMIK_DOWN_AIR: DownAir(task, w); break;
     default: break;
     }
-    MotionCtrlStep(b->motion);
-    if (!StageCleared) MoveWorkApply(task);
-    MoveWork* m = Move(task);
-    if (d->action != BROMMIK_DOWN_AIR && d->pos.y < 0.0f && m->velocity.y < 0.0f) {
-        d->pos.y = 0.0f;
-        m->velocity.y = 0.0f;
-    }
-    GroboBodyNodesRest(task); // the points the draw does not capture
+    GroboBodyMoveStep(task, StageCleared, d->action != BROMMIK_DOWN_AIR);
     if (d->action != BROMMIK_DOWN_GROUND && d->action != BROMMIK_DOWN_AIR) {
         GroboBodySwayRefresh(task);
         Damage(task, w);
-        if (d->status & BROMMIK_HIT) d->byte3 = (u8)(d->byte3 >= 9 ? 0 : d->byte3 + 1);
+        GroboBodyBlinkCount(d, 10);
     }
     ShapesRefresh(task);
 }

@@ -395,6 +395,17 @@ void GroboBodyNodesShift(Task* task, f32 dy);
 bool GroboBodyModelDrawn(const Task* task);
 // The flight step: thrust along the heading, damping of x and z, the boss's steering, the lift.
 void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain);
+// The shared parts of a body's frame step. Held: no body, time stopped, or a mini event playing
+// (then only the motion steps): the states do not run. The move step: the motion stepped, the
+// movement applied unless frozen and, when floored, a boss below 0 moving down put on the floor;
+// then the node points the draw does not capture. The blink: while hit (status 0x4) byte 3 counts
+// 0 .. period - 1 round.
+bool GroboBodyHeld(Task* task);
+void GroboBodyMoveStep(Task* task, bool frozen, bool floored);
+void GroboBodyBlinkCount(TaskData1* d, u8 period);
+// The intro's entry: the state (index, byte 3, timer 0), kind 6, full health, the body point and
+// the cockpit at the boss's place, no missiles, cursors or energy gun, the motion entry at once.
+void GroboBodyEnterIntro(Task* task, u8 state, s32 motion);
 // Player 1 thrown from the boss: local speed (back, up, 0) turned by the angle, 60 frames.
 void GroboBodyThrow(f32 back, f32 up, s32 angle);
 // The body touch: player 1 thrown back (-1, 1) unless hit or player status 0x100 is as given.

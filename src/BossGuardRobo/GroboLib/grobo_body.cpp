@@ -27,6 +27,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/deform.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/motionctrl.h"
 #include "src/move.h"
@@ -35,6 +36,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -351,6 +353,48 @@ void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain) {
     m->velocity.x *= damping;
     m->velocity.z *= damping;
     if (w->desc->steer) w->desc->steer(task, gain);
+}
+
+bool GroboBodyHeld(Task* task) {
+    BossWork* b = BossWorkOf(task);
+    if (!task->data1 || !b || !GroboBodyOf(task) || TimeStopMask) return true;
+    if (!MiniEventActive) return false;
+    MotionCtrlStep(b->motion);
+    return true;
+}
+
+void GroboBodyMoveStep(Task* task, bool frozen, bool floored) {
+    BossWork* b = BossWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!b || !m || !d) return;
+    MotionCtrlStep(b->motion);
+    if (!frozen) MoveWorkApply(task);
+    if (floored && d->pos.y < 0.0f && m->velocity.y < 0.0f) {
+        d->pos.y = 0.0f;
+        m->velocity.y = 0.0f;
+    }
+    GroboBodyNodesRest(task);
+}
+
+void GroboBodyBlinkCount(TaskData1* d, u8 period) {
+    if (d->status & 0x4) d->byte3 = (u8)(d->byte3 + 1 >= period ? 0 : d->byte3 + 1);
+}
+
+void GroboBodyEnterIntro(Task* task, u8 state, s32 motion) {
+    TaskData1* d = task->data1;
+    BossWork* b = BossWorkOf(task);
+    GroboBody* w = GroboBodyOf(task);
+    if (!d || !b || !w) return;
+    GroboEnter(task, state);
+    d->kind = 6;
+    b->health = w->desc->health;
+    GroboNodePoints[w->desc->kind].body = d->pos;
+    w->pitPoint = d->pos;
+    for (Task*& m : w->missiles)
+        m = nullptr;
+    w->cursor = w->cursor3D = w->eGun = nullptr;
+    MotionCtrlSet(b->motion, motion);
 }
 
 void GroboBodyThrow(f32 back, f32 up, s32 angle) {

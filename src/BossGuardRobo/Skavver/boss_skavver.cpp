@@ -669,23 +669,8 @@ Task* SkavverCreate(const KZS_VECTOR* point) {
 }
 
 void SkavverEnterIntro(Task* task) {
-    TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
-    GroboBody* w = GroboBodyOf(task);
-    if (!d || !b || !w) return;
-    d->action = SKAVVER_INTRO;
-    d->index = 0;
-    d->byte3 = 0;
-    d->timer = 0;
-    d->kind = 6;
-    b->health = 5.0f;
-    w->pitPoint = d->pos;
-    Nodes()->body = d->pos;
-    d->status &= (u16)~SKAVVER_FLOORED;
-    for (Task*& m : w->missiles)
-        m = nullptr;
-    w->cursor = w->cursor3D = w->eGun = nullptr;
-    MotionCtrlSet(b->motion, 0);
+    GroboBodyEnterIntro(task, SKAVVER_INTRO, 0);
+    if (task->data1) task->data1->status &= (u16)~SKAVVER_FLOORED;
 }
 
 void SkavverPitRestore(Task* task) {
@@ -750,7 +735,7 @@ void BossSkavverExec(Task* task) {
         Burners(task);
         GroboBodySwayRefresh(task);
         Damage(task, w);
-        if (d->status & SKAVVER_HIT_BIT) d->byte3 = (u8)((d->byte3 + 1) & 7);
+        GroboBodyBlinkCount(d, 8);
     }
     GroboBodyColliRefresh(task, true,
                           d->action == SKAVVER_DESTROYED && (d->status & SKAVVER_FLOORED) ? 25.0f : 0.0f);

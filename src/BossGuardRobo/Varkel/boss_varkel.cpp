@@ -926,33 +926,14 @@ Task* VarkelCreate(const KZS_VECTOR* point) {
 }
 
 void VarkelEnterIntro(Task* task) {
-    TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
-    GroboBody* w = GroboBodyOf(task);
-    if (!d || !b || !w) return;
-    d->action = VARKEL_INTRO;
-    d->index = 0;
-    d->byte3 = 0;
-    d->timer = 0;
-    d->kind = 6;
-    MotionCtrlSet(b->motion, 6);
-    b->health = 4.0f;
-    Nodes()->body = d->pos;
-    w->pitPoint = d->pos;
-    for (Task*& m : w->missiles)
-        m = nullptr;
-    w->cursor = w->cursor3D = w->eGun = nullptr;
+    GroboBodyEnterIntro(task, VARKEL_INTRO, 6);
 }
 
 void BossVarkelExec(Task* task) {
+    if (GroboBodyHeld(task)) return;
     TaskData1* d = task->data1;
     BossWork* b = Boss(task);
     GroboBody* w = GroboBodyOf(task);
-    if (!d || !b || !w || TimeStopMask) return;
-    if (MiniEventActive) {
-        MotionCtrlStep(b->motion);
-        return;
-    }
     GroboBodySounds(task, (d->status & VARKEL_LANDED) || d->action == VARKEL_DIE_AIR);
     if (d->action != VARKEL_ENERGY) b->point = {d->pos.x, Nodes()->body.y, d->pos.z};
     switch (d->action) {
@@ -970,20 +951,13 @@ void BossVarkelExec(Task* task) {
     case VARKEL_DIE_AIR: DieAir(task, w); break;
     default: break;
     }
-    MotionCtrlStep(b->motion);
-    if (!StageLost) MoveWorkApply(task);
-    MoveWork* m = Move(task);
-    if (d->action != VARKEL_DIE_AIR && d->pos.y < 0.0f && m->velocity.y < 0.0f) {
-        d->pos.y = 0.0f;
-        m->velocity.y = 0.0f;
-    }
-    GroboBodyNodesRest(task); // the points the draw does not capture
+    GroboBodyMoveStep(task, StageLost, d->action != VARKEL_DIE_AIR);
     if (d->action == VARKEL_DIE_AIR) TouchDown(task);
     if (d->action != VARKEL_DIE_GROUND && d->action != VARKEL_DIE_AIR && d->action != 0) {
         if (b->health == 1.0f) SeRepeat19(task, 105);
         GroboBodySwayRefresh(task);
         Damage(task, w);
-        if (d->status & VARKEL_HIT) d->byte3 = (u8)(d->byte3 >= 9 ? 0 : d->byte3 + 1);
+        GroboBodyBlinkCount(d, 10);
     }
     const bool landed = d->status & VARKEL_LANDED;
     GroboBodyColliRefresh(task, !landed, d->action == VARKEL_DIE_AIR && landed ? 20.0f : 0.0f);
