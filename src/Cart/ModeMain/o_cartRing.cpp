@@ -47,10 +47,29 @@ template <class F> void ForKartHits(Task* task, F&& f) {
 
 DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp;
 
-// A panel's later steps: the cooldown, the push along the panel's heading (up by rise, forward
-// by p0) for every kart on it, the player's vibration and the sound at most every 30 steps.
-void PanelStep(Task* task, f32 rise) {
-    TaskData1* d = task->data1;
+// Gone for good: a placed object's SET entry may not spawn it again; one made by another object
+// (a ring of a ring line) is released.
+void RetireForGood(Task* task) {
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        task->exec = TaskRelease;
+}
+
+// A panel: on its first step its display and shape; later the cooldown, the push along the
+// panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
+// sound at most every 30 steps.
+void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action == 0) {
+        task->disp = draw;
+        task->dest = NullRoutine;
+        ColliAttach(task, &shape, 1, 4);
+        d->timer = 0;
+        d->action = 1;
+        return;
+    }
     if (d->timer > 0) d->timer--;
     ForKartHits(task, [&](Task* kart) {
         const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
@@ -154,7 +173,7 @@ void CartRingExec(Task* task) {
         if (--d->timer <= 0) d->action = 1;
         break;
     default:
-        SetObjectRetireNoRespawn(task);
+        RetireForGood(task);
         return;
     }
     d->ang[1] = (s32)(u16)(d->ang[1] + 364);
@@ -199,40 +218,17 @@ void KartRingLineExec(Task* task) {
         KartRingCreate(at);
         at = {at.x + d->scale.x, at.y + d->scale.y, at.z + d->scale.z};
     }
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
+    RetireForGood(task);
 }
 
 void KartDashPanelExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d) return;
-    if (d->action == 0) {
-        task->disp = KartDashPanelDraw;
-        task->dest = NullRoutine;
-        ColliAttach(task, &kDashShape, 1, 4);
-        d->timer = 0;
-        d->action = 1;
-        return;
-    }
-    PanelStep(task, 0.0f);
+    PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f);
 }
 
 void KartJumpPanelExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d) return;
-    if (d->action == 0) {
-        //! the ramp's drivable collision model is course data this tree does not have: the panel
-        //! pushes karts up its slope without a ramp to drive over
-        task->disp = KartJumpPanelDraw;
-        task->dest = NullRoutine;
-        ColliAttach(task, &kJumpShape, 1, 4);
-        d->timer = 0;
-        d->action = 1;
-        return;
-    }
-    PanelStep(task, d->scale.y);
+    //! the ramp's drivable collision model is course data this tree does not have: the panel
+    //! pushes karts up its slope without a ramp to drive over
+    PanelExec(task, kJumpShape, KartJumpPanelDraw, task && task->data1 ? task->data1->scale.y : 0.0f);
 }
 
 void KartDashPanelDraw(Task* task) {
@@ -297,10 +293,7 @@ void KartBalloonExec(Task* task) {
         if (--d->timer <= 0) d->action = 1;
         break;
     default:
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
+        RetireForGood(task);
         break;
     }
 }
