@@ -116,7 +116,6 @@ s32 RaceFetchWalk(Task* task);
 s32 RaceTreeShake(Task* task);
 s32 RaceFruitTake(Task* task);
 s32 RaceToySearch(Task* task);
-s32 RaceToyPickUp(Task* task);
 s32 RaceToyCarry(Task* task);
 s32 RaceToyQueue(Task* task);
 s32 RaceToyDeliver(Task* task);

@@ -360,7 +360,7 @@ void RaceFieldReact(Task* task) {
         if (Touch(task, 188)) {
             Set(task, RaceToySearch);
             Then(task, PemuBhvWalkToTarget);
-            Then(task, RaceToyPickUp);
+            Then(task, PemuBhvItemPickUp);
             Then(task, RaceToyCarry);
             Then(task, RaceToyDeliver);
         }
@@ -400,6 +400,10 @@ void RaceAiStep(Task* task) {
     s32 done = now ? now(task) : 1;
     if (index != w->queue.index) return; // the routine set a new behaviour
     if (index >= 0 && index < 16 && w->queue.frameLimits[index] > 0 && --w->queue.frameLimits[index] == 0) done = 1;
+    if (done == 3) { // the garden routine gave up (its long timer ran out): run on
+        Set(task, RaceRun);
+        return;
+    }
     if (done == 1 && !PemuBehaviorAdvance(task)) Set(task, RaceRun);
 }
 
@@ -808,13 +812,6 @@ s32 RaceToySearch(Task* task) {
         return 1;
     }
     return 0;
-}
-
-s32 RaceToyPickUp(Task* task) {
-    RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (r->target && r->target->data1 && ALW_EntryOf(r->target)) PemuHoldTake(r->target, task);
-    r->target = nullptr;
-    return 1;
 }
 
 namespace {

@@ -564,6 +564,61 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
 namespace {
 // The robot's kind is its parameter mod 6 (negative ones mapped into 0..5); the starter (kind 5)
 // waits for the introduction's end, fires when the race starts and is ready again 121 frames on.
+// On the quiz run's toy field the creature looks for a toy, walks to it and picks it up with the
+// garden's pick-up behaviour, then carries it; a toy that another creature holds is not taken.
+TEST_F(RaceTest, AQuizRunnerPicksItsToyUpAndCarriesIt) {
+    RaceCourseMap = 8;
+    {
+        ScriptedRandom r({16384});
+        RaceQuizCreate();
+    }
+    Task* t = Runner(1000);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    for (Task* toy : RaceQuizTable.toys) {
+        ASSERT_NE(toy, nullptr);
+        toy->data1->pos = t->data1->pos; // lying where the creature stands
+    }
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    s.tag = 188;
+    Task* field = ColliTestObject(3, &s, 1, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(field, nullptr);
+    for (const bool takenByOther : {false, true}) {
+        ALW_Unpair(t);
+        PemuBehaviorSet(t, RaceQuizRun, -1);
+        ColliReset(t);
+        ColliInjectHit(t, 1, field, 0);
+        RaceFieldReact(t);
+        ColliReset(t);
+        ASSERT_EQ(w->queue.routines[w->queue.index], RaceToySearch);
+        RaceCreatureWorkOf(t)->answer = 1; // the quiz's answer: a toy is found at the first look
+        int steps = 0;
+        while (steps < 200 && w->queue.routines[w->queue.index] != PemuBhvItemPickUp) {
+            RaceAiStep(t);
+            ++steps;
+        }
+        ASSERT_EQ(w->queue.routines[w->queue.index], PemuBhvItemPickUp) << takenByOther;
+        Task* toy = ALW_EntryOf(t)->target ? ALW_EntryOf(t)->target->task : nullptr;
+        ASSERT_NE(toy, nullptr);
+        Task* other = nullptr;
+        if (takenByOther) {
+            other = Runner(1000);
+            ASSERT_NE(other, nullptr);
+            ASSERT_EQ(ALW_Pair(other, toy), 1);
+        }
+        RaceAiStep(t); // the pick-up motion (none loaded: ended at once)
+        const ALW_Entry* held = ALW_GetPartner(t);
+        if (takenByOther) {
+            EXPECT_EQ(held, nullptr);
+            ALW_Unpair(other);
+        } else {
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(held->task, toy);
+            EXPECT_EQ(w->queue.routines[w->queue.index], RaceToyCarry);
+        }
+    }
+}
+
 TEST_F(RaceTest, TheStarterRobotFiresWhenTheRaceStarts) {
     SetStatus status{};
     status.flags = SET_STATUS_NOCULL;
