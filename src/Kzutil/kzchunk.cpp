@@ -64,9 +64,11 @@ static void Xform(const KZS_MATRIX* m, const f32* p, const f32* n, f32* po, f32*
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
-    u32 room = ConvertRoomFrom(w) / 4; // 0: a list the program made (in no file image nor the data module)
+    // Unbounded only for a list the program made (in no file image nor the data module).
+    const u32 bytes = ConvertRoomFrom(w);
+    const u32 room = bytes ? bytes / 4 : 0xFFFFFFFFu;
     for (u32 i = 0;;) {
-        if (room && i >= room) {
+        if (i >= room) {
             GameLogRefuse("vertex list", "kzDrawChunkLists: vertex list at %p runs past its image",
                           (const void*)w);
             return;
@@ -75,7 +77,7 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
         u32 type = header & 0xFF;
         if (type == 0xFF) return;
         u32 size = header >> 16;
-        if (room && i + 1 + size > room) {
+        if ((u64)i + 1 + size > room) {
             GameLogRefuse("vertex list", "kzDrawChunkLists: vertex chunk runs past its image");
             return;
         }

@@ -6,8 +6,8 @@
 #include "src/gamelog.h"
 
 u32 kzPolyChunkRoom(const void* list) {
-    const u32 room = ConvertRoomFrom(list) / 2;
-    return room ? room : (u32)KZ_POLY_CHUNK_TRUSTED_ROOM;
+    const u32 bytes = ConvertRoomFrom(list);
+    return bytes ? bytes / 2 : (u32)KZ_POLY_CHUNK_TRUSTED_ROOM;
 }
 
 void kzPolyChunkWalkBegin(KzPolyChunkWalk* walk, const u16* list, u32 room, const char* who) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "port/render_glue.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/gamelog.h"
@@ -440,7 +441,8 @@ s32 MeshModelBounds(const KZS_MESH_MODEL* model, KZS_VECTOR* outMax, KZS_VECTOR*
     s32 found = 0;
     bool started = false;
     const KZS_MESH_ATTR* a = model->vertexAttribs;
-    for (s32 i = 0; i < 32 && a[i].kind != 0xFF; i++) {
+    const u32 room = kzMeshAttrRoom(a, 32);
+    for (u32 i = 0; i < room && a[i].kind != 0xFF; i++) {
         const KZS_MESH_ATTR& at = a[i];
         if (at.kind != 1 || (at.format & 0xFF) != 0x41) continue;
         if (at.elementSize < 12 || !at.data) {

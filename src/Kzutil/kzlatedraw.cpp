@@ -432,7 +432,8 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
     s32 n = 0;
     u32 drawStart = 0;
     bool drawHasCopies = false;
-    for (s32 i = 0; attrs && i < 256 && attrs[i].kind != 0xFF; i++) {
+    const u32 room = kzMeshAttrRoom(attrs, 256);
+    for (u32 i = 0; attrs && i < room && attrs[i].kind != 0xFF; i++) {
         KZS_MESH_ATTR& a = attrs[i];
         bool wanted =
             tint ? (a.kind == 3 && (a.format & 0xFF) == 0xA6) : (a.kind == 5 && (a.format & 0xFF) == 0x38);

@@ -4,6 +4,7 @@
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
@@ -26,9 +27,21 @@ void kzMeshDrawBegin() {
     ShaderModeSet(1);
 }
 
+u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap) {
+    const u32 bytes = ConvertRoomFrom(attrs);
+    if (bytes == 0) return cap;
+    const u32 room = bytes / sizeof(KZS_MESH_ATTR);
+    return room < cap ? room : cap;
+}
+
 void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
-    for (int i = 0; a && i < 32 && a->kind != 0xFF; i++, a++)
+    const u32 room = kzMeshAttrRoom(a, 32);
+    u32 i = 0;
+    for (; a && i < room && a->kind != 0xFF; i++, a++)
         if (KzPort.attribSourceSet) KzPort.attribSourceSet(a->kind, a->data, a->elementSize, a->elementCount);
+    if (a && i == room && room < 32)
+        GameLogRefuse("attribute list", "kzSetMeshAttribSources: attribute list has no end within its %u entries",
+                      room);
 }
 
 // The hook groups act only while the draw asks for them.

@@ -42,3 +42,6 @@ void kzMeshDrawBegin();
 s32 kzDrawMeshSets(KZS_MESH_MODEL* model);
 void kzApplyMeshParams(const KZS_MESH* mesh);
 void kzSetMeshAttribSources(const KZS_MESH_ATTR* attrs);
+// How many entries of the attribute list at attrs may be read, at most cap: those that lie within
+// its file image or data module segment (cap for a list the program made).
+u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap);

@@ -131,6 +131,23 @@ TEST_F(DrawTest, ADataModuleListWithoutItsEndStopsAtItsSegment) {
     EXPECT_EQ(ConvertRoomFrom(v.data()), 0u);
 }
 
+// The same for a mesh model's attribute list: only the entries within the segment are read.
+std::vector<s32> Kinds;
+TEST_F(DrawTest, ADataModuleAttributeListWithoutItsEndStopsAtItsSegment) {
+    std::vector<KZS_MESH_ATTR> attrs = {{1, 12, 3, 0, nullptr, 0}, {3, 4, 3, 0, nullptr, 0}}; // no end entry
+    const void* base = attrs.data();
+    const u32 size = (u32)(attrs.size() * sizeof(KZS_MESH_ATTR));
+    ConvertModuleSpansSet(&base, &size, 1);
+    Kinds.clear();
+    KzPort.attribSourceSet = [](s32 kind, const void*, s32, s32) { Kinds.push_back(kind); };
+    plat::DebugCaptureStart();
+    kzSetMeshAttribSources(attrs.data());
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(Kinds, (std::vector<s32>{1, 3}));
+    EXPECT_NE(log.find("has no end within its 2 entries"), std::string::npos) << log;
+}
+
 std::vector<void*> Seen;
 int32_t Note(void* m) {
     Seen.push_back(m);
