@@ -5,7 +5,7 @@
 //
 // Use:
 //   StageFixture stage;
-//   stage.setObjects = BusyStageObjects();   // types of the stand-in stages' own object list
+//   stage.setObjects = BusyStageObjects();   // types of the plain stage world's own object list
 //   StageFixtureWrite(res, stage);
 //   BusyStageRun(input);                     // player 0's stick held forward from frame 0
 #pragma once

@@ -216,7 +216,7 @@ void Textures(const Put& put) {
     PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
 }
 
-// The object list a stage places its SET types by: its own module's, or the stand-in stages'.
+// The object list a stage places its SET types by: its own module's, or the plain stage world's.
 const SetObjList& StageList(s32 stage) {
     return stage == 13 ? Stage13Objects : StageStandInObjectsDefault;
 }

@@ -21,11 +21,11 @@ class EnemyStageScenario : public GameScenario {
     static constexpr f32 kGround = -20.0f; // the synthetic stage's floor
 
     void TearDown() override;
-    // Plays stage 12 with these SET objects over the object list (null: the stand-in stages' own)
+    // Plays stage 12 with these SET objects over the object list (null: the plain stage world's own)
     // in one-player play, the test character standing at the point.
     void Play(SetObjList* list, const std::vector<StageFixtureSetObject>& objects,
               KZS_VECTOR at = {0.0f, kGround, 0.0f});
-    // The same over the stand-in stages' own list, an object's type being an index into names
+    // The same over the plain stage world's own list, an object's type being an index into names
     // (the SET names of that list).
     void PlayNamed(const char* const* names, const std::vector<StageFixtureSetObject>& objects,
                    KZS_VECTOR at = {0.0f, kGround, 0.0f});

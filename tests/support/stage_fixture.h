@@ -66,9 +66,9 @@
 //                               cell i of palette colour i % attrColours.size()
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
-// The stage modules of the stand-in stages build the same world (land, SET placement, camera
-// files, particles, light); StageFixtureObjects replaces their object list (default: one
-// level-2 task that only exists) until StageFixtureReset. After writing, LoadDataLibrary()
+// The plain stage world builds what every stage has (land, SET placement, camera files,
+// particles, light); StageFixtureObjects gives it its own object list (default: a placeholder
+// type and the common placed objects) and puts the loaded stage on it until StageFixtureReset. After writing, LoadDataLibrary()
 // loads the data module as the program's start-up does; a later write (another stage number)
 // sets dataModule to false, since a loaded module must not be overwritten.
 //
@@ -163,15 +163,15 @@ std::string StageDataModuleBytes();
 // The light record 0 written by default.
 StageLightRecord StageFixtureDefaultLight();
 
-// Replaces the object list of the stand-in stages (null: the default list).
+// Replaces the object list of the plain stage world (null: the default list).
 void StageFixtureObjects(SetObjList* list);
-// Replaces the path list of the stand-in stages (null: no paths; the list is null-terminated).
+// Replaces the path list of the plain stage world (null: no paths; the list is null-terminated).
 void StageFixturePaths(PathData** list);
-// Replaces the fall-out zones of the stand-in stages (null: none; the table ends with a null model).
+// Replaces the fall-out zones of the plain stage world (null: none; the table ends with a null model).
 void StageFixtureZones(const FallZone* zones);
-// Replaces the land of the stand-in stages (null: the data module's table).
+// Replaces the land of the plain stage world (null: the data module's table).
 void StageFixtureLand(const LandTable* table);
-// Gives the stand-in stages a water level, which their init installs as the water-height hook
+// Gives the plain stage world a water level, which its init installs as the water-height hook
 // (null: none, the hook stays unset).
 void StageFixtureWaterLevel(const f32* level);
 // Puts the default object list, path list, zones, land and water level back.
@@ -181,7 +181,7 @@ void StageFixtureReset();
 // of its own (until StageFixtureReset). Other stages, and stage 12 with Stage12Objects, run their
 // own module.
 void StageFixtureStandInFor(const StageFixture& stage);
-// The index of a SET name in the stand-in stages' current object list (0xFFFF when absent).
+// The index of a SET name in the plain stage world's current object list (0xFFFF when absent).
 u16 StageFixtureObjectType(const char* name);
 // The index of a SET name in a list (0xFFFF when absent or without a list).
 u16 StageFixtureObjectType(const SetObjList* list, const char* name);

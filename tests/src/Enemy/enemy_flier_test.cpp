@@ -35,7 +35,7 @@
 
 namespace {
 
-// The types by their names in the stand-in stages' object list.
+// The types by their names in the plain stage world's object list.
 const char* const kNames[2] = {"E BATABATA", "E BEETON"};
 
 // Flying animals freed by defeated enemies that count for nobody: the animal task, or the bare

@@ -1,5 +1,5 @@
 // The hovering robot E KUMI and the golden robot E GOLD through the program's own path: the
-// synthetic stage 12 with robots placed from its SET file under the stand-in stages' object
+// synthetic stage 12 with robots placed from its SET file under the plain stage world's object
 // list, the test character walking, standing and spinning into them.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The twin-gun robot E 1000 and the orb robot E AKAHIGE through the program's own path: the
-// synthetic stage 12 with robots placed from its SET file under the stand-in stages' object
+// synthetic stage 12 with robots placed from its SET file under the plain stage world's object
 // list, and the test character entering their zones and spinning into them.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The bomb-throwing monkey through the program's own path: the direct start plays the
-// synthetic stage 12 with monkeys placed from its SET file over the stand-in stages' object list
+// synthetic stage 12 with monkeys placed from its SET file over the plain stage world's object list
 // and the test character.
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@
 
 namespace {
 
-// The types by their names in the stand-in stages' object list.
+// The types by their names in the plain stage world's object list.
 const char* const kNames[1] = {"E SARU"};
 enum : u16 { SARU = 0 };
 

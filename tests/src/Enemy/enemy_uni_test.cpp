@@ -34,7 +34,7 @@
 
 namespace {
 
-// The types by their names in the stand-in stages' object list.
+// The types by their names in the plain stage world's object list.
 const char* const kNames[1] = {"E UNI"};
 enum : u16 { UNI = 0 };
 

@@ -1,5 +1,5 @@
 // Ghosts and liquid creatures through the program's own path: the direct start plays the
-// synthetic stage 12 with them placed from its SET file through the stand-in stages' object
+// synthetic stage 12 with them placed from its SET file through the plain stage world's object
 // list, and the test character walking, spinning, frightened, grabbed and thrown back.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ namespace {
 // The objects stand this far along x, out of reach of where the stage starts the character.
 const f32 kX = 300.0f;
 
-// Object types of the stand-in stages' own object list.
+// Object types of the plain stage world's own object list.
 u16 Obj(const char* name) {
     return StageFixtureObjectType(name);
 }

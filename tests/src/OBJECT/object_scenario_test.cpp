@@ -195,7 +195,7 @@ TEST_F(ObjectScenario, AirBubbleFeedsAHeldPlayerAndABoxBouncesToRest) {
 
 namespace {
 
-// The stand-in stages carry the common block of placed objects in their own object list.
+// The plain stage world carries the common block of placed objects in their own object list.
 TEST_F(ObjectScenario, CommonBlockOfTheStageListPlacesCollidersAndEmitters) {
     StageFixtureObjects(nullptr);
     stage.setObjects = {{1, {0, 0, 0}, {0.0f, -10.0f, 0.0f}, {0, 0, 0}},

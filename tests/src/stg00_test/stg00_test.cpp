@@ -212,8 +212,8 @@ TEST_F(TestStage, ZoneEdgesAxisAndCarry) {
     }
 }
 
-// A stage module that is built runs its own init: the stand-in stages keep serving the others,
-// and a test's own object list puts even a built stage on the stand-in init (one seam).
+// A stage module runs its own init, and a test's own object list puts even a built stage on the
+// plain stage world's init (one seam).
 TEST_F(TestStage, OwnObjectListPutsTheStageOnTheStandIn) {
     SetObjListEntry entry = {TASK_DATA1, 2, 0, 0.0f, ModModCreate, "MODMOD"};
     SetObjList list = {1, &entry};
