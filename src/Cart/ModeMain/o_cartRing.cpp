@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Camera/camera.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/random.h"
@@ -56,12 +57,12 @@ void RetireForGood(Task* task) {
         task->exec = TaskRelease;
 }
 
-// A panel: on its first step its display and shape; later the cooldown, the push along the
+// A panel, while not culled: on its first step its display and shape; later the cooldown, the push along the
 // panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
 // sound at most every 30 steps.
 void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
+    if (!d || ComObjCull(task)) return;
     if (d->action == 0) {
         task->disp = draw;
         task->dest = NullRoutine;
