@@ -926,7 +926,7 @@ Task* BrommikCreate(const KZS_VECTOR* point) {
     t->dest = BrommikDestroy;
     BrommikTask = t;
     t->data1->ang[1] = -0x4000;
-    GroboBodyNodesRest(t);
+    GroboBodyNodesRest(t, true); // turned with the boss until the first draw
     BrommikEnterIntro(t);
     return t;
 }

@@ -387,9 +387,9 @@ void GroboBodySway(Task* task, s32* x, f32* y, s32* z);
 void GroboBodySwayRefresh(Task* task);
 void GroboBodyColliRefresh(Task* task, bool swayed, f32 zAdd);
 void GroboBodyPitRestore(Task* task);
-// The node points from the rest pose: all of them when no model is drawn, else those whose node
-// the model lacks (the draw captures the others).
-void GroboBodyNodesRest(Task* task);
+// The node points from the rest pose: all of them when no model is drawn or when all is asked (a
+// boss not drawn yet), else those whose node the model lacks (the draw captures the others).
+void GroboBodyNodesRest(Task* task, bool all = false);
 // Every world node point moved up by dy (the boss was lifted after the draw).
 void GroboBodyNodesShift(Task* task, f32 dy);
 bool GroboBodyModelDrawn(const Task* task);

@@ -187,7 +187,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     *n = {};
     TaskData1* d = t->data1;
     d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-    GroboBodyNodesRest(t);
+    GroboBodyNodesRest(t, true);
     for (s32 i = 0; i < desc->guns && i < 2; i++) {
         const s32 g = desc->gunNode[i];
         KZS_OBJECT* node = g_nodes[k][GROBO_SLOT_GUNS + g] ? g_nodes[k][GROBO_SLOT_GUNS + g] : &g_spareGun[k][g];
@@ -213,7 +213,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     return t;
 }
 
-void GroboBodyNodesRest(Task* task) {
+void GroboBodyNodesRest(Task* task, bool all) {
     GroboBody* w = GroboBodyOf(task);
     if (!w || !task->data1) return;
     const GroboBodyDesc* desc = w->desc;
@@ -229,7 +229,7 @@ void GroboBodyNodesRest(Task* task) {
         kzTranslate(&frame[i], desc->rest[i].x, desc->rest[i].y, desc->rest[i].z);
         kzRotateY(&frame[i], 0x4000);
     }
-    const bool drawn = g_model[k] != nullptr;
+    const bool drawn = !all && g_model[k] != nullptr;
     ForEachPoint(desc, n, [&](s32 slot, const KZS_VECTOR& offset, KZS_VECTOR* point) {
         if (!drawn || !g_nodes[k][slot]) kzCalcPoint(&frame[slot], point, &offset, 0);
     });

@@ -663,6 +663,7 @@ Task* SkavverCreate(const KZS_VECTOR* point) {
     t->disp = SkavverDisplay;
     g_closeUpLevel = -1;
     t->data1->ang[1] = -0x4000;
+    GroboBodyNodesRest(t, true); // turned with the boss until the first draw
     SkavverEnterIntro(t);
     SkavverTask = t;
     return t;

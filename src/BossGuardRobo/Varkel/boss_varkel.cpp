@@ -920,6 +920,7 @@ Task* VarkelCreate(const KZS_VECTOR* point) {
     if (!t) return nullptr;
     t->dest = VarkelDestroy;
     t->data1->ang[1] = -0x4000;
+    GroboBodyNodesRest(t, true); // turned with the boss until the first draw
     VarkelEnterIntro(t);
     VarkelTask = t;
     return t;
