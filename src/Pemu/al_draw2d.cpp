@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Text.h"
 #include "src/memmgr.h"
@@ -40,6 +41,11 @@ const u32 kGaugeColours[11] = {0xFF7F7F7Fu, 0xFF00FFFFu, 0xFF007FFFu, 0xFF0000FF
 // the area title (256 x 64 of the title archive), the name glyph cells (22 x 22, 23 to a row).
 KZS_SPRITE_FRAME g_digits[10];
 KZS_SPRITE_FRAME g_nameCells[253];
+// The five stat icons (24 x 24), the level label (20 x 12) and the six kind icons (16 x 16: egg,
+// child, grown; then the three sides of a grown kind), all in the texture's lower right.
+KZS_SPRITE_FRAME g_statIcons[5];
+KZS_SPRITE_FRAME g_levelLabel;
+KZS_SPRITE_FRAME g_kindIcons[6];
 const KZS_SPRITE_FRAME kTitleFrame = {256, 64, 128, 32, 0, 0, 256, 64, 0, 0};
 bool g_framesMade = false;
 
@@ -52,6 +58,15 @@ void FramesMake() {
     for (s32 i = 0; i < 253; i++) {
         const s16 u = (s16)((i % 23) * 11), v = (s16)((i / 23) * 22);
         g_nameCells[i] = {22, 22, 0, 0, u, v, (s16)(u + 11), (s16)(v + 22), 0, 0};
+    }
+    for (s32 i = 0; i < 5; ++i) {
+        const s16 u = (s16)(176 + 12 * i);
+        g_statIcons[i] = {24, 24, 0, 0, u, 224, (s16)(u + 12), 236, 0, 0};
+    }
+    g_levelLabel = {20, 12, 0, 0, 236, 224, 246, 230, 0, 0};
+    for (s32 i = 0; i < 6; ++i) {
+        const s16 u = (s16)(176 + 8 * i);
+        g_kindIcons[i] = {16, 16, 0, 0, u, 238, (s16)(u + 8), 246, 0, 0};
     }
 }
 
@@ -266,6 +281,35 @@ void PemuDigitsDraw(s32 value, s32 count, f32 x, f32 y, u32 colour) {
 
 void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour) {
     PemuDigitsDraw(value, 4, x, y, colour);
+}
+
+void PemuStatIconDraw(s32 stat, f32 x, f32 y) {
+    FramesMake();
+    if (stat < 0 || stat > 4) return;
+    AlSpriteDraw(&AlCommonTexList, g_statIcons, stat, x, y, -1.4f, 1.0f, 1.0f, 2, 2);
+}
+
+void PemuLevelDraw(s32 level, f32 x, f32 y, u32 colour) {
+    FramesMake();
+    AlSpriteColourSet((f32)(colour >> 24) / 255.0f, 1.0f, 1.0f, 1.0f);
+    AlSpriteDraw(&AlCommonTexList, &g_levelLabel, 0, x, y, -1.4f, 1.0f, 1.0f, 2, 2);
+    PemuDigitsDraw(level / 10, 1, x + 24.0f, y, colour);
+    PemuDigitsDraw(level, 1, x + 36.0f, y, colour);
+}
+
+s32 PemuKindIcons(s32 kind, s32 out[2]) {
+    if (kind < 1 || kind > 25) return 0;
+    out[0] = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+    out[1] = 3 + (kind >= 3 ? PemuKindSide(kind) : 0);
+    return 1;
+}
+
+void PemuKindIconsDraw(s32 kind, f32 x, f32 y0, f32 y1) {
+    FramesMake();
+    s32 icons[2];
+    if (!PemuKindIcons(kind, icons)) return;
+    AlSpriteDraw(&AlCommonTexList, g_kindIcons, icons[0], x, y0, -1.4f, 1.0f, 1.0f, 2, 2);
+    AlSpriteDraw(&AlCommonTexList, g_kindIcons, icons[1], x, y1, -1.4f, 1.0f, 1.0f, 2, 2);
 }
 
 s32 PemuNameCell(u8 b) {

@@ -46,6 +46,15 @@ void PemuStatGaugeDraw(s32 value, f32 x, f32 y, f32 width, f32 height, f32 alpha
 // The four digits shown for a value (thousands to units of value mod 10000).
 void PemuDigits4(s32 value, s32 out[4]);
 void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour);
+// The stat rows' pieces of the common texture (top left at x, y): the icon of stat 0-4 (other
+// numbers draw nothing) in the current sprite colour; the level label with the level's two
+// digits 24 and 36 to its right, in the colour.
+void PemuStatIconDraw(s32 stat, f32 x, f32 y);
+void PemuLevelDraw(s32 level, f32 x, f32 y, u32 colour);
+// The two icons of a creature kind: its age (0 egg, 1 child, 2 grown) and its side (3 + the side
+// of a grown kind, 3 for the others); 0 for a kind outside 1-25. Drawn one above the other.
+s32 PemuKindIcons(s32 kind, s32 out[2]);
+void PemuKindIconsDraw(s32 kind, f32 x, f32 y0, f32 y1);
 // The last count (1..4) of those digits, 14 pixels apart.
 void PemuDigitsDraw(s32 value, s32 count, f32 x, f32 y, u32 colour);
 // The name glyph cell of a name byte (-1 for a gap).

@@ -172,9 +172,9 @@ void ParamFukidasiExecutor(Task* t) {
 }
 
 // Frames of the common texture (512 x 256; coordinates in 256ths of its width): the balloon's
-// top, second top, middle and bottom pieces (176 wide), the five stat icons (24 x 24), the level
-// label, the level-up mark and the plus sign.
-enum PopupFrame { kTop, kTop2, kMiddle, kBottom, kIcon0, kLevel = kIcon0 + 5, kMark, kPlus, kFrameCount };
+// top, second top, middle and bottom pieces (176 wide), the level-up mark and the plus sign (the
+// stat icons and the level label are the shared ones of the stat rows).
+enum PopupFrame { kTop, kTop2, kMiddle, kBottom, kMark, kPlus, kFrameCount };
 KZS_SPRITE_FRAME g_frames[kFrameCount];
 
 void FramesMake() {
@@ -185,11 +185,6 @@ void FramesMake() {
     g_frames[kTop2] = {176, 8, 0, 0, 0, 228, 88, 232, 0, 0};
     g_frames[kMiddle] = {176, 40, 0, 0, 88, 216, 176, 236, 0, 0};
     g_frames[kBottom] = {176, 8, 0, 0, 0, 232, 88, 236, 0, 0};
-    for (s32 i = 0; i < 5; ++i) {
-        const s16 u = static_cast<s16>(176 + 12 * i);
-        g_frames[kIcon0 + i] = {24, 24, 0, 0, u, 224, static_cast<s16>(u + 12), 236, 0, 0};
-    }
-    g_frames[kLevel] = {20, 12, 0, 0, 236, 224, 246, 230, 0, 0};
     g_frames[kMark] = {32, 16, 0, 0, 236, 230, 252, 238, 0, 0};
     g_frames[kPlus] = {12, 12, 0, 0, 246, 224, 252, 230, 0, 0};
 }
@@ -238,10 +233,8 @@ void PemuParamPopupDisplay(Task* t) {
             const PemuPopupRow& r = w->rows[i];
             const f32 rowY = y - 96.0f + 40.0f * static_cast<f32>(i);
             AlSpriteColourSet(a, 1.0f, 1.0f, 1.0f);
-            Frame(kIcon0 + i, left, rowY, 2);
-            Frame(kLevel, left, rowY + 20.0f, 2);
-            PemuDigitsDraw(r.level / 10, 1, left + 24.0f, rowY + 20.0f, white);
-            PemuDigitsDraw(r.level, 1, left + 36.0f, rowY + 20.0f, white);
+            PemuStatIconDraw(i, left, rowY);
+            PemuLevelDraw(r.level, left, rowY + 20.0f, white);
             PemuDigits4Draw(r.points, left + 86.0f, rowY + 5.0f, white);
             const s32 tenths = r.tenths >= 10 ? 10 : r.tenths;
             PemuStatGaugeDraw(r.level * 1000 + tenths * 100, left + 49.0f, rowY + 20.0f, 92.0f, 6.0f, a);

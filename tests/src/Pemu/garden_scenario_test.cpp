@@ -61,6 +61,8 @@
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "tests/support/player_file_writer.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/log_count.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/task_find.h"
@@ -1481,6 +1483,47 @@ TEST_F(GardenEntry, TheSelectionMenuChoosesTheCreatureUnderTheCursor) {
     ASSERT_GE(Until(60, [] { return PemuSelect && PemuSelect->ready; }), 0);
     EXPECT_EQ(PemuSelectState, PEMU_SELECT_OPEN);
     EXPECT_EQ(TaskCountByName("PEMU"), before + 2); // the cell and the parameter window
+
+    // The parameter window at (464, 250) shows the child under the cursor: its two kind icons
+    // (child, no side), and per stat row its icon, the level label and the level's two digits.
+    PemuSlot* shown = &GardenRecordCurrent()->slots[0];
+    ASSERT_EQ(shown->kind, 2);
+    const u8 levels[5] = {7, 12, 0, 99, 30};
+    std::memcpy(shown->statLevel, levels, 5);
+    ASSERT_GE(Until(40, [] { return TaskFindByName("PemuParamWindowExec") != nullptr; }), 0);
+    Task* window = TaskFindByName("PemuParamWindowExec");
+    std::vector<ScreenQuad> quads;
+    {
+        raster::DrawHarness harness;
+        window->disp(window);
+        quads = ScreenQuads(harness.gpu.draws);
+    }
+    auto at = [&](f32 x0, f32 y0, f32 w, f32 h) -> const ScreenQuad* {
+        auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 0.01f; };
+        for (const ScreenQuad& q : quads)
+            if (near(q.x0, x0) && near(q.y0, y0) && near(q.x1, x0 + w) && near(q.y1, y0 + h)) return &q;
+        return nullptr;
+    };
+    // Texture columns in 256ths of the width: kind icons from 176 by 8, stat icons from 176 by 12,
+    // digits from 0 by 7.
+    auto column = [](const ScreenQuad* q) { return static_cast<int>(std::lround(q->u0 * 256.0f)); };
+    const ScreenQuad* age = at(368.0f, 161.0f, 16.0f, 16.0f);
+    const ScreenQuad* side = at(368.0f, 178.0f, 16.0f, 16.0f);
+    ASSERT_TRUE(age && side);
+    EXPECT_EQ(column(age), 176 + 8 * 1);
+    EXPECT_EQ(column(side), 176 + 8 * 3);
+    for (int i = 0; i < 5; ++i) {
+        const f32 row = 200.0f + 33.0f * static_cast<f32>(i);
+        const ScreenQuad* icon = at(368.0f, row, 24.0f, 24.0f);
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_EQ(column(icon), 176 + 12 * i);
+        EXPECT_NE(at(368.0f, row + 16.0f, 20.0f, 12.0f), nullptr) << i; // the level label
+        const ScreenQuad* tens = at(392.0f, row + 16.0f, 14.0f, 20.0f);
+        const ScreenQuad* ones = at(404.0f, row + 16.0f, 14.0f, 20.0f);
+        ASSERT_TRUE(tens && ones) << i;
+        EXPECT_EQ(column(tens), 7 * (levels[i] / 10)) << i;
+        EXPECT_EQ(column(ones), 7 * (levels[i] % 10)) << i;
+    }
     Tap("X");
     EXPECT_EQ(PemuSelectState, PEMU_SELECT_CLOSING);
     EXPECT_EQ(PemuSelectResult[0], &GardenRecordCurrent()->slots[0]);
