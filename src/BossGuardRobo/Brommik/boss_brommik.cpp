@@ -271,14 +271,7 @@ void TakeOff(Task* t, BrommikWork* w) {
     GroboFlight* f = GroboFlightOf(t);
     switch (d->index) {
     case 0:
-        m->goal.y = 40.0f;
-        m->goal.z = 0.0f;
-        f->sway[0] = f->sway[1] = f->sway[2] = 0;
-        f->burnerScale = 0.0f;
-        f->spareCount = 0;
-        ColliShapeEnable(t, 8);
-        GroboRoarCreate(t);
-        GroboMotion(t, 0);
+        GroboBodyTakeOffStart(t);
         d->index = 1;
         break;
     case 1:
@@ -660,11 +653,6 @@ void GroundHit(Task* t, BrommikWork* w) {
     }
 }
 
-void Level(TaskData1* d) {
-    d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
-    d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
-}
-
 void AirHit(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
     MoveWork* m = Move(t);
@@ -695,7 +683,7 @@ void AirHit(Task* t, BrommikWork* w) {
         f->sway[1] += 0x500;
         f->sway[2] += 0x600;
         m->velocity = {m->velocity.x * 0.98f, m->velocity.y * 0.98f, m->velocity.z * 0.98f};
-        Level(d);
+        GroboLevel(d);
         Burners(t, 0.5f);
         if (m->velocity.y < 0.005f) m->velocity.y = 0.0f;
         if (--d->timer <= 0) {
@@ -709,7 +697,7 @@ void AirHit(Task* t, BrommikWork* w) {
         f->sway[0] += 0x300;
         f->sway[1] += 0x370;
         f->sway[2] += 0x400;
-        Level(d);
+        GroboLevel(d);
         m->push.y += 0.05f;
         if (HeightHold(t)) {
             m->goal.x = (d->status & BROMMIK_TO_PLUS_X) ? 120.0f : -120.0f;

@@ -406,6 +406,9 @@ void GroboBodyBlinkCount(TaskData1* d, u8 period);
 // The intro's entry: the state (index, byte 3, timer 0), kind 6, full health, the body point and
 // the cockpit at the boss's place, no missiles, cursors or energy gun, the motion entry at once.
 void GroboBodyEnterIntro(Task* task, u8 state, s32 motion);
+// The take-off's start: goal 40 up over z 0, the sway and burners at rest, the spare count 0,
+// shape 8 (the take-off's attack shape) on, the engine roar, the crouch motion (entry 0).
+void GroboBodyTakeOffStart(Task* task);
 // Player 1 thrown from the boss: local speed (back, up, 0) turned by the angle, 60 frames.
 void GroboBodyThrow(f32 back, f32 up, s32 angle);
 // The body touch: player 1 thrown back (-1, 1) unless hit or player status 0x100 is as given.
@@ -429,6 +432,8 @@ void GroboBodyDisplay(Task* task);
 void GroboBodyShadePass(Task* task);
 void GroboBodyDestroy(Task* task);
 s32 GroboTurnToward(s32 value, s32 target, s32 step);
+// The x and z angles turned toward level by 0x100.
+void GroboLevel(TaskData1* d);
 // The intro: the orbiting camera on the marker point (yaw = heading + yawAdd), the gauge, the
 // title at a screen point, 450 frames, the pilot's voice; player 1 still at the centre.
 void GroboBodyIntroStart(Task* task, s32 yawAdd, s32 sweep, const KZS_VECTOR* title);

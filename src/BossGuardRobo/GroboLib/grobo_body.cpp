@@ -144,6 +144,11 @@ s32 GroboTurnToward(s32 value, s32 target, s32 step) {
     return value + (e < 0 ? -step : step);
 }
 
+void GroboLevel(TaskData1* d) {
+    d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
+    d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
+}
+
 GroboBody* GroboBodyOf(const Task* task) {
     const BossWork* b = task ? BossWorkOf(task) : nullptr;
     return b ? static_cast<GroboBody*>(b->extra) : nullptr;
@@ -395,6 +400,20 @@ void GroboBodyEnterIntro(Task* task, u8 state, s32 motion) {
         m = nullptr;
     w->cursor = w->cursor3D = w->eGun = nullptr;
     MotionCtrlSet(b->motion, motion);
+}
+
+void GroboBodyTakeOffStart(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    GroboFlight* f = GroboFlightOf(task);
+    if (!m || !f) return;
+    m->goal.y = 40.0f;
+    m->goal.z = 0.0f;
+    f->sway[0] = f->sway[1] = f->sway[2] = 0;
+    f->burnerScale = 0.0f;
+    f->spareCount = 0;
+    ColliShapeEnable(task, 8);
+    GroboRoarCreate(task);
+    GroboMotion(task, 0);
 }
 
 void GroboBodyThrow(f32 back, f32 up, s32 angle) {

@@ -243,11 +243,6 @@ void Turn(Task* t, GroboBody*) {
 
 // The approach of a volley position and the tip forward: shared by the set-up and the return
 // after a hit. True once the x angle is back at 0.
-void Level(TaskData1* d) {
-    d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
-    d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
-}
-
 void VolleySetup(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     MoveWork* m = Move(t);
@@ -291,7 +286,7 @@ void VolleySetup(Task* t, GroboBody* w) {
         d->index = 4;
         break;
     default:
-        Level(d);
+        GroboLevel(d);
         if (GroboTimerReaches(d)) {
             d->ang[2] = 0;
             if (b->health <= 1.0f) {

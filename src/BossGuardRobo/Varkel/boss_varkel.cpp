@@ -177,14 +177,7 @@ void TakeOff(Task* t, GroboBody* w) {
     };
     switch (d->index) {
     case 0:
-        m->goal.y = 40.0f;
-        m->goal.z = 0.0f;
-        f->sway[0] = f->sway[1] = f->sway[2] = 0;
-        f->burnerScale = 0.0f;
-        f->spareCount = 0;
-        ColliShapeEnable(t, 8);
-        GroboRoarCreate(t);
-        GroboMotion(t, 0);
+        GroboBodyTakeOffStart(t);
         d->index = 1;
         break;
     case 1: {
