@@ -4,6 +4,7 @@
 #include "src/Pemu/al_link.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -455,7 +456,9 @@ Task* GardenCarriedItemRestore() {
     const GardenItemRecord* items = nullptr;
     if (c == ALW_CAT_ANIMAL || c == ALW_CAT_FRUIT || c == ALW_CAT_SEED || c == ALW_CAT_HEADWEAR)
         items = Region(GardenRecordCurrent(), c, &n);
-    if (!items || r < items || r >= items + n) {
+    const auto addr = reinterpret_cast<uintptr_t>(r), first = reinterpret_cast<uintptr_t>(items);
+    if (!items || addr < first || addr >= first + sizeof(GardenItemRecord) * static_cast<u32>(n) ||
+        (addr - first) % sizeof(GardenItemRecord) != 0) {
         GameLogWarn("garden record: the carried item (category %d) has no record of its kind, not made",
                     static_cast<int>(c));
         return nullptr;
