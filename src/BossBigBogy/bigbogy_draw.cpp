@@ -29,9 +29,9 @@ extern KZS_TEXTURE_LIST BogyModelTex;
 Task* BogyGlowTask = nullptr;
 
 namespace {
-KZS_OBJECT* g_model = nullptr;
-KZS_OBJECT* g_shadow = nullptr;
-bool g_missingLogged = false;
+// The body and its shadow, looked up again for each loaded data module.
+DataExportCache g_modelCache = {nullptr, 0};
+DataExportCache g_shadowCache = {nullptr, 0};
 
 // Node offsets of the points in the body's space, used while the model is missing.
 const KZS_VECTOR kMouth = {0.0f, 50.0f, 30.0f};
@@ -40,13 +40,12 @@ const KZS_VECTOR kEyeRight = {-12.0f, 68.0f, 28.0f};
 const KZS_VECTOR kHandA = {45.0f, 35.0f, 20.0f};
 const KZS_VECTOR kHandB = {-45.0f, 35.0f, 20.0f};
 
-void Models() {
-    g_model = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy"));
-    g_shadow = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy_shadow"));
-    if (!g_model && !g_missingLogged) {
-        GameLogWarn("ghost boss: no model \"object_bossbogy\"; the body is not drawn");
-        g_missingLogged = true;
-    }
+KZS_OBJECT* Model() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_modelCache, "object_bossbogy", "ghost boss"));
+}
+
+KZS_OBJECT* Shadow() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_shadowCache, "object_bossbogy_shadow", "ghost boss"));
 }
 
 // The captured nodes: their origins become the five points.
@@ -169,8 +168,7 @@ void EyeDestruct(Task* t) {
 
 // ---- Display ----
 KZS_OBJECT* BogyModelNode(s32 number) {
-    if (!g_model) Models();
-    return BossModelNode(g_model, number);
+    return BossModelNode(Model(), number);
 }
 
 void BogyNodeCaptureBegin(Task*) {
@@ -186,7 +184,7 @@ s32 BogyNodeCapture(KZS_OBJECT* node) {
 }
 
 void BogyNodeRefresh(Task* task) {
-    if (g_model) return; // the draw captures them
+    if (Model()) return; // the draw captures them
     const TaskData1* d = task->data1;
     BogyMouthPoint = NodePoint(d, kMouth);
     BogyEyeLeftPoint = NodePoint(d, kEyeLeft);
@@ -199,8 +197,8 @@ void BossBogyDisplay(Task* task) {
     BogyWork* w = BogyWorkOf(task);
     BossWork* b = BossWorkOf(task);
     if (!w || !b || w->moveMode == 2) return;
-    if (!g_model) Models();
-    if (!g_model || !kzPushMatrix()) return;
+    KZS_OBJECT* model = Model();
+    if (!model || !kzPushMatrix()) return;
     BogyNodeCaptureBegin(task);
     const TaskData1* d = task->data1;
     BogyMoveView v = BogyMove(b->moveWork);
@@ -224,7 +222,7 @@ void BossBogyDisplay(Task* task) {
     }
     const bool flash = d->action == BOGY_THROWN && d->index == 5 && GameFrameCount % 20 < 10;
     StageLightSet(flash ? 4 : 3);
-    MotionCtrlDraw(b->motion, g_model);
+    MotionCtrlDraw(b->motion, model);
     StageLightSet(StageLightObjIndex);
     if (faded) {
         ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -237,17 +235,17 @@ void BossBogyDisplay(Task* task) {
 void BogyShadowPass(Task* task) {
     BogyWork* w = BogyWorkOf(task);
     if (!w || w->moveMode != 2 || !task->data1) return;
-    if (!g_shadow) Models();
+    KZS_OBJECT* shadow = Shadow();
     const TaskData1* d = task->data1;
     const KZS_VECTOR eye = {d->pos.x, d->pos.y + 2500.0f, d->pos.z};
     const KZS_VECTOR at = {eye.x, eye.y - 3000.0f, eye.z};
     if (BossShadowBegin(&w->shadow, eye, at, {0.0f, 0.0f, 1.0f})) {
-        if (g_shadow && kzMatrixStack.current) {
+        if (shadow && kzMatrixStack.current) {
             KZS_MATRIX* m = kzMatrixStack.current;
             kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
             if (d->ang[0] == 0) kzRotateY(m, d->ang[2]);
             kzScaleOpt(m, d->scale.x, 0.1f, d->scale.x);
-            kzDrawObject(g_shadow);
+            kzDrawObject(shadow);
         }
         BossShadowEnd();
     }
@@ -350,8 +348,8 @@ Task* GlowCreate(Task* boss, const void* desc) {
     const auto* in = static_cast<const BogyGlowDesc*>(desc);
     BogyGlowDesc def = {64, 100, 64, 180, nullptr};
     if (!in) {
-        if (!g_model) Models();
-        def.target = g_model ? g_model->child : nullptr;
+        KZS_OBJECT* model = Model();
+        def.target = model ? model->child : nullptr;
         in = &def;
     }
     if (BogyGlowTask || !in->target || !boss) return nullptr;
