@@ -110,6 +110,11 @@ void PemuFaceReset(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->changeWord = 0;
     PemuNodeAttachReleaseAll(task); // the props of the body-part motions go from the hands
+    if (Running(w) != w->queue.previous) { // a new routine: the creature's own eyes and mouth
+        const PemuFace* f = PemuFaceOf(task);
+        PemuEyeSet(-1, f->eyeDefault, task);
+        PemuMouthSet(-1, task, f->mouthDefault);
+    }
     w->emote = 0;
     w->emoteTimer = 0;
     w->emoteParam = 0;

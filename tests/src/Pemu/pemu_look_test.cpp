@@ -570,6 +570,21 @@ TEST_F(PemuLookTest, ToolsAreInHandForDiggingAndWateringAndABehaviourChangeLetsT
     EXPECT_EQ(hand->attachedGrow, 0);
 }
 
+// A behaviour change to another routine brings back the creature's own eyes (and mouth, which
+// this body has no model for); the same routine set again keeps what it showed.
+TEST_F(PemuLookTest, ANewRoutineBringsBackTheCreaturesOwnEyes) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    const PemuFace* f = PemuFaceOf(t);
+    ASSERT_NE(f->eyeDefault, 4);
+    PemuBehaviorSet(t, PemuBhvIdle, -1);
+    PemuEyeSet(-1, 4, t);
+    PemuBehaviorSet(t, PemuBhvIdle, -1);
+    EXPECT_EQ(f->eyeIndex, 4);
+    PemuBehaviorSet(t, PemuBhvSoilPat, -1);
+    EXPECT_EQ(f->eyeIndex, f->eyeDefault);
+}
+
 // Re-attaching the object a node holds keeps its scale, another starts from 0; releasing lets
 // them shrink, clearing drops them, and a rebuild of the body clears them too.
 TEST_F(PemuLookTest, AttachedObjectsKeepOrRestartTheirScale) {
