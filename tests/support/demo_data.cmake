@@ -1,7 +1,11 @@
 # The demo data set's data module (see tests/support/demo_data.h), a 32-bit shared object built
 # with the program's flags on the game's land and model records; the demo writer copies it into
-# the set it writes.
-add_library(zel_demo_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/demo_data/demo_data_module.cpp)
+# the set it writes. Beside its own drawn land of the play stages it holds the synthetic stage
+# module's other parts (tools/stage_data/*_data.cpp: the arenas' floor, the bosses', garden's,
+# creature's and kart's tables, the looked-up models).
+file(GLOB _demoDataParts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/stage_data/*_data.cpp)
+add_library(zel_demo_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/demo_data/demo_data_module.cpp
+  ${_demoDataParts})
 set_target_properties(zel_demo_data_module PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_dependencies(zl_test_support zel_demo_data_module)
 target_compile_definitions(zl_test_support PRIVATE

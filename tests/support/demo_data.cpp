@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/OBJECT/ef_message.h"
+#include "src/Pemu/pemu_main.h"
 #include "src/module_table.h"
 #include "src/player_file.h"
 #include "src/player_motion.h"
@@ -19,6 +20,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "tests/support/garden_save_writer.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/player_file_writer.h"
@@ -277,6 +279,20 @@ void Stages(const Put& put) {
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
 }
 
+// The garden as the garden scenarios have it: its packed module, placements, race course and
+// camera files, the creature palettes, and a save with one child living in the neutral garden.
+void Garden(const Put& put) {
+    StageFixture garden;
+    garden.stage = 90;
+    garden.dataModule = false;
+    StageFixtureWrite(garden, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
+    GardenPalettesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
+    GardenRecord record = GardenRecordFixture();
+    GardenChildSlot(&record.slots[0], GARDEN_AREA_NEUT);
+    GardenRecordSeal(&record);
+    put(GardenSaveFixturePath, GardenSaveImageBytes(record));
+}
+
 void Characters(const Put& put) {
     struct Table {
         const PlayerMotionEntry* entries;
@@ -382,6 +398,7 @@ void DemoDataWrite(const Put& put) {
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
     Stages(put);
+    Garden(put);
     Characters(put);
 }
 

@@ -7,7 +7,15 @@
 //   resource/gd_PC/<module>D.REL          a module file for every entry of the module table
 //   resource/gd_PC/DLL/Win32/Data_DLL.dll the demo data module: a land per stage 3-59 with a
 //                                         drawn checkerboard ground, steps, a wall, a ramp and
-//                                         pillars (tools/demo_data/demo_data_module.cpp)
+//                                         pillars (tools/demo_data/demo_data_module.cpp), and the
+//                                         synthetic stage module's other parts
+//                                         (tools/stage_data/*_data.cpp): stage 0's and the
+//                                         bosses' floors, kart course parts, the garden's areas,
+//                                         the creature's shapes and motions, looked-up models
+//   resource/gd_PC/PEMUMAIN.prs, set_pemu_neut_*.bin, PemuSetRace*.bin, PemuRaceCam*.bin, the
+//                                         creature palettes: the garden as the stage fixture
+//                                         and the garden save writer make them
+//   resource/gd_PC/SAVEDATA/TARVO2B__ALF  the garden save: one child in the neutral garden
 //   resource/gd_PC/efmsgfont_*.bin        the message fonts, in our own 5 x 7 glyphs
 //   resource/shader/win32/obj.pak         the shader package (members as tools/shader_pak writes)
 //   resource/gd_PC/<archive>.PRS          the menu, title, stage-map and console texture

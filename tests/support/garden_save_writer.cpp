@@ -84,11 +84,15 @@ u16 GardenPaletteEntry(s32 slot, s32 colour) {
     return static_cast<u16>(r << 11 | g << 5 | b);
 }
 
-void GardenPalettesWrite(const ResourceFolder& res) {
+void GardenPalettesWrite(const std::function<void(const std::string&, const std::string&)>& put) {
     for (s32 s = 0; s < 39; ++s) {
         std::vector<u16> e(48);
         for (s32 c = 0; c < 48; ++c)
             e[c] = GardenPaletteEntry(s, c);
-        res.Put(PemuPaletteFiles[s], GardenPaletteBytes(1, e));
+        put(PemuPaletteFiles[s], GardenPaletteBytes(1, e));
     }
+}
+
+void GardenPalettesWrite(const ResourceFolder& res) {
+    GardenPalettesWrite([&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
 }

@@ -2,6 +2,7 @@
 // garden save image ("SAVEDATA/TARVO2B__ALF": title, icon block, the record at 12352, zeros to
 // 65,536 bytes) with a check block computed here, independently of the game's own check code.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,7 @@ extern const char GardenSaveFixturePath[];
 std::string GardenPaletteBytes(u16 format, const std::vector<u16>& entries);
 // The 5-6-5 entry the palette files of GardenPalettesWrite hold at colour c of palette slot s.
 u16 GardenPaletteEntry(s32 slot, s32 colour);
-// Writes the 39 creature palette files (format 1, 48 colours of GardenPaletteEntry each).
+// Writes the 39 creature palette files (format 1, 48 colours of GardenPaletteEntry each) into
+// the resource folder, or through put(name below resource/gd_PC/, bytes).
 void GardenPalettesWrite(const ResourceFolder& res);
+void GardenPalettesWrite(const std::function<void(const std::string&, const std::string&)>& put);

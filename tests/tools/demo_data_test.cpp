@@ -16,6 +16,7 @@
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Cart/ModeMain/cart_course.h"
 #include "src/card.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
@@ -28,6 +29,8 @@
 #include "src/play_counters.h"
 #include "src/player_file.h"
 #include "src/player.h"
+#include "src/Pemu/al_save.h"
+#include "src/Pemu/pemu_main.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -39,6 +42,7 @@
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -219,6 +223,46 @@ TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
         EXPECT_GE(triangles, 20u * 320u * 2u);
         for (const auto& [line, count] : LineCounts(plat::DebugCaptureTake()))
             EXPECT_EQ(line.find("kzDrawChunkLists"), std::string::npos) << line;
+    }
+}
+
+// The garden starts from the demo set through the game-mode machine: the lobby on its floor, and
+// through the neutral garden's gate (player 1 put on it) the garden where the save's child lives.
+TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) {
+    Start();
+    DirectStart = {90, 0, 0, 0};
+    ASSERT_GE(Until(900, [] {
+        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == GARDEN_AREA_LOBBY;
+    }), 0);
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    Until(10, [] { return false; });
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 0.0f, 1.0f); // standing on the lobby's floor
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
+    PlayerData1Tbl[0]->pos = {99.0f, 0.0f, 99.0f}; // the neutral garden's gate
+    ASSERT_GE(Until(600, [] {
+        return StageLoopState == 16 && GardenArea == GARDEN_AREA_NEUT && TaskCountByName("PEMU") == 1;
+    }), 0);
+    EXPECT_EQ(GardenLoadedSuccessfully, 1); // the demo save was read
+    Until(60, [] { return false; });
+    EXPECT_EQ(GameModeState, GM_SESSION_RUN);
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+}
+
+// The bosses' arenas start from the demo set on their floors, and the kart race on its course
+// of parts.
+TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
+    for (s32 stage : {60, 61, 62, 63, 64, 65, 67, 70}) {
+        SCOPED_TRACE(stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_NE(LandCurrent, nullptr);
+        if (stage == 70)
+            EXPECT_GT(KartPathCount, 0);
+        else
+            EXPECT_GT(LandCurrent->count, 0);
     }
 }
 

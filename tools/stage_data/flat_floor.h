@@ -42,3 +42,7 @@ constexpr LandTable FlatFloorTable(LandEntry* entry, float drawDistance) {
     t.entries = entry;
     return t;
 }
+
+// The synthetic modules' stage floor (arena_data.cpp): a flat square of half size 4000 at
+// height -20, finely gridded near the origin.
+LandTable StageFloorTable();
