@@ -373,10 +373,10 @@ s32 PlayerLedgeCheck(TaskData1* d, PlayerWork* pw) {
     if (!PlayerLedgeFound(d, pw) || pw->noCtrl != 0) return 0;
     TaskWork64* m = PlayerWork64Tbl[pw->pl];
     if (m && PlayerMove(m)->velocity.y > 0.0f) return 0;
-    const s32 c = PlayerStickVsWallNormal(d, pw);
+    const s32 c = PlayerStickVsWall(d, pw);
     if (c == 3 || c == 4) return 1;
     if (c == 0) {
-        const s32 f = PlayerFacingVsWallNormal(d, pw);
+        const s32 f = PlayerFacingVsWall(d, pw);
         return f == 3 || f == 4;
     }
     return 0;
@@ -457,7 +457,7 @@ s32 PlayerLedgeJump(TaskData1* d, PlayerWork* pw) {
 // Walls
 
 s32 PlayerWallPushStart(TaskData1* d, PlayerWork* pw) {
-    const s32 c = PlayerStickVsWallNormal(d, pw);
+    const s32 c = PlayerStickVsWall(d, pw);
     if (c == 0) return 0;
     if (PlayerHoldCheck(pw, d) & PLRESP_13) {
         Act(d, pw, PLACT_HOLD_PUSH, 41);

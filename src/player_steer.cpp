@@ -124,9 +124,8 @@ s32 PlayerFacingVsStick(const TaskData1* data1, const PlayerWork* pw) {
 }
 
 s32 PlayerStickVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
-    if (IsZero(pw->wallNormal)) return 0;
     KZS_ANGLE h = 0;
-    PlayerGetStick(data1, pw, &h, nullptr);
+    if (IsZero(pw->wallNormal) || !PlayerGetStick(data1, pw, &h, nullptr)) return 0;
     return Classify(AngleSize(HorizontalAngle(pw->wallNormal), h), 7169);
 }
 
@@ -160,9 +159,8 @@ s32 PlayerFacingVsWall(const TaskData1* data1, const PlayerWork* pw) {
 
 s32 PlayerStickVsWall(const TaskData1* data1, const PlayerWork* pw) {
     KZS_VECTOR n;
-    if (!WallDirection(data1, pw, false, &n)) return 0;
     KZS_ANGLE h = 0;
-    PlayerGetStick(data1, pw, &h, nullptr);
+    if (!WallDirection(data1, pw, false, &n) || !PlayerGetStick(data1, pw, &h, nullptr)) return 0;
     return Classify(AngleSize(HorizontalAngle(n), h), 5121);
 }
 

@@ -1,7 +1,8 @@
 // The players' bodies in the real frame loop: the hero, started on the synthetic stage and walked
 // with the stick, stops at the face of a solid box placed from the SET file ("CCUBE"), and takes a
 // liftable it walks into as its contact object, nudging it ahead by its inner cylinder, and lifts,
-// carries and sets it down.
+// carries and sets it down; it pushes a box that gives way to pushing against the solid box, with
+// and without holding it.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "src/pad.h"
 #include "src/player_action.h"
 #include "src/player.h"
+#include "src/player_contact.h"
 #include "src/task.h"
 #include "tests/support/carry_object.h"
 #include "tests/support/player_file_writer.h"
@@ -149,6 +151,75 @@ TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
     EXPECT_EQ(od->status & 0x8000, 0);
     EXPECT_EQ(d->status & PLST_HOLDING, 0);
     EXPECT_NEAR(flat(), 14.0f, 0.01f);
+}
+
+// A box that gives way to pushing (kind 11) lies ahead of the hero; the walking body nudges it
+// ahead until the solid box's face holds the hero. Pressing on with the stick pushes (action 14,
+// motion 19) and keeps pushing; a stick turned aside or back ends the push (running, action 1).
+TEST_F(PlayerBodyScenario, PushesABoxWhileTheStickPointsIntoItAndStopsWhenItTurnsAway) {
+    Play();
+    Task* box = CarryObjectCreate(11, {30.0f, kGround, 0.0f});
+    ASSERT_NE(box, nullptr);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    const struct {
+        int x, y; // the turned stick
+    } turns[] = {{0, 32767}, {0, -32767}, {-32767, 0}};
+    for (const auto& t : turns) {
+        Walk(32767);
+        ASSERT_GE(Until(150, [&] { return d->action == PLACT_PUSH; }), 0) << t.x << "," << t.y;
+        EXPECT_EQ(pw->motion.request, PLMOTION_PUSH);
+        EXPECT_NEAR(d->pos.x, 50.0f - kBodyRadius + 0.001f, 1e-3f);
+        EXPECT_GT(box->data1->pos.x, d->pos.x);
+        for (int i = 0; i < 20; ++i) {
+            Frame();
+            ASSERT_EQ(d->action, PLACT_PUSH) << i;
+        }
+        Walk(t.x);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, t.y);
+        Frame();
+        EXPECT_EQ(d->action, PLACT_RUN) << t.x << "," << t.y;
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+    }
+    EXPECT_EQ(pw->held, nullptr);
+}
+
+// Holding that box (the action button takes it: action 22) against the solid box: the stick
+// into it pushes (14), turned aside it stands at the wall holding (32, motion 40), back into it
+// pushes again, and let go it stands with the box again (22); the box stays held throughout.
+TEST_F(PlayerBodyScenario, HoldingABoxAtAWallPushesStandsAtTheWallAndPushesAgain) {
+    Play();
+    Task* box = CarryObjectCreate(11, {30.0f, kGround, 0.0f});
+    ASSERT_NE(box, nullptr);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    Walk(32767);
+    ASSERT_GE(Until(150, [&] { return d->action == PLACT_PUSH; }), 0);
+    Walk(0);
+    ASSERT_GE(Until(30, [&] { return d->action == PLACT_STAND; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(10, [&] { return d->action == PLACT_LIFT; }), 0);
+    ASSERT_EQ(pw->held, box);
+    const struct {
+        int x, y;    // the stick
+        u8 action;   // the action the next frame
+        s16 motion;  // and its motion
+    } steps[] = {{32767, 0, PLACT_PUSH, PLMOTION_PUSH},
+                 {0, 32767, PLACT_PUSH_START, 40},
+                 {32767, 0, PLACT_PUSH, PLMOTION_PUSH},
+                 {0, 0, PLACT_LIFT, 44}};
+    for (const auto& s : steps) {
+        Walk(s.x);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, s.y);
+        for (int i = 0; i < 10; ++i) {
+            Frame();
+            ASSERT_EQ(d->action, s.action) << s.x << "," << s.y << " frame " << i;
+            EXPECT_EQ(pw->motion.request, s.motion);
+            ASSERT_EQ(pw->held, box);
+            EXPECT_NE(d->status & PLST_HOLDING, 0);
+        }
+    }
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
 }
 
 } // namespace

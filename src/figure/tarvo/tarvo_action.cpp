@@ -195,7 +195,7 @@ void RuleRun(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         return;
     }
     if (PlayerColliFindCarry(task)) {
-        if (PlayerStickVsWallNormal(d, pw) == 4) {
+        if (PlayerStickVsWall(d, pw) == 4) {
             PlayerActPush(d, w, pw);
             tw->holdFrames = 0;
         }
@@ -377,7 +377,7 @@ void RulePush(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     }
     const bool holding = (d->status & PLST_HOLDING) != 0;
     if (WallHeld(d)) {
-        const s32 c = PlayerStickVsWallNormal(d, pw);
+        const s32 c = PlayerStickVsWall(d, pw);
         if (c == 4) return;
         if (c == 3) {
             if (!holding) Act(d, pw, PLACT_RUN, 6);
@@ -402,7 +402,7 @@ void RulePushStart(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     }
     const bool holding = (d->status & PLST_HOLDING) != 0;
     if (WallHeld(d)) {
-        const s32 c = PlayerStickVsWallNormal(d, pw);
+        const s32 c = PlayerStickVsWall(d, pw);
         if (c == 4)
             PlayerActPush(d, w, pw);
         else if (c != 0)
