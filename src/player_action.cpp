@@ -373,7 +373,9 @@ s32 PlayerLedgeCheck(TaskData1* d, PlayerWork* pw) {
     if (!PlayerLedgeFound(d, pw) || pw->noCtrl != 0) return 0;
     TaskWork64* m = PlayerWork64Tbl[pw->pl];
     if (m && PlayerMove(m)->velocity.y > 0.0f) return 0;
-    const s32 c = PlayerStickVsWall(d, pw);
+    // The stick against the wall normal the collision step keeps for a wall it touches (not the
+    // push vector of any body met, such as another player's).
+    const s32 c = PlayerStickVsWallNormal(d, pw);
     if (c == 3 || c == 4) return 1;
     if (c == 0) {
         const s32 f = PlayerFacingVsWall(d, pw);
