@@ -1,6 +1,7 @@
 // Helpers shared by the land files: collision models of objects, object matrices without the
 // library stack, and the walk over a collision model's polygons as triangles.
 #pragma once
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
@@ -57,23 +58,40 @@ inline void LandRotatedCentre(const KZS_OBJECT* o, const LandColliModel* m, KZS_
 // Calls fn(c0, c1, c2, attribute) for every triangle of the model's mesh sets, vertices
 // transformed by m (or copied as they are when m is null). Polygons of n vertices give n - 2
 // triangles in strip order. Indices outside the point array end the polygon; a strip longer
-// than 1024 ends its mesh set. Returns 0 when fn asked to stop (by returning false), else 1.
+// than 1024 ends its mesh set. Arrays of a file image or the data module are read only within it
+// (an index list that runs past it ends its mesh set there). Returns 0 when fn asked to stop (by returning
+// false), else 1.
 template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const KZS_MATRIX* m, Fn&& fn);
 
 s32 LandModelTrianglesCheck(const LandColliModel* model); // logs a malformed model once
 
 template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const KZS_MATRIX* m, Fn&& fn) {
     if (!model || !model->points || !model->meshSets || model->pointCount <= 0) return 1;
+    const s32 points = (s32)ConvertCountWithin(model->points, (u32)model->pointCount, sizeof(KZS_VECTOR),
+                                               "land collision model: points");
+    const u32 sets = ConvertCountWithin(model->meshSets, model->meshSetCount, sizeof(LandMeshSet),
+                                        "land collision model: mesh sets");
+    const u32 materials = model->materials
+                              ? ConvertCountWithin(model->materials, model->materialCount,
+                                                   sizeof(LandMaterial), "land collision model: materials")
+                              : 0;
     bool bad = false;
-    for (u32 s = 0; s < model->meshSetCount; s++) {
+    for (u32 s = 0; s < sets; s++) {
         const LandMeshSet& set = model->meshSets[s];
         if (!set.indices) continue;
         u32 kind = set.typeAndMaterial >> 14, material = set.typeAndMaterial & 0x3FFF;
         u32 attribute = 0;
-        if (model->materials && material < model->materialCount)
-            attribute = model->materials[material].attribute;
+        if (material < materials) attribute = model->materials[material].attribute;
         const s16* ix = set.indices;
+        // Halfwords of the index list that may be read (0 from the room: a list the program made).
+        const u32 roomBytes = ConvertRoomFrom(ix);
+        const u32 room = roomBytes ? roomBytes / 2 : 0xFFFFFFFFu;
         for (u32 p = 0; p < set.polygonCount; p++) {
+            const u32 used = (u32)(ix - set.indices);
+            if (kind >= 2 && used >= room) {
+                ConvertCountWithin(set.indices, used + 1, 2, "land collision model: index list");
+                break;
+            }
             u32 n, flip = 0;
             if (kind == 0)
                 n = 3;
@@ -88,10 +106,15 @@ template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const
                     break;
                 }
             }
+            if ((u64)(ix - set.indices) + n > room) {
+                ConvertCountWithin(set.indices, (u32)(ix - set.indices) + n, 2,
+                                   "land collision model: index list");
+                break;
+            }
             KZS_VECTOR v[3];
             for (u32 i = 0; i < n; i++) {
                 s16 k = ix[i];
-                if (k < 0 || k >= model->pointCount) {
+                if (k < 0 || k >= points) {
                     bad = true;
                     break;
                 }

@@ -211,6 +211,16 @@ u32 ConvertRoomFrom(const void* p) {
     return 0;
 }
 
+u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who) {
+    if (!p || count == 0 || size == 0) return count;
+    const u32 room = ConvertRoomFrom(p);
+    if (room == 0 || (u64)count * size <= room) return count;
+    const u32 fit = room / size;
+    GameLogRefuse(who, "%s: %u items of %u bytes at %p run past their image; the %u within are read", who,
+                  count, size, p, fit);
+    return fit;
+}
+
 void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count) {
     ModuleSpanCount = 0;
     if (!bases || !sizes || count <= 0) return;
@@ -277,7 +287,8 @@ void ByteSwapPolygonChunks(void* list) {
     walk.consoleOrder = 1;
     KzPolyChunk chunk;
     s32 r;
-    while ((r = kzPolyChunkNext(&walk, &chunk)) > 0) {}
+    while ((r = kzPolyChunkNext(&walk, &chunk)) > 0) {
+    }
     if (r < 0) return;
     for (u32 k = 0; k <= walk.next; k++)
         H16(&h[k]);

@@ -52,6 +52,10 @@ s32 ConvertSpanValid(const void* p, u32 size);
 // Bytes from p to the end of its registered region, else of the data module's segment it lies
 // in (0 when p lies in none: a list the program made itself).
 u32 ConvertRoomFrom(const void* p);
+// How many of count items of size bytes at p may be read: count for memory the program made,
+// else those that lie wholly within p's file image or data module segment; a count that runs
+// past it is logged (rate-limited, naming who) and cut there.
+u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who);
 // The loaded data module's segments (count of them, at most CONVERT_MODULE_SPAN_MAX), replacing
 // those set before; a count of 0 forgets them. The lists the library walks there end at their
 // segment's end; the converters never touch them.

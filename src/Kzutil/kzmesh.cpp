@@ -38,7 +38,10 @@ void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
     const u32 room = kzMeshAttrRoom(a, 32);
     u32 i = 0;
     for (; a && i < room && a->kind != 0xFF; i++, a++)
-        if (KzPort.attribSourceSet) KzPort.attribSourceSet(a->kind, a->data, a->elementSize, a->elementCount);
+        if (KzPort.attribSourceSet)
+            KzPort.attribSourceSet(a->kind, a->data, a->elementSize,
+                                   (s32)ConvertCountWithin(a->data, a->elementCount, a->elementSize,
+                                                           "kzSetMeshAttribSources: attribute data"));
     if (a && i == room && room < 32)
         GameLogRefuse("attribute list", "kzSetMeshAttribSources: attribute list has no end within its %u entries",
                       room);
@@ -170,8 +173,11 @@ static void Param(u32 type, u32 v, u32 c) {
 }
 
 void kzApplyMeshParams(const KZS_MESH* mesh) {
-    if (!mesh || !mesh->params) return;
-    for (s32 i = 0; i < mesh->paramCount && i < 4096; i++) {
+    if (!mesh || !mesh->params || mesh->paramCount <= 0) return;
+    const s32 count =
+        (s32)ConvertCountWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
+                                sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list");
+    for (s32 i = 0; i < count; i++) {
         const KZS_MESH_PARAM& p = mesh->params[i];
         if (p.type > 10) {
             GameLogWarn("kzApplyMeshParams: parameter type %u has no handler", p.type);
@@ -186,8 +192,10 @@ void kzApplyMeshParams(const KZS_MESH* mesh) {
 
 static void DrawMesh(const KZS_MESH* m) {
     if (KzPort.declUpdate) KzPort.declUpdate();
-    if (KzPort.displayListDraw && m->primitives && m->primitiveSize > 0)
-        KzPort.displayListDraw(m->primitives, m->primitiveSize);
+    if (!KzPort.displayListDraw || !m->primitives || m->primitiveSize <= 0) return;
+    const u32 size =
+        ConvertCountWithin(m->primitives, (u32)m->primitiveSize, 1, "kzDrawMeshSets: display list");
+    if (size) KzPort.displayListDraw(m->primitives, (s32)size);
 }
 
 s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
@@ -199,14 +207,18 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
     }
     if (model->vertexAttribs) kzSetMeshAttribSources(model->vertexAttribs);
     if ((MeshSetMask & 1) && model->opaqueMeshes) {
-        for (u32 i = 0; i < model->opaqueCount; i++) {
+        const u32 count = ConvertCountWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
+                                             "kzDrawMeshSets: mesh set");
+        for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->opaqueMeshes[i]);
             kzSetDrawModeOpaque();
             DrawMesh(&model->opaqueMeshes[i]);
         }
     }
     if ((MeshSetMask & 2) && model->translucentMeshes) {
-        for (u32 i = 0; i < model->translucentCount; i++) {
+        const u32 count = ConvertCountWithin(model->translucentMeshes, model->translucentCount,
+                                             sizeof(KZS_MESH), "kzDrawMeshSets: mesh set");
+        for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->translucentMeshes[i]);
             u32 blend = KzMeshParamCache[4];
             u32 src = (blend >> 11) & 7, dst = (blend >> 8) & 7;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
@@ -294,12 +295,20 @@ void MeshTextureAttributes(KZS_MESH_MODEL* m) {
         KZS_MESH* meshes;
         u16 count;
     } lists[2] = {{m->opaqueMeshes, m->opaqueCount}, {m->translucentMeshes, m->translucentCount}};
-    for (const auto& l : lists)
-        for (u32 i = 0; l.meshes && i < l.count; ++i)
-            for (s32 p = 0; l.meshes[i].params && p < l.meshes[i].paramCount; ++p) {
-                KZS_MESH_PARAM& q = l.meshes[i].params[p];
+    for (const auto& l : lists) {
+        const u32 count =
+            ConvertCountWithin(l.meshes, l.count, sizeof(KZS_MESH), "MeshTextureAttributes: mesh set");
+        for (u32 i = 0; l.meshes && i < count; ++i) {
+            const KZS_MESH& mesh = l.meshes[i];
+            if (!mesh.params || mesh.paramCount <= 0) continue;
+            const u32 params = ConvertCountWithin(mesh.params, (u32)mesh.paramCount, sizeof(KZS_MESH_PARAM),
+                                                  "MeshTextureAttributes: parameter list");
+            for (u32 p = 0; p < params; ++p) {
+                KZS_MESH_PARAM& q = mesh.params[p];
                 if (q.type == 8) q.value = (q.value | 0x50000u) & ~0xA0000u;
             }
+        }
+    }
 }
 
 void Create(WaterSurfaceRecord* list, bool race) {

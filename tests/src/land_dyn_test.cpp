@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/land.h"
 #include "tests/support/land_builder.h"
 
@@ -203,6 +206,41 @@ TEST_F(LandDyn, MalformedModelsAreCachedWithoutTheirBadPolygons) {
     PlayerAt({0, 0, 0});
     LandPolyCacheUpdate();
     EXPECT_EQ(PolyCount(LandCacheSlotOf(&o)), 3);
+}
+
+// A model of the data module whose counts run past its arrays: each array is its own segment;
+// only the polygons, points and materials within them are taken, the rest cut with a line.
+TEST_F(LandDyn, DataModuleModelCountsPastTheirSegmentsAreCut) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    s16 a = m.Point(0, 0, 0), b = m.Point(0, 0, 1), c = m.Point(1, 0, 0), d = m.Point(1, 0, 1);
+    m.materials.resize(3);
+    m.materials[2].attribute = 0x55;
+    m.Set(0, 3, {a, b, c, b, c, d}); // says 3 triangles, holds 2
+    m.Set(2, 2, {4, a, b, c, d}, 2); // the second strip's head lies past the list
+    m.Set(0, 1, {a, b, c});          // a third set past the set list
+    m.Finish({0, 0, 0}, 5.0f);
+    m.model.meshSetCount = 3;
+    m.model.materialCount = 3;
+    m.model.pointCount = 6; // 4 within the point array
+    const void* bases[5] = {m.points.data(), m.sets.data(), m.indexLists[0].data(), m.indexLists[1].data(),
+                            m.materials.data()};
+    const u32 sizes[5] = {4 * sizeof(KZS_VECTOR), 2 * sizeof(LandMeshSet), 12, 10, sizeof(LandMaterial)};
+    ConvertModuleSpansSet(bases, sizes, 5);
+    KZS_OBJECT o = MakeObject(&m.model, {0, 0, 0});
+    DynColliAdd(1, &o, Owner());
+    PlayerAt({0, 0, 0});
+    plat::DebugCaptureStart();
+    LandPolyCacheUpdate();
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    const LandCacheSlot* s = LandCacheSlotOf(&o);
+    EXPECT_EQ(PolyCount(s), 4);
+    for (LandPoly* p = s ? s->first : nullptr; p; p = p->next)
+        EXPECT_EQ(p->attribute, 0u); // the strips' material lies past the materials
+    for (const char* line :
+         {"points: 6 items", "mesh sets: 3 items", "materials: 3 items", "index list: 9 items of 2 bytes"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST_F(LandDyn, LandSlotsAreTakenFromTheTop) {

@@ -148,6 +148,38 @@ TEST_F(DrawTest, ADataModuleAttributeListWithoutItsEndStopsAtItsSegment) {
     EXPECT_NE(log.find("has no end within its 2 entries"), std::string::npos) << log;
 }
 
+// A mesh model whose counts run past their arrays in the data module: each array is its own
+// segment; the attribute source, the parameters, the mesh sets and the display list are read only
+// within theirs, each cut with a line.
+std::vector<s32> SourceCounts;
+TEST_F(DrawTest, DataModuleMeshCountsPastTheirSegmentsAreCut) {
+    std::vector<float> points = {1, 2, 3, 4, 5, 6};                       // 2 positions
+    std::vector<KZS_MESH_ATTR> attrs = {{1, 12, 10, 0, points.data(), 0}, // says 10
+                                        {0xFF, 0, 0, 0, nullptr, 0}};
+    std::vector<KZS_MESH_PARAM> params = {{5, {0, 0, 0}, 0xFF0000FF}};
+    std::vector<uint8_t> prims = {0x98, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<KZS_MESH> meshes = {{params.data(), 5, prims.data(), 100},
+                                    {params.data(), 1, prims.data(), 2}};
+    KZS_MESH_MODEL model = {attrs.data(), nullptr, meshes.data(), nullptr, 3, 0, {0, 0, 0}, 0};
+    const void* bases[5] = {points.data(), attrs.data(), params.data(), prims.data(), meshes.data()};
+    const u32 sizes[5] = {24, 32, 8, 8, 32};
+    ConvertModuleSpansSet(bases, sizes, 5);
+    SourceCounts.clear();
+    KzPort.attribSourceSet = [](s32, const void*, s32, s32 count) { SourceCounts.push_back(count); };
+    MeshSetMask = 3;
+    kzMeshDrawBegin();
+    plat::DebugCaptureStart();
+    kzDrawMeshSets(&model);
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(SourceCounts, (std::vector<s32>{2}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"list 8", "list 2"}));
+    EXPECT_EQ(KzMeshParamCache[5], 0xFF0000FFu);
+    for (const char* line : {"attribute data: 10 items of 12 bytes", "parameter list: 5 items of 8 bytes",
+                             "mesh set: 3 items of 16 bytes", "display list: 100 items of 1 bytes"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 std::vector<void*> Seen;
 int32_t Note(void* m) {
     Seen.push_back(m);
