@@ -80,8 +80,9 @@ enum : u16 {
     COLLI_PUSHED = 0x0010,      // a push onto it was allowed this step
     COLLI_DAMAGED = 0x0020,     // one of its vulnerable shapes was beaten this step
     COLLI_NEAR_LIST = 0x0040,   // entered into the players' near lists
+    COLLI_PUSH_DIR = 0x0080,    // a test wrote contactDir this step (its push vector of this step)
     COLLI_OWNS_SHAPES = 0x8000, // the record frees its shape array with itself
-    COLLI_STEP_FLAGS = 0x003F,  // cleared by ColliReset
+    COLLI_STEP_FLAGS = 0x00BF,  // cleared by ColliReset
 };
 
 struct ColliInfo {

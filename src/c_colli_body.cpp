@@ -206,6 +206,7 @@ void ColliTestBodyBody(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     }
     A.info->contactDir.x = v.x;
     A.info->contactDir.z = v.z;
+    A.info->flags |= COLLI_PUSH_DIR;
     if (ColliPushAllowed(A.info, B.info, sa, sb) && pa) pa->carriedMove = ColliScale(v, depth * w);
     if (ColliPushAllowed(B.info, A.info, sb, sa) && pb)
         pb->carriedMove = ColliScale(v, -(depth * (1.0f - w)));
@@ -258,6 +259,7 @@ void ColliTestBodyPusherCylinder(Task* a, ColliShape* sa, Task* b, ColliShape* c
         v = Direction(v);
         A.info->contactDir.x = v.x;
         A.info->contactDir.z = v.z;
+        A.info->flags |= COLLI_PUSH_DIR;
         if (ColliPushAllowed(A.info, B.info, sa, c)) {
             const f32 move = (-pen - 0.1f) * 0.5f;
             A.data->pos.x += v.x * move;
@@ -315,6 +317,7 @@ void ColliTestBodyBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     const KZS_VECTOR td = TurnY(d, yaw);
     A.info->contactDir.x = td.x;
     A.info->contactDir.z = td.z;
+    A.info->flags |= COLLI_PUSH_DIR;
     A.data->pos = ColliVec(tn.x + cx.x, tn.y + cx.y - sa->b, tn.z + cx.z);
     ColliSetHistoryPos(&A.data->pos, a);
 }
@@ -468,6 +471,7 @@ void ColliTestBodySlope(Task* a, ColliShape* sa, Task* b, ColliShape* k) {
                 if (push.x != 0.0f || push.y != 0.0f || push.z != 0.0f) {
                     kzUnitVector(&push);
                     A.info->contactDir = push;
+                    A.info->flags |= COLLI_PUSH_DIR;
                 }
             }
             break;
@@ -564,7 +568,10 @@ void ColliTestBodyGravityBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     }
     if (!apply) return;
     A.data->pos = ColliAdd(A.data->pos, FromGravityLocal(f, offset));
-    if (dir.x != 0.0f || dir.z != 0.0f) A.info->contactDir = FromGravityLocal(f, dir);
+    if (dir.x != 0.0f || dir.z != 0.0f) {
+        A.info->contactDir = FromGravityLocal(f, dir);
+        A.info->flags |= COLLI_PUSH_DIR;
+    }
     ColliSetHistoryPos(&A.data->pos, a);
 }
 

@@ -233,6 +233,7 @@ void ColliTestSphereSphere(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     const KZS_VECTOR p = ColliScale(ColliScale(v, depth), 0.49f);
     A.info->contactDir.x = v.x;
     A.info->contactDir.z = v.z;
+    A.info->flags |= COLLI_PUSH_DIR;
     if (ColliPushAllowed(A.info, B.info, sa, sb)) PlaceSphere(A, p);
     if (ColliPushAllowed(B.info, A.info, sb, sa)) PlaceSphere(B, ColliScale(p, -1.0f));
 }
@@ -288,6 +289,7 @@ void RoundTest(Task* a, ColliShape* sa, f32 ha, Task* b, ColliShape* sb, f32 hb,
         B.info->flags |= COLLI_SIDE;
         A.info->contactDir.x = v.x;
         A.info->contactDir.z = v.z;
+        A.info->flags |= COLLI_PUSH_DIR;
         const KZS_VECTOR p = ColliScale(ColliScale(v, depth), 0.45f);
         PushBy(A, B, sa, sb, p);
         PushBy(B, A, sb, sa, ColliScale(p, -1.0f));
@@ -420,6 +422,7 @@ static void BoxTest(Task* a, ColliShape* s, f32 h, Task* b, ColliShape* x, bool 
     const KZS_VECTOR turned = TurnY(dir, yaw);
     A.info->contactDir.x = turned.x;
     A.info->contactDir.z = turned.z;
+    A.info->flags |= COLLI_PUSH_DIR;
     if (keepOffset) {
         A.data->pos.x = ox + point.x + cx.x;
         A.data->pos.z = oz + point.z + cx.z;

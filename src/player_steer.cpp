@@ -135,11 +135,13 @@ s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
 }
 
 // The direction from the wall toward the player: from the contact object, else the side
-// contact of the collision record (only with its side flag when sideOnly).
+// contact of the collision record (with its side flag), else, unless sideOnly, its push vector
+// when a test wrote one at the last step (an older one is stale).
 static bool WallDirection(const TaskData1* data1, const PlayerWork* pw, bool sideOnly, KZS_VECTOR* n) {
     if (PlayerContactVector(pw, data1, n)) return true;
     const ColliInfo* c = data1->colli;
-    if (!c || (sideOnly && !(c->flags & COLLI_SIDE)) || IsZero(c->contactDir)) return false;
+    const u16 fresh = sideOnly ? COLLI_SIDE : (u16)(COLLI_SIDE | COLLI_PUSH_DIR);
+    if (!c || !(c->flags & fresh) || IsZero(c->contactDir)) return false;
     *n = c->contactDir;
     return true;
 }

@@ -78,6 +78,12 @@ TEST_F(ColliShapeTest, ConcentricSpheresPushAlongTheFallbackDirection) {
     EXPECT_EQ(I(a)->flags & COLLI_SIDE, 0);
     EXPECT_EQ(I(a)->flags & COLLI_PUSHED, COLLI_PUSHED);
     EXPECT_EQ(I(b)->flags & COLLI_PUSHED, COLLI_PUSHED);
+    // The push vector is marked as this step's; the next step's reset keeps it but unmarks it.
+    EXPECT_EQ(I(a)->flags & COLLI_PUSH_DIR, COLLI_PUSH_DIR);
+    EXPECT_EQ(I(b)->flags & COLLI_PUSH_DIR, 0);
+    ColliReset(a);
+    EXPECT_EQ(I(a)->flags & COLLI_PUSH_DIR, 0);
+    EXPECT_FLOAT_EQ(I(a)->contactDir.z, 0.1f);
 }
 
 TEST_F(ColliShapeTest, PushRules) {

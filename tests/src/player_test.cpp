@@ -279,6 +279,36 @@ TEST_F(PlayerCore, TurnToAngleStepsAndGripShare) {
     PadInputOn = 0;
 }
 
+// Without a contact object the stick is judged against the collision record's direction only
+// while it is this step's: the side contact's, or a push vector written at the last step.
+TEST_F(PlayerCore, StickVsWallTakesOnlyThisStepsPushVector) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    ASSERT_NE(d->colli, nullptr);
+    PadInputOn = 1;
+    d->ang[1] = (KZS_ANGLE)0x8000;
+    d->colli->contactDir = {1.0f, 0.0f, 0.0f}; // the wall lies toward -x: horizontal angle 0x8000
+    struct Case {
+        u16 flags;
+        u16 stick;
+        s32 stickVsWall, facingVsWall;
+    } cases[] = {
+        {0, 0x8000, 0, 0},                    // left from an earlier step
+        {COLLI_HIT, 0x8000, 0, 0},            // a touch that wrote no direction
+        {COLLI_PUSH_DIR, 0x8000, 4, 0},       // a body's push: no side flag
+        {COLLI_PUSH_DIR, 0x0000, 1, 0},       // the stick turned away
+        {COLLI_SIDE, 0x8000, 4, 4},           // the side contact's direction
+        {COLLI_SIDE | COLLI_PUSH_DIR, 0x6000, 3, 4},
+    };
+    for (const Case& c : cases) {
+        d->colli->flags = c.flags;
+        PlayerStick[0] = {c.stick, 1.0f};
+        EXPECT_EQ(PlayerStickVsWall(d, pw), c.stickVsWall) << c.flags << " " << c.stick;
+        EXPECT_EQ(PlayerFacingVsWall(d, pw), c.facingVsWall) << c.flags;
+    }
+    PadInputOn = 0;
+}
+
 TEST_F(PlayerCore, QuickTurnNeverTurnsAway) {
     PlayerWork* pw = Make(0, 0);
     TaskData1* d = PlayerData1Tbl[0];
