@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzconvert.h"
+
 KzMotionState MotionStateA;
 KzMotionState MotionStateB;
 KzMotionState* MotionStateCurrent = &MotionStateA;
@@ -72,6 +74,8 @@ static u32 KeySearch(const void* keys, u32 keySize, u32 count, f32 frame) {
 
 void kzFindMotionKeys(const void* keys, u32 keySize, u32 count, f32 frame, const void** a, const void** b,
                       f32* t) {
+    // Keys of a file image or the data module are searched only within it.
+    if (keys) count = ConvertCountWithin(keys, count, keySize, "motion keys");
     if (!keys || count == 0) {
         *a = *b = nullptr;
         *t = 0.0f;
@@ -139,6 +143,7 @@ void kzInterpAngle1(const void* keys, u32 count, f32 frame, KZS_ANGLE* out) {
 }
 
 void kzInterpSpline3(const void* keys, u32 count, f32 frame, f32* out) {
+    if (keys) count = ConvertCountWithin(keys, count, sizeof(KZS_KEY_VECTOR), "motion keys");
     if (!keys || count == 0) {
         out[0] = out[1] = out[2] = 0.0f;
         return;

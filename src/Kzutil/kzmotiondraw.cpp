@@ -3,6 +3,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/gamelog.h"
 
@@ -27,6 +28,10 @@ static bool ChannelTake(KzMotionState* st, void** keys, u32* count) {
     const u8* entry = (const u8*)st->data + (size_t)st->nodeIndex * st->entrySize;
     const size_t channel = (size_t)((const u8*)st->keyCursor - entry) / 4;
     if ((const u8*)st->keyCursor < entry || channel >= st->entrySize / 8) return false;
+    // A node table of a file image or the data module is read only within it.
+    const u32 node = (u32)st->nodeIndex;
+    if (st->nodeIndex < 0 || ConvertCountWithin(st->data, node + 1, st->entrySize, "motion node table") <= node)
+        return false;
     *keys = *st->keyCursor;
     *count = *st->countCursor;
     st->keyCursor++;

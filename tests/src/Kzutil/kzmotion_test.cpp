@@ -1,6 +1,10 @@
 // Motion key search and interpolators.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/system.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmotion.h"
 
 namespace {
@@ -40,6 +44,28 @@ TEST(MotionKeys, SingleKeyGivesThatKey) {
     EXPECT_FLOAT_EQ(out[1], -2.0f);
     kzInterpSpline3(&key, 1, 9.25f, out);
     EXPECT_FLOAT_EQ(out[2], 3.0f);
+}
+
+// A key count of the data module that runs past its segment: only the keys within are searched
+// (the last one of them wraps to the first), by the linear and the spline interpolators alike.
+TEST(MotionKeys, DataModuleKeysPastTheirSegmentAreCut) {
+    KZS_KEY_VECTOR keys[3] = {{0, 0, 0, 0}, {10, 10, 0, 0}, {20, 1000, 0, 0}};
+    const void* base = keys;
+    const u32 size = 2 * sizeof(KZS_KEY_VECTOR);
+    ConvertModuleSpansSet(&base, &size, 1);
+    plat::DebugCaptureStart();
+    const void *a, *b;
+    float t;
+    kzFindMotionKeys(keys, sizeof(KZS_KEY_VECTOR), 5, 15.0f, &a, &b, &t);
+    float out[3];
+    kzInterpSpline3(keys, 5, 5.0f, out);
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(a, &keys[1]);
+    EXPECT_EQ(b, &keys[0]);
+    // t = 0.5 between keys 0 and 1, their neighbours wrapping within the two: 10 x (0.5625 - 0.0625).
+    EXPECT_NEAR(out[0], 5.0f, 1e-4);
+    EXPECT_NE(log.find("motion keys: 5 items of 16 bytes"), std::string::npos) << log;
 }
 
 TEST(MotionKeys, AnglesTakeTheShortTurnAcrossZero) {

@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -117,6 +120,31 @@ TEST_F(MotionDraw, WalkOrderOwnTransformHiddenNodesAndHook) {
     EXPECT_FLOAT_EQ(Draws[0].m0, 2.0f);
     EXPECT_FLOAT_EQ(Draws[1].x, 6.0f + 2.0f * 2.0f);
     EXPECT_FLOAT_EQ(Draws[2].m0, 1.0f);
+}
+
+// A motion of the data module whose node table ends before the tree does: the nodes past its
+// segment keep their own position (nothing past it is read), with a line.
+TEST_F(MotionDraw, DataModuleNodeTablePastItsSegmentLeavesTheRestToTheNodes) {
+    KZS_OBJECT root = Node(0, &models[0], 9, 0, 0);
+    KZS_OBJECT a = Node(0, &models[1], 9, 0, 0);
+    root.child = &a;
+    KZS_KEY_VECTOR kr[] = {{0, 5, 0, 0}};
+    KZS_KEY_VECTOR ka[] = {{0, 1, 0, 0}};
+    MotionTable t;
+    t.Entry({{kr, 1}});
+    t.Entry({{ka, 1}});
+    KZS_MOTION m = t.Motion(KZMOT_POSITION, 1);
+    const void* bases[2] = {t.words.data(), kr};
+    const u32 sizes[2] = {2 * sizeof(uintptr_t), sizeof kr}; // the first node's entry only
+    ConvertModuleSpansSet(bases, sizes, 2);
+    plat::DebugCaptureStart();
+    Pose(&m, &root, 0.0f);
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    ASSERT_EQ(Draws.size(), 2u);
+    EXPECT_FLOAT_EQ(Draws[0].x, 5.0f);
+    EXPECT_FLOAT_EQ(Draws[1].x, 5.0f + 9.0f);
+    EXPECT_NE(log.find("motion node table: 2 items of 8 bytes"), std::string::npos) << log;
 }
 
 TEST_F(MotionDraw, RotationFallbacks) {
