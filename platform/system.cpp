@@ -123,12 +123,12 @@ void InstanceLockFolderSet(const std::string& folder) {
 
 // ---- Command line ----------------------------------------------------------------------------
 
-int DirectStageRead(int* stage, int* character, int* mission) {
+int DirectStageRead(int* stage, int* character, int* mission, int* character2) {
     const char* text = std::getenv("ZELVARO2_STAGE");
     if (!text || !*text) return 0;
-    long values[3] = {0, 0, 0};
+    long values[4] = {0, 0, 0, -1};
     const char* at = text;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (*at < '0' || *at > '9') return -1;
         char* end = nullptr;
         errno = 0;
@@ -136,12 +136,13 @@ int DirectStageRead(int* stage, int* character, int* mission) {
         if (errno || end == at || values[i] > 1000) return -1;
         at = end;
         if (*at == '\0') break;
-        if (*at != ':' || i == 2) return -1;
+        if (*at != ':' || i == 3) return -1;
         ++at;
     }
     if (stage) *stage = (int)values[0];
     if (character) *character = (int)values[1];
     if (mission) *mission = (int)values[2];
+    if (character2) *character2 = (int)values[3];
     return 1;
 }
 

@@ -42,10 +42,11 @@ void InstanceLockFolderSet(const std::string& folder);
 // The command-line text of a program started with argv: the arguments after the program name,
 // joined by single blanks; an argument that is empty or holds a blank or a quote is quoted.
 std::string CommandLineFromArgs(int argc, char** argv);
-// The direct start of a stage, ZELVARO2_STAGE=<stage>[:<character>[:<mission>]] (a missing part
-// is 0): 1 with the three numbers read, 0 when the variable is unset or empty, -1 when it is not
-// of that form (the numbers are then left alone). The ranges are the caller's to check.
-int DirectStageRead(int* stage, int* character, int* mission);
+// The direct start of a stage, ZELVARO2_STAGE=<stage>[:<character>[:<mission>[:<character 2>]]]
+// (a missing character or mission is 0, a missing character 2 is -1: one player): 1 with the
+// numbers read, 0 when the variable is unset or empty, -1 when it is not of that form (the
+// numbers are then left alone). The ranges are the caller's to check.
+int DirectStageRead(int* stage, int* character, int* mission, int* character2 = nullptr);
 
 // ---- Folders ---------------------------------------------------------------------------------
 // The current directory, absolute, without a trailing slash; empty when it cannot be told.

@@ -42,6 +42,7 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
+#include "src/menu/menu.h"
 #include "src/menu/otherprint.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -286,6 +287,10 @@ void DirectStartEnter() {
     SplitScreen = 0;
     TwoPlayerMode = 0;
     DemoKind = 0;
+    // With player 2's character, the battle as the battle menu starts it.
+    if (DirectStart.character2 >= 0 &&
+        !BattleDirectSetup(DirectStart.stage, (u8)DirectStart.character, (u8)DirectStart.character2))
+        GameLogWarn("direct start: stage %d is no two-player stage: one player", DirectStart.stage);
     DirectStart = {0, 0, 0, 0};
     GameModeState = GM_SESSION_NEW;
 }

@@ -74,6 +74,7 @@ struct DirectStartRecord {
     s32 character; // 0-7
     s32 mission;   // 0-4
     s32 testStage = 0; // 1: stage 0 (the test stage) is asked for
+    s32 character2 = -1; // 0-7: player 2's character, a two-player battle on a battle stage; -1 one player
 };
 extern DirectStartRecord DirectStart;
 

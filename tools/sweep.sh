@@ -7,12 +7,13 @@
 #              second copy of the program in one lock folder ends at once
 #   -i FILE    input timeline for every run (ZELVARO2_INPUT), such as a walk with jumps
 #   -t SECONDS time limit of a run (default 600)
-#   form       <stage>[:<character>[:<mission>]]; by default every stage with characters 0-7
+#   form       <stage>[:<character>[:<mission>[:<character 2>]]]; by default every stage with
+#              characters 0-7 (player 2 only where given: a two-player battle)
 # A build folder configured with ZEL_SANITIZE=ON (build-asan) makes the sanitizers stop a run at
 # the first fault. Each run's log is <output folder>/s<form>.log; the list of failed runs is
 # <output folder>/failed.txt.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
 build="$(cd "$1" && pwd)"; out="$2"; shift 2
 frames=1800; jobs=1; input=""; limit=600
 while getopts "f:j:i:t:" opt; do

@@ -22,6 +22,7 @@
 #include "port/timer.h"
 #include "port/shell/winmain.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
 #include "src/store_hooks.h"
 
 namespace {
@@ -34,22 +35,26 @@ bool g_gameStarted = false;
 // The direct start of a stage (ZELVARO2_STAGE): checked here, started by the game's title entry.
 void DirectStageCheck() {
     DirectStart = {0, 0, 0, 0};
-    int stage = 0, character = 0, mission = 0;
-    const int read = plat::DirectStageRead(&stage, &character, &mission);
+    int stage = 0, character = 0, mission = 0, character2 = -1;
+    const int read = plat::DirectStageRead(&stage, &character, &mission, &character2);
     if (read == 0) return;
     if (read < 0) {
         EngineLogWrite(LOG_ERROR, "Port",
-                       "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>]]: normal start");
+                       "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>[:<character 2>]]]: normal start");
         return;
     }
     const bool stageOk = (stage >= 0 && stage != 1 && stage != 2 && stage <= 67) || stage == 70 || stage == 71 ||
                          stage == 90;
-    if (!stageOk || character < 0 || character > 7 || mission < 0 || mission > 4) {
+    if (!stageOk || character < 0 || character > 7 || mission < 0 || mission > 4 || character2 > 7) {
         EngineLogWrite(LOG_ERROR, "Port",
                        "ZELVARO2_STAGE names no playable stage, character or mission: normal start");
         return;
     }
-    DirectStart = {stage, character, mission, stage == 0 ? 1 : 0};
+    if (character2 >= 0 && !BattleBStageFind(stage, nullptr, nullptr)) {
+        EngineLogWrite(LOG_ERROR, "Port", "ZELVARO2_STAGE names player 2 on a stage without battles: normal start");
+        return;
+    }
+    DirectStart = {stage, character, mission, stage == 0 ? 1 : 0, character2};
 }
 // A folder started without game data runs on, with one line saying what it lacks and where.
 void DataFolderCheck() {

@@ -153,6 +153,18 @@ s32 BattleBStageNumber(s32 kind, s32 level, s32 column) {
     return c ? c->stage : -1;
 }
 
+s32 BattleBStageFind(s32 stage, s32* kind, s32* level) {
+    for (s32 k = 1; k <= 3; k++)
+        for (s32 l = 0; l < LEVELS; l++)
+            for (s32 column = 1; column <= 3; column++) {
+                if (BattleBStageNumber(k, l, column) != stage || stage < 0) continue;
+                if (kind) *kind = k;
+                if (level) *level = l;
+                return 1;
+            }
+    return 0;
+}
+
 void BattleBReset() {
     const s32 loaded = BattleBRec.h.loaded;
     std::memset(&BattleBRec, 0, sizeof(BattleBRec));

@@ -91,6 +91,17 @@ void PicksCompare() {
     if (a.lastPick[0] != Player1Char || a.lastPick[1] != Player2Char) RoundWinnerChar = 0xFF;
 }
 
+// The play bytes of a battle of a game (1-3) at a level (0-3), the characters and stage chosen.
+void BattlePlaySet(s32 game, s32 level) {
+    PicksCompare();
+    SplitScreen = game == 3 ? 0 : 1;
+    BattleKind = static_cast<u8>(level + 1);
+    SettingsApply();
+    DemoKind = 0;
+    Mission = 0;
+    StorySequenceClear();
+}
+
 void Confirm(s32 player) {
     A().confirmed[player] = 1;
     MenuSe(0x8001);
@@ -303,13 +314,7 @@ void BattleStart() {
         while (BattleBStageNumber(game, BattleLevel, column) < 0);
     }
     StageNumberSet(static_cast<s16>(BattleBStageNumber(game, BattleLevel, column)));
-    PicksCompare();
-    SplitScreen = game == 3 ? 0 : 1;
-    BattleKind = static_cast<u8>(BattleLevel + 1);
-    SettingsApply();
-    DemoKind = 0;
-    Mission = 0;
-    StorySequenceClear();
+    BattlePlaySet(game, BattleLevel);
     NextGameModeState = GM_SESSION_NEW;
 }
 
@@ -425,6 +430,17 @@ void BattlePicksApply() {
     PlayerAltForm[1] = a2;
     A().chosen[0] = c1;
     A().chosen[1] = c2;
+}
+
+s32 BattleDirectSetup(s32 stage, u8 character1, u8 character2) {
+    s32 game = 0, level = 0;
+    if (!BattleBStageFind(stage, &game, &level)) return 0;
+    Player1Char = character1;
+    Player2Char = character2;
+    PlayerAltForm[0] = PlayerAltForm[1] = 0;
+    StageNumberSet(static_cast<s16>(stage));
+    BattlePlaySet(game, level);
+    return 1;
 }
 
 void BattleRandomSetup() {

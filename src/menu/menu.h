@@ -1049,6 +1049,8 @@ void BattleBExec(Task* task);
 void BattleBDisplay(Task* task);
 // The stage of a cell (kind 1-3, level 0-3, column 1-3); -1 for an empty cell or another kind.
 s32 BattleBStageNumber(s32 kind, s32 level, s32 column);
+// The kind (1-3) and level (0-3) of the cell holding a stage: 1, or 0 when no cell holds it.
+s32 BattleBStageFind(s32 stage, s32* kind, s32* level);
 
 // ---- Two-player versus menu (row 4) ----------------------------------------------------------------
 
@@ -1108,5 +1110,9 @@ s32 BattleStageAvailable();
 void BattlePickMove(s32 player, s32 direction);
 void BattlePicksApply();
 void BattleRandomSetup();
+// A battle on a stage between two characters without the menus (the port's direct start): the
+// stage's kind and level from the battle stage cells and the play bytes as the battle start sets
+// them, with the battle settings as they stand. 0, with nothing set, when no cell holds the stage.
+s32 BattleDirectSetup(s32 stage, u8 character1, u8 character2);
 void BattleSaveAndLeave(s32 reason);
 void BattleReturn(s32 reason);

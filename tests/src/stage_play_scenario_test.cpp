@@ -1,12 +1,14 @@
 // Stage play through the program's own path (the direct start, the game-mode machine and the
 // stage frame loop with scripted pads): the treasure hunters take control on a stage without
 // hunt pieces, the pause menu's options page changes a setting, saves it and hands back to the
-// pause menu and to play, and a two-player start holds both players for their start poses.
+// pause menu and to play, a two-player start holds both players for their start poses, and the
+// direct start with player 2's character starts a battle as the battle menu does.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/system.h"
 #include "src/Camera/camera_modes.h"
 #include "src/adx.h"
 #include "src/menu/frontend.h"
@@ -25,6 +27,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_session_fixture.h"
@@ -172,6 +175,68 @@ TEST_F(StagePlayScenario, TwoPlayerStartHoldsBothPlayersForTheirPoses) {
         EXPECT_GT(std::fabs(at.x - from.x) + std::fabs(at.z - from.z), 5.0f) << "player " << p;
     }
     TwoPlayerMode = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The direct start with player 2's character: a battle on a battle stage, its kind and screens by
+// the stage's place in the battle menu and the battle settings as they stand.
+struct DirectBattle {
+    s32 stage, character1, character2;
+    u8 battleKind, splitScreen;
+};
+class DirectBattleStart : public StagePlayScenario, public ::testing::WithParamInterface<DirectBattle> {
+  protected:
+    void Prepare() override {
+        StagePlayScenario::Prepare();
+        pads.input.SetPadConnected(1, true);
+        stage.stage = GetParam().stage;
+    }
+};
+
+TEST_P(DirectBattleStart, StartsTheBattleOfTheStage) {
+    const DirectBattle& c = GetParam();
+    const BattleBState settingsWere = BattleBRec;
+    // Auto handicap off, no time limit, a match of rounds.
+    BattleBRec.settings[0] = 1;
+    BattleBRec.settings[1] = 0;
+    BattleBRec.settings[2] = 1;
+    BattleBRec.settings[3] = 1;
+    DirectStart = {c.stage, c.character1, 3, 0, c.character2};
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    BattleBRec = settingsWere;
+    EXPECT_EQ(DirectStart.stage, 0);
+    EXPECT_EQ(DirectStart.character2, -1);
+    EXPECT_EQ(StageNumber, c.stage);
+    EXPECT_EQ(TwoPlayerMode, 1);
+    EXPECT_EQ(BattleKind, c.battleKind);
+    EXPECT_EQ(SplitScreen, c.splitScreen);
+    EXPECT_EQ(HandicapOption, 0);
+    EXPECT_EQ(TwoPlayerTimeLimitOn, 0);
+    EXPECT_EQ(Mission, 0);
+    EXPECT_EQ(Player1Char, c.character1);
+    EXPECT_EQ(Player2Char, c.character2);
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->baseChar, c.character1);
+    EXPECT_EQ(PlayerWorkTbl[1]->baseChar, c.character2);
+    TwoPlayerMode = 0;
+}
+
+// Stage 52: the first cell of the hero battles; stage 39: level 3 of the walker battles, where two
+// walkers share one screen.
+INSTANTIATE_TEST_SUITE_P(Stages, DirectBattleStart,
+                         ::testing::Values(DirectBattle{52, 0, 1, 1, 1}, DirectBattle{39, 6, 7, 3, 0}));
+
+TEST_F(StagePlayScenario, DirectStartOfPlayerTwoOffTheBattleStagesIsOnePlayer) {
+    plat::DebugCaptureStart();
+    DirectStart = {12, 0, 0, 0, 1};
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "stage 12 is no two-player stage"), 1u);
+    EXPECT_EQ(TwoPlayerMode, 0);
+    EXPECT_EQ(PlayerTaskTbl[1], nullptr);
 }
 
 } // namespace
