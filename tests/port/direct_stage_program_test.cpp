@@ -1,5 +1,5 @@
-// The real program started directly on the synthetic stage (ZELVARO2_STAGE), and the direct
-// starts it refuses with a log line before starting normally.
+// The real program started directly on the synthetic stage (ZELVARO2_STAGE), also as a
+// two-player battle, and the direct starts it refuses with a log line before starting normally.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,12 +63,24 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
     EXPECT_NE(thirteen.find("stg13_light_gc.bin cannot be read"), std::string::npos) << thirteen;
     EXPECT_NE(thirteen.find("main loop left after 40 frames"), std::string::npos) << thirteen;
 
+    // Stage 52, a battle stage, with player 2: the two-player placement files are asked for.
+    StageFixture battle;
+    battle.stage = 52;
+    StageFixtureWrite(battle, [this](const std::string& name, const std::string& bytes) {
+        folder.Write("resource/gd_PC/" + name, bytes);
+    });
+    const std::string two = Run("52:0:0:1", "10");
+    EXPECT_NE(two.find("set0052_2p_s.bin"), std::string::npos) << two;
+    EXPECT_EQ(two.find("ZELVARO2_STAGE"), std::string::npos) << two;
+
     struct Case {
         const char* request;
         const char* line;
     };
     for (const Case c :
-         {Case{"12:x", "ZELVARO2_STAGE is not"}, Case{"2:9", "ZELVARO2_STAGE names no playable"}}) {
+         {Case{"12:x", "ZELVARO2_STAGE is not"}, Case{"2:9", "ZELVARO2_STAGE names no playable"},
+          Case{"12:0:0:1:2", "ZELVARO2_STAGE is not"}, Case{"12:0:0:8", "ZELVARO2_STAGE names no playable"},
+          Case{"12:0:0:1", "ZELVARO2_STAGE names player 2 on a stage without battles"}}) {
         SCOPED_TRACE(c.request);
         const std::string log = Run(c.request, "5");
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
