@@ -246,6 +246,17 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
     Until(60, [] { return false; });
     EXPECT_EQ(GameModeState, GM_SESSION_RUN);
     EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    // The garden draws its floor as mesh models: a frame with the land drawn has at least its
+    // 20 x 20 tiles, two triangles each, more than one without.
+    EXPECT_EQ(LandMeshMode, 1);
+    u32 triangles[2] = {};
+    for (s32 drawn : {0, 1}) {
+        LandDrawOn = drawn;
+        Frame();
+        for (const plat::GpuDrawRecord& d : harness.gpu.draws)
+            triangles[drawn] += d.primitiveCount;
+    }
+    EXPECT_GE(triangles[1], triangles[0] + 20u * 20u * 2u);
 }
 
 // The bosses' arenas start from the demo set on their floors, and the kart race on its course
