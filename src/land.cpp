@@ -126,14 +126,16 @@ void LandStateReset() {
 }
 
 s32 LandDrawEnd(const LandTable* t) {
-    if (!t || t->count <= 0) return 0;
-    return t->drawCount < 0 || t->drawCount > t->count ? t->count : t->drawCount;
+    const s32 n = LandEntryCount(t);
+    if (n <= 0) return 0;
+    return t->drawCount < 0 || t->drawCount > n ? n : t->drawCount;
 }
 
 s32 LandColliStart(const LandTable* t) {
-    if (!t || t->count <= 0) return 0;
+    const s32 n = LandEntryCount(t);
+    if (n <= 0) return 0;
     if (t->drawCount < 0) return 0;
-    return t->drawCount > t->count ? t->count : t->drawCount;
+    return t->drawCount > n ? n : t->drawCount;
 }
 
 // A table from data is taken only when its counts fit and its arrays exist.
@@ -205,7 +207,8 @@ void LandManagerExec(Task* task) {
     if (d1->action >= 2) return;
     if (d1->action == 1) d1->action = 0;
     if (LandDrawOn != 1 || !LandCurrent || !LandCurrent->anims) return;
-    for (s32 i = 0; i < LandCurrent->animCount; i++) {
+    const s32 anims = LandAnimCount(LandCurrent);
+    for (s32 i = 0; i < anims; i++) {
         LandAnim& a = LandCurrent->anims[i];
         a.frame += a.speed;
         if (a.frame >= a.frameCount - a.speed - 1.0f) a.frame = 0.0f;
@@ -302,10 +305,11 @@ static void DrawVisibleList() {
 
 static void DrawAnims() {
     LandTable* t = LandCurrent;
-    if (!t->anims || t->animCount <= 0) return;
+    const s32 anims = LandAnimCount(t);
+    if (anims <= 0) return;
     kzSetTextureList(t->texList);
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
-    for (s32 i = 0; i < t->animCount; i++) {
+    for (s32 i = 0; i < anims; i++) {
         LandAnim& a = t->anims[i];
         if (!a.object) continue;
         kzDrawMotion(a.motion, a.object, a.frame);

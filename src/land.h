@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
@@ -74,6 +75,17 @@ static_assert(offsetof(LandTable, texRefs) == 10);
 static_assert(offsetof(LandTable, drawDistance) == 12);
 static_assert(offsetof(LandTable, entries) == 16);
 static_assert(offsetof(LandTable, texList) == 28);
+
+// Entries and animations of a table that may be read: its counts, cut to those that lie within
+// its file image or data module segment (with a line).
+inline s32 LandEntryCount(const LandTable* t) {
+    if (!t || !t->entries || t->count <= 0) return 0;
+    return (s32)ConvertCountWithin(t->entries, (u32)t->count, sizeof(LandEntry), "land table entries");
+}
+inline s32 LandAnimCount(const LandTable* t) {
+    if (!t || !t->anims || t->animCount <= 0) return 0;
+    return (s32)ConvertCountWithin(t->anims, (u32)t->animCount, sizeof(LandAnim), "land table animations");
+}
 
 // Limits of what the land accepts from a table.
 enum : s32 {

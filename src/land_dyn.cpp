@@ -160,7 +160,8 @@ void LandWorkingSetBuild() {
     // Static pass over the collision part of the table.
     const LandTable* t = LandCurrent;
     if (LandColliOn != 1 || !t) return;
-    for (s32 i = LandColliStart(t); i < t->count; i++) {
+    const s32 entries = LandEntryCount(t);
+    for (s32 i = LandColliStart(t); i < entries; i++) {
         if (LandStaticWorkCount >= LAND_WORK_MAX || LandNearCount >= LAND_NEAR_MAX) return;
         const LandEntry& e = t->entries[i];
         if (!(e.flags & LAND_COLLI_MASK) || !e.object) continue;

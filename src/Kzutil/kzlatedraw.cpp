@@ -248,7 +248,7 @@ void LateDrawLand(LandTable* table, u16 offsetV) {
     kzSetTextureList(table->texList);
     const KZS_MATRIX pushed = *kzMatrixStack.current;
     const u32 mask = (u32)LandScreenMask[CameraCurScreen & 1];
-    const s32 count = table->entries ? table->count : 0;
+    const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!(e.flags & LAND_DRAWN) || (e.groupMask != 0 && !(e.groupMask & mask))) continue;

@@ -283,7 +283,8 @@ void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
 
 static void LandTableBounds(LandTable* table, bool mesh) {
     if (!table || !table->entries) return;
-    for (s32 i = 0; i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         LandEntry& e = table->entries[i];
         if (!(e.flags & 0x80000000u) || !e.object || !e.object->model) continue;
         if (mesh)

@@ -243,6 +243,32 @@ TEST_F(LandDyn, DataModuleModelCountsPastTheirSegmentsAreCut) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+// A table of the data module whose count runs past its entries: the entries within collide and
+// draw, the rest is not read (with a line).
+TEST_F(LandDyn, DataModuleTableCountPastItsSegmentIsCut) {
+    TestColliModel aM, bM;
+    KZS_OBJECT a = MakeObject(FlatGround(aM, 50.0f), {0, 0, 0});
+    KZS_OBJECT b = MakeObject(FlatGround(bM, 50.0f), {10, 0, 0});
+    std::vector<LandEntry> entries = {MakeEntry(&a, {0, 0, 0}, 71.0f, 1), MakeEntry(&b, {10, 0, 0}, 71.0f, 1),
+                                      MakeEntry(&a, {0, 0, 0}, 71.0f, 1)};
+    LandTable t = MakeTable(entries, -1); // every entry both drawn and colliding
+    t.count = 4; // one more than the three the vector holds
+    const void* base = entries.data();
+    const u32 size = 2 * sizeof(LandEntry);
+    ConvertModuleSpansSet(&base, &size, 1);
+    Use(&t);
+    PlayerAt({0, 5, 0});
+    plat::DebugCaptureStart();
+    LandPolyCacheUpdate();
+    const s32 drawEnd = LandDrawEnd(&t);
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(LandStaticWorkCount, 2);
+    EXPECT_EQ(NearObjects(), (std::set<KZS_OBJECT*>{&a, &b}));
+    EXPECT_EQ(drawEnd, 2);
+    EXPECT_NE(log.find("land table entries: 4 items"), std::string::npos) << log;
+}
+
 TEST_F(LandDyn, LandSlotsAreTakenFromTheTop) {
     KZS_OBJECT* s = LandSlotNew();
     ASSERT_EQ(s, &LandSlots[LAND_SLOT_COUNT - 1]);
