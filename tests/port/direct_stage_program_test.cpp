@@ -18,7 +18,10 @@ class DirectStageProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (Program().empty()) GTEST_SKIP() << "ZEL_PROGRAM is not set";
-        StageFixtureWrite(StageFixture{}, [this](const std::string& name, const std::string& bytes) {
+        Write(StageFixture{});
+    }
+    void Write(const StageFixture& stage) {
+        StageFixtureWrite(stage, [this](const std::string& name, const std::string& bytes) {
             folder.Write("resource/gd_PC/" + name, bytes);
         });
     }
@@ -44,9 +47,7 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
     // Stage 0, the test stage, is started by its own request only.
     StageFixture test;
     test.stage = 0;
-    StageFixtureWrite(test, [this](const std::string& name, const std::string& bytes) {
-        folder.Write("resource/gd_PC/" + name, bytes);
-    });
+    Write(test);
     const std::string zero = Run("0:0", "10");
     EXPECT_NE(zero.find("stg00_light_gc.bin cannot be read"), std::string::npos) << zero;
     EXPECT_EQ(zero.find("ZELVARO2_STAGE"), std::string::npos) << zero;
@@ -56,9 +57,7 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
     city.stage = 13;
     city.setObjects = {{60, {6, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 3.0f, 0.0f}},
                        {61, {0, 0, 0}, {30.0f, -20.0f, 40.0f}, {0.0f, 2.0f, 0.0f}}};
-    StageFixtureWrite(city, [this](const std::string& name, const std::string& bytes) {
-        folder.Write("resource/gd_PC/" + name, bytes);
-    });
+    Write(city);
     const std::string thirteen = Run("13:0:0", "40");
     EXPECT_NE(thirteen.find("stg13_light_gc.bin cannot be read"), std::string::npos) << thirteen;
     EXPECT_NE(thirteen.find("main loop left after 40 frames"), std::string::npos) << thirteen;
@@ -66,9 +65,7 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
     // Stage 52, a battle stage, with player 2: the two-player placement files are asked for.
     StageFixture battle;
     battle.stage = 52;
-    StageFixtureWrite(battle, [this](const std::string& name, const std::string& bytes) {
-        folder.Write("resource/gd_PC/" + name, bytes);
-    });
+    Write(battle);
     const std::string two = Run("52:0:0:1", "10");
     EXPECT_NE(two.find("set0052_2p_s.bin"), std::string::npos) << two;
     EXPECT_EQ(two.find("ZELVARO2_STAGE"), std::string::npos) << two;
