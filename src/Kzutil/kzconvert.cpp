@@ -211,10 +211,21 @@ u32 ConvertRoomFrom(const void* p) {
     return 0;
 }
 
+// True when p lies exactly at the end of a registered region or a module segment: nothing of
+// that image may be read there, yet its room reads as 0 like memory the program made.
+static bool AtImageEnd(const void* p) {
+    if (RegionOf(p, 0)) return true; // called only with room 0: at the region's end
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < ModuleSpanCount; i++)
+        if (a == (uintptr_t)ModuleSpans[i].base + ModuleSpans[i].size) return true;
+    return false;
+}
+
 u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who) {
     if (!p || count == 0 || size == 0) return count;
     const u32 room = ConvertRoomFrom(p);
-    if (room == 0 || (u64)count * size <= room) return count;
+    if (room == 0 && !AtImageEnd(p)) return count;
+    if ((u64)count * size <= room) return count;
     const u32 fit = room / size;
     GameLogRefuse(who, "%s: %u items of %u bytes at %p run past their image; the %u within are read", who,
                   count, size, p, fit);

@@ -54,7 +54,7 @@ s32 ConvertSpanValid(const void* p, u32 size);
 u32 ConvertRoomFrom(const void* p);
 // How many of count items of size bytes at p may be read: count for memory the program made,
 // else those that lie wholly within p's file image or data module segment; a count that runs
-// past it is logged (rate-limited, naming who) and cut there.
+// past it is logged (rate-limited, naming who) and cut there (to 0 at the image's very end).
 u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who);
 // The loaded data module's segments (count of them, at most CONVERT_MODULE_SPAN_MAX), replacing
 // those set before; a count of 0 forgets them. The lists the library walks there end at their

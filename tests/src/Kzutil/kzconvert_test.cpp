@@ -44,6 +44,30 @@ class ConvertTest : public ::testing::Test {
     }
 };
 
+// Counts read within a file image or a module segment, up to their very end; memory the program
+// made keeps its count.
+TEST_F(ConvertTest, CountsWithinTheirImageOrSegment) {
+    std::vector<uint32_t> image(4), module(4), made(4);
+    ConvertImageRegister(image.data(), 16);
+    const void* base = module.data();
+    const u32 size = 16;
+    ConvertModuleSpansSet(&base, &size, 1);
+    struct Case {
+        const uint32_t* p;
+        u32 count, want;
+    } cases[] = {
+        {image.data(), 4, 4}, {image.data() + 1, 4, 3}, {image.data() + 4, 2, 0},
+        {module.data(), 5, 4}, {module.data() + 3, 1, 1}, {module.data() + 4, 1, 0},
+        {made.data(), 9, 9},
+    };
+    plat::DebugCaptureStart();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        EXPECT_EQ(ConvertCountWithin(cases[i].p, cases[i].count, 4, "counted words"), cases[i].want) << i;
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_NE(log.find("counted words: 4 items of 4 bytes"), std::string::npos) << log;
+}
+
 TEST_F(ConvertTest, SharedModelIsConvertedOnceInAPass) {
     ConsoleImage img(kConsole);
     img.Put32(0);
