@@ -30,6 +30,9 @@
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
 
+// The stage modules' object lists.
+extern SetObjList Stage05Objects, Stage07Objects, Stage10Objects, Stage12Objects, Stage13Objects, Stage14Objects, Stage15Objects, Stage16Objects, Stage17Objects, Stage18Objects, Stage19Objects, Stage20Objects, Stage21Objects, Stage22Objects, Stage23Objects, Stage24Objects, Stage25Objects, Stage26Objects, Stage27Objects, Stage28Objects, Stage29Objects, Stage30Objects, Stage31Objects, Stage32Objects, Stage33Objects, Stage34Objects, Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects, Stage39Objects, Stage3Objects, Stage40Objects, Stage41Objects, Stage42Objects, Stage43Objects, Stage44Objects, Stage45Objects, Stage46Objects, Stage47Objects, Stage48Objects, Stage49Objects, Stage4Objects, Stage50Objects, Stage52Objects, Stage53Objects, Stage54Objects, Stage55Objects, Stage57Objects, Stage58Objects, Stage59Objects, Stage6Objects, Stage8Objects, Stg09Objects, Stg11Objects;
+
 namespace {
 
 using Put = std::function<void(const std::string&, const std::string&)>;
@@ -218,9 +221,68 @@ void Textures(const Put& put) {
     PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
 }
 
-// The object list a stage places its SET types by: its own module's, or the plain stage world's.
+// The object list a stage places its SET types by: its own module's (stages 51 and 56 use those
+// of 12 and 29), or the plain stage world's.
 const SetObjList& StageList(s32 stage) {
-    return stage == 13 ? Stage13Objects : StageStandInObjectsDefault;
+    static SetObjList* const kLists[57] = {
+    &Stage3Objects,
+    &Stage4Objects,
+    &Stage05Objects,
+    &Stage6Objects,
+    &Stage07Objects,
+    &Stage8Objects,
+    &Stg09Objects,
+    &Stage10Objects,
+    &Stg11Objects,
+    &Stage12Objects,
+    &Stage13Objects,
+    &Stage14Objects,
+    &Stage15Objects,
+    &Stage16Objects,
+    &Stage17Objects,
+    &Stage18Objects,
+    &Stage19Objects,
+    &Stage20Objects,
+    &Stage21Objects,
+    &Stage22Objects,
+    &Stage23Objects,
+    &Stage24Objects,
+    &Stage25Objects,
+    &Stage26Objects,
+    &Stage27Objects,
+    &Stage28Objects,
+    &Stage29Objects,
+    &Stage30Objects,
+    &Stage31Objects,
+    &Stage32Objects,
+    &Stage33Objects,
+    &Stage34Objects,
+    &Stage35Objects,
+    &Stage36Objects,
+    &Stage37Objects,
+    &Stage38Objects,
+    &Stage39Objects,
+    &Stage40Objects,
+    &Stage41Objects,
+    &Stage42Objects,
+    &Stage43Objects,
+    &Stage44Objects,
+    &Stage45Objects,
+    &Stage46Objects,
+    &Stage47Objects,
+    &Stage48Objects,
+    &Stage49Objects,
+    &Stage50Objects,
+    &Stage12Objects,
+    &Stage52Objects,
+    &Stage53Objects,
+    &Stage54Objects,
+    &Stage55Objects,
+    &Stage29Objects,
+    &Stage57Objects,
+    &Stage58Objects,
+    &Stage59Objects};
+    return stage >= 3 && stage <= 59 && kLists[stage - 3] ? *kLists[stage - 3] : StageStandInObjectsDefault;
 }
 
 // Names compared without their trailing blanks ("RING   " is the stage 13 list's "RING").
