@@ -140,7 +140,7 @@ s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
 static bool WallDirection(const TaskData1* data1, const PlayerWork* pw, bool sideOnly, KZS_VECTOR* n) {
     if (PlayerContactVector(pw, data1, n)) return true;
     const ColliInfo* c = data1->colli;
-    const u16 fresh = sideOnly ? COLLI_SIDE : (u16)(COLLI_SIDE | COLLI_PUSH_DIR);
+    const u16 fresh = sideOnly ? (u16)COLLI_SIDE : (u16)(COLLI_SIDE | COLLI_PUSH_DIR);
     if (!c || !(c->flags & fresh) || IsZero(c->contactDir)) return false;
     *n = c->contactDir;
     return true;
