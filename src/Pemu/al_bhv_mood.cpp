@@ -36,19 +36,9 @@ void EmotionAdd(u8& e, s32 delta) {
     e = static_cast<u8>(v < 0 ? 0 : v > 200 ? 200 : v);
 }
 
-
-// A winning candidate: its routine, its score as the best, the follow-up words cleared.
-
 void SoundVol(Task* task, s32 id, s32 volume) {
     if (GardenArea == GardenAreaRequested)
         SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
-}
-
-void Eyes(Task* task, s32 index) {
-    PemuEyeSet(-1, index, task);
-}
-void Mouth(Task* task, s32 index) {
-    PemuMouthSet(-1, task, index);
 }
 
 // Tears and sleep bubbles: in the frames whose count modulo 8 is below 4, one drop from each side
@@ -201,7 +191,7 @@ s32 SleepDeepStep(Task* task) {
             PemuMotionTo(task, w->bhvWord == 1 ? 28 : 19, 40);
         }
         w->bhvCountA = 1000;
-        Eyes(task, 7);
+        PemuEyes(task, 7);
         w->bhvState = 3;
         [[fallthrough]];
     case 3:
@@ -258,8 +248,8 @@ s32 SleepDeepStep(Task* task) {
         return 0;
     case 15:
         PemuMotionTo(task, 30, 40);
-        Eyes(task, 1);
-        Mouth(task, 3);
+        PemuEyes(task, 1);
+        PemuMouth(task, 3);
         w->bhvState = 16;
         return 0;
     default:
@@ -291,7 +281,7 @@ s32 PemuBhvSleepDoze(Task* task) {
             w->bhvState = 2;
             w->bhvCountA = PemuRandRange(3, 12);
         }
-        Eyes(task, 7);
+        PemuEyes(task, 7);
         break;
     case 1:
         if (PemuRested(task)) {
@@ -327,17 +317,17 @@ s32 PemuBhvYawn(Task* task) {
                 w->bhvCountA = PemuRandRange(2, 7);
                 w->bhvState = 4;
                 PemuSound(task, 24581);
-                Eyes(task, 3);
+                PemuEyes(task, 3);
             } else if (r < 0.6f) {
                 PemuMotionTo(task, 30, 0);
                 w->bhvState = 6;
                 PemuSound(task, 24590);
-                Eyes(task, 1);
+                PemuEyes(task, 1);
             } else {
                 PemuMotionTo(task, 21, 0);
                 w->bhvState = 7;
-                Eyes(task, 3);
-                Mouth(task, 8);
+                PemuEyes(task, 3);
+                PemuMouth(task, 8);
                 mouth2 = false;
             }
         } else if (PemuRand() < 0.5f) {
@@ -345,14 +335,14 @@ s32 PemuBhvYawn(Task* task) {
             w->bhvCountA = PemuRandRange(3, 8);
             w->bhvState = 1;
             PemuSound(task, 24581);
-            Eyes(task, 3);
+            PemuEyes(task, 3);
         } else {
             PemuMotionTo(task, 84, 0);
             w->bhvState = 3;
             PemuSound(task, 24590);
-            Eyes(task, 1);
+            PemuEyes(task, 1);
         }
-        if (mouth2) Mouth(task, 2);
+        if (mouth2) PemuMouth(task, 2);
         return 0;
     }
     case 1:
@@ -376,8 +366,8 @@ s32 PemuBhvGrumpy(Task* task) {
     if (w->bhvState == 0) {
         const s32 p = PemuPosture(task);
         PemuMotionTo(task, p == 1 ? 63 : p == 2 ? 18 : 0, 0);
-        Eyes(task, 9);
-        if (PemuRand() < 0.3f) Mouth(task, 8);
+        PemuEyes(task, 9);
+        if (PemuRand() < 0.3f) PemuMouth(task, 8);
         PemuEmoteSet(task, 5, 360);
         w->bhvState = 1;
     } else if (++w->bhvCountA > 400) {
@@ -400,8 +390,8 @@ void NapCooldownSet(PemuWork* w) {
 }
 
 void LookAtPlayerFace(Task* task) {
-    Eyes(task, 4);
-    if (PemuFaceOf(task)->mouthIndex != 1) Mouth(task, PemuRand() < 0.5f ? 3 : 2);
+    PemuEyes(task, 4);
+    if (PemuFaceOf(task)->mouthIndex != 1) PemuMouth(task, PemuRand() < 0.5f ? 3 : 2);
 }
 } // namespace
 
@@ -444,7 +434,7 @@ s32 PemuBhvNap(Task* task) {
             PemuMotionTo(task, 163, 0);
             w->bhvState = 1;
         }
-        Eyes(task, 3);
+        PemuEyes(task, 3);
         return 0;
     case 2:
         if (--w->bhvCountA > 0) return 0;
@@ -469,8 +459,8 @@ s32 PemuBhvNap(Task* task) {
 s32 PemuBhvSleep(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        Eyes(task, 1);
-        Mouth(task, 6);
+        PemuEyes(task, 1);
+        PemuMouth(task, 6);
         PemuMotionTo(task, 476, 20);
         w->bhvCountA = PemuRandRange(240, 440);
         w->bhvState = 1;
@@ -580,7 +570,7 @@ s32 StandingOr(Task* task, s32 standing, s32 other) {
 }
 
 void EyesMostlyOpen(Task* task) {
-    Eyes(task, PemuRand() < 0.7f ? 1 : 3);
+    PemuEyes(task, PemuRand() < 0.7f ? 1 : 3);
 }
 } // namespace
 
@@ -605,7 +595,7 @@ s32 PemuBhvAilment0(Task* task) {
         const bool half = PemuRand() < 0.5f;
         PemuMotionTo(task, StandingOr(task, half ? 246 : 247, half ? 244 : 245), 40);
         EyesMostlyOpen(task);
-        Mouth(task, PemuRand() < 0.7f ? 2 : 4);
+        PemuMouth(task, PemuRand() < 0.7f ? 2 : 4);
         w->bhvState = 1;
         w->bhvCountA = 0;
     }
@@ -622,14 +612,14 @@ s32 PemuBhvAilment1(Task* task) {
     if (w->bhvState == 0) {
         PemuMotionTo(task, StandingOr(task, 243, 242), 40);
         EyesMostlyOpen(task);
-        Mouth(task, 8);
+        PemuMouth(task, 8);
         w->bhvState = 1;
         w->bhvCountA = 0;
     }
     const s32 before = w->bhvCountA++;
     if (before == 180) {
         SoundVol(task, 24683, 110);
-        Mouth(task, 4);
+        PemuMouth(task, 4);
     }
     if (PemuMotionStopped(task) && before % 60 == 0 && PemuRand() < 0.3f) {
         if (PemuRand() < 0.4f) return 1;
@@ -649,8 +639,8 @@ s32 PemuBhvAilment2(Task* task) {
             PemuMotionTo(task, 0, 40);
         }
         if (PemuRand() < 0.1f) SoundVol(task, 24620, 110);
-        Eyes(task, 3);
-        Mouth(task, 8);
+        PemuEyes(task, 3);
+        PemuMouth(task, 8);
         w->bhvState = 1;
     }
     if (w->bhvCountA-- <= 0 || PemuMotionStopped(task)) {
@@ -664,8 +654,8 @@ s32 PemuBhvAilment3(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, StandingOr(task, 0, 81), 40);
-        Eyes(task, 9);
-        Mouth(task, PemuRand() < 0.4f ? 8 : 0);
+        PemuEyes(task, 9);
+        PemuMouth(task, PemuRand() < 0.4f ? 8 : 0);
         w->bhvState = 1;
         w->bhvCountA = 0;
     }
@@ -691,7 +681,7 @@ s32 PemuBhvAilment4(Task* task) {
     if (w->bhvState == 0) {
         PemuMotionTo(task, StandingOr(task, 249, 248), 40);
         EyesMostlyOpen(task);
-        Mouth(task, PemuRand() < 0.5f ? 4 : 8);
+        PemuMouth(task, PemuRand() < 0.5f ? 4 : 8);
         w->bhvState = 1;
         w->bhvCountA = 0;
     }
@@ -709,7 +699,7 @@ s32 PemuBhvAilment5(Task* task) {
     if (w->bhvState == 0) {
         PemuMotionTo(task, StandingOr(task, 163, 94), 40);
         EyesMostlyOpen(task);
-        Mouth(task, 8);
+        PemuMouth(task, 8);
         SoundVol(task, PemuRand() < 0.3f ? 24610 : 24611, 110);
         w->bhvState = 1;
         w->bhvCountA = 0;
@@ -772,8 +762,8 @@ s32 PemuBhvScaredCry(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, PemuRand() < 0.5f ? 497 : 498, 0);
-        Eyes(task, 1);
-        Mouth(task, 8);
+        PemuEyes(task, 1);
+        PemuMouth(task, 8);
         w->bhvCountA = PemuRandRange(180, 480);
         w->bhvState = 1;
     }
@@ -829,8 +819,8 @@ s32 PemuBhvFlee(Task* task) {
             return 0;
         }
         PemuMotionTo(task, PemuRand() < 0.5f ? 118 : 106, 10);
-        Eyes(task, 1);
-        Mouth(task, 8);
+        PemuEyes(task, 1);
+        PemuMouth(task, 8);
         if (GardenArea == GardenAreaRequested) SeKeepOwned(24622, task, &w->common.pos, 1, 110, 121);
         w->bhvCountA = 0;
         w->bhvCountB = 0;
@@ -878,8 +868,8 @@ s32 PemuBhvSulk(Task* task) {
         } else {
             PemuMotionTo(task, 505, 35);
         }
-        Eyes(task, 3);
-        Mouth(task, 4);
+        PemuEyes(task, 3);
+        PemuMouth(task, 4);
         w->bhvCountA = PemuRandRange(180, 300);
         w->bhvState = 1;
     }
@@ -904,8 +894,8 @@ s32 PemuBhvCry(Task* task) {
         const f32 r = PemuRand();
         const s32 i = r < 0.3f ? 0 : r < 0.6f ? 1 : r < 0.8f ? 2 : 3;
         PemuMotionTo(task, PemuPosture(task) == 0 ? kStanding[i] : kOther[i], 35);
-        Eyes(task, PemuRand() < 0.5f ? 3 : 1);
-        Mouth(task, PemuRand() < 0.5f ? 4 : 6);
+        PemuEyes(task, PemuRand() < 0.5f ? 3 : 1);
+        PemuMouth(task, PemuRand() < 0.5f ? 4 : 6);
         w->bhvCountA = PemuRandRange(100, 200);
         w->bhvState = 1;
     }
@@ -924,8 +914,8 @@ s32 PemuBhvWail(Task* task) {
             motion = r < 0.4f ? 528 : r < 0.8f ? 531 : 533;
         }
         PemuMotionTo(task, motion, 35);
-        Eyes(task, PemuRand() < 0.5f ? 3 : 1);
-        Mouth(task, PemuRand() < 0.4f ? 4 : 6);
+        PemuEyes(task, PemuRand() < 0.5f ? 3 : 1);
+        PemuMouth(task, PemuRand() < 0.4f ? 4 : 6);
         w->bhvCountA = PemuRandRange(100, 200);
         w->bhvState = 1;
         return 0;
@@ -946,8 +936,8 @@ s32 PemuBhvTantrum(Task* task) {
             return PemuBhvTantrum(task);
         }
         PemuMotionTo(task, 560, 35);
-        if (PemuRand() < 0.5f) Eyes(task, 6);
-        Mouth(task, PemuRand() < 0.5f ? 8 : 4);
+        if (PemuRand() < 0.5f) PemuEyes(task, 6);
+        PemuMouth(task, PemuRand() < 0.5f ? 8 : 4);
         w->bhvCountA = PemuRandRange(240, 420);
         w->bhvState = 1;
         return 0;
@@ -960,8 +950,8 @@ s32 PemuBhvTantrum(Task* task) {
     case 2: {
         const f32 r = PemuRand();
         PemuMotionTo(task, r < 0.33f ? 562 : r < 0.66f ? 563 : 564, 35);
-        Eyes(task, PemuRand() < 0.5f ? 3 : 1);
-        Mouth(task, 4);
+        PemuEyes(task, PemuRand() < 0.5f ? 3 : 1);
+        PemuMouth(task, 4);
         w->bhvCountA = PemuRandRange(120, 320);
         w->bhvState = 3;
         return 0;
@@ -994,9 +984,9 @@ s32 PemuBhvJoy(Task* task) {
             PemuMotionTo(task, 492, 0);
             w->bhvState = 4;
         }
-        Eyes(task, PemuRand() < 0.5f ? 1 : 4);
+        PemuEyes(task, PemuRand() < 0.5f ? 1 : 4);
         const f32 m = PemuRand();
-        Mouth(task, m < 0.4f ? 3 : m < 0.8f ? 5 : 2);
+        PemuMouth(task, m < 0.4f ? 3 : m < 0.8f ? 5 : 2);
         if (PemuRand() < 0.7f) PemuSound(task, 24623 + (static_cast<s32>(PemuRand() * 5.0f) % 5));
         w->bhvCountA = PemuRandRange(120, 180);
         return 0;

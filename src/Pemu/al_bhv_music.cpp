@@ -39,13 +39,6 @@ void Sound(Task* task, s32 id, s32 volume) {
     if (AreaSettled()) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
 }
 
-void Eyes(Task* task, s32 index) {
-    PemuEyeSet(-1, index, task);
-}
-void Mouth(Task* task, s32 index) {
-    PemuMouthSet(-1, task, index);
-}
-
 void Motion(Task* task, s32 entry, s32 frames = 0) {
     PemuWorkOf(task)->bhvState2 = static_cast<s16>(entry);
     PemuMotionTo(task, entry, frames);
@@ -156,7 +149,7 @@ void SongSound(Task* task, s32 id, s32 frames) {
 s32 Sing(Task* task, const SongSpec& s, bool withLongSong) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        Eyes(task, 4);
+        PemuEyes(task, 4);
         PemuMotionTo(task, 289, 0);
         w->bhvState = 1;
     }
@@ -176,7 +169,7 @@ s32 Sing(Task* task, const SongSpec& s, bool withLongSong) {
     }
     if (++w->bhvCountB >= 30) {
         w->bhvCountB = 0;
-        Mouth(task, PemuRand() < 0.5f ? 2 : 3);
+        PemuMouth(task, PemuRand() < 0.5f ? 2 : 3);
     }
     return FieldOn(task, s.tag) ? 0 : 1;
 }
@@ -189,8 +182,8 @@ s32 Listen(Task* task, s32 tag, s32 poseA, s32 poseB, s32 after) {
     switch (w->bhvState) {
     case 0:
         PemuMotionTo(task, PemuRand() < 0.5f ? poseA : poseB, 0);
-        Eyes(task, 4);
-        Mouth(task, 3);
+        PemuEyes(task, 4);
+        PemuMouth(task, 3);
         w->bhvCountA = PemuRandRange(300, 600);
         w->bhvState = 1;
         [[fallthrough]];
@@ -298,7 +291,7 @@ namespace {
 bool DanceStart(Task* task, s32 motion) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState != 0) return false;
-    Eyes(task, 4);
+    PemuEyes(task, 4);
     if (motion >= 0) Motion(task, motion);
     w->bhvState = 1;
     return true;
@@ -365,8 +358,8 @@ bool ActStart(Task* task, s32 motion, s32 eyes, s32 mouth) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState != 0) return false;
     Motion(task, motion);
-    Eyes(task, eyes);
-    Mouth(task, mouth);
+    PemuEyes(task, eyes);
+    PemuMouth(task, mouth);
     w->bhvCountA = PemuRandRange(300, 600);
     w->bhvCountB = 0;
     w->bhvState = 1;
@@ -530,8 +523,8 @@ s32 PemuBhvAnnoyed(Task* task) {
         } else {
             PemuMotionTo(task, 63, 0);
         }
-        Eyes(task, PemuRand() < 0.5f ? 1 : 3);
-        Mouth(task, PemuRand() < 0.5f ? 8 : 4);
+        PemuEyes(task, PemuRand() < 0.5f ? 1 : 3);
+        PemuMouth(task, PemuRand() < 0.5f ? 8 : 4);
         w->bhvCountA = PemuRandRange(300, 600);
         w->bhvState = 1;
         return 0;

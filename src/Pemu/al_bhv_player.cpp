@@ -21,12 +21,6 @@ namespace {
 s32 Clamp(s32 v, s32 lo, s32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
-void Eyes(Task* task, s32 index) {
-    PemuEyeSet(-1, index, task);
-}
-void Mouth(Task* task, s32 index) {
-    PemuMouthSet(-1, task, index);
-}
 PemuBhvRoutine Running(Task* task) {
     const PemuWork* w = PemuWorkOf(task);
     return w->queue.index >= 0 && w->queue.index < 16 ? w->queue.routines[w->queue.index] : nullptr;
@@ -67,7 +61,7 @@ void MoveStill(Task* task) {
 }
 // The mouth of a mocking face: 9 when the current mouth is 1, else 4.
 void MockMouth(Task* task) {
-    Mouth(task, PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4);
+    PemuMouth(task, PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4);
 }
 void EmotionsUp(PemuSlot* s) {
     for (s32 i = 1; i <= 5; ++i) s->emotions[i] = static_cast<u8>(Clamp(s->emotions[i] + PemuRandRange(50, 149), 0, 200));
@@ -113,7 +107,7 @@ s32 PemuBhvCallAnswer(Task* task) {
             w->bhvCountA = PemuRandRange(20, 39);
             if (PemuRand() < 0.7f) {
                 PemuMotionTo(task, 492, 10);
-                Eyes(task, 4);
+                PemuEyes(task, 4);
                 PemuSound(task, 24601);
                 w->bhvState = 4;
             } else {
@@ -136,8 +130,8 @@ namespace {
 void RunStart(Task* task, f32 sprint, s32 mark) {
     const f32 r = PemuRand();
     PemuMotionTo(task, r < sprint ? 118 : r < 0.6f ? 119 : 106, 10);
-    Eyes(task, 4);
-    Mouth(task, PemuRand() < 0.4f ? 1 : 3);
+    PemuEyes(task, 4);
+    PemuMouth(task, PemuRand() < 0.4f ? 1 : 3);
     PemuEmoteSet(task, mark, 120);
 }
 } // namespace
@@ -289,8 +283,8 @@ s32 PemuBhvCheer(Task* task) {
         } else {
             PemuMotionTo(task, 397, 20);
         }
-        Eyes(task, 4);
-        Mouth(task, 3);
+        PemuEyes(task, 4);
+        PemuMouth(task, 3);
         w->bhvState = 1;
     }
     return ++w->bhvCountA >= 200 ? 1 : 0;
@@ -305,8 +299,8 @@ s32 PemuBhvSulkAtPlayer(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, 447, 20);
-        Eyes(task, 1);
-        Mouth(task, 4);
+        PemuEyes(task, 1);
+        PemuMouth(task, 4);
         PemuSound(task, 24681);
         w->bhvState = 1;
         return 0;
@@ -319,8 +313,8 @@ s32 PemuBhvSeekPlayer(Task* task) {
     PemuSlot* s = w->slot;
     if (w->bhvState == 0) {
         PemuMotionTo(task, 117, 10);
-        Eyes(task, 4);
-        Mouth(task, 3);
+        PemuEyes(task, 4);
+        PemuMouth(task, 3);
         w->bhvState = 1;
         if (s->emotions[0] > 180) {
             s->needs[5] = static_cast<u16>(Clamp(s->needs[5] - 6000, 0, 10000));
@@ -341,8 +335,8 @@ s32 PemuBhvCuddle(Task* task) {
     PemuSlot* s = w->slot;
     if (w->bhvState == 0) {
         PemuMotionTo(task, 400, 20);
-        Eyes(task, 3);
-        Mouth(task, 3);
+        PemuEyes(task, 3);
+        PemuMouth(task, 3);
         w->bhvState = 1;
         return 0;
     }
@@ -364,7 +358,7 @@ s32 PemuBhvSnicker(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, 515, 20);
-        Eyes(task, 10);
+        PemuEyes(task, 10);
         MockMouth(task);
         w->bhvCountA = PemuRandRange(180, 480);
         w->bhvState = 1;
@@ -381,7 +375,7 @@ s32 PemuBhvPester(Task* task) {
     PemuSlot* s = w->slot;
     if (w->bhvState == 0) {
         PemuMotionTo(task, 125, 10);
-        Eyes(task, 10);
+        PemuEyes(task, 10);
         MockMouth(task);
         w->bhvState = 1;
     }
@@ -405,7 +399,7 @@ s32 Kick(Task* task, s32 motion) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, motion, 20);
-        Eyes(task, 10);
+        PemuEyes(task, 10);
         MockMouth(task);
         w->bhvState = 1;
         return 0;
@@ -548,14 +542,14 @@ s32 PemuBhvHeldHappy(Task* task) {
         w->bhvCountA = 0;
     }
     if (w->bhvCountA <= 0) {
-        Eyes(task, 4);
-        Mouth(task, PemuRand() < 0.5f ? 5 : 3);
+        PemuEyes(task, 4);
+        PemuMouth(task, PemuRand() < 0.5f ? 5 : 3);
         w->bhvCountA = PemuRandRange(140, 320);
         const f32 r = PemuRand();
         if (r < 0.25f) {
             PemuMotionTo(task, 257, 0);
             PemuMouthDefault(task);
-            Eyes(task, PemuFaceOf(task)->eyeDefault);
+            PemuEyes(task, PemuFaceOf(task)->eyeDefault);
             w->bhvCountA = PemuRandRange(200, 380);
         } else {
             PemuMotionTo(task, r < 0.4f ? 258 : r < 0.55f ? 259 : r < 0.7f ? 261 : 263, 0);
@@ -583,13 +577,13 @@ s32 PemuBhvHeldDislike(Task* task) {
         w->bhvCountA = 0;
     }
     if (w->bhvCountA <= 0) {
-        Eyes(task, 1);
-        Mouth(task, 4);
+        PemuEyes(task, 1);
+        PemuMouth(task, 4);
         const f32 r = PemuRand();
         if (r < 0.3f) {
             PemuMotionTo(task, 257, 0);
             PemuMouthDefault(task);
-            Eyes(task, PemuFaceOf(task)->eyeDefault);
+            PemuEyes(task, PemuFaceOf(task)->eyeDefault);
         } else {
             PemuMotionTo(task, r < 0.5f ? 265 : r < 0.6f ? 266 : r < 0.7f ? 267 : r < 0.8f ? 268 : r < 0.9f ? 269 : 270, 0);
         }
@@ -613,7 +607,7 @@ s32 PemuBhvHeldSleepy(Task* task) {
     }
     if (w->bhvCountA-- <= 0) {
         PemuMotionTo(task, 257, 0);
-        Eyes(task, 9);
+        PemuEyes(task, 9);
         PemuEmoteSet(task, 5, 360);
         w->bhvCountA = 400;
     }
@@ -674,7 +668,7 @@ s32 PemuBhvKnockedDown(Task* task) {
     switch (w->bhvState) {
     case 0:
         YawToVelocity(task);
-        Eyes(task, 1);
+        PemuEyes(task, 1);
         PemuEmoteSet(task, 5, 150);
         PemuAttachmentAdd(task, -30, -0.1f);
         PemuCharFearAdd(task, 50);
@@ -708,7 +702,7 @@ s32 PemuBhvDropped(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         YawToVelocity(task);
-        Eyes(task, 1);
+        PemuEyes(task, 1);
         PemuEmoteSet(task, 5, 150);
         PemuMotionTo(task, 271, 15);
         PemuAttachmentAdd(task, -5, -0.0667f);
@@ -774,8 +768,8 @@ s32 PemuBhvStroked(Task* task) {
             return 0;
         }
         if (s->emotions[6] > 100) {
-            Eyes(task, 3);
-            Mouth(task, 3);
+            PemuEyes(task, 3);
+            PemuMouth(task, 3);
         }
         if (++w->bhvCountB > 3 && s->emotions[6] < 200) ++s->emotions[6];
         if (!HandTouches(task)) {
@@ -805,8 +799,8 @@ s32 PemuBhvStartled(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         PemuMotionTo(task, 568, 0);
-        Eyes(task, 1);
-        Mouth(task, 8);
+        PemuEyes(task, 1);
+        PemuMouth(task, 8);
         PemuEmoteSet(task, 5, 300);
         PemuSound(task, PemuRand() < 0.5f ? 24617 : 24685);
         w->bhvState = 1;

@@ -221,6 +221,13 @@ void PemuFaceInit(Task* task);
 void PemuFaceStep(Task* task);
 void PemuEyeSet(s32 timer, s32 index, Task* task);
 void PemuMouthSet(s32 timer, Task* task, s32 index);
+// The eyes or the mouth a behaviour shows until it changes them (no timer).
+inline void PemuEyes(Task* task, s32 index) {
+    PemuEyeSet(-1, index, task);
+}
+inline void PemuMouth(Task* task, s32 index) {
+    PemuMouthSet(-1, task, index);
+}
 void PemuMouthDefault(Task* task);
 // Points every type-8 texture chunk of the model at texture id (keeping the word's top bits);
 // idSlots (four, or null) remember the old ids in their negative entries.
