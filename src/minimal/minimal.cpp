@@ -379,12 +379,20 @@ void MinimalModelsLoad() {
         MinimalCounterCreate(0);
     }
     if (StageNumber > 60) return;
+    // Slots of one kind share a file: one that did not load is not tried (nor reported) again
+    // in this load.
+    const MinimalTypeRow* refused[MINIMAL_SLOT_COUNT] = {};
+    s32 refusedCount = 0;
     for (s32 i = 0; i < MINIMAL_SLOT_COUNT; i++) {
         if (MinimalSlots[i].model) continue;
         const MinimalTypeRow& row = MinimalTypeTable[MinimalStageType(i)];
+        bool tried = false;
+        for (s32 k = 0; k < refusedCount; k++)
+            tried = tried || refused[k] == &row;
+        if (tried) continue;
         char name[32];
         std::snprintf(name, sizeof(name), "MINIMAL_%s.PRS", row.name);
-        MinimalSlotLoad(i, name, row.motionSpeed);
+        if (!MinimalSlotLoad(i, name, row.motionSpeed)) refused[refusedCount++] = &row;
     }
 }
 

@@ -4,6 +4,9 @@
 // leave their slot empty.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/system.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_pemupipe.h"
@@ -18,6 +21,7 @@
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/animal_file.h"
+#include "tests/support/log_count.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -81,6 +85,18 @@ TEST_F(Animals_, AnimalFilesFillTheSlotsAndBadOnesLeaveThemEmpty) {
                         return MinimalCounterTasks[0]->data1->ang[0] == 1;
                     }),
               0);
+}
+
+TEST_F(Animals_, AMissingFileOfSeveralSlotsIsTriedAndReportedOnce) {
+    // Stage 19 gives all five slots the first kind, whose file is missing.
+    playStage = 19;
+    plat::DebugCaptureStart();
+    Start({});
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "Can not Read file: MINIMAL_PEN.PRS"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "minimal: MINIMAL_PEN.PRS could not be loaded"), 1u) << log;
+    for (const MinimalSlot& s : MinimalSlots)
+        EXPECT_EQ(s.model, nullptr);
 }
 
 TEST_F(Animals_, CatchReachAndTheCounterLimit) {
