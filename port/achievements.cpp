@@ -73,7 +73,7 @@ void QELWAchievement::OnUserStatsReceived(const plat::StoreCallback& callback) {
         state = STATE_ERROR;
         return;
     }
-    Log("Received stats and achievements from Steam\n");
+    Log("Received stats and achievements from the local store\n");
     statsArrived = 1;
     for (AchievementRecord& rec : AchievementTable) {
         bool achieved = false;

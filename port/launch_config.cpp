@@ -1,6 +1,7 @@
 // The launcher settings, read with TinyXML from files fetched through the platform file system.
 #include "port/launch_config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -92,31 +93,43 @@ bool XmlDepthOver(const std::string& text, int limit) {
     return false;
 }
 
-// Reads and parses an XML file; false (with a line saying why, after failureText) when it is
-// missing or malformed.
-bool XmlLoad(const std::string& path, TiXmlDocument* doc, const char* failureText) {
+// Reads and parses an XML file; false when it is missing, unreadable or malformed. Unless
+// `fallback` is null, one line then says which file, what was wrong and what is used instead
+// (`fallback`, such as "the default settings are used").
+bool XmlLoad(const std::string& path, TiXmlDocument* doc, const char* fallback) {
+    char line[800];
+    const std::string normalised = PathNormalize(path);
+    std::string file = normalised; // as the user's system writes it, for the lines below
+    std::replace(file.begin(), file.end(), '\\', '/');
     std::string text;
-    if (!plat::fs::ReadAll(PathNormalize(path), &text, kSettingsFileMax)) {
-        plat::DebugOutput(failureText);
+    if (!plat::fs::ReadAll(normalised, &text, kSettingsFileMax)) {
+        if (fallback) {
+            if (!plat::fs::Exists(normalised))
+                std::snprintf(line, sizeof line, "%.300s is not there; %.200s\n", file.c_str(), fallback);
+            else
+                std::snprintf(line, sizeof line, "%.300s cannot be read or is over %d bytes; %.200s\n",
+                              file.c_str(), (int)kSettingsFileMax, fallback);
+            plat::DebugOutput(line);
+        }
         return false;
     }
     // The parser descends once per open element: a file nested deeper than any settings file
     // (a user can write one) would run it out of stack, so it is refused before parsing.
     if (XmlDepthOver(text, kSettingsNestingMax)) {
-        plat::DebugOutput(failureText);
-        char detail[400];
-        std::snprintf(detail, sizeof detail, "%.300s: elements nested deeper than %d levels\n",
-                      PathFileName(path).c_str(), kSettingsNestingMax);
-        plat::DebugOutput(detail);
+        if (fallback) {
+            std::snprintf(line, sizeof line, "%.300s: elements nested deeper than %d levels; %.200s\n",
+                          file.c_str(), kSettingsNestingMax, fallback);
+            plat::DebugOutput(line);
+        }
         return false;
     }
     doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     if (doc->Error()) {
-        plat::DebugOutput(failureText);
-        char detail[512];
-        std::snprintf(detail, sizeof detail, "%.300s: malformed XML at line %d, column %d: %.100s\n",
-                      PathFileName(path).c_str(), doc->ErrorRow(), doc->ErrorCol(), doc->ErrorDesc());
-        plat::DebugOutput(detail);
+        if (fallback) {
+            std::snprintf(line, sizeof line, "%.300s: malformed XML at line %d, column %d: %.100s; %.200s\n",
+                          file.c_str(), doc->ErrorRow(), doc->ErrorCol(), doc->ErrorDesc(), fallback);
+            plat::DebugOutput(line);
+        }
         return false;
     }
     return true;
@@ -212,7 +225,7 @@ LaunchConfig* UserConfigLoad(LaunchConfig* config) {
     std::string dir = folder;
 
     TiXmlDocument doc;
-    if (!XmlLoad(dir + "UserConfig.cfg", &doc, "Failure to load the user config file! \n")) return config;
+    if (!XmlLoad(dir + "UserConfig.cfg", &doc, "the default settings and keys are used")) return config;
     plat::DebugOutput("Succeed to load the user config file! \n");
     if (const TiXmlElement* root = doc.FirstChildElement()) {
         AttributeInt(root, "FullScreen", &config->FullScreen);
@@ -248,7 +261,7 @@ LaunchConfig* UserConfigLoad(LaunchConfig* config) {
 bool KeyConfigLoad(LaunchConfig* config, const char* path) {
     if (!config || !path) return false;
     TiXmlDocument doc;
-    if (!XmlLoad(path, &doc, "Failure to load the key config file! \n")) return false;
+    if (!XmlLoad(path, &doc, "the default keys are used")) return false;
     plat::DebugOutput("Succeed to load the key config file! \n");
     std::memcpy(config->Keys, DefaultKeyTable, sizeof config->Keys);
     const TiXmlElement* root = doc.FirstChildElement("Players");
@@ -275,7 +288,7 @@ s32 LanguageGet() {
     std::string current = plat::CurrentDirectory();
     TiXmlDocument doc;
     if (current.empty() ||
-        !XmlLoad(current + "\\Config\\UserConfig.cfg", &doc, "Failure to load the User config file! \n"))
+        !XmlLoad(current + "\\Config\\UserConfig.cfg", &doc, nullptr))
         return 1;
     s32 language = 1;
     if (const TiXmlElement* root = doc.FirstChildElement()) AttributeInt(root, "Language", &language);

@@ -12,7 +12,6 @@
 
 #include "engine/resource_file.h"
 #include "engine/fsutil.h"
-#include "engine/log.h"
 #include "src/adx.h"
 #include "src/event_sound.h"
 #include "src/gamelog.h"
@@ -182,14 +181,17 @@ void SeBankFolderLoad(const char* name) {
     if (std::tolower((unsigned char)base[0]) == 'e' && base.size() > 1 && base[1] == '0') {
         SeqFileLoad((folder + base + "004000.mid").c_str());
     }
-    if (!FolderSheetsLoad(folder)) EngineDebugOutput("Open CSB files error.\n");
+    if (!FolderSheetsLoad(folder))
+        GameLogWarn("sound: bank folder %s cannot be opened; its sound effects stay silent",
+                    ResourcePath(folder).c_str());
 }
 
 void MpbBankFolderLoad(const char* name) {
     std::string base;
     if (!BaseName(name, &base)) return;
     const std::string folder = "MPB/" + base + "/";
-    if (!FolderSheetsLoad(folder)) GameLogWarn("Open CSB files error.");
+    if (!FolderSheetsLoad(folder))
+        GameLogWarn("sound: bank folder %s cannot be opened; its voices stay silent", ResourcePath(folder).c_str());
 }
 
 // The shared first steps of the stage and boss bank switches: sound off, tables 4-7 cleared,

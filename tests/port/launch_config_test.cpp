@@ -5,6 +5,7 @@
 
 #include "platform/system.h"
 #include "port/launch_config.h"
+#include "tests/support/log_count.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -55,8 +56,10 @@ TEST_F(LaunchConfigTest, NoFilesGiveTheDefaultsAndMakeTheConfigFolder) {
     EXPECT_EQ(LanguageGet(), 1);
     std::string log = plat::DebugCaptureTake();
     EXPECT_NE(log.find("The user dir is :" + root.Path() + "\n"), std::string::npos);
-    EXPECT_NE(log.find("Failure to load the user config file! \n"), std::string::npos);
-    EXPECT_EQ(log.find("key config"), std::string::npos); // Keyboard.cfg is not read then
+    // One line says what is missing and what is used instead; Keyboard.cfg is not read then.
+    const std::string missing = "/Config/UserConfig.cfg is not there; the default settings and keys are used\n";
+    EXPECT_EQ(Occurrences(log, missing), 1u) << log;
+    EXPECT_EQ(log.find("Keyboard.cfg"), std::string::npos);
 }
 
 TEST_F(LaunchConfigTest, EveryFieldOfBothFiles) {
@@ -208,8 +211,8 @@ TEST_F(LaunchConfigTest, MalformedFilesAndAbsurdSizesFallBackToDefaults) {
     EXPECT_EQ(config.MetricsKey, kDefaultMetricsKey);
     EXPECT_EQ(std::memcmp(config.Keys, DefaultKeyTable, sizeof config.Keys), 0);
     std::string log = plat::DebugCaptureTake();
-    EXPECT_NE(log.find("Failure to load the key config file! \n"), std::string::npos);
     EXPECT_NE(log.find("Keyboard.cfg: malformed XML at line 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("; the default keys are used\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("KEY\""), std::string::npos);
 
     plat::DebugCaptureStart();
@@ -218,6 +221,7 @@ TEST_F(LaunchConfigTest, MalformedFilesAndAbsurdSizesFallBackToDefaults) {
     EXPECT_EQ(config.Language, 1);
     EXPECT_EQ(LanguageGet(), 1);
     log = plat::DebugCaptureTake();
-    EXPECT_NE(log.find("UserConfig.cfg: malformed XML"), std::string::npos) << log;
-    EXPECT_NE(log.find("Failure to load the User config file! \n"), std::string::npos);
+    // Said once, by the settings' load: the language's own read of the file adds nothing.
+    EXPECT_EQ(Occurrences(log, "UserConfig.cfg: malformed XML"), 1u) << log;
+    EXPECT_NE(log.find("; the default settings and keys are used\n"), std::string::npos) << log;
 }

@@ -37,7 +37,9 @@ TEST_F(ProgramTest, TimedRunInAnEmptyFolderEndsInOrderWithStatusZero) {
     std::string log = FileText(logs / "run.log");
     EXPECT_EQ(LogSteps(log), kDefaultRun) << log;
     EXPECT_NE(log.find("main loop left after 30 frames"), std::string::npos) << log;
-    EXPECT_NE(log.find("Failure to load the user config file! \n"), std::string::npos);
+    EXPECT_NE(log.find("/Config/UserConfig.cfg is not there; the default settings and keys are used\n"),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(PathExists(folder / "Config"));
     // Without data: one line says what is needed and where, and no line comes again and again
     // (the machine passes the missing menus by every few frames).

@@ -1,10 +1,12 @@
 // Sound banks: cue sheets of a bank folder by slot, the event bank with its sequence file, the
-// character and voice bank choice, and the tables each switch installs.
+// character and voice bank choice, the tables each switch installs, and the line a missing folder gets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
+#include "platform/system.h"
 #include "src/adx.h"
 #include "src/event_sound.h"
 #include "src/player.h"
@@ -12,6 +14,7 @@
 #include "src/sound_mgr.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/sound_probe.h"
 #include "tests/support/resource_folder.h"
 
@@ -69,6 +72,27 @@ TEST_F(SoundBankTest, StageBankLoadsSheetsBySlotAndInstallsTables) {
     EXPECT_EQ(SeTable->tables[5], nullptr);
     for (const std::string& l : probe_.Take())
         EXPECT_EQ(l.find("stop"), std::string::npos) << l;
+}
+
+TEST_F(SoundBankTest, AMissingBankFolderIsNamedOnceWithWhatIsSilent) {
+    const SeParamTable own = {0, nullptr};
+    const struct {
+        std::function<void()> load;
+        const char* line;
+    } cases[] = {
+        {[&] { SeBankLoad("se_none.mlt", &own); },
+         "sound: bank folder ./resource/gd_PC/MLT/se_none/ cannot be opened; its sound effects stay silent"},
+        {[&] { GardenSeBankLoad("v_none.mpb", &own); },
+         "sound: bank folder ./resource/gd_PC/MPB/v_none/ cannot be opened; its voices stay silent"},
+    };
+    for (const auto& c : cases) {
+        plat::DebugCaptureStart();
+        c.load();
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "sound: bank folder"), 1u) << log;
+        EXPECT_TRUE(probe_.sheetLoads.empty());
+    }
 }
 
 TEST_F(SoundBankTest, EventBankWithSequenceFile) {
