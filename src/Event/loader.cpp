@@ -21,6 +21,7 @@
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/menu/staffroll.h"
 #include "src/model_fix.h"
 #include "src/pad.h"
 #include "src/sound.h"
@@ -400,6 +401,8 @@ s32 EventRead(s32 n) {
     std::snprintf(name, sizeof(name), "e%04d.mlt", (int)n);
     SeEventBankLoad(name);
     kzChangeDirectory("..");
+    // 13. The closing event's staff roll: its glyphs, without pictures.
+    if (n == 210) StaffRollLoad(STAFF_ROLL_TEXT_ONLY);
     EventTextLanguage = TextLanguage;
     return n;
 }
@@ -634,6 +637,9 @@ void EventMessageListSelect() {
 }
 
 void EventEnd() {
+    // The closing event's staff roll ends with the event, also when the event was skipped; any
+    // roll task still running is released with it.
+    if (EventCurrent == 210 || StaffRoll.task) StaffRollUnload();
     EventMovieTasksRelease();
     VoiceStopAll();
     const s32 n = EventCurrent;

@@ -1,8 +1,6 @@
 // The race entrance's objects: the lamp wall and its texture animation, the elevator that lifts
 // the race entrants, and the gate that opens onto the race and starts it.
 #include "src/Pemu/al_entrance_obj.h"
-#include "src/Pemu/menu/al_select_menu.h"
-#include "src/Pemu/stg_race/al_race.h"
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu.h"
@@ -191,15 +189,8 @@ void EntranceElevatorStart() {
 }
 
 void RaceStartNow() {
-    // Until the entrance's menus choose, the first resident of the neutral garden runs against
-    // the opponents of the current selection.
-    PemuSelectResult[0] = nullptr;
-    for (PemuSlot& r : GardenRecordCurrent()->slots)
-        if (r.kind >= 2 && r.valid != 0xFF && r.homeArea == GARDEN_AREA_NEUT) {
-            PemuSelectResult[0] = &r;
-            break;
-        }
-    RaceEntrantsSetup();
+    // The entrants are those of the entrance's menus: the chosen creature in lane 0 and the
+    // opponents placed on the elevator.
     SeStopAll();
     VoiceStopAll();
     GardenCarriedSlot = nullptr;

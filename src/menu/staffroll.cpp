@@ -233,6 +233,14 @@ void StaffRollDisplay(Task*) {
     StripFlagAndMask = savedAnd;
 }
 
+// Whoever releases the roll task (itself at the end, its owner, or a mode releasing all its
+// tasks), the roll is no longer running and no pointer to the task is left.
+void StaffRollDestruct(Task* task) {
+    if (StaffRoll.task != task) return;
+    StaffRoll.task = nullptr;
+    StaffRollRunning = 0;
+}
+
 void StaffRollExec(Task* task) {
     StaffRoll.scroll -= StaffRoll.speed;
     task->disp5 = StaffRollDisplay;
@@ -240,11 +248,7 @@ void StaffRollExec(Task* task) {
     if (StaffRoll.variant == STAFF_ROLL_HERO || StaffRoll.variant == STAFF_ROLL_DARK) PictureStep();
     if (StaffRoll.scroll + static_cast<f32>(STAFF_ROLL_LINES * STAFF_ROLL_LINE_PITCH) < -200.0f) {
         StaffRoll.endCount++;
-        if (StaffRoll.endCount > 60) {
-            StaffRoll.task = nullptr;
-            StaffRollRunning = 0;
-            TaskRelease(task);
-        }
+        if (StaffRoll.endCount > 60) TaskRelease(task);
     }
 }
 } // namespace
@@ -292,7 +296,9 @@ void StaffRollStart() {
     StaffRoll.pictureFade = 0.0f;
     StaffRoll.endCount = 0;
     StaffRoll.frameCount = 0.0f;
+    if (StaffRoll.task) TaskRelease(StaffRoll.task); // a second start replaces the running roll
     Task* task = TaskSpawn(TASK_DATA1, 2, StaffRollExec, "starffRollExec");
+    if (task) task->dest = StaffRollDestruct;
     StaffRoll.task = task;
     // A roll that could not start is not reported as running: its owner would wait for ever.
     StaffRollRunning = task ? 1 : 0;
@@ -300,11 +306,9 @@ void StaffRollStart() {
 }
 
 void StaffRollUnload() {
-    if (StaffRollRunning && StaffRoll.task) {
-        TaskRelease(StaffRoll.task);
-        StaffRoll.task = nullptr;
-        StaffRollRunning = 0;
-    }
+    if (StaffRoll.task) TaskRelease(StaffRoll.task);
+    StaffRoll.task = nullptr;
+    StaffRollRunning = 0;
     kzReleaseTextureList(&g_rollList);
     if (g_shotList.count) kzReleaseTextureList(&g_shotList);
     g_shotList.count = 0;

@@ -50,13 +50,20 @@ void Create(Task* task, bool dyna) {
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
     const auto* model = static_cast<const LandColliModel*>(w->node.model);
     DynColliAdd(0x1u | LandSizeClass((model ? model->radius : 0.0f) + 15.0f), &w->node, task);
+    BridgeColliChildrenCreate(task);
+}
+} // namespace
+
+void BridgeColliChildrenCreate(Task* task) {
+    const BridgeWork* w = BridgeWorkOf(task);
+    if (!w || !task->data1) return;
+    const TaskData1* d = task->data1;
     ComObjDynColliChildCreateS(task, &w->node, 0x400000);
     KZS_OBJECT second = g_rail.node;
     second.pos[0] = d->pos.x, second.pos[1] = d->pos.y, second.pos[2] = d->pos.z;
     second.ang[1] = d->ang[1];
     ComObjDynColliChildCreateS(task, &second, 0x400000);
 }
-} // namespace
 
 BridgeWork* BridgeWorkOf(const Task* task) {
     return task ? reinterpret_cast<BridgeWork*>(task->work64) : nullptr;
@@ -116,13 +123,13 @@ void BridgeDynaExec(Task* task) {
 void BridgeDraw(Task* task) {
     const TaskData1* d = task->data1;
     const BridgeWork* w = BridgeWorkOf(task);
-    if (!w) return;
+    if (!w || d->action == BRIDGE_GONE) return;
     kzSetTextureList(&g_tex);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (task->exec == BridgeDynaExec && d->action == BRIDGE_FLYING) {
+    if (d->action == BRIDGE_FLYING) {
         kzTranslate(m, w->offset.x, w->offset.y, w->offset.z);
         kzTranslate(m, kPivot.x, kPivot.y, kPivot.z);
         if (w->ang[0]) kzRotateX(m, w->ang[0]);

@@ -8,7 +8,7 @@
 
 struct Task;
 
-enum : u8 { BRIDGE_IN_PLACE = 0, BRIDGE_FLYING = 1 };
+enum : u8 { BRIDGE_IN_PLACE = 0, BRIDGE_FLYING = 1, BRIDGE_GONE = 2 }; // gone: the dark base's piece fell out
 
 // The bridge record (in the 64-byte-record slot).
 struct BridgeWork {
@@ -23,6 +23,10 @@ static_assert(sizeof(BridgeWork) == 104);
 void BridgeCreate24(Task* task);
 void BridgeDynaCreate(Task* task);
 void BridgeDynaExec(Task* task);
+// The bridge at its place; a flying piece moved by its offset and tumbled about its pivot; a
+// piece that is gone draws nothing.
 void BridgeDraw(Task* task);
+// The two dynamic-collision children under the bridge: its deck node and its railing node.
+void BridgeColliChildrenCreate(Task* task);
 void BridgeFree(Task* task);
 BridgeWork* BridgeWorkOf(const Task* task);

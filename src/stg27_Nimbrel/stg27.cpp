@@ -1,5 +1,6 @@
 // Stage 27, the dark base lit by play (see stg27.h).
 #include "src/stg27_Nimbrel/stg27.h"
+#include "src/stg27_Nimbrel/o_lc_bridge.h"
 
 #include <cmath>
 #include <cstring>
@@ -135,7 +136,7 @@ void Stg27BridgeCreate(Task* task) {
     stg27::LightZoneCreate(task);
 }
 void Stg27BridgeDynaCreate(Task* task) {
-    BridgeDynaCreate(task);
+    LcBridgeDynaCreate(task);
     stg27::LightZoneCreate(task);
 }
 

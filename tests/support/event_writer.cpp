@@ -224,14 +224,14 @@ std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues) {
         const uint32_t f = (uint32_t)cues[i].frame;
         c[0] = (uint8_t)(f >> 24), c[1] = (uint8_t)(f >> 16), c[2] = (uint8_t)(f >> 8), c[3] = (uint8_t)f;
         c[4] = (uint8_t)cues[i].se;
-        c[5] = 0xFF;
+        c[5] = (uint8_t)cues[i].staffRoll;
         c[6] = (uint8_t)((uint16_t)cues[i].voice >> 8), c[7] = (uint8_t)cues[i].voice;
     }
     return bytes;
 }
 
 std::vector<uint8_t> EventEffectImage(const EventFiles& ev) {
-    std::vector<uint8_t> bytes = EventEffectImage();
+    std::vector<uint8_t> bytes = EventEffectImage(ev.cues);
     auto put32 = [&](size_t at, uint32_t v) {
         bytes[at] = (uint8_t)(v >> 24), bytes[at + 1] = (uint8_t)(v >> 16), bytes[at + 2] = (uint8_t)(v >> 8),
         bytes[at + 3] = (uint8_t)v;

@@ -63,10 +63,19 @@ struct EventLightKeySpec {
     float value[10];
 };
 
+// A sound cue of the effect file: its frame, sound effect, voice and staff-roll speed value.
+struct EventCueSpec {
+    int32_t frame;
+    int8_t se;
+    int16_t voice;
+    int8_t staffRoll = -1;
+};
+
 struct EventFiles {
     int32_t number = 2;
     std::vector<EventScreenSpec> screens;
     std::vector<EventLightKeySpec> lightKeys;
+    std::vector<EventCueSpec> cues; // sound cues of the effect file
     // Scene 0 (the common scene; its frame count is the event's) and scenes 1..n.
     std::vector<EventSceneSpec> scenes = {EventSceneSpec{40, {}, {}, {}, false, {}, 0},
                                           EventSceneSpec{20, {}, {1}, {}, true, {}, 0},
@@ -96,12 +105,7 @@ struct EventFiles {
 std::vector<uint8_t> EventSceneImage(const EventFiles& ev);
 std::vector<uint8_t> EventMotionImage(const EventFiles& ev);
 std::vector<uint8_t> EventTexListImage(uint16_t textures);
-// An effect file of zeroed tables (239,616 bytes) with the given sound cues (frame, voice).
-struct EventCueSpec {
-    int32_t frame;
-    int8_t se;
-    int16_t voice;
-};
+// An effect file of zeroed tables (239,616 bytes) with the given sound cues.
 std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues = {});
 // The same with the event's screen records and light keys.
 std::vector<uint8_t> EventEffectImage(const EventFiles& ev);

@@ -453,7 +453,7 @@ void KartGateExec(Task* task) {
 const s32 KartGateVoices[6][2] = {{1794, -1}, {1795, 1796}, {1797, -1}, {1801, -1}, {1802, 1803}, {1804, -1}};
 
 namespace {
-const ColliShape kTimeGateShape = {3, 0, 0, 0, 0x240000, {0.0f, 30.0f, 0.0f}, 100.0f, 50.0f, 5.0f, 0, {0, 0, 0}};
+const ColliShape kTimeGateShape = {0, COLLI_FORM_BOX, 0, 0, 0x240000, {0.0f, 30.0f, 0.0f}, 100.0f, 50.0f, 5.0f, 0, {0, 0, 0}};
 DataExportCache g_checkGate = {};
 
 void GateSerifuExec(Task* task) {

@@ -235,14 +235,44 @@ void Release(Camera* c) {
     c->level = 0;
 }
 
+// The introduction's close-up of one fighter: a fixed framing one level above the karate camera,
+// blended in from the view on screen over 20 frames. The karate camera goes on moving beneath it.
+constexpr s32 CLOSE_UP_BLEND = 20;
+struct CloseUpView {
+    s32 side;
+    KZS_VECTOR fromPos, fromTarget; // the view on screen when the close-up was set
+};
+CloseUpView g_closeUp = {};
+
+KZS_VECTOR Lerp(const KZS_VECTOR& a, const KZS_VECTOR& b, f32 t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+void CloseUpCamera(CameraScreen*, CameraSlot* slot) {
+    static const KZS_VECTOR kPos[2] = {{-24.0f, 7.0f, 12.0f}, {24.0f, 7.0f, 12.0f}};
+    static const KZS_VECTOR kTarget[2] = {{4.0f, 11.0f, 22.5f}, {-3.8f, 11.0f, 22.2f}};
+    const s32 side = g_closeUp.side == 1 ? 1 : 0;
+    f32 t = slot ? static_cast<f32>(slot->counter) / static_cast<f32>(CLOSE_UP_BLEND) : 1.0f;
+    if (t > 1.0f || t < 0.0f) t = 1.0f;
+    CameraWork.pos = Lerp(g_closeUp.fromPos, kPos[side], t);
+    CameraWork.target = Lerp(g_closeUp.fromTarget, kTarget[side], t);
+    CameraWork.resolve = 0;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
+    CameraWork.ang[2] = 0;
+}
+
 void CloseUp(Camera* c, s32 side) {
     if (c->closeLevel > 0) CameraReleaseLevel(0, c->closeLevel);
     c->closeLevel = 0;
-    // The fixed close-up one level above the karate camera.
-    static const KZS_VECTOR kPos[2] = {{-24.0f, 7.0f, 12.0f}, {24.0f, 7.0f, 12.0f}};
-    static const KZS_VECTOR kTarget[2] = {{4.0f, 11.0f, 22.5f}, {-3.8f, 11.0f, 22.2f}};
-    c->pos = kPos[side];
-    c->target = kTarget[side];
+    g_closeUp.side = side;
+    g_closeUp.fromPos = CameraViewPtr[0] ? CameraViewPtr[0]->pos : c->pos;
+    g_closeUp.fromTarget = CameraViewPtr[0] ? CameraViewPtr[0]->target : c->target;
+    const s32 level = CameraGetLevel(0) + 1;
+    if (level < CAMERA_LEVELS && CameraPushUser(0, level, CloseUpCamera)) {
+        CameraSetAdjust(0, level, CAMERA_ADJ_NONE);
+        c->closeLevel = level;
+    }
     KaratePemuIntro(side);
 }
 
@@ -275,14 +305,14 @@ void KarateCameraStep(Task* t) {
         }
         break;
     case 3:
-        if (c->closeLevel == 0) {
-            Advance(c->pos, c->posGoal, c->posStep, 1.0f);
-            Advance(c->target, c->targetGoal, c->targetStep, 1.0f);
-        }
+        Advance(c->pos, c->posGoal, c->posStep, 1.0f);
+        Advance(c->target, c->targetGoal, c->targetStep, 1.0f);
         --d->timer;
         if (d->timer == 194) CloseUp(c, 0);
         if (d->timer == 97) CloseUp(c, 1);
         if (d->timer <= 0) {
+            if (c->closeLevel > 0) CameraReleaseLevel(0, c->closeLevel);
+            c->closeLevel = 0;
             c->pos = c->posGoal;
             c->target = c->targetGoal;
             d->action = 4;

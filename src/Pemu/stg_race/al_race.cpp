@@ -276,7 +276,10 @@ void IntroStep() {
 void RecordBest() {
     Task* winner = RaceResults.places[0];
     PemuSlot* player = RaceEntrants[0].task ? PemuSlotOf(RaceEntrants[0].task) : nullptr;
-    if (player) {
+    // The creature keeps one best time per course index; another index has no entry to write.
+    const bool known = RaceCourseIndex >= 0 && RaceCourseIndex < RACE_COURSES;
+    if (!known) GameLogWarn("race: course %d has no best time entry; no time recorded\n", RaceCourseIndex);
+    if (player && known) {
         RaceTime* best = reinterpret_cast<RaceTime*>(SlotBytes(player) + 224) + RaceCourseIndex;
         const bool none = best->minutes == 0 && best->seconds == 0 && best->frames == 0;
         if (RaceEntrants[0].finished && (none || RaceTimeValue(RacePlayerTime) < RaceTimeValue(*best)))

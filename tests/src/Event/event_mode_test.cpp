@@ -26,6 +26,7 @@
 #include "src/devwarn.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
+#include "src/menu/staffroll.h"
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/stage_loop.h"
@@ -257,6 +258,28 @@ TEST_F(EventModeScenario, StartSkipsAllButTheFourProtectedEvents) {
         }
         EXPECT_EQ(GameModeState, GM_STORY_NEXT);
     }
+}
+
+// The closing event's staff roll, started by its cue, ends with the event when the event is
+// skipped: the next event plays without it and nothing points at its task.
+TEST_F(EventModeScenario, ASkippedClosingEventEndsItsStaffRoll) {
+    EventFiles closing;
+    closing.cues = {{2, -1, -1, 10}};
+    WriteEvent(210, closing);
+    WriteEvent(2);
+    EventSkipAllowed = 1;
+    StartQueue({210, 2});
+    ASSERT_GE(Until(40, [] { return EventCurrent == 210 && StaffRollRunning == 1; }), 0);
+    ASSERT_NE(StaffRoll.task, nullptr);
+    EXPECT_EQ(TaskFindByName("starffRollExec"), StaffRoll.task);
+    EXPECT_FLOAT_EQ(StaffRoll.speed, 22560.0f / 6000.0f);
+    pads.Key("RETURN", true);
+    Frame();
+    pads.Key("RETURN", false);
+    ASSERT_GE(Until(30, [] { return EventCurrent == 2 && EventModeState == EVMODE_PLAY; }), 0);
+    EXPECT_EQ(StaffRollRunning, 0);
+    EXPECT_EQ(StaffRoll.task, nullptr);
+    EXPECT_EQ(TaskFindByName("starffRollExec"), nullptr);
 }
 
 TEST_F(EventModeScenario, ADeviceWarningReplaysTheEventFromItsStart) {

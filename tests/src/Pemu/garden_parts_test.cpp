@@ -753,6 +753,33 @@ TEST(Race, ClockCourseTableAndResults) {
     EXPECT_EQ(static_cast<s8>(b[20]), 1);
     RaceType = 0;
 }
+
+// A course index outside the creature's thirteen best times writes no time: neither before the
+// table nor into the medal bits that follow it.
+TEST(Race, ACourseOutsideTheBestTimesRecordsNoTime) {
+    GardenRecord* g = GardenRecordCurrent();
+    std::memset(g->raceBlock, 0, sizeof g->raceBlock);
+    PemuSlot& s = g->slots[0];
+    std::memset(&s, 0x5A, sizeof s);
+    s.kind = 5;
+    const PemuSlot before = s;
+    RaceLanes lanes;
+    lanes.W(0)->slot = &s;
+    RaceType = 0;
+    RaceLevel = 0;
+    RaceEntrants[0].finished = 1;
+    RacePlayerTime = RaceWinnerTime = {0, 40, 0};
+    for (s8 course : {s8{13}, s8{14}, s8{-1}, s8{127}}) {
+        RaceCourseIndex = course;
+        RaceResultsRecord();
+        EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << int(course);
+    }
+    // Course 12, the last entry, is written.
+    RaceCourseIndex = 12;
+    RaceResultsRecord();
+    EXPECT_EQ(reinterpret_cast<const u8*>(&s)[224 + 12 * 3 + 1], 40);
+    RaceCourseIndex = 0;
+}
 } // namespace
 
 namespace {

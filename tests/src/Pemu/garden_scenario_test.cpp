@@ -1254,6 +1254,37 @@ TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
 } // namespace
 
 namespace {
+// The race runs the creature chosen in the entrance's menu, here a hero-garden creature in slot
+// 4 while a neutral resident lives in slot 0, against the opponents placed on the elevator.
+TEST_F(GardenEntry, TheRaceRunsTheCreatureChosenInTheMenu) {
+    adjust = [](GardenRecord& r) { GardenChildSlot(&r.slots[4], 2); };
+    Enter(1, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    RaceType = 0;
+    RaceCourseIndex = 0;
+    RaceLevel = 0;
+    PemuSlot* const chosen = &GardenRecordCurrent()->slots[4];
+    PemuSelectResult[0] = chosen;
+    EntrantsPlace();
+    PemuSlot* placed[8];
+    std::memcpy(placed, PemuSelectResult, sizeof placed);
+    RaceStartNow();
+    ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
+    ASSERT_NE(RaceEntrants[0].task, nullptr);
+    EXPECT_EQ(PemuSlotOf(RaceEntrants[0].task), chosen);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(PemuSelectResult[k], placed[k]) << k;
+        EXPECT_EQ(RaceEntrants[k].task ? PemuSlotOf(RaceEntrants[k].task) : nullptr, placed[k]) << k;
+    }
+    // The race runs on: lane 0 has not finished at the first running frame.
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(RaceEntrants[0].finished, 0);
+    EXPECT_EQ(GardenArea, 4);
+}
+} // namespace
+
+namespace {
 // With the kindergarten open the lobby shows its gate; the kindergarten fades between rooms on
 // request and its leave flag returns to the lobby, in front of the kindergarten gate.
 TEST_F(GardenEntry, TheKindergartenFadesBetweenRoomsAndLeavesToTheLobby) {
@@ -1306,6 +1337,8 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     RaceCourseIndex = 0;
     RaceLevel = 0;
     GameRandomHook = RaceFixedRandom; // the player's lane draws the largest share
+    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0]; // as the entrance's menus choose
+    RaceEntrantsSetup();
     RaceStartNow();
     ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
     EXPECT_EQ(GardenArea, 4);
@@ -2049,6 +2082,8 @@ TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
     RaceType = 4;
     RaceCourseIndex = 12;
     RaceLevel = 0;
+    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
+    RaceEntrantsSetup();
     plat::DebugCaptureStart();
     RaceStartNow();
     ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);

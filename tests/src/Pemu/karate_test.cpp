@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/Camera/camera.h"
 #include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
@@ -438,6 +439,55 @@ TEST_F(KarateTest, JudgeSignalAndDrumRoll) {
 } // namespace
 
 namespace {
+// The introduction's close-ups: each fighter's fixed framing is held one level above the karate
+// camera, blended in over 20 frames, while the karate camera moves on beneath it; the level goes
+// when the introduction ends.
+TEST_F(KarateTest, IntroductionCloseUpsHoldTheirFraming) {
+    CameraNoInit = 1; // the hall's camera stack as in play, without the start-up camera on top
+    CameraCreate(1);
+    ASSERT_NE(CameraTask, nullptr);
+    CameraTask->exec(CameraTask);
+    Task* cam = KarateCameraCreate();
+    ASSERT_NE(cam, nullptr);
+    main->data1->action = KARATE_FLOW_SETUP;
+    const auto frame = [cam] {
+        cam->exec(cam);
+        CameraTask->exec(CameraTask);
+    };
+    frame();
+    const s32 base = CameraGetLevel(0);
+    const CameraView& view = CameraScreens[0].view;
+    const auto until = [&](s32 level) {
+        int n = 0;
+        while (n < 400 && CameraGetLevel(0) != level) {
+            frame();
+            ++n;
+        }
+        return n;
+    };
+    ASSERT_LT(until(base + 1), 400); // 170 frames after the set-up, and 106 into the introduction
+    struct Shot {
+        f32 x, z, tx;
+    } shots[2] = {{-24.0f, 12.0f, 4.0f}, {24.0f, 12.0f, -3.8f}};
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(CameraGetLevel(0), base + 1) << side;
+        for (int i = 0; i < 19; ++i)
+            frame();
+        EXPECT_GT(std::fabs(view.pos.x - shots[side].x), 0.1f) << side; // still blending
+        // Held from the 20th frame of the close-up until the next one, or the introduction's
+        // end: 97 frames from the close-up.
+        for (int i = 19; i < (side == 0 ? 97 : 96); ++i) {
+            frame();
+            ASSERT_NEAR(view.pos.x, shots[side].x, 0.001f) << side << " " << i;
+            ASSERT_NEAR(view.pos.z, shots[side].z, 0.001f) << side << " " << i;
+            ASSERT_NEAR(view.target.x, shots[side].tx, 0.001f) << side << " " << i;
+        }
+    }
+    frame();
+    EXPECT_EQ(CameraGetLevel(0), base); // the introduction ended: the karate camera shows
+    EXPECT_NEAR(view.pos.z, 35.0f, 0.01f);
+}
+
 // One flow step from a state, step and timer (the flow clears phase and busy every frame).
 void FlowFrom(Task* main, u8 state, u8 step, s16 timer) {
     main->data1->action = state;

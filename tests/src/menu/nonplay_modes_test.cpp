@@ -150,6 +150,16 @@ TEST_F(StaffRollRun, DarkSetShowsNoPictureBeforeFrame135AndTextOnlyNone) {
     EXPECT_EQ(StaffRoll.picture, -1);
 }
 
+// A mode that releases all its tasks ends a running roll with them: nothing points at the task.
+TEST_F(StaffRollRun, ARollReleasedWithItsModesTasksLeavesNoPointer) {
+    StaffRollLoad(STAFF_ROLL_TEXT_ONLY);
+    StaffRollStart();
+    ASSERT_NE(StaffRoll.task, nullptr);
+    TaskReleaseAll();
+    EXPECT_EQ(StaffRoll.task, nullptr);
+    EXPECT_EQ(StaffRollRunning, 0);
+}
+
 TEST(StaffRollLines, CountsByKindAndGapsForMissingGlyphs) {
     s32 kinds[10] = {};
     s32 green = 0;

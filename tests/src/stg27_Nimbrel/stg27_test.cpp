@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/OBJECT/comobj.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
@@ -143,6 +144,16 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_EQ(DynamiteCountGroup(1), 1);
     EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
     EXPECT_EQ(shutter->data1->action, SHUTTER_CLOSED);
+    // The bridge's children: its two solid collision pieces and its light zone.
+    const auto children = [bridge](bool solid) {
+        int n = 0;
+        Task* first = bridge->child;
+        for (Task* c = first; c; c = c->next == first ? nullptr : c->next)
+            n += (c->exec == ComObjDynColliExec) == solid;
+        return n;
+    };
+    EXPECT_EQ(children(true), 2);
+    EXPECT_EQ(children(false), 1);
 
     SetLevel(0.0f);
     Task* shot = Shot(charge->data1->pos);
@@ -153,6 +164,8 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_NEAR(Level(), 0.8f + flash, 1e-5f);
     EXPECT_EQ(DynamiteBlownCount, 0);
     EXPECT_EQ(bridge->data1->action, BRIDGE_FLYING);
+    EXPECT_EQ(children(true), 0); // nothing solid stays where it stood
+    EXPECT_EQ(children(false), 1);
     const int opened = Until(200, [&] { return shutter->data1->action == SHUTTER_OPEN; });
     EXPECT_NEAR(opened, 104, 4);
 

@@ -566,6 +566,14 @@ TEST_F(KartRace, StoryTimeGatesExtendTheLimit) {
     ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
     Task* kart = KartTasks[0];
     const s32 lap = KartWorkOf(kart)->lap;
+    // The gate is a thin box (200 wide, 10 deep): driving across its front 40 away passes it by.
+    for (f32 x = -60.0f; x <= 120.0f; x += 20.0f) {
+        kart->data1->pos = {x, 6.0f, -360.0f};
+        Frame();
+    }
+    EXPECT_EQ(TaskCountByName("timeExtExec"), 0);
+    EXPECT_EQ(KartGateVoiceCount, 0);
+    EXPECT_EQ(KartWorkOf(kart)->lap, lap);
     const s32 left = KartTimeLeft;
     kart->data1->pos = {30.0f, 6.0f, -400.0f};
     ASSERT_GE(Until(3, [] { return TaskCountByName("timeExtExec") == 1; }), 0);

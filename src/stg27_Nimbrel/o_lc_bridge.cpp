@@ -1,0 +1,94 @@
+// The dark base's dynamite bridge (see o_lc_bridge.h).
+#include "src/stg27_Nimbrel/o_lc_bridge.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/task.h"
+
+namespace {
+const KZS_VECTOR kPivot = {0.0f, 3.366028f, 0.000726f};
+constexpr f32 kGoneBelow = -10000.0f;
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+// Releases the bridge's dynamic-collision children; its light zone stays.
+void ColliChildrenRelease(Task* task) {
+    bool again = true;
+    while (again) {
+        again = false;
+        Task* first = task->child;
+        for (Task* c = first; c; c = c->next == first ? nullptr : c->next) {
+            if (c->exec != ComObjDynColliExec) continue;
+            TaskRelease(c);
+            again = true;
+            break;
+        }
+    }
+}
+
+void Break(Task* task, BridgeWork* w) {
+    const TaskData1* d = task->data1;
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    const KZS_VECTOR up = {0.0f, 2.5f, 0.0f};
+    KZS_VECTOR at, dir;
+    kzCalcPoint(&m, &at, &kPivot, 0);
+    kzCalcPoint(&m, &dir, &up, 1);
+    SparkSpawn(&at, &dir, 18.0f);
+    w->velocity.x = (Random01() - 0.5f) * 2.0f + dir.x;
+    w->velocity.y = (Random01() - 0.5f) * 2.0f + dir.y;
+    w->velocity.z = (Random01() - 0.5f) * 2.0f + dir.z;
+    // Random -6..6 degrees a frame about x and about z.
+    w->spin[0] = (s32)((Random01() - 0.5f) * 12.0f * 182.04445f);
+    w->spin[2] = (s32)((Random01() - 0.5f) * 12.0f * 182.04445f);
+    ColliChildrenRelease(task);
+}
+} // namespace
+
+void LcBridgeDynaCreate(Task* task) {
+    BridgeDynaCreate(task);
+    if (task && task->exec == BridgeDynaExec) task->exec = LcBridgeDynaExec;
+}
+
+void LcBridgeDynaExec(Task* task) {
+    TaskData1* d = task->data1;
+    BridgeWork* w = BridgeWorkOf(task);
+    if (SetObjectCullFarSet(task) || !w) return;
+    const bool charged = DynamiteCountGroup((u32)d->ang[0] & 0xFF) != 0;
+    if (charged && d->action != BRIDGE_FLYING) {
+        // Standing, or put back once the charges are there again (solid again as well).
+        if (d->action == BRIDGE_GONE) BridgeColliChildrenCreate(task);
+        ComObjNearBit(d, &d->pos, 100.0f);
+        w->offset = w->velocity = {0, 0, 0};
+        for (s32 i = 0; i < 3; i++)
+            w->ang[i] = w->spin[i] = 0;
+        d->action = BRIDGE_IN_PLACE;
+        return;
+    }
+    if (d->action == BRIDGE_IN_PLACE) {
+        Break(task, w);
+        d->action = BRIDGE_FLYING;
+    }
+    if (d->action == BRIDGE_FLYING) {
+        w->ang[0] += w->spin[0];
+        w->ang[2] += w->spin[2];
+        w->offset.x += w->velocity.x;
+        w->offset.y += w->velocity.y;
+        w->offset.z += w->velocity.z;
+        w->spin[0] = (s16)((f32)(s16)w->spin[0] * 0.995f);
+        w->spin[2] = (s16)((f32)(s16)w->spin[2] * 0.995f);
+        w->velocity.x *= 0.995f;
+        w->velocity.y = w->velocity.y * 0.995f - 0.05f;
+        w->velocity.z *= 0.995f;
+        if (w->offset.y < kGoneBelow) d->action = BRIDGE_GONE;
+    }
+    d->status &= ~0x100;
+}
