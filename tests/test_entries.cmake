@@ -7,7 +7,8 @@
 zel_test_entries(platform/gl_gpu_test.cpp
   basic "GlGpuTest.FlatDraws*:GlGpuTest.TexturedStrip*:GlGpuTest.DepthTest*:GlGpuTest.FogBlends*:GlGpuTest.TwoViewports*"
   buffers "GlGpuTest.IndexedBuffer*:GlGpuTest.RecordingAndOpenGl*:GlGpuTest.CompressedTextures*:GlGpuTest.CullingScissor*:GlGpuTest.TheBackBufferCaptured*"
-  samplers "GlGpuTest.SamplerAddressModes*:GlGpuTest.PaletteColourScale*")
+  samplers "GlGpuTest.SamplerAddressModes*"
+  programs "GlGpuTest.PaletteColourScale*")
 zel_test_entries(platform/gl_features_test.cpp
   lighting "GlFeatures.LightingChannels*:GlFeatures.TextureMatrices*")
 # A whole scene drawn by the OpenGL device, once per test.
