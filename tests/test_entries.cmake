@@ -22,6 +22,7 @@ zel_test_entries(port/desktop_window_test.cpp
 
 # Game sessions through the program's own path: one started game per test.
 zel_test_entries(src/Cart/ModeMain/cart_mode_test.cpp
+  whole_race "KartRace.CountDownThenCpuKartsDecideTheRace"
   story "KartRace.Story*")
 zel_test_entries(src/Pemu/garden_scenario_test.cpp
   life "GardenVisit.AChildAges*:GardenVisit.AWaterSurface*:GardenVisit.CollectedAnimals*:GardenVisit.AChildEats*"
