@@ -84,12 +84,30 @@ bool IsTestFile(const char* sourcePath, const std::string& file) {
     return tail == sourcePath || tail[-1] == '/';
 }
 
+// The positive patterns of a filter (those before a '-').
+std::vector<std::string> PositivePatterns(const std::string& filter) {
+    std::vector<std::string> patterns;
+    size_t end = filter.find('-');
+    if (end == std::string::npos) end = filter.size();
+    for (size_t begin = 0; begin < end;) {
+        size_t stop = filter.find(':', begin);
+        if (stop == std::string::npos || stop > end) stop = end;
+        if (stop > begin) patterns.push_back(filter.substr(begin, stop - begin));
+        begin = stop + 1;
+    }
+    return patterns;
+}
+
 // Sets the filter to the tests defined in file that the filter given already accepts: whole
 // suites where a suite lies wholly in the file, single tests otherwise. False (with a message)
-// when the binary holds no test of that file, or a test's full name is defined twice.
+// when the binary holds no test of that file, a positive pattern of the filter given matches none
+// of the file's tests (a CTest entry of part of a file names its tests; a renamed test must not
+// leave it running nothing), or a test's full name is defined twice.
 bool SelectFile(const std::string& file) {
     ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
     std::string given = GTEST_FLAG_GET(filter);
+    std::vector<std::string> patterns = PositivePatterns(given);
+    std::vector<bool> patternUsed(patterns.size(), false);
     std::map<std::string, const char*> defined; // full name -> its source file
     std::string selection;
     int inFile = 0;
@@ -111,6 +129,11 @@ bool SelectFile(const std::string& file) {
                 continue;
             }
             ++inFile;
+            for (size_t p = 0; p < patterns.size(); ++p) {
+                const std::string& pattern = patterns[p];
+                if (WildcardMatch(pattern.data(), pattern.data() + pattern.size(), name.c_str()))
+                    patternUsed[p] = true;
+            }
             if (FilterAccepts(given, name)) {
                 chosen.push_back(name);
             } else {
@@ -126,6 +149,13 @@ bool SelectFile(const std::string& file) {
     if (inFile == 0) {
         std::fprintf(stderr, "this binary holds no test defined in tests/%s\n", file.c_str());
         return false;
+    }
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        if (!patternUsed[p]) {
+            std::fprintf(stderr, "the filter pattern %s matches no test defined in tests/%s\n",
+                         patterns[p].c_str(), file.c_str());
+            return false;
+        }
     }
     // An empty selection (the given filter excludes every test of the file) runs nothing.
     GTEST_FLAG_SET(filter, selection.empty() ? std::string("-*") : selection);

@@ -38,7 +38,9 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
         logs_.Path(), std::map<std::string, std::string>{}, logs_ / "xvfb.log");
     if (!server_->Started()) return;
-    for (int i = 0; i < 200; ++i) {
+    // Up to a minute: on a machine busy with other work the server takes many seconds to listen,
+    // and a server given up on before it handles its signals leaves its socket behind.
+    for (int i = 0; i < 1200; ++i) {
         const std::string number = DisplayNumberIn(FileText(logs_ / "xvfb.log"));
         if (!number.empty()) {
             name_ = ":" + number;
@@ -51,7 +53,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 VirtualDisplay::~VirtualDisplay() {
     if (!server_) return;
     server_->Signal(SIGTERM);
-    server_->Wait(10000);
+    server_->Wait(60000);
 }
 
 std::string VirtualDisplay::Log() const {

@@ -15,7 +15,7 @@ std::string ToolPath(const std::string& name);
 class VirtualDisplay {
   public:
     // Starts Xvfb with one screen of the given geometry ("WxHxDepth") and waits until it listens
-    // (at most ten seconds).
+    // (at most a minute).
     explicit VirtualDisplay(const std::string& screen = "640x480x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
