@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/desktop_input.h"
+#include "platform/gl_context.h"
 #include "platform/video.h"
 
 #if ZEL_HAVE_SDL2
@@ -46,6 +47,7 @@ void* DesktopWindowCreate(const char* title, bool popup, int width, int height) 
     int wide = width > 0 ? width : 640, high = height > 0 ? height : 480;
     SDL_Window* w = nullptr;
 #if !defined(__SANITIZE_ADDRESS__)
+    GlSoftwareRasteriserChoose();
     // A window the OpenGL device can draw to directly; where the desktop has no OpenGL windows,
     // a plain one that frames are copied to.
     w = SDL_CreateWindow(text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wide, high,

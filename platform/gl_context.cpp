@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "platform/gl_functions.h"
 #include "platform/video.h"
 
@@ -77,7 +81,32 @@ static bool FinishContext(GlContext* c, void* (*loader)(const char*)) {
     return true;
 }
 
+// The processor's brand text is the emulator's own under qemu's TCG. The choice is not logged:
+// it is no fault, and the video lines stay one per back end that could not start.
+static bool RunningUnderEmulation() {
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned int words[12] = {};
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return false;
+    for (unsigned int i = 0; i < 3; i++)
+        __get_cpuid(0x80000002u + i, &words[i * 4], &words[i * 4 + 1], &words[i * 4 + 2], &words[i * 4 + 3]);
+    char brand[49] = {};
+    std::memcpy(brand, words, 48);
+    return std::strstr(brand, "QEMU") != nullptr;
+#else
+    return false;
+#endif
+}
+
+void GlSoftwareRasteriserChoose() {
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
+    if (std::getenv("GALLIUM_DRIVER") || !RunningUnderEmulation()) return;
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+}
+
 GlContext* GlContextOffscreen() {
+    GlSoftwareRasteriserChoose();
     auto getDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay display =
@@ -285,6 +314,7 @@ uint32_t GlContextResetStatus(GlContext* c) {
 
 #else
 
+void GlSoftwareRasteriserChoose() {}
 GlContext* GlContextOffscreen() {
     VideoLog("this build has no OpenGL; no OpenGL device");
     return nullptr;

@@ -11,6 +11,11 @@ namespace plat {
 struct GlFunctions;
 struct GlContext;
 
+// Under processor emulation (a 32-bit build run by qemu on a 64-bit machine) Mesa's JIT
+// rasteriser generates vector code the emulator runs wrongly (wrong colours, crashes in its
+// gathers), so its plain software rasteriser is chosen there, once, before any OpenGL library
+// starts; a GALLIUM_DRIVER the user set is kept. Elsewhere nothing changes.
+void GlSoftwareRasteriserChoose();
 GlContext* GlContextOffscreen();
 // A context of a desktop window (made with OpenGL in mind); null with one log line when the
 // desktop gives none, or when ZELVARO2_WINDOW_GL=egl refuses it (the frames are then drawn with

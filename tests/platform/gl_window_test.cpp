@@ -206,7 +206,13 @@ TEST_F(GlWindowTest, WithoutTheWindowsContextFramesAreDrawnWithEglAndCopied) {
         EXPECT_EQ(log_.find(c.line), 0u) << log_;
         EXPECT_NE(log_.find("frames are drawn with EGL and copied to the window\n"), std::string::npos)
             << log_;
-        EXPECT_EQ(log_.find("[video]", 1), std::string::npos) << log_; // one line
+        // One line for the fallback; a driver that cannot report resets (the plain software
+        // rasteriser chosen under processor emulation) says so on a line of its own.
+        const size_t next = log_.find("[video]", 1);
+        EXPECT_TRUE(next == std::string::npos ||
+                    log_.compare(next, std::string::npos,
+                                 "[video] the OpenGL context cannot report a reset; a lost context goes unseen\n") == 0)
+            << log_;
         ASSERT_EQ(DrawFrame(), GpuResult::Ok);
         ExpectFrameShown();
         TearDown();
