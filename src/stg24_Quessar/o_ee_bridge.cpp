@@ -54,6 +54,21 @@ void Create(Task* task, bool dyna) {
 }
 } // namespace
 
+void BridgeBreakLaunch(Task* task, BridgeWork* w) {
+    const TaskData1* d = task->data1;
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    const KZS_VECTOR up = {0.0f, 2.5f, 0.0f};
+    KZS_VECTOR at, dir;
+    kzCalcPoint(&m, &at, &kPivot, 0);
+    kzCalcPoint(&m, &dir, &up, 1);
+    SparkSpawn(&at, &dir, 18.0f);
+    w->velocity.x = (Random01() - 0.5f) * 2.0f + dir.x;
+    w->velocity.y = (Random01() - 0.5f) * 2.0f + dir.y;
+    w->velocity.z = (Random01() - 0.5f) * 2.0f + dir.z;
+}
+
 void BridgeColliChildrenCreate(Task* task) {
     const BridgeWork* w = BridgeWorkOf(task);
     if (!w || !task->data1) return;
@@ -90,17 +105,7 @@ void BridgeDynaExec(Task* task) {
         return;
     }
     if (d->action == BRIDGE_IN_PLACE) {
-        KZS_MATRIX m = ComObjIdentity;
-        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-        if (d->ang[1]) kzRotateY(&m, d->ang[1]);
-        const KZS_VECTOR up = {0.0f, 2.5f, 0.0f};
-        KZS_VECTOR at, dir;
-        kzCalcPoint(&m, &at, &kPivot, 0);
-        kzCalcPoint(&m, &dir, &up, 1);
-        SparkSpawn(&at, &dir, 18.0f);
-        w->velocity.x = (Random01() - 0.5f) * 2.0f + dir.x;
-        w->velocity.y = (Random01() - 0.5f) * 2.0f + dir.y;
-        w->velocity.z = (Random01() - 0.5f) * 2.0f + dir.z;
+        BridgeBreakLaunch(task, w);
         w->spin[0] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);
         w->spin[1] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);
         w->spin[2] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);

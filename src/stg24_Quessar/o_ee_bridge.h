@@ -30,3 +30,6 @@ void BridgeDraw(Task* task);
 void BridgeColliChildrenCreate(Task* task);
 void BridgeFree(Task* task);
 BridgeWork* BridgeWorkOf(const Task* task);
+// The break's launch, shared by the stages' bridges: sparks at the pivot and the piece's start
+// velocity (up the bridge's own up, plus -1..1 at random on each axis); the spin is each stage's.
+void BridgeBreakLaunch(Task* task, BridgeWork* w);

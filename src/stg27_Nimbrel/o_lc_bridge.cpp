@@ -1,9 +1,7 @@
 // The dark base's dynamite bridge (see o_lc_bridge.h).
 #include "src/stg27_Nimbrel/o_lc_bridge.h"
 
-#include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -11,7 +9,6 @@
 #include "src/task.h"
 
 namespace {
-const KZS_VECTOR kPivot = {0.0f, 3.366028f, 0.000726f};
 constexpr f32 kGoneBelow = -10000.0f;
 
 f32 Random01() {
@@ -34,18 +31,7 @@ void ColliChildrenRelease(Task* task) {
 }
 
 void Break(Task* task, BridgeWork* w) {
-    const TaskData1* d = task->data1;
-    KZS_MATRIX m = ComObjIdentity;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
-    const KZS_VECTOR up = {0.0f, 2.5f, 0.0f};
-    KZS_VECTOR at, dir;
-    kzCalcPoint(&m, &at, &kPivot, 0);
-    kzCalcPoint(&m, &dir, &up, 1);
-    SparkSpawn(&at, &dir, 18.0f);
-    w->velocity.x = (Random01() - 0.5f) * 2.0f + dir.x;
-    w->velocity.y = (Random01() - 0.5f) * 2.0f + dir.y;
-    w->velocity.z = (Random01() - 0.5f) * 2.0f + dir.z;
+    BridgeBreakLaunch(task, w);
     // Random -6..6 degrees a frame about x and about z.
     w->spin[0] = (s32)((Random01() - 0.5f) * 12.0f * 182.04445f);
     w->spin[2] = (s32)((Random01() - 0.5f) * 12.0f * 182.04445f);
