@@ -61,6 +61,10 @@ bool PlayerPoseFrozen(const TaskData1* data1, const PlayerWork* pw);
 void PlayerSpecialAttackClear(s32 player);
 KZS_VECTOR PlayerFloorUp(KZS_ANGLE angleX, KZS_ANGLE angleZ);
 
+// The status part of taking up the stop request: the data1 status keeps only its ground bits, the
+// pending request and bits 0x40 and 0x80 (no path, holding or input lock); the barriers, the
+// missed mark and invincibility go, and so does the carrier.
+void PlayerStopStatus(TaskData1* data1, PlayerWork* pw);
 // Per frame, first in every character exec / transition function.
 void PlayerPreExec(Task* task, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 s32 PlayerDamageCheck(TaskData1* data1, PlayerWork* pw);

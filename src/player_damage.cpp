@@ -316,6 +316,12 @@ void KnockedAway(Task* attacker, TaskData1* d, PlayerWork* pw) {
 
 } // namespace
 
+void PlayerStopStatus(TaskData1* d, PlayerWork* pw) {
+    d->status &= 0x10C3;
+    pw->status &= (u16) ~(PLWS_NBARRIER | PLWS_TBARRIER | PLWS_MISSED | PLWS_INVINCIBLE);
+    pw->carrier = nullptr;
+}
+
 void PlayerPreExec(Task* task, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     if (!task || !d || !w || !pw) return;
     PlayerWork64* m = PlayerMove(w);
@@ -325,9 +331,7 @@ void PlayerPreExec(Task* task, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     GravityObjects(task, d, m, pw, still);
     GroundSnap(d, m, pw);
     if ((d->status & PLST_REQUEST) && d->index == PLREQ_STOP) {
-        d->status &= 0x10C3;
-        pw->status &= (u16) ~(PLWS_NBARRIER | PLWS_TBARRIER | PLWS_MISSED | PLWS_INVINCIBLE);
-        pw->carrier = nullptr;
+        PlayerStopStatus(d, pw);
         PlayerMotionCtrl& mc = pw->motion;
         if (mc.mode == PLMOT_BLEND && mc.entries) {
             mc.mode = mc.entries[mc.cur].mode;

@@ -467,6 +467,16 @@ void PlayerRespawnReset(s32 i) {
     PlayerHoldRelease(d, pw);
 }
 
+void PlayerRestartReset(s32 i) {
+    if (!Valid(i) || !PlayerTaskTbl[i] || !PlayerData1Tbl[i] || !PlayerWorkTbl[i]) return;
+    TaskData1* d = PlayerData1Tbl[i];
+    PlayerWork* pw = PlayerWorkTbl[i];
+    PlayerRequest(i, PLREQ_STOP, 0);
+    PlayerHoldRelease(d, pw);
+    d->status &= (u16)~PLST_PATH;
+    pw->path = nullptr;
+}
+
 void PlayerCatchUpAttack(s32 i) {
     if (i < 0 || i > 1 || !PlayerWorkTbl[i]) return;
     const s32 base = PlayerWorkTbl[i]->baseChar;

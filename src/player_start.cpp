@@ -15,6 +15,7 @@
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_miss.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -208,8 +209,7 @@ void PlayersRestart() {
     }
     for (s32 p = 0; p < 2; p++) {
         if (PlayerTaskTbl[p]) {
-            if (PlayerWorkTbl[p]) PlayerWorkTbl[p]->status = 0;
-            if (PlayerData1Tbl[p]) PlayerData1Tbl[p]->status = 0;
+            PlayerRestartReset(p);
             PlayerPutAtStart(p);
         } else if (lastFrame != RealFrameCount) {
             lastFrame = RealFrameCount;

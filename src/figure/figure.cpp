@@ -17,6 +17,8 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_action.h"
+#include "src/player_request.h"
 #include "src/task.h"
 
 namespace {
@@ -105,6 +107,16 @@ void CharacterPlainExec(Task* task) {
     TaskData1* d = task->data1;
     PlayerWork* w = WorkOf(task);
     if (!d || !w) return;
+    // The stop request (every restart posts it) is taken up as every character takes it up: the
+    // walker stands, out of its path and with the missed mark gone. Any other request stays
+    // pending: the walker has no action to enter for it.
+    if ((d->status & PLST_REQUEST) && d->index == PLREQ_STOP) {
+        PlayerStopStatus(d, w);
+        d->action = PLACT_STAND;
+        w->actCount = 0;
+        d->status &= (u16)~PLST_REQUEST;
+        d->index = 0;
+    }
     const s32 p = w->pl;
     if (p >= 0 && p < 2 && PadInputOn && PlayerPadOn[p] && PlayerStick[p].magnitude > 0.0f) {
         const KZS_ANGLE a = (KZS_ANGLE)(PlayerStick[p].angle & 0xFFFF);

@@ -3,8 +3,9 @@
 // super forms of the space fight by theirs. Any other number (a damaged setting or save) is logged
 // and gets a plain walker, so that the stage never runs without its player: one level-1 task per
 // player that registers the player, keeps its position history, walks 2 units a step in the
-// direction of its stick and falls 2 units a step onto the floor its ground probe finds. Its
-// exact motion also makes it the scenarios' character of choice where the rules of a real
+// direction of its stick and falls 2 units a step onto the floor its ground probe finds; of the
+// requests posted to it, it takes up the stop request (it stands) and leaves the others pending.
+// Its exact motion also makes it the scenarios' character of choice where the rules of a real
 // character are not what they check.
 #pragma once
 #include "src/gametypes.h"

@@ -13,7 +13,10 @@
 #include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
+#include "src/path.h"
 #include "src/player.h"
+#include "src/player_action.h"
+#include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -192,6 +195,53 @@ TEST_F(PlayerStart, PlacedBodyRefusesPushesUntilTheNextFrameStart) {
     for (const Case& c : cases) {
         other.kind = c.kind;
         EXPECT_EQ(ColliPushAllowed(d->colli, &other, &body, &pusher), c.later) << c.kind;
+    }
+}
+
+// A restart puts a player that had missed on a path, holding an object, back in play: the restart
+// posts the stop request, lets the object go and forgets the path; the player's next exec takes
+// the request up, for a character with its module as for the plain walker: it stands, the missed
+// mark and the barriers are gone and no request is left pending (a path controller may take it).
+TEST_F(PlayerStart, RestartStopsThePlayerAndItsNextExecTakesTheStopUp) {
+    PathData path{1, 0, 0.0f, nullptr, nullptr};
+    struct Case {
+        u8 character;
+        f32 startX; // stage 3's start of the character's kind (8 has no table: the origin)
+    } cases[] = {{0, 1.61f}, {8, 0.0f}};
+    for (const Case& c : cases) {
+        const u8 character = c.character;
+        TaskReleaseAll();
+        probe.flushAll();
+        Player1Char = character;
+        PlayersCreate();
+        Task* task = PlayerTaskTbl[0];
+        TaskData1* d = PlayerData1Tbl[0];
+        PlayerWork* pw = PlayerWorkTbl[0];
+        ASSERT_TRUE(task && d && pw) << int(character);
+        Task* held = TaskSpawn(TASK_DATA1, 2, nullptr, "Held");
+        ASSERT_TRUE(held && held->data1);
+        held->data1->status = 0x8000;
+        pw->held = held;
+        pw->path = &path;
+        pw->status = PLWS_NBARRIER | PLWS_MISSED;
+        d->action = PLACT_KNOCKED_OUT;
+        d->status = PLST_GROUND | PLST_PATH | PLST_HOLDING | PLST_NO_INPUT;
+        d->pos = {5.0f, 6.0f, 7.0f};
+
+        PlayersRestart();
+        EXPECT_EQ(d->status & PLST_REQUEST, PLST_REQUEST) << int(character);
+        EXPECT_EQ(d->index, 36) << int(character);
+        EXPECT_EQ(d->status & (PLST_PATH | PLST_HOLDING), 0) << int(character);
+        EXPECT_EQ(pw->path, nullptr) << int(character);
+        EXPECT_EQ(pw->held, nullptr) << int(character);
+        EXPECT_EQ(held->data1->status & 0x8000, 0) << int(character);
+        EXPECT_FLOAT_EQ(d->pos.x, c.startX) << int(character);
+
+        task->exec(task);
+        EXPECT_EQ(d->status & (PLST_REQUEST | PLST_NO_INPUT), 0) << int(character);
+        EXPECT_NE(d->index, 36) << int(character);
+        EXPECT_EQ(d->action, PLACT_STAND) << int(character);
+        EXPECT_EQ(pw->status & (PLWS_NBARRIER | PLWS_MISSED), 0) << int(character);
     }
 }
 
