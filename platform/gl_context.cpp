@@ -5,11 +5,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 #include "platform/gl_functions.h"
+#include "platform/processor.h"
 #include "platform/video.h"
 
 #if ZEL_HAVE_GL
@@ -81,27 +78,13 @@ static bool FinishContext(GlContext* c, void* (*loader)(const char*)) {
     return true;
 }
 
-// The processor's brand text is the emulator's own under qemu's TCG. The choice is not logged:
-// it is no fault, and the video lines stay one per back end that could not start.
-static bool RunningUnderEmulation() {
-#if defined(__i386__) || defined(__x86_64__)
-    unsigned int words[12] = {};
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return false;
-    for (unsigned int i = 0; i < 3; i++)
-        __get_cpuid(0x80000002u + i, &words[i * 4], &words[i * 4 + 1], &words[i * 4 + 2], &words[i * 4 + 3]);
-    char brand[49] = {};
-    std::memcpy(brand, words, 48);
-    return std::strstr(brand, "QEMU") != nullptr;
-#else
-    return false;
-#endif
-}
-
+// The choice is not logged: it is no fault, and the video lines stay one per back end that could
+// not start.
 void GlSoftwareRasteriserChoose() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
-    if (std::getenv("GALLIUM_DRIVER") || !RunningUnderEmulation()) return;
+    if (std::getenv("GALLIUM_DRIVER") || !ProcessorEmulated()) return;
     setenv("GALLIUM_DRIVER", "softpipe", 0);
 }
 

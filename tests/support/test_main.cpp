@@ -5,6 +5,8 @@
 // narrows that file's tests further.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "engine/deferred_free.h"
 #include "engine/log.h"
+#include "platform/processor.h"
 
 // Sanitizer defaults of the test binaries (the ASAN_OPTIONS environment variable still wins).
 // Many tests start and end whole game sessions in one process; with the default quarantine the
@@ -162,6 +165,48 @@ bool SelectFile(const std::string& file) {
     return true;
 }
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__) && defined(__i386__)
+#include <sys/mman.h>
+
+namespace {
+// Under qemu's user-mode emulation a 32-bit program's shared libraries and stack are placed
+// just below 0x40000000, inside AddressSanitizer's shadow memory, so the sanitizer maps its
+// shadow only in part. The emulator hands out new mappings downwards from there; after a few
+// hundred of them (a test program loads a data module, a heap and threads per test) one lands
+// in a hole of the unmapped shadow, or, wrapped round to the top of the address space, in
+// memory whose shadow is the libraries', and the sanitizer stops on a failed check. Reserving
+// those holes and the top quarter keeps every later mapping in memory the sanitizer covers.
+void ReserveFree(unsigned long long from, unsigned long long to) {
+    std::vector<std::pair<unsigned long long, unsigned long long>> used;
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[512];
+        unsigned long long a = 0, b = 0;
+        while (std::fgets(line, sizeof line, maps))
+            if (std::sscanf(line, "%llx-%llx", &a, &b) == 2) used.emplace_back(a, b);
+        std::fclose(maps);
+    }
+    std::sort(used.begin(), used.end());
+    unsigned long long at = from;
+    used.emplace_back(to, to);
+    for (const auto& [a, b] : used) {
+        if (b <= at) continue;
+        const unsigned long long end = a < to ? a : to;
+        if (end > at)
+            mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(at)), static_cast<size_t>(end - at), PROT_NONE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+        if (b >= to) break;
+        at = b > at ? b : at;
+    }
+}
+
+__attribute__((constructor)) void ReserveShadowHolesUnderEmulation() {
+    if (!plat::ProcessorEmulated()) return;
+    ReserveFree(0x20000000ull, 0x40000000ull);
+    ReserveFree(0xC0000000ull, 0x100000000ull);
+}
+} // namespace
+#endif
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
