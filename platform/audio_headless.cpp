@@ -467,6 +467,10 @@ void HeadlessStreamKit::Render(float* samples, int32_t frames, int32_t channels)
     std::lock_guard<std::mutex> g(lock_);
     for (auto& [id, h] : handles_) {
         StreamInfo& s = h.info;
+        // A stream is heard from the server step that has read its header on, as a started
+        // stream of the kit is: the volume and pans its owner sets right after the start apply
+        // from its first sample, however the output's thread falls against the frame.
+        if (s.state == StreamState::DecodingHeader || s.state == StreamState::Preparing) continue;
         if (!h.sounding || s.paused || s.header.samples == 0) continue;
         const float gain = s.volume <= -960 ? 0.0f : std::pow(10.0f, (float)s.volume / 200.0f);
         // Pitch: whole and hundredths of the kit's unit, forty of which make a tenfold rate;

@@ -163,8 +163,11 @@ TEST_F(AudioMixTest, StreamsAreMixedIntoTheOutputWhileTheDeviceIsOpen) {
     };
 
     // The song at -6 dB: its sides as stored, silence past the stored frames, then its end.
+    // Nothing sounds before the kit's server has read the header.
     kit.StartFile(song, file.c_str(), false);
+    ExpectNear(Side(mix(2), 1), {0, 0}, "song before its header is read");
     kit.VolumeSet(song, -60);
+    kit.ServerStep();
     const float g = std::pow(10.0f, -0.3f);
     std::vector<float> left, right;
     for (int i = 0; i < 12; ++i) {
@@ -175,12 +178,13 @@ TEST_F(AudioMixTest, StreamsAreMixedIntoTheOutputWhileTheDeviceIsOpen) {
     ExpectNear(Side(block, 0), left, "song left");
     ExpectNear(Side(block, 1), right, "song right");
     ExpectNear(Side(mix(2), 1), {0, 0}, "after the song");
-    EXPECT_EQ(kit.State(song), plat::StreamState::DecodingHeader); // its virtual clock has not moved
+    EXPECT_EQ(kit.State(song), plat::StreamState::Playing); // its virtual clock has not moved on
 
     // A voice clip from the archive panned fully left, at half the output's rate (interpolated);
     // paused, it holds its place.
     kit.StartArchived(voice, 30, 0);
     kit.ChannelPanSet(voice, 0, -15);
+    kit.ServerStep();
     ExpectNear(Side(mix(3), 0), {0, 0.25f, 0.5f}, "voice");
     kit.Pause(voice, true);
     ExpectNear(Side(mix(2), 0), {0, 0}, "paused voice");
@@ -195,6 +199,7 @@ TEST_F(AudioMixTest, StreamsAreMixedIntoTheOutputWhileTheDeviceIsOpen) {
         plat::StreamHeaderImage({48000, 2, 10}) + plat::PcmImage(stereo.data(), stereo.size());
     kit.StartMemory(song, image.data(), image.size());
     kit.OutputChannelsSet(song, 1);
+    kit.ServerStep();
     const float both = (1024 / 32768.0f + 0.5f) / 2 * kCentre * g;
     block = mix(2);
     ExpectNear(Side(block, 0), {0.25f * kCentre * g, both}, "memory song");
@@ -203,6 +208,7 @@ TEST_F(AudioMixTest, StreamsAreMixedIntoTheOutputWhileTheDeviceIsOpen) {
     // A looping song starts over after its ten frames; stopped, it is silent.
     kit.OutputChannelsSet(song, 2);
     kit.StartFile(song, file.c_str(), true);
+    kit.ServerStep();
     block = mix(12);
     EXPECT_NEAR(block[10 * kChannels + 1], 0.5f * g, 1e-4f);
     EXPECT_NEAR(block[11 * kChannels], 1024 / 32768.0f * g, 1e-4f);
@@ -211,6 +217,7 @@ TEST_F(AudioMixTest, StreamsAreMixedIntoTheOutputWhileTheDeviceIsOpen) {
 
     // With the device closed nothing is added.
     kit.StartFile(song, file.c_str(), true);
+    kit.ServerStep();
     kit.DeviceClose();
     ExpectNear(Side(mix(2), 1), {0, 0}, "device closed");
     kit.Shutdown();
