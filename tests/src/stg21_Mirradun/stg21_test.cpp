@@ -229,10 +229,13 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     ASSERT_EQ(column.size(), 1u);
     // The column follows the motion at the pillar's time (here linear in it).
     EXPECT_NEAR(column[0]->data1->ang[0], Stg21PillarTime(pillar) * 0x3000 / 159.0f, 2.0f);
-    // The chunks are drawn tinted grey, darker as they age.
+    // The chunks are drawn tinted grey, darker as they age (their own display is run again after
+    // each frame: the frame's later displays, the explosion's among them, set colours of their own).
     u32 grey = 0x100;
     for (int i = 0; i < 3; i++) {
         Frame();
+        ASSERT_NE(chunks[0]->disp, nullptr);
+        chunks[0]->disp(chunks[0]);
         const u32 c = MaterialScratch[5];
         EXPECT_EQ(c >> 24, 0xFEu);
         EXPECT_EQ((c >> 16) & 0xFF, c & 0xFF);
