@@ -10,7 +10,6 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_sight.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/Text.h"
@@ -150,7 +149,9 @@ void Create(Task* task, u8 index) {
 }
 
 bool Visible(const TaskData1* d) {
-    return !Sight(d) || SightShownHere();
+    if (!Sight(d)) return true;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    return (SunglassesMask & (1u << screen)) != 0;
 }
 
 void Draw(const TaskData1* d, const SearchBoxWork* w) {
