@@ -144,9 +144,7 @@ void StageHooksInstall(u32 set) {
     for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
         if (!(set & StageHookBit(i))) continue;
         const HookSlot h = Slot(i);
-        if (*h.slot) continue;
-        *h.slot = h.fallback;
-        if (i == STAGE_HOOK_SPLASH) SplashTexLoad();
+        if (!*h.slot) *h.slot = h.fallback;
     }
 }
 
@@ -154,9 +152,7 @@ void StageHooksClear(u32 set) {
     for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
         if (!(set & StageHookBit(i))) continue;
         const HookSlot h = Slot(i);
-        if (!h.fallback || *h.slot != h.fallback) continue;
-        *h.slot = nullptr;
-        if (i == STAGE_HOOK_SPLASH) SplashTexRelease();
+        if (h.fallback && *h.slot == h.fallback) *h.slot = nullptr;
     }
 }
 
