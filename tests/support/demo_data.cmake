@@ -3,9 +3,12 @@
 # the set it writes. Beside its own drawn land of the play stages it holds the synthetic stage
 # module's other parts (tools/stage_data/*_data.cpp: the arenas' floor, the bosses', garden's,
 # creature's and kart's tables, the looked-up models).
+# The shapes of every name the program looks up come with them (tools/stage_data/shape_exports.cmake).
+include(${CMAKE_SOURCE_DIR}/tools/stage_data/shape_exports.cmake)
 file(GLOB _demoDataParts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/stage_data/*_data.cpp)
 add_library(zel_demo_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/demo_data/demo_data_module.cpp
-  ${_demoDataParts})
+  ${_demoDataParts} ${ZEL_SHAPE_EXPORTS_CPP})
+add_dependencies(zel_demo_data_module zel_shape_exports)
 set_target_properties(zel_demo_data_module PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_dependencies(zl_test_support zel_demo_data_module)
 target_compile_definitions(zl_test_support PRIVATE

@@ -1,0 +1,179 @@
+// The data modules' shapes: every model, motion and texture-list name the program's sources look
+// up (found here by a scan of src/ of our own) is an export of the tests' data module and of the
+// demo set's, loaded through the program's own module path; and each form draws on the
+// recording device, each shape kind with a vertex count of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "tests/support/demo_data.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+#include "tools/stage_data/shape_writer.h"
+
+namespace {
+
+const char* const kPrefixes[] = {"object_", "meshobject_", "mesh_", "texlist_", "motion_", "shape_"};
+
+bool NameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every string literal of the program's sources that is a whole name with one of the prefixes.
+std::set<std::string> LookedUpNames() {
+    std::set<std::string> names;
+    const char* root = std::getenv("ZEL_SOURCE_DIR");
+    if (!root) return names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "src")) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc")) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
+            size_t end = q + 1;
+            while (end < text.size() && NameChar(text[end]))
+                end++;
+            if (end >= text.size() || text[end] != '"') continue;
+            const std::string name = text.substr(q + 1, end - q - 1);
+            for (const char* p : kPrefixes) {
+                const size_t n = std::strlen(p);
+                if (name.size() > n && name.compare(0, n, p) == 0) names.insert(name);
+            }
+            q = end; // the closing quote opens no literal
+        }
+    }
+    return names;
+}
+
+std::string PrefixOf(const std::string& name) {
+    return name.substr(0, name.find('_') + 1);
+}
+
+class ShapeExports : public ::testing::Test {
+  protected:
+    void Load(const std::string& module) {
+        res.Put("DLL/Win32/Data_DLL.dll", module);
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override { DataLibraryUnload(); }
+    ResourceFolder res;
+};
+
+TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
+    const std::set<std::string> names = LookedUpNames();
+    ASSERT_GT(names.size(), 100u) << "the scan of src/ found too few names";
+    // Names the scan must see (the item box's, a texture list, a motion).
+    for (const char* n : {"object_itembox_base", "texlist_advShareData", "motion_eGet_emblem"})
+        EXPECT_EQ(names.count(n), 1u) << n;
+    for (const std::string& module : {StageDataModuleBytes(), DemoDataModuleBytes()}) {
+        Load(module);
+        for (const std::string& n : names)
+            EXPECT_NE(GetDataExport(n.c_str()), nullptr) << n << " has no export";
+        DataLibraryUnload();
+    }
+}
+
+// Trees the synthetic module makes by hand that their own displays draw (through node hooks and
+// their bosses' routines), not through the plain tree draw.
+const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "object_brommik"};
+
+// Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
+// a tree of mesh models, a mesh model, a node motion and a shape motion (over one of the trees).
+// Every texture list holds its entries. The four shape kinds show in the draw log by their vertex
+// counts (the library joins a shape's quads into one strip): box 34, ring 286, disc 70, sprite 10.
+TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
+    GpuFixture fx;
+    Load(StageDataModuleBytes());
+    std::set<std::string> names = LookedUpNames();
+    std::map<std::string, int> drawnByPrefix;
+    std::set<uint32_t> objectCounts;
+    KZS_OBJECT* posed = nullptr; // the first tree drawn: the motions pose it
+    auto draw = [&](const std::string& n) {
+        void* e = GetDataExport(n.c_str());
+        ASSERT_NE(e, nullptr) << n;
+        const std::string prefix = PrefixOf(n);
+        if (prefix == "texlist_") {
+            const auto* list = static_cast<KZS_TEXTURE_LIST*>(e);
+            EXPECT_TRUE(list->count == 0 || list->entries != nullptr) << n;
+            return;
+        }
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        if (prefix == "object_") {
+            kzDrawObject(static_cast<KZS_OBJECT*>(e));
+        } else if (prefix == "meshobject_") {
+            kzDrawMeshObject(static_cast<KZS_OBJECT*>(e));
+        } else if (prefix == "mesh_") {
+            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(e));
+        } else if (prefix == "motion_") {
+            kzDrawMotion(static_cast<KZS_MOTION*>(e), posed, 10.0f);
+        } else if (prefix == "shape_") {
+            kzDrawShapeMotion(nullptr, static_cast<KZS_MOTION*>(e), posed, 10.0f, kzNodeDrawModel, 0);
+        }
+        if (fx.gpu.draws.size() == before) {
+            if (!kHandMadeTrees.count(n)) ADD_FAILURE() << n << " drew nothing";
+            return;
+        }
+        drawnByPrefix[prefix]++;
+        if (prefix == "object_") {
+            if (!posed) posed = static_cast<KZS_OBJECT*>(e);
+            objectCounts.insert(fx.gpu.draws.back().vertexCount);
+        }
+    };
+    for (const std::string& n : names)
+        if (PrefixOf(n) == "object_") draw(n);
+    ASSERT_NE(posed, nullptr);
+    for (const std::string& n : names)
+        if (PrefixOf(n) != "object_") draw(n);
+    EXPECT_GT(drawnByPrefix["object_"], 100);
+    EXPECT_GT(drawnByPrefix["motion_"], 0);
+    EXPECT_GT(drawnByPrefix["shape_"], 0);
+    for (uint32_t count : {34u, 286u, 70u, 10u})
+        EXPECT_EQ(objectCounts.count(count), 1u) << count;
+}
+
+// The mesh forms of the writer (no name the program looks up asks for them yet): a mesh model
+// and a tree of one draw their quads as one strip (two joining vertices between quads).
+TEST(ShapeWriter, MeshFormsDrawTheirQuads) {
+    GpuFixture fx;
+    const struct {
+        const char* name;
+        ShapeForm form;
+        size_t quads;
+    } kCases[] = {{"mesh_test_ring", ShapeForm::Mesh, 48}, {"meshobject_test_box", ShapeForm::MeshObject, 6},
+                  {"mesh_test_shadow", ShapeForm::Mesh, 12}, {"meshobject_test_spark", ShapeForm::MeshObject, 2}};
+    for (const auto& c : kCases) {
+        ShapeStore store(c.name, c.form);
+        KZS_OBJECT node = ShapeNode(&store.mesh.model);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        if (c.form == ShapeForm::Mesh) kzDrawMeshModel(&store.mesh.model);
+        else kzDrawMeshObject(&node);
+        EXPECT_EQ(store.mesh.model.radius, kShapeRadius) << c.name;
+        EXPECT_GT(fx.gpu.draws.size(), before) << c.name;
+        size_t vertices = 0;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            vertices += fx.gpu.draws[i].vertexCount;
+        EXPECT_EQ(vertices, 6 * c.quads - 2) << c.name;
+    }
+}
+
+} // namespace

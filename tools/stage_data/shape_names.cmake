@@ -1,0 +1,25 @@
+# Writes the data modules' shape exports: every string literal of the program's sources (src/)
+# that names a model, motion or texture list by its prefix (object_, meshobject_, mesh_,
+# texlist_, motion_, shape_) gets an export of that form (tools/stage_data/shape_writer.h).
+# Run as a script: cmake -DSOURCE_DIR=<checkout> -DOUTPUT=<file.cpp> -P shape_names.cmake
+# The output is rewritten only when the list of names changed.
+file(GLOB_RECURSE _sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.inc)
+set(_names "")
+foreach(f ${_sources})
+  file(READ ${f} _text)
+  string(REGEX MATCHALL "\"(object|meshobject|mesh|texlist|motion|shape)_[A-Za-z0-9_]+\"" _found "${_text}")
+  list(APPEND _names ${_found})
+endforeach()
+list(REMOVE_DUPLICATES _names)
+list(SORT _names)
+set(_out "// Made by tools/stage_data/shape_names.cmake: a shape for every name the program looks up.\n")
+string(APPEND _out "#include \"tools/stage_data/shape_writer.h\"\n")
+foreach(q ${_names})
+  string(REPLACE "\"" "" n "${q}")
+  string(REGEX REPLACE "_.*$" "" prefix "${n}")
+  string(TOUPPER "${prefix}" macro)
+  string(APPEND _out "ZEL_SHAPE_${macro}(${n})\n")
+endforeach()
+file(WRITE ${OUTPUT}.new "${_out}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

@@ -1,0 +1,103 @@
+// Shapes of our own for the models, motions and texture lists the program looks up by export
+// name. The prefix of a name says the form the program reads it in:
+//   object_      a tree of chunk models (one node)      meshobject_  a tree of mesh models
+//   mesh_        one mesh model                         texlist_     a texture list of one entry
+//   motion_      a node motion (the root turns)         shape_       a shape motion (a swell)
+// and words in the name choose the shape and its colour: a ring ("ring", "torus"), a flat disc
+// ("shadow", "disc", "plate", "water", ...), a flat sprite ("spark", "flash", "glow", "beam",
+// ...) or else a box standing on its origin. Each shape kind has a vertex count of its own, so a
+// draw log tells them apart (the library joins a shape's quads into one strip: box 34 vertices,
+// ring 286, disc 70, sprite 10).
+//
+// Every exported record is constant-initialised and points into a store of its own that the
+// store's constructor fills when the module loads; the exports are weak, so a record written by
+// hand under the same name replaces the shape, and since nothing at load time writes through
+// the exported name, a replaced shape leaves the hand-made record untouched. No two names share
+// a store (the program writes into the trees and lists it draws).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kztexture.h"
+#include "tests/support/chunk_shapes.h"
+
+enum class ShapeForm { Object, MeshObject, Mesh, TexList, Motion, ShapeMotion };
+enum class ShapeKind { Box, Ring, Disc, Sprite };
+
+// The kind and the colour (ARGB) a name asks for.
+ShapeKind ShapeKindOf(const char* name);
+uint32_t ShapeColourOf(const char* name);
+// The quads of a kind in a colour.
+std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb);
+
+// Every shape lies within this sphere about its model's centre.
+constexpr float kShapeCentreY = 5.0f;
+constexpr float kShapeRadius = 13.0f;
+// Node entries of a shape's motions: the first animates, the others keep their nodes' own pose.
+constexpr int kShapeMotionNodes = 32;
+constexpr uint32_t kShapeMotionFrames = 60;
+constexpr uint32_t kShapeMorphFrames = 30;
+
+// The records one name's export points into.
+struct ShapeStore {
+    ShapeStore(const char* name, ShapeForm form);
+    ShapeStore(const ShapeStore&) = delete;
+    ShapeStore& operator=(const ShapeStore&) = delete;
+
+    ChunkShape chunk;
+    KZS_CHUNK_MODEL chunkModel{};
+    MeshShapeModel mesh;
+    KZS_TEXTURE_NAME entry{};
+    void* nodes[kShapeMotionNodes][2]{}; // per node: key pointer, key count
+    KZS_KEY_ANGLE3 turn[4]{};
+    KZS_SHAPE_KEY morph[2]{};
+    std::vector<float> morphValues[2];
+};
+
+// Fills the store with the shape of name in form: the one writer all generated exports use.
+void ShapeWrite(ShapeStore* store, const char* name, ShapeForm form);
+
+constexpr KZS_OBJECT ShapeNode(void* model) {
+    return {0, model, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
+}
+
+// The exports (see the generated list of the names the program looks up).
+#define ZEL_SHAPE_EXPORT __attribute__((weak, visibility("default"))) constinit
+#define ZEL_SHAPE_STORE(n, form)                                                                        \
+    namespace {                                                                                         \
+    ShapeStore n##_shape(#n, ShapeForm::form);                                                          \
+    }
+#define ZEL_SHAPE_OBJECT(n)                                                                             \
+    ZEL_SHAPE_STORE(n, Object)                                                                          \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_OBJECT n = ShapeNode(&n##_shape.chunkModel);                                   \
+    }
+#define ZEL_SHAPE_MESHOBJECT(n)                                                                         \
+    ZEL_SHAPE_STORE(n, MeshObject)                                                                      \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_OBJECT n = ShapeNode(&n##_shape.mesh.model);                                   \
+    }
+#define ZEL_SHAPE_MESH(n)                                                                               \
+    ZEL_SHAPE_STORE(n, Mesh)                                                                            \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_MESH_MODEL n = {n##_shape.mesh.attrs, nullptr, &n##_shape.mesh.mesh, nullptr, 1, 0, \
+                                         {0.0f, kShapeCentreY, 0.0f}, kShapeRadius};                   \
+    }
+#define ZEL_SHAPE_TEXLIST(n)                                                                            \
+    ZEL_SHAPE_STORE(n, TexList)                                                                         \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_TEXTURE_LIST n = {&n##_shape.entry, 1};                                        \
+    }
+#define ZEL_SHAPE_MOTION(n)                                                                             \
+    ZEL_SHAPE_STORE(n, Motion)                                                                          \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_MOTION n = {n##_shape.nodes, kShapeMotionFrames, 0x2, 1};                      \
+    }
+#define ZEL_SHAPE_SHAPE(n)                                                                              \
+    ZEL_SHAPE_STORE(n, ShapeMotion)                                                                     \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_MOTION n = {n##_shape.nodes, kShapeMorphFrames, 0x10, 1};                      \
+    }
