@@ -238,6 +238,9 @@ extern KZS_MATRIX GolemPieceMatrix[GOLEM_PIECES][2];
 void GolemPiecesFallback(Task* golem);
 // Moves a piece's land slot to the matrix and fills its carry record (distance: the near reach).
 void PieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance);
+// Golem E's piece at its node: PieceUpdate, and the piece's data1 takes the node's position and
+// rotation.
+void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance);
 void GolemDisplay(Task* task);
 s32 GolemNodeCallback(KZS_OBJECT* node);
 Task* BodyPieceCreate(Task* golem, s32 index);

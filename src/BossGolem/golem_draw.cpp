@@ -279,6 +279,15 @@ void GolemPiecesFallback(Task* golem) {
     }
 }
 
+void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance) {
+    PieceUpdate(piece, slot, world, distance);
+    if (!piece || !piece->data1 || !world) return;
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    TaskData1* d = piece->data1;
+    kzCalcPoint(world, &d->pos, &origin, 0);
+    MatrixEulerA(world, &d->ang[0], &d->ang[1], &d->ang[2]);
+}
+
 s32 GolemNodeCallback(KZS_OBJECT* node) {
     Task* golem = GolemTask;
     GolemWork* w = GolemWorkPtr;
@@ -286,7 +295,12 @@ s32 GolemNodeCallback(KZS_OBJECT* node) {
     KZS_MATRIX world;
     kzMultiplyMatrix(&g_invView, &world, kzMatrixStack.current);
     const s32 i = PieceOf(node);
-    if (i >= 0 && GolemPieceTasks[i]) {
+    if (i >= 0 && GolemPieceTasks[i] && w->quickMode) {
+        // Golem E: every piece is placed at its node (its exec enlists it as a shot target);
+        // there are no stairs.
+        GolemEPieceUpdate(GolemPieceTasks[i], static_cast<KZS_OBJECT*>(w->pieceSlots[i]), &world, kPieceDistance[i]);
+        if (i == 1) GolemHeadMatrix = world;
+    } else if (i >= 0 && GolemPieceTasks[i]) {
         Task* piece = GolemPieceTasks[i];
         auto* slot = static_cast<KZS_OBJECT*>(w->pieceSlots[i]);
         PieceUpdate(piece, slot, &world, kPieceDistance[i]);

@@ -21,6 +21,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "tests/support/demo_data.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -104,6 +105,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
     std::map<std::string, int> drawnByPrefix;
     std::set<uint32_t> objectCounts;
     KZS_OBJECT* posed = nullptr; // the first tree drawn: the motions pose it
+    int landNodes = 0;
     auto draw = [&](const std::string& n) {
         void* e = GetDataExport(n.c_str());
         ASSERT_NE(e, nullptr) << n;
@@ -111,6 +113,16 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
         if (prefix == "texlist_") {
             const auto* list = static_cast<KZS_TEXTURE_LIST*>(e);
             EXPECT_TRUE(list->count == 0 || list->entries != nullptr) << n;
+            return;
+        }
+        if (prefix == "object_" && n.find("_cl_") != std::string::npos) {
+            // A collision model: a land node whose model has bounds and no polygons.
+            const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
+            ASSERT_NE(land, nullptr) << n;
+            EXPECT_EQ(land->meshSetCount, 0) << n;
+            EXPECT_EQ(land->pointCount, 0) << n;
+            EXPECT_GT(land->radius, 0.0f) << n;
+            landNodes++;
             return;
         }
         kzInitMatrixStack();
@@ -143,6 +155,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
     for (const std::string& n : names)
         if (PrefixOf(n) != "object_") draw(n);
     EXPECT_GT(drawnByPrefix["object_"], 100);
+    EXPECT_GT(landNodes, 0);
     EXPECT_GT(drawnByPrefix["motion_"], 0);
     EXPECT_GT(drawnByPrefix["shape_"], 0);
     for (uint32_t count : {34u, 286u, 70u, 10u})

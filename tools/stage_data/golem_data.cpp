@@ -1,14 +1,22 @@
 // The golem arenas of the synthetic data module: the motion tables "BossGolemMotionTable_golem"
 // and "BossGolemMotionTable_golem_E" (64 entries each, the numbers the golem waits for, chained
-// within each series as the golem expects) and the body-piece tables (nine entries, no pieces).
+// within each series as the golem expects) and the body-piece tables (nine entries each).
 // Every motion is an empty key-frame motion of its length; frame ranges: intro and idle loops of
 // 60, turns 10, strikes and slams 30, holds 20, returns 40, stomp rises 40, stomps 130, the
 // collapse 150 (all at one frame a step, blends of 8).
+//
+// The golems' bodies: a tree whose root (a box) holds the nine nodes the body pieces follow, the
+// head and the two hands (boxes). The pieces rest at their heights over the golem's feet (150,
+// 280, 200, 200, 230, 200, 200, 230 and 60), the head at 175 (its crown point 100 above it) and
+// the hands at reach height in front (their points 35 below the nodes). Each piece's collision
+// model is a land node of bounds only.
 #include <initializer_list>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/land.h"
 #include "src/motionctrl.h"
+#include "tools/stage_data/shape_writer.h"
 
 namespace {
 KZS_MOTION g_motion = {nullptr, 200, 2, 0};
@@ -51,11 +59,73 @@ struct GolemMotionTable {
     }
 };
 
+namespace {
+constexpr KZS_OBJECT Node(void* model, float x, float y, float z, KZS_OBJECT* child, KZS_OBJECT* sibling) {
+    return {0, model, {x, y, z}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, child, sibling, 0.0f};
+}
+
+// One golem's pieces: their nodes (chained as siblings, the last one's sibling the head) and
+// their collision models.
+struct GolemPieces {
+    LandColliModel bounds[9];
+    KZS_OBJECT colli[9];
+    KZS_OBJECT nodes[9];
+    constexpr GolemPieces(float lowerBody, KZS_OBJECT* head) : bounds{}, colli{}, nodes{} {
+        const float rest[9] = {150.0f, 280.0f, 200.0f, 200.0f, 230.0f, 200.0f, 200.0f, 230.0f, lowerBody};
+        for (int i = 0; i < 9; i++) {
+            bounds[i] = LandBoundsModel(0.0f, 0.0f, 0.0f, 40.0f);
+            colli[i] = Node(&bounds[i], 0.0f, 0.0f, 0.0f, nullptr, nullptr);
+            nodes[i] = Node(nullptr, 0.0f, rest[i], 0.0f, nullptr, i < 8 ? &nodes[i + 1] : head);
+        }
+    }
+};
+
+ShapeStore g_body("object_kihon2_golem_golem", ShapeForm::Object), g_head("object_kihon2_golem_head", ShapeForm::Object),
+    g_rhand("object_kihon2_golem_rhand", ShapeForm::Object), g_lhand("object_kihon2_golem_lhand", ShapeForm::Object);
+ShapeStore g_bodyE("object_weakpoint_golem_golem", ShapeForm::Object),
+    g_headE("object_weakpoint_golem_head", ShapeForm::Object),
+    g_rhandE("object_weakpoint_golem_rhand", ShapeForm::Object),
+    g_lhandE("object_weakpoint_golem_lhand", ShapeForm::Object);
+} // namespace
+
 extern "C" {
 __attribute__((visibility("default"))) GolemMotionTable BossGolemMotionTable_golem;
 __attribute__((visibility("default"))) GolemMotionTable BossGolemMotionTable_golem_E;
-__attribute__((visibility("default"))) KZS_OBJECT* sGolemColiTbl_golem[9] = {};
-__attribute__((visibility("default"))) KZS_OBJECT* sGolemColiCorrespondenceTbl_golem[9] = {};
-__attribute__((visibility("default"))) KZS_OBJECT* sGolemColiTbl_golem_E[9] = {};
-__attribute__((visibility("default"))) KZS_OBJECT* sGolemColiCorrespondenceTbl_golem_E[9] = {};
+
+extern __attribute__((visibility("default"))) KZS_OBJECT object_kihon2_golem_head, object_kihon2_golem_rhand,
+    object_kihon2_golem_lhand, object_weakpoint_golem_head, object_weakpoint_golem_rhand,
+    object_weakpoint_golem_lhand;
+}
+
+namespace {
+constinit GolemPieces g_pieces(60.0f, &object_kihon2_golem_head), g_piecesE(60.0f, &object_weakpoint_golem_head);
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT object_kihon2_golem_golem =
+    Node(&g_body.chunkModel, 0.0f, 0.0f, 0.0f, &g_pieces.nodes[0], nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_kihon2_golem_head =
+    Node(&g_head.chunkModel, 0.0f, 175.0f, 0.0f, nullptr, &object_kihon2_golem_rhand);
+__attribute__((visibility("default"))) KZS_OBJECT object_kihon2_golem_rhand =
+    Node(&g_rhand.chunkModel, 18.0f, 235.0f, 190.0f, nullptr, &object_kihon2_golem_lhand);
+__attribute__((visibility("default"))) KZS_OBJECT object_kihon2_golem_lhand =
+    Node(&g_lhand.chunkModel, -32.0f, 235.0f, 203.0f, nullptr, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_weakpoint_golem_golem =
+    Node(&g_bodyE.chunkModel, 0.0f, 0.0f, 0.0f, &g_piecesE.nodes[0], nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_weakpoint_golem_head =
+    Node(&g_headE.chunkModel, 0.0f, 175.0f, 0.0f, nullptr, &object_weakpoint_golem_rhand);
+__attribute__((visibility("default"))) KZS_OBJECT object_weakpoint_golem_rhand =
+    Node(&g_rhandE.chunkModel, 18.0f, 235.0f, 190.0f, nullptr, &object_weakpoint_golem_lhand);
+__attribute__((visibility("default"))) KZS_OBJECT object_weakpoint_golem_lhand =
+    Node(&g_lhandE.chunkModel, -32.0f, 235.0f, 203.0f, nullptr, nullptr);
+
+#define ZEL_GOLEM_TABLE(name, pieces, member)                                                           \
+    __attribute__((visibility("default"))) KZS_OBJECT* name[9] = {                                      \
+        &pieces.member[0], &pieces.member[1], &pieces.member[2], &pieces.member[3], &pieces.member[4], \
+        &pieces.member[5], &pieces.member[6], &pieces.member[7], &pieces.member[8]};
+ZEL_GOLEM_TABLE(sGolemColiTbl_golem, g_pieces, colli)
+ZEL_GOLEM_TABLE(sGolemColiCorrespondenceTbl_golem, g_pieces, nodes)
+ZEL_GOLEM_TABLE(sGolemColiTbl_golem_E, g_piecesE, colli)
+ZEL_GOLEM_TABLE(sGolemColiCorrespondenceTbl_golem_E, g_piecesE, nodes)
+#undef ZEL_GOLEM_TABLE
 }

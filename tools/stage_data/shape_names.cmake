@@ -1,6 +1,7 @@
 # Writes the data modules' shape exports: every string literal of the program's sources (src/)
 # that names a model, motion or texture list by its prefix (object_, meshobject_, mesh_,
-# texlist_, motion_, shape_) gets an export of that form (tools/stage_data/shape_writer.h).
+# texlist_, motion_, shape_) gets an export of that form (tools/stage_data/shape_writer.h); an
+# object_ name with "_cl_" in it names a collision model and gets a land node of bounds only.
 # Run as a script: cmake -DSOURCE_DIR=<checkout> -DOUTPUT=<file.cpp> -P shape_names.cmake
 # The output is rewritten only when the list of names changed.
 file(GLOB_RECURSE _sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.inc)
@@ -18,6 +19,9 @@ foreach(q ${_names})
   string(REPLACE "\"" "" n "${q}")
   string(REGEX REPLACE "_.*$" "" prefix "${n}")
   string(TOUPPER "${prefix}" macro)
+  if(macro STREQUAL "OBJECT" AND n MATCHES "_cl_")
+    set(macro LANDOBJECT) # a collision model: a land node of bounds only
+  endif()
   string(APPEND _out "ZEL_SHAPE_${macro}(${n})\n")
 endforeach()
 file(WRITE ${OUTPUT}.new "${_out}")

@@ -5,7 +5,9 @@
 //   motion_      a node motion (the root turns)         shape_       a shape motion (a swell)
 // and words in the name choose the shape and its colour: a ring ("ring", "torus"), a flat disc
 // ("shadow", "disc", "plate", "water", ...), a flat sprite ("spark", "flash", "glow", "beam",
-// ...) or else a box standing on its origin. Each shape kind has a vertex count of its own, so a
+// ...) or else a box standing on its origin. An object_ name with the word "cl" between
+// underscores names a collision model: it gets a land node whose collision model has the shape's
+// bounds and no polygons (the land code reads such a node's model as a collision model). Each shape kind has a vertex count of its own, so a
 // draw log tells them apart (the library joins a shape's quads into one strip: box 34 vertices,
 // ring 286, disc 70, sprite 10).
 //
@@ -22,6 +24,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/land.h"
 #include "tests/support/chunk_shapes.h"
 
 enum class ShapeForm { Object, MeshObject, Mesh, TexList, Motion, ShapeMotion };
@@ -55,6 +58,7 @@ struct ShapeStore {
     KZS_KEY_ANGLE3 turn[4]{};
     KZS_SHAPE_KEY morph[2]{};
     std::vector<float> morphValues[2];
+    LandColliModel land = LandBoundsModel(0.0f, kShapeCentreY, 0.0f, kShapeRadius);
 };
 
 // Fills the store with the shape of name in form: the one writer all generated exports use.
@@ -74,6 +78,11 @@ constexpr KZS_OBJECT ShapeNode(void* model) {
     ZEL_SHAPE_STORE(n, Object)                                                                          \
     extern "C" {                                                                                        \
     ZEL_SHAPE_EXPORT KZS_OBJECT n = ShapeNode(&n##_shape.chunkModel);                                   \
+    }
+#define ZEL_SHAPE_LANDOBJECT(n)                                                                         \
+    ZEL_SHAPE_STORE(n, Object)                                                                          \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_OBJECT n = ShapeNode(&n##_shape.land);                                         \
     }
 #define ZEL_SHAPE_MESHOBJECT(n)                                                                         \
     ZEL_SHAPE_STORE(n, MeshObject)                                                                      \

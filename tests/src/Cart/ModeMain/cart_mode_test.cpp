@@ -752,7 +752,7 @@ TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
     Task* gate = TaskFindByName("GATE");
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->disp, KartGateDraw);
-    EXPECT_EQ(KartGateSignLink, 1); // no gate model: nothing was linked
+    EXPECT_EQ(KartGateSignLink, 0); // the gate's signs were linked at its first step
     const u8 steps = gate->data1->byte3;
     ASSERT_GE(Until(600, [] { return KartCountingDown == 1 && KartCountdownDigit == 2; }), 0);
     Frame();
