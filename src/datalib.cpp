@@ -9,6 +9,7 @@
 #include "engine/dll_module.h"
 #include "engine/path.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/gamelog.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
@@ -73,4 +74,9 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
     }
     std::memcpy(destination, text.c_str(), text.size() + 1);
     return destination;
+}
+
+KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user) {
+    const auto* root = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
+    return root ? static_cast<KZS_CHUNK_MODEL*>(root->model) : nullptr;
 }

@@ -37,6 +37,10 @@ struct DataExportCache {
 // The export through its cache: looked up once per loaded module; a missing one is logged once
 // then, naming user, and the caller draws nothing without it.
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);
+// The chunk model at the root of an object tree ("object_..." exports) through its cache, for the
+// draws that take a chunk model; null when the export is missing.
+struct KZS_CHUNK_MODEL;
+KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user);
 
 // Copies path into destination (capacity bytes) with every '/' and '\' turned into '\' and
 // runs of separators collapsed into one; returns destination. A path that does not fit gives

@@ -10,6 +10,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/play_counters.h"
@@ -26,13 +27,21 @@ namespace {
 ColliShape g_ironShape = {0,     COLLI_FORM_BOX, 0x77,  0x04, 0x4400,   {0.0f, 10.0f, 0.0f},
                           10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
 
-// The models stand here until the stage data bring their own: empty, drawn as such.
-KZS_MESH_MODEL g_ironModel = {};
-KZS_CHUNK_MODEL g_ironPieces[3] = {};
+// The container's models from the data module: its mesh model and its three panel models (the
+// pieces it breaks into).
+DataExportCache g_ironModel, g_ironPanels[3];
 KZS_TEXTURE_NAME g_ironTexNames[2] = {{"sikake_20_128", 0, nullptr}, {"sikake_21_128", 0, nullptr}};
 KZS_TEXTURE_LIST g_ironTex = {g_ironTexNames, 2};
-const ContPieceKind kIronPieces[3] = {
-    {&g_ironTex, &g_ironPieces[0], 16}, {&g_ironTex, &g_ironPieces[1], 4}, {&g_ironTex, &g_ironPieces[2], 4}};
+ContPieceKind g_ironPieces[3] = {
+    {&g_ironTex, nullptr, 16}, {&g_ironTex, nullptr, 4}, {&g_ironTex, nullptr, 4}};
+
+// The pieces with their panel models (null where the data have none: such pieces fly unseen).
+const ContPieceKind* IronPieces() {
+    g_ironPieces[0].model = DataChunkModelOnce(&g_ironPanels[0], "object_contiron_panel0", "iron container");
+    g_ironPieces[1].model = DataChunkModelOnce(&g_ironPanels[1], "object_contiron_panel1", "iron container");
+    g_ironPieces[2].model = DataChunkModelOnce(&g_ironPanels[2], "object_contiron_panel2", "iron container");
+    return g_ironPieces;
+}
 
 const SeId kSeBreak = 4113;
 const f32 kLightReach = 14.142f;
@@ -216,7 +225,7 @@ void ContIronExec(Task* task) {
         ColliEnlist(task);
         break;
     case CONT_BREAKING:
-        ContBreakingStep(task, kIronPieces);
+        ContBreakingStep(task, IronPieces());
         ShapeBit(&g_ironShape, IronUpgradeOn());
         ColliEnlist(task);
         break;
@@ -243,7 +252,9 @@ void ContIronDraw(Task* task, bool pointLights) {
         PointLightSwitchOn(&d->pos, turn);
     }
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_ironModel);
+    if (auto* model =
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ironModel, "mesh_contiron", "iron container")))
+        kzDrawMeshModel(model);
     DrawCtrlClear(0x2400);
     if (pointLights) PointLightSwitchOff();
     kzPopMatrix();

@@ -9,8 +9,8 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_contiron.h"
-#include "src/OBJECT/standin_models.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -24,16 +24,23 @@ namespace {
 ColliShape g_woodShape = {0,     COLLI_FORM_BOX, 0x77,  0x04, 0x4400,   {0.0f, 10.0f, 0.0f},
                           10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
 
-KZS_MESH_MODEL g_woodModel = {};
-KZS_CHUNK_MODEL g_woodChunkModel = {};
-KZS_CHUNK_MODEL g_woodPieces[3] = {};
+// The crate's models from the data module: its mesh model, its chunk model (the see-through
+// draw) and its three panel models (the pieces it breaks into).
+DataExportCache g_woodModel, g_woodChunkModel, g_woodPanels[3];
 KZS_TEXTURE_NAME g_woodTexNames[2] = {{"sikake_18_128", 0, nullptr}, {"sikake_19_128", 0, nullptr}};
 KZS_TEXTURE_LIST g_woodTex = {g_woodTexNames, 2};
 KZS_TEXTURE_NAME g_pieceTexNames[1] = {{"sikake_18_128", 0, nullptr}};
 KZS_TEXTURE_LIST g_pieceTex = {g_pieceTexNames, 1};
-const ContPieceKind kWoodPieces[3] = {{&g_pieceTex, &g_woodPieces[0], 16},
-                                      {&g_pieceTex, &g_woodPieces[1], 4},
-                                      {&g_pieceTex, &g_woodPieces[2], 4}};
+ContPieceKind g_woodPieces[3] = {
+    {&g_pieceTex, nullptr, 16}, {&g_pieceTex, nullptr, 4}, {&g_pieceTex, nullptr, 4}};
+
+// The pieces with their panel models (null where the data have none: such pieces fly unseen).
+const ContPieceKind* WoodPieces() {
+    g_woodPieces[0].model = DataChunkModelOnce(&g_woodPanels[0], "object_contwood_panel0", "wooden crate");
+    g_woodPieces[1].model = DataChunkModelOnce(&g_woodPanels[1], "object_contwood_panel1", "wooden crate");
+    g_woodPieces[2].model = DataChunkModelOnce(&g_woodPanels[2], "object_contwood_panel2", "wooden crate");
+    return g_woodPieces;
+}
 
 const SeId kSeBreak = 4112;
 const f32 kNearSq = 900.0f; // crates nearer than 30 to the camera
@@ -117,7 +124,7 @@ void ContWoodExec(Task* task) {
         ColliEnlist(task);
         break;
     case CONT_BREAKING:
-        ContBreakingStep(task, kWoodPieces);
+        ContBreakingStep(task, WoodPieces());
         UpgradeBit();
         if (!(g_woodShape.attr & 0x4000u)) ColliEnlist(task);
         break;
@@ -148,11 +155,9 @@ void ContWoodDraw(Task* task, bool pointLights) {
         const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
         PointLightSwitchOn(&d->pos, turn);
     }
-    // The crate's model is program data not in this tree: a stand-in box of its collision size,
-    // made at the first draw.
-    static const f32 kBox[6] = {-10.0f, 0.0f, -10.0f, 10.0f, 20.0f, 10.0f};
-    if (!g_woodModel.vertexAttribs) StandInBoxModelMake(&g_woodModel, kBox, 0xFFB07838u);
-    kzDrawMeshModel(&g_woodModel);
+    if (auto* model =
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_woodModel, "mesh_contwood", "wooden crate")))
+        kzDrawMeshModel(model);
     if (pointLights) PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();
@@ -172,7 +177,8 @@ void ContWoodNearDisplay(Task* task) {
     if (kzPushMatrix()) {
         Place(d);
         DrawCtrlSet(0x2400);
-        kzDrawModel(&g_woodChunkModel);
+        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_woodChunkModel, "object_contwood", "wooden crate"))
+            kzDrawModel(model);
         DrawCtrlClear(0x2400);
         kzPopMatrix();
     }

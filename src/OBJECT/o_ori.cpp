@@ -9,6 +9,7 @@
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -27,12 +28,20 @@ const SeId kSeOpen = 4113;
 ColliShape g_oriShape = {0,     COLLI_FORM_BOX, 0x77,  0x00, 0,        {0.0f, 10.0f, 0.0f},
                          10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
 
-KZS_MESH_MODEL g_oriModel = {};
-KZS_CHUNK_MODEL g_oriPieces[3] = {};
+// The cage's models from the data module: its mesh model and its three panel models (the pieces
+// it breaks into).
+DataExportCache g_oriModel, g_oriPanels[3];
 KZS_TEXTURE_NAME g_oriTexNames[1] = {{"sikake_17_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_oriTex = {g_oriTexNames, 1};
-const ContPieceKind kOriPieces[3] = {
-    {&g_oriTex, &g_oriPieces[0], 16}, {&g_oriTex, &g_oriPieces[1], 4}, {&g_oriTex, &g_oriPieces[2], 4}};
+ContPieceKind g_oriPieces[3] = {{&g_oriTex, nullptr, 16}, {&g_oriTex, nullptr, 4}, {&g_oriTex, nullptr, 4}};
+
+// The pieces with their panel models (null where the data have none: such pieces fly unseen).
+const ContPieceKind* OriPieces() {
+    g_oriPieces[0].model = DataChunkModelOnce(&g_oriPanels[0], "object_ori_panel0", "cage");
+    g_oriPieces[1].model = DataChunkModelOnce(&g_oriPanels[1], "object_ori_panel1", "cage");
+    g_oriPieces[2].model = DataChunkModelOnce(&g_oriPanels[2], "object_ori_panel2", "cage");
+    return g_oriPieces;
+}
 
 // Five owners, so that up to five cages sound at once.
 u8 g_soundOwners[5];
@@ -108,7 +117,7 @@ void OriExec(Task* task) {
         const s16 was = d->timer++;
         if (was > 2) {
             const s32 mode = (d->ang[0] & 0xF) % 3;
-            if (mode != 2) ContPiecesAdd(d, kOriPieces, ContPieceFloor(task, mode == 1));
+            if (mode != 2) ContPiecesAdd(d, OriPieces(), ContPieceFloor(task, mode == 1));
             const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
             ContDustBurst(&centre);
             d->index = CONT_BROKEN;
@@ -132,7 +141,8 @@ void OriDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
         DrawCtrlSet(0x2400);
-        kzDrawMeshModel(&g_oriModel);
+        if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_oriModel, "mesh_ori", "cage")))
+            kzDrawMeshModel(model);
         DrawCtrlClear(0x2400);
         kzPopMatrix();
     }

@@ -12,6 +12,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/datalib.h"
 
 namespace {
 const SeId kSePop = 0x100A;
@@ -19,7 +20,7 @@ const u8 kOfferedAction = 42;
 const ColliShape kPipeShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 2.5f, 4.0f, 0.0f,
                                0, {0, 0, 0}};
 
-KZS_CHUNK_MODEL g_pipeModel = {};
+DataExportCache g_pipeModel; // "object_pemupipe" from the data module
 KZS_TEXTURE_NAME g_pipeTexNames[1] = {{"pemu_pipe", 0, nullptr}};
 KZS_TEXTURE_LIST g_pipeTex = {g_pipeTexNames, 1};
 
@@ -95,7 +96,8 @@ void PemuPipeDisplay(Task* task) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(1.0f - w, 1.0f + 0.9f * w, 1.0f - w);
-    kzDrawModel(&g_pipeModel);
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_pipeModel, "object_pemupipe", "Pemu pipe"))
+        kzDrawModel(model);
     kzPopMatrix();
 }
 

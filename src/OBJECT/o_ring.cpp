@@ -11,8 +11,8 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_ringsparkle.h"
-#include "src/OBJECT/standin_models.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -40,8 +40,8 @@ const f32 kCull = 168100.0f;
 const f32 kTobiLift = 3.44f;
 const f32 kDegToAngle = 182.04445f;
 
-// The ring models stand here until the stage data bring their own: empty meshes, drawn as such.
-KZS_MESH_MODEL g_ringModels[4] = {};
+// The ring's models from the data module: near, middle and far mesh models, the shadow's.
+DataExportCache g_ringModels[4];
 KZS_TEXTURE_NAME g_ringTexNames[1] = {{"sikake_05_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_ringTex = {g_ringTexNames, 1};
 KZS_TEXTURE_NAME g_shadowTexNames[1] = {{"kyotu32_marukage", 0, nullptr}};
@@ -133,8 +133,8 @@ void RingModelExec(Task* task);
 void RingModelDestroy(Task* task);
 } // namespace
 
-KZS_MESH_MODEL* RingMeshModels[3] = {&g_ringModels[0], &g_ringModels[1], &g_ringModels[2]};
-KZS_MESH_MODEL* RingShadowModel = &g_ringModels[3];
+KZS_MESH_MODEL* RingMeshModels[3] = {};
+KZS_MESH_MODEL* RingShadowModel = nullptr;
 
 RingPatternSlot* RingPatternSlotOf(const Task* task) {
     return SlotAs<RingPatternSlot*>(task->work56);
@@ -586,6 +586,21 @@ void TobitiriExec(Task* task) {
 // ---------------------------------------------------------------------------------------------
 // The draw batch
 
+namespace {
+// Looks the ring's models up in the data module (once per loaded module, one log line for each
+// one missing): a ring whose model is missing works and collides but is not drawn.
+void RingModelsFetch() {
+    RingMeshModels[0] =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ringModels[0], "mesh_ring_near", "ring"));
+    RingMeshModels[1] =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ringModels[1], "mesh_ring_middle", "ring"));
+    RingMeshModels[2] =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ringModels[2], "mesh_ring_far", "ring"));
+    RingShadowModel =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ringModels[3], "mesh_ring_shadow", "ring"));
+}
+} // namespace
+
 RingDrawRec* RingModelAdd() {
     RingDrawRec* rec = static_cast<RingDrawRec*>(MemCallocG(1, sizeof(RingDrawRec), kFile, 1520));
     if (!rec) return nullptr;
@@ -593,7 +608,10 @@ RingDrawRec* RingModelAdd() {
         MemFreeG(rec, kFile, 1525);
         return nullptr;
     }
-    rec->node.model = RingMeshModels[0];
+    // Non-null while the owner lives: the near model, or the model table when the data have none.
+    RingModelsFetch();
+    rec->node.model =
+        RingMeshModels[0] ? static_cast<void*>(RingMeshModels[0]) : static_cast<void*>(RingMeshModels);
     rec->node.scale[0] = rec->node.scale[1] = rec->node.scale[2] = 1.0f;
     rec->shadowHeight = kNoGround;
     rec->node.sibling = RingDrawList ? &RingDrawList->node : nullptr;
@@ -645,25 +663,14 @@ void RingModelDestroy(Task*) {
 }
 } // namespace
 
-namespace {
-// The ring models are program data not in this tree: placeholder rings, made at the first draw.
-void RingModelsMake() {
-    static bool made = false;
-    if (made) return;
-    made = true;
-    for (s32 i = 0; i < 3; i++)
-        StandInRingModelMake(&g_ringModels[i], 4.5f, 1.4f, 0xFFF0C020u);
-}
-} // namespace
-
 void RingCommonModelDraw() {
-    RingModelsMake();
+    RingModelsFetch();
     kzSetTextureList(&g_ringTex);
     if (RingMeshModels[0]) kzDrawMeshModel(RingMeshModels[0]);
 }
 
 void RingModelDisplay(Task*) {
-    RingModelsMake();
+    RingModelsFetch();
     kzSetTextureList(&g_ringTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->node.evalFlags & KZOBJ_HIDE) continue;
@@ -685,6 +692,7 @@ void RingModelDisplay(Task*) {
 }
 
 void RingShadowDisplay(Task*) {
+    RingModelsFetch();
     if (!RingShadowModel) return;
     kzSetTextureList(&g_shadowTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {

@@ -14,7 +14,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/task.h"
-
+#include "src/datalib.h"
 
 namespace {
 const u16 kCarried = 0x8000;
@@ -29,7 +29,7 @@ const ColliShape kSkullShapes[3] = {
 const ColliShape kStaticShape = {0, COLLI_FORM_SPHERE, 0x77, 0x00, 0, {0.0f, 2.0f, 0.0f}, 2.0f, 0.0f, 0.0f,
                                  0, {0, 0, 0}};
 
-KZS_CHUNK_MODEL g_skullModel = {};
+DataExportCache g_skullModel; // "object_skull" from the data module
 KZS_TEXTURE_NAME g_skullTexNames[1] = {{"sikake_25_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_skullTex = {g_skullTexNames, 1};
 
@@ -210,11 +210,13 @@ void SkullDisplay(Task* task) {
         const KzColourF colour = ConstMaterialColour;
         ConstMaterialColour = {opacity, 1.0f, 1.0f, 1.0f};
         DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
-        kzDrawModel(&g_skullModel);
+        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_skullModel, "object_skull", "skull"))
+            kzDrawModel(model);
         DrawCtrlFlags = flags;
         ConstMaterialColour = colour;
     } else {
-        kzDrawModel(&g_skullModel);
+        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_skullModel, "object_skull", "skull"))
+            kzDrawModel(model);
     }
     kzPopMatrix();
 }

@@ -9,11 +9,12 @@
 #include "src/land.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/datalib.h"
 
 namespace {
 const ColliShape kSolidShape = {0,     COLLI_FORM_BOX, 0x77,  0x00, 0,        {0.0f, 10.0f, 0.0f},
                                 10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
-KZS_CHUNK_MODEL g_solidModel = {};
+DataExportCache g_solidModel; // "object_solidbox" from the data module
 KZS_TEXTURE_NAME g_solidTexNames[2] = {{"sikake_46_128", 0, nullptr}, {"sikake_47_128", 0, nullptr}};
 KZS_TEXTURE_LIST g_solidTex = {g_solidTexNames, 2};
 } // namespace
@@ -48,7 +49,8 @@ void SolidBoxDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    kzDrawModel(&g_solidModel);
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_solidModel, "object_solidbox", "solid box"))
+        kzDrawModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

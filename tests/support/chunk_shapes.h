@@ -1,19 +1,21 @@
-// Flat-shaded shapes for the demo data and tests that want something a person can see: quads
-// and boxes, each face with its own four vertices, as chunk-model lists (position, face normal,
-// ARGB colour: vertex chunk type 42, drawn as untextured strips, polygon chunk type 64) or as
-// the arrays and display list of a mesh model (positions, RGBA colours, one strip per quad).
-// The chunk words are in host order; a console image writes them as big-endian words (floats by
-// their bits). Header-only, so that the data modules built alone can use it too; the quads and
-// the mesh arrays are the game's stand-in model writers (src/OBJECT/standin_models.h).
+// Flat-shaded shapes for the data modules and tests that want something a person can see: quads,
+// boxes, rings and discs, each face with its own four vertices, as chunk-model lists (position,
+// face normal, ARGB colour: vertex chunk type 42, drawn as untextured strips, polygon chunk type
+// 64) or as the arrays and display list of a mesh model (positions, RGBA colours, one strip per
+// quad). The chunk words are in host order; a console image writes them as big-endian words
+// (floats by their bits). Header-only, so that the data modules built alone can use it too.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "src/OBJECT/standin_models.h"
+#include "src/Kzutil/kzmodel.h"
 
-using ShapeQuad = StandInQuad;
+struct ShapeQuad {
+    f32 corner[4][3]; // strip order a b c d; the face looks along (b - a) x (c - a)
+    u32 argb;
+};
 
 inline uint32_t ShapeFloatBits(float f) {
     uint32_t v;
@@ -21,17 +23,102 @@ inline uint32_t ShapeFloatBits(float f) {
     return v;
 }
 
+// A colour scaled by a shade factor (alpha kept).
 inline uint32_t ShapeShade(uint32_t argb, float k) {
-    return StandInShade(argb, k);
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const float v = (float)((argb >> shift) & 0xFF) * k;
+        out |= (uint32_t)(v > 255.0f ? 255.0f : v) << shift;
+    }
+    return out;
 }
 
-// The six faces of an axis-aligned box (see StandInBoxQuads).
+// The six faces of an axis-aligned box (x0, y0, z0, x1, y1, z1): the top in the colour, the
+// sides a little darker, the bottom darkest, so that its edges show under flat shading.
+inline void ShapeBoxQuads(ShapeQuad out[6], const float b[6], uint32_t argb) {
+    const float x0 = b[0], y0 = b[1], z0 = b[2], x1 = b[3], y1 = b[4], z1 = b[5];
+    const uint32_t top = argb, side = ShapeShade(argb, 0.8f), front = ShapeShade(argb, 0.65f),
+                   bottom = ShapeShade(argb, 0.5f);
+    out[0] = {{{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z0}, {x1, y1, z1}}, top};
+    out[1] = {{{x0, y0, z0}, {x1, y0, z0}, {x0, y0, z1}, {x1, y0, z1}}, bottom};
+    out[2] = {{{x0, y0, z0}, {x0, y1, z0}, {x1, y0, z0}, {x1, y1, z0}}, front};
+    out[3] = {{{x1, y0, z1}, {x1, y1, z1}, {x0, y0, z1}, {x0, y1, z1}}, front};
+    out[4] = {{{x0, y0, z1}, {x0, y1, z1}, {x0, y0, z0}, {x0, y1, z0}}, side};
+    out[5] = {{{x1, y0, z0}, {x1, y1, z0}, {x1, y0, z1}, {x1, y1, z1}}, side};
+}
+
 inline void ShapeBox(std::vector<ShapeQuad>& out, float x0, float y0, float z0, float x1, float y1, float z1,
                      uint32_t argb) {
-    const f32 box[6] = {x0, y0, z0, x1, y1, z1};
-    StandInQuad quads[6];
-    StandInBoxQuads(quads, box, argb);
-    out.insert(out.end(), quads, quads + 6);
+    const float box[6] = {x0, y0, z0, x1, y1, z1};
+    const size_t at = out.size();
+    out.resize(at + 6);
+    ShapeBoxQuads(&out[at], box, argb);
+}
+
+// A ring of the given radius standing in the x-y plane about the origin: per segment its outer,
+// inner, front and back faces.
+inline void ShapeRing(std::vector<ShapeQuad>& out, float radius, float thickness, int segments,
+                      uint32_t argb) {
+    const float ro = radius + thickness * 0.5f, ri = radius - thickness * 0.5f, h = thickness * 0.5f;
+    const uint32_t dark = ShapeShade(argb, 0.75f);
+    for (int i = 0; i < segments; i++) {
+        const float a0 = 6.2831853f * (float)i / (float)segments,
+                    a1 = 6.2831853f * (float)(i + 1) / (float)segments;
+        const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+        out.push_back(
+            {{{ro * c0, ro * s0, -h}, {ro * c0, ro * s0, h}, {ro * c1, ro * s1, -h}, {ro * c1, ro * s1, h}},
+             argb});
+        out.push_back(
+            {{{ri * c0, ri * s0, h}, {ri * c0, ri * s0, -h}, {ri * c1, ri * s1, h}, {ri * c1, ri * s1, -h}},
+             dark});
+        out.push_back(
+            {{{ri * c0, ri * s0, h}, {ri * c1, ri * s1, h}, {ro * c0, ro * s0, h}, {ro * c1, ro * s1, h}},
+             argb});
+        out.push_back(
+            {{{ri * c1, ri * s1, -h}, {ri * c0, ri * s0, -h}, {ro * c1, ro * s1, -h}, {ro * c0, ro * s0, -h}},
+             argb});
+    }
+}
+
+// A flat disc facing up at height y: one quad a segment, its inner corners at the centre.
+inline void ShapeDisc(std::vector<ShapeQuad>& out, float radius, float y, int segments, uint32_t argb) {
+    for (int i = 0; i < segments; i++) {
+        const float a0 = 6.2831853f * (float)i / (float)segments,
+                    a1 = 6.2831853f * (float)(i + 1) / (float)segments;
+        out.push_back({{{0.0f, y, 0.0f},
+                        {radius * std::cos(a0), y, radius * std::sin(a0)},
+                        {0.0f, y, 0.0f},
+                        {radius * std::cos(a1), y, radius * std::sin(a1)}},
+                       argb});
+    }
+}
+
+// Bytes of the display list of n quads.
+constexpr uint32_t ShapeListBytes(uint32_t quads) {
+    return quads * 19;
+}
+
+// Writes the mesh arrays of n quads (at most 16384): 12 floats of positions and 4 colour words
+// (the value 0xRRGGBBAA) a quad, and a display list of one strip block (code 0x98, count, then
+// 16-bit big-endian indices of position and colour a vertex) a quad.
+inline void ShapeMeshWrite(const ShapeQuad* quads, uint32_t n, float* positions, uint32_t* colours,
+                           uint8_t* list) {
+    uint32_t v = 0;
+    for (uint32_t q = 0; q < n; q++) {
+        *list++ = 0x98;
+        *list++ = 0;
+        *list++ = 4;
+        for (const auto& c : quads[q].corner) {
+            for (float x : c)
+                *positions++ = x;
+            *colours++ = (quads[q].argb << 8) | (quads[q].argb >> 24);
+            for (int k = 0; k < 2; k++) {
+                *list++ = (uint8_t)(v >> 8);
+                *list++ = (uint8_t)v;
+            }
+            v++;
+        }
+    }
 }
 
 struct ChunkShape {
@@ -90,8 +177,8 @@ inline MeshShape MeshShapeBuild(const std::vector<ShapeQuad>& quads) {
     const u32 n = (u32)quads.size();
     s.positions.resize(n * 12);
     s.colours.resize(n * 4);
-    s.list.resize(StandInListBytes(n));
-    StandInMeshWrite(quads.data(), n, s.positions.data(), s.colours.data(), s.list.data());
+    s.list.resize(ShapeListBytes(n));
+    ShapeMeshWrite(quads.data(), n, s.positions.data(), s.colours.data(), s.list.data());
     return s;
 }
 

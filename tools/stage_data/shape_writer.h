@@ -46,7 +46,10 @@ constexpr uint32_t kShapeMorphFrames = 30;
 
 // The records one name's export points into.
 struct ShapeStore {
+    // The shape a name asks for, in its form.
     ShapeStore(const char* name, ShapeForm form);
+    // Given quads in a form, the models' bounding sphere about (0, centreY, 0).
+    ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY, float radius);
     ShapeStore(const ShapeStore&) = delete;
     ShapeStore& operator=(const ShapeStore&) = delete;
 
@@ -61,8 +64,10 @@ struct ShapeStore {
     LandColliModel land = LandBoundsModel(0.0f, kShapeCentreY, 0.0f, kShapeRadius);
 };
 
-// Fills the store with the shape of name in form: the one writer all generated exports use.
-void ShapeWrite(ShapeStore* store, const char* name, ShapeForm form);
+// Fills the store with quads in form (the models' sphere about (0, centreY, 0)); the texture
+// list's one entry is named entryName. The one writer behind every shape export.
+void ShapeWrite(ShapeStore* store, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
+                float radius, const char* entryName);
 
 constexpr KZS_OBJECT ShapeNode(void* model) {
     return {0, model, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};

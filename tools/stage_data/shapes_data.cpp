@@ -47,35 +47,6 @@ const uint32_t kPalette[] = {0xFFE07040u, 0xFF40C060u, 0xFF6080F0u, 0xFFD060D0u,
 
 constexpr int kSegments = 12;
 
-void RingQuads(std::vector<ShapeQuad>& out, float radius, float thickness, uint32_t argb) {
-    const float ro = radius + thickness * 0.5f, ri = radius - thickness * 0.5f, h = thickness * 0.5f;
-    const uint32_t dark = ShapeShade(argb, 0.75f);
-    for (int i = 0; i < kSegments; i++) {
-        const float a0 = 6.2831853f * (float)i / kSegments, a1 = 6.2831853f * (float)(i + 1) / kSegments;
-        const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-        out.push_back({{{ro * c0, ro * s0, -h}, {ro * c0, ro * s0, h}, {ro * c1, ro * s1, -h}, {ro * c1, ro * s1, h}},
-                       argb});
-        out.push_back({{{ri * c0, ri * s0, h}, {ri * c0, ri * s0, -h}, {ri * c1, ri * s1, h}, {ri * c1, ri * s1, -h}},
-                       dark});
-        out.push_back({{{ri * c0, ri * s0, h}, {ri * c1, ri * s1, h}, {ro * c0, ro * s0, h}, {ro * c1, ro * s1, h}},
-                       argb});
-        out.push_back({{{ri * c1, ri * s1, -h}, {ri * c0, ri * s0, -h}, {ro * c1, ro * s1, -h}, {ro * c0, ro * s0, -h}},
-                       argb});
-    }
-}
-
-// A flat disc facing up: one quad a segment, its inner corners at the centre.
-void DiscQuads(std::vector<ShapeQuad>& out, float radius, float y, uint32_t argb) {
-    for (int i = 0; i < kSegments; i++) {
-        const float a0 = 6.2831853f * (float)i / kSegments, a1 = 6.2831853f * (float)(i + 1) / kSegments;
-        out.push_back({{{0.0f, y, 0.0f},
-                        {radius * std::cos(a0), y, radius * std::sin(a0)},
-                        {0.0f, y, 0.0f},
-                        {radius * std::cos(a1), y, radius * std::sin(a1)}},
-                       argb});
-    }
-}
-
 } // namespace
 
 ShapeKind ShapeKindOf(const char* name) {
@@ -97,17 +68,14 @@ uint32_t ShapeColourOf(const char* name) {
 std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb) {
     std::vector<ShapeQuad> quads;
     switch (kind) {
-    case ShapeKind::Box: {
-        const float box[6] = {-5.0f, 0.0f, -5.0f, 5.0f, 10.0f, 5.0f};
-        quads.resize(6);
-        StandInBoxQuads(quads.data(), box, argb);
+    case ShapeKind::Box:
+        ShapeBox(quads, -5.0f, 0.0f, -5.0f, 5.0f, 10.0f, 5.0f, argb);
         break;
-    }
     case ShapeKind::Ring:
-        RingQuads(quads, 6.0f, 2.0f, argb);
+        ShapeRing(quads, 6.0f, 2.0f, kSegments, argb);
         break;
     case ShapeKind::Disc:
-        DiscQuads(quads, 8.0f, 0.2f, argb);
+        ShapeDisc(quads, 8.0f, 0.2f, kSegments, argb);
         break;
     case ShapeKind::Sprite: // both faces, so that it shows from either side
         quads.push_back({{{-5.0f, 0.0f, 0.0f}, {-5.0f, 10.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, {5.0f, 10.0f, 0.0f}}, argb});
@@ -118,30 +86,33 @@ std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb) {
 }
 
 ShapeStore::ShapeStore(const char* name, ShapeForm form) {
-    ShapeWrite(this, name, form);
+    const char* stem = std::strchr(name, '_');
+    ShapeWrite(this, ShapeQuadsOf(ShapeKindOf(name), ShapeColourOf(name)), form, kShapeCentreY, kShapeRadius,
+               stem ? stem + 1 : name);
 }
 
-void ShapeWrite(ShapeStore* s, const char* name, ShapeForm form) {
-    const ShapeKind kind = ShapeKindOf(name);
-    const std::vector<ShapeQuad> quads = ShapeQuadsOf(kind, ShapeColourOf(name));
+ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY, float radius) {
+    ShapeWrite(this, quads, form, centreY, radius, "");
+}
+
+void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
+                float radius, const char* entryName) {
     switch (form) {
     case ShapeForm::Object:
         s->chunk = ChunkShapeBuild(quads);
-        s->chunkModel = {s->chunk.vertexWords.data(), s->chunk.polyWords.data(), {0.0f, kShapeCentreY, 0.0f},
-                         kShapeRadius};
+        s->chunkModel = {
+            s->chunk.vertexWords.data(), s->chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
         break;
     case ShapeForm::MeshObject:
     case ShapeForm::Mesh:
         MeshShapeModelMake(s->mesh, quads);
-        s->mesh.model.center[1] = kShapeCentreY;
-        s->mesh.model.radius = kShapeRadius;
+        s->mesh.model.center[1] = centreY;
+        s->mesh.model.radius = radius;
         break;
-    case ShapeForm::TexList: {
+    case ShapeForm::TexList:
         // One entry named after the list, bound like any other from the archives loaded.
-        const char* stem = std::strchr(name, '_');
-        s->entry = {stem ? stem + 1 : name, 0, nullptr};
+        s->entry = {entryName, 0, nullptr};
         break;
-    }
     case ShapeForm::Motion:
         // The root turns once about y; the other nodes have no keys.
         s->turn[0] = {0, {0, 0, 0}};
@@ -158,7 +129,7 @@ void ShapeWrite(ShapeStore* s, const char* name, ShapeForm form) {
             for (const ShapeQuad& q : quads)
                 for (const auto& c : q.corner) {
                     s->morphValues[k].push_back(c[0] * scale);
-                    s->morphValues[k].push_back(kShapeCentreY + (c[1] - kShapeCentreY) * scale);
+                    s->morphValues[k].push_back(centreY + (c[1] - centreY) * scale);
                     s->morphValues[k].push_back(c[2] * scale);
                 }
         }

@@ -1,0 +1,97 @@
+// The common objects' models of the data modules, made by hand to the sizes the objects collide
+// and draw at (the generated shapes of the same names give way to these): the ring's three mesh
+// models by distance ("mesh_ring_near", "mesh_ring_middle", "mesh_ring_far": a gold ring of
+// radius 4.5 in 12, 8 and 6 segments), its flat shadow ("mesh_ring_shadow", a translucent mesh:
+// the shadow pass draws only those) and its chunk model
+// ("object_ring"); the wooden crate's mesh and chunk models ("mesh_contwood", "object_contwood",
+// a box of 20 standing on its place), the iron container's and the cage's mesh models
+// ("mesh_contiron", "mesh_ori"), each of the three with three panel models of its pieces
+// ("object_contwood_panel0" ..., boards of 1 that the pieces scale by 10); and the chunk models of
+// the solid box ("object_solidbox", a box of 20), the skull ("object_skull", a box of 4) and the
+// Pemu pipe ("object_pemupipe", a post of 5 by 8 about its centre).
+#include "tools/stage_data/shape_writer.h"
+
+namespace {
+constexpr uint32_t kGold = 0xFFF0C020u, kWood = 0xFFB07838u, kIron = 0xFF8890A0u, kCage = 0xFF60A0D0u,
+                   kStone = 0xFF707070u, kBone = 0xFFE8E0C8u, kPipe = 0xFF40B040u;
+
+std::vector<ShapeQuad> Ring(int segments) {
+    std::vector<ShapeQuad> q;
+    ShapeRing(q, 4.5f, 1.4f, segments, kGold);
+    return q;
+}
+std::vector<ShapeQuad> Disc() {
+    std::vector<ShapeQuad> q;
+    ShapeDisc(q, 5.0f, 0.0f, 12, 0xFF202020u);
+    return q;
+}
+std::vector<ShapeQuad> Box(float half, float y0, float y1, uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -half, y0, -half, half, y1, half, argb);
+    return q;
+}
+std::vector<ShapeQuad> Crate(uint32_t argb) {
+    return Box(10.0f, 0.0f, 20.0f, argb);
+}
+// A board of the given width and height, a tenth as thick.
+std::vector<ShapeQuad> Panel(float w, float h, uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -w * 0.5f, -h * 0.5f, -0.05f, w * 0.5f, h * 0.5f, 0.05f, argb);
+    return q;
+}
+
+ShapeStore g_ringNear(Ring(12), ShapeForm::Mesh, 0.0f, 5.3f);
+ShapeStore g_ringMiddle(Ring(8), ShapeForm::Mesh, 0.0f, 5.3f);
+ShapeStore g_ringFar(Ring(6), ShapeForm::Mesh, 0.0f, 5.3f);
+ShapeStore g_ringShadow(Disc(), ShapeForm::Mesh, 0.0f, 5.0f);
+ShapeStore g_ringChunk(Ring(12), ShapeForm::Object, 0.0f, 5.3f);
+ShapeStore g_woodMesh(Crate(kWood), ShapeForm::Mesh, 10.0f, 17.4f);
+ShapeStore g_woodChunk(Crate(kWood), ShapeForm::Object, 10.0f, 17.4f);
+ShapeStore g_ironMesh(Crate(kIron), ShapeForm::Mesh, 10.0f, 17.4f);
+ShapeStore g_oriMesh(Crate(kCage), ShapeForm::Mesh, 10.0f, 17.4f);
+ShapeStore g_solidChunk(Crate(kStone), ShapeForm::Object, 10.0f, 17.4f);
+ShapeStore g_skullChunk(Box(2.0f, 0.0f, 4.0f, kBone), ShapeForm::Object, 2.0f, 3.5f);
+ShapeStore g_pipeChunk(Box(2.5f, -4.0f, 4.0f, kPipe), ShapeForm::Object, 0.0f, 5.0f);
+ShapeStore g_woodPanels[3] = {{Panel(1.0f, 1.0f, kWood), ShapeForm::Object, 0.0f, 0.8f},
+                              {Panel(1.0f, 0.5f, kWood), ShapeForm::Object, 0.0f, 0.6f},
+                              {Panel(0.5f, 0.5f, kWood), ShapeForm::Object, 0.0f, 0.4f}};
+ShapeStore g_ironPanels[3] = {{Panel(1.0f, 1.0f, kIron), ShapeForm::Object, 0.0f, 0.8f},
+                              {Panel(1.0f, 0.5f, kIron), ShapeForm::Object, 0.0f, 0.6f},
+                              {Panel(0.5f, 0.5f, kIron), ShapeForm::Object, 0.0f, 0.4f}};
+ShapeStore g_oriPanels[3] = {{Panel(1.0f, 1.0f, kCage), ShapeForm::Object, 0.0f, 0.8f},
+                             {Panel(1.0f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.6f},
+                             {Panel(0.5f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.4f}};
+
+constexpr KZS_MESH_MODEL MeshRecord(ShapeStore& s, float centreY, float radius) {
+    return {s.mesh.attrs, nullptr, &s.mesh.mesh, nullptr, 1, 0, {0.0f, centreY, 0.0f}, radius};
+}
+// A model whose one mesh is in the translucent set (drawn in the blended passes).
+constexpr KZS_MESH_MODEL TranslucentMeshRecord(ShapeStore& s, float centreY, float radius) {
+    return {s.mesh.attrs, nullptr, nullptr, &s.mesh.mesh, 0, 1, {0.0f, centreY, 0.0f}, radius};
+}
+} // namespace
+
+#define ZEL_EXPORT __attribute__((visibility("default"))) constinit
+extern "C" {
+ZEL_EXPORT KZS_MESH_MODEL mesh_ring_near = MeshRecord(g_ringNear, 0.0f, 5.3f);
+ZEL_EXPORT KZS_MESH_MODEL mesh_ring_middle = MeshRecord(g_ringMiddle, 0.0f, 5.3f);
+ZEL_EXPORT KZS_MESH_MODEL mesh_ring_far = MeshRecord(g_ringFar, 0.0f, 5.3f);
+ZEL_EXPORT KZS_MESH_MODEL mesh_ring_shadow = TranslucentMeshRecord(g_ringShadow, 0.0f, 5.0f);
+ZEL_EXPORT KZS_OBJECT object_ring = ShapeNode(&g_ringChunk.chunkModel);
+ZEL_EXPORT KZS_MESH_MODEL mesh_contwood = MeshRecord(g_woodMesh, 10.0f, 17.4f);
+ZEL_EXPORT KZS_OBJECT object_contwood = ShapeNode(&g_woodChunk.chunkModel);
+ZEL_EXPORT KZS_OBJECT object_contwood_panel0 = ShapeNode(&g_woodPanels[0].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_contwood_panel1 = ShapeNode(&g_woodPanels[1].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_contwood_panel2 = ShapeNode(&g_woodPanels[2].chunkModel);
+ZEL_EXPORT KZS_MESH_MODEL mesh_contiron = MeshRecord(g_ironMesh, 10.0f, 17.4f);
+ZEL_EXPORT KZS_OBJECT object_contiron_panel0 = ShapeNode(&g_ironPanels[0].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_contiron_panel1 = ShapeNode(&g_ironPanels[1].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_contiron_panel2 = ShapeNode(&g_ironPanels[2].chunkModel);
+ZEL_EXPORT KZS_MESH_MODEL mesh_ori = MeshRecord(g_oriMesh, 10.0f, 17.4f);
+ZEL_EXPORT KZS_OBJECT object_ori_panel0 = ShapeNode(&g_oriPanels[0].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_ori_panel1 = ShapeNode(&g_oriPanels[1].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_ori_panel2 = ShapeNode(&g_oriPanels[2].chunkModel);
+ZEL_EXPORT KZS_OBJECT object_solidbox = ShapeNode(&g_solidChunk.chunkModel);
+ZEL_EXPORT KZS_OBJECT object_skull = ShapeNode(&g_skullChunk.chunkModel);
+ZEL_EXPORT KZS_OBJECT object_pemupipe = ShapeNode(&g_pipeChunk.chunkModel);
+}
