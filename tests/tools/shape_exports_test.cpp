@@ -91,7 +91,8 @@ TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
 }
 
 // Trees the synthetic module makes by hand that their own displays draw (through node hooks and
-// their bosses' routines), not through the plain tree draw.
+// their bosses' routines, some over mesh models), not through the plain tree draw: exported, not
+// drawn here.
 const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "object_brommik"};
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
@@ -125,6 +126,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             landNodes++;
             return;
         }
+        if (kHandMadeTrees.count(n)) return;
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
         const size_t before = fx.gpu.draws.size();
@@ -140,7 +142,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             kzDrawShapeMotion(nullptr, static_cast<KZS_MOTION*>(e), posed, 10.0f, kzNodeDrawModel, 0);
         }
         if (fx.gpu.draws.size() == before) {
-            if (!kHandMadeTrees.count(n)) ADD_FAILURE() << n << " drew nothing";
+            ADD_FAILURE() << n << " drew nothing";
             return;
         }
         drawnByPrefix[prefix]++;
