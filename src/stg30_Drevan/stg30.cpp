@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/ef_spark.h"
@@ -256,8 +257,10 @@ const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 LandTable g_land;
 LandTable* UvLand = nullptr;
 KZS_TEXTURE_LIST* UvTex = nullptr;
-KZS_MESH_MODEL g_skyInner = {}, g_skyOuter = {}, g_turning[2] = {};
-const KZS_VECTOR kTurnNodes[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+DataExportCache g_skyInner, g_skyOuter, g_turning[2];
+KZS_OBJECT* SkyTree(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 30 sky"));
+}
 
 void Background() {
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
@@ -456,6 +459,7 @@ void Stage30Prolog() {
 void Stage30Init() {
     g_frame.landDrawDistance = TwoPlayerMode ? 3000.0f : 4000.0f;
     StageFrameInit(g_frame);
+    CrashPieceParams = {0.99f, 0.038f, 90, 30.0f}; // low gravity for space; kept after the stage
 }
 
 void Stage30Free() {
@@ -489,32 +493,38 @@ void BgExec(Task* task) {
     FogBusy = 0;
 }
 
-// The sky domes and the two turning models are stage data still to come: empty models draw
-// nothing; the fog switches round them as the stage expects.
+// The sky: the inner dome with the fog as it is, then fog off for the outer dome (scaled 2, 1, 2)
+// and the two turning models, each turned about its own node's place below the camera.
 void Stage30SkyDraw() {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const CameraView* v = CameraViewPtr[screen];
     if (!v) return;
-    if (kzPushMatrix()) {
+    kzSetTextureList(&g_bgTex);
+    KZS_OBJECT* inner = SkyTree(&g_skyInner, "meshobject_stg30_sky_inner");
+    if (inner && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-        kzDrawMeshModel(&g_skyInner);
+        kzDrawMeshObject(inner);
         kzPopMatrix();
     }
     KzFogEnable = 0;
     kzUpdateFog();
-    if (kzPushMatrix()) {
+    KZS_OBJECT* outer = SkyTree(&g_skyOuter, "meshobject_stg30_sky_outer");
+    if (outer && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
         kzScale(2.0f, 1.0f, 2.0f);
-        kzDrawMeshModel(&g_skyOuter);
+        kzDrawMeshObject(outer);
         kzPopMatrix();
     }
+    KZS_OBJECT* turning[2] = {SkyTree(&g_turning[0], "meshobject_stg30_sky_turn0"),
+                              SkyTree(&g_turning[1], "meshobject_stg30_sky_turn1")};
     for (s32 i = 0; i < 2; i++) {
-        if (!kzPushMatrix()) break;
-        kzTranslate(kzMatrixStack.current, kTurnNodes[i].x, kTurnNodes[i].y - 2509.28f, kTurnNodes[i].z);
+        const KZS_OBJECT* node = turning[i];
+        if (!node || !node->model || !kzPushMatrix()) continue;
+        kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1] - 2509.28f, node->pos[2]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(u16)(FrameTurn(i + 1) + 0x3000));
         kzRotateY(kzMatrixStack.current, FrameTurn(2 * (i + 1)));
         kzScale(2.0f, 2.0f, 2.0f);
-        kzDrawMeshModel(&g_turning[i]);
+        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
         kzPopMatrix();
     }
     KzFogEnable = 1;
@@ -573,6 +583,20 @@ void MeteoFallExec(Task* task) {
     if (age > (s32)d->ang[2]) task->exec = TaskRelease;
 }
 
-// The falling meteor's model is stage data still to come.
-void MeteoFallDisplay(Task*) {}
+void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list) {
+    if (!d || !model || !kzPushMatrix()) return;
+    kzSetTextureList(list);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    kzDrawObject(model);
+    kzPopMatrix();
+}
+
+void MeteoFallDisplay(Task* task) {
+    static DataExportCache model, list;
+    MeteoFallModelDraw(task ? task->data1 : nullptr,
+                       static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_stg30_meteofall", "stage 30 meteor rain")),
+                       static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg30_meteo", "stage 30 meteor rain")));
+}
 } // namespace stg30

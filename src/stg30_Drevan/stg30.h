@@ -9,6 +9,9 @@
 struct SetObjList;
 struct Task;
 struct FogRecord;
+struct TaskData1;
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
 
 namespace stg30 {
 enum : s32 {
@@ -49,6 +52,9 @@ void Stage30BgDestroy(Task* task);
 void MeteoFallStart(Task* task);
 void MeteoFallExec(Task* task);
 void MeteoFallDisplay(Task* task);
+// A falling meteor's model at its position, turned Y then X by its angles, with its texture list
+// (stage 32's rain draws its own model through it); nothing without the model.
+void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list);
 // The tube counters of the background task.
 s32 TubeFogCounter(const Task* bg);
 s32 TubeCooldown(const Task* bg);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/Camera/camera.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -81,7 +82,13 @@ class Stage30Scenario : public GameScenario {
 // meteors come around screen 0's camera and live 102 steps; none come during a time stop, and the
 // falling ones stand still then.
 TEST_F(Stage30Scenario, ModuleAndMeteorRain) {
+    CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};
     Play();
+    // Space's low gravity for the flying pieces, kept after the stage.
+    EXPECT_FLOAT_EQ(CrashPieceParams.drag, 0.99f);
+    EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.038f);
+    EXPECT_EQ(CrashPieceParams.lifeBase, 90);
+    EXPECT_FLOAT_EQ(CrashPieceParams.lifeRange, 30.0f);
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG30   ", 8) == 0);
     EXPECT_EQ(CurrentMode->init, Stage30Init);
     EXPECT_EQ(Stage30Objects.count, 87u);
