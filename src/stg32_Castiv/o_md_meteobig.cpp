@@ -16,6 +16,8 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/rendertex.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -28,17 +30,29 @@
 
 namespace stg32 {
 namespace {
-// The meteor's models (body, glow, core) and its two debris models are stage data still to come:
-// empty models draw nothing, and a 30-unit sphere stands for the body.
+// The meteor's body, glow and core and its two debris models come from the data module; the
+// collision sphere and the burst take the body's bounding radius (30 while it is missing).
 constexpr f32 kRadius = 30.0f;
 const ColliShape kShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, kRadius, 0, 0, 0, {0, 0, 0}};
-KZS_CHUNK_MODEL g_body = {}, g_glow = {}, g_core = {}, g_debrisA = {}, g_debrisB = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-constexpr u32 kPhysBreak = 0x80;
+DataExportCache g_body, g_glow, g_core, g_debrisA, g_debrisB, g_tex;
 
-f32 Rand() {
-    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+KZS_OBJECT* Tree(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 big meteor"));
 }
+KZS_CHUNK_MODEL* Model(KZS_OBJECT* tree) {
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
+KZS_CHUNK_MODEL* Body() {
+    return Model(Tree(&g_body, "object_stg32_meteobig"));
+}
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg32_meteobig", "stage 32 big meteor"));
+}
+f32 Radius() {
+    const KZS_CHUNK_MODEL* body = Body();
+    return body ? body->radius : kRadius;
+}
+constexpr u32 kPhysBreak = 0x80;
 
 RenderTexRec* Work(const Task* t) {
     return t ? SlotAs<RenderTexRec*>(t->work16) : nullptr;
@@ -60,23 +74,15 @@ f32 Len(const KZS_VECTOR& v) {
 
 void Burst(Task* task) {
     const TaskData1* d = task->data1;
+    const f32 radius = Radius();
+    void* debrisA = Model(Tree(&g_debrisA, "object_stg32_meteobig_debrisa"));
+    void* debrisB = Model(Tree(&g_debrisB, "object_stg32_meteobig_debrisb"));
     for (s32 i = 0; i < METEOBIG_PIECES; i++) {
         const f32 h = (f32)i / (f32)METEOBIG_PIECES;
-        KZS_MATRIX m = ComObjIdentity;
-        const KZS_ANGLE az = (KZS_ANGLE)(s32)(Rand() * 720.0f * 182.04445f);
-        const KZS_ANGLE ax = (KZS_ANGLE)(s32)(Rand() * 720.0f * 182.04445f);
-        kzRotateZ(&m, az);
-        kzRotateX(&m, ax);
-        const KZS_VECTOR off0 = {0.0f, (h + 1.0f) * kRadius * 0.5f, 0.0f},
-                         vel0 = {0.0f, 1.5f * h + 1.0f, 0.0f};
-        KZS_VECTOR off{}, vel{};
-        kzCalcPoint(&m, &off, &off0, 1);
-        kzCalcPoint(&m, &vel, &vel0, 1);
-        const KZS_VECTOR at = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
-        const KZS_ANGLE ang[3] = {ax, 0, az};
-        CrashPieceAdd(&at, ang, i < 5 ? &g_debrisB : &g_debrisA, &g_tex, -100000.0f, nullptr, &vel, 0x82000);
+        MeteorPieceAdd(&d->pos, (h + 1.0f) * radius * 0.5f, 1.5f * h + 1.0f, 0.0f, i < 5 ? debrisB : debrisA, List(),
+                       0x82000);
     }
-    ExplosionAdd(&d->pos, 8.0f * kRadius);
+    ExplosionAdd(&d->pos, 8.0f * radius);
     SeStartAt(6, &d->pos, nullptr, 0, 0);
     task->exec = TaskRelease;
 }
@@ -157,16 +163,27 @@ void MeteoBigExec(Task* task) {
 
 void MeteoBigDisplay(Task* task) {
     const TaskData1* d = task->data1;
+    KZS_CHUNK_MODEL* body = Body();
+    if (!body) return;
     StageLightSet(3);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-        kzDrawModel(&g_body);
-        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(10, 14, 3)), &g_glow);
-        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(512)) + 1.0f) * 0.5f), &g_core);
+        kzDrawModel(body);
+        if (KZS_CHUNK_MODEL* glow = Model(Tree(&g_glow, "object_stg32_meteobig_glow")))
+            ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(10, 14, 3)), glow);
+        KZS_OBJECT* core = Tree(&g_core, "object_stg32_meteobig_core");
+        if (core && core->model && kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, core->pos[0], core->pos[1], core->pos[2]);
+            kzRotateZ(kzMatrixStack.current, core->ang[2]);
+            kzRotateY(kzMatrixStack.current, core->ang[1]);
+            kzRotateX(kzMatrixStack.current, core->ang[0]);
+            ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(512)) + 1.0f) * 0.5f), Model(core));
+            kzPopMatrix();
+        }
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);
@@ -175,11 +192,12 @@ void MeteoBigDisplay(Task* task) {
 void MeteoBigLightDisplay(Task* task) {
     RenderTexRec* w = Work(task);
     const TaskData1* d = task->data1;
-    if (!w || !w->texture) return;
+    KZS_CHUNK_MODEL* body = Body();
+    if (!w || !w->texture || !body) return;
     RenderTexBegin(w, 2.8f, 1.0f, 0.0f, &d->pos);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        ModelDrawSolid(0xFF000000u, &g_body);
+        ModelDrawSolid(0xFF000000u, body);
         kzPopMatrix();
     }
     RenderTexEnd();

@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/ef_spark.h"
@@ -110,6 +111,7 @@
 #include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
 #include "src/stg32_Castiv/o_md_small.h"
+#include "src/stg30_Drevan/stg30.h"
 
 void* Stage32SetBlock = nullptr;
 
@@ -370,6 +372,7 @@ void Stage32Prolog() {
 void Stage32Init() {
     g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx32"));
     StageFrameInit(kFrame);
+    CrashPieceParams = {0.99f, 0.03f, 90, 30.0f}; // kept after the stage
 }
 
 void Stage32Free() {
@@ -441,8 +444,13 @@ void MeteoFall32Exec(Task* task) {
     if (age > (s32)d->ang[2]) task->exec = TaskRelease;
 }
 
-// The falling meteor's model is stage data still to come.
-void MeteoFall32Display(Task*) {}
+void MeteoFall32Display(Task* task) {
+    static DataExportCache model, list;
+    stg30::MeteoFallModelDraw(
+        task ? task->data1 : nullptr,
+        static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_stg32_meteofall", "stage 32 meteor rain")),
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg32_meteo", "stage 32 meteor rain")));
+}
 
 void MeteoFall32Destroy(Task*) {
     MeteoFallCount32--;

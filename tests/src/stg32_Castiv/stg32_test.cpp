@@ -99,7 +99,12 @@ class Stage32Scenario : public GameScenario {
 // its first run to its end), a damage hook set before the stage kept and left set by the free.
 TEST_F(Stage32Scenario, ModuleMeteorRainAndHooks) {
     PlayerDamageHook = OwnDamageHook;
+    CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};
     Play();
+    EXPECT_FLOAT_EQ(CrashPieceParams.drag, 0.99f);
+    EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.03f);
+    EXPECT_EQ(CrashPieceParams.lifeBase, 90);
+    EXPECT_FLOAT_EQ(CrashPieceParams.lifeRange, 30.0f);
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG32   ", 8) == 0);
     EXPECT_EQ(CurrentMode->init, Stage32Init);
     EXPECT_EQ(Stage32Objects.count, 93u);
