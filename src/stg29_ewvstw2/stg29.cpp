@@ -4,7 +4,12 @@
 
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
+#include "src/stage_draw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -188,6 +193,37 @@ void Stage29Free() {
     StageFrameFree(kFrame);
 }
 
-// The sky and the two spinning pieces are models of the stage's background data, which this
-// build does not have: nothing is drawn.
-void Stage29BgDisp(Task*) {}
+// Per screen, following its camera: the sky tree above (raised 3700, widened 1.6 on x and z),
+// then the two pieces below, each spinning about its own bounding centre (the second twice as
+// fast).
+void Stage29BgDisp(Task*) {
+    static DataExportCache sky, piece[2];
+    if (StageBgScreenSkipped()) return;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* v = CameraViewPtr[screen];
+    if (!v || !kzPushMatrix()) return;
+    kzSetTextureList(&g_bgTex);
+    kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&sky, "object_stg29_sky", "stage 29 background"));
+    if (tree && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, 3700.0f, 0.0f);
+        kzScale(1.6f, 1.0f, 1.6f);
+        kzDrawObject(tree);
+        kzPopMatrix();
+    }
+    const char* const names[2] = {"object_stg29_piece0", "object_stg29_piece1"};
+    for (s32 i = 0; i < 2; i++) {
+        auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&piece[i], names[i], "stage 29 background"));
+        auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+        if (!model || !kzPushMatrix()) continue;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, 0.0f, -2509.281f, 0.0f);
+        kzTranslate(m, model->center[0], model->center[1], model->center[2]);
+        kzRotateX(m, (KZS_ANGLE)(u16)(FrameTurn(i + 1) + 0x3000));
+        kzRotateY(m, FrameTurn(2 * (i + 1)));
+        kzTranslate(m, -model->center[0], -model->center[1], -model->center[2]);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
