@@ -4,7 +4,14 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/set.h"
 #include "src/stg27_Nimbrel/stg27.h"
@@ -68,17 +75,92 @@ void SparkObjExec(Task* task) {
     SlotSet(task->userWord, frame);
 }
 
-// The spark texture list is stage data still to come: the sprite draws nothing until it exists.
-void SparkObjDisp(Task*) {}
+// Additive, without fog: the frame's sprite of the spark list, facing the camera, turned by
+// rotation z, scale y + 1 wide and high.
+void SparkObjDisp(Task* task) {
+    static DataExportCache list;
+    const TaskData1* d = task ? task->data1 : nullptr;
+    auto* sprites = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg27_spark", "stage 27 spark"));
+    if (!d || !sprites) return;
+    s32 frame = (s32)SparkObjFrame(task);
+    if (frame > SPARK_FRAMES - 1) frame = SPARK_FRAMES - 1;
+    if (frame < 0) frame = 0;
+    kzSetBlend(8, 0);
+    kzSetBlend(10, 1);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(sprites);
+    const f32 size = d->scale.y + 1.0f;
+    BillboardDrawIndexed(frame, &d->pos, size, size, (KZS_ANGLE)d->ang[2], 0xFFFFFFFFu, 1, 0.0f);
+    KzFogEnable = 1;
+    kzUpdateFog();
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1);
+}
+
+namespace {
+struct LaserModels {
+    DataExportCache beam, glow;
+};
+LaserModels g_laserA, g_laserB;
+DataExportCache g_laserList;
+
+// The beam at the current matrix and the glow at its node's place, blinking from black to white;
+// both through the late draw list, without fog. Nothing more than 80 behind the camera.
+void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allAxes) {
+    if (!d || !beam || !beam->model || !kzPushMatrix()) return;
+    KZS_VECTOR view{};
+    kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
+    if (-view.z < -80.0f) {
+        kzPopMatrix();
+        return;
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_laserList, "texlist_stg27_redlaser", "stage 27 laser")));
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (allAxes) {
+        kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+        kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+        kzRotateX(m, (KZS_ANGLE)d->ang[0]);
+    } else {
+        kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    }
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(beam->model));
+    if (glow && glow->model) {
+        kzTranslate(m, glow->pos[0], glow->pos[1], glow->pos[2]);
+        LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(glow->model),
+                           ArgbLerp(0xFF000000u, 0xFFFFFFFFu, FrameBlinkFactor(40, 80, 8)));
+    }
+    kzPopMatrix();
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+KZS_OBJECT* LaserModel(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 27 laser"));
+}
+} // namespace
+
+void RedLaserADisp(Task* task) {
+    LaserDraw(task ? task->data1 : nullptr, LaserModel(&g_laserA.beam, "meshobject_stg27_redla"),
+              LaserModel(&g_laserA.glow, "meshobject_stg27_redla_glow"), false);
+}
+
+void RedLaserBDisp(Task* task) {
+    LaserDraw(task ? task->data1 : nullptr, LaserModel(&g_laserB.beam, "meshobject_stg27_redlb"),
+              LaserModel(&g_laserB.glow, "meshobject_stg27_redlb_glow"), true);
+}
 
 void RedLaserACreate(Task* task) {
     task->exec = RedLaserExec;
-    task->disp = DrawNothing;
+    task->disp = RedLaserADisp;
 }
 
 void RedLaserBCreate(Task* task) {
     task->exec = RedLaserExec;
-    task->disp = DrawNothing;
+    task->disp = RedLaserBDisp;
 }
 
 void RedLaserExec(Task* task) {

@@ -23,7 +23,10 @@ void SparkObjDisp(Task* task);
 // The animation frame (its last task word).
 f32 SparkObjFrame(const Task* task);
 
-// REDLA (turned by the heading), REDLB (by rotations z, y, x): the exec only clips.
+// REDLA (turned by the heading), REDLB (by rotations z, y, x): the exec only clips; the displays
+// queue the beam and its blinking glow on the late draw list.
 void RedLaserACreate(Task* task);
 void RedLaserBCreate(Task* task);
 void RedLaserExec(Task* task);
+void RedLaserADisp(Task* task);
+void RedLaserBDisp(Task* task);
