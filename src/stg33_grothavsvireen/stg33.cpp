@@ -41,6 +41,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg32_Castiv/o_md_small.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/datalib.h"
@@ -96,7 +97,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {D1, 2, 0, 0.0f, ModModCreate, "LIGHTEFF"},
+    {D1, 2, 0, 0.0f, stg32::LightEffCreate, "LIGHTEFF"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 38);
 

@@ -4,6 +4,7 @@
 // up from the pit floor and the rising sprites.
 #include <gtest/gtest.h>
 
+#include "src/stg32_Castiv/o_md_small.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
@@ -201,6 +202,9 @@ s32 Sprites() {
 // Player 1 the treasure hunter: the heroine is player 2 at life 4.0; at count 1200 of the cycle the
 // updraft starts, player 1 held on the pit floor is pushed up by 0.8 and about 60 sprites live.
 TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
+    // The list's last row is stage 32's light effect.
+    EXPECT_STREQ(Stage33Objects.entries[37].name, "LIGHTEFF");
+    EXPECT_EQ(Stage33Objects.entries[37].create, stg32::LightEffCreate);
     ASSERT_TRUE(StartAndPlay(33, 4, 0));
     ASSERT_NE(PlayerWorkTbl[1], nullptr);
     EXPECT_EQ(PlayerWorkTbl[1]->baseChar, PLBASE_HEROINE);
