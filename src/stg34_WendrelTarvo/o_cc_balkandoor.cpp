@@ -5,10 +5,15 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 f32 Rand() {
@@ -35,9 +40,10 @@ Task* NewBurst(Task* door) {
     return t;
 }
 
-// Flight direction of a fragment at door-local (x, y): backward from the door, fanned out by
-// its place on it; the velocity and the particle velocity along it.
-void Launch(DebrisFragment& f, KZS_ANGLE yaw, f32 x, f32 y, f32 speed) {
+// Flight of a fragment at door-local (x, y): backward from the door, fanned out by its place on
+// it, at speed x (0.8 .. 1.2); returns the velocity of the particle it may throw, along the same
+// direction.
+KZS_VECTOR Launch(DebrisFragment& f, KZS_ANGLE yaw, f32 x, f32 y, f32 speed) {
     KZS_MATRIX m;
     kzMakeTranslate(&m, 0.0f, 0.0f, 0.0f);
     const KZS_ANGLE ay = (KZS_ANGLE)(((s32)yaw + (s32)((x / 25.0f * 4096.0f) * (0.95f + 0.1f * Rand()))) ^ 0x8000);
@@ -45,14 +51,26 @@ void Launch(DebrisFragment& f, KZS_ANGLE yaw, f32 x, f32 y, f32 speed) {
     kzRotateX(&m, (KZS_ANGLE)(s32)((y / 50.0f * 4096.0f) * (0.95f + 0.1f * Rand())));
     const KZS_VECTOR v = {0.0f, 0.0f, speed * (0.8f + 0.4f * Rand())};
     kzCalcPoint(&m, &f.velocity, &v, 1);
+    const KZS_VECTOR pv0 = {0.0f, 0.0f, -0.25f * (0.9f + 0.2f * Rand())};
+    KZS_VECTOR pv{};
+    kzCalcPoint(&m, &pv, &pv0, 1);
     for (s32& s : f.spin) s = Sign() * (s32)(384.0f * (0.9f + 0.2f * Rand()));
     f.age = 0;
     f.life = DEBRIS_LIFE;
     f.alive = 1;
+    return pv;
+}
+
+// The dust a fragment throws: always, or with even chance.
+void Particle(const DebrisFragment& f, const KZS_VECTOR& pv, bool always) {
+    if (!always && Rand() >= 0.5f) return;
+    const KZS_VECTOR v = {pv.x * (0.9f + 0.2f * Rand()), pv.y * (0.9f + 0.2f * Rand()), pv.z * (0.9f + 0.2f * Rand())};
+    const f32 size = 10.0f * (0.9f + 0.2f * Rand());
+    ParticleSpawnRandomDir(&f.pos, &v, size, 7.5f * (0.8f + 0.4f * Rand()));
 }
 
 Task* TreeBurst(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, bool collapse, bool hitSet) {
-    if (!tree || !tree->child) return nullptr;
+    if (!tree) return nullptr;
     Task* t = NewBurst(door);
     if (!t) return nullptr;
     DebrisFragment* frags = DebrisFragments(t);
@@ -69,9 +87,10 @@ Task* TreeBurst(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, b
         f.ang[1] = node->ang[1] + d->ang[1];
         f.ang[2] = node->ang[2];
         f.scale = {1.0f, 1.0f, 1.0f};
-        Launch(f, d->ang[1], x, y, collapse ? -1.0f : -0.75f);
+        const KZS_VECTOR pv = Launch(f, d->ang[1], x, y, collapse ? -1.0f : -0.75f);
         f.solid = collapse ? 1 : 0;
         f.tint = !collapse && hitSet ? 0xFFFF4040u : 0xFFFFFFFFu;
+        Particle(f, pv, !collapse && hitSet);
     }
     t->userWord = (u32)n;
     return t;
@@ -90,9 +109,11 @@ Task* DebrisBurstPanels(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* te
     return TreeBurst(door, tree, texlist, false, hitSet);
 }
 
-// The door body's tree is stage data: without it the collapse throws nothing.
-Task* DebrisBurstCollapse(Task*) {
-    return nullptr;
+Task* DebrisBurstCollapse(Task* door) {
+    static DataExportCache body, list;
+    return TreeBurst(door, static_cast<KZS_OBJECT*>(DataExportOnce(&body, "object_stg34_breakdoor_body", "door debris")),
+                     static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg34_breakdoor_body", "door debris")),
+                     true, false);
 }
 
 Task* DebrisBurstRubble(Task* door, void* model, KZS_TEXTURE_LIST* texlist) {
@@ -110,7 +131,7 @@ Task* DebrisBurstRubble(Task* door, void* model, KZS_TEXTURE_LIST* texlist) {
         f.ang[0] = (s32)(Rand() * 65536.0f);
         f.ang[1] = (s32)(Rand() * 65536.0f) + d->ang[1];
         f.ang[2] = (s32)(Rand() * 65536.0f);
-        Launch(f, d->ang[1], l, h, -1.2f);
+        const KZS_VECTOR pv = Launch(f, d->ang[1], l, h, -1.2f);
         const f32 r = Rand();
         if (r < 0.5f) {
             const f32 k = r < 0.25f ? 0.3f : 0.6f;
@@ -121,6 +142,7 @@ Task* DebrisBurstRubble(Task* door, void* model, KZS_TEXTURE_LIST* texlist) {
         }
         f.solid = 1;
         f.tint = 0xFFFFFFFFu;
+        Particle(f, pv, false);
     }
     t->userWord = DEBRIS_RUBBLE;
     return t;
@@ -151,18 +173,48 @@ void DebrisExec(Task* task) {
     if (task->userWord == 0) TaskRelease(task);
 }
 
+// A fading fragment's colour: the tint's red, green and blue and an alpha of 255, all x (1 - t).
+u32 DebrisFadeColour(u32 tint, s32 age, s32 life) {
+    const f32 k = 1.0f - (life > 0 ? (f32)age / (f32)life : 1.0f);
+    u32 out = (u32)(s32)(255.0f * k) << 24;
+    for (s32 shift = 0; shift < 24; shift += 8) out |= (u32)(s32)((f32)((tint >> shift) & 0xFF) * k) << shift;
+    return out;
+}
+
+// Solid fragments plainly (scaled when they are); fading ones through the constant-alpha state,
+// tinted by their fade colour.
 void DebrisDisplay(Task* task) {
     const DebrisFragment* frags = DebrisFragments(task);
     if (!frags) return;
-    if (frags[0].texlist) kzSetTextureList(frags[0].texlist);
+    kzSetTextureList(frags[0].texlist);
     for (s32 i = 0; i < DEBRIS_MAX; i++) {
         const DebrisFragment& f = frags[i];
         if (!f.alive || !f.model || !kzPushMatrix()) continue;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(f.model);
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, f.pos.x, f.pos.y, f.pos.z);
-        kzRotateZYX(m, (KZS_ANGLE)f.ang[2], (KZS_ANGLE)f.ang[1], (KZS_ANGLE)f.ang[0]);
-        if (f.scaled) kzScale(f.scale.x, f.scale.y, f.scale.z);
-        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(f.model));
+        if (f.ang[2]) kzRotateZ(m, (KZS_ANGLE)f.ang[2]);
+        if (f.ang[1]) kzRotateY(m, (KZS_ANGLE)f.ang[1]);
+        if (f.ang[0]) kzRotateX(m, (KZS_ANGLE)f.ang[0]);
+        if (f.solid) {
+            if (f.scaled)
+                DrawModelScaled(&f.scale, model);
+            else
+                kzDrawModel(model);
+        } else {
+            const u32 colour = DebrisFadeColour(f.tint, f.age, f.life);
+            const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+            DrawCtrlFlags = flags | 0x800u;
+            StripFlagAndMask = 0xFF;
+            StripFlagOrMask = 0x800;
+            if (f.scaled)
+                DrawModelScaledTinted(&f.scale, colour, model);
+            else
+                ModelDrawTinted(colour, model);
+            DrawCtrlFlags = flags;
+            StripFlagAndMask = andMask;
+            StripFlagOrMask = orMask;
+        }
         kzPopMatrix();
     }
 }

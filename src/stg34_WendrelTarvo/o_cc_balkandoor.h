@@ -34,14 +34,18 @@ struct DebrisFragment {
 };
 static_assert(sizeof(DebrisFragment) == 96);
 
-// The bursts (null: nothing made). `hitSet` marks the panel sets of single hits (red tint, a
-// particle always).
+// The bursts (null: nothing made). A tree burst throws one fragment per child node of the tree
+// (none: the burst frees itself at its first exec); the collapse takes the door body's tree from
+// the data module. `hitSet` marks the panel sets of single hits (red tint, a particle always);
+// the other fragments throw a dust particle with even chance.
 Task* DebrisBurstPanels(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, bool hitSet = false);
 Task* DebrisBurstCollapse(Task* door);
 Task* DebrisBurstRubble(Task* door, void* model, KZS_TEXTURE_LIST* texlist);
 void DebrisExec(Task* task);
 void DebrisDisplay(Task* task);
 void DebrisFree(Task* task);
+// The colour of a fading fragment of that age: the tint's colour and full alpha, x (1 - age / life).
+u32 DebrisFadeColour(u32 tint, s32 age, s32 life);
 // The burst's fragments (DEBRIS_MAX) and how many are alive.
 DebrisFragment* DebrisFragments(const Task* task);
 s32 DebrisAlive(const Task* task);

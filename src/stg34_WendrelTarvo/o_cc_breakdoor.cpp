@@ -2,15 +2,25 @@
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/stage_draw.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
 
 namespace {
@@ -23,8 +33,38 @@ struct Emitter {
 };
 const Emitter kEmitters[4] = {{10.0f, 10.0f, 62}, {-10.0f, 33.0f, 50}, {-5.0f, 15.0f, 73}, {12.5f, 38.0f, 86}};
 
-// The door's models are stage data: the bursts throw what exists (rubble of no model still flies).
-void* g_rubbleModel = nullptr;
+// The door's models, debris trees and texture lists come from the data module by name.
+struct NamedTree {
+    DataExportCache cache;
+    const char* name;
+};
+NamedTree g_intact = {{}, "object_stg34_breakdoor"};
+NamedTree g_glow = {{}, "object_stg34_breakdoor_glow"};
+NamedTree g_damaged[2] = {{{}, "object_stg34_breakdoor_damage1"}, {{}, "object_stg34_breakdoor_damage2"}};
+// The panel sets thrown at the end of steps 1 and 2 (two each) and the two sets of single hits.
+NamedTree g_panels[4] = {{{}, "object_stg34_breakdoor_panel0"},
+                         {{}, "object_stg34_breakdoor_panel1"},
+                         {{}, "object_stg34_breakdoor_panel2"},
+                         {{}, "object_stg34_breakdoor_panel3"}};
+NamedTree g_hitPanels[2] = {{{}, "object_stg34_breakdoor_hitpanel0"}, {{}, "object_stg34_breakdoor_hitpanel1"}};
+NamedTree g_rubble = {{}, "object_stg34_breakdoor_rubble"};
+DataExportCache g_list;
+
+KZS_OBJECT* Tree(NamedTree& t) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&t.cache, t.name, "breakable goal door"));
+}
+KZS_CHUNK_MODEL* Model(NamedTree& t) {
+    KZS_OBJECT* tree = Tree(t);
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_breakdoor", "breakable goal door"));
+}
+
+void Rubble(Task* task) {
+    DebrisBurstRubble(task, Model(g_rubble), List());
+    DebrisBurstRubble(task, Model(g_rubble), List());
+}
 
 bool Cull(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultClip) != 0;
@@ -38,10 +78,11 @@ KZS_VECTOR Local(const TaskData1* d, f32 x, f32 y) {
     return {d->pos.x + x * kzCos(d->ang[1]), d->pos.y + y, d->pos.z - x * kzSin(d->ang[1])};
 }
 
+// The end of step 0 or 1: two panel sets of that step and two rubble bursts.
 void StepDebris(Task* task, s32 step) {
-    (void)step;
-    DebrisBurstRubble(task, g_rubbleModel, nullptr);
-    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+    DebrisBurstPanels(task, Tree(g_panels[2 * step]), List());
+    DebrisBurstPanels(task, Tree(g_panels[2 * step + 1]), List());
+    Rubble(task);
 }
 
 // Hit counting of states 0-2: true when the step is complete (the next state is requested).
@@ -67,7 +108,7 @@ bool CountHits(Task* task, s32 state) {
             d->timer = 0;
             return true;
         }
-        if (state > 0) DebrisBurstPanels(task, nullptr, nullptr, true);
+        if (state > 0) DebrisBurstPanels(task, Tree(g_hitPanels[d->timer & 1]), List(), true);
     }
     ColliEnlist(task);
     return false;
@@ -83,6 +124,11 @@ void DamageEffects(Task* task, s32 emitters) {
             const KZS_VECTOR v = {0.2f * kzSin(a) * (0.8f + 0.4f * Rand()), 0.15f * (0.8f + 0.4f * Rand()),
                                   0.2f * kzCos(a) * (0.8f + 0.4f * Rand())};
             DustSpawnF(&v, &p, 3.0f + Rand());
+        }
+        if ((u32)GameFrameCount % (u32)kEmitters[i].period < 12 && Rand() < 0.85f) {
+            const KZS_VECTOR v = {0.25f * kzSin(d->ang[1]) * (0.8f + 0.4f * Rand()), 0.125f * (0.8f + 0.4f * Rand()),
+                                  0.25f * kzCos(d->ang[1]) * (0.8f + 0.4f * Rand())};
+            LnSparkAdd(&v, &p, 0.333f, d->pos.y - 20.0f);
         }
     }
 }
@@ -138,8 +184,7 @@ void BreakDoorFall(Task* task) {
     SeStart(11, task, 0, 125);
     task->userWord = 0;
     DebrisBurstCollapse(task);
-    DebrisBurstRubble(task, g_rubbleModel, nullptr);
-    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+    Rubble(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 25.0f, d->pos.z};
     const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
     SparkSpawn(&at, &zero, 25.0f);
@@ -163,5 +208,47 @@ void BreakDoorBroken(Task* task) {
     if (d->colli) ColliEnlist(task);
 }
 
-// The door's models are stage data: nothing is drawn until they exist.
-void BreakDoorDisplay(Task*) {}
+u32 BreakDoorGlowLevel(u32 frame) {
+    const u32 m = frame % 60;
+    return m < 15 ? 255 * m / 14 : 255 * (59 - m) / 44;
+}
+
+void BreakDoorPartsDraw(const KZS_OBJECT* tree, u32 colour) {
+    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node; node = node->sibling)
+        ModelDrawTinted(colour, static_cast<KZS_CHUNK_MODEL*>(node->model));
+}
+
+// Intact: the door (flashing red for four frames after a hit) and its glow panel pulsing on a
+// 60-frame cycle; damaged: the state's parts pulsing toward red; broken: nothing.
+void BreakDoorDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || d->action >= BREAKDOOR_BROKEN || !kzPushMatrix()) return;
+    const s32 cool = BreakDoorCounter(task);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + 0.01f, d->pos.z);
+    kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    kzSetTextureList(List());
+    if (d->action == 0) {
+        if (KZS_CHUNK_MODEL* door = Model(g_intact)) {
+            if (cool >= 11)
+                ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF4040u, (f32)(cool - 11) * 0.25f), door);
+            else
+                kzDrawModel(door);
+        }
+        KZS_CHUNK_MODEL* glow = Model(g_glow);
+        if (glow && kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, 0.0f, 25.0f, 0.01f);
+            kzScale(1.33f, 1.33f, 1.0f);
+            const f32 v = (f32)BreakDoorGlowLevel((u32)GameFrameCount) / 255.0f;
+            ConstMaterialColour = {v, v, v, v};
+            DrawModelConstColour(0xFFFFFFFFu, glow);
+            kzPopMatrix();
+        }
+    } else {
+        const f32 t = (kzCos(FrameTurn(768)) + 1.0f) * 0.5f;
+        u32 colour = ArgbLerp(0xFFFFFFFFu, 0xFFFF6060u, t);
+        if (cool >= 11) colour = ArgbLerp(colour, 0xFFFF4040u, (f32)(cool - 11) * 0.25f);
+        BreakDoorPartsDraw(Tree(g_damaged[d->action - 1]), colour);
+    }
+    kzPopMatrix();
+}

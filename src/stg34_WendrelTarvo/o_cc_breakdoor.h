@@ -6,6 +6,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct KZS_OBJECT;
 
 enum : s32 {
     BREAKDOOR_HITS = 4,
@@ -25,3 +26,9 @@ void BreakDoorBroken(Task* task);
 void BreakDoorFall(Task* task);
 // The hit cool-down (states 0-2) or frame counter (state 3): the task's user word.
 s32 BreakDoorCounter(const Task* task);
+// The grey level (0-255) of the intact door's glow panel at a frame: up over 15 frames, down over
+// 45.
+u32 BreakDoorGlowLevel(u32 frame);
+// Every child model of the tree at the current matrix (the children's own places not applied),
+// tinted by colour (models without a material list plainly).
+void BreakDoorPartsDraw(const KZS_OBJECT* tree, u32 colour);
