@@ -2,14 +2,18 @@
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/set.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 Task* ClearSwitchTask = nullptr;
 
@@ -115,8 +119,26 @@ void ClearSwitchSink(Task* task) {
     if (w->landSlot) w->landSlot->pos[1] = task->data1->pos.y + w->offset;
 }
 
-// The base and button models are object data still to come: nothing is drawn until they exist.
-void ClearSwitchDisplay(Task*) {}
+// At the switch's place and heading: the base (draw flags 0x2400 while it is drawn), then the
+// button lowered by the depth.
+void ClearSwitchDisplay(Task* task) {
+    static DataExportCache base, button, list;
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg34_clearswitch", "clear switch")));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&base, "object_stg34_clearswitch_base", "clear switch"))) {
+        DrawCtrlSet(0x2400);
+        kzDrawObject(tree);
+        DrawCtrlClear(0x2400);
+    }
+    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&button, "object_stg34_clearswitch_button", "clear switch"))) {
+        kzTranslate(kzMatrixStack.current, 0.0f, ClearSwitchDepth(task), 0.0f);
+        kzDrawObject(tree);
+    }
+    kzPopMatrix();
+}
 
 void ClearSwitchFree(Task* task) {
     if (ClearSwitchTask == task) ClearSwitchTask = nullptr;

@@ -3,7 +3,13 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player.h"
@@ -13,13 +19,20 @@
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 // The camera before the door's shot (kept for the closing scene).
 KZS_VECTOR GoalDoorCameraPos = {0.0f, 0.0f, 0.0f};
 KZS_VECTOR GoalDoorCameraTarget = {0.0f, 0.0f, 0.0f};
 
 namespace {
-constexpr s32 kMotionFrames = 300;
+//! The opening's length while the data module lacks the door's motion (its sounds fall within it).
+constexpr s32 kStandInMotionFrames = 300;
+DataExportCache g_doorTree, g_doorMotion, g_doorList;
+
+KZS_MOTION* DoorMotion() {
+    return static_cast<KZS_MOTION*>(DataExportOnce(&g_doorMotion, "motion_stg34_goaldoor", "goal door"));
+}
 
 using StateRoutine = void (*)(Task*);
 const StateRoutine kStates[3] = {SwitchGoalDoorWait, SwitchGoalDoorOpen, SwitchGoalDoorFinish};
@@ -32,7 +45,8 @@ void PinPlayer() {
 } // namespace
 
 s32 SwitchGoalDoorMotionFrames() {
-    return kMotionFrames;
+    const KZS_MOTION* m = DoorMotion();
+    return m && m->frameCount > 0 ? (s32)m->frameCount : kStandInMotionFrames;
 }
 
 GoalDoorWork* SwitchGoalDoorWork(const Task* task) {
@@ -101,7 +115,7 @@ void SwitchGoalDoorOpen(Task* task) {
         SeSetVolume(task, 9, 125);
     }
     w->motionFrame++;
-    if (w->motionFrame >= kMotionFrames - 1) {
+    if (w->motionFrame >= SwitchGoalDoorMotionFrames() - 1) {
         w->wait = 0;
         w->nextState = GOALDOOR_FINISH;
     }
@@ -114,8 +128,25 @@ void SwitchGoalDoorFinish(Task* task) {
     if (w->wait == GOALDOOR_WAIT_FRAMES) StageClearByPlayer(0);
 }
 
-// The door's model tree and opening motion are object data still to come: nothing is drawn.
-void SwitchGoalDoorDisplay(Task*) {}
+// At the door's place and heading with draw flags 0x2400: the tree as it stands while waiting,
+// posed by the opening motion at its frame once the door opens.
+void SwitchGoalDoorDisplay(Task* task) {
+    const GoalDoorWork* w = SwitchGoalDoorWork(task);
+    const TaskData1* d = task ? task->data1 : nullptr;
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_doorTree, "object_stg34_goaldoor", "goal door"));
+    if (!w || !d || !tree || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorList, "texlist_stg34_goaldoor", "goal door")));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    DrawCtrlSet(0x2400);
+    const KZS_MOTION* motion = DoorMotion();
+    if (w->state == GOALDOOR_WAITING || !motion)
+        kzDrawObject(tree);
+    else
+        kzDrawMotion(motion, tree, (f32)w->motionFrame);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
 
 void SwitchGoalDoorFree(Task* task) {
     if (GoalDoorWork* w = SwitchGoalDoorWork(task)) MEM_FREE(w);
