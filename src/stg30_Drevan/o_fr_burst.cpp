@@ -1,5 +1,5 @@
-// Burning debris of stage 30 (see o_fr_burst.h). The four chunk models are stage data still to
-// come: empty models draw nothing and the kinds' half sizes stand for their radii.
+// Burning debris of stage 30 (see o_fr_burst.h). The four chunk models are the data module's; the
+// kinds' half sizes serve for their extents.
 #include "src/stg30_Drevan/o_fr_burst.h"
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -40,8 +41,16 @@ const ColliShape kBigShape = {0,      COLLI_FORM_SLOPE, 0x77,  0xE2, 0x8400,    
                               500.0f, 1000.0f,          30.0f, 0,    {0, 0x3000, 0}};
 const ColliShape kPieceShape = {0, COLLI_FORM_SPHERE, 0, 0, 0x8000, {0.0f, 0.0f, 0.0f}, 50.0f, 0.0f, 0.0f,
                                 0, {0, 0, 0}};
-KZS_CHUNK_MODEL g_models[4] = {};
-KZS_TEXTURE_LIST g_tex[4] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+DataExportCache g_models[4], g_lists[4];
+const char* const kModelNames[4] = {"object_stg30_burst0", "object_stg30_burst1", "object_stg30_burst2",
+                                    "object_stg30_burst3"};
+const char* const kListNames[4] = {"texlist_stg30_burst0", "texlist_stg30_burst1", "texlist_stg30_burst2",
+                                   "texlist_stg30_burst3"};
+
+KZS_CHUNK_MODEL* Model(s32 kind) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_models[kind], kModelNames[kind], "stage 30 debris"));
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
 
 s32 KindOf(const TaskData1* d) {
     return SetParamInt(d->scale.x) & 3;
@@ -178,8 +187,8 @@ bool Drawn(Task* task) {
 void Place(const TaskData1* d, const BurstWork* w) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &w->orient);
-    const KZS_CHUNK_MODEL& m = g_models[KindOf(d)];
-    kzTranslate(kzMatrixStack.current, -m.center[0], -m.center[1], -m.center[2]);
+    if (const KZS_CHUNK_MODEL* m = Model(KindOf(d)))
+        kzTranslate(kzMatrixStack.current, -m->center[0], -m->center[1], -m->center[2]);
 }
 } // namespace
 
@@ -334,12 +343,13 @@ void BurstDisplay(Task* task) {
         return;
     }
     w->undrawn = 0;
-    kzSetTextureList(&g_tex[KindOf(d)]);
-    if (!kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* model = Model(KindOf(d));
+    if (!model || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[KindOf(d)], kListNames[KindOf(d)], "stage 30 debris")));
     Place(d, w);
     KzFogEnable = 0;
     kzUpdateFog();
-    kzDrawModel(&g_models[KindOf(d)]);
+    kzDrawModel(model);
     KzFogEnable = 1;
     kzUpdateFog();
     kzPopMatrix();
@@ -353,7 +363,7 @@ void BurstLightDisplay(Task* task) {
     RenderTexBegin(&w->glow, r / 20.0f > 1.0f ? r / 20.0f : 1.0f, 0.65f, 0.0f, &d->pos);
     if (kzPushMatrix()) {
         Place(d, w);
-        ModelDrawSolid(0xFF000000u, &g_models[KindOf(d)]);
+        ModelDrawSolid(0xFF000000u, Model(KindOf(d)));
         kzPopMatrix();
     }
     RenderTexEnd();

@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -34,12 +35,20 @@ PathPoint1 g_straight[3][2] = {{{0, 0, 100.0f, {50.0f, 0.0f, 0.0f}}, {0, 0, 0.0f
                                {{0, 0, 150.0f, {75.0f, 0.0f, 0.0f}}, {0, 0, 0.0f, {-75.0f, 0.0f, 0.0f}}},
                                {{0, 0, 200.0f, {100.0f, 0.0f, 0.0f}}, {0, 0, 0.0f, {-100.0f, 0.0f, 0.0f}}}};
 
-// The two variants' models, light strips and collision models are stage data still to come:
-// empty models draw nothing and a template without a land model gives no collision. The
-// bounding sphere below is the rail's own until the models come.
-KZS_MESH_MODEL g_model[2] = {};
-KZS_MESH_MODEL g_strip[2] = {};
-KZS_TEXTURE_LIST g_tex[2] = {{nullptr, 0}, {nullptr, 0}};
+// The two variants' models and light strips are the data module's. Their collision models are not
+// among its exports: a template without a land model gives no collision, and the bounding sphere
+// below is the rail's own.
+DataExportCache g_model[2], g_strip[2], g_list[2];
+const char* const kModelNames[2] = {"mesh_stg30_glind0", "mesh_stg30_glind1"};
+const char* const kStripNames[2] = {"mesh_stg30_glind_strip0", "mesh_stg30_glind_strip1"};
+const char* const kListNames[2] = {"texlist_stg30_glind0", "texlist_stg30_glind1"};
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 30 rail"));
+}
+void List(DataExportCache* cache, const char* name) {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 30 rail")));
+}
 const KZS_OBJECT g_colli[2] = {};
 const KZS_OBJECT g_colliB = {};
 const KZS_VECTOR kModelCentre = {-17.375f, 42.625f, 0.0f};
@@ -195,15 +204,16 @@ void RailPieceExec(Task* task) {
 void RailPieceDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = d->index == RAIL_CURVED_B ? 1 : 0;
-    kzSetTextureList(&g_tex[v]);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* rail = Mesh(&g_model[v], kModelNames[v]);
+    if (!rail || !kzPushMatrix()) return;
+    List(&g_list[v], kListNames[v]);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-    LateDrawModel(&g_model[v]);
+    LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.x));
-    LateDrawModelParam2(&g_strip[v], (u16)u, 0);
+    LateDrawModelParam2(Mesh(&g_strip[v], kStripNames[v]), (u16)u, 0);
     kzPopMatrix();
 }
 
@@ -243,10 +253,13 @@ void RailPieceBDestroy(Task* task) {
 
 // ---- GLINDRB -----------------------------------------------------------------------------------
 namespace {
-KZS_MESH_MODEL g_railB[3] = {};
-KZS_MESH_MODEL g_railBStrip[3] = {};
-KZS_MESH_MODEL g_railBLamp[3] = {};
-KZS_TEXTURE_LIST g_railBTex[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+DataExportCache g_railB[3], g_railBStrip[3], g_railBLamp[3], g_railBList[3];
+const char* const kRailBNames[3] = {"mesh_stg30_glindrb0", "mesh_stg30_glindrb1", "mesh_stg30_glindrb2"};
+const char* const kRailBStripNames[3] = {"mesh_stg30_glindrb_strip0", "mesh_stg30_glindrb_strip1",
+                                         "mesh_stg30_glindrb_strip2"};
+const char* const kRailBLampNames[3] = {"mesh_stg30_glindrb_lamp0", "mesh_stg30_glindrb_lamp1",
+                                        "mesh_stg30_glindrb_lamp2"};
+const char* const kRailBListNames[3] = {"texlist_stg30_glindrb0", "texlist_stg30_glindrb1", "texlist_stg30_glindrb2"};
 } // namespace
 
 s32 RailStraightKind(f32 scaleX) {
@@ -274,17 +287,18 @@ void RailBExec(Task* task) {
 void RailBDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = RailStraightKind(d->scale.x);
-    kzSetTextureList(&g_railBTex[k]);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* rail = Mesh(&g_railB[k], kRailBNames[k]);
+    if (!rail || !kzPushMatrix()) return;
+    List(&g_railBList[k], kRailBListNames[k]);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-    LateDrawModel(&g_railB[k]);
+    LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.y));
-    LateDrawModelParam2(&g_railBStrip[k], (u16)u, 0);
+    LateDrawModelParam2(Mesh(&g_railBStrip[k], kRailBStripNames[k]), (u16)u, 0);
     const f32 pulse = (kzSin((KZS_ANGLE)(u16)d->timer) + 1.0f) * 0.5f;
-    LateDrawModelParam(&g_railBLamp[k], ArgbLerp(0xFFFFFFFFu, 0xFF303030u, pulse));
+    LateDrawModelParam(Mesh(&g_railBLamp[k], kRailBLampNames[k]), ArgbLerp(0xFFFFFFFFu, 0xFF303030u, pulse));
     kzPopMatrix();
 }
 

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/stagelight.h"
 #include "src/stg30_Drevan/o_fr_small.h"
@@ -13,10 +14,14 @@
 
 namespace stg30 {
 namespace {
-// The four meteor models are stage data still to come; these radii stand for theirs.
-const f32 kModelRadius[4] = {40.0f, 25.0f, 30.0f, 20.0f};
-KZS_CHUNK_MODEL g_models[4] = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+DataExportCache g_models[4], g_list;
+const char* const kModelNames[4] = {"object_stg30_meteo0", "object_stg30_meteo1", "object_stg30_meteo2",
+                                    "object_stg30_meteo3"};
+
+KZS_CHUNK_MODEL* Model(s32 kind) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_models[kind & 3], kModelNames[kind & 3], "stage 30 meteor"));
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
 
 s32 KindOf(const TaskData1* d) {
     return SetParamInt(d->scale.x) & 3;
@@ -35,7 +40,8 @@ void Setup(Task* task, TaskRoutine exec) {
 
 f32 MeteoRadius(s32 kind) {
     kind &= 3;
-    return 0.7f * kModelRadius[kind] + (kind == 0 || kind == 3 ? 10.0f : 0.0f);
+    const KZS_CHUNK_MODEL* model = Model(kind);
+    return 0.7f * (model ? model->radius : 0.0f) + (kind == 0 || kind == 3 ? 10.0f : 0.0f);
 }
 
 void MeteoMoveCreate(Task* task) {
@@ -52,14 +58,16 @@ void MeteoSetCreate(Task* task) {
 
 void MeteoDisplay(Task* task) {
     const TaskData1* d = task->data1;
+    KZS_CHUNK_MODEL* model = Model(KindOf(d));
+    if (!model) return;
     StageLightSet(3);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_meteo", "stage 30 meteor")));
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-        kzDrawModel(&g_models[KindOf(d)]);
+        kzDrawModel(model);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -17,8 +18,7 @@
 
 namespace stg30 {
 namespace {
-KZS_MESH_MODEL g_ring = {}, g_inner = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+DataExportCache g_ring, g_inner, g_list;
 
 void* Key(TaskRoutine r) {
     void* key = nullptr;
@@ -33,15 +33,17 @@ u16 Scroll(s32 rate) {
 
 void RingKazDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    auto* ring = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ring, "mesh_stg30_ringkaz", "stage 30 wind ring"));
+    if (!ring || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_ringkaz", "stage 30 wind ring")));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(u16)d->timer);
-    LateDrawModel(&g_ring);
-    LateDrawModelParam2(&g_inner, Scroll(6), Scroll(7));
+    LateDrawModel(ring);
+    LateDrawModelParam2(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_inner, "mesh_stg30_ringkaz_inner", "stage 30 wind ring")),
+                        Scroll(6), Scroll(7));
     kzPopMatrix();
 }
 } // namespace

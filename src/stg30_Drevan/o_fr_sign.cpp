@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -17,22 +18,43 @@
 
 namespace stg30 {
 namespace {
-// The sign models, lamps and arrows are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_trick = {}, g_endE[2] = {}, g_ship = {}, g_shipLamp = {}, g_shipScreen = {};
-KZS_MESH_MODEL g_end[2] = {}, g_endLamp[2] = {}, g_arrow[2] = {}, g_arrowA[2] = {}, g_arrowB[2] = {};
-KZS_MESH_MODEL g_bar = {}, g_barLamp = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0}, g_texB = {nullptr, 0};
+// The signs, lamps and arrows are the data module's: a sign with parts is a tree whose children
+// are the parts, each drawn at its node's place.
+DataExportCache g_trick, g_endE[2], g_ship, g_shipLamp, g_shipScreen, g_end[2], g_arrow[2], g_bar;
+DataExportCache g_list[2];
+
+KZS_OBJECT* Tree(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 30 sign"));
+}
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 30 sign"));
+}
+KZS_MESH_MODEL* Model(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+}
+// The sign's texture list, or the second one of a second variant.
+void List(s32 variant) {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(
+        variant ? DataExportOnce(&g_list[1], "texlist_stg30_sign_b", "stage 30 sign")
+                : DataExportOnce(&g_list[0], "texlist_stg30_sign", "stage 30 sign")));
+}
+// A part at its node's place, tinted (or plain with colour 0).
+void PartDraw(const KZS_OBJECT* node, u32 colour) {
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+    if (colour)
+        LateDrawModelParam(Model(node), colour);
+    else
+        LateDrawModel(Model(node));
+    kzPopMatrix();
+}
 const ColliShape kShipShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 30.0f, 0.0f},
                                40.0f, 30.0f,          5.0f, 0, {0, 0, 0}};
 const ColliShape kEndShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 20.0f, 0.0f},
                               30.0f, 20.0f,          5.0f, 0, {0, 0, 0}};
 const ColliShape kBarShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 19.5f, 0.0f},
                               60.0f, 3.0f,           3.0f, 0, {0, 0, 0}};
-// The light bar's seven lamps: its child nodes.
-constexpr s32 kLamps = 7;
-const KZS_VECTOR kLampNodes[kLamps] = {{-45.0f, 19.5f, 0.0f}, {-30.0f, 19.5f, 0.0f}, {-15.0f, 19.5f, 0.0f},
-                                       {0.0f, 19.5f, 0.0f},   {15.0f, 19.5f, 0.0f},  {30.0f, 19.5f, 0.0f},
-                                       {45.0f, 19.5f, 0.0f}};
+constexpr s32 kLamps = 7; // the light bar's lamps: its child nodes
 
 s32 Variant(const TaskData1* d, bool strict) {
     return strict ? (d->scale.x > 0.0f ? 1 : 0) : (d->scale.x >= 1.0f ? 1 : 0);
@@ -60,75 +82,82 @@ u32 Pulse16() {
 }
 
 void SignTrickDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
-    if (!Push(task->data1)) return;
-    LateDrawModelParam2(&g_trick, Scroll(8), 0);
+    List(0);
+    KZS_MESH_MODEL* sign = Mesh(&g_trick, "mesh_stg30_signtrick");
+    if (!sign || !Push(task->data1)) return;
+    LateDrawModelParam2(sign, Scroll(8), 0);
     kzPopMatrix();
 }
 
 void SignEndEDisplay(Task* task) {
     const s32 v = Variant(task->data1, false);
-    kzSetTextureList(v ? &g_texB : &g_tex);
-    if (!Push(task->data1)) return;
-    LateDrawModelParam2(&g_endE[v], Scroll(8), 0);
+    List(v);
+    KZS_MESH_MODEL* sign = v ? Mesh(&g_endE[1], "mesh_stg30_signende1") : Mesh(&g_endE[0], "mesh_stg30_signende0");
+    if (!sign || !Push(task->data1)) return;
+    LateDrawModelParam2(sign, Scroll(8), 0);
     kzPopMatrix();
 }
 
 void SignShipDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    List(0);
+    KZS_MESH_MODEL* ship = Mesh(&g_ship, "mesh_stg30_signship");
+    if (!ship || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    LateDrawModel(&g_ship);
-    LateDrawModelParam(&g_shipLamp, Pulse16());
-    LateDrawModelParam2(&g_shipScreen, 0, Scroll(5));
+    LateDrawModel(ship);
+    LateDrawModelParam(Mesh(&g_shipLamp, "mesh_stg30_signship_lamp"), Pulse16());
+    LateDrawModelParam2(Mesh(&g_shipScreen, "mesh_stg30_signship_screen"), 0, Scroll(5));
     kzPopMatrix();
 }
 
 void SignEndDisplay(Task* task) {
     const s32 v = Variant(task->data1, true);
-    kzSetTextureList(v ? &g_texB : &g_tex);
-    if (!Push(task->data1, Bob())) return;
-    LateDrawModel(&g_end[v]);
-    LateDrawModelParam(&g_endLamp[v], Pulse16());
+    List(v);
+    const KZS_OBJECT* sign =
+        v ? Tree(&g_end[1], "meshobject_stg30_signend1") : Tree(&g_end[0], "meshobject_stg30_signend0");
+    if (!sign || !Push(task->data1, Bob())) return;
+    LateDrawModel(Model(sign));
+    PartDraw(sign->child, Pulse16());
     kzPopMatrix();
 }
 
 void ArrowDisplay(Task* task) {
     const s32 v = Variant(task->data1, false);
-    kzSetTextureList(v ? &g_texB : &g_tex);
-    if (!Push(task->data1)) return;
-    LateDrawModel(&g_arrow[v]);
+    List(v);
+    const KZS_OBJECT* arrow = v ? Tree(&g_arrow[1], "meshobject_stg30_arrow1") : Tree(&g_arrow[0], "meshobject_stg30_arrow0");
+    if (!arrow || !Push(task->data1)) return;
+    LateDrawModel(Model(arrow));
     const f32 x = FrameBlinkFactor(25, 50, 8);
-    LateDrawModelParam(&g_arrowA[v], ArgbLerp(0xFFFFFFFFu, 0xFF303030u, x));
-    LateDrawModelParam(&g_arrowB[v], ArgbLerp(0xFF303030u, 0xFFFFFFFFu, x));
+    if (const KZS_OBJECT* first = arrow->child) {
+        PartDraw(first, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, x));
+        PartDraw(first->sibling, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, x));
+    }
     kzPopMatrix();
 }
 
 void LightBarDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    List(0);
+    const KZS_OBJECT* bar = Tree(&g_bar, "meshobject_stg30_lightbar");
+    if (!bar || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + Bob(), d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    LateDrawModel(&g_bar);
+    LateDrawModel(Model(bar));
     s32 lit = 0, next = 0;
     LightBarLamps(GameFrameCount, d->scale.x >= 1.0f, &lit, &next);
     const s32 phase = GameFrameCount % 16;
     const f32 b = phase < 8 ? 1.0f - (f32)phase / 8.0f : 0.0f;
-    for (s32 i = 0; i < kLamps; i++) {
-        if (!kzPushMatrix()) break;
-        kzTranslate(kzMatrixStack.current, kLampNodes[i].x, kLampNodes[i].y, kLampNodes[i].z);
+    s32 i = 0;
+    for (const KZS_OBJECT* lamp = bar->child; lamp && i < kLamps; lamp = lamp->sibling, i++) {
         if (i == lit)
-            LateDrawModelParam(&g_barLamp, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, b));
+            PartDraw(lamp, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, b));
         else if (i == next)
-            LateDrawModel(&g_barLamp);
+            PartDraw(lamp, 0);
         else
-            LateDrawModelParam(&g_barLamp, 0xFF303030u);
-        kzPopMatrix();
+            PartDraw(lamp, 0xFF303030u);
     }
     kzPopMatrix();
 }

@@ -1,8 +1,9 @@
 // The smaller objects of stage 30: placed meteors (spinning or still), the scrolling and blinking
 // signs, the bobbing light bar, the wind ring, the floating platforms with up to four parts, the
-// liftable picture and the tunnel sound trigger. Their models, texture lists and collision
-// templates are stage data; where those are missing the objects draw nothing and our own sizes
-// stand for the collision.
+// liftable picture and the tunnel sound trigger. Their models and texture lists come from the
+// data module by name (a missing one draws nothing after one log line); the meteors' spheres
+// follow their models' radii, and our own shapes stand for the collision of the signs, the bar
+// and the platforms.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
@@ -14,7 +15,7 @@ namespace stg30 {
 void MeteoMoveCreate(Task* task);
 void MeteoSetCreate(Task* task);
 void MeteoDisplay(Task* task);
-// The sphere radius of a meteor kind (0.7 of the model's, plus 10 for kinds 0 and 3).
+// The sphere radius of a meteor kind (0.7 of the model's, 0 without it, plus 10 for kinds 0 and 3).
 f32 MeteoRadius(s32 kind);
 
 // Signs (o_fr_sign).

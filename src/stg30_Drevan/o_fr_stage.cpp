@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stg30_Drevan/o_fr_small.h"
@@ -16,8 +17,9 @@
 
 namespace stg30 {
 namespace {
-// The platform's model and land, and its four part templates, are stage data still to come: our
-// own slab (150 across, 10 deep) and four ledges round it stand for them.
+// The platform's collision templates are not among the data module's exports: our own slab (150
+// across, 10 deep) and four ledges round it stand for its land and its four parts. The models and
+// texture lists are the data module's.
 constexpr f32 kRadius = 110.0f;
 const KZS_OBJECT* PlatformLand() {
     static ComObjBlock block;
@@ -30,10 +32,13 @@ const KZS_OBJECT* PartLand() {
     return &block.node;
 }
 const KZS_ANGLE kPartYaw[4] = {0, 0x4000, 0x8000, 0xC000};
-KZS_MESH_MODEL g_platform = {}, g_lamp = {}, g_parts[4] = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_pic = {};
-KZS_TEXTURE_LIST g_picTex = {nullptr, 0};
+DataExportCache g_platform, g_lamp, g_parts[4], g_list, g_pic, g_picList;
+const char* const kPartNames[4] = {"mesh_stg30_frstage_part0", "mesh_stg30_frstage_part1", "mesh_stg30_frstage_part2",
+                                   "mesh_stg30_frstage_part3"};
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 30 platform"));
+}
 } // namespace
 
 u32 PlatformParts(s32 rotX) {
@@ -66,19 +71,21 @@ void PlatformCreate(Task* task) {
 
 void PlatformDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* platform = Mesh(&g_platform, "mesh_stg30_frstage");
+    if (!platform || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_frstage", "stage 30 platform")));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_platform);
+    LateDrawModel(platform);
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f));
+    LateDrawModelParam(Mesh(&g_lamp, "mesh_stg30_frstage_lamp"),
+                       ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f));
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i)) || !kzPushMatrix()) continue;
         kzRotateY(kzMatrixStack.current, kPartYaw[i]);
-        LateDrawModel(&g_parts[i]);
+        LateDrawModel(Mesh(&g_parts[i], kPartNames[i]));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -90,6 +97,7 @@ void PlatformDestroy(Task* task) {
 
 void PicCreate(Task* task) {
     if (!task || !task->data1) return;
-    ComObjHoldableSetup(task, &g_picTex, &g_pic, 512, 4);
+    ComObjHoldableSetup(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picList, "texlist_stg30_pic", "stage 30 picture")),
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pic, "mesh_stg30_pic", "stage 30 picture")), 512, 4);
 }
 } // namespace stg30

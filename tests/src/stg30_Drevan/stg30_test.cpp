@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
 #include "src/Camera/camera.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -440,7 +442,11 @@ TEST_F(Stage30Scenario, SmallObjects) {
     EXPECT_EQ(move->exec, MeteoMoveExec);
     EXPECT_EQ(still->exec, ObjCullEnlistExec);
     ASSERT_NE(move->data1->colli, nullptr);
-    EXPECT_FLOAT_EQ(move->data1->colli->shapes[0].a, 38.0f); // 0.7 of a 40-unit model, plus 10 for kind 0
+    // 0.7 of the data module's kind-0 model's radius, plus 10 for kind 0.
+    const auto* kind0 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_meteo0"));
+    ASSERT_NE(kind0, nullptr);
+    EXPECT_FLOAT_EQ(move->data1->colli->shapes[0].a,
+                    0.7f * static_cast<const KZS_CHUNK_MODEL*>(kind0->model)->radius + 10.0f);
     const KZS_ANGLE a0 = move->data1->ang[0], a1 = move->data1->ang[1];
     const KZS_ANGLE s0 = still->data1->ang[0];
     Frame();
