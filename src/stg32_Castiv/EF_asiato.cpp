@@ -1,5 +1,6 @@
 // Footprints of stage 32 (see EF_asiato.h).
 #include "src/stg32_Castiv/EF_asiato.h"
+#include "src/datalib.h"
 #include "src/stage_draw.h"
 
 #include <cmath>
@@ -15,8 +16,9 @@
 
 namespace stg32 {
 namespace {
-// The foot shapes and the footprint textures are stage data still to come: the soles below are
-// our own (set A for the hunters of base 4 and 15, set B for base 5; one shape per foot).
+// The foot shapes are not among the data module's exports: the soles below are our own (set A
+// for the hunters of base 4 and 15, set B for base 5; one shape per foot). The footprint texture
+// list is the data module's.
 struct FootVertex {
     f32 x, y, z;
     u32 colour;
@@ -38,7 +40,7 @@ const FootVertex kSetB[2][4] = {{{-2.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
                                  {2.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
                                  {-1.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 0.5f, 1.0f},
                                  {2.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 1.0f, 1.0f}}};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+DataExportCache g_list;
 
 // The player's frame: rotation Z, X, then Y by 0x8000 - the Y angle, then the position.
 void PlayerFrame(const TaskData1* pd, KZS_MATRIX* m) {
@@ -164,7 +166,7 @@ void AsiatoDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!w || !d || w->count <= 0) return;
     const PlayerWork* pw = d->index < PLAYER_MAX ? PlayerWorkTbl[d->index] : nullptr;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_asiato", "footprints")));
     kzSetTexture(pw && (pw->charId == 15 || pw->charId == 16) ? 1 : 0);
     kzBeginPolygon3D(1);
     for (s32 i = 0; i < w->count && i < ASIATO_RING; i++) {

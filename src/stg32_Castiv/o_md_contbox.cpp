@@ -14,6 +14,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/task.h"
@@ -21,8 +22,9 @@
 
 namespace stg32 {
 namespace {
-// The models, piece lists and land model are stage data still to come: the container stands on
-// our own 50-unit block, empty models draw nothing and the piece lists have empty models.
+// The container's land model is not among the data module's exports: it stands on our own
+// 50-unit block. The models, the piece lists (the children of a tree, each at its node's place)
+// and the texture list are the data module's.
 const KZS_OBJECT* ContBoxLand() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
@@ -33,17 +35,23 @@ const ColliShape kContBoxShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.
 const ColliShape kTankShapes[2] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f, 20.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 16.0f, 3.0f, 0.0f, 0, {0, 0, 0}}};
-KZS_MESH_MODEL g_contBox = {}, g_contBoxLamp = {};
-KZS_MESH_MODEL g_tank = {}, g_tankBroken = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_CHUNK_MODEL g_piece = {};
-CrashPart MakePart() {
-    return {&g_tex, &g_piece, {0.0f, 0.0f, 0.0f}, {0, 0, 0}};
+DataExportCache g_contBox, g_contBoxLamp, g_tank, g_tankBroken, g_list, g_contBoxPieces, g_tankPieces;
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 32 container"));
 }
-const CrashPart kContBoxPieces[9] = {MakePart(), MakePart(), MakePart(), MakePart(), MakePart(),
-                                     MakePart(), MakePart(), MakePart(), MakePart()};
-const CrashPart kTankPieces[10] = {MakePart(), MakePart(), MakePart(), MakePart(), MakePart(),
-                                   MakePart(), MakePart(), MakePart(), MakePart(), MakePart()};
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_container", "stage 32 container"));
+}
+// The pieces of a tree's children (at most max), each at its node's place and angles.
+s32 PiecesOf(DataExportCache* cache, const char* name, CrashPart* out, s32 max) {
+    const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 container"));
+    s32 n = 0;
+    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node && n < max; node = node->sibling, n++)
+        out[n] = {List(), node->model, {node->pos[0], node->pos[1], node->pos[2]},
+                  {node->ang[0], node->ang[1], node->ang[2]}};
+    return n;
+}
 constexpr f32 kContBoxRadius = 45.0f;
 } // namespace
 
@@ -66,8 +74,9 @@ void ContBoxExec(Task* task) {
     const ColliHit* blast = ColliHitByTag(task, BLAST_TAG);
     if (blast && blast->other) {
         const KZS_VECTOR centre = {0.0f, 0.8f, 0.0f};
-        CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], kContBoxPieces, 9, 1.2f, 0.3f, &centre,
-                            -1000000.0f, 0x2000);
+        CrashPart pieces[9];
+        const s32 n = PiecesOf(&g_contBoxPieces, "object_stg32_mdcontbox_pieces", pieces, 9);
+        CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], pieces, n, 1.2f, 0.3f, &centre, -1000000.0f, 0x2000);
         ScoreAdd(BOX_SCORE);
         if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
         task->exec = TaskRelease;
@@ -79,14 +88,15 @@ void ContBoxExec(Task* task) {
 
 void ContBoxDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* box = Mesh(&g_contBox, "mesh_stg32_mdcontbox");
+    if (!box || !kzPushMatrix()) return;
+    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_contBox);
+    LateDrawModel(box);
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(&g_contBoxLamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    LateDrawModelParam(Mesh(&g_contBoxLamp, "mesh_stg32_mdcontbox_lamp"), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
     kzPopMatrix();
 }
 
@@ -113,8 +123,10 @@ void Tank32Exec(Task* task) {
         const ColliHit* hit = ColliHitOnShapeByPlayer(task, 0);
         if (hit && hit->other && BreakAttackTest(task, hit->other)) {
             const KZS_VECTOR centre = {0.0f, 0.15f, 0.0f};
-            CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], kTankPieces, 10, 1.2f, 1.3f, &centre,
-                                d->pos.y - 0.1f, 0x2010);
+            CrashPart pieces[10];
+            const s32 n = PiecesOf(&g_tankPieces, "object_stg32_tank_pieces", pieces, 10);
+            CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], pieces, n, 1.2f, 1.3f, &centre, d->pos.y - 0.1f,
+                                0x2010);
             d->index = 1;
             ScoreAdd(BOX_SCORE);
             ComObjSePlay(7, &d->pos);
@@ -128,11 +140,11 @@ void Tank32Exec(Task* task) {
 
 void Tank32Display(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* m = d->index ? Mesh(&g_tankBroken, "mesh_stg32_tank_broken") : Mesh(&g_tank, "mesh_stg32_tank");
+    if (!m || !kzPushMatrix()) return;
+    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    KZS_MESH_MODEL* m = d->index ? &g_tankBroken : &g_tank;
     DrawCtrlSet(0x2400);
     LateDrawModel(m);
     DrawCtrlClear(0x2400);

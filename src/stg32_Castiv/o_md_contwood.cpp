@@ -17,29 +17,39 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/datalib.h"
 #include "src/sound.h"
 #include "src/task.h"
 
 namespace stg32 {
 namespace {
-// The box models, their panel tables and the collision sizes are stage data still to come: our
-// own 20-unit boxes stand for them, and empty models draw nothing.
+// The collision sizes are not among the data module's exports: our own 20-unit boxes stand for
+// them. The box models, the panels they break into and their texture list are the data module's.
 ColliShape g_ironShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.0f, 0.0f, 0.0f},
                           10.0f, 10.0f,          10.0f, 0, {0, 0, 0}};
 ColliShape g_woodShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.0f, 0.0f, 0.0f},
                           10.0f, 10.0f,          10.0f, 0, {0, 0, 0}};
 const ColliShape kSolidShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.0f, 0.0f, 0.0f},
                                 10.0f, 10.0f,          10.0f, 0, {0, 0, 0}};
-KZS_CHUNK_MODEL g_iron = {}, g_wood = {}, g_solid = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+DataExportCache g_iron, g_wood, g_solid, g_list, g_panels[2];
+
+KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 box"));
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_box", "stage 32 box"));
+}
+KZS_CHUNK_MODEL* Wood() {
+    return Model(&g_wood, "object_stg32_mdcontwood");
+}
+// The panels a box breaks into: four of the first panel model, two of the second.
 struct PanelRow {
-    KZS_TEXTURE_LIST* tex;
-    KZS_CHUNK_MODEL* model;
+    DataExportCache* model;
+    const char* name;
     s32 count;
 };
-KZS_CHUNK_MODEL g_panels[2] = {};
-const PanelRow kIronPanels[2] = {{&g_tex, &g_panels[0], 4}, {&g_tex, &g_panels[1], 2}};
-const PanelRow kWoodPanels[2] = {{&g_tex, &g_panels[0], 4}, {&g_tex, &g_panels[1], 2}};
+const PanelRow kPanels[2] = {{&g_panels[0], "object_stg32_box_panel0", 4}, {&g_panels[1], "object_stg32_box_panel1", 2}};
 constexpr SeId kSeIron = 0x1011, kSeWood = 0x1010;
 constexpr u32 kFlagsIron = 0, kFlagsWood = 0x40000;
 
@@ -73,12 +83,12 @@ void Glow(Task* task, f32 r) {
 
 void Draw(Task* task, KZS_CHUNK_MODEL* model) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     kzDrawModel(model);
     kzPopMatrix();
 }
@@ -119,12 +129,12 @@ void BoxStep(Task* task, bool iron) {
             d->timer++;
             break;
         }
-        for (const PanelRow& row : iron ? kIronPanels : kWoodPanels) {
+        for (const PanelRow& row : kPanels) {
             for (s32 i = 0; i < row.count; i++) {
                 const KZS_VECTOR at = {d->pos.x, d->pos.y + (iron ? 10.0f : 0.0f), d->pos.z};
                 const KZS_VECTOR spread = {10.0f, 10.0f, 10.0f};
                 CrashPanelAdd(&at, i % 6, &spread, (KZS_ANGLE)d->ang[1], 0.7f + 1.2f * Rand(), -1000000.0f,
-                              row.model, row.tex, iron ? kFlagsIron : kFlagsWood);
+                              Model(row.model, row.name), List(), iron ? kFlagsIron : kFlagsWood);
             }
         }
         d->index = BOX_BROKEN;
@@ -186,7 +196,7 @@ void IronExec(Task* task) {
 }
 
 void IronDisplay(Task* task) {
-    Draw(task, &g_iron);
+    Draw(task, Model(&g_iron, "object_stg32_iron3"));
 }
 
 void ContWoodCreate(Task* task) {
@@ -203,7 +213,7 @@ void ContWoodExec(Task* task) {
 }
 
 void ContWoodDisplay(Task* task) {
-    Draw(task, &g_wood);
+    Draw(task, Wood());
 }
 
 void SolidCreate(Task* task) {
@@ -223,7 +233,7 @@ void SolidExec(Task* task) {
 }
 
 void SolidDisplay(Task* task) {
-    Draw(task, &g_solid);
+    Draw(task, Model(&g_solid, "object_stg32_solid3"));
 }
 
 void ContainerGlowStart(Task* task) {
@@ -240,14 +250,15 @@ void ContainerGlowStart(Task* task) {
 void ContainerGlowDisplay(Task* task) {
     auto* rec = reinterpret_cast<RenderTexRec*>(task->work64);
     const TaskData1* pd = task->parent ? task->parent->data1 : nullptr;
-    if (!rec || !rec->texture || !pd) return;
+    KZS_CHUNK_MODEL* wood = Wood();
+    if (!rec || !rec->texture || !pd || !wood) return;
     RenderTexBegin(rec, 1.0f, 1.25f, 0.0f, &pd->pos);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, pd->pos.x, pd->pos.y, pd->pos.z);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)pd->ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)pd->ang[1]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)pd->ang[0]);
-        ModelDrawSolid(0xFF000000u, &g_wood);
+        ModelDrawSolid(0xFF000000u, wood);
         kzPopMatrix();
     }
     RenderTexEnd();

@@ -22,21 +22,30 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/datalib.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
 namespace stg32 {
 namespace {
-// The fireball and its two debris models are stage data still to come: empty models draw
-// nothing, and the sphere takes 0.7 of a 20-unit model.
-constexpr f32 kModelRadius = 20.0f;
-KZS_MESH_MODEL g_model = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_debrisSmall = {};
-KZS_MESH_MODEL g_debrisLarge = {};
-const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 0.7f * kModelRadius, 0, 0,
-                            0, {0, 0, 0}};
+// The fireball, its two debris models and their texture list are the data module's; the sphere
+// takes 0.7 of the fireball's bounding radius.
+DataExportCache g_model, g_list, g_debrisSmall, g_debrisLarge;
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 32 fireball"));
+}
+KZS_MESH_MODEL* Ball() {
+    return Mesh(&g_model, "mesh_stg32_fireball");
+}
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_fireball", "stage 32 fireball"));
+}
+f32 SphereRadius() {
+    const KZS_MESH_MODEL* ball = Ball();
+    return 0.7f * (ball ? ball->radius : 0.0f);
+}
 
 f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -52,7 +61,15 @@ void SoundKeyOwner(void** key) {
     std::memcpy(key, &r, sizeof r);
 }
 
+// The pieces are chunk models (the flags ask for no mesh pieces).
+void* PieceModel(DataExportCache* cache, const char* name) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 fireball"));
+    return tree ? tree->model : nullptr;
+}
+
 void Pieces(const TaskData1* d, f32 radius) {
+    void* small = PieceModel(&g_debrisSmall, "object_stg32_fireball_debris_s");
+    void* large = PieceModel(&g_debrisLarge, "object_stg32_fireball_debris_l");
     for (s32 i = 0; i < FIREBALL_PIECES; i++) {
         const f32 f = Rand();
         KZS_MATRIX m = ComObjIdentity;
@@ -65,8 +82,7 @@ void Pieces(const TaskData1* d, f32 radius) {
         kzCalcPoint(&m, &vel, &vel0, 1);
         const KZS_VECTOR at = {d->pos.x + off.x, d->pos.y + off.y + 0.5f, d->pos.z + off.z};
         const KZS_ANGLE ang[3] = {0, 0, 0};
-        CrashPieceAdd(&at, ang, i < 5 ? &g_debrisSmall : &g_debrisLarge, &g_tex, -100000.0f, nullptr, &vel,
-                      0x2000);
+        CrashPieceAdd(&at, ang, i < 5 ? small : large, List(), -100000.0f, nullptr, &vel, 0x2000);
     }
     SeStartAt(3, &d->pos, nullptr, 0, 0);
 }
@@ -162,7 +178,8 @@ void FireBallStart(Task* task) {
     task->exec = FireBallExec;
     task->disp = FireBallDisplay;
     task->dest = FireBallDestroy;
-    if (ColliAttach(task, &kSphere, 1, 4)) ColliCalcRadius(task);
+    const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, SphereRadius(), 0, 0, 0, {0, 0, 0}};
+    if (ColliAttach(task, &sphere, 1, 4)) ColliCalcRadius(task);
 }
 
 void FireBallExec(Task* task) {
@@ -214,7 +231,7 @@ void FireBallExec(Task* task) {
         }
         if ((landed == FIREBALL_EXPLODE_FRAME || instant) && PlayerInSphere(&d->pos, 460.0f))
             CreateExplosion(&d->pos, 3);
-        if (landed == FIREBALL_BREAK_FRAME || instant) Pieces(d, 0.7f * kModelRadius);
+        if (landed == FIREBALL_BREAK_FRAME || instant) Pieces(d, SphereRadius());
         w->spinX *= 0.99f;
         w->spinY *= 0.99f;
         d->timer = (s16)(instant ? FIREBALL_LANDED_END : landed + 1);
@@ -235,17 +252,17 @@ void FireBallExec(Task* task) {
 
 void FireBallDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* ball = Ball();
+    if (!ball || !kzPushMatrix()) return;
+    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     const s32 landed = (u16)d->timer;
     if (landed)
-        MeshModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END),
-                            &g_model);
+        MeshModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END), ball);
     else
-        MeshModelDrawTinted(0xFFFFFFFFu, &g_model);
+        MeshModelDrawTinted(0xFFFFFFFFu, ball);
     kzPopMatrix();
 }
 

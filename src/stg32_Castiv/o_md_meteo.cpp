@@ -18,7 +18,6 @@
 
 namespace stg32 {
 namespace {
-constexpr f32 kStandInRadius = 30.0f; //! the radius a kind takes while its model is missing
 DataExportCache g_model[2], g_piece[3], g_list[2];
 const char* const kModelNames[2] = {"object_stg32_meteo0", "object_stg32_meteo1"};
 const char* const kPieceNames[3] = {"object_stg32_meteopiece0", "object_stg32_meteopiece1",
@@ -52,7 +51,7 @@ KZS_OBJECT* MeteoModel(s32 kind) {
 f32 MeteoColliRadius(s32 kind) {
     const KZS_OBJECT* tree = MeteoModel(kind);
     const auto* model = tree ? static_cast<const KZS_CHUNK_MODEL*>(tree->model) : nullptr;
-    return 0.7f * (model ? model->radius : kStandInRadius);
+    return 0.7f * (model ? model->radius : 0.0f);
 }
 
 void MeteorPieceAdd(const KZS_VECTOR* centre, f32 offset, f32 speed, f32 raise, void* model, KZS_TEXTURE_LIST* list,

@@ -16,7 +16,7 @@ void MeteoBreakExec(Task* task);
 void Meteo32Display(Task* task);
 // The model tree of a kind (0 or 1), null when the data module lacks it.
 KZS_OBJECT* MeteoModel(s32 kind);
-// The collision radius of a kind: 0.7 x its model's bounding radius (30 without the model).
+// The collision radius of a kind: 0.7 x its model's bounding radius (0 without the model).
 f32 MeteoColliRadius(s32 kind);
 
 // One piece of a meteor burst: the offset (0, offset, 0) and the velocity (0, speed, 0) both

@@ -17,6 +17,7 @@
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/player.h"
+#include "src/datalib.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -28,9 +29,10 @@
 
 namespace stg32 {
 namespace {
-// The node lists, land templates and models are stage data this tree does not have. Our own
-// layout instead: two panels left and right of the centre, each with an inner part further out; the land of a panel
-// a 16-wide slab, that of an inner part a 16-wide slab, both 120 high.
+// The collision node list and land templates are not among the data module's exports. Our own
+// layout instead: two panels left and right of the centre, each with an inner part further out;
+// the land of a panel a 16-wide slab, that of an inner part a 16-wide slab, both 120 high. The
+// shutters' drawn trees and models are the data module's.
 struct PanelNode {
     KZS_VECTOR pos;      // the panel node (shutter space)
     KZS_VECTOR childPos; // its child node (relative to the panel)
@@ -44,8 +46,14 @@ const KZS_OBJECT* SlabLand() {
     ComObjBlockOnce(&block, 8.0f, 0.0f, 120.0f, 4.0f);
     return &block.node;
 }
-KZS_MESH_MODEL g_panel = {}, g_inner = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+DataExportCache g_bigShutter, g_list;
+
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_shutter", "stage 32 shutter"));
+}
+KZS_VECTOR NodePos(const KZS_OBJECT* node) {
+    return {node->pos[0], node->pos[1], node->pos[2]};
+}
 
 // A node position moved along its own horizontal direction by s.
 KZS_VECTOR Slid(const KZS_VECTOR& p, f32 s) {
@@ -100,8 +108,7 @@ const KZS_OBJECT* MeteoShutLand(bool broken) {
 }
 const ColliShape kMeteoShutShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 40.0f, 0.0f},
                                     40.0f, 40.0f,          6.0f, 0, {0, 0, 0}};
-KZS_MESH_MODEL g_shut = {}, g_shutBroken = {}, g_lamp = {};
-const KZS_VECTOR kLampNodes[2] = {{-20.0f, 70.0f, 6.0f}, {20.0f, 70.0f, 6.0f}};
+DataExportCache g_shut, g_shutBroken;
 } // namespace
 
 BigShutterWork* BigShutterWorkOf(const Task* task) {
@@ -182,22 +189,27 @@ void BigShutterExec(Task* task) {
     }
 }
 
+// Every panel of the drawn tree (its children) slid out by the outer slide, and each panel's own
+// child slid back in by the inner slide.
 void BigShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BigShutterWork* w = BigShutterWorkOf(task);
-    if (!w || !kzPushMatrix()) return;
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bigShutter, "meshobject_stg32_bigshutter", "stage 32 shutter"));
+    if (!w || !tree || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    for (const PanelNode& n : kPanels) {
+    for (const KZS_OBJECT* panel = tree->child; panel; panel = panel->sibling) {
         if (!kzPushMatrix()) break;
-        const KZS_VECTOR p = Slid(n.pos, w->outer);
+        const KZS_VECTOR p = Slid(NodePos(panel), w->outer);
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-        LateDrawModel(&g_panel);
-        const KZS_VECTOR c = Slid(n.childPos, -w->inner);
-        kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
-        LateDrawModel(&g_inner);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(panel->model));
+        if (const KZS_OBJECT* inner = panel->child) {
+            const KZS_VECTOR c = Slid(NodePos(inner), -w->inner);
+            kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
+            LateDrawModel(static_cast<KZS_MESH_MODEL*>(inner->model));
+        }
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -285,22 +297,25 @@ void MeteoShutExec(Task* task) {
     ColliEnlist(task);
 }
 
+// Broken: the broken model; closed: the shutter (the tree's root) and its two lamps (its
+// children) blinking at their node positions.
 void MeteoShutDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
     if (!kzPushMatrix()) return;
+    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     if (d->action == METEOSHUT_BROKEN) {
-        LateDrawModel(&g_shutBroken);
-    } else {
-        LateDrawModel(&g_shut);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_shutBroken, "mesh_stg32_meteoshut_broken", "stage 32 shutter")));
+    } else if (auto* shut = static_cast<KZS_OBJECT*>(DataExportOnce(&g_shut, "meshobject_stg32_meteoshut", "stage 32 shutter"))) {
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(shut->model));
         const u32 lamp[2] = {ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)),
                              ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))};
-        for (s32 i = 0; i < 2; i++) {
-            if (!kzPushMatrix()) break;
-            kzTranslate(kzMatrixStack.current, kLampNodes[i].x, kLampNodes[i].y, kLampNodes[i].z);
-            LateDrawModelParam(&g_lamp, lamp[i]);
+        s32 i = 0;
+        for (const KZS_OBJECT* node = shut->child; node && i < 2; node = node->sibling, i++) {
+            if (!node->model || !kzPushMatrix()) continue;
+            kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+            LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(node->model), lamp[i]);
             kzPopMatrix();
         }
     }

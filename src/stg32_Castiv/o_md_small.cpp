@@ -17,6 +17,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_shakerad.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -35,10 +36,16 @@ ColliShape g_fenceShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 15.0
                            30.0f, 15.0f,          2.0f, 0, {0, 0, 0}};
 const ColliShape kBombShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 8.0f, 0.0f, 0.0f,
                                0, {0, 0, 0}};
-KZS_MESH_MODEL g_pole = {}, g_poleHead = {}, g_poleLamp = {}, g_fence = {}, g_fenceLamp = {};
-KZS_MESH_MODEL g_dmark[2] = {}, g_dmarkLamp = {}, g_bline = {}, g_boringFrame = {}, g_boringHammer = {};
-KZS_MESH_MODEL g_stage[2] = {}, g_bar = {}, g_airCont = {}, g_airLamp = {}, g_bomb = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0}, g_lightTex = {nullptr, 0};
+// The models and texture lists are the data module's.
+DataExportCache g_pole, g_poleHead, g_poleLamp, g_fence, g_fenceLamp, g_dmark[2], g_dmarkLamp, g_bline, g_boringFrame,
+    g_boringHammer, g_stage[2], g_bar, g_airCont, g_airLamp, g_bomb, g_list, g_lightList;
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 32 object"));
+}
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_obj", "stage 32 object"));
+}
 
 template <int N> const KZS_OBJECT* Block(f32 hx, f32 y0, f32 y1, f32 hz) {
     static ComObjBlock block;
@@ -97,67 +104,69 @@ void Retire(Task* task) {
 }
 
 void PoleDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(&g_pole);
+    LateDrawModel(Mesh(&g_pole, "mesh_stg32_pole"));
     kzRotateY(kzMatrixStack.current, FrameTurn(256));
-    LateDrawModel(&g_poleHead);
-    LateDrawModelParam(&g_poleLamp, Pulse());
+    LateDrawModel(Mesh(&g_poleHead, "mesh_stg32_pole_head"));
+    LateDrawModelParam(Mesh(&g_poleLamp, "mesh_stg32_pole_lamp"), Pulse());
     kzPopMatrix();
 }
 
 void FenceDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(&g_fence);
-    LateDrawModelParam(&g_fenceLamp, Pulse());
+    LateDrawModel(Mesh(&g_fence, "mesh_stg32_fence"));
+    LateDrawModelParam(Mesh(&g_fenceLamp, "mesh_stg32_fence_lamp"), Pulse());
     kzPopMatrix();
 }
 
 void DmarkDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(&g_dmark[task->data1->scale.x >= 1.0f ? 1 : 0]);
-    LateDrawModelParam(&g_dmarkLamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    LateDrawModel(task->data1->scale.x >= 1.0f ? Mesh(&g_dmark[1], "mesh_stg32_dmark1") : Mesh(&g_dmark[0], "mesh_stg32_dmark0"));
+    LateDrawModelParam(Mesh(&g_dmarkLamp, "mesh_stg32_dmark_lamp"), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
     kzPopMatrix();
 }
 
 void BlineDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    KZS_MESH_MODEL* light = Mesh(&g_bline, "mesh_stg32_bline");
+    if (!light) return;
+    kzSetTextureList(List());
     if (!PushZYX(d)) return;
     kzTranslate(kzMatrixStack.current, BlineOffset(d->scale.x, d->scale.y, GameFrameCount), 0.0f, 0.0f);
     kzScale(1.0f, 1.0f, d->scale.z + 1.0f);
-    kzTranslate(kzMatrixStack.current, -g_bline.center[0], -g_bline.center[1], -g_bline.center[2]);
-    LateDrawModel(&g_bline);
+    kzTranslate(kzMatrixStack.current, -light->center[0], -light->center[1], -light->center[2]);
+    LateDrawModel(light);
     kzPopMatrix();
 }
 
 void BoringDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!PushYaw(d)) return;
-    LateDrawModel(&g_boringFrame);
+    LateDrawModel(Mesh(&g_boringFrame, "mesh_stg32_boring_frame"));
     kzTranslate(kzMatrixStack.current, 0.0f, -((f32)BORING_TOP - d->scale.y), 0.0f);
-    LateDrawModel(&g_boringHammer);
+    LateDrawModel(Mesh(&g_boringHammer, "mesh_stg32_boring_hammer"));
     kzPopMatrix();
 }
 
 void StagePlatDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!PushYaw(task->data1)) return;
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_stage[task->data1->scale.x >= 1.0f ? 1 : 0]);
+    LateDrawModel(task->data1->scale.x >= 1.0f ? Mesh(&g_stage[1], "mesh_stg32_stage1") : Mesh(&g_stage[0], "mesh_stg32_stage0"));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 
 void AirContDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     DrawCtrlSet(0x2400);
     if (PushZYX(task->data1)) {
-        LateDrawModel(&g_airCont);
-        LateDrawModelParam(&g_airLamp, Pulse());
+        LateDrawModel(Mesh(&g_airCont, "mesh_stg32_aircont"));
+        LateDrawModelParam(Mesh(&g_airLamp, "mesh_stg32_aircont_lamp"), Pulse());
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -179,7 +188,7 @@ void LightEffDisplay(Task* task) {
                                    {sx, sy, 0.0f, 0xFFFFFFFFu, u1, v1}};
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(&g_lightTex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")));
     kzSetTexture(d->index % 3);
     if (PushZYX(d)) {
         kzBeginPolygon3D(1);
@@ -192,10 +201,10 @@ void LightEffDisplay(Task* task) {
 
 void HazBombDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    LateDrawModel(&g_bomb);
+    LateDrawModel(Mesh(&g_bomb, "mesh_stg32_bomb"));
     kzPopMatrix();
 }
 } // namespace
@@ -301,7 +310,7 @@ void StagePlatExec(Task* task) {
 
 void BarCreate(Task* task) {
     if (!task || !task->data1) return;
-    ComObjDynColliSetup(task, &g_tex, &g_bar, nullptr, 0, BarLand(), COMOBJ_CULL | COMOBJ_EFFECT_DRAW);
+    ComObjDynColliSetup(task, List(), Mesh(&g_bar, "mesh_stg32_bar"), nullptr, 0, BarLand(), COMOBJ_CULL | COMOBJ_EFFECT_DRAW);
 }
 
 void AirContCreate(Task* task) {
@@ -371,8 +380,13 @@ void HazBombExec(Task* task) {
 
 namespace stg32 {
 namespace {
-KZS_MESH_MODEL g_pic = {};
-KZS_TEXTURE_LIST g_picTex[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+DataExportCache g_pic, g_picLists[3];
+const char* const kPicListNames[3] = {"texlist_stg32_pic0", "texlist_stg32_pic1", "texlist_stg32_pic2"};
+
+KZS_TEXTURE_LIST* PicList(f32 scaleX) {
+    const s32 look = PicLook(scaleX);
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picLists[look], kPicListNames[look], "stage 32 picture"));
+}
 } // namespace
 
 s32 PicLook(f32 scaleX) {
@@ -381,14 +395,15 @@ s32 PicLook(f32 scaleX) {
 
 void PicCreate(Task* task) {
     if (!task || !task->data1) return;
-    if (ComObjHoldableSetup(task, &g_picTex[PicLook(task->data1->scale.x)], &g_pic, 768, COMOBJ_CULL) &&
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pic, "mesh_stg32_pic", "stage 32 picture"));
+    if (ComObjHoldableSetup(task, PicList(task->data1->scale.x), model, 768, COMOBJ_CULL) &&
         task->exec == HoldableExec)
         task->disp = PicDisplay;
 }
 
 // The common liftable draw with the look's texture list.
 void PicDisplay(Task* task) {
-    SlotSet(task->userWord, &g_picTex[PicLook(task->data1->scale.x)]);
+    SlotSet(task->userWord, PicList(task->data1->scale.x));
     HoldableDraw(task);
 }
 } // namespace stg32

@@ -460,10 +460,35 @@ void Stage32BgExec(Task*) {
     UvcTableAnimate("uvcinfo_stg32", "uvcCount_stg32");
 }
 
-// The sky group and its turning models are stage data still to come; the scrolled land and the
-// land with the 13-frame texture are drawn from the data module's tables.
+namespace {
+DataExportCache g_sky, g_skyTurn[3];
+const char* const kSkyTurnNames[3] = {"object_stg32_sky_turn0", "object_stg32_sky_turn1", "object_stg32_sky_turn2"};
+
+// A turning model of the sky at (0, lift, 0) plus its node's place, turned there by X then Y.
+void SkyTurnDraw(s32 n, f32 lift, s32 turnX, KZS_ANGLE turnY, bool withX) {
+    auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyTurn[n], kSkyTurnNames[n], "stage 32 sky"));
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1] + lift, node->pos[2]);
+    if (withX) kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(u16)turnX);
+    kzRotateY(kzMatrixStack.current, turnY);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(node->model));
+    kzPopMatrix();
+}
+} // namespace
+
+// The sky group raised 3000 (the sky tree and two turning models), then the scrolled land and the
+// land with the 13-frame texture from the data module's tables.
 void Stage32BgDisplay(Task*) {
     if (StageBgScreenSkipped()) return;
+    if (kzPushMatrix()) {
+        kzSetTextureList(&g_bgTex);
+        kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
+        if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg32_sky", "stage 32 sky")))
+            kzDrawObject(sky);
+        SkyTurnDraw(0, -2509.28f, FrameTurn(1) + 0x3000, FrameTurn(2), true);
+        SkyTurnDraw(1, -3700.0f, 0, FrameTurn(2), false);
+        kzPopMatrix();
+    }
     ModelListDraw(UvLand);
     if (TaniLand && TaniTex && TaniTex->entries && TaniTex->count > 0) {
         KZS_TEXTURE_LIST one = {&TaniTex->entries[TaniFrame(GameFrameCount) % TaniTex->count], 1};
@@ -473,8 +498,13 @@ void Stage32BgDisplay(Task*) {
     }
 }
 
+// The third turning model of the sky, raised 3000 with the group.
 void Stage32BgBackDisplay(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (StageBgScreenSkipped() || !kzPushMatrix()) return;
+    kzSetTextureList(&g_bgTex);
+    kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
+    SkyTurnDraw(2, -2509.28f, FrameTurn(2) + 0x3000, FrameTurn(4), true);
+    kzPopMatrix();
 }
 
 s32 TaniFrame(s32 frame) {
