@@ -18,15 +18,15 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The platform models and their texture lists are stage data: empty models draw nothing.
-KZS_CHUNK_MODEL g_step = {}, g_stepB = {};
-KZS_TEXTURE_LIST g_stepTex = {nullptr, 0}, g_stepBTex = {nullptr, 0};
-// Until the platforms' collision models exist, flat blocks of their reach (radius 34.48 and
-// 65.19) stand in for them.
+// The platform models and their texture lists are the data module's.
+DataExportCache g_step, g_stepB, g_stepList, g_stepBList;
+// The platforms' collision models are not among the data module's exports: flat blocks of their
+// reach (radius 34.48 and 65.19) stand in for them.
 ComObjBlock g_stepLand, g_stepBLand;
 const ColliShape kStepBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, -8.5f, 0.0f}, 20.0f, 7.5f, 20.0f, 0, {0, 0, 0}};
 
@@ -138,11 +138,12 @@ void StepColliExec(Task* task) {
 }
 
 namespace {
-void Draw(Task* task, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* tex, bool effect) {
+void Draw(Task* task, void* tree, void* list, bool effect) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
-    if (!d || !w) return;
-    kzSetTextureList(tex);
+    auto* model = tree ? static_cast<KZS_CHUNK_MODEL*>(static_cast<KZS_OBJECT*>(tree)->model) : nullptr;
+    if (!d || !w || !model) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(list));
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
@@ -155,11 +156,13 @@ void Draw(Task* task, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* tex, bool effect
 } // namespace
 
 void Stg34StepDraw(Task* task) {
-    Draw(task, &g_step, &g_stepTex, false);
+    Draw(task, DataExportOnce(&g_step, "object_stg34_step", "stage 34 step"),
+         DataExportOnce(&g_stepList, "texlist_stg34_step", "stage 34 step"), false);
 }
 
 void Stg34StepBDraw(Task* task) {
-    Draw(task, &g_stepB, &g_stepBTex, true);
+    Draw(task, DataExportOnce(&g_stepB, "object_stg34_stepb", "stage 34 step"),
+         DataExportOnce(&g_stepBList, "texlist_stg34_stepb", "stage 34 step"), true);
 }
 
 void StepDestroy(Task* task) {

@@ -14,6 +14,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -43,12 +44,22 @@ const ColliShape kPosts2[6] = {Box(0x0C, 0x2000, {0, -26, 0}, 17, 25, 17),
                                Box(0x0C, 0x2000, {17.5f, -2.5f, 0}, 2.5f, 7.5f, 20),
                                Box(0x0C, 0x2000, {-17.5f, -2.5f, 0}, 2.5f, 7.5f, 20)};
 
-// The cube, post, panel, post-light and shadow models are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_cube[2] = {};
-KZS_MESH_MODEL g_post[2] = {};
-KZS_CHUNK_MODEL g_panel[2][2] = {};
-KZS_CHUNK_MODEL g_postLight[2] = {};
-KZS_CHUNK_MODEL g_shadow = {};
+// The cube, post, panel, post-light and shadow models are the data module's (BLOCK's, then
+// BLOCK2's).
+DataExportCache g_cube[2], g_post[2], g_panel[2][2], g_postLight[2], g_shadow;
+const char* const kCubeNames[2] = {"mesh_stg34_block_cube", "mesh_stg34_block2_cube"};
+const char* const kPostNames[2] = {"mesh_stg34_block_post", "mesh_stg34_block2_post"};
+const char* const kPanelNames[2][2] = {{"object_stg34_block_panel0", "object_stg34_block_panel1"},
+                                       {"object_stg34_block2_panel0", "object_stg34_block2_panel1"}};
+const char* const kPostLightNames[2] = {"object_stg34_block_postlight", "object_stg34_block2_postlight"};
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 34 block"));
+}
+KZS_CHUNK_MODEL* Chunk(DataExportCache* cache, const char* name) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 34 block"));
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -210,6 +221,7 @@ s32 ShownPosts(const Task* task, bool vertical, KZS_VECTOR out[2], KZS_ANGLE tur
 
 // A panel with its fading constant colour (not drawn outside its window of the cycle).
 void BlockPanelFade(KZS_CHUNK_MODEL* model, s32 q, s32 start) {
+    if (!model) return;
     const f32 v = stg34::BlockPanelValue(q, (s32)((u32)GameFrameCount % (u32)(q < 1 ? 1 : q)), start);
     if (v < 0.0f) return;
     DrawModelColourRGBA(model, v, v, v, v);
@@ -229,7 +241,7 @@ void Draw(Task* task, bool vertical) {
         kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
         kzRotateY(kzMatrixStack.current, turn[k]);
         kzScale(s, s, s);
-        LateDrawModel(&g_post[vertical ? 1 : 0]);
+        LateDrawModel(Mesh(&g_post[vertical], kPostNames[vertical]));
         kzPopMatrix();
     }
     if (!kzPushMatrix()) {
@@ -243,12 +255,12 @@ void Draw(Task* task, bool vertical) {
     else
         kzRotateX(kzMatrixStack.current, Reversed(d) ? -0x4000 : 0x4000);
     kzScale(s, s, s);
-    LateDrawModel(&g_cube[vertical ? 1 : 0]);
+    LateDrawModel(Mesh(&g_cube[vertical], kCubeNames[vertical]));
     const s32 q = stg34::BlockPanelPeriod(d);
     KzFogEnable = 0;
     kzUpdateFog();
-    BlockPanelFade(&g_panel[vertical ? 1 : 0][0], q, 0);
-    BlockPanelFade(&g_panel[vertical ? 1 : 0][1], q, (s32)((f32)q * 0.4f));
+    BlockPanelFade(Chunk(&g_panel[vertical][0], kPanelNames[vertical][0]), q, 0);
+    BlockPanelFade(Chunk(&g_panel[vertical][1], kPanelNames[vertical][1]), q, (s32)((f32)q * 0.4f));
     KzFogEnable = 1;
     kzUpdateFog();
     kzPopMatrix();
@@ -268,7 +280,7 @@ void Draw(Task* task, bool vertical) {
             kzTranslate(kzMatrixStack.current, d->pos.x, ground + 0.01f, d->pos.z);
             kzRotateY(kzMatrixStack.current, Heading(d));
             kzScale(s, s, s);
-            kzDrawModel(&g_shadow);
+            kzDrawModel(Chunk(&g_shadow, "object_stg34_block_shadow"));
             kzPopMatrix();
         }
     } else if (deco == 2 && kzPushMatrix()) {
@@ -284,7 +296,8 @@ void DrawPosts(Task* task, bool vertical) {
     KZS_VECTOR posts[2];
     KZS_ANGLE turn[2];
     const s32 n = ShownPosts(task, vertical, posts, turn);
-    KZS_CHUNK_MODEL* light = &g_postLight[vertical ? 1 : 0];
+    KZS_CHUNK_MODEL* light = Chunk(&g_postLight[vertical], kPostLightNames[vertical]);
+    if (!light) return;
     ModelTextureNumberSet(light, (s32)((u32)GameFrameCount % 13u));
     for (s32 k = 0; k < n; k++) {
         if (!kzPushMatrix()) break;

@@ -1,6 +1,7 @@
 // The electric pillars (see o_wd_elepil.h).
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -14,13 +15,16 @@ namespace {
 const ColliShape kPillar = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 10.0f, 350.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kPillar2 = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 25.0f, 700.0f, 0.0f, 0, {0, 0, 0}};
 
-// The pillar, glow and flip-book models are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_pillar[2] = {};
-KZS_MESH_MODEL g_glow = {};
+// The pillar and glow models are the data module's.
+DataExportCache g_pillar[2], g_glow;
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 34 pillar"));
+}
 
 void DrawAt(const Task* task, KZS_MESH_MODEL* model) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d || !model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     LateDrawModel(model);
     kzPopMatrix();
@@ -46,11 +50,11 @@ void ElePil2Create(Task* task) {
 }
 
 void ElePilDraw(Task* task) {
-    DrawAt(task, &g_pillar[0]);
-    DrawAt(task, &g_glow);
+    DrawAt(task, Mesh(&g_pillar[0], "mesh_stg34_elepil"));
+    DrawAt(task, Mesh(&g_glow, "mesh_stg34_elepil_glow"));
 }
 
 void ElePil2Draw(Task* task) {
-    DrawAt(task, &g_pillar[1]);
+    DrawAt(task, Mesh(&g_pillar[1], "mesh_stg34_elepil2"));
 }
 } // namespace stg34

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -37,16 +38,15 @@ const ColliShape kShapes22[3] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-55.0f, 30.0f, 0.0f}, 25.0f, 30.0f, 18.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-30.0f, -5.5f, 0.0f}, 100.0f, 5.0f, 20.0f, 0, {0, 0, 0}}};
 
-// The door's model trees and texture lists are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_leaf[2] = {};
-KZS_MESH_MODEL g_top = {};
-KZS_MESH_MODEL g_housing = {};
-KZS_MESH_MODEL g_closedLamp = {};
-KZS_MESH_MODEL g_openLamp = {};
-KZS_MESH_MODEL g_stateLamp = {};
-KZS_MESH_MODEL g_farBody = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_farTex = {nullptr, 0};
+// The door's parts and texture lists are the data module's.
+DataExportCache g_leaf[2], g_top, g_housing, g_closedLamp, g_openLamp, g_stateLamp, g_farBody, g_list, g_farList;
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "shutter door"));
+}
+KZS_TEXTURE_LIST* List(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "shutter door"));
+}
 
 u8 Key(const TaskData1* d) {
     return (u8)(d->ang[0] & 0xFF);
@@ -285,7 +285,7 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     f32 dd = 0.0f, pd = 0.0f;
     const bool between = p && DemoKind == 0 && (style->stage22 || proximity) && Depth(&d->pos, &dd) &&
                          Depth(&p->pos, &pd) && dd < pd;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List(&g_list, "texlist_stg34_shutter"));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -298,11 +298,15 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
             LateDrawModel(m);
         kzPopMatrix();
     };
+    KZS_MESH_MODEL* leftLeaf = Mesh(&g_leaf[0], "mesh_stg34_shutter_leaf0");
+    KZS_MESH_MODEL* rightLeaf = Mesh(&g_leaf[1], "mesh_stg34_shutter_leaf1");
+    KZS_MESH_MODEL* closedLamp = Mesh(&g_closedLamp, "mesh_stg34_shutter_lamp_closed");
+    KZS_MESH_MODEL* stateLamp = Mesh(&g_stateLamp, "mesh_stg34_shutter_lamp_state");
     const f32 left = w->wobble[0] - 30.5f * r, right = 95.0f * r - w->wobble[1], top = 55.0f * r - w->wobble[2];
     if (between) {
         if (!style->stage22) DrawCtrlSet(0x800);
-        piece(&g_leaf[0], left, 0.0f, 0x70FFFFFFu, true);
-        piece(&g_leaf[1], right, 0.0f, 0x70FFFFFFu, true);
+        piece(leftLeaf, left, 0.0f, 0x70FFFFFFu, true);
+        piece(rightLeaf, right, 0.0f, 0x70FFFFFFu, true);
         if (!style->stage22) DrawCtrlClear(0x800);
         kzPopMatrix();
         return;
@@ -319,23 +323,23 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
         far = v.z < 0.0f;
     }
     if (far) {
-        kzSetTextureList(&g_farTex);
-        LateDrawModel(&g_farBody);
+        kzSetTextureList(List(&g_farList, "texlist_stg34_shutter_far"));
+        LateDrawModel(Mesh(&g_farBody, "mesh_stg34_shutter_far"));
         FogOff();
-        if (!proximity) piece(&g_closedLamp, right, 0.0f, closed, true);
-        piece(&g_stateLamp, right, 0.0f, state, true);
+        if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
+        piece(stateLamp, right, 0.0f, state, true);
         FogOn();
         kzPopMatrix();
         return;
     }
-    piece(&g_leaf[0], left, 0.0f, 0, false);
-    piece(&g_leaf[1], right, 0.0f, 0, false);
-    piece(&g_top, 0.0f, top, 0, false);
-    piece(&g_housing, right + 20.0f * w->light, 0.0f, 0, false);
+    piece(leftLeaf, left, 0.0f, 0, false);
+    piece(rightLeaf, right, 0.0f, 0, false);
+    piece(Mesh(&g_top, "mesh_stg34_shutter_top"), 0.0f, top, 0, false);
+    piece(Mesh(&g_housing, "mesh_stg34_shutter_housing"), right + 20.0f * w->light, 0.0f, 0, false);
     FogOff();
-    if (!proximity) piece(&g_closedLamp, right + 20.0f * w->light, 0.0f, closed, true);
-    piece(&g_openLamp, right + 20.0f * w->light, 0.0f, open, true);
-    piece(&g_stateLamp, right, 0.0f, state, true);
+    if (!proximity) piece(closedLamp, right + 20.0f * w->light, 0.0f, closed, true);
+    piece(Mesh(&g_openLamp, "mesh_stg34_shutter_lamp_open"), right + 20.0f * w->light, 0.0f, open, true);
+    piece(stateLamp, right, 0.0f, state, true);
     FogOn();
     kzPopMatrix();
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
@@ -35,11 +36,14 @@ const ColliShape kBaseShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 
 const ColliShape kKnobShape = {0, COLLI_FORM_SPHERE, 0x70, 0, COLLI_ATTR_VULNERABLE, {0.0f, 0.0f, 0.0f}, 4.0f, 0.0f,
                                0.0f, 0, {0, 0, 0}};
 
-// The switch's parts and the ring's colours are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_base = {};
-KZS_MESH_MODEL g_lever = {};
-KZS_MESH_MODEL g_knob = {};
+// The switch's parts are the data module's; the ring's colour table is not among its exports
+// (the colour is still worked out every frame).
+DataExportCache g_base, g_lever, g_knob;
 u32 g_ringColours[162] = {};
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 34 switch"));
+}
 
 constexpr f32 kNear2 = 160000.0f; // 400 squared
 
@@ -272,11 +276,11 @@ void WdSwitchDraw(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_base);
+    LateDrawModel(Mesh(&g_base, "mesh_stg34_wdswitch_base"));
     kzTranslate(kzMatrixStack.current, 0.0f, KnobBob(), 0.0f);
     kzRotateZ(kzMatrixStack.current, w->tiltZ);
     kzRotateX(kzMatrixStack.current, w->tiltX);
-    LateDrawModel(&g_lever);
+    LateDrawModel(Mesh(&g_lever, "mesh_stg34_wdswitch_lever"));
     kzPopMatrix();
 }
 
@@ -286,7 +290,7 @@ void WdSwitchDrawKnob(Task* task) {
     const Task* c = task->child;
     if (!c || !c->data1 || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, c->data1->pos.x, c->data1->pos.y, c->data1->pos.z);
-    LateDrawModel(&g_knob);
+    LateDrawModel(Mesh(&g_knob, "mesh_stg34_wdswitch_knob"));
     kzPopMatrix();
 }
 
