@@ -1,6 +1,7 @@
 // The dark base's security cameras (see o_lc_camera.h).
 #include "src/stg27_Nimbrel/o_lc_camera.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -11,31 +12,38 @@
 #include "src/task.h"
 
 namespace {
-// Base, head and lamp models of the two cameras and their list are stage data: empty models
-// draw nothing. The head and lamp nodes' own offsets are kept here.
-KZS_MESH_MODEL g_base[2] = {}, g_head[2] = {}, g_lamp[2] = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The two cameras' base, head and lamp models and their list are the data module's (the vertical
+// camera's, then the horizontal one's).
+DataExportCache g_base[2], g_head[2], g_lamp[2], g_list;
+const char* const kBaseNames[2] = {"mesh_stg27_camv_base", "mesh_stg27_camh_base"};
+const char* const kHeadNames[2] = {"mesh_stg27_camv_head", "mesh_stg27_camh_head"};
+const char* const kLampNames[2] = {"mesh_stg27_camv_lamp", "mesh_stg27_camh_lamp"};
+
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 27 camera"));
+}
+// The head and lamp nodes' own offsets.
 const KZS_VECTOR kHead[2] = {{20.0f, 0.0f, 1.0f}, {13.0f, -14.5f, 0.0f}};
 const KZS_VECTOR kLamp = {8.0f, 4.0f, 0.0f};
 
 void Disp(Task* task, s32 k) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg27_camera", "stage 27 camera")));
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_base[k]);
+    LateDrawModel(Mesh(&g_base[k], kBaseNames[k]));
     if (d->action == CAMERA_WORKING && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kHead[k].x, kHead[k].y, kHead[k].z);
         const KZS_ANGLE turn = (KZS_ANGLE)(s16)(d->timer - d->ang[1]);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        LateDrawModel(&g_head[k]);
+        LateDrawModel(Mesh(&g_head[k], kHeadNames[k]));
         kzTranslate(kzMatrixStack.current, kLamp.x, kLamp.y, kLamp.z);
         KzFogEnable = 0;
         kzUpdateFog();
-        LateDrawModelParam(&g_lamp[k], ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+        LateDrawModelParam(Mesh(&g_lamp[k], kLampNames[k]), ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
         KzFogEnable = 1;
         kzUpdateFog();
         kzPopMatrix();

@@ -1,6 +1,7 @@
 // CONT and KAZOBJ of the dark base (see o_lc_cont.h).
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -14,13 +15,17 @@
 #include "src/task.h"
 
 namespace {
-// The container and decoration models (and their texture lists) are stage data still to come:
-// empty models draw nothing.
-KZS_MESH_MODEL g_cont = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f};
-KZS_TEXTURE_LIST g_contTex = {nullptr, 0};
+// The container's model and list are the data module's.
+DataExportCache g_cont, g_contList;
 const ColliShape kContShape = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f, 85.0f, 0.0f, 0, {0, 0, 0}};
 
+// The decorations are drawn through the shared placed-object table, whose records point at the
+// nodes and list below; each creation points them at the data module's models and list (an empty
+// model, which draws nothing, stays where the module lacks one).
 KZS_CHUNK_MODEL g_deco[STAGE27_DECO_KINDS] = {};
+DataExportCache g_decoTrees[STAGE27_DECO_KINDS], g_decoList;
+const char* const kDecoNames[STAGE27_DECO_KINDS] = {"object_stg27_deco0", "object_stg27_deco1", "object_stg27_deco2",
+                                                    "object_stg27_deco3", "object_stg27_deco4", "object_stg27_deco5"};
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
 #define NODE(i) {0, &g_deco[i], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
 KZS_OBJECT g_decoNodes[STAGE27_DECO_KINDS] = {NODE(0), NODE(1), NODE(2), NODE(3), NODE(4), NODE(5)};
@@ -54,15 +59,21 @@ void ContExec(Task* task) {
 void ContDisp(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_contTex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_contList, "texlist_stg27_cont", "stage 27 container")));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_cont);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cont, "mesh_stg27_cont", "stage 27 container")));
     kzPopMatrix();
 }
 
 void KazObjCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    for (s32 i = 0; i < STAGE27_DECO_KINDS; i++) {
+        const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_decoTrees[i], kDecoNames[i], "stage 27 decoration"));
+        g_decoNodes[i].model = tree && tree->model ? tree->model : &g_deco[i];
+    }
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg27_deco", "stage 27 decoration"));
+    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
     KazObjSetup(task, &Stage27DecoTable);
 }
 

@@ -1,6 +1,7 @@
 // The last-step platform (see o_lc_lastasiba.h).
 #include "src/stg27_Nimbrel/o_lc_lastasiba.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -25,12 +26,14 @@ const LastStepStyle LastStepStyle27 = {0, {0, 0, 0}};
 const LastStepStyle LastStepStyle34 = {1, {0, 0, 0}};
 
 namespace {
-// The platform, glow and clamp models and their lists are stage data: empty models draw
-// nothing (the dark base's as mesh models through the late list, the Wendrel copy's as chunk
-// models). Until the platform's land model exists a flat block of its size stands in for it.
-KZS_MESH_MODEL g_mesh[4] = {};  // platform, glow, left clamp, right clamp
-KZS_CHUNK_MODEL g_chunk[4] = {};
-KZS_TEXTURE_LIST g_tex27 = {nullptr, 0}, g_tex34 = {nullptr, 0};
+// The platform, glow and clamp models and their lists are the data module's (the dark base's as
+// mesh models through the late list, the Wendrel copy's as chunk models). The platform's land
+// model is not among its exports: a flat block of its size stands in for it.
+DataExportCache g_mesh[4], g_chunk[4], g_list27, g_list34; // platform, glow, left clamp, right clamp
+const char* const kMeshNames[4] = {"mesh_stg27_laststep", "mesh_stg27_laststep_glow", "mesh_stg27_laststep_clamp0",
+                                   "mesh_stg27_laststep_clamp1"};
+const char* const kChunkNames[4] = {"object_stg34_laststep", "object_stg34_laststep_glow",
+                                    "object_stg34_laststep_clamp0", "object_stg34_laststep_clamp1"};
 ComObjBlock g_land;
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, -6.0f, 0.0f}, 15.0f, 5.0f, 15.0f, 0, {0, 0, 0}};
 // The clamps' rest places on the platform.
@@ -203,16 +206,20 @@ void LastStepDrawStyled(Task* task, const LastStepStyle* style) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
     if (!d || !w) return;
-    kzSetTextureList(style->wendrel ? &g_tex34 : &g_tex27);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(
+        style->wendrel ? DataExportOnce(&g_list34, "texlist_stg34_laststep", "last step")
+                       : DataExportOnce(&g_list27, "texlist_stg27_laststep", "last step")));
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     auto draw = [&](s32 i) {
-        if (style->wendrel)
-            kzDrawModel(&g_chunk[i]);
-        else
-            LateDrawModel(&g_mesh[i]);
+        if (style->wendrel) {
+            const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_chunk[i], kChunkNames[i], "last step"));
+            kzDrawModel(tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr);
+        } else {
+            LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mesh[i], kMeshNames[i], "last step")));
+        }
     };
     DrawCtrlSet(0x2400);
     draw(0);
