@@ -15,9 +15,11 @@
 #include "src/stg36_WendrelPibbo/stg36.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/pad.h"
+#include "src/particlecore.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -36,6 +38,13 @@ Task* Attack(KZS_VECTOR at) {
     t->data1->pos = at;
     if (ColliAttach(t, &sphere, 1, 1)) ColliCalcRadius(t);
     return t;
+}
+
+int LiveParticles() {
+    int n = 0;
+    for (const ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive)
+        for (const Particle* p = k->first; p; p = p->next) n++;
+    return n;
 }
 
 std::vector<Task*> Bursts(Task* door) {
@@ -81,6 +90,39 @@ TEST_F(WendrelDoors, GoalDoorBreaksInThreeStepsAndClearsTheStage) {
     const int frames = Until(200, [] { return StageCleared != 0; });
     EXPECT_NEAR(frames, BREAKDOOR_CLEAR_FRAMES, 2);
     EXPECT_EQ(door->setStatus->userByte, BREAKDOOR_BROKEN);
+}
+
+// The door's fall in the stage: the collapse burst of the body's tree (the data module's has no
+// parts: it frees itself at its first step) and two rubble bursts of ten fragments, each throwing
+// a dust particle (every draw below one half), fly from the door and retire after 60 frames.
+TEST_F(WendrelDoors, ACollapsingDoorThrowsItsDebrisAndTheirDust) {
+    playStage = 36;
+    Start({{StageFixtureObjectType(&Stage36Objects, "GOALDOOR"), {0, 0, 0}, {0.0f, kObjectGround, 120.0f}, {0, 0, 0}}});
+    Task* door = Placed(0);
+    ASSERT_NE(door, nullptr);
+    const int before = LiveParticles();
+    {
+        ScriptedRandom low({8192}); // every draw 0.25
+        BreakDoorFall(door);
+    }
+    EXPECT_GE(LiveParticles() - before, 2 * DEBRIS_RUBBLE);
+    std::vector<Task*> bursts = Bursts(door);
+    ASSERT_EQ(bursts.size(), 3u);
+    int fragments = 0;
+    const DebrisFragment* piece = nullptr;
+    for (Task* b : bursts) {
+        fragments += DebrisAlive(b);
+        if (DebrisAlive(b)) piece = DebrisFragments(b);
+    }
+    EXPECT_EQ(fragments, 2 * DEBRIS_RUBBLE);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_NE(piece->model, nullptr);
+    const KZS_VECTOR start = piece->pos;
+    Frame();
+    EXPECT_EQ(Bursts(door).size(), 2u);
+    for (Task* b : Bursts(door)) EXPECT_EQ(DebrisAlive(b), DEBRIS_RUBBLE);
+    EXPECT_NE(piece->pos.x + piece->pos.y + piece->pos.z, start.x + start.y + start.z);
+    ASSERT_GE(Until(DEBRIS_LIFE + 2, [&] { return Bursts(door).empty(); }), DEBRIS_LIFE - 3);
 }
 
 // The clear switch takes only player 1 standing on it, sinks 3 in five frames and stays down; the

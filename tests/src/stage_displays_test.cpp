@@ -1,0 +1,187 @@
+// The displays of stages 27 to 34 on the recording device, drawing the tests' data module's
+// shapes by the names they look up: each case draws a task record made here and counts the
+// draws by their vertex counts (a box shape draws 34 vertices, a sprite shape 10, a single quad
+// 4), looking at
+// the point of the scene the case is about. The door's glow level and the debris fade colour
+// are checked by table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/stg27_Nimbrel/o_lc_cont.h"
+#include "src/stg27_Nimbrel/o_lc_light.h"
+#include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg29_ewvstw2/stg29.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/stg30_Drevan/stg30.h"
+#include "src/stg32_Castiv/o_md_contbox.h"
+#include "src/stg32_Castiv/o_md_contwood.h"
+#include "src/stg32_Castiv/o_md_fireball.h"
+#include "src/stg32_Castiv/o_md_meteo.h"
+#include "src/stg32_Castiv/o_md_meteobig.h"
+#include "src/stg32_Castiv/stg32.h"
+#include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4;
+using Counts = std::map<uint32_t, int>;
+
+// A display's task: a common record, and the work records the displays read.
+struct Object {
+    Task task{};
+    TaskData1 data{};
+    KeyholeWork keyhole{};
+    GoalDoorWork door{};
+    DebrisFragment debris[DEBRIS_MAX]{};
+    Object() { task.data1 = &data; }
+    void Work(void* w) { task.work16 = static_cast<TaskWork16*>(w); }
+};
+
+class StageDisplays : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        keptView = CameraViewPtr[0];
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+    }
+    void TearDown() override {
+        CameraViewPtr[0] = keptView;
+        DataLibraryUnload();
+    }
+    // The draws of one display with the world point `look` 60 in front of the eye, 5 below.
+    Counts Draw(const std::function<void()>& display, KZS_VECTOR look) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -look.x, -look.y - 5.0f, -look.z - 60.0f);
+        const size_t before = fx.gpu.draws.size();
+        display();
+        LateDrawFlush();
+        return fx.VertexCountsSince(before, 1, 400);
+    }
+    static KZS_OBJECT* Tree(const char* name) { return static_cast<KZS_OBJECT*>(GetDataExport(name)); }
+
+    GpuFixture fx;
+    ResourceFolder res;
+    CameraView view{};
+    CameraView* keptView = nullptr;
+};
+
+TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
+    const struct Case {
+        const char* what;
+        TaskRoutine display;
+        std::function<void(Object&)> setUp;
+        KZS_VECTOR look;
+        Counts expected;
+        KZS_VECTOR camera = {};
+    } cases[] = {
+        {"stage 30 falling meteor", stg30::MeteoFallDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 32 falling meteor", stg32::MeteoFall32Display, nullptr, {}, {{kBox, 1}}},
+        {"stage 32 meteor", stg32::Meteo32Display, [](Object& o) { o.data.scale.x = 1.0f; }, {}, {{kBox, 1}}},
+        // Body, the glow (a sprite) and the core.
+        {"stage 32 big meteor", stg32::MeteoBigDisplay, nullptr, {}, {{kBox, 2}, {kSprite, 1}}},
+        // The sky (a sky shape) and the two pieces, following the camera.
+        {"stage 29 background", Stage29BgDisp, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
+        // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
+        // origin: the camera stands there.
+        {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
+        // The beam and its glow, whose colour draws quad by quad.
+        {"stage 27 laser A", RedLaserADisp, nullptr, {}, {{kBox, 1}, {kQuad, 2}}},
+        {"stage 27 laser B", RedLaserBDisp, [](Object& o) { o.data.ang[2] = 0x4000; }, {}, {{kBox, 1}, {kQuad, 2}}},
+        // The spark's sprite, from frame 11 whatever the frame counter says beyond it.
+        {"stage 27 spark", SparkObjDisp, [](Object& o) { o.task.userWord = 0x41A00000u; }, {}, {{kQuad, 1}}},
+        {"clear switch", ClearSwitchDisplay, [](Object& o) { o.Work(&o.keyhole); }, {}, {{kBox, 2}}},
+        {"goal door waiting", SwitchGoalDoorDisplay, [](Object& o) { o.Work(&o.door); }, {}, {{kBox, 1}}},
+        {"goal door opening", SwitchGoalDoorDisplay,
+         [](Object& o) {
+             o.door.state = GOALDOOR_OPENING;
+             o.door.motionFrame = 20;
+             o.Work(&o.door);
+         },
+         {}, {{kBox, 1}}},
+        // The intact door (flashing) and its glow panel; a broken door draws nothing.
+        {"intact goal door", BreakDoorDisplay, [](Object& o) { o.task.userWord = 13; }, {}, {{kBox, 1}, {kSprite, 1}}},
+        {"broken goal door", BreakDoorDisplay, [](Object& o) { o.data.action = BREAKDOOR_BROKEN; }, {}, {}},
+        // Placed objects: a model each; a lamp tinted through the late list draws quad by quad (a box
+        // shape's six quads); the platform's parts 0 and 2 (rotation x 0x0101).
+        {"stage 30 meteor", stg30::MeteoDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 30 platform", stg30::PlatformDisplay, [](Object& o) { o.data.ang[0] = 0x0101; }, {},
+         {{kBox, 3}, {kQuad, 6}}},
+        {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 32 box", stg32::IronDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 32 container", stg32::ContBoxDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 6}}},
+        {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},
+        {"stage 34 pillar", stg34::ElePilDraw, nullptr, {}, {{kBox, 1}, {kSprite, 1}}},
+        {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
+    };
+    for (const Case& c : cases) {
+        Object o;
+        if (c.setUp) c.setUp(o);
+        view.pos = c.camera;
+        EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
+    }
+}
+
+// Live fragments are drawn, solid or fading, plain or scaled; dead ones are not. A damaged door
+// draws every child model of its tree at its own matrix.
+TEST_F(StageDisplays, DebrisAndTheDamagedDoorsParts) {
+    auto* rubble = static_cast<KZS_CHUNK_MODEL*>(Tree("object_stg34_breakdoor_rubble")->model);
+    Object o;
+    o.Work(o.debris);
+    const struct {
+        s32 alive, solid, scaled, age;
+    } fragments[] = {{1, 1, 0, 0}, {1, 1, 1, 10}, {1, 0, 0, 30}, {1, 0, 1, 59}, {0, 1, 0, 60}};
+    for (size_t i = 0; i < sizeof(fragments) / sizeof(fragments[0]); i++) {
+        DebrisFragment& f = o.debris[i];
+        f = {rubble, nullptr, fragments[i].alive, fragments[i].scaled, {0.0f, 0.0f, 0.0f}, {0, 0x1000, 0},
+             {0.5f, 0.5f, 0.5f}, {}, {}, fragments[i].age, DEBRIS_LIFE, fragments[i].solid, 0xFFFF4040u, 0};
+    }
+    EXPECT_EQ(Draw([&] { DebrisDisplay(&o.task); }, {}), (Counts{{kBox, 4}}));
+
+    KZS_OBJECT parts[4]{};
+    for (KZS_OBJECT& p : parts) p.model = rubble;
+    parts[0].model = nullptr; // the root: its own model is not a part
+    parts[0].child = &parts[1];
+    parts[1].sibling = &parts[2];
+    parts[2].sibling = &parts[3];
+    parts[3].pos[1] = 1000.0f; // a child's own place is not applied
+    EXPECT_EQ(Draw([&] { BreakDoorPartsDraw(&parts[0], 0xFFFF6060u); }, {}), (Counts{{kBox, 3}}));
+    EXPECT_EQ(Draw([&] { BreakDoorPartsDraw(nullptr, 0xFFFFFFFFu); }, {}), Counts{});
+}
+
+TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
+    const struct {
+        u32 frame, level;
+    } cases[] = {{0, 0}, {7, 127}, {14, 255}, {15, 255}, {37, 127}, {59, 0}, {60, 0}, {74, 255}};
+    for (const auto& c : cases) EXPECT_EQ(BreakDoorGlowLevel(c.frame), c.level) << c.frame;
+}
+
+TEST(BreakDoorLook, DebrisFadesItsTintAndAlphaOverItsLife) {
+    const struct {
+        u32 tint;
+        s32 age;
+        u32 colour;
+    } cases[] = {{0xFFFF4040u, 0, 0xFFFF4040u}, {0xFFFF4040u, 30, 0x7F7F2020u}, {0xFFFFFFFFu, 45, 0x3F3F3F3Fu},
+                 {0xFFFF4040u, 60, 0x00000000u}};
+    for (const auto& c : cases) EXPECT_EQ(DebrisFadeColour(c.tint, c.age, DEBRIS_LIFE), c.colour) << c.age;
+}
+
+} // namespace
