@@ -141,6 +141,7 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
 
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
     if (!model || !model->vertexAttribs) return;
+    bool tinted = false;
     for (KZS_MESH_ATTR* a = model->vertexAttribs; a->kind != 0xFF; a++) {
         if (a->kind != 3 || (a->format & 0xFF) != 0xA8) continue;
         if (!ColourListTint(a->elementCount, tint, static_cast<const u32*>(a->data))) continue;
@@ -148,7 +149,9 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
         a->data = MaterialScratch;
         LateDrawModel(model);
         a->data = kept;
+        tinted = true;
     }
+    if (!tinted) LateDrawModel(model); // no colour list to tint: drawn plainly
 }
 
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp) {

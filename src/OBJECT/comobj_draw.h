@@ -22,6 +22,8 @@ u32 ColourListTint(s32 count, u32 tint, const u32* colours);
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);
 void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model);
+// The mesh model through the late list with its vertex colour list tinted; plainly when it has no
+// colour list that can be tinted.
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
 
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp);
