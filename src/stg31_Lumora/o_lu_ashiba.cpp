@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr const char* kFile = "o_lu_ashiba";
 KZS_TEXTURE_NAME g_texNames[3] = {{"lumora128_2", 0, nullptr}, {"lumora128_4", 0, nullptr}, {"lumora128_6", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 3};
-// The platform's model and collision template are stage data still to come: the empty model
-// draws nothing and the node registers no collision.
-KZS_MESH_MODEL g_model = {};
+// The platform's model is the data module's; its collision template is not among the module's
+// exports: the node registers no collision.
+DataExportCache g_model;
 const KZS_OBJECT g_colli = {};
 
 KZS_OBJECT* Node(const Task* t) {
@@ -138,7 +139,7 @@ void Stg31AshibaDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_model);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg31_ashiba", "stage 31 platform")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

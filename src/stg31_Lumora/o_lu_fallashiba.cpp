@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
@@ -28,10 +29,9 @@ KZS_TEXTURE_NAME g_pieceNames[5] = {{"lumora128_1", 0, nullptr}, {"lumora128_2",
                                     {"lumora128_3", 0, nullptr}, {"lumora128_4", 0, nullptr},
                                     {"lumora64_5", 0, nullptr}};
 KZS_TEXTURE_LIST g_pieceTex = {g_pieceNames, 5};
-// The platform's model, its chain of pieces and its collision template are stage data still to
-// come: nothing is drawn and the node registers no collision.
-KZS_MESH_MODEL g_model = {};
-KZS_OBJECT* const g_pieces = nullptr;
+// The platform's model and its chain of pieces (the children of a tree) are the data module's; its
+// collision template is not among the module's exports: the node registers no collision.
+DataExportCache g_model, g_pieces;
 const KZS_OBJECT g_colli = {};
 
 KZS_OBJECT* Node(const Task* t) {
@@ -127,10 +127,12 @@ void FallAshibaDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->timer == 0) {
         kzSetTextureList(&g_intactTex);
-        LateDrawModel(&g_model);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg31_fallashiba", "stage 31 platform")));
     } else {
         kzSetTextureList(&g_pieceTex);
-        for (KZS_OBJECT* piece = g_pieces; piece; piece = piece->sibling) {
+        const auto* chain = static_cast<const KZS_OBJECT*>(
+            DataExportOnce(&g_pieces, "meshobject_stg31_fallashiba_pieces", "stage 31 platform"));
+        for (const KZS_OBJECT* piece = chain ? chain->child : nullptr; piece; piece = piece->sibling) {
             const f32 dist = std::sqrt(piece->pos[0] * piece->pos[0] + piece->pos[1] * piece->pos[1] +
                                        4.0f * piece->pos[2] * piece->pos[2]);
             const f32 t = FallAshibaWave(d->timer, dist);

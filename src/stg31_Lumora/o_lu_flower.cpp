@@ -1,6 +1,7 @@
 // Stage 31's flowers (see o_lu_flower.h).
 #include "src/stg31_Lumora/o_lu_flower.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -12,8 +13,13 @@
 namespace {
 const ColliShape kStem = {0, 6, 0x77, 0, 0, {0.0f, 11.0f, 0.0f}, 3.5f, 11.0f, 0.0f, 0, {0, 0, 0}};
 
-// The flowers' models are stage data still to come: the empty models draw nothing.
-KZS_MESH_MODEL g_hanaBase[2] = {}, g_hanaHead[2] = {}, g_hana2Base = {}, g_hana2Head = {};
+// The flowers' models are the data module's.
+DataExportCache g_hanaBase[2], g_hanaHead[2], g_hana2Base, g_hana2Head;
+const char* const kHanaBaseNames[2] = {"mesh_stg31_hana_base0", "mesh_stg31_hana_base1"};
+const char* const kHanaHeadNames[2] = {"mesh_stg31_hana_head0", "mesh_stg31_hana_head1"};
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 31 object"));
+}
 const KZS_VECTOR kHeadNode = {0.0f, 15.0f, 0.0f};
 
 bool Setup(Task* task, TaskRoutine exec, TaskRoutine draw) {
@@ -62,10 +68,10 @@ void HanaDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     const s32 look = HanaLookB(d->scale.x);
-    Base(d, &g_hanaBase[look]);
+    Base(d, Mesh(&g_hanaBase[look], kHanaBaseNames[look]));
     kzTranslate(kzMatrixStack.current, kHeadNode.x, kHeadNode.y, kHeadNode.z);
     kzRotateZ(kzMatrixStack.current, (u16)d->timer);
-    LateDrawModel(&g_hanaHead[look]);
+    LateDrawModel(Mesh(&g_hanaHead[look], kHanaHeadNames[look]));
     kzPopMatrix();
 }
 
@@ -81,8 +87,8 @@ void Hana2Exec(Task* task) {
 void Hana2Draw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    Base(d, &g_hana2Base);
+    Base(d, Mesh(&g_hana2Base, "mesh_stg31_hana2_base"));
     kzTranslate(kzMatrixStack.current, 0.0f, 15.0f + d->scale.z, 0.0f);
-    LateDrawModel(&g_hana2Head);
+    LateDrawModel(Mesh(&g_hana2Head, "mesh_stg31_hana2_head"));
     kzPopMatrix();
 }

@@ -1,6 +1,7 @@
 // Stage 31's still scenery (see o_lu_scenery.h).
 #include "src/stg31_Lumora/o_lu_scenery.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -26,9 +27,12 @@ KZS_TEXTURE_LIST g_totem1Tex = {g_totem1Names, 1};
 KZS_TEXTURE_NAME g_totem2Names[1] = {{"totem", 0, nullptr}};
 KZS_TEXTURE_LIST g_totem2Tex = {g_totem2Names, 1};
 
-// The scenery models and the rock's collision template are stage data still to come: the empty
-// models draw nothing and the rock registers no collision.
-KZS_MESH_MODEL g_palm = {}, g_kusa = {}, g_kage = {}, g_tp1 = {}, g_tp2 = {}, g_rock = {};
+// The scenery models are the data module's; the rock's collision template is not among the
+// module's exports: the rock registers no collision.
+DataExportCache g_palm, g_kusa, g_kage, g_tp1, g_tp2, g_rock;
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 31 object"));
+}
 const KZS_OBJECT g_rockColli = {};
 
 void ModelObject(Task* task, u8 flags, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* list, const ColliShape* shape) {
@@ -60,26 +64,26 @@ void YasiDraw(Task* task) {
     kzSetTextureList(&g_palmTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_palm);
+    LateDrawModel(Mesh(&g_palm, "mesh_stg31_palm"));
     kzPopMatrix();
 }
 
 void KusaCreate(Task* task) {
-    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, &g_kusa, &g_rockTex, &kKusa);
+    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, Mesh(&g_kusa, "mesh_stg31_kusa"), &g_rockTex, &kKusa);
 }
 void KageCreate(Task* task) {
-    ModelObject(task, LU_MODEL_ALL_ANGLES | LU_MODEL_CULL, &g_kage, &g_rockTex, nullptr);
+    ModelObject(task, LU_MODEL_ALL_ANGLES | LU_MODEL_CULL, Mesh(&g_kage, "mesh_stg31_kage"), &g_rockTex, nullptr);
 }
 void Tp1Create(Task* task) {
-    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, &g_tp1, &g_totem1Tex, &kTp1);
+    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, Mesh(&g_tp1, "mesh_stg31_totem1"), &g_totem1Tex, &kTp1);
 }
 void Tp2Create(Task* task) {
-    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, &g_tp2, &g_totem2Tex, &kTp2);
+    ModelObject(task, LU_MODEL_FLAGS_2400 | LU_MODEL_CULL, Mesh(&g_tp2, "mesh_stg31_totem2"), &g_totem2Tex, &kTp2);
 }
 
 void LuRockCreate(Task* task) {
     if (!task) return;
-    ComObjDynColliSetup(task, &g_rockTex, &g_rock, nullptr, 0, &g_rockColli, 6);
+    ComObjDynColliSetup(task, &g_rockTex, Mesh(&g_rock, "mesh_stg31_rock"), nullptr, 0, &g_rockColli, 6);
 }
 
 void LuModelExec(Task* task) {

@@ -1,6 +1,7 @@
 // Stage 31's spike block (see o_lu_toge.h).
 #include "src/stg31_Lumora/o_lu_toge.h"
 
+#include "src/datalib.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -16,8 +17,8 @@ namespace {
 const ColliShape kBox = {0, 3, 0x77, 0x34, 0x400, {0.0f, 10.0f, 0.0f}, 20.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
 KZS_TEXTURE_NAME g_texNames[2] = {{"mora_obj", 0, nullptr}, {"mora_obj2", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 2};
-// The spike model is stage data still to come: the empty model draws nothing.
-KZS_MESH_MODEL g_model = {};
+// The spike model is the data module's.
+DataExportCache g_model;
 } // namespace
 
 void TogeCreate(Task* task) {
@@ -55,6 +56,6 @@ void TogeDraw(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_model);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg31_toge", "stage 31 spikes")));
     kzPopMatrix();
 }

@@ -266,11 +266,56 @@ void Stage31Free() {
     StageFrameFree(kFrame);
 }
 
-// Fog off for the animated land: its texture list is a one-entry view of frame (f / 10) mod 5 of
-// the animated land list. The scrolling land goes to the late list with v scrolling 10 a frame.
-// The sky trees and the scrolling trees are models of the stage's background data still to come.
+namespace {
+struct SkyTree {
+    DataExportCache tree, list;
+    const char* treeName;
+    const char* listName;
+};
+// Four turning sky trees, a fifth that only follows the camera, then eight trees whose textures
+// scroll.
+SkyTree g_sky[13] = {
+    {{}, {}, "meshobject_stg31_sky0", "texlist_stg31_sky0"},   {{}, {}, "meshobject_stg31_sky1", "texlist_stg31_sky1"},
+    {{}, {}, "meshobject_stg31_sky2", "texlist_stg31_sky2"},   {{}, {}, "meshobject_stg31_sky3", "texlist_stg31_sky3"},
+    {{}, {}, "meshobject_stg31_sky4", "texlist_stg31_sky4"},   {{}, {}, "meshobject_stg31_tree0", "texlist_stg31_tree0"},
+    {{}, {}, "meshobject_stg31_tree1", "texlist_stg31_tree1"}, {{}, {}, "meshobject_stg31_tree2", "texlist_stg31_tree2"},
+    {{}, {}, "meshobject_stg31_tree3", "texlist_stg31_tree3"}, {{}, {}, "meshobject_stg31_tree4", "texlist_stg31_tree4"},
+    {{}, {}, "meshobject_stg31_tree5", "texlist_stg31_tree5"}, {{}, {}, "meshobject_stg31_tree6", "texlist_stg31_tree6"},
+    {{}, {}, "meshobject_stg31_tree7", "texlist_stg31_tree7"}};
+
+// Sky tree n with its own list through the late list (scrolled by v when scrolled).
+void SkyTreeDraw(s32 n, bool scrolled, u16 v) {
+    SkyTree& t = g_sky[n];
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&t.tree, t.treeName, "stage 31 sky"));
+    if (!tree) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&t.list, t.listName, "stage 31 sky")));
+    if (scrolled)
+        LateDrawObjectParam2(tree, 0, v);
+    else
+        LateDrawObject(tree);
+}
+} // namespace
+
+// Fog off for the sky, which follows the camera on the ground plane (four trees turning 6 a frame,
+// one still, eight whose textures scroll 5 a frame), and for the animated land: its texture list
+// is a one-entry view of frame (f / 10) mod 5 of the animated land list. The scrolling land goes
+// to the late list with v scrolling 10 a frame.
 void Stg31BgDisplay(Task*) {
     StageFogSwitch(0);
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* v = CameraViewPtr[screen];
+    if (v && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+        if (kzPushMatrix()) {
+            const KZS_ANGLE turn = FrameTurn(6);
+            if (turn) kzRotateY(kzMatrixStack.current, turn);
+            for (s32 i = 0; i < 4; i++) SkyTreeDraw(i, false, 0);
+            kzPopMatrix();
+        }
+        SkyTreeDraw(4, false, 0);
+        for (s32 i = 5; i < 13; i++) SkyTreeDraw(i, true, FrameScroll(-5));
+        kzPopMatrix();
+    }
     auto* ani = static_cast<LandTable*>(GetDataExport("objLandTable0031_ani"));
     const auto* aniTex = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx31_ani"));
     if (ani) {
