@@ -18,8 +18,10 @@
 #include "src/land.h"
 #include "src/gamelog.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -488,8 +490,27 @@ void NoteExec(Task* task) {
               w->vel.z * 0.996f - g.z * 0.003f * speed};
 }
 
-void NoteDraw(Task*) {
-    //! The note sprites are not among the loaded pictures: the notes fly and fade unseen.
+namespace {
+constexpr f32 kNoteHalfSize = 1.5f; // half the side of a note sprite at scale 1
+DataExportCache g_noteSprites = {};
+// One colour channel of a note: full, lowered by its offset (an offset is 0 or below).
+u32 NoteChannel(f32 offset) {
+    const f32 v = (1.0f + offset) * 255.0f;
+    return v <= 0.0f ? 0u : v >= 255.0f ? 255u : (u32)v;
+}
+} // namespace
+
+// The note's sprite (entry 0 or 1 of the notes' texture list by its shape), facing the camera,
+// scaled, with its colour offsets and alpha.
+void NoteDraw(Task* task) {
+    const NoteWork* w = NoteOf(task);
+    auto* sprites = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_noteSprites, "texlist_note", "flute notes"));
+    if (!w || !sprites) return;
+    kzSetTextureList(sprites);
+    const u32 colour = NoteChannel(w->alpha) << 24 | NoteChannel(w->colour[0]) << 16 |
+                       NoteChannel(w->colour[1]) << 8 | NoteChannel(w->colour[2]);
+    const f32 half = kNoteHalfSize * w->scale;
+    BillboardDrawIndexed(w->shape & 1, &w->pos, half, half, 0, colour, 0, 0.0f);
 }
 
 // ---- Pemu grenade ----

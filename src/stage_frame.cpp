@@ -144,7 +144,9 @@ void StageHooksInstall(u32 set) {
     for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
         if (!(set & StageHookBit(i))) continue;
         const HookSlot h = Slot(i);
-        if (!*h.slot) *h.slot = h.fallback;
+        if (*h.slot) continue;
+        *h.slot = h.fallback;
+        if (i == STAGE_HOOK_SPLASH) SplashTexLoad();
     }
 }
 
@@ -152,7 +154,9 @@ void StageHooksClear(u32 set) {
     for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
         if (!(set & StageHookBit(i))) continue;
         const HookSlot h = Slot(i);
-        if (h.fallback && *h.slot == h.fallback) *h.slot = nullptr;
+        if (!h.fallback || *h.slot != h.fallback) continue;
+        *h.slot = nullptr;
+        if (i == STAGE_HOOK_SPLASH) SplashTexRelease();
     }
 }
 

@@ -69,8 +69,9 @@ void Spawn(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale, bool
 } // namespace
 
 void ExplosionSphereDraw(f32 k) {
-    KZS_CHUNK_MODEL* m = &ExplosionShellModels[0];
+    KZS_CHUNK_MODEL* m = ExplosionSphereModel();
     kzScale(k, k, k);
+    if (!m) return;
     const f32 r = m->radius;
     m->radius = r * k;
     kzDrawModel(m);

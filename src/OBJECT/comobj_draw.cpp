@@ -34,7 +34,7 @@ u32 ChannelProduct(u32 a, u32 b) {
 // Checks a coloured vertex list with entries of `per` words: 1 with its entry count, else 0
 // (logged). The end word must follow the entries and the copy must fit the scratch.
 bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
-    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE) return false;
+    if (!chunk) return false;
     const u32 n = chunk[1] >> 16;
     if ((u64)n * per + 1 > (chunk[0] >> 16)) {
         GameLogWarn("%s: a material list of %u entries is longer than its chunk", who, n);
@@ -62,7 +62,7 @@ KZS_VECTOR ToView(const KZS_VECTOR* point) {
 
 u32 MaterialChunkTint(u32 tint, const u32* chunk) {
     u32 n;
-    if (!ListFits(chunk, 4, &n, "MaterialChunkTint")) return 0;
+    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkTint")) return 0;
     MaterialScratch[0] = chunk[0];
     MaterialScratch[1] = chunk[1];
     for (u32 i = 0; i < n; i++) {
@@ -84,13 +84,18 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     return n;
 }
 
+// The source is a list of 24-byte entries (a material chunk of that variant, or a vertex list of
+// positions and normals) or of positions, normals and colours (28 bytes): positions are kept,
+// every entry gets the colour.
 u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
     u32 n;
-    if (!ListFits(chunk, 6, &n, "MaterialChunkSolid")) return 0;
+    const u32 type = chunk ? chunk[0] & 0xFF : 0;
+    const u32 per = type == MATERIAL_CHUNK_TYPE || type == 41 ? 6 : type == 42 ? 7 : 0;
+    if (!per || !ListFits(chunk, per, &n, "MaterialChunkSolid")) return 0;
     MaterialScratch[0] = MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16);
     MaterialScratch[1] = chunk[1];
     for (u32 i = 0; i < n; i++) {
-        const u32* e = &chunk[2 + i * 6];
+        const u32* e = &chunk[2 + i * per];
         u32* o = &MaterialScratch[2 + i * 4];
         o[0] = e[0];
         o[1] = e[1];

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/play_counters.h"
 #include "src/memmgr.h"
 
 namespace {
@@ -79,9 +82,17 @@ void ExplosionManagerExec(Task* task) {
     if (!Head(task)) task->exec = TaskRelease;
 }
 
-//! The sphere itself is drawn by the shared explosion sphere of the damage-smoke effects; until
-//! those are here a blast is not drawn.
-void ExplosionManagerDraw(Task*) {}
+// Each blast at its place, turning about y with the frame count, as a sphere of its radius that
+// fades toward yellow as it nears its end.
+void ExplosionManagerDraw(Task* task) {
+    for (const BlastRecord* r = Head(task); r; r = r->next) {
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, r->pos.x, r->pos.y, r->pos.z);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 288));
+        ExplosionSphereDraw(r->radius, r->maxRadius > 0.0f ? r->radius / r->maxRadius : 1.0f);
+        kzPopMatrix();
+    }
+}
 
 void ExplosionManagerFree(Task* task) {
     BlastRecord* r = Head(task);

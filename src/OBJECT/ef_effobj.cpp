@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/ef_wphole.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 
@@ -142,12 +143,13 @@ void EffObjEmit(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity
     case 15:
         FlashStartPlain(position->x, position->y, position->z, size, 0);
         break;
+    case 16:
+        WarpMoteSpawn(position, velocity, size);
+        break;
     case 17:
         SnowTintSpawn(position, velocity, size, 0.0f);
         break;
     default:
-        //! Kind 16 is a particle of the gravity effects, not part of the common set; it and kinds
-        //! beyond the table emit nothing.
         break;
     }
 }

@@ -3,10 +3,16 @@
 
 #include <cmath>
 
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_motion.h"
@@ -254,4 +260,16 @@ void BlackSmokeGeneratorExec(Task* task) {
     }
     d->byte3--;
     d->timer = (s16)(8 + (s32)(EffectRandom() * 24.0f));
+}
+
+void ExplosionSphereDraw(f32 radius, f32 t) {
+    KZS_CHUNK_MODEL* m = ExplosionSphereModel();
+    if (!m || !(m->radius > 0.0f)) return;
+    const f32 stored = m->radius;
+    m->radius = radius + 10.0f;
+    kzSetTextureList(&ExplosionTexList);
+    const f32 k = radius / stored;
+    kzScale(k, k, k);
+    ModelDrawSolid(ArgbLerp(0xFFFFFFFFu, 0x10FFFF80u, t), m);
+    m->radius = stored;
 }

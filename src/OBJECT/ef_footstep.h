@@ -64,3 +64,8 @@ Task* BlackSmokeGeneratorCreate(s32 player);
 // "BrokenDownSmokeExec", in player 1's damage-smoke slot; null when the slot is held already.
 Task* BrokenDownSmokeCreate();
 void BlackSmokeGeneratorExec(Task* task);
+
+// The blast sphere of the explosion manager: the common explosion sphere at a radius (its culling
+// radius radius + 10 for the draw), with its texture list, drawn in one colour that blends from
+// white toward a faint yellow by t.
+void ExplosionSphereDraw(f32 radius, f32 t);

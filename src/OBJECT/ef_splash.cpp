@@ -4,6 +4,13 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
@@ -12,6 +19,7 @@
 #include "src/stage_loop.h"
 
 u32 SplashColour = 0xFF404458u;
+KZS_TEXTURE_LIST* SplashTexList = nullptr;
 Task* (*RippleHook)(const KZS_VECTOR* centre, const KZS_VECTOR* growth, f32 startScale) = nullptr;
 
 namespace {
@@ -36,6 +44,21 @@ void Ring(const FootstepView& v, f32 surface, s32 count, f32 radius, f32 vy) {
     SeStartAt(kSplashSound, &centre, nullptr, 0, 0);
 }
 } // namespace
+
+void SplashTexLoad() {
+    SplashTexRelease();
+    const s16 n = StageNumber;
+    const char* name = n == 18 ? "BSPLASHDL" : (n == 34 || n == 37 || n == 38 || n == 65) ? "BSPLASHLB1" : "BSPLASH";
+    SplashTexList = TexArchiveLoadNew(name);
+    if (!SplashTexList) GameLogWarn("splash: archive \"%s\" not loaded; splashes and ripples drawn without it", name);
+}
+
+void SplashTexRelease() {
+    if (!SplashTexList) return;
+    kzReleaseTextureList(SplashTexList);
+    MEM_FREE(SplashTexList);
+    SplashTexList = nullptr;
+}
 
 Task* SplashTaskCreate(s32 player) {
     SplashColour = StageNumber == 3 ? 0xFF182928u : StageNumber == 7 ? 0xFF404458u : 0xFF8080A0u;
@@ -117,8 +140,32 @@ void WaterRippleExec(Task* task) {
     }
 }
 
-//! The ring is the ripple object of the stage's data; without one nothing is drawn.
-void WaterRippleDraw(Task*) {}
+KZS_OBJECT* WaterRippleObject() {
+    static DataExportCache cache = {};
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&cache, "object_waterripple", "water ripple"));
+}
+
+// The ring at its centre, widened to its scale, faded by its alpha through the added colour
+// (darker water on stages 25 and 26).
+void WaterRippleDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* ring = WaterRippleObject();
+    if (!d || !ring) return;
+    if (SplashTexList) kzSetTextureList(SplashTexList);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    const f32 c = StageNumber == 25 ? 0.4f : StageNumber == 26 ? 0.3f : 1.0f;
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
+    ConstMaterialColour = {Alpha(task) - 1.0f, c, c, c};
+    DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+    kzScale(d->scale.x, 1.0f, d->scale.x);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(ring, kzChunkNodeDraw);
+    kzPopMatrix();
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = colour;
+}
 
 void WaterRippleFree(Task* task) {
     task->work64 = nullptr;
@@ -146,6 +193,39 @@ void SplashColumnExec(Task* task) {
     if (d->scale.y <= 0.01f) task->exec = TaskRelease;
 }
 
+namespace {
+DataExportCache g_splashShape, g_splashMotion;
+}
+
+void SplashColumnDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* shape = static_cast<KZS_OBJECT*>(DataExportOnce(&g_splashShape, "object_splash", "splash column"));
+    const KZS_MOTION* motion =
+        static_cast<const KZS_MOTION*>(DataExportOnce(&g_splashMotion, "motion_splash", "splash column"));
+    if (!d || !shape || !motion) return;
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
+    ConstMaterialColour = d->timer >= 4 ? KzColourF{d->scale.y - 1.0f, 0.0f, 0.0f, 0.0f}
+                                        : KzColourF{-0.3f, 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+    if (SplashTexList) kzSetTextureList(SplashTexList);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, d->ang[1]);
+        kzRotateX(m, d->ang[0]);
+        kzRotateZ(m, d->ang[2]);
+        kzScale(d->scale.x, SlotAs<f32>(task->userWord), d->scale.x);
+        if (shape->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(shape->model), d->timer / 4);
+        kzDrawMotion(motion, shape, d->scale.z);
+        kzScale(1.3f, 0.3f, 1.3f);
+        kzDrawMotion(motion, shape, d->scale.z);
+        kzPopMatrix();
+    }
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = colour;
+}
+
 Task* SplashBurstCreate(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b) {
     if (!position) return nullptr;
     Task* column = nullptr;
@@ -159,6 +239,7 @@ Task* SplashBurstCreate(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32
             column->data1->scale = {a, 1.0f, 0.0f};
             SlotSet(column->userWord, b * 0.8f);
             column->dest = NullRoutine;
+            column->disp2 = SplashColumnDraw;
         }
     }
     if (b > 0.0f) {

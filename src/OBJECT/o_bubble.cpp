@@ -3,10 +3,14 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_splash.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -454,8 +458,29 @@ void BubbleRippleExec(Task* task) {
     r->fade = v;
 }
 
-// The ring is the ripple object of the stage's data; without one nothing is drawn.
-void BubbleRippleDraw(Task*) {}
+// The water ripple's ring at the point, widened to the scale, brightened as it fades, fog off.
+void BubbleRippleDraw(Task* task) {
+    const RippleWork* r = SlotAs<RippleWork*>(task->work64);
+    KZS_OBJECT* ring = WaterRippleObject();
+    if (!r || !ring || !kzPushMatrix()) return;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
+    const f32 v = r->fade + 1.0f;
+    ConstMaterialColour = {1.0f, v, v, v};
+    DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+    if (SplashTexList) kzSetTextureList(SplashTexList);
+    kzTranslate(kzMatrixStack.current, r->pos.x, r->pos.y, r->pos.z);
+    kzScale(r->scale, 1.0f, r->scale);
+    kzDrawObject(ring);
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = colour;
+    KzFogEnable = fog;
+    kzUpdateFog();
+    kzPopMatrix();
+}
 } // namespace
 
 Task* BubbleRipple(const KZS_VECTOR* point, f32 growth, f32 start, f32 size) {

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -101,9 +102,21 @@ void Grow(ExplosionWork* w) {
 
 KZS_TEXTURE_LIST ExplosionTexList = {g_texNames, 8};
 Task* ExplosionTexHolder = nullptr;
-KZS_CHUNK_MODEL ExplosionShellModels[EXPLOSION_SHELLS] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                                                          {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 12.0f},
-                                                          {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 14.0f}};
+namespace {
+DataExportCache g_shells[EXPLOSION_SHELLS] = {};
+const char* const kShellNames[EXPLOSION_SHELLS] = {"object_explosion_core", "object_explosion_ring",
+                                                   "object_explosion_glow"};
+} // namespace
+
+KZS_CHUNK_MODEL* ExplosionShellModel(s32 i) {
+    if (i < 0 || i >= EXPLOSION_SHELLS) return nullptr;
+    const KZS_OBJECT* o = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shells[i], kShellNames[i], "explosion"));
+    return o ? static_cast<KZS_CHUNK_MODEL*>(o->model) : nullptr;
+}
+
+KZS_CHUNK_MODEL* ExplosionSphereModel() {
+    return ExplosionShellModel(0);
+}
 
 void ExplosionTexLoad() {
     EnemyTexLoad(&ExplosionTexHolder, "E_EXPTEX", &ExplosionTexList);
@@ -168,7 +181,7 @@ void ExplosionDisp(Task* task) {
         if (i < 2) kzTranslate(m, 0.0f, kLift[w->kind], 0.0f);
         if (i == 1) kzRotateX(m, -4096);
         kzScale(w->size[i], w->size[i], w->size[i]);
-        kzDrawModel(&ExplosionShellModels[i]);
+        if (KZS_CHUNK_MODEL* shell = ExplosionShellModel(i)) kzDrawModel(shell);
         kzPopMatrix();
     }
     kzPopMatrix();

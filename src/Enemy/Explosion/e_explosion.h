@@ -29,8 +29,13 @@ enum { EXPLOSION_KIND_COUNT = 10, EXPLOSION_SHELLS = 3 };
 extern KZS_TEXTURE_LIST ExplosionTexList;
 // The "ManTex" task that keeps "E_EXPTEX" loaded; null when none.
 extern Task* ExplosionTexHolder;
-// The three shell models: core, tilted ring, outer glow.
-extern KZS_CHUNK_MODEL ExplosionShellModels[EXPLOSION_SHELLS];
+// The chunk model of shell i (0 the core, 1 the tilted ring, 2 the outer glow) from the data
+// module's explosion model set ("object_explosion_core", "object_explosion_ring",
+// "object_explosion_glow"); null (logged once per loaded module) when the data has none.
+KZS_CHUNK_MODEL* ExplosionShellModel(s32 i);
+
+// The common explosion sphere: the core shell.
+KZS_CHUNK_MODEL* ExplosionSphereModel();
 
 // Creates an explosion of kind 0-9 at the point; null (logged) for another kind or when the
 // task or its record cannot be had.

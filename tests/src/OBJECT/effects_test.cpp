@@ -328,13 +328,15 @@ TEST_F(Effects, SplashRingsAndEmitterKinds) {
     EXPECT_EQ(SplashRing(&centre, nullptr, 2.3f, 2.1f, 12), 12);
     EXPECT_EQ(Count(SplashKindC), 12);
     EXPECT_EQ(SplashKindC.first->colour, SplashColour);
+    // Kind 16 is the rising mote of the gravity effects; kinds past the table emit nothing.
     for (const s32 kind : {16, 18, 255}) {
         EffObjEmit(kind, &centre, &centre, 1.0f);
     }
+    EXPECT_EQ(Count(WarpMoteKind), 1);
     s32 all = 0;
     for (ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive)
         all += Count(*k);
-    EXPECT_EQ(all, 12);
+    EXPECT_EQ(all, 13);
 }
 
 TEST_F(Effects, EmitterChanceAndSize) {
