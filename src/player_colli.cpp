@@ -486,10 +486,15 @@ s32 PlayerFloorCarry(PlayerWork* pw, TaskData1* data1, LandSphereQuery* q, const
     return Zero(rec->move) ? 0 : 1;
 }
 
-void PlayerEdgePush(TaskData1* data1, TaskWork64* work64, const LandSphereQuery*) {
-    //! The sphere query keeps no edge push of its own: it is zero, so nothing moves here.
-    (void)data1;
-    (void)work64;
+// A player resting slowly on a surface too steep to stand on is pushed off it along the
+// contact's normal (the query's first vector after its angles).
+void PlayerEdgePush(TaskData1* data1, TaskWork64* work64, const LandSphereQuery* query) {
+    if (!data1 || !work64 || !query) return;
+    const KZS_VECTOR& push = query->normal;
+    data1->pos = {data1->pos.x + 3.0f * push.x, data1->pos.y + 3.0f * push.y, data1->pos.z + 3.0f * push.z};
+    PlayerWork64* mv = PlayerMove(work64);
+    mv->velocity.x += 2.0f * push.x;
+    mv->velocity.z += 2.0f * push.z;
 }
 
 s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {

@@ -3,7 +3,10 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Event/newevent.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/adx.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -267,16 +270,27 @@ void PlayerPartsHide(s32 player) {
     PartsFlag(player, true);
 }
 
-//! The parts are drawn in their rest pose: the cut-scene frame that would pose them with their
-//! motions is kept by the cut-scene player, which is not part of this program yet.
+// Each part the cut-scene hands over, posed at the cut-scene frame: with its shape motion and
+// motion, with its motion alone, or in its rest pose.
 void PlayerPartsDraw(s32 player) {
     if (player < 0 || player >= PLAYER_MAX || !PlayerWorkTbl[player]) return;
     const PlayerWork* pw = PlayerWorkTbl[player];
     const PlayerEventParts* parts = static_cast<const PlayerEventParts*>(pw->parts);
     if (parts) {
         const s32 groups = pw->baseChar == PLBASE_HEROINE ? 2 : 4;
-        for (s32 g = 0; g < groups; g++)
-            if (parts->group[g].object) kzDrawObject(static_cast<KZS_OBJECT*>(parts->group[g].object));
+        for (s32 g = 0; g < groups; g++) {
+            const PlayerEventPartGroup& part = parts->group[g];
+            KZS_OBJECT* object = static_cast<KZS_OBJECT*>(part.object);
+            const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(part.motion);
+            const KZS_MOTION* shape = static_cast<const KZS_MOTION*>(part.shapeMotion);
+            if (!object) continue;
+            if (shape)
+                kzDrawShapeMotion(motion, shape, object, EventFrame, kzNodeDrawModel, 0);
+            else if (motion)
+                kzDrawMotion(motion, object, EventFrame);
+            else
+                kzDrawObject(object);
+        }
     }
     PartsFlag(player, false);
 }
