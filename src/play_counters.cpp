@@ -7,7 +7,9 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/adx.h"
 #include "src/menu/frontend.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/player.h"
+#include "src/player_start.h"
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -384,10 +386,26 @@ void SoundEffect(s32 id) {
 void Voice(s32 voiceClass, s32 clip) {
     VoiceStart(static_cast<s8>(voiceClass), clip);
 }
+
+s32 StartPoint(s32 player, KZS_VECTOR* out) {
+    f32 pos[3];
+    s32 ang[3];
+    if (!out || !StartPositionGet(player, pos, ang)) return 0;
+    *out = {pos[0], pos[1], pos[2]};
+    return 1;
+}
+// The stage's end point; a stage without one measures from the origin.
+s32 EndPoint(KZS_VECTOR* out) {
+    if (!out) return 0;
+    StageEndPointGet(out);
+    return 1;
+}
 } // namespace
 
 void PlayCounterLinksInstall() {
     PlayCounterLink.playerFacts = FactsFromPlayerWork;
     PlayCounterLink.seStart = SoundEffect;
     PlayCounterLink.voiceStart = Voice;
+    PlayCounterLink.startPosition = StartPoint;
+    PlayCounterLink.stageEndPoint = EndPoint;
 }

@@ -50,12 +50,13 @@ struct PlayCounterLinks {
     void (*voiceStart)(s32 voiceClass, s32 clip);
     s32 (*startPosition)(s32 player, KZS_VECTOR* out); // the player's start point of the stage
     s32 (*stageEndPoint)(KZS_VECTOR* out);             // the stage's end point
-    // Treasure hunt: pieces the player has found and of the three pieces how many it holds.
+    // Treasure hunt: pieces the player has found and of the three pieces how many it holds. The
+    // hunt's manager links it while it lives: null means no hunt is running.
     void (*huntCounts)(s32 player, s32* found, s32* held);
 };
 extern PlayCounterLinks PlayCounterLink;
-// Installs the game's own player query, sound effect and voice routines (game start-up); the
-// positions and the hunt counts stay with the stage code.
+// Installs the game's own routines (game start-up): the player query, sound effects and voices,
+// the players' start points and the stage's end point (the hunt's manager links its counts).
 void PlayCounterLinksInstall();
 
 // Rings 0 (50 for player 1 on stage 66), score, clocks and GameFrameCount 0, lives 4.

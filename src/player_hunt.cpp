@@ -455,6 +455,7 @@ void SearchEmeraldsGameCreate() {
     task->disp5 = HuntRadarDisplay;
     task->dest = SearchEmeraldsGameDestroy;
     HuntManager = m;
+    PlayCounterLink.huntCounts = HuntFoundCounts;
     const char* archive = "KGAMETEX";
     if (StageNumber == 8)
         archive = "KGAMETEXSH";
@@ -463,10 +464,22 @@ void SearchEmeraldsGameCreate() {
     m->texlist = TexArchiveLoadNew(archive);
 }
 
+void HuntFoundCounts(s32 player, s32* found, s32* held) {
+    s32 n = 0;
+    if (HuntManager)
+        for (const HuntSlot& slot : HuntManager->piece)
+            if (slot.kind == HUNT_SLOT_FOUND && slot.id == player) n++;
+    if (found) *found = n;
+    if (held) *held = n;
+}
+
 void SearchEmeraldsGameDestroy(Task* task) {
     HuntManagerWork* m = WorkOf(task);
     if (!m) return;
-    if (HuntManager == m) HuntManager = nullptr;
+    if (HuntManager == m) {
+        HuntManager = nullptr;
+        PlayCounterLink.huntCounts = nullptr;
+    }
     for (HuntCandidate*& t : m->table) {
         if (t) MEM_FREE(t);
         t = nullptr;

@@ -109,10 +109,14 @@ void HuntStageTablesSet(const HuntHintEntry* hints, const char* texts, PathData*
 // rows), no routes (count -1).
 void HuntStageTablesFree();
 
-// Creates the manager (one per stage; nothing on the stages and missions without a hunt).
+// Creates the manager (one per stage; nothing on the stages and missions without a hunt). While
+// it lives the play counters' hunt link gives its counts (HuntFoundCounts).
 void SearchEmeraldsGameCreate();
 void SearchEmeraldsGameExec(Task* task);
 void SearchEmeraldsGameDestroy(Task* task);
+// The pieces of the hunt marked found with this player as their finder; of the three pieces the
+// player holds the same ones (0 and 0 without a hunt).
+void HuntFoundCounts(s32 player, s32* found, s32* held);
 
 // Registers a hiding place (states 1-3 only); a full table drops the registration.
 void HuntCandidateAdd(s32 kind, s32 id, const KZS_VECTOR* position);

@@ -1,5 +1,6 @@
 // Play counters: ring, life and score caps, the extra life per hundred rings, the clock copies
-// and the two-player special-attack raises.
+// and the two-player special-attack raises; the program's own links (start and end points, the
+// hunt's found pieces) behind the trail level, the time-limit result and the hunters' catch-up.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,6 +8,8 @@
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -184,6 +187,68 @@ TEST_F(PlayCountersTest, ThresholdsAndTrailLevel) {
     HandicapOption = 0;
     g_facts[1].life = 20.0f;
     EXPECT_EQ(TwoPlayerTrailLevel(0), 0);
+}
+
+// With the program's own links: on stage 14 (end point (-9970, -6973, -18440), about 22092 from
+// the origin, where a player without a character record starts) a racer at the start trails one
+// that is 1000, 1500, 3300 or 5000 further on by level 0, 1, 2 or 3; the time limit names the
+// racer 200 or more nearer the end; a hunter whose rival found a piece gets catch-up level 3 and
+// trail level 2.
+TEST_F(PlayCountersTest, OwnLinksGiveTrailLevelLeaderAndCatchUp) {
+    PlayCounterLinksInstall();
+    TaskData1 d[2] = {};
+    PlayerData1Tbl[0] = &d[0];
+    PlayerData1Tbl[1] = &d[1];
+    TwoPlayerMode = 1;
+    HandicapOption = 1;
+    StageNumber = 14;
+    Player1Char = 0;
+    const struct {
+        f32 ahead;
+        s32 level;
+    } trail[] = {{1000.0f, 0}, {1500.0f, 1}, {3300.0f, 2}, {5000.0f, 3}};
+    for (const auto& c : trail) {
+        d[0].pos = {0.0f, 0.0f, 0.0f};
+        d[1].pos = {0.0f, c.ahead, 0.0f};
+        EXPECT_EQ(TwoPlayerTrailLevel(0), c.level) << c.ahead;
+        EXPECT_EQ(TwoPlayerTrailLevel(1), 0) << c.ahead;
+    }
+
+    const struct {
+        f32 z1, z2;
+        s32 winner;
+    } limit[] = {{100.0f, 400.0f, 0}, {400.0f, 100.0f, 1}, {100.0f, 250.0f, 3}};
+    for (const auto& c : limit) {
+        d[0].pos = {-9970.0f, -6973.0f, -18440.0f + c.z1};
+        d[1].pos = {-9970.0f, -6973.0f, -18440.0f + c.z2};
+        EXPECT_EQ(TimeLimitWinner(), c.winner) << c.z1 << " " << c.z2;
+    }
+
+    PlayerWork hunter = {};
+    hunter.baseChar = PLBASE_HUNTER;
+    PlayerWorkTbl[0] = &hunter;
+    // No hunt running: no catch-up level.
+    SpecialAttackLevel[0][0] = SpecialAttackLevel[0][1] = SpecialAttackLevel[0][2] = 0;
+    PlayerCatchUpAttack(0);
+    EXPECT_EQ(SpecialAttackLevel[0][0] + SpecialAttackLevel[0][1] + SpecialAttackLevel[0][2], 0);
+    // The stage's hunt links its counts while it runs.
+    SearchEmeraldsGameCreate();
+    ASSERT_NE(HuntManager, nullptr);
+    EXPECT_NE(PlayCounterLink.huntCounts, nullptr);
+    for (HuntSlot& slot : HuntManager->piece)
+        slot.kind = HUNT_SLOT_UNSET;
+    HuntManager->piece[1] = {HUNT_SLOT_FOUND, 1, 0, {0.0f, 0.0f, 0.0f}};
+    PlayerCatchUpAttack(0);
+    EXPECT_EQ(SpecialAttackLevel[0][2], 1);
+    EXPECT_EQ(SpecialAttackLevel[0][0] + SpecialAttackLevel[0][1], 0);
+    Player1Char = 4;
+    EXPECT_EQ(TwoPlayerTrailLevel(0), 2);
+    EXPECT_EQ(TimeLimitWinner(), 1);
+    TaskReleaseAll();
+    EXPECT_EQ(HuntManager, nullptr);
+    EXPECT_EQ(PlayCounterLink.huntCounts, nullptr);
+    PlayerWorkTbl[0] = nullptr;
+    HandicapOption = 0;
 }
 
 } // namespace

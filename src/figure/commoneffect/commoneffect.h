@@ -345,9 +345,7 @@ void FireSparkExec(Task* task);
 void FireSparkDisplay(Task* task);
 
 // ---- Thunder bolts and treasure-hunter sparks ----
-// The stage's strike routine, called where a bolt ends with (x, y, z, 9.0, 32, 6.0); a stage
-// installs it at its start and removes it at its end; null calls nothing.
-extern void (*StageStrikeHook)(f32 x, f32 y, f32 z, f32 size, s32 kind, f32 param);
+// Where a bolt ends it calls the stage's flash hook (StageHitHook) with (point, 9.0, 32, 6.0).
 // Five bolts from 100 above the victim to its nodePos[4].
 void ThunderStrike(s32 victim);
 void ThunderBolt(const KZS_VECTOR* from, const KZS_VECTOR* to, s32 life);

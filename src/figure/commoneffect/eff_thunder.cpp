@@ -1,5 +1,5 @@
 // Treasure-hunter effects: crawling thunder bolts ("EffectThunderExecutor") drawn as fading line
-// segments ("EffectThunderLightExecutor"), which call the stage's strike hook where they end, and
+// segments ("EffectThunderLightExecutor"), which start the stage's flash where they end, and
 // the small animated sparks a treasure hunter throws off. Visual only; a time stop freezes the
 // bolts and their lines.
 #include <cmath>
@@ -15,8 +15,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
-
-void (*StageStrikeHook)(f32 x, f32 y, f32 z, f32 size, s32 kind, f32 param) = nullptr;
+#include "src/stage_play.h"
 
 namespace {
 struct BoltRecord {
@@ -57,7 +56,7 @@ template <class R> R* Rec(Task* task) {
 }
 
 void Strike(const KZS_VECTOR& p) {
-    if (StageStrikeHook) StageStrikeHook(p.x, p.y, p.z, 9.0f, 32, 6.0f);
+    if (StageHitHook) StageHitHook(&p, 9.0f, 32, 6.0f);
 }
 
 void LineStep(Task* task) {

@@ -1,7 +1,7 @@
 // Thunder bolts and treasure-hunter sparks: a bolt shorter than a step removes its line and calls
-// the strike hook, a time stop freezes bolts and lines, a bolt ends at its life with the hook, a
-// strike makes five bolts, and the spark lives from its random start to 24 (none in two-player
-// play).
+// the stage's flash hook, a time stop freezes bolts and lines, a bolt ends at its life with the
+// hook, the default flash of the hunt stages starts a flash burst, a strike makes five bolts, and
+// the spark lives from its random start to 24 (none in two-player play).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,9 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
@@ -24,8 +26,8 @@ struct StrikeCall {
     f32 param;
 };
 std::vector<StrikeCall> g_strikes;
-void RecordStrike(f32 x, f32 y, f32 z, f32 size, s32 kind, f32 param) {
-    g_strikes.push_back({x, y, z, size, kind, param});
+void RecordStrike(const KZS_VECTOR* p, f32 size, s32 kind, f32 param) {
+    g_strikes.push_back({p->x, p->y, p->z, size, kind, param});
 }
 
 int Count(s32 level, const char* name) {
@@ -37,14 +39,14 @@ class Thunder : public ::testing::Test {
     void SetUp() override {
         PlayerTablesReset();
         g_strikes.clear();
-        StageStrikeHook = RecordStrike;
+        StageHitHook = RecordStrike;
         TimeStopMask = 0;
         TwoPlayerMode = 0;
     }
     void TearDown() override {
         TaskReleaseAll();
         PlayerTablesFree();
-        StageStrikeHook = nullptr;
+        StageHitHook = nullptr;
         TimeStopMask = 0;
     }
 };
@@ -71,9 +73,23 @@ TEST_F(Thunder, AShortBoltRemovesItsLineAndStrikes) {
     EXPECT_EQ(execs, 6);
     EXPECT_EQ(g_strikes.size(), 6u);
 
-    StageStrikeHook = nullptr; // no hook: nothing is called
+    StageHitHook = nullptr; // no hook: nothing is called
     ThunderBolt(&from, &to, 0);
     TaskLevelHeads[3]->exec(TaskLevelHeads[3]);
+}
+
+// The hunt stages install the flash slot's default: a bolt's end starts a flash burst there.
+TEST_F(Thunder, ABoltStartsTheStagesFlash) {
+    StageHitHook = nullptr;
+    StageHooksInstall(STAGE_HOOKS_DIG);
+    ScriptedRandom rnd({16384});
+    const KZS_VECTOR from = {0, 0, 0}, to = {0.5f, 0, 0};
+    ThunderBolt(&from, &to, 5);
+    EXPECT_EQ(Count(3, "FlashManager"), 0);
+    TaskLevelHeads[3]->exec(TaskLevelHeads[3]);
+    EXPECT_EQ(Count(3, "FlashManager"), 1);
+    StageHooksClear(STAGE_HOOKS_DIG);
+    EXPECT_EQ(StageHitHook, nullptr);
 }
 
 TEST_F(Thunder, ATimeStopFreezesBoltsAndLines) {
