@@ -1,9 +1,11 @@
 // Common object framework: SET float conversion, the physics block of movable objects and its
 // step, simple and liftable objects, the stacking registry and the common object sounds.
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_sight.h"
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -90,6 +92,11 @@ s32 SightPlayerNear(const KZS_VECTOR* point, f32 r) {
         if (dx * dx + dy * dy + dz * dz < r * r) return i;
     }
     return -1;
+}
+
+s32 SightShownHere() {
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    return (SunglassesMask & (1u << screen)) != 0;
 }
 
 void ObjCullEnlistExec(Task* task) {

@@ -6,6 +6,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_sight.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -338,15 +339,11 @@ void Box2Display(Task* t) {
 }
 
 // The sight box is drawn only on a screen whose player has the sight on.
-bool SightShown() {
-    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    return (SunglassesMask & (1u << screen)) != 0;
-}
 void SightMainDisplay(Task* t) {
-    if (SightShown()) BoxMainDisplay(t);
+    if (SightShownHere()) BoxMainDisplay(t);
 }
 void SightDisplay(Task* t) {
-    if (SightShown()) BoxDisplay(t);
+    if (SightShownHere()) BoxDisplay(t);
 }
 
 // The floating box: body while intact (main pass); icon and shell, or the bursting body and

@@ -5,7 +5,12 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
@@ -13,10 +18,15 @@
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/figure/grotha/grotha.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/c_colli.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -41,17 +51,189 @@ const char kFile[] = "o_levelupdai";
 const ColliShape kShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0, 15.0f, 0}, 15.0f, 15.0f, 0, 0, {0, 0, 0}};
 const u16 kHeldStill = 0x8000; // the first player's status bit the stand holds during its window
 
+// ---- Drawing ----
+// The stand's models, its item models (one per row) and its effect sprites come from the data
+// module by these names; a missing one is logged once and not drawn.
+DataExportCache g_baseModel, g_coverModel, g_auraModel, g_standTex, g_effectTex;
+DataExportCache g_itemModels[UPGRADE_ROWS];
+const char* const kItemNames[UPGRADE_ROWS] = {
+    "object_levelupdai_item00", "object_levelupdai_item01", "object_levelupdai_item02", "object_levelupdai_item03",
+    "object_levelupdai_item04", "object_levelupdai_item05", "object_levelupdai_item06", "object_levelupdai_item07",
+    "object_levelupdai_item08", "object_levelupdai_item09", "object_levelupdai_item10", "object_levelupdai_item11",
+    "object_levelupdai_item12", "object_levelupdai_item13", "object_levelupdai_item14", "object_levelupdai_item15",
+    "object_levelupdai_item16", "object_levelupdai_item17", "object_levelupdai_item18", "object_levelupdai_item19",
+    "object_levelupdai_item20", "object_levelupdai_item21", "object_levelupdai_item22", "object_levelupdai_item23",
+    "object_levelupdai_item24", "object_levelupdai_item25", "object_levelupdai_item26", "object_levelupdai_item27"};
+
+KZS_OBJECT* Model(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "upgrade stand"));
+}
+KZS_TEXTURE_LIST* StandTex() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_standTex, "texlist_levelupdai", "upgrade stand"));
+}
+KZS_TEXTURE_LIST* EffectTex() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_effectTex, "texlist_levelupdai_effect", "upgrade stand"));
+}
+
+// The stand's matrix: its place, turned about z, x, then y.
+bool StandMatrixPush(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    return true;
+}
+
+// The base, and the item's cover until the upgrade is taken.
+void BaseAndCover(const TaskData1* d) {
+    if (!StandMatrixPush(d)) return;
+    if (KZS_TEXTURE_LIST* tex = StandTex()) kzSetTextureList(tex);
+    if (KZS_OBJECT* base = Model(&g_baseModel, "object_levelupdai_base")) kzDrawObject(base);
+    if (d->action <= UPGRADE_MESSAGE)
+        if (KZS_OBJECT* cover = Model(&g_coverModel, "object_levelupdai_cover")) kzDrawObject(cover);
+    kzPopMatrix();
+}
+
+// A model drawn with every material colour replaced by an ARGB colour.
+void DrawColoured(KZS_OBJECT* model, u32 argb) {
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
+    ConstMaterialColour = {(f32)(argb >> 24) / 255.0f, (f32)((argb >> 16) & 0xFF) / 255.0f,
+                           (f32)((argb >> 8) & 0xFF) / 255.0f, (f32)(argb & 0xFF) / 255.0f};
+    DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+    kzDrawObject(model);
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = colour;
+}
+
+f32 Wave(s32 step) {
+    return (kzSin((KZS_ANGLE)(GameFrameCount * step)) + 1.0f) * 0.5f;
+}
+
+// Fog off around the effect sprites (their texture list's blend codes make them additive).
+void EffectFog(bool off) {
+    static u8 fog = 0;
+    if (off) {
+        fog = KzFogEnable;
+        KzFogEnable = 0;
+    } else {
+        KzFogEnable = fog;
+    }
+    kzUpdateFog();
+}
+
+// The item above the stand, turning: its model (bobbing), the model with its glow part, the music
+// notes or the sparkles, by the row. Nothing without the item's texture list.
+void ItemDraw(const TaskData1* d, const UpgradeStandWork* w) {
+    if (!w->texList) return;
+    const UpgradeRow& row = UpgradeTable[w->row];
+    const KZS_ANGLE spin = (KZS_ANGLE)(GameFrameCount * 384);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 20.0f, d->pos.z};
+    switch (row.draw) {
+    case UPGRADE_DRAW_MODEL:
+    case UPGRADE_DRAW_MODEL_BOB2:
+    case UPGRADE_DRAW_GLOW: {
+        KZS_OBJECT* item = Model(&g_itemModels[w->row], kItemNames[w->row]);
+        if (!item || !kzPushMatrix()) return;
+        const f32 bob = row.draw == UPGRADE_DRAW_MODEL_BOB2 ? kzSin((KZS_ANGLE)(GameFrameCount * 288)) + 1.0f
+                                                          : Wave(464);
+        kzTranslate(kzMatrixStack.current, at.x, at.y + bob, at.z);
+        kzRotateY(kzMatrixStack.current, spin);
+        kzSetTextureList(w->texList);
+        if (row.draw != UPGRADE_DRAW_GLOW) {
+            kzDrawObject(item);
+        } else {
+            // The model node at its own placement, then its glow part pulsing in alpha.
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, item->pos[0], item->pos[1], item->pos[2]);
+                if (item->model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(item->model));
+                kzPopMatrix();
+            }
+            if (item->child) DrawColoured(item->child, ArgbLerp(0x30FFFFFFu, 0xFFFFFFFFu, Wave(1280)));
+        }
+        kzPopMatrix();
+        return;
+    }
+    case UPGRADE_DRAW_NOTES: {
+        KZS_TEXTURE_LIST* tex = EffectTex();
+        if (!tex) return;
+        kzSetTextureList(tex);
+        EffectFog(true);
+        const KZS_VECTOR note = {at.x, at.y + kzSin((KZS_ANGLE)(GameFrameCount * 256)) * 1.5f, at.z};
+        BillboardDrawIndexed((GameFrameCount / 3) % 4, &note, 4.0f, 4.0f, (KZS_ANGLE)(GameFrameCount * 128),
+                             0xFFFFFFFFu, 0, 0.0f);
+        EffectFog(false);
+        return;
+    }
+    case UPGRADE_DRAW_SPARKLES: {
+        KZS_TEXTURE_LIST* tex = EffectTex();
+        if (!tex) return;
+        kzSetTextureList(tex);
+        EffectFog(true);
+        BillboardDrawIndexed(4, &at, 6.0f, 6.0f, (KZS_ANGLE)(GameFrameCount * 128), 0xFFFFFFFFu, 0, 0.0f);
+        const u32 c = (u32)(kzFloatToInt((kzSin((KZS_ANGLE)GameFrameCount) + 1.0f) * 127.5f) & 0xFF);
+        const u32 colour = 0xFF000000u | c << 16 | c << 8 | c;
+        for (s32 k = 0; k < 10; k++) {
+            KZS_ANGLE ax = (KZS_ANGLE)(200 * GameFrameCount + k * 0x1999);
+            KZS_ANGLE ay = (KZS_ANGLE)(300 * GameFrameCount + k * 0x1999);
+            if (k & 1) ax = -ax;
+            if (k & 2) ay = -ay;
+            KZS_MATRIX m = ComObjIdentity;
+            kzRotateY(&m, ay);
+            kzRotateX(&m, ax);
+            const KZS_VECTOR out = {0.0f, 0.0f, 6.0f};
+            KZS_VECTOR dir;
+            kzCalcVector(&out, &dir, &m);
+            const KZS_VECTOR p = {at.x + dir.x, at.y + dir.y, at.z + dir.z};
+            BillboardDrawIndexed(8 + ((GameFrameCount / 3 + k) % 8), &p, 1.5f, 1.5f, 0, colour, 0, 0.0f);
+        }
+        EffectFog(false);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 void StandDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const UpgradeStandWork* w = UpgradeStandWorkOf(task);
-    if (!w) return;
-    const f32 base[3] = {15.0f, 4.0f, 15.0f};
-    DrawModelTransformed(&d->pos, d->ang, base, 2);
-    if (d->action != UPGRADE_OFFERED || !w->texList) return;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + 20.0f, d->pos.z};
-    const KZS_ANGLE spin[3] = {0, (KZS_ANGLE)(GameFrameCount * 384), 0};
-    const f32 item[3] = {3.0f, 3.0f, 3.0f};
-    DrawModelTransformed(&at, spin, item, 0);
+    if (!d || !w) return;
+    BaseAndCover(d);
+    if (d->action == UPGRADE_OFFERED) ItemDraw(d, w);
+}
+
+// The third pass: base and cover, then the translucent aura, twice (the second turning), pulsing
+// in colour and shrinking away in 30 frames once the upgrade is taken.
+void StandAuraDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const UpgradeStandWork* w = UpgradeStandWorkOf(task);
+    if (!d || !w) return;
+    BaseAndCover(d);
+    KZS_OBJECT* aura = Model(&g_auraModel, "object_levelupdai_aura");
+    if (aura && d->timer < 35 && StandMatrixPush(d)) {
+        const u32 colour = d->action == UPGRADE_MESSAGE ? ArgbLerp(0x60FFFFC0u, 0xB0A0E0FFu, Wave(3 * 256))
+                                                        : ArgbLerp(0xE0FFFFFFu, 0x80FFFFFFu, Wave(512));
+        f32 h = (kzSin((KZS_ANGLE)(GameFrameCount * 384)) * 0.2f + 1.7f) * 0.61f;
+        if (d->action != UPGRADE_OFFERED) h *= (f32)(30 - d->timer) / 30.0f;
+        const u8 fog = KzFogEnable;
+        KzFogEnable = 0;
+        kzUpdateFog();
+        if (KZS_TEXTURE_LIST* tex = StandTex()) kzSetTextureList(tex);
+        for (s32 copy = 0; copy < 2; copy++) {
+            if (!kzPushMatrix()) break;
+            if (copy) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 128));
+            kzScale(-0.7f, h, 0.72f);
+            DrawColoured(aura, colour);
+            kzPopMatrix();
+        }
+        KzFogEnable = fog;
+        kzUpdateFog();
+        kzPopMatrix();
+    }
+    if (d->action == UPGRADE_OFFERED) ItemDraw(d, w);
 }
 
 void StandFree(Task* task) {
@@ -154,11 +336,23 @@ UpgradeStandWork* UpgradeStandWorkOf(const Task* task) {
 }
 
 KZS_TEXTURE_LIST* UpgradeTexlistFor(s32 character, s32 player) {
-    //! The character modules do not hand out the texture lists of their upgrade models yet: the
-    //! stand shows no item until they do (it can still be taken).
-    (void)character;
-    (void)player;
-    return nullptr;
+    const PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
+    const Task* body = pw ? PlayerTaskTbl[player] : nullptr;
+    if (!body || pw->baseChar != character) return nullptr;
+    // The list lives in the body module's own record: read it only from a body that module made.
+    switch (character) {
+    case PLBASE_HERO:
+    case PLBASE_RIVAL:
+        return body->exec == TarvoExec ? TarvoWorkOf(player)->texList : nullptr;
+    case PLBASE_HUNTER:
+    case PLBASE_HEROINE:
+        return body->exec == GrothaExec ? GrothaWorkOf(player)->texList : nullptr;
+    case PLBASE_FOX_WALKER:
+    case PLBASE_VILLAIN_WALKER:
+        return body->exec == WalkerExec ? WalkerWorkOf(player)->texList : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 void UpgradeStandCreate(Task* task) {
@@ -168,6 +362,7 @@ void UpgradeStandCreate(Task* task) {
     if (!w) return;
     SlotSet(task->work64, w);
     task->disp = StandDisplay;
+    task->disp3 = StandAuraDisplay;
     task->exec = StandExec;
     task->dest = StandFree;
     d->action = UPGRADE_OFFERED;

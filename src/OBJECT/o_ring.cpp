@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_sight.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -162,8 +163,7 @@ s32 GravityAxisOf(const KZS_VECTOR* v) {
 namespace {
 void SgRingDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    if (!d || !(SunglassesMask & (1u << screen))) return;
+    if (!d || !SightShownHere()) return;
     const f32 size[3] = {5.0f, 5.0f, 1.0f};
     DrawModelTransformed(&d->pos, d->ang, size, 0);
 }

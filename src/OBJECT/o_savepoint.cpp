@@ -1,10 +1,17 @@
 // The check point gate: set-up with its two posts, the pass (save, bonus, sound, messenger
-// event), the spinning bar settling and the lit lamps.
+// event), the spinning bar settling and the lit lamps; the gate's base and lamps, the posts'
+// bars and the passing time on the passer's screen.
 #include "src/OBJECT/o_savepoint.h"
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/o_itembox.h"
@@ -28,7 +35,103 @@ KZS_ANGLE Heading(const TaskData1* d) {
     return d->ang[1] & 0xFF00;
 }
 
+//! the posts only carry the bar's angles, which the gate writes into them; they do nothing themselves
 void PostExec(Task*) {}
+
+// ---- Drawing ----
+// The gate's models come from the data module by these names; a missing one is logged once and
+// not drawn.
+DataExportCache g_baseModel, g_barModel, g_lampModel;
+KZS_TEXTURE_NAME g_gateTexNames[1] = {{"sikake_01_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_gateTex = {g_gateTexNames, 1};
+
+KZS_OBJECT* GateModel(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "check point"));
+}
+
+// Each post shows its half of the bar at its place, turned by the angles the gate gives it.
+void PostDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* bar = GateModel(&g_barModel, "object_savepoint_bar");
+    if (!d || !bar || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateZ(m, d->ang[2]);
+    kzSetTextureList(&g_gateTex);
+    kzDrawObject(bar);
+    kzPopMatrix();
+}
+
+// The gate's main display: the base at the gate's matrix, fog off, then each lamp on its post
+// turned by that side's bar angles, brightened by the lamp brightness once passed.
+void SavePointDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const SavePointWork* w = SavePointWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, Heading(d));
+    kzRotateX(m, d->ang[0]);
+    kzRotateZ(m, d->ang[2]);
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(&g_gateTex);
+    if (KZS_OBJECT* base = GateModel(&g_baseModel, "object_savepoint_base")) kzDrawObject(base);
+    KZS_OBJECT* lamp = GateModel(&g_lampModel, "object_savepoint_lamp");
+    for (s32 i = 0; lamp && i < 2; i++) {
+        if (!kzPushMatrix()) break;
+        KZS_MATRIX* l = kzMatrixStack.current;
+        kzTranslate(l, i ? 15.0f : -15.0f, 9.5f, 0.0f);
+        kzRotateY(l, i ? w->barAngY : -w->barAngY);
+        kzRotateX(l, w->barAngX);
+        kzRotateZ(l, w->angZOffset);
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF colour = ConstMaterialColour;
+        ConstMaterialColour = {0.0f, w->lamp, w->lamp, w->lamp};
+        DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+        kzDrawObject(lamp);
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = colour;
+        kzPopMatrix();
+    }
+    KzFogEnable = fog;
+    kzUpdateFog();
+    kzPopMatrix();
+}
+
+// Minutes, colon and seconds of the passing time: the digits' places from the left edge.
+const f32 kTimeColumns[3] = {0.0f, 24.0f, 48.0f};
+
+// The second display: in one-player play, the passing time on the passer's screen for five
+// seconds, sliding in from the right over its first ten steps.
+void SavePointTimeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const SavePointWork* w = SavePointWorkOf(task);
+    if (!d || !w || TwoPlayerMode || PlayerTaskTbl[1]) return;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    const s32 counter = w->timeShown[screen];
+    if (counter <= 0 || (d->action != 2 && d->action != 3)) return;
+    const s32 screens = 1; // one-player play: one screen
+    const s32 step = (CHECKPOINT_TIME_FRAMES - counter) / 10 - 1;
+    //! the slide-in: 16 units a step until the tenth step (a step before the first is the farthest out)
+    const f32 slide = step < 9 ? 16.0f * (f32)(9 - (step < -1 ? -1 : step)) : 0.0f;
+    const f32 x = 640.0f * (f32)(screen + 1) / (f32)screens - 135.0f + slide;
+    kzSetTextureList(HudTexListGet());
+    DigitsRecord r[3] = {
+        {DIGITS_SCALE | DIGITS_MAX | DIGITS_ZEROS, 0, {0, 0}, 99, (u32)w->passTime[screen][0], 0, 430.0f, 0, 0.5f,
+         0xFFFFFFFFu},
+        {DIGITS_SCALE | DIGITS_COLON, 0, {0, 0}, 0, 0, 0, 430.0f, 0, 0.5f, 0xFFFFFFFFu},
+        {DIGITS_SCALE | DIGITS_MAX | DIGITS_ZEROS, 0, {0, 0}, 59, (u32)w->passTime[screen][1], 0, 430.0f, 0, 0.5f,
+         0xFFFFFFFFu},
+    };
+    for (s32 i = 0; i < 3; i++) {
+        r[i].x = x + kTimeColumns[i];
+        DigitsDraw(&r[i]);
+    }
+}
 
 void RingTotalAdd(s32 n) {
     RingTotal += n;
@@ -119,8 +222,12 @@ void SavePointExec(Task* task) {
         d->action = 1;
         SlotSet(task->work16->word[0], w);
         task->dest = SavePointFree;
-        for (s32 i = 0; i < 2; i++)
+        task->disp = SavePointDisplay;
+        task->disp2 = SavePointTimeDisplay;
+        for (s32 i = 0; i < 2; i++) {
             w->post[i] = TaskSpawnChild(TASK_DATA1, PostExec, task);
+            if (w->post[i]) w->post[i]->disp = PostDisplay;
+        }
         ColliAttach(task, &kGateBox, 1, 4);
         if (d->colli) ColliCalcRadius(task);
         PostsPlace(task, w);

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_sight.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/Text.h"
@@ -149,9 +150,7 @@ void Create(Task* task, u8 index) {
 }
 
 bool Visible(const TaskData1* d) {
-    if (!Sight(d)) return true;
-    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    return (SunglassesMask & (1u << screen)) != 0;
+    return !Sight(d) || SightShownHere();
 }
 
 void Draw(const TaskData1* d, const SearchBoxWork* w) {

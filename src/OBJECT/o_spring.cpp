@@ -1,10 +1,15 @@
-// Springs A and B: set-up, the idle wobble and re-arm count, the trigger and the launch.
+// Springs A and B: set-up, the idle wobble and re-arm count, the trigger, the launch and the
+// display of base, coil and head.
 #include "src/OBJECT/o_spring.h"
 
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_sight.h"
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -57,6 +62,65 @@ void LaunchFrom(Task* task, s32 mode, bool sg);
 const ColliShape kSpringA = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0, 0, 0}, 6.0f, 10.0f, 0, 0, {0, 0, 0}};
 const ColliShape kSpringB = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 14.0f, 0, 0, 0, {0, 0, 0}};
 
+// ---- Drawing ----
+// Each spring type's three parts come from the data module by these names; a missing one is
+// logged once and not drawn.
+enum : s32 { PART_BASE, PART_COIL, PART_HEAD, PART_COUNT };
+struct SpringModels {
+    DataExportCache part[PART_COUNT];
+    const char* name[PART_COUNT];
+    f32 coilHeight; // the coil's place above the base
+    f32 headHeight; // the head's place above the coil, in the coil's scaled frame
+};
+SpringModels g_springA = {{}, {"object_spra_base", "object_spra_coil", "object_spra_head"}, 3.5f, 4.4025f};
+SpringModels g_springB = {{}, {"object_sprb_base", "object_sprb_coil", "object_sprb_head"}, 8.6f, 5.0f};
+
+KZS_TEXTURE_NAME g_springTexNames[1] = {{"sikake_01_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_springTex = {g_springTexNames, 1};
+
+void PartDraw(SpringModels& m, s32 part) {
+    KZS_OBJECT* o = static_cast<KZS_OBJECT*>(DataExportOnce(&m.part[part], m.name[part], "spring"));
+    if (o) kzDrawObject(o);
+}
+
+// Base, coil stretched by the head offset, head lifted by four times it; while the timer word
+// counts the spring grows into place, drawn at 1 / timer.
+void SpringDraw(Task* task, SpringModels& m) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    KZS_MATRIX* cur = kzMatrixStack.current;
+    kzTranslate(cur, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(cur, d->ang[1]);
+    kzRotateX(cur, d->ang[0]);
+    kzRotateZ(cur, d->ang[2]);
+    if (d->timer) {
+        const f32 grow = 1.0f / (f32)d->timer;
+        kzScale(grow, grow, grow);
+    }
+    const f32 head = SpringHeadOffset(task);
+    kzSetTextureList(&g_springTex);
+    PartDraw(m, PART_BASE);
+    kzTranslate(cur, 0.0f, m.coilHeight, 0.0f);
+    kzScale(0.98f, 1.0f + head, 0.98f);
+    PartDraw(m, PART_COIL);
+    kzTranslate(cur, 0.0f, m.headHeight + 4.0f * head, 0.0f);
+    PartDraw(m, PART_HEAD);
+    kzPopMatrix();
+}
+
+void SpringADisplay(Task* task) {
+    SpringDraw(task, g_springA);
+}
+void SpringBDisplay(Task* task) {
+    SpringDraw(task, g_springB);
+}
+void SgSpringADisplay(Task* task) {
+    if (SightShownHere()) SpringDraw(task, g_springA);
+}
+void SgSpringBDisplay(Task* task) {
+    if (SightShownHere()) SpringDraw(task, g_springB);
+}
+
 void SpringExec(Task* task, bool b, bool sg = false) {
     TaskData1* d = task->data1;
     if (!d) return;
@@ -64,6 +128,7 @@ void SpringExec(Task* task, bool b, bool sg = false) {
     switch (d->action) {
     case SPRING_NEW:
         task->dest = TaskWorkSlotsClear;
+        task->disp = sg ? (b ? SgSpringBDisplay : SgSpringADisplay) : (b ? SpringBDisplay : SpringADisplay);
         if (!sg && ColliAttach(task, b ? &kSpringB : &kSpringA, 1, 4) && d->colli)
             d->colli->flags |= COLLI_NEAR_LIST;
         if (b)

@@ -10,9 +10,14 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_levelupdai.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_savepoint.h"
 #include "src/player_start.h"
@@ -28,6 +33,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hooks.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
@@ -585,6 +591,148 @@ TEST_F(ItemScenario, GateRingBonusByRingsCarried) {
         if (c.barrierAfter) {
             EXPECT_NE(pw->status & c.barrierAfter, 0) << c.rings;
         }
+    }
+}
+
+// The common objects draw the shapes the data module gives their models (drawn as one strip: a
+// ring 286 vertices, a disc 70, a box 34): the goal ring its tree in both passes and its shadow disc, each
+// spring its base, coil and head, the check point its base, lamps and the posts' bars, and after
+// the pass its time in digits.
+TEST_F(ItemScenario, CommonObjectsDrawTheirModelsThroughTheFrameLoop) {
+    gpu = std::make_unique<GpuFixture>();
+    Mission = 0;
+    Start({{StageFixtureObjectType("GOALRING"), {0, 0, 0}, {0.0f, kGround + 10.0f, 100.0f}, {0, 0, 0}},
+           {StageFixtureObjectType("SPRA   "), {0, 0, 0}, {-60.0f, kGround, 100.0f}, {0, 5.0f, 0}},
+           {StageFixtureObjectType("SPRB   "), {0, 0, 0}, {60.0f, kGround, 100.0f}, {0, 5.0f, 0}},
+           {StageFixtureObjectType("SAVEPOINT"), {0, 0, 0}, {0.0f, kGround, 40.0f}, {0, 0, 0}}});
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    Frame();
+    Frame();
+    size_t before = gpu->gpu.draws.size();
+    Frame();
+    std::map<uint32_t, int> drawn = gpu->VertexCountsSince(before, 34, 286);
+    EXPECT_EQ(drawn[286], 2); // the goal's tree, main and later pass
+    EXPECT_EQ(drawn[70], 1);  // its shadow
+    EXPECT_GE(drawn[34], 3 + 3 + 3 + 2 + 1); // springs, gate base and lamps, bars, goal emblem
+
+    // The passing time: minutes, colon and seconds on top of what the frame drew before.
+    s32 digits = DigitsDrawCount;
+    Frame();
+    const s32 perFrame = DigitsDrawCount - digits;
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 40.0f};
+    ASSERT_GE(Until(5, [] { return SetStatusTbl[3].task && SetStatusTbl[3].task->data1->action >= 2; }), 0);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    digits = DigitsDrawCount;
+    Frame();
+    EXPECT_EQ(DigitsDrawCount - digits - perFrame, 3);
+}
+
+// The goal's set-up installs its displays and destructor with a work record (the extra pass only
+// on stages 6 and 57); the treasure hunters' goal (type 2) throws two droplets on the first three of
+// every six frames after its moving part dips, six throws in all.
+TEST_F(ItemScenario, GoalDisplaysAndTheSmallGoalsDroplets) {
+    Mission = 0;
+    Start({{StageFixtureObjectType("GOALRING"), {2, 0, 0}, {0.0f, kGround, 100.0f}, {0, 0, 0}}});
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    Frame();
+    Task* g = SetStatusTbl[0].task;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->exec, GoalRingExec);
+    EXPECT_EQ(g->disp, GoalRingDisplay);
+    EXPECT_EQ(g->disp2, GoalRingLaterDisplay);
+    EXPECT_EQ(g->dest, GoalRingFree);
+    EXPECT_EQ(g->dispExtra, nullptr); // stage 12
+    GoalWork* w = SlotAs<GoalWork*>(g->work16);
+    ASSERT_NE(w, nullptr);
+
+    auto droplets = [] {
+        s32 n = 0;
+        for (Particle* p = SplashKindB.first; p; p = p->next)
+            n++;
+        return n;
+    };
+    w->partKept = 1;
+    w->partMatrix = {{1, 0, 0, 0, 0, 1, 0, 10.0f, 0, 0, 1, 100.0f}};
+    w->lastHeight = 10.0f;
+    w->splashCountdown = 0;
+    GameFrameCount = 600; // a multiple of six: the first of the three throwing frames
+    const s32 before = droplets();
+    w->partMatrix.m[7] = 9.0f; // the part dips by one
+    GoalRingExec(g);
+    EXPECT_EQ(w->splashCountdown, 5);
+    EXPECT_EQ(droplets() - before, 2);
+    for (s32 f = 1; f < 12; f++) {
+        GameFrameCount = 600 + f;
+        GoalRingExec(g);
+    }
+    EXPECT_EQ(w->splashCountdown, 0);
+    EXPECT_EQ(droplets() - before, 12);
+}
+
+// An upgrade stand shows its item only with the texture list of a body its row's character
+// plays: the test character is no body module, so none; a hero body lends its list. Drawn, the
+// stand's base and cover and then the item are the data module's boxes (34 vertices a strip).
+TEST_F(ItemScenario, UpgradeStandShowsItsItemWithTheBodysTextureList) {
+    gpu = std::make_unique<GpuFixture>();
+    Start({{StageFixtureObjectType("LEVUPDAI"), {0, 0, 0}, {0.0f, kGround, 100.0f}, {0, 0, 0}}});
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    Frame();
+    Task* stand = SetStatusTbl[0].task;
+    ASSERT_NE(stand, nullptr);
+    UpgradeStandWork* w = UpgradeStandWorkOf(stand);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->texList, nullptr);
+    EXPECT_EQ(UpgradeTexlistFor(0, 0), nullptr);
+
+    static TarvoWork hero = {};
+    KZS_TEXTURE_NAME names[1] = {{"item", 0, nullptr}};
+    KZS_TEXTURE_LIST list = {names, 1};
+    hero.head.baseChar = PLBASE_HERO;
+    hero.texList = &list;
+    PlayerWork* kept = PlayerWorkTbl[0];
+    const TaskRoutine keptExec = PlayerTaskTbl[0]->exec;
+    PlayerWorkTbl[0] = &hero.head;
+    PlayerTaskTbl[0]->exec = TarvoExec; // not run: only the body's identity is read
+    EXPECT_EQ(UpgradeTexlistFor(PLBASE_HERO, 0), &list);
+    EXPECT_EQ(UpgradeTexlistFor(PLBASE_RIVAL, 0), nullptr);
+    EXPECT_EQ(UpgradeTexlistFor(PLBASE_HERO, 1), nullptr);
+    PlayerTaskTbl[0]->exec = keptExec;
+    PlayerWorkTbl[0] = kept;
+
+    for (KZS_TEXTURE_LIST* item : {(KZS_TEXTURE_LIST*)nullptr, &list}) {
+        w->texList = item;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        stand->disp(stand);
+        EXPECT_EQ(gpu->VertexCountsSince(before, 34, 34)[34], item ? 3 : 2);
+    }
+    w->texList = nullptr;
+}
+
+// A blast draws the explosion's core (a box of the data module, one colour: a strip of 34
+// vertices), a water ripple and a bubble's ripple the ripple ring (a disc: 70); each once.
+TEST_F(ItemScenario, BlastAndRipplesDrawFromTheDataModule) {
+    gpu = std::make_unique<GpuFixture>();
+    Start({});
+    const KZS_VECTOR at = {0.0f, kGround, 50.0f};
+    ASSERT_NE(ExplosionAdd(&at, 95.0f), nullptr);
+    ExplosionManager->exec(ExplosionManager); // radius 10
+    Task* ripple = WaterRippleCreate(&at, nullptr, 0.5f);
+    ASSERT_NE(ripple, nullptr);
+    ripple->exec(ripple); // its set-up installs the display
+    Task* bubble = BubbleRipple(&at, 0.05f, 0.0f, 0.5f);
+    ASSERT_NE(bubble, nullptr);
+    const struct {
+        Task* task;
+        TaskRoutine Task::*slot;
+        uint32_t vertices;
+    } cases[] = {{ExplosionManager, &Task::disp, 34}, {ripple, &Task::disp, 70}, {bubble, &Task::disp2, 70}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.task->*c.slot, nullptr) << c.vertices;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        (c.task->*c.slot)(c.task);
+        EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{c.vertices, 1}})) << c.vertices;
     }
 }
 
