@@ -182,26 +182,34 @@ inline MeshShape MeshShapeBuild(const std::vector<ShapeQuad>& quads) {
     return s;
 }
 
-// A drawn mesh model of a set of quads with its arrays: positions and colours, one opaque mesh
-// whose parameters describe them (float positions, RGBA colours, 16-bit indices of both). The
-// record points into itself: made in place, never copied.
-struct MeshShapeModel {
-    MeshShape shape;
+// The records of a drawn mesh model over a shape's arrays: one opaque mesh whose parameters
+// describe them (float positions, RGBA colours, 16-bit indices of both). They point into
+// themselves and into the arrays: made in place, never copied.
+struct MeshShapeRecords {
     KZS_MESH_ATTR attrs[3]{};
     KZS_MESH_PARAM params[3]{};
     KZS_MESH mesh{};
     KZS_MESH_MODEL model{};
 };
 
-inline void MeshShapeModelMake(MeshShapeModel& d, const std::vector<ShapeQuad>& quads) {
-    d.shape = MeshShapeBuild(quads);
-    const u16 n = (u16)d.shape.colours.size();
-    d.attrs[0] = {1, 12, n, 0, d.shape.positions.data(), (u32)(d.shape.positions.size() * 4)};
-    d.attrs[1] = {3, 4, n, 0, d.shape.colours.data(), (u32)(d.shape.colours.size() * 4)};
+inline void MeshShapeRecordsPoint(MeshShapeRecords& d, MeshShape& shape) {
+    const u16 n = (u16)shape.colours.size();
+    d.attrs[0] = {1, 12, n, 0, shape.positions.data(), (u32)(shape.positions.size() * 4)};
+    d.attrs[1] = {3, 4, n, 0, shape.colours.data(), (u32)(shape.colours.size() * 4)};
     d.attrs[2] = {255, 0, 0, 0, nullptr, 0};
     d.params[0] = {0, {}, (1u << 16) | (1u << 12) | (4u << 8)}; // position: xyz floats
     d.params[1] = {0, {}, (3u << 16) | (1u << 12) | (5u << 8)}; // colour 0: RGBA bytes
     d.params[2] = {1, {}, (3u << 2) | (3u << 6)};               // 16-bit indices of both
-    d.mesh = {d.params, 3, d.shape.list.data(), (s32)d.shape.list.size()};
+    d.mesh = {d.params, 3, shape.list.data(), (s32)shape.list.size()};
     d.model = {d.attrs, nullptr, &d.mesh, nullptr, 1, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+}
+
+// A drawn mesh model of a set of quads with its arrays.
+struct MeshShapeModel : MeshShapeRecords {
+    MeshShape shape;
+};
+
+inline void MeshShapeModelMake(MeshShapeModel& d, const std::vector<ShapeQuad>& quads) {
+    d.shape = MeshShapeBuild(quads);
+    MeshShapeRecordsPoint(d, d.shape);
 }

@@ -16,8 +16,14 @@
 // hand under the same name replaces the shape, and since nothing at load time writes through
 // the exported name, a replaced shape leaves the hand-made record untouched. No two names share
 // a store (the program writes into the trees and lists it draws).
+//
+// A store has no destructor: the vertex arrays it points into have one owner per module
+// (shapes_data.cpp). A destructor per store would register an exit handler for each of the
+// module's thousand-odd names, and the C library keeps the blocks those handlers take after the
+// module is unloaded: every load of the module took new ones.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "src/Kzutil/kzmodel.h"
@@ -53,16 +59,15 @@ struct ShapeStore {
     ShapeStore(const ShapeStore&) = delete;
     ShapeStore& operator=(const ShapeStore&) = delete;
 
-    ChunkShape chunk;
     KZS_CHUNK_MODEL chunkModel{};
-    MeshShapeModel mesh;
+    MeshShapeRecords mesh;
     KZS_TEXTURE_NAME entry{};
     void* nodes[kShapeMotionNodes][2]{}; // per node: key pointer, key count
     KZS_KEY_ANGLE3 turn[4]{};
     KZS_SHAPE_KEY morph[2]{};
-    std::vector<float> morphValues[2];
     LandColliModel land = LandBoundsModel(0.0f, kShapeCentreY, 0.0f, kShapeRadius);
 };
+static_assert(std::is_trivially_destructible_v<ShapeStore>);
 
 // Fills the store with quads in form (the models' sphere about (0, centreY, 0)); the texture
 // list's one entry is named entryName. The one writer behind every shape export.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -46,6 +47,18 @@ const uint32_t kPalette[] = {0xFFE07040u, 0xFF40C060u, 0xFF6080F0u, 0xFFD060D0u,
                              0xFF40C0C0u, 0xFFC0C040u, 0xFFA070F0u, 0xFFF09090u};
 
 constexpr int kSegments = 12;
+
+// The arrays of the module's shapes, kept while the module is loaded and freed when it is
+// unloaded (one exit handler for them all). Internal to each module that holds shapes.
+struct ShapeArrays {
+    std::deque<ChunkShape> chunks;
+    std::deque<MeshShape> meshes;
+    std::deque<std::vector<float>> morphs;
+};
+ShapeArrays& Arrays() {
+    static ShapeArrays arrays;
+    return arrays;
+}
 
 } // namespace
 
@@ -99,13 +112,14 @@ void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm fo
                 float radius, const char* entryName) {
     switch (form) {
     case ShapeForm::Object:
-        s->chunk = ChunkShapeBuild(quads);
-        s->chunkModel = {
-            s->chunk.vertexWords.data(), s->chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
+    {
+        ChunkShape& chunk = Arrays().chunks.emplace_back(ChunkShapeBuild(quads));
+        s->chunkModel = {chunk.vertexWords.data(), chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
         break;
+    }
     case ShapeForm::MeshObject:
     case ShapeForm::Mesh:
-        MeshShapeModelMake(s->mesh, quads);
+        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(MeshShapeBuild(quads)));
         s->mesh.model.center[1] = centreY;
         s->mesh.model.radius = radius;
         break;
@@ -124,17 +138,18 @@ void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm fo
         break;
     case ShapeForm::ShapeMotion: {
         // The root's vertices swell by a quarter about the centre and back.
+        std::vector<float>* values[2] = {&Arrays().morphs.emplace_back(), &Arrays().morphs.emplace_back()};
         for (int k = 0; k < 2; k++) {
             const float scale = k == 0 ? 1.0f : 1.25f;
             for (const ShapeQuad& q : quads)
                 for (const auto& c : q.corner) {
-                    s->morphValues[k].push_back(c[0] * scale);
-                    s->morphValues[k].push_back(centreY + (c[1] - centreY) * scale);
-                    s->morphValues[k].push_back(c[2] * scale);
+                    values[k]->push_back(c[0] * scale);
+                    values[k]->push_back(centreY + (c[1] - centreY) * scale);
+                    values[k]->push_back(c[2] * scale);
                 }
         }
-        s->morph[0] = {0, s->morphValues[0].data()};
-        s->morph[1] = {kShapeMorphFrames / 2, s->morphValues[1].data()};
+        s->morph[0] = {0, values[0]->data()};
+        s->morph[1] = {kShapeMorphFrames / 2, values[1]->data()};
         s->nodes[0][0] = s->morph;
         s->nodes[0][1] = (void*)(uintptr_t)2;
         break;
