@@ -159,6 +159,18 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
     if (!tinted) LateDrawModel(model); // no colour list to tint: drawn plainly
 }
 
+void ObjectDrawColour(KZS_OBJECT* object, u32 argb) {
+    if (!object) return;
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF kept = ConstMaterialColour;
+    ConstMaterialColour = {(f32)(argb >> 24) / 255.0f, (f32)((argb >> 16) & 0xFF) / 255.0f,
+                           (f32)((argb >> 8) & 0xFF) / 255.0f, (f32)(argb & 0xFF) / 255.0f};
+    DrawCtrlFlags = (flags & ~DRAWCTRL_ADD_MATERIAL) | DRAWCTRL_CONST_MATERIAL;
+    kzDrawObject(object);
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = kept;
+}
+
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp) {
     if (period <= 0) return 1.0f;
     const s32 d = (s32)((u32)GameFrameCount % (u32)period);

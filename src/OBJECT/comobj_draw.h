@@ -25,6 +25,9 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model);
 // The mesh model through the late list with its vertex colour list tinted; plainly when it has no
 // colour list that can be tinted.
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
+// An object tree drawn with every material colour replaced by argb (translucent below alpha 255);
+// nothing for a null tree.
+void ObjectDrawColour(KZS_OBJECT* object, u32 argb);
 
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp);
 u32 FrameBlinkGrey();

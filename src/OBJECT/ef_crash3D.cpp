@@ -179,6 +179,14 @@ CrashPiece* CrashPieceAdd(const KZS_VECTOR* position, const KZS_ANGLE* angles, v
     return p;
 }
 
+s32 CrashPartsFromTree(const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texList, CrashPart* out, s32 capacity) {
+    s32 n = 0;
+    for (const KZS_OBJECT* node = tree; node && out && n < capacity; node = node->sibling, n++)
+        out[n] = {texList, node->model, {node->pos[0], node->pos[1], node->pos[2]},
+                  {node->ang[0], node->ang[1], node->ang[2]}};
+    return n;
+}
+
 s32 CrashPiecesFromList(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPart* parts, s32 count,
                         f32 speed, f32 spread, const KZS_VECTOR* baseVelocity, f32 floor, u32 flags) {
     return FromList(position, yaw, parts, count, speed, spread, baseVelocity, floor, flags, 0.0f);

@@ -66,6 +66,10 @@ extern CrashParams CrashPieceParams;
 CrashPiece* CrashPieceAdd(const KZS_VECTOR* position, const KZS_ANGLE* angles, void* model,
                           KZS_TEXTURE_LIST* texList, f32 floor, const KZS_VECTOR* spin,
                           const KZS_VECTOR* velocity, u32 flags);
+// A parts list read from a tree of piece models: each top node (the root and its siblings, at
+// most capacity) gives one part with that node's model, position and angles and the texture
+// list. The number of parts; 0 for a null tree.
+s32 CrashPartsFromTree(const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texList, CrashPart* out, s32 capacity);
 s32 CrashPiecesFromList(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPart* parts, s32 count,
                         f32 speed, f32 spread, const KZS_VECTOR* baseVelocity, f32 floor, u32 flags);
 s32 CrashPiecesBlast(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPart* parts, s32 count, f32 speed,

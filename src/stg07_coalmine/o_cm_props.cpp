@@ -7,11 +7,15 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_objlight.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -207,8 +211,31 @@ void WaterWeedExec(Task* task) {
     FrameSet(task, f);
 }
 
-void WaterWeedDisplay(Task*) {
-    // The weed's shape-animated object is stage data still to come: nothing is drawn.
+namespace {
+DataExportCache g_weedObject, g_weedMotion, g_weedShape;
+} // namespace
+
+void WaterWeedDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* weed = static_cast<KZS_OBJECT*>(DataExportOnce(&g_weedObject, "object_stg07_mizukusa", "water weed"));
+    if (!d || !weed || !kzPushMatrix()) return;
+    const f32 frame = WaterWeedFrame(task);
+    kzSetTextureList(&g_grassTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedMotion, "motion_stg07_mizukusa", "water weed")),
+                frame);
+    kzNodeDrawRoutine = kzNodeDrawModel;
+    const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedShape, "shape_stg07_mizukusa", "water weed"));
+    if (shape) {
+        MotionStateShape = &kzShapeStateA;
+        kzSetMotion2(shape, frame);
+        kzDrawShapeTree(0, weed);
+    } else {
+        kzDrawMotionTree(weed);
+    }
+    kzPopMatrix();
 }
 
 void WaterWeedDestroy(Task* task) {

@@ -213,11 +213,10 @@ const KZS_VECTOR kAttrCell = {5.390625f, 0.0f, 5.390625f};
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
 TexTableEntry g_textures[] = {{"objtex_stg07", &g_objTex},
                               {"efftex_common", &g_effTex},
                               {"objtex_common", &g_comTex},
-                              {"stg07_suimenanim", &g_waterTex},
+                              {"stg07_suimenanim", &SuimenWaterTex},
                               {nullptr, nullptr}, // "texlist_landtx07" from the data module
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx07", nullptr};

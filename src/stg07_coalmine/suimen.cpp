@@ -7,10 +7,13 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/land.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/datalib.h"
+#include "src/uvanim.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/memmgr.h"
@@ -30,6 +33,7 @@ Task* SuimenManagerTask = nullptr;
 Task* MizugomiTask = nullptr;
 FogRecord Stg07FogUnder;
 FogRecord Stg07FogAbove;
+KZS_TEXTURE_LIST SuimenWaterTex = {nullptr, 0};
 
 namespace {
 const char kDebrisFile[] = "ef_cm_mizugomi";
@@ -202,8 +206,19 @@ void SuimenManagerExec(Task* task) {
     }
 }
 
+namespace {
+DataExportCache g_backdrop[2];
+} // namespace
+
 void SuimenManagerDisplay(Task*) {
-    // The backdrop water objects are stage data still to come: nothing is drawn.
+    if (ScreenHidden() || WaterLevel >= 2) return;
+    KZS_OBJECT* tree = static_cast<KZS_OBJECT*>(
+        WaterLevel == 0 ? DataExportOnce(&g_backdrop[0], "object_stg07_suimen_backdrop0", "water levels")
+                        : DataExportOnce(&g_backdrop[1], "object_stg07_suimen_backdrop1", "water levels"));
+    kzSetTextureList(&SuimenWaterTex);
+    if (!tree) return;
+    kzDrawObject(tree);
+    if (tree->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), GameFrameCount % 15);
 }
 
 void SuimenManagerDestruct(Task* task) {

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
 
+struct KZS_TEXTURE_LIST;
 struct Task;
 struct FogRecord;
 
@@ -34,6 +35,9 @@ extern s32 WaterLevel;             // 0 high, 1 middle, 2 low
 extern Task* SuimenManagerTask;    // the running manager, or null
 extern Task* MizugomiTask;         // the stage's debris task, or null
 extern const WaterSurfaceRecord WaterSurfaceTable[WATER_SURFACE_COUNT];
+// The water texture list (the stage's texture table loads "stg07_suimenanim" into it): entries
+// 0-14 the backdrop's animation, 15-28 the surface sheets'.
+extern KZS_TEXTURE_LIST SuimenWaterTex;
 // The two fog records the background display chooses from (under water, above it).
 extern FogRecord Stg07FogUnder;
 extern FogRecord Stg07FogAbove;

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/set.h"
@@ -53,6 +56,45 @@ const Kind kKinds[4] = {
     {48.0f, 30.0f, 0, 1, {Box({0, 26, 0}, 35, 26, 5)}},
     {50.0f, 30.0f, 0, 1, {Box({0, 30, 0}, 5, 31, 30, 0x2000)}},
 };
+
+// Texture lists: CAGEB and CAGEC share one.
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_sinkNames[6] = {TEX("zud128_ig001"), TEX("zud64_ig019"), TEX("zud64_pl001"),
+                                   TEX("pr128_7"),      TEX("pr128_8"),     TEX("pr64_6")};
+KZS_TEXTURE_NAME g_riseNames[6] = {TEX("zud64_ig002"), TEX("zud64_ig016"), TEX("pr128_2"),
+                                   TEX("pr128_8"),     TEX("pr32_1"),      TEX("pr64_6")};
+KZS_TEXTURE_NAME g_slideNames[3] = {TEX("zud64_pl001"), TEX("pr128_8"), TEX("pr64_6")};
+#undef TEX
+KZS_TEXTURE_LIST g_sinkTex = {g_sinkNames, 6};
+KZS_TEXTURE_LIST g_riseTex = {g_riseNames, 6};
+KZS_TEXTURE_LIST g_slideTex = {g_slideNames, 3};
+DataExportCache g_frame[3], g_panel[4];
+
+// The frame (none for the sliding gate) and panel of each kind.
+KZS_MESH_MODEL* FrameOf(u32 kind) {
+    switch (kind) {
+    case CAGE_KIND_B:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frame[0], "mesh_stg09_cageb_frame", "cage gate"));
+    case CAGE_KIND_C:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frame[1], "mesh_stg09_cagec_frame", "cage gate"));
+    case CAGE_KIND_RISE:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frame[2], "mesh_stg09_cage_frame", "cage gate"));
+    default:
+        return nullptr;
+    }
+}
+KZS_MESH_MODEL* PanelOf(u32 kind) {
+    switch (kind) {
+    case CAGE_KIND_B:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panel[0], "mesh_stg09_cageb_panel", "cage gate"));
+    case CAGE_KIND_C:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panel[1], "mesh_stg09_cagec_panel", "cage gate"));
+    case CAGE_KIND_RISE:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panel[2], "mesh_stg09_cage_panel", "cage gate"));
+    default:
+        return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panel[3], "mesh_stg09_caged_panel", "cage gate"));
+    }
+}
 
 u32 KindOf(const Task* task) {
     return task->userWord & 3;
@@ -182,8 +224,24 @@ void CageExec(Task* task) {
     }
 }
 
-// Frame and panel are stage model data; without them nothing is drawn.
-void CageDisplay(Task*) {}
+void CageDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const CageWork* w = CageWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    const u32 kind = KindOf(task);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(kind == CAGE_KIND_RISE ? &g_riseTex : kind == CAGE_KIND_D ? &g_slideTex : &g_sinkTex);
+    if (KZS_MESH_MODEL* frame = FrameOf(kind)) LateDrawModel(frame);
+    if (KZS_MESH_MODEL* panel = PanelOf(kind)) {
+        if (kind == CAGE_KIND_D)
+            kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, SlideSign(d) * w->travel);
+        else
+            kzTranslate(kzMatrixStack.current, 0.0f, kind == CAGE_KIND_RISE ? w->travel : -w->travel, 0.0f);
+        LateDrawModel(panel);
+    }
+    kzPopMatrix();
+}
 
 void CageDestroy(Task* task) {
     if (CageWork* w = CageWorkOf(task)) MemFreeG(w, kFile, 176);

@@ -1,10 +1,17 @@
 // Props of the prison compound (see o_pi_props.h).
 #include "src/stg09_pibboprison/o_pi_props.h"
 
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 const ColliShape kRollShape = [] {
@@ -39,30 +46,104 @@ ColliShape FenceBar(f32 cy, f32 r) {
 const ColliShape kFenceShort[1] = {FenceBox(7.5f, 7.5f, 30.0f)};
 const ColliShape kFenceLong[3] = {FenceBox(20.0f, 20.0f, 60.0f), FenceBar(42.0f, 3.0f),
                                   FenceBar(50.0f, 6.0f)};
+
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_shortNames[4] = {TEX("zud64_ig002"), TEX("zud64_ig006"), TEX("zud64_ig016"), TEX("pr128_5")};
+KZS_TEXTURE_NAME g_longNames[6] = {TEX("zud64_ig006"), TEX("zud64_ig007"), TEX("zud64_ig013"),
+                                   TEX("zud64_ig015"), TEX("zud64_ig016"), TEX("pr128_7")};
+KZS_TEXTURE_NAME g_rollNames[6] = {TEX("zud128_pl001"), TEX("zud64_ig014"), TEX("pr128_12"),
+                                   TEX("pr128_15"),     TEX("pr128_2"),     TEX("pr64_7")};
+KZS_TEXTURE_NAME g_panelNames[3] = {TEX("zud64_ig002"), TEX("pr128_26"), TEX("pr128_4")};
+#undef TEX
+KZS_TEXTURE_LIST g_shortTex = {g_shortNames, 4};
+KZS_TEXTURE_LIST g_longTex = {g_longNames, 6};
+KZS_TEXTURE_LIST g_rollTex = {g_rollNames, 6};
+KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 3};
+DataExportCache g_shortModel, g_longModel, g_rollFrame, g_roller, g_panelModel;
+
+// The panel's land node: a flat slab standing on its origin.
+const ComObjBlock& PanelBlock() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 20.0f, -2.0f, 0.0f, 20.0f);
+    return b;
+}
+
+// The fence's matrix: its position and yaw (index 4: also rotations z and x).
+void FencePlace(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (d->index == 4) {
+        kzRotateZ(kzMatrixStack.current, d->ang[2]);
+        kzRotateX(kzMatrixStack.current, d->ang[0]);
+    }
+}
 } // namespace
 
-void FenceSetup(Task* task, s32 longFence) {
+const ColliShape* FenceShapes(s32 longFence, s32* count) {
+    if (count) *count = longFence ? 3 : 1;
+    return longFence ? kFenceLong : kFenceShort;
+}
+
+void FenceSetup(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList, const ColliShape* shapes,
+                s32 shapeCount) {
+    const TaskData1* d = task->data1;
+    SlotSet(task->work64, model);
+    SlotSet(task->work56, texList);
     task->exec = SetObjExecCullEnlist;
-    task->disp = FenceDisplay;
+    task->disp = d && (d->action || d->index) ? FenceWobbleDisplay : FenceDisplay;
     task->dest = FenceSlotsClear;
-    if (longFence)
-        ColliAttach(task, kFenceLong, 3, 4);
-    else
-        ColliAttach(task, kFenceShort, 1, 4);
+    if (shapes && shapeCount > 0) ColliAttach(task, shapes, shapeCount, 4);
 }
 
 void FenceSCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
-    FenceSetup(task, 0);
+    FenceSetup(task, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_shortModel, "mesh_stg09_fence_short", "fence")),
+               &g_shortTex, kFenceShort, 1);
 }
 
 void FenceLCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
-    FenceSetup(task, 1);
+    FenceSetup(task, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_longModel, "mesh_stg09_fence_long", "fence")),
+               &g_longTex, kFenceLong, 3);
 }
 
-// The model and texture list are stage data; without them nothing is drawn.
-void FenceDisplay(Task*) {}
+void FenceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
+    if (!d || !model || !kzPushMatrix()) return;
+    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void FenceWobbleDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
+    if (!d || !model || !kzPushMatrix()) return;
+    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    FencePlace(d);
+    const s32 clock = d->timer + GameFrameCount;
+    if (d->action == 1) {
+        const f32 s = kzSin((KZS_ANGLE)(clock * 768));
+        kzScale(1.0f - 0.02f * s, 1.0f + 0.04f * s, 1.0f);
+    } else if (d->action == 2) {
+        const f32 s = kzSin((KZS_ANGLE)(clock * 1024));
+        kzScale(1.0f - 0.05f * s, 1.0f + 0.05f * s, 1.0f);
+    }
+    if (d->action == 3) DrawCtrlSet(0x2400);
+    LateDrawModel(model);
+    if (d->action == 3) DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void PanelCreate(Task* task) {
+    if (!task->data1 || ComObjCull(task)) return;
+    ComObjDynColliSetup(task, &g_panelTex,
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panelModel, "mesh_stg09_panel", "panel")),
+                        nullptr, 0, &PanelBlock().node, 6);
+}
 
 void FenceSlotsClear(Task* task) {
     task->work64 = nullptr;
@@ -90,8 +171,20 @@ void RollExec(Task* task) {
     SeKeepOwned(SE_PI_ROLL, d, &d->pos, 1, 0, 20);
 }
 
-// Frame and roller are stage model data; without them nothing is drawn.
-void RollDisplay(Task*) {}
+void RollDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_rollTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_rollFrame, "mesh_stg09_roll_frame", "roller")))
+        LateDrawModel(frame);
+    kzRotateZ(kzMatrixStack.current, (u16)d->timer);
+    if (auto* roller = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_roller, "mesh_stg09_roll_roller", "roller")))
+        LateDrawModel(roller);
+    kzPopMatrix();
+}
 
 void SeEmitterCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;

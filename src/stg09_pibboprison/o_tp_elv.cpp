@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -52,6 +56,8 @@ bool RestingElevatorNear(const KZS_VECTOR& at) {
     return PlatformElevatorResting(Stage09ElevatorTable, at);
 }
 
+DataExportCache g_elv[4], g_bridge[2], g_lift[3], g_wall[3];
+
 template <class W> W* Allocate(Task* task, s32 line) {
     return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
 }
@@ -63,7 +69,7 @@ void PiElvCreate(Task* task) {
     ElvWork* w = Allocate<ElvWork>(task, 98);
     if (!w) return;
     task->exec = PiElvExec;
-    task->disp = PlatformDisplay;
+    task->disp = PiElvDisplay;
     task->dest = PiElvDestroy;
     ElvSetUp(task, w, kRimDown, 0.0f, kElvWalls, 6, Stage09ElevatorTable);
 }
@@ -109,7 +115,7 @@ void PiBridgeCreate(Task* task) {
     BridgeWork* w = Allocate<BridgeWork>(task, 204);
     if (!w) return;
     task->exec = PiBridgeExec;
-    task->disp = PlatformDisplay;
+    task->disp = PiBridgeDisplay;
     task->dest = BridgeDestroy;
     BridgeSetUp(task, w);
 }
@@ -125,6 +131,7 @@ void PiBridgeExec(Task* task) {
 
 void PiLiftCreate(Task* task) {
     MLiftCreate(task);
+    if (task->exec == MLiftExec) task->disp = PiLiftDisplay;
     // This stage's pad has no collision shape of its own (only its land node).
     if (task->exec == MLiftExec && task->data1 && task->data1->colli) ColliDetach(task);
 }
@@ -141,7 +148,7 @@ void PiWallCreate(Task* task) {
     }
     SlotSet(task->work64, w);
     task->exec = PiWallExec;
-    task->disp = PlatformDisplay;
+    task->disp = PiWallDisplay;
     task->dest = PiWallDestroy;
     w->height = 50.0f;
     ColliAttach(task, kWallShapes, 5, 4);
@@ -189,4 +196,40 @@ void PiWallExec(Task* task) {
 void PiWallDestroy(Task* task) {
     if (PiWallWork* w = SlotAs<PiWallWork*>(task->work64)) MemFreeG(w, kFile, 340);
     task->work64 = nullptr;
+}
+
+// ---- Displays ---------------------------------------------------------------------------------
+
+void PiElvDisplay(Task* task) {
+    ElvDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_elv[0], "texlist_stg09_elv", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[1], "mesh_stg09_elv_car", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[2], "mesh_stg09_elv_rim", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[3], "mesh_stg09_elv_gate", "elevator")));
+}
+
+void PiBridgeDisplay(Task* task) {
+    BridgeDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bridge[0], "texlist_stg09_bridge", "bridge")),
+               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[1], "mesh_stg09_bridge_deck", "bridge")));
+}
+
+void PiLiftDisplay(Task* task) {
+    MLiftDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lift[0], "texlist_stg09_lift", "lift")),
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[1], "mesh_stg09_lift_base", "lift")),
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[2], "mesh_stg09_lift_pad", "lift")));
+}
+
+void PiWallDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const PiWallWork* w = SlotAs<PiWallWork*>(task->work64);
+    if (!d || !w || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wall[0], "texlist_stg09_wall", "wall")));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[1], "mesh_stg09_wall_frame", "wall")))
+        LateDrawModel(frame);
+    if (auto* panel = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[2], "mesh_stg09_wall_panel", "wall"))) {
+        kzTranslate(kzMatrixStack.current, 0.0f, w->height, 0.0f);
+        LateDrawModel(panel);
+    }
+    kzPopMatrix();
 }

@@ -28,3 +28,9 @@ void PiLiftCreate(Task* task);
 void PiWallCreate(Task* task);
 void PiWallExec(Task* task);
 void PiWallDestroy(Task* task);
+// The displays: this stage's own platform models through the prison platforms' draws; the wall's
+// frame, then its panel raised by its height.
+void PiElvDisplay(Task* task);
+void PiBridgeDisplay(Task* task);
+void PiLiftDisplay(Task* task);
+void PiWallDisplay(Task* task);

@@ -3,11 +3,14 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -17,6 +20,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 Task* Stage11ElevatorTable[ELEVATOR_TABLE_SIZE] = {};
@@ -171,7 +175,79 @@ f32 PlatformShake(s32 kind, s32 t) {
     return ShakeAt(kind == SHAKE_ELV ? kElvShake : kind == SHAKE_BRIDGE ? kBridgeShake : kLiftShake, t);
 }
 
-void PlatformDisplay(Task*) {}
+namespace {
+// The matrix at (x, y + raise, z) turned by the yaw, the texture list chosen, flags 0x2400 set.
+bool PlatformDrawBegin(const TaskData1* d, const KZS_VECTOR& at, f32 raise, KZS_TEXTURE_LIST* texList) {
+    if (!kzPushMatrix()) return false;
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(texList);
+    kzTranslate(kzMatrixStack.current, at.x, at.y + raise, at.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+void PlatformDrawEnd() {
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+void DrawRaised(KZS_MESH_MODEL* model, f32 raise) {
+    if (!model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, 0.0f, raise, 0.0f);
+    LateDrawModel(model);
+    kzPopMatrix();
+}
+DataExportCache g_elv[4], g_bridge[2], g_lift[3];
+} // namespace
+
+void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, KZS_MESH_MODEL* doorA,
+             KZS_MESH_MODEL* doorB) {
+    const TaskData1* d = task->data1;
+    const ElvWork* w = SlotAs<ElvWork*>(task->work64);
+    if (!d || !w || !PlatformDrawBegin(d, d->pos, w->offset, texList)) return;
+    if (car) LateDrawModel(car);
+    DrawRaised(doorA, w->doorA);
+    DrawRaised(doorB, w->doorB);
+    PlatformDrawEnd();
+}
+
+void BridgeDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* deck) {
+    const TaskData1* d = task->data1;
+    const BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
+    if (!d || !w || !PlatformDrawBegin(d, d->pos, w->offset, texList)) return;
+    if (deck) LateDrawModel(deck);
+    PlatformDrawEnd();
+}
+
+void MLiftDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* base, KZS_MESH_MODEL* pad) {
+    const TaskData1* d = task->data1;
+    const LiftWork* w = SlotAs<LiftWork*>(task->work64);
+    if (!d || !w) return;
+    if (base && PlatformDrawBegin(d, w->home, 0.0f, texList)) {
+        LateDrawModel(base);
+        PlatformDrawEnd();
+    }
+    if (pad && PlatformDrawBegin(d, d->pos, w->offset + 3.0f, texList)) {
+        LateDrawModel(pad);
+        PlatformDrawEnd();
+    }
+}
+
+void ElvDisplay(Task* task) {
+    ElvDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_elv[0], "texlist_stg11_elv", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[1], "mesh_stg11_elv_car", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[2], "mesh_stg11_elv_door_a", "elevator")),
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[3], "mesh_stg11_elv_door_b", "elevator")));
+}
+
+void BridgeDisplay(Task* task) {
+    BridgeDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bridge[0], "texlist_stg11_bridge", "bridge")),
+               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[1], "mesh_stg11_bridge_deck", "bridge")));
+}
+
+void MLiftDisplay(Task* task) {
+    MLiftDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lift[0], "texlist_stg11_lift", "lift")),
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[1], "mesh_stg11_lift_base", "lift")),
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[2], "mesh_stg11_lift_pad", "lift")));
+}
 
 // ---- Elevator ---------------------------------------------------------------------------------
 
@@ -205,7 +281,7 @@ void ElvCreate(Task* task) {
     ElvWork* w = Allocate<ElvWork>(task, 187);
     if (!w) return;
     task->exec = ElvExec;
-    task->disp = PlatformDisplay;
+    task->disp = ElvDisplay;
     task->dest = ElvDestroy;
     ElvSetUp(task, w, -9.5f, -9.5f, kElvWalls, 4, Stage11ElevatorTable);
 }
@@ -319,7 +395,7 @@ void BridgeCreate(Task* task) {
     BridgeWork* w = Allocate<BridgeWork>(task, 318);
     if (!w) return;
     task->exec = BridgeExec;
-    task->disp = PlatformDisplay;
+    task->disp = BridgeDisplay;
     task->dest = BridgeDestroy;
     BridgeSetUp(task, w);
 }
@@ -400,7 +476,7 @@ void MLiftCreate(Task* task) {
     if (!w) return;
     TaskData1* d = task->data1;
     task->exec = MLiftExec;
-    task->disp = PlatformDisplay;
+    task->disp = MLiftDisplay;
     task->dest = MLiftDestroy;
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});

@@ -10,6 +10,8 @@
 #include "src/gametypes.h"
 
 struct ColliShape;
+struct KZS_MESH_MODEL;
+struct KZS_TEXTURE_LIST;
 struct Task;
 struct TaskData1;
 
@@ -104,8 +106,19 @@ void BridgeDestroy(Task* task);
 void MLiftCreate(Task* task);
 void MLiftExec(Task* task);
 void MLiftDestroy(Task* task);
-// Platforms draw stage models; without them nothing is drawn.
-void PlatformDisplay(Task* task);
+// The displays of this stage's platforms.
+void ElvDisplay(Task* task);
+void BridgeDisplay(Task* task);
+void MLiftDisplay(Task* task);
+// The platforms' draws, shared by both prison stages (each looks its own models up), with render
+// flags 0x2400 set around them; a missing model is not drawn. The elevator: the car at its
+// position raised by its offset and yawed, its rim (door A) and gate (door B) raised by their
+// door offsets. The bridge: the deck at its position raised by its offset. The lift: the base
+// at home and the pad at its position raised by the offset plus 3.
+void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, KZS_MESH_MODEL* doorA,
+             KZS_MESH_MODEL* doorB);
+void BridgeDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* deck);
+void MLiftDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* base, KZS_MESH_MODEL* pad);
 
 // Shared by the platforms of both prison stages.
 enum PlatformShakeKind : s32 { SHAKE_ELV = 0, SHAKE_BRIDGE = 1, SHAKE_LIFT = 2 };

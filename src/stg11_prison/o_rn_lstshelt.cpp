@@ -7,11 +7,14 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -36,6 +39,32 @@ const KZS_VECTOR kCamC = {6305.0f, -1460.0f, -1232.0f}, kCamD = {6305.0f, -1306.
 
 bool Vertical(const Task* task) {
     return (task->userWord & 1) != 0;
+}
+
+// Frame, panel and texture list of each kind.
+DataExportCache g_frame[2], g_panel[2], g_texList[2];
+KZS_OBJECT* Frame(bool vertical) {
+    return static_cast<KZS_OBJECT*>(vertical
+                                        ? DataExportOnce(&g_frame[1], "object_stg11_lsheltv_frame", "last shutter")
+                                        : DataExportOnce(&g_frame[0], "object_stg11_lshelth_frame", "last shutter"));
+}
+KZS_OBJECT* Panel(bool vertical) {
+    return static_cast<KZS_OBJECT*>(vertical
+                                        ? DataExportOnce(&g_panel[1], "object_stg11_lsheltv_panel", "last shutter")
+                                        : DataExportOnce(&g_panel[0], "object_stg11_lshelth_panel", "last shutter"));
+}
+KZS_TEXTURE_LIST* TexList(bool vertical) {
+    return static_cast<KZS_TEXTURE_LIST*>(vertical
+                                              ? DataExportOnce(&g_texList[1], "texlist_stg11_lsheltv", "last shutter")
+                                              : DataExportOnce(&g_texList[0], "texlist_stg11_lshelth", "last shutter"));
+}
+
+// The panel's offset in shutter space: sideways panels move +slide along x with direction bit 8
+// set (else -slide), upright ones -slide along y with the bit set (else +slide).
+KZS_VECTOR PanelOffset(const TaskData1* d, bool vertical, f32 slide) {
+    const bool bit8 = (d->ang[0] & 0x100) != 0;
+    if (vertical) return {0.0f, bit8 ? -slide : slide, 0.0f};
+    return {bit8 ? slide : -slide, 0.0f, 0.0f};
 }
 s32 LinkKey(const TaskData1* d) {
     return d->ang[0] & 0xFF;
@@ -184,7 +213,8 @@ void LastShutterExec(Task* task) {
             const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
             const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
             const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
-            CrashPieceAdd(&d->pos, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 3888);
+            const KZS_OBJECT* panel = Panel(true);
+            CrashPieceAdd(&d->pos, ang, panel ? panel->model : nullptr, TexList(true), d->pos.y, &spin, &vel, 3888);
             d->action = SHUTTER_BROKEN;
             ScoreAdd(20);
             SeStartAt(SE_SHUTTER_CRASH, &d->pos, nullptr, 0, 60);
@@ -195,15 +225,29 @@ void LastShutterExec(Task* task) {
         break;
     }
     if (d->colli && d->colli->shapeCount > 1) {
-        const f32 s = (d->ang[0] & 0x100) ? -w->slide : w->slide;
-        d->colli->shapes[1].centre =
-            vertical ? KZS_VECTOR{0.0f, 25.0f + s, 0.0f} : KZS_VECTOR{s, 25.0f, 0.0f};
+        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        d->colli->shapes[1].centre = {off.x, 25.0f + off.y, 0.0f};
     }
     if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
 }
 
-// Frame and panel are stage model data; without them nothing is drawn.
-void LastShutterDisplay(Task*) {}
+void LastShutterDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const LastShutterWork* w = LastShutterWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    const bool vertical = Vertical(task);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(TexList(vertical));
+    if (KZS_OBJECT* frame = Frame(vertical)) kzDrawObject(frame);
+    KZS_OBJECT* panel = Panel(vertical);
+    if (panel && d->action != SHUTTER_BROKEN) {
+        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        kzTranslate(kzMatrixStack.current, off.x, off.y, off.z);
+        kzDrawObject(panel);
+    }
+    kzPopMatrix();
+}
 
 void LastShutterDestroy(Task* task) {
     if (LastShutterCamOwner == task) LastShutterCamOwner = nullptr;

@@ -1,9 +1,17 @@
 // Props of the prison stage (see o_rn_props.h).
 #include "src/stg11_prison/o_rn_props.h"
 
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/random.h"
@@ -39,9 +47,102 @@ const ColliShape kGoal[5] = {
 bool Culled(Task* task) {
     return !task->data1 || ComObjCull(task);
 }
+
+DataExportCache g_fluo[3], g_siren[3], g_signa[3], g_mecha[3], g_bombe[3], g_fence[6];
+template <class T> T* Export(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<T*>(DataExportOnce(cache, name, user));
+}
+
+// The matrix at the position turned about z, y and x, with the texture list; false when the
+// matrix stack is full.
+bool PushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation) {
+    if (!kzPushMatrix()) return false;
+    kzSetTextureList(texList);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (fullRotation)
+        kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
+    else
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
+// A grey of level g (0-255 after truncation, at most 255) with full alpha.
+u32 Grey(f32 level) {
+    s32 g = (s32)(level * 255.0f);
+    if (g > 255) g = 255;
+    if (g < 0) g = 0;
+    return 0xFF000000u + (u32)g * 0x010101u;
+}
+
+void FogSend(u8 on) {
+    KzFogEnable = on;
+    if (!KzFogLock) kzUpdateFog();
+}
 } // namespace
 
-void RnPropDisplay(Task*) {}
+void FluoDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !ViewDepthGet(&d->pos, 35.0f, nullptr)) return;
+    if (!PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_fluo[0], "texlist_stg11_fluo", "fluorescent lamp"), true)) return;
+    const f32 b = d->scale.z;
+    if (auto* housing = Export<KZS_MESH_MODEL>(&g_fluo[1], "mesh_stg11_fluo_housing", "fluorescent lamp"))
+        LateDrawModelParam(housing, Grey(0.2f * b + 0.8f));
+    if (auto* tube = Export<KZS_MESH_MODEL>(&g_fluo[2], "mesh_stg11_fluo_tube", "fluorescent lamp"))
+        LateDrawModelParam(tube, Grey(0.8f * b + 0.2f));
+    kzPopMatrix();
+}
+
+void SirenDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_siren[0], "texlist_stg11_siren", "warning beacon"), true))
+        return;
+    if (auto* housing = Export<KZS_OBJECT>(&g_siren[1], "object_stg11_siren_housing", "warning beacon"))
+        kzDrawObject(housing);
+    const KZS_OBJECT* beam = Export<KZS_OBJECT>(&g_siren[2], "object_stg11_siren_beam", "warning beacon");
+    const auto* model = beam ? static_cast<const KZS_CHUNK_MODEL*>(beam->model) : nullptr;
+    if (model) {
+        const KZS_VECTOR centre = {model->center[0], model->center[1], model->center[2]};
+        LateDrawAddTask(&centre, task, SirenBeamDraw, model->radius + 5.0f);
+    }
+    kzPopMatrix();
+}
+
+void SirenBeamDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* beam = Export<KZS_OBJECT>(&g_siren[2], "object_stg11_siren_beam", "warning beacon");
+    if (!d || !beam) return;
+    FogSend(0);
+    kzRotateY(kzMatrixStack.current, (u16)d->timer);
+    kzDrawObject(beam);
+    FogSend(1);
+}
+
+void SignaDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !ViewDepthGet(&d->pos, 25.0f, nullptr)) return;
+    if (!PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_signa[0], "texlist_stg11_signa", "sign"), true)) return;
+    if (auto* body = Export<KZS_MESH_MODEL>(&g_signa[1], "mesh_stg11_signa_body", "sign")) LateDrawModel(body);
+    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_signa[2], "mesh_stg11_signa_lamp", "sign"))
+        LateDrawModelParam(lamp, FrameBlinkGrey());
+    kzPopMatrix();
+}
+
+void MechaDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_mecha[0], "texlist_stg11_mecha", "machine"), false)) return;
+    if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[1], "mesh_stg11_mecha_body", "machine")) LateDrawModel(body);
+    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_mecha[2], "mesh_stg11_mecha_lamp", "machine"))
+        LateDrawModelParam(lamp, GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
+    kzPopMatrix();
+}
+
+void BombeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_bombe[0], "texlist_stg11_bombe", "bomb barrel"), false))
+        return;
+    if (auto* body = Export<KZS_MESH_MODEL>(&g_bombe[1], "mesh_stg11_bombe", "bomb barrel")) LateDrawModel(body);
+    kzPopMatrix();
+}
 
 void FluoCreate(Task* task) {
     if (Culled(task)) return;
@@ -49,7 +150,7 @@ void FluoCreate(Task* task) {
     task->data1->timer = 51;
     task->data1->action = FLUO_LIT;
     task->exec = FluoExec;
-    task->disp = RnPropDisplay;
+    task->disp = FluoDisplay;
     task->dest = NullRoutine;
 }
 
@@ -75,7 +176,7 @@ void SirenCreate(Task* task) {
     if (Culled(task)) return;
     task->data1->timer = (s16)(s32)(Rand() * 360.0f * 182.04445f);
     task->exec = SirenExec;
-    task->disp = RnPropDisplay;
+    task->disp = SirenDisplay;
     task->dest = NullRoutine;
     ColliAttach(task, &kSiren, 1, 4);
 }
@@ -89,14 +190,14 @@ void SirenExec(Task* task) {
 void SignaCreate(Task* task) {
     if (Culled(task)) return;
     task->exec = SetObjExecCullEnlist;
-    task->disp = RnPropDisplay;
+    task->disp = SignaDisplay;
     task->dest = NullRoutine;
 }
 
 void MechaCreate(Task* task) {
     if (Culled(task)) return;
     task->exec = SetObjExecCullEnlist;
-    task->disp = RnPropDisplay;
+    task->disp = MechaDisplay;
     task->dest = NullRoutine;
     ColliAttach(task, &kMecha, 1, 4);
 }
@@ -104,7 +205,7 @@ void MechaCreate(Task* task) {
 void BombeCreate(Task* task) {
     if (Culled(task)) return;
     task->exec = BombeExec;
-    task->disp = RnPropDisplay;
+    task->disp = BombeDisplay;
     task->dest = BombeDestroy;
     ColliAttach(task, &kBombe, 1, 4);
 }
@@ -119,7 +220,11 @@ void BombeExec(Task* task) {
         KZS_ANGLE rot[3] = {0, 0, 0};
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
         const KZS_VECTOR v = {0.0f, 0.7f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.9f, 0.5f, &v, floor, 0x70);
+        CrashPart parts[6];
+        const s32 n = CrashPartsFromTree(Export<KZS_OBJECT>(&g_bombe[2], "object_stg11_bombe_pieces", "bomb barrel"),
+                                         Export<KZS_TEXTURE_LIST>(&g_bombe[0], "texlist_stg11_bombe", "bomb barrel"),
+                                         parts, 6);
+        CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, floor, 0x70);
         ScoreAdd(20);
         ComObjSePlay(9, &d->pos);
         return;
@@ -144,18 +249,22 @@ void RnSeExec(Task* task) {
 
 void SGoalCreate(Task* task) {
     if (Culled(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = FenceDisplay;
-    task->dest = FenceSlotsClear;
-    ColliAttach(task, kGoal, 5, 4);
+    FenceSetup(task, Export<KZS_MESH_MODEL>(&g_fence[0], "mesh_stg11_sgoal", "gate"),
+               Export<KZS_TEXTURE_LIST>(&g_fence[1], "texlist_stg11_sgoal", "gate"), kGoal, 5);
 }
 
 void RnFenceSCreate(Task* task) {
     if (Culled(task)) return;
-    FenceSetup(task, 0);
+    s32 n = 0;
+    const ColliShape* shapes = FenceShapes(0, &n);
+    FenceSetup(task, Export<KZS_MESH_MODEL>(&g_fence[2], "mesh_stg11_fence_short", "fence"),
+               Export<KZS_TEXTURE_LIST>(&g_fence[3], "texlist_stg11_fence_short", "fence"), shapes, n);
 }
 
 void RnFenceLCreate(Task* task) {
     if (Culled(task)) return;
-    FenceSetup(task, 1);
+    s32 n = 0;
+    const ColliShape* shapes = FenceShapes(1, &n);
+    FenceSetup(task, Export<KZS_MESH_MODEL>(&g_fence[4], "mesh_stg11_fence_long", "fence"),
+               Export<KZS_TEXTURE_LIST>(&g_fence[5], "texlist_stg11_fence_long", "fence"), shapes, n);
 }

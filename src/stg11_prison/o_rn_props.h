@@ -27,5 +27,12 @@ void RnSeExec(Task* task);
 void SGoalCreate(Task* task);
 void RnFenceSCreate(Task* task);
 void RnFenceLCreate(Task* task);
-// The props draw stage models; without them nothing is drawn.
-void RnPropDisplay(Task* task);
+// The displays: the lamp's housing and tube greyed by its brightness; the beacon's housing, then
+// its beam late drawn without fog; the sign's body and blinking lamp; the machine's body and
+// lamp; the barrel.
+void FluoDisplay(Task* task);
+void SirenDisplay(Task* task);
+void SirenBeamDraw(Task* task);
+void SignaDisplay(Task* task);
+void MechaDisplay(Task* task);
+void BombeDisplay(Task* task);

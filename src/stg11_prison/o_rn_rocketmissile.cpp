@@ -3,14 +3,18 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -20,9 +24,17 @@
 #include "src/sound.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 const char kFile[] = "o_rn_rocketmissile";
+DataExportCache g_texList, g_silo, g_lamp, g_gadget, g_body;
+KZS_TEXTURE_LIST* TexList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_texList, "texlist_stg11_missile", "rocket missile"));
+}
+KZS_MESH_MODEL* Gadget() {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gadget, "mesh_stg11_missile_gadget", "rocket missile"));
+}
 constexpr f32 kRadToAngle = 10430.38f;
 constexpr f32 kStep = 5.1f;
 constexpr s32 kTurn = 320;
@@ -271,7 +283,7 @@ void RnMissileExec(Task* task) {
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(s16)(w->spin + d->ang[1]), 0};
             const KZS_VECTOR vel = {0.0f, 0.8f, -0.3f};
             const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-            CrashPieceAdd(&at, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 0x8070);
+            CrashPieceAdd(&at, ang, Gadget(), TexList(), d->pos.y, &spin, &vel, 0x8070);
         }
         break;
     case RMISSILE_AIMING:
@@ -293,8 +305,46 @@ void RnMissileExec(Task* task) {
     ColliEnlist(task);
 }
 
-// Silo, lamp, gadget and body are stage model data; without them nothing is drawn.
-void RnMissileDisplay(Task*) {}
+void RnMissileDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const MissileWork* w = MissileWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    const bool hanging = Hanging(d);
+    const s32 state = d->action;
+    kzSetTextureList(TexList());
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (hanging) kzRotateZ(kzMatrixStack.current, 0x8000);
+    if (auto* silo = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_silo, "mesh_stg11_missile_silo", "rocket missile")))
+        LateDrawModel(silo);
+    DrawCtrlClear(0x2400);
+    if (auto* lamp = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lamp, "mesh_stg11_missile_lamp", "rocket missile"))) {
+        if (state == 0 || state == RMISSILE_ARMING || state == RMISSILE_WAITING)
+            LateDrawModel(lamp);
+        else
+            LateDrawModelParam(lamp, FrameBlinkGrey());
+    }
+    KZS_MESH_MODEL* gadget = Gadget();
+    if (gadget && (state < RMISSILE_AIMING || state > RMISSILE_BLAST)) {
+        kzPushMatrix();
+        kzTranslate(kzMatrixStack.current, kGadget.x, kGadget.y, kGadget.z);
+        kzRotateY(kzMatrixStack.current, w->spin);
+        LateDrawModel(gadget);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+    auto* body = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_body, "mesh_stg11_missile_body", "rocket missile"));
+    if (!body || state == RMISSILE_ARMING || state == RMISSILE_SPENT || state == RMISSILE_BLAST || !kzPushMatrix())
+        return;
+    kzTranslate(kzMatrixStack.current, w->pos.x, w->pos.y, w->pos.z);
+    kzRotateY(kzMatrixStack.current, w->yaw);
+    kzRotateZ(kzMatrixStack.current, w->pitch);
+    kzRotateX(kzMatrixStack.current, w->roll);
+    if (hanging) kzRotateZ(kzMatrixStack.current, 0x8000);
+    LateDrawModel(body);
+    kzPopMatrix();
+}
 
 void RnMissileDestroy(Task* task) {
     MissileWork* w = MissileWorkOf(task);

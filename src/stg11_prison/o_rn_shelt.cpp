@@ -3,15 +3,21 @@
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
+#include "src/menu/frontend.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -20,6 +26,7 @@
 #include "src/sound.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 Task* ShutManTask = nullptr;
 
@@ -66,6 +73,24 @@ const ColliShape kTargetShape = [] {
 const KZS_VECTOR kTargetNodes[SHUTTER_TARGETS] = {
     {-20.0f, 42.0f, 5.5f}, {20.0f, 42.0f, 5.5f}, {-20.0f, 12.0f, 5.5f}, {20.0f, 12.0f, 5.5f}};
 
+// The models: per kind a frame and a panel with their texture list; the extra part, the lamps
+// (one top node per lamp) and the target model are shared.
+DataExportCache g_frame[2], g_panel[2], g_texList[2], g_extra, g_lamps, g_target;
+
+KZS_OBJECT* Frame(bool vertical) {
+    return static_cast<KZS_OBJECT*>(vertical ? DataExportOnce(&g_frame[1], "object_stg11_sheltv_frame", "shutter")
+                                             : DataExportOnce(&g_frame[0], "object_stg11_shelth_frame", "shutter"));
+}
+KZS_OBJECT* Panel(bool vertical) {
+    return static_cast<KZS_OBJECT*>(vertical ? DataExportOnce(&g_panel[1], "object_stg11_sheltv_panel", "shutter")
+                                             : DataExportOnce(&g_panel[0], "object_stg11_shelth_panel", "shutter"));
+}
+KZS_TEXTURE_LIST* TexList(bool vertical) {
+    return static_cast<KZS_TEXTURE_LIST*>(vertical
+                                              ? DataExportOnce(&g_texList[1], "texlist_stg11_sheltv", "shutter")
+                                              : DataExportOnce(&g_texList[0], "texlist_stg11_shelth", "shutter"));
+}
+
 bool Vertical(const Task* task) {
     return task->exec == ShutterExec ? (task->userWord & 1) != 0 : false;
 }
@@ -94,7 +119,8 @@ void Break(Task* task, TaskData1* d, bool vertical) {
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
     const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
-    CrashPieceAdd(&d->pos, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 3888);
+    const KZS_OBJECT* panel = Panel(true);
+    CrashPieceAdd(&d->pos, ang, panel ? panel->model : nullptr, TexList(true), d->pos.y, &spin, &vel, 3888);
     ScoreAdd(20);
     SeStartAt(SE_SHUTTER_CRASH, &d->pos, nullptr, 0, 60);
     SeStartAt(SE_SHUTTER_CRASH2, &d->pos, nullptr, 0, 60);
@@ -295,9 +321,56 @@ void ShutterExec(Task* task) {
     if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
 }
 
-// The frame, panel, lamps and targets are stage model data; without them nothing is drawn and
-// the shutter plays the same.
-void ShutterDisplay(Task*) {}
+void ShutterDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ShutterWork* w = ShutterWorkOf(task);
+    if (!d || !w) return;
+    const bool vertical = Vertical(task);
+    KZS_OBJECT* frame = Frame(vertical);
+    KZS_OBJECT* panel = Panel(vertical);
+    const bool broken = d->action == SHUTTER_BROKEN;
+    // The panel nearer to the eye than this screen's player hides the walker: drawn see-through.
+    bool seeThrough = false;
+    if (!broken && DemoKind == 0) {
+        const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < PLAYER_MAX ? CameraCurScreen : 0;
+        const TaskData1* player = PlayerData1Tbl[screen];
+        const KZS_VECTOR off = TurnY(d->ang[1], PanelOffset(d, vertical, w->slide));
+        const KZS_VECTOR centre = {d->pos.x + off.x, d->pos.y + 25.0f + off.y, d->pos.z + off.z};
+        f32 panelDepth = 0.0f, playerDepth = 0.0f;
+        ViewDepthGet(&centre, 0.0f, &panelDepth);
+        if (player) {
+            ViewDepthGet(&player->pos, 0.0f, &playerDepth);
+            seeThrough = panelDepth < playerDepth;
+        }
+    }
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(TexList(vertical));
+    if (frame) kzDrawObject(frame);
+    if (!broken) {
+        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        kzTranslate(kzMatrixStack.current, off.x, off.y, off.z);
+        if (panel && panel->model)
+            ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(panel->model), 8 + ShutterGroup(d));
+        if (seeThrough) {
+            ObjectDrawColour(panel, 0x65FFFFFFu);
+        } else {
+            if (panel) kzDrawObject(panel);
+            KZS_OBJECT* extra = static_cast<KZS_OBJECT*>(DataExportOnce(&g_extra, "object_stg11_shutter_extra", "shutter"));
+            if (extra) kzDrawObject(extra);
+            // Lamp k (the k-th top node) is lit while target k waits to be shot, blinking.
+            KZS_OBJECT* lamp = static_cast<KZS_OBJECT*>(DataExportOnce(&g_lamps, "object_stg11_shutter_lamps", "shutter"));
+            for (s32 k = 0; lamp && k < SHUTTER_TARGETS; k++, lamp = lamp->sibling) {
+                const bool lit = d->action == SHUTTER_CLOSED && !(d->index & (1u << k)) && GameFrameCount % 60 < 30;
+                KZS_OBJECT one = *lamp;
+                one.sibling = nullptr;
+                ObjectDrawColour(&one, lit ? 0xFFFFFFFFu : 0xFF808080u);
+            }
+        }
+    }
+    kzPopMatrix();
+}
 
 void ShutterDestroy(Task* task) {
     TaskData1* d = task->data1;
@@ -359,4 +432,18 @@ void ShutterTargetExec(Task* task) {
     if (rel.x * front.x + rel.y * front.y + rel.z * front.z > 0.0f) ColliEnlist(task);
 }
 
-void ShutterTargetDisplay(Task*) {}
+void ShutterTargetDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const Task* parent = task->parent;
+    KZS_OBJECT* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg11_shutter_target", "shutter target"));
+    if (!d || !model || !kzPushMatrix()) return;
+    const s32 k = d->byte3 & 3;
+    // Targets on the panel's upper half slide out upward, the others downward.
+    const f32 dir = kTargetNodes[k].y > 30.0f ? 1.0f : -1.0f;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzTranslate(kzMatrixStack.current, 0.0f, dir * ShutterTargetOffset(task), 0.0f);
+    kzSetTextureList(parent ? TexList(Vertical(parent)) : nullptr);
+    kzDrawObject(model);
+    kzPopMatrix();
+}

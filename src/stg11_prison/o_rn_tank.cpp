@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -48,6 +51,17 @@ const ColliShape kTankBody = [] {
     s.b = 29.5f;
     return s;
 }();
+
+DataExportCache g_tankTex, g_tankBody, g_tankTop, g_tankPieces, g_camTex, g_camMount, g_camHead;
+KZS_TEXTURE_LIST* TankTexList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tankTex, "texlist_stg11_tank", "tank"));
+}
+KZS_TEXTURE_LIST* CamTexList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_camTex, "texlist_stg11_cam", "security camera"));
+}
+KZS_OBJECT* CamHead() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_camHead, "object_stg11_cam_head", "security camera"));
+}
 
 f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -136,7 +150,11 @@ void TankExec(Task* task) {
     if (!d || !w || ComObjCull(task)) return;
     if (d->index >= 3) {
         const KZS_VECTOR v = {0.0f, 0.8f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
+        CrashPart parts[TANK_PIECES];
+        const KZS_OBJECT* tree =
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_tankPieces, "object_stg11_tank_pieces", "tank"));
+        const s32 n = CrashPartsFromTree(tree, TankTexList(), parts, TANK_PIECES);
+        CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
         SeStartAt(SE_TANK_BURST, &d->pos, nullptr, 0, 0);
         ScoreAdd(20);
         if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
@@ -189,8 +207,21 @@ void TankExec(Task* task) {
     w->vel.z = w->vel.z * 0.82f - w->off.z * 0.68f;
 }
 
-// Body and top are stage model data; without them nothing is drawn.
-void TankDisplay(Task*) {}
+void TankDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const TankWork* w = TankWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    kzSetTextureList(TankTexList());
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (auto* body = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tankBody, "mesh_stg11_tank_body", "tank")))
+        LateDrawModel(body);
+    if (auto* top = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tankTop, "mesh_stg11_tank_top", "tank"))) {
+        kzTranslate(kzMatrixStack.current, w->off.x, -std::fabs(w->off.y), w->off.z);
+        LateDrawModelParam(top, SlotAs<u32>(d->scale.z));
+    }
+    kzPopMatrix();
+}
 
 void TankDestroy(Task* task) {
     TaskReleaseChildren(task);
@@ -233,7 +264,8 @@ void CamExec(Task* task) {
             const KZS_ANGLE ang[3] = {0, d->timer, 0};
             const KZS_VECTOR vel = {0.0f, 0.2f, 0.0f};
             const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-            CrashPieceAdd(&at, ang, nullptr, nullptr, GroundUnder(at), &spin, &vel, 0x70);
+            const KZS_OBJECT* head = CamHead();
+            CrashPieceAdd(&at, ang, head ? head->model : nullptr, CamTexList(), GroundUnder(at), &spin, &vel, 0x70);
             ScoreAdd(20);
             ComObjSePlay(1, &at);
             d->action = 1;
@@ -242,8 +274,22 @@ void CamExec(Task* task) {
     ColliEnlist(task);
 }
 
-// Mount and head are stage model data; without them nothing is drawn.
-void CamDisplay(Task*) {}
+void CamDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(CamTexList());
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (auto* mount = static_cast<KZS_OBJECT*>(DataExportOnce(&g_camMount, "object_stg11_cam_mount", "security camera")))
+        kzDrawObject(mount);
+    KZS_OBJECT* head = CamHead();
+    if (head && d->action != 1) {
+        kzTranslate(kzMatrixStack.current, kCamHead.x, kCamHead.y, kCamHead.z);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(s16)(d->timer - d->ang[1]));
+        kzDrawObject(head);
+    }
+    kzPopMatrix();
+}
 
 void CamDestroy(Task* task) {
     TaskReleaseChildren(task);

@@ -11,6 +11,7 @@ struct Task;
 
 enum : s32 {
     TANK_TARGETS = 2,
+    TANK_PIECES = 6, // records of the pieces list it bursts into
     SE_TANK_HIT = 4113,
     SE_TANK_BURST = 4130,
     CAM_TURN_MAX = 128, // pan step a frame

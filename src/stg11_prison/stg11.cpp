@@ -65,6 +65,7 @@
 #include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/stg11_prison/o_rn_props.h"
@@ -184,7 +185,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, RnSeCreate, "SE"},
     {D1, 2, 0, 0.0f, RnMissileCreate, "MISSILE"},
-    {D1W, 2, 0, 0.0f, ModModCreate, "PANEL"},
+    {D1W, 2, 0, 0.0f, PanelCreate, "PANEL"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == STG11_OBJECT_COUNT);
 

@@ -47,9 +47,9 @@ const bool g_objectsMade = [] {
 const u32 kAttrColours[] = {0xff000000u, 0xFFFFFFFFu, 0xffff0000u, 0x66, 0xff06ff00u, 0xc0, 0xffff9c00u, 0x20, 0xff2400ffu, 0x3e};
 const KZS_VECTOR kAttrOrigin = {-800.0f, 0.0f, 500.0f};
 const KZS_VECTOR kAttrCell = {5.390625f, 0.0f, 5.390625f};
-KZS_TEXTURE_LIST g_tex[5] = {};
+KZS_TEXTURE_LIST g_tex[4] = {};
 TexTableEntry g_textures[] = {{"objtex_stg07", &g_tex[0]},     {"objtex_stg49", &g_tex[1]}, {"efftex_common", &g_tex[2]},
-                              {"objtex_common", &g_tex[3]},    {"stg07_suimenanim", &g_tex[4]},
+                              {"objtex_common", &g_tex[3]},    {"stg07_suimenanim", &SuimenWaterTex},
                               {nullptr, nullptr}, // "texlist_landtx49" from the data module
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
