@@ -10,14 +10,13 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/datalib.h"
 
 namespace {
 const ColliShape kFanShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 50.0f, 0.0f}, 40.0f, 5.0f, 0.0f, 0, {0, 0, 0}};
-// Body and blade models and their texture list (stage data: none yet); the blades turn at the
+// Body and blade models and their texture list from the data module; the blades turn at the
 // body's node (0, 50, 0).
-KZS_MESH_MODEL* g_bodyModel = nullptr;
-KZS_MESH_MODEL* g_bladeModel = nullptr;
-KZS_TEXTURE_LIST g_fanTex = {nullptr, 0};
+DataExportCache g_bodyModel, g_bladeModel, g_fanTex;
 } // namespace
 
 void Stg14FanCreate(Task* task) {
@@ -41,15 +40,16 @@ void Stg14FanExec(Task* task) {
 
 void Stg14FanDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !g_bodyModel || !kzPushMatrix()) return;
-    kzSetTextureList(&g_fanTex);
+    auto* body = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bodyModel, "mesh_stg14_fan_body", "FUN")) : nullptr;
+    if (!body || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fanTex, "texlist_stg14_fan", "FUN")));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(g_bodyModel);
-    if (g_bladeModel) {
+    LateDrawModel(body);
+    if (auto* blade = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bladeModel, "mesh_stg14_fan_blade", "FUN"))) {
         kzTranslate(kzMatrixStack.current, 0.0f, 50.0f, 0.0f);
         kzRotateY(kzMatrixStack.current, (u16)d->timer);
-        LateDrawModel(g_bladeModel);
+        LateDrawModel(blade);
     }
     kzPopMatrix();
 }

@@ -20,19 +20,22 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg14_highway/stg14.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/datalib.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 
 namespace {
 // The press's land model (stage data: a built-in block 50 wide and 50 high until the stage's
-// model exists) and its display and glow models (none yet).
+// model exists); its display and glow models come from the data module.
 const ComObjBlock& PressBlock() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
     return block;
 }
-KZS_MESH_MODEL* g_pressModel = nullptr;
-KZS_MESH_MODEL* g_glowModel = nullptr;
+DataExportCache g_pressModel, g_glowModel;
 
 KZS_OBJECT* Node(const Task* task) {
     return LandSlotOf(task);
@@ -144,16 +147,20 @@ void Stg14HammerExec(Task* task) {
 
 void Stg14HammerDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !g_pressModel || !kzPushMatrix()) return;
+    auto* press = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pressModel, "mesh_stg14_hammer_press", "HAMMER"))
+                    : nullptr;
+    if (!press || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + Stg14HammerOffset(task), d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    LateDrawModel(g_pressModel);
-    if (g_glowModel) {
+    kzSetTextureList(Stage14ObjectTextures());
+    LateDrawModel(press);
+    if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glowModel, "mesh_stg14_hammer_glow", "HAMMER"))) {
         const f32 k = std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512))) * 0.5f + 0.5f;
-        LateDrawModelParam(g_glowModel, ArgbLerp(0x00000000u, 0xFFFFFFFFu, k));
+        LateDrawModelParam(glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, k));
     }
     DrawCtrlClear(0x2400);
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     kzPopMatrix();
 }

@@ -20,10 +20,11 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/datalib.h"
 
 namespace {
-// The head and base land models (stage data: built-in blocks until the stage's models exist) and
-// the head's display model and glow (none yet).
+// The head and base land models (stage data: built-in blocks until the stage's models exist);
+// the head's display model and glow come from the data module.
 const ComObjBlock& HeadBlock() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 50.0f, -25.0f, 25.0f, 25.0f);
@@ -34,8 +35,7 @@ const ComObjBlock& BaseBlock() {
     ComObjBlockOnce(&block, 50.0f, -2.5f, 2.5f, 12.5f);
     return block;
 }
-KZS_MESH_MODEL* g_headModel = nullptr;
-KZS_MESH_MODEL* g_glowModel = nullptr;
+DataExportCache g_headModel, g_glowModel;
 bool g_slotWarned = false;
 
 KZS_OBJECT* Head(const Task* task) {
@@ -113,17 +113,19 @@ void SpinHammerExec(Task* task) {
 
 void SpinHammerDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !g_headModel || !kzPushMatrix()) return;
+    auto* headModel =
+        d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_headModel, "mesh_stg14_hammer2_head", "HAMMER2")) : nullptr;
+    if (!headModel || !kzPushMatrix()) return;
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + p2 * 25.0f + 5.0f, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, (u16)d->timer);
     kzScale(p1, p2, p2);
-    LateDrawModel(g_headModel);
-    if (g_glowModel) {
+    LateDrawModel(headModel);
+    if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glowModel, "mesh_stg14_hammer2_glow", "HAMMER2"))) {
         const f32 k = std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512))) * 0.5f + 0.5f;
-        LateDrawModelParam(g_glowModel, ArgbLerp(0x00000000u, 0xFFFFFFFFu, k));
+        LateDrawModelParam(glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, k));
     }
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -1,6 +1,12 @@
 // The highway's turning sign (see o_rh_palisk.h).
 #include "src/stg14_highway/o_rh_palisk.h"
 
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -9,6 +15,13 @@
 
 namespace {
 constexpr const char* kFile = "stg14_highway/o_rh_palisk";
+
+KZS_TEXTURE_NAME g_names[4] = {
+    {"nox32_rh001", 0, nullptr}, {"nox32_rh004", 0, nullptr}, {"nox32_rh009", 0, nullptr}, {"nox64_rh017", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 4};
+DataExportCache g_lamps[6];
+const char* const kLampNames[6] = {"mesh_stg14_palisk_lamp0", "mesh_stg14_palisk_lamp1", "mesh_stg14_palisk_lamp2",
+                                   "mesh_stg14_palisk_lamp3", "mesh_stg14_palisk_lamp4", "mesh_stg14_palisk_lamp5"};
 } // namespace
 
 void PaliskCreate(Task* task) {
@@ -55,8 +68,32 @@ void PaliskExec(Task* task) {
     }
 }
 
-// The sign and its lamp models are stage data still to come: nothing is drawn yet.
-void PaliskDraw(Task*) {}
+void PaliskDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !kzMatrixStack.current) return;
+    KZS_VECTOR view;
+    kzCalcPointCurrent(&d->pos, &view);
+    if (view.z > 300.0f || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, (KZS_ANGLE)(u16)d->timer + d->ang[1]);
+    for (s32 i = 0; i < 6; i++) {
+        auto* lamp = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lamps[i], kLampNames[i], "PALISK"));
+        if (!lamp) continue;
+        if (i < d->index) {
+            // A lit lamp glows: drawn without fog.
+            KzFogEnable = 0;
+            kzUpdateFog();
+            LateDrawModel(lamp);
+            KzFogEnable = 1;
+            kzUpdateFog();
+        } else {
+            LateDrawModelParam(lamp, 0xFF308030u);
+        }
+    }
+    kzPopMatrix();
+}
 
 void PaliskFree(Task* task) {
     if (!task || !task->work64) return;

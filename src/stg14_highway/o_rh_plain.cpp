@@ -9,6 +9,7 @@
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
+#include "src/datalib.h"
 
 namespace {
 constexpr ColliShape Ball(f32 x, f32 y, f32 z) {
@@ -26,7 +27,7 @@ KZS_TEXTURE_NAME g_tollNames[12] = {{"nox128_rh001", 0, nullptr}, {"nox128_rh002
                                     {"nox64_rh003", 0, nullptr},  {"nox64_rh004", 0, nullptr},  {"nox64_rh005", 0, nullptr},
                                     {"nox64_rh007", 0, nullptr},  {"nox64_rh008", 0, nullptr},  {nullptr, 0, nullptr}};
 KZS_TEXTURE_LIST g_tollTex = {g_tollNames, 11};
-KZS_MESH_MODEL g_tollModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+DataExportCache g_tollModel;
 
 const ComObjBlock& TollBlock() {
     static ComObjBlock block;
@@ -37,7 +38,8 @@ const ComObjBlock& TollBlock() {
 
 void Stg14TollGateCreate(Task* task) {
     if (!task || !task->data1) return;
-    ComObjDynColliSetup(task, &g_tollTex, &g_tollModel, kTollShapes, 6, &TollBlock().node, COMOBJ_CULL);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tollModel, "mesh_stg14_tollgate", "TOLLGATE"));
+    ComObjDynColliSetup(task, &g_tollTex, model, kTollShapes, 6, &TollBlock().node, COMOBJ_CULL);
 }
 
 void Stg14ForkedCreate(Task* task) {

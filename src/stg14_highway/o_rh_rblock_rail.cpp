@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/path.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/task.h"
 
@@ -20,8 +21,8 @@ PathPoint1 g_railPoints[4] = {{0, 0, 33.3333f, {0.25f, 19.2f, 50.0f}},
                               {0, 0, 0.0f, {0.25f, 19.2f, -50.0f}}};
 const PathData kRailTemplate = {1, 4, 100.00004f, g_railPoints, PathCtrlInitFeet};
 
-// The block's node tree (stage data: none yet, nothing drawn).
-KZS_OBJECT* g_railBlockBody = nullptr;
+// The block's node tree from the data module.
+DataExportCache g_railBlockBody;
 KZS_TEXTURE_NAME g_railBlockNames[4] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr},
                                         {"nox64_rh008", 0, nullptr}, {"nox64_rh010", 0, nullptr}};
 KZS_TEXTURE_LIST g_railBlockTex = {g_railBlockNames, 4};
@@ -29,11 +30,12 @@ KZS_TEXTURE_LIST g_railBlockTex = {g_railBlockNames, 4};
 
 void RailBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!g_railBlockBody || !kzPushMatrix()) return;
+    auto* body = static_cast<KZS_OBJECT*>(DataExportOnce(&g_railBlockBody, "meshobject_stg14_rbr", "RBR"));
+    if (!body || !kzPushMatrix()) return;
     kzSetTextureList(&g_railBlockTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    LateDrawObject(g_railBlockBody);
+    LateDrawObject(body);
     kzPopMatrix();
 }
 

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/task.h"
 
@@ -58,8 +59,8 @@ const ColliShape kPole2[5] = {Shape(COLLI_FORM_CAPSULE, 55, 53, 0, 5, 38, 1), Sh
 // ---- Kind 2: ARROW ---------------------------------------------------------------------------
 const ColliShape kArrow1[1] = {Shape(COLLI_FORM_SLOPE, 0, 0, 0, 10, 20, 5)};
 
-// Texture lists (the names of each variant) and models (stage data: none yet, so nothing is
-// drawn).
+// Texture lists (the names of each variant); the models (mesh model trees) come from the data
+// module.
 KZS_TEXTURE_NAME g_signNames[2] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh005", 0, nullptr}};
 KZS_TEXTURE_NAME g_railNames[3] = {{"nox128_rh002", 0, nullptr}, {"nox32_rh005", 0, nullptr}, {"nox64_rh012", 0, nullptr}};
 KZS_TEXTURE_NAME g_barrierNames[9] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh006", 0, nullptr}, {"nox256_rh001", 0, nullptr},
@@ -90,15 +91,22 @@ KZS_TEXTURE_LIST g_arrowTex = {g_arrowNames, 2};
 
 KZS_TEXTURE_LIST* const kRoadTex[10] = {&g_signTex, &g_railTex, &g_railTex, &g_railTex, &g_railTex,
                                         &g_barrierTex, &g_postTex, &g_postTex, &g_stubTex, &g_stubTex};
-KZS_OBJECT* const kRoadModels[10] = {};
+const char* const kRoadModels[10] = {
+    "meshobject_stg14_robj_sign",    "meshobject_stg14_robj_rail0", "meshobject_stg14_robj_rail1",
+    "meshobject_stg14_robj_rail2",   "meshobject_stg14_robj_rail3", "meshobject_stg14_robj_barrier",
+    "meshobject_stg14_robj_post",    "meshobject_stg14_robj_gate",  "meshobject_stg14_robj_stub0",
+    "meshobject_stg14_robj_stub1"};
+DataExportCache g_roadModels[10];
 const ColliShape* const kRoadShapes[10] = {kSign, kRail, kRailMirror, kRailMirror, kRail, kBarrier, kPost, kGate, kStub, kStub};
 const s32 kRoadCounts[10] = {1, 7, 7, 7, 7, 4, 1, 2, 1, 1};
 KZS_TEXTURE_LIST* const kPoleTex[3] = {&g_pole0Tex, &g_pole1Tex, &g_pole2Tex};
-KZS_OBJECT* const kPoleModels[3] = {};
+const char* const kPoleModels[3] = {"meshobject_stg14_pole0", "meshobject_stg14_pole1", "meshobject_stg14_pole2"};
+DataExportCache g_poleModels[3];
 const ColliShape* const kPoleShapes[3] = {kPole0, kPole1, kPole2};
 const s32 kPoleCounts[3] = {4, 5, 5};
 KZS_TEXTURE_LIST* const kArrowTex[2] = {&g_arrowTex, &g_arrowTex};
-KZS_OBJECT* const kArrowModels[2] = {};
+const char* const kArrowModels[2] = {"meshobject_stg14_arrow", "meshobject_stg14_arrowh3"};
+DataExportCache g_arrowModels[2];
 const ColliShape* const kArrowShapes[2] = {nullptr, kArrow1};
 const s32 kArrowCounts[2] = {0, 1};
 
@@ -107,7 +115,7 @@ void Setup(Task* task, s32 kind, s32 variant) {
     const Stg14RoadObjKind& k = Stg14RoadObjTable[kind];
     d->index = (u8)k.count;
     d->byte3 = (u8)kind;
-    SlotSet(task->work64, k.models[variant]);
+    SlotSet(task->work64, static_cast<KZS_OBJECT*>(DataExportOnce(&k.modelCaches[variant], k.models[variant], "road object")));
     SlotSet(task->work16, k.texLists[variant]);
     if (k.shapes[variant] && k.shapeCounts[variant] > 0) ColliAttach(task, k.shapes[variant], k.shapeCounts[variant], 4);
 }
@@ -126,9 +134,9 @@ void Count(Task* task) {
 } // namespace
 
 const Stg14RoadObjKind Stg14RoadObjTable[3] = {
-    {10, kRoadTex, kRoadModels, kRoadShapes, kRoadCounts},
-    {3, kPoleTex, kPoleModels, kPoleShapes, kPoleCounts},
-    {2, kArrowTex, kArrowModels, kArrowShapes, kArrowCounts},
+    {10, kRoadTex, kRoadModels, g_roadModels, kRoadShapes, kRoadCounts},
+    {3, kPoleTex, kPoleModels, g_poleModels, kPoleShapes, kPoleCounts},
+    {2, kArrowTex, kArrowModels, g_arrowModels, kArrowShapes, kArrowCounts},
 };
 
 s32 Stg14RoadObjVariant(s32 kind, s32 rotationX) {
@@ -300,17 +308,21 @@ void Stg14RoadObjFree(Task* task) {
 namespace {
 const ColliShape kBlock[1] = {Shape(COLLI_FORM_BOX, 0, 9, 0, 10, 9, 50)};
 
-// The road block's body with its three lamp nodes and its glow (stage data: no body, nothing drawn).
+// The road block's body with its three lamp nodes (from the data module) and its glow.
 KZS_TEXTURE_NAME g_blockNames[5] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr}, {"nox32_rh009", 0, nullptr},
                                     {"nox64_rh008", 0, nullptr},  {"nox64_rh010", 0, nullptr}};
 KZS_TEXTURE_LIST g_blockTex = {g_blockNames, 5};
 KZS_TEXTURE_NAME g_blockGlowNames[1] = {{"nox64_rh019", 0, nullptr}};
 KZS_TEXTURE_LIST g_blockGlowTex = {g_blockGlowNames, 1};
-KZS_OBJECT* g_blockBody = nullptr;
+DataExportCache g_blockBodyCache;
+KZS_OBJECT* BlockBody() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_blockBodyCache, "meshobject_stg14_rblk", "RBLK"));
+}
 
 // The lit lamp's node of the body, or null.
 const KZS_OBJECT* LitLamp(const TaskData1* d) {
-    const KZS_OBJECT* lamp = g_blockBody ? g_blockBody->child : nullptr;
+    const KZS_OBJECT* body = BlockBody();
+    const KZS_OBJECT* lamp = body ? body->child : nullptr;
     for (s32 i = 0; lamp && i < d->index && i < 2; i++) lamp = lamp->sibling;
     return lamp;
 }
@@ -327,7 +339,7 @@ void RoadBlockCreate(Task* task) {
 
 void RoadBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_MESH_MODEL* body = Mesh(g_blockBody);
+    KZS_MESH_MODEL* body = Mesh(BlockBody());
     if (!body || Behind(&d->pos, body->radius + 3.0f) || !kzPushMatrix()) return;
     kzSetTextureList(&g_blockTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -343,7 +355,7 @@ void RoadBlockDraw(Task* task) {
 
 void RoadBlockGlowDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_MESH_MODEL* body = Mesh(g_blockBody);
+    KZS_MESH_MODEL* body = Mesh(BlockBody());
     const KZS_OBJECT* lamp = LitLamp(d);
     if (!body || !lamp || Behind(&d->pos, body->radius + 3.0f) || !kzMatrixStack.current) return;
     KZS_VECTOR v;

@@ -9,11 +9,13 @@ struct Task;
 struct ColliShape;
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
+struct DataExportCache;
 
 struct Stg14RoadObjKind {
     s32 count; // variants
     KZS_TEXTURE_LIST* const* texLists;
-    KZS_OBJECT* const* models;
+    const char* const* models;    // the variants' mesh model trees, by export name
+    DataExportCache* modelCaches; // their lookups
     const ColliShape* const* shapes;
     const s32* shapeCounts;
 };

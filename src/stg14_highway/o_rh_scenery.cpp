@@ -1,11 +1,15 @@
 // The highway's scenery (see o_rh_scenery.h).
 #include "src/stg14_highway/o_rh_scenery.h"
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_frame.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -13,6 +17,11 @@
 namespace {
 KZS_TEXTURE_NAME g_posterNames[2] = {{"nox128_rh013", 0, nullptr}, {"nox128_rh015", 0, nullptr}};
 KZS_TEXTURE_LIST g_posterTex = {g_posterNames, 2};
+KZS_TEXTURE_NAME g_largeShipNames[3] = {{"nox128_rh014", 0, nullptr}, {"nox32_rh001", 0, nullptr}, {"nox64_rh016", 0, nullptr}};
+KZS_TEXTURE_NAME g_smallShipNames[3] = {{"nox128_rh007", 0, nullptr}, {"nox32_rh001", 0, nullptr}, {"nox64_rh016", 0, nullptr}};
+KZS_TEXTURE_LIST g_largeShipTex = {g_largeShipNames, 3};
+KZS_TEXTURE_LIST g_smallShipTex = {g_smallShipNames, 3};
+DataExportCache g_largeShip, g_smallShip;
 } // namespace
 
 void Stg14PosterCreate(Task* task) {
@@ -49,6 +58,7 @@ void AirshipCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
     task->exec = AirshipExec;
+    task->disp = AirshipDraw;
     task->dest = NullRoutine;
 }
 
@@ -57,4 +67,31 @@ void AirshipExec(Task* task) {
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
     if (!TimeStopMask) d->timer = (s16)(d->timer + d->ang[0]);
+}
+
+void AirshipDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    const bool large = d->scale.x >= 1.0f;
+    auto* ship = static_cast<KZS_OBJECT*>(
+        large ? DataExportOnce(&g_largeShip, "meshobject_stg14_airship_large", "AIRSHIP")
+              : DataExportOnce(&g_smallShip, "meshobject_stg14_airship_small", "AIRSHIP"));
+    if (!ship || !kzPushMatrix()) return;
+    kzSetTextureList(large ? &g_largeShipTex : &g_smallShipTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    if (ship->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(ship->model));
+    const KZS_OBJECT* rudder = ship->child;
+    if (rudder && rudder->model) {
+        kzTranslate(m, rudder->pos[0], rudder->pos[1], rudder->pos[2]);
+        // The rudder swings 30 degrees either way with the phase.
+        const KZS_ANGLE e = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)(u16)d->timer) * 30.0f * -182.04445f);
+        if (rudder->ang[2] != e) kzRotateZ(m, rudder->ang[2] - e);
+        StageFogSwitch(0);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(rudder->model));
+        StageFogSwitch(1);
+    }
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    kzPopMatrix();
 }

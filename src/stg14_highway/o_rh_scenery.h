@@ -10,3 +10,6 @@ void Stg14PosterCreate(Task* task);
 void Stg14PosterDraw(Task* task);
 void AirshipCreate(Task* task);
 void AirshipExec(Task* task);
+// The hull drawn late, then the rudder (the hull's first child) swung by the phase and drawn late
+// without fog.
+void AirshipDraw(Task* task);

@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
@@ -31,16 +32,18 @@ namespace {
 constexpr const char* kFile = "stg14_highway/o_rh_shakelane";
 constexpr f32 kDeg = 182.04445f;
 
-// The lane's land model, its intact and broken display models and its debris chain (stage data:
-// the land is a built-in slab 100 wide and 200 long until the stage's model exists).
+// The lane's land model (stage data: a built-in slab 100 wide and 200 long until the stage's
+// model exists); its intact and broken display models and its debris chain come from the data
+// module.
 const ComObjBlock& LaneBlock() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 50.0f, -10.0f, 0.0f, 100.0f);
     return block;
 }
-KZS_MESH_MODEL* g_intactModel = nullptr;
-KZS_MESH_MODEL* g_brokenModel = nullptr;
-KZS_OBJECT* g_debris = nullptr;
+DataExportCache g_intactModel, g_brokenModel, g_debris;
+KZS_OBJECT* Debris() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_debris, "meshobject_stg14_shakelane_debris", "SLANE"));
+}
 
 // The two shapes that go with a falling lane (kind 4), off until it falls.
 const ColliShape kLaneShapes[2] = {
@@ -302,7 +305,7 @@ void Stg14ShakeLaneExec(Task* task) {
             if (c == 70) task->userWord |= RHLANE_BROKEN;
             if (c >= 57 && c <= 77 && (c & 1)) {
                 //! The spark's node number can run past the end of a short debris chain: no spark then.
-                if (KZS_OBJECT* node = Stg14ShakeLaneDebrisNode(g_debris, (c - 55) / 2)) {
+                if (KZS_OBJECT* node = Stg14ShakeLaneDebrisNode(Debris(), (c - 55) / 2)) {
                     KZS_MATRIX m = kzUnitMatrix;
                     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
                     kzRotateY(&m, w->node.ang[1]);
@@ -380,7 +383,8 @@ KZS_MESH_MODEL* ModelFor(const Task* task) {
     const u8 s = task->data1->action;
     const bool broken = (s == RHLANE_SHAKE && (task->userWord & RHLANE_BROKEN)) || (s >= RHLANE_FALL && s <= RHLANE_DOWN) ||
                         (s == RHLANE_TILT && (task->userWord & RHLANE_BROKEN));
-    return broken ? g_brokenModel : g_intactModel;
+    return static_cast<KZS_MESH_MODEL*>(broken ? DataExportOnce(&g_brokenModel, "mesh_stg14_shakelane_broken", "SLANE")
+                                                : DataExportOnce(&g_intactModel, "mesh_stg14_shakelane", "SLANE"));
 }
 
 bool Place(const Task* task, const Stg14LaneWork* w) {

@@ -57,6 +57,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -235,8 +236,8 @@ const StageMotionRecord kMotions[] = {{192, 62, &g_motions[0]}, {193, 62, &g_mot
                                       {195, 62, &g_motions[3]}, {196, 62, &g_motions[4]}, {197, 62, &g_motions[5]},
                                       {198, 62, &g_motions[6]}, {86, 62, &g_motions[7]},  {-1, 0, nullptr}};
 
-// The sky object (level data still to come: none).
-KZS_OBJECT* g_sky = nullptr;
+// The sky object tree, from the data module.
+DataExportCache g_sky;
 
 void Background() {
     Stage14BgTask = StageTaskCreate(1, Stage14BgExec, "BgExec");
@@ -293,6 +294,10 @@ f32 Random01() {
 
 SetObjList Stage14Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 
+KZS_TEXTURE_LIST* Stage14ObjectTextures() {
+    return &g_objTex;
+}
+
 void Stage14Prolog() {
     CurrentMode = &g_mode;
 }
@@ -329,7 +334,11 @@ void Stage14SkyDisplay(Task*) {
     if (v && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
         kzSetTextureList(&g_bgTex);
-        if (g_sky) kzDrawObjectCallback(g_sky, nullptr);
+        auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg14_sky", "stage 14 sky"));
+        if (sky) {
+            kzSetDrawMatrices();
+            kzDrawObjectCallback(sky, kzChunkNodeDraw);
+        }
         kzPopMatrix();
     }
     KzFogEnable = 1;

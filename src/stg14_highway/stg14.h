@@ -7,10 +7,14 @@
 #include "src/set.h"
 
 struct Task;
+struct KZS_TEXTURE_LIST;
 
 extern SetObjList Stage14Objects;
 extern void* Stage14SetBlock;
 extern Task* Stage14BgTask;
+
+// The stage's object texture list ("objtex_stg14").
+KZS_TEXTURE_LIST* Stage14ObjectTextures();
 
 void Stage14Prolog();
 void Stage14Init();

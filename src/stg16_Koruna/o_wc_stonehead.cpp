@@ -19,15 +19,16 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
 constexpr const char* kFile = "o_wc_stonehead";
-// The head, the groove and the head's land template are stage data still to come: empty models
-// draw nothing and a block of the head's size stands in for its land model.
-KZS_CHUNK_MODEL g_head = {};
-KZS_CHUNK_MODEL g_groove = {};
+// The head's land template is stage data still to come: a block of the head's size stands in for
+// its land model. The head and the groove come from the data module.
+DataExportCache g_head, g_groove;
 KZS_TEXTURE_NAME g_texNames[2] = {{"wc_stonehead", 0, nullptr}, {"wc_groove", 0, nullptr}};
 KZS_TEXTURE_LIST g_headTex = {&g_texNames[0], 1};
 KZS_TEXTURE_LIST g_grooveTex = {&g_texNames[1], 1};
@@ -211,7 +212,7 @@ void StoneHeadDraw(Task* task) {
     const f32 s = SizeOf(d);
     kzScale(s, 1.0f, s * (d->scale.y + 1.0f));
     kzSetTextureList(&g_grooveTex);
-    kzDrawModel(&g_groove);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
     kzPopMatrix();
 }
 
@@ -223,6 +224,6 @@ void StoneHeadPieceDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, back.x, back.y, back.z);
     if (h->ang[1]) kzRotateY(kzMatrixStack.current, h->ang[1]);
     kzSetTextureList(&g_headTex);
-    DrawModelUniformScale(&g_head, s);
+    DrawModelUniformScale(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_head, "object_stg16_stonehead", "STONEHEAD")), s);
     kzPopMatrix();
 }

@@ -20,12 +20,15 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The hole models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_models[2] = {};
+// The two hole looks from the data module.
+DataExportCache g_models[2];
+const char* const kModels[2] = {"object_stg16_warp0", "object_stg16_warp1"};
 KZS_TEXTURE_NAME g_texNames[2] = {{"wc_warp", 0, nullptr}, {"wc_warp2", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
 constexpr u8 kSizes[3] = {60, 50, 40};
@@ -152,7 +155,7 @@ void WarpHoleDraw(Task* task) {
     const s32 look = (d->ang[0] >> 4) & 1;
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex[look]);
-    kzDrawModel(&g_models[look]);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

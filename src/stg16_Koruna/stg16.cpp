@@ -13,6 +13,8 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/o_3spring.h"
@@ -237,11 +239,13 @@ void RoutesMake() {
 }
 
 // ---- Background models ------------------------------------------------------------------------
-// The sky, the whirlwinds and the far background are stage data still to come: empty models
-// draw nothing.
-KZS_CHUNK_MODEL g_sky = {};
-KZS_CHUNK_MODEL g_whirl[2] = {};
+// The far background is stage data still to come: its empty model draws nothing. The sky and
+// the two whirlwinds (trees posed by a motion and a shape motion) come from the data module.
 KZS_CHUNK_MODEL g_far = {};
+DataExportCache g_sky, g_whirl[2], g_whirlMotion[2], g_whirlShape[2];
+const char* const kWhirl[2] = {"object_stg16_whirl_low", "object_stg16_whirl_high"};
+const char* const kWhirlMotion[2] = {"motion_stg16_whirl_low", "motion_stg16_whirl_high"};
+const char* const kWhirlShape[2] = {"shape_stg16_whirl_low", "shape_stg16_whirl_high"};
 KZS_TEXTURE_NAME g_skyNames[1] = {{"kd_wc_gc001", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
 KZS_TEXTURE_NAME g_farNames[1] = {{"kd_nde_hikari1", 0, nullptr}};
@@ -443,7 +447,7 @@ void Stg16BgSound(Task* task) {
 
 void Stg16BgSky(Task*) {
     kzSetTextureList(&g_skyTex);
-    kzDrawModel(&g_sky);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_sky, "object_stg16_sky", "stage 16 sky")));
 }
 
 void Stg16BgWhirlwinds(Task*) {
@@ -453,15 +457,25 @@ void Stg16BgWhirlwinds(Task*) {
     StripFlagOrMask = 0x8300;
     const s32 n = GameFrameCount;
     static const f32 kHeights[2] = {250.0f, 902.02f};
+    const KzColourF colour = ConstMaterialColour;
+    ConstMaterialColour.a = 1.0f;
     kzSetTextureList(&g_windTex);
     for (s32 i = 0; i < 2; i++) {
-        if (!kzPushMatrix()) break;
+        auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_whirl[i], kWhirl[i], "stage 16 whirlwind"));
+        if (!tree || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, 200.0f, kHeights[i], -4.0f);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((384 * n) & 0xFFFF));
-        ModelTextureNumberSet(&g_whirl[i], n % 16);
-        kzDrawModel(&g_whirl[i]);
+        ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), n % 16);
+        //! Both whirlwind motions have 79 frames.
+        const f32 frame = (f32)(((n % 79) + 79) % 79);
+        StageShapeTreeDraw(
+            static_cast<KZS_MOTION*>(DataExportOnce(&g_whirlMotion[i], kWhirlMotion[i], "stage 16 whirlwind")),
+            static_cast<KZS_MOTION*>(DataExportOnce(&g_whirlShape[i], kWhirlShape[i], "stage 16 whirlwind")), tree,
+            frame);
         kzPopMatrix();
     }
+    ConstMaterialColour = colour;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     DrawCtrlFlags = flags;
     StripFlagAndMask = andMask;
     StripFlagOrMask = orMask;

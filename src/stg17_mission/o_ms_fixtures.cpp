@@ -8,6 +8,8 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
@@ -15,6 +17,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -23,6 +26,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -38,22 +42,21 @@ KZS_TEXTURE_NAME g_lampNames[1] = {{"nox64_rh007", 0, nullptr}};
 KZS_TEXTURE_LIST g_lampTex = {g_lampNames, 1};
 KZS_TEXTURE_NAME g_glowNames[1] = {{"nox64_rh013", 0, nullptr}};
 KZS_TEXTURE_LIST g_glowTex = {g_glowNames, 1};
-KZS_MESH_MODEL g_lamp = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 5.0f, 0.0f}, 8.0f};
+DataExportCache g_lamp;
 KZS_TEXTURE_NAME g_barrelNames[2] = {{"nox64_rh009", 0, nullptr}, {"nox64_rh011", 0, nullptr}};
 KZS_TEXTURE_LIST g_barrelTex = {g_barrelNames, 2};
 KZS_TEXTURE_NAME g_sandNames[1] = {{"nox64_ms011", 0, nullptr}};
 KZS_TEXTURE_LIST g_sandTex = {g_sandNames, 1};
-KZS_MESH_MODEL g_barrel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 12.5f, 0.0f}, 16.0f};
-KZS_MESH_MODEL g_barrelSeeThrough = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 12.5f, 0.0f}, 16.0f};
-KZS_CHUNK_MODEL g_heapFinal = {nullptr, nullptr, {0.0f, 3.5f, 0.0f}, 14.0f};
+DataExportCache g_barrel, g_barrelSeeThrough;
+// The heap's morphing tree with its motion and shape motion, and its final model.
+DataExportCache g_heap, g_heapMotion, g_heapShape, g_heapFinal;
 CrashPart g_barrelPieces[5] = {};
 const ColliShape kBarrelShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 12.5f, 0.0f}, 10.0f, 14.5f, 0.0f, 0,
                                  {0, 0, 0}};
 KZS_TEXTURE_NAME g_pressNames[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001", 0, nullptr},
                                     {"nox32_rh005", 0, nullptr}, {"nox64_rh012", 0, nullptr}};
 KZS_TEXTURE_LIST g_pressTex = {g_pressNames, 4};
-KZS_MESH_MODEL g_press = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 25.0f, 0.0f}, 36.0f};
-KZS_MESH_MODEL g_pressGlow = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 25.0f, 0.0f}, 36.0f};
+DataExportCache g_press, g_pressGlow;
 
 // The press's land template: a block 50 wide and 50 high standing on its origin.
 const ComObjBlock& PressBlock() {
@@ -105,13 +108,14 @@ void Stg17RLightDisplay(Task* task) {
     if (!d || !kzMatrixStack.current) return;
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
-    if (-view.z < -25.0f || !kzPushMatrix()) return;
+    auto* lamp = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lamp, "mesh_stg17_rlight", "RLIGHT"));
+    if (-view.z < -25.0f || !lamp || !kzPushMatrix()) return;
     kzSetTextureList(&g_lampTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    LateDrawModel(&g_lamp);
+    LateDrawModel(lamp);
     kzPopMatrix();
     LateDrawAddTask(&d->pos, task, RLightGlow, 6.0f);
 }
@@ -157,22 +161,26 @@ void Stg17BufferDisplay(Task* task) {
     if (!d || !kzMatrixStack.current) return;
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
-    if (-view.z < -(g_barrel.radius + 15.0f) || !kzPushMatrix()) return;
+    auto* barrel = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_barrel, "mesh_stg17_buffer", "BUFFER"));
+    if (!barrel || -view.z < -(barrel->radius + 15.0f) || !kzPushMatrix()) return;
     kzSetTextureList(&g_barrelTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     const CameraView* cam = CameraViewPtr[0];
-    const f32 r = g_barrel.radius + 15.0f;
+    const f32 r = barrel->radius + 15.0f;
     bool near = false;
     if (cam) {
         const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
         near = dx * dx + dy * dy + dz * dz < r * r;
     }
-    if (near)
-        LateDrawModelParam(&g_barrelSeeThrough, 0x60FFFFFFu);
-    else
-        LateDrawModel(&g_barrel);
+    if (near) {
+        auto* seeThrough =
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_barrelSeeThrough, "mesh_stg17_buffer_seethrough", "BUFFER"));
+        if (seeThrough) LateDrawModelParam(seeThrough, 0x60FFFFFFu);
+    } else {
+        LateDrawModel(barrel);
+    }
     kzPopMatrix();
 }
 
@@ -214,30 +222,43 @@ void Stg17SandExec(Task* task) {
 
 void Stg17SandDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || (d->action != 0 && d->timer > 1) || !kzPushMatrix()) return;
+    if (!d || (d->action != 0 && d->timer > 1)) return;
+    auto* heap = static_cast<KZS_OBJECT*>(DataExportOnce(&g_heap, "object_stg17_sandheap", "sand heap"));
+    if (!heap || !kzPushMatrix()) return;
     kzSetTextureList(&g_sandTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    // The heap morphs from frame 0 at height 0 to frame 7 at its full height (stage data: no
-    // morph motion yet, so only the frame is worked out).
+    // The heap morphs from frame 0 at height 0 to frame 7 at its full height.
     const f32 h = Stg17SandHeight(task);
     const f32 frame = 7.0f * (1.0f - kzSin((KZS_ANGLE)(s32)((h / 7.0f * 90.0f + 90.0f) * 182.04445f)));
-    (void)frame;
+    StageShapeTreeDraw(static_cast<KZS_MOTION*>(DataExportOnce(&g_heapMotion, "motion_stg17_sandheap", "sand heap")),
+                       static_cast<KZS_MOTION*>(DataExportOnce(&g_heapShape, "shape_stg17_sandheap", "sand heap")),
+                       heap, frame);
     kzPopMatrix();
 }
 
 void Stg17SandDisplay3(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->action == 0 || d->timer <= 1 || !kzPushMatrix()) return;
+    if (!d || d->action == 0 || d->timer <= 1) return;
+    auto* final = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_heapFinal, "object_stg17_sandheap_final", "sand heap"));
+    if (!final || !kzPushMatrix()) return;
     kzSetTextureList(&g_sandTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     const f32 a = (1.0f - (f32)d->timer / 30.0f) * 255.0f;
     const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
+    const u32 andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
     DrawCtrlSet(0x800);
-    ModelDrawTinted((alpha << 24) | 0xFFFFFFu, &g_heapFinal);
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0xA00;
+    ConstMaterialColour.a = 1.0f;
+    ModelDrawTinted((alpha << 24) | 0xFFFFFFu, final);
+    ConstMaterialColour = colour;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
     DrawCtrlClear(0x800);
     kzPopMatrix();
 }
@@ -298,7 +319,8 @@ void Stg17PressExec(Task* task) {
 
 void Stg17PressDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    auto* press = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_press, "mesh_stg17_press", "HAMMER")) : nullptr;
+    if (!press || !kzPushMatrix()) return;
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + Stg17PressOffset(task), d->pos.z);
@@ -306,12 +328,13 @@ void Stg17PressDisplay(Task* task) {
     kzScale(s1, s2, s1);
     kzSetTextureList(&g_pressTex);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_press);
+    LateDrawModel(press);
     DrawCtrlClear(0x2400);
     DrawCtrlSet(0x810);
     DrawCtrlClear(0x220);
     const f32 pulse = 0.5f + 0.5f * std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512)));
-    LateDrawModelParam(&g_pressGlow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
+    if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pressGlow, "mesh_stg17_press_glow", "HAMMER")))
+        LateDrawModelParam(glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
     DrawCtrlClear(0x810);
     kzPopMatrix();
 }

@@ -26,6 +26,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -39,8 +40,7 @@ constexpr f32 kFoot = 21.65064f;
 KZS_TEXTURE_NAME g_names[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001", 0, nullptr}, {"nox32_rh005", 0, nullptr},
                                {"nox64_rh012", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
-KZS_MESH_MODEL g_slab = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 55.0f};
-KZS_MESH_MODEL g_glow = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 55.0f};
+DataExportCache g_slab, g_glow;
 
 // The land template: a slab 25 wide, 100 long and 43.3 thick about its centre.
 const ComObjBlock& Block() {
@@ -353,15 +353,17 @@ void Stg17Hammer3ColliExec(Task* task) {
 void Stg17Hammer3Display(Task* task) {
     const TaskData1* d = task->data1;
     const KZS_MATRIX* matrix = Hammer3MatrixOf(task);
-    if (!d || !matrix) return;
+    auto* slab = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_slab, "mesh_stg17_hammer3", "HAMMER3"));
+    if (!d || !matrix || !slab) return;
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, matrix);
         kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
         kzSetTextureList(&g_tex);
-        LateDrawModel(&g_slab);
+        LateDrawModel(slab);
         const f32 pulse = 0.5f + 0.5f * std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512)));
-        LateDrawModelParam(&g_glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
+        if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glow, "mesh_stg17_hammer3_glow", "HAMMER3")))
+            LateDrawModelParam(glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

@@ -21,6 +21,7 @@
 #include "src/stage_loop.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
@@ -34,12 +35,10 @@ KZS_TEXTURE_NAME g_fanNames[3] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003",
 KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 3};
 KZS_TEXTURE_NAME g_postNames[3] = {{"nox256_ce001", 0, nullptr}, {"nox32_ce003", 0, nullptr}, {"nox64_ms009", 0, nullptr}};
 KZS_TEXTURE_LIST g_postTex = {g_postNames, 3};
-KZS_MESH_MODEL g_fanBody = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 25.0f, 0.0f}, 45.0f};
-KZS_MESH_MODEL g_fanBlade = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 40.0f};
-KZS_OBJECT g_fanBladeNode = {0, &g_fanBlade, {0.0f, 50.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_MESH_MODEL g_post = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 80.0f, 0.0f}, 85.0f};
-KZS_MESH_MODEL g_postHead = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 10.0f};
-KZS_OBJECT g_postHeadNode = {0, &g_postHead, {0.0f, 160.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The fan's body and blades and the lamp post and its head from the data module; the blades
+// turn at (0, 50, 0) of the body and the head sits at (0, 160, 0) of the post.
+DataExportCache g_fanBody, g_fanBlade, g_post, g_postHead;
+constexpr f32 kBladeY = 50.0f, kHeadY = 160.0f;
 
 const ColliShape kFanShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0.0f, 50.0f, 0.0f}, 40.0f, 5.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kPostShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 80.0f, 0.0f}, 5.0f, 83.0f, 0.0f, 0, {0, 0, 0}};
@@ -151,15 +150,17 @@ void Stg17FanExec(Task* task) {
 
 void Stg17FanDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    auto* body = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fanBody, "mesh_stg17_fan_body", "FUN")) : nullptr;
+    if (!body || !kzPushMatrix()) return;
     kzSetTextureList(&g_fanTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_fanBody);
-    kzTranslate(m, g_fanBladeNode.pos[0], g_fanBladeNode.pos[1], g_fanBladeNode.pos[2]);
+    LateDrawModel(body);
+    kzTranslate(m, 0.0f, kBladeY, 0.0f);
     kzRotateY(m, (KZS_ANGLE)(u16)d->timer);
-    LateDrawModel(&g_fanBlade);
+    if (auto* blade = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fanBlade, "mesh_stg17_fan_blade", "FUN")))
+        LateDrawModel(blade);
     kzPopMatrix();
 }
 
@@ -174,16 +175,18 @@ void Stg17TreeStCreate(Task* task) {
 
 void Stg17TreeStDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    auto* post = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_post, "mesh_stg17_treest_post", "TREEST")) : nullptr;
+    if (!post || !kzPushMatrix()) return;
     kzSetTextureList(&g_postTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_post);
-    kzTranslate(m, g_postHeadNode.pos[0], g_postHeadNode.pos[1], g_postHeadNode.pos[2]);
+    LateDrawModel(post);
+    kzTranslate(m, 0.0f, kHeadY, 0.0f);
     const CameraView* cam = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     kzRotateY(m, (KZS_ANGLE)((cam ? cam->ang[1] : 0) - d->ang[1]));
-    LateDrawModel(&g_postHead);
+    if (auto* head = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_postHead, "mesh_stg17_treest_head", "TREEST")))
+        LateDrawModel(head);
     kzPopMatrix();
 }
 

@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -56,8 +57,7 @@ KZS_TEXTURE_NAME g_litNames[7] = {{"nox128_ms001", 0, nullptr}, {"nox64_ms001", 
                                   {"shcity32_2", 0, nullptr}};
 KZS_TEXTURE_LIST g_normalTex = {g_normalNames, 7};
 KZS_TEXTURE_LIST g_litTex = {g_litNames, 7};
-KZS_MESH_MODEL g_normalMesh = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, -10.0f, 0.0f}, 68.0f};
-KZS_MESH_MODEL g_litMesh = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, -10.0f, 0.0f}, 68.0f};
+DataExportCache g_normalMesh, g_litMesh;
 KZS_CHUNK_MODEL g_normalChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
 KZS_CHUNK_MODEL g_litChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
 
@@ -471,7 +471,9 @@ void Stg17ShakeLaneDisplay(Task* task) {
     const bool lit = Lit(task);
     kzSetTextureList(lit ? &g_litTex : &g_normalTex);
     DrawCtrlSet(0x2400);
-    LateDrawModel(lit ? &g_litMesh : &g_normalMesh);
+    auto* mesh = static_cast<KZS_MESH_MODEL*>(lit ? DataExportOnce(&g_litMesh, "mesh_stg17_slane_lit", "SLANE")
+                                                   : DataExportOnce(&g_normalMesh, "mesh_stg17_slane", "SLANE"));
+    if (mesh) LateDrawModel(mesh);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -9,13 +9,17 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
 ColliShape g_shape = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
-// The crate and panel models of both looks are stage data still to come: empty models.
-KZS_CHUNK_MODEL g_models[2] = {};
+// The crate models of both looks come from the data module; the panel models (its break-up's
+// pieces) are stage data still to come: empty models.
+DataExportCache g_models[2];
+const char* const kModels[2] = {"object_stg18_cont0", "object_stg18_cont1"};
 KZS_CHUNK_MODEL g_panels[2] = {};
 KZS_TEXTURE_NAME g_texNames[2] = {{"ts_cont0", 0, nullptr}, {"ts_cont1", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
@@ -77,7 +81,8 @@ void stg18::ContDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex[Look(d)]);
-    kzDrawModel(&g_models[Look(d)]);
+    const s32 look = Look(d);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "crate")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -12,12 +12,16 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
 constexpr const char* kFile = "o_ts_fish";
-KZS_CHUNK_MODEL g_models[3] = {};
+// The three fish from the data module.
+DataExportCache g_models[3];
+const char* const kModels[3] = {"object_stg18_fish0", "object_stg18_fish1", "object_stg18_fish2"};
 KZS_TEXTURE_NAME g_texNames[3] = {{"ts_fish0", 0, nullptr}, {"ts_fish1", 0, nullptr}, {"ts_fish2", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
 
@@ -195,7 +199,7 @@ void stg18::FishDisplay(Task* task) {
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(f.pitch & 0xFFFF));
         const s32 k = ((f.flags & 3) + 2) % 3;
         kzSetTextureList(&g_tex[k]);
-        DrawModelUniform(&g_models[k], 7.5f);
+        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[k], kModels[k], "fish")), 7.5f);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -1,12 +1,11 @@
 // Stage 18's plants, scaled uniformly by scale x + 1: "SASA", "FLOWER" and "LEAF" rustle once
 // (a sound and a short animation) when player 1 runs through them faster than 0.2; "PLANT2" and
-// "PLANT3" sway on, |scale y + 1| frames per frame.
+// "PLANT3" sway on, |scale y + 1| frames per frame. Both animations are the looks' motions and
+// shape motions; a rustle lasts its motion's frame count, a sway loops over it.
 #pragma once
 #include "src/gametypes.h"
 
 struct Task;
-
-enum : s32 { PLANT_RUSTLE_FRAMES = 30, PLANT_SWAY_FRAMES = 120 };
 
 namespace stg18 {
 void SasaCreate(Task* task);

@@ -17,6 +17,8 @@
 #include "src/player_request.h"
 #include "src/stage_draw.h"
 #include "src/task.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 
@@ -29,11 +31,18 @@ struct KindInfo {
 };
 const KindInfo kKinds[KIND_COUNT] = {{0x20000001u, 110.0f, 0}, {0x20000001u, 87.0f, 0}, {0x20000001u, 45.0f, 0},
                                      {0x20000001u, 39.0f, 0},  {0x20000001u, 60.0f, 1}, {0x1u, 87.0f, 2}};
-// Models and collision models are stage data still to come: empty models, and blocks of the
-// pieces' sizes stand in for their land models.
-KZS_MESH_MODEL g_mesh[KIND_COUNT] = {};
-KZS_MESH_MODEL g_stake[2] = {};
-KZS_CHUNK_MODEL g_rim = {}, g_water = {};
+// The collision models are stage data still to come: blocks of the pieces' sizes stand in for
+// their land models. The display models come from the data module.
+DataExportCache g_mesh[KIND_COUNT], g_stake[2], g_rim, g_water;
+const char* const kMesh[KIND_COUNT] = {"mesh_stg18_canoe", "mesh_stg18_chin", "mesh_stg18_chin2",
+                                       "mesh_stg18_chin3", "mesh_stg18_shelf", "mesh_stg18_palm"};
+const char* const kStake[2] = {"mesh_stg18_stake0", "mesh_stg18_stake1"};
+KZS_MESH_MODEL* MeshOf(s32 kind) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mesh[kind], kMesh[kind], "stage 18 scenery"));
+}
+KZS_CHUNK_MODEL* Water() {
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_water, "object_stg18_pool_water", "POOL"));
+}
 KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg18", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 KZS_TEXTURE_NAME g_waterNames[1] = {{"stg18_suimenanim", 0, nullptr}};
@@ -75,7 +84,7 @@ void Create(Task* task, s32 kind) {
         ang[0] = ax;
         ang[1] = ay;
         ang[2] = az;
-        g_mesh[PALM].radius = 150.0f;
+        if (KZS_MESH_MODEL* palm = MeshOf(PALM)) palm->radius = 150.0f;
     }
     DynLandTake(task, Land(kind), 7u, &scale, ang, kKinds[kind].flags);
 }
@@ -131,7 +140,7 @@ void stg18::SceneryDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, d->ang[1]);
     }
     kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(&g_mesh[kind], SizeOf(d));
+    DrawMeshModelUniform(MeshOf(kind), SizeOf(d));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -155,7 +164,8 @@ void stg18::StakeDisplay(Task* task) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(&g_stake[std::abs((s32)d->scale.z) & 1], SizeOf(d));
+    const s32 look = std::abs((s32)d->scale.z) & 1;
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stake[look], kStake[look], "stake")), SizeOf(d));
     kzPopMatrix();
 }
 
@@ -207,18 +217,20 @@ void stg18::PoolDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR s = {SizeOf(d), 1.0f, SizeOf(d)};
-    DrawModelScaled(&s, &g_rim);
+    DrawModelScaled(&s, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_rim, "object_stg18_pool_rim", "POOL")));
     kzPopMatrix();
 }
 
 void stg18::PoolWaterDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    ModelTextureNumberSet(&g_water, 15 + GameFrameCount % 14);
+    KZS_CHUNK_MODEL* water = Water();
+    if (!water) return;
+    ModelTextureNumberSet(water, 15 + GameFrameCount % 14);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(SizeOf(d), 1.0f, SizeOf(d));
     kzSetTextureList(&g_waterTex);
-    kzDrawModel(&g_water);
+    kzDrawModel(water);
     kzPopMatrix();
 }

@@ -17,15 +17,47 @@
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg18_Teskara/stg18_warp.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
-// Pot, small pot and splash models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_pot = {};
-KZS_MESH_MODEL g_smallPot = {};
-KZS_CHUNK_MODEL g_splash[SHIBUKI_FRAMES] = {};
+// The pot, small pot and the splash's frames from the data module.
+DataExportCache g_pot, g_smallPot, g_splash[SHIBUKI_FRAMES];
+const char* const kSplash[SHIBUKI_FRAMES] = {
+    "object_stg18_splash00",
+    "object_stg18_splash01",
+    "object_stg18_splash02",
+    "object_stg18_splash03",
+    "object_stg18_splash04",
+    "object_stg18_splash05",
+    "object_stg18_splash06",
+    "object_stg18_splash07",
+    "object_stg18_splash08",
+    "object_stg18_splash09",
+    "object_stg18_splash10",
+    "object_stg18_splash11",
+    "object_stg18_splash12",
+    "object_stg18_splash13",
+    "object_stg18_splash14",
+    "object_stg18_splash15",
+    "object_stg18_splash16",
+    "object_stg18_splash17",
+    "object_stg18_splash18",
+    "object_stg18_splash19",
+    "object_stg18_splash20",
+    "object_stg18_splash21",
+    "object_stg18_splash22",
+    "object_stg18_splash23",
+    "object_stg18_splash24",
+    "object_stg18_splash25",
+    "object_stg18_splash26",
+    "object_stg18_splash27",
+    "object_stg18_splash28",
+    "object_stg18_splash29",
+    "object_stg18_splash30"};
 KZS_TEXTURE_NAME g_texNames[3] = {{"ts_tsubo", 0, nullptr}, {"ts_minitsubo", 0, nullptr}, {"ts_shibuki", 0, nullptr}};
 KZS_TEXTURE_LIST g_potTex = {&g_texNames[0], 1};
 KZS_TEXTURE_LIST g_smallTex = {&g_texNames[1], 1};
@@ -96,7 +128,7 @@ void stg18::TsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action != TSUBO_WHOLE || !Push(d)) return;
     kzSetTextureList(&g_potTex);
-    kzDrawMeshModel(&g_pot);
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
     kzPopMatrix();
 }
 
@@ -117,7 +149,7 @@ void stg18::MiniTsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Push(d)) return;
     kzSetTextureList(&g_smallTex);
-    kzDrawMeshModel(&g_smallPot);
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
     kzPopMatrix();
 }
 
@@ -144,6 +176,6 @@ void stg18::EffectShibukiDisplay(Task* task) {
     const s32 s = CameraCurScreen;
     if (s >= 0 && s < 4 && CameraViewPtr[s]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)CameraViewPtr[s]->ang[1]);
     kzSetTextureList(&g_splashTex);
-    DrawModelUniform(&g_splash[f], d->scale.x);
+    DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
     kzPopMatrix();
 }

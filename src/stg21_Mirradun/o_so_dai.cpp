@@ -8,11 +8,14 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -20,7 +23,10 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
+#include "src/stg21_Mirradun/stg21.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 const DaiStyle Stg21DaiStyle = {70.0f, 15.0f, {35.0f, 50.0f}, 0xFFF0C0C0u, 0xFFE08080u, 42.0f, 25.0f, 35.0f, 3, 100};
 const DaiStyle Stg23DaiStyle = {45.0f, 15.0f, {25.0f, 35.0f}, 0xFFC0C0C0u, 0xFF808080u, 41.0f, 25.0f, 30.0f, 0, 50};
@@ -44,9 +50,24 @@ ColliShape CrateShape(const DaiStyle& s, bool broken) {
 }
 const ColliShape kTarget = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The crate models, straps, remnants, base and the seven-part crash list are stage data still to
-// come: nothing is drawn and the burst throws no pieces until they come.
+// The seven-part crash list is stage data still to come: the burst throws no pieces until it
+// comes.
 CrashPart g_parts[7] = {};
+
+// The models of each stage's two crate looks from the data module: body (stage 23: the crate),
+// straps (stage 23: the overlay), broken remnant; stage 21's base; their texture lists.
+DataExportCache g_models[2][2][3], g_base, g_tex[2][2];
+const char* const kModels[2][2][3] = {
+    {{"object_stg21_dai_crate0", "object_stg21_dai_strap0", "object_stg21_dai_broken0"},
+     {"object_stg21_dai_crate1", "object_stg21_dai_strap1", "object_stg21_dai_broken1"}},
+    {{"object_stg23_dai_crate0", "object_stg23_dai_overlay0", "object_stg23_dai_remnant0"},
+     {"object_stg23_dai_crate1", "object_stg23_dai_overlay1", "object_stg23_dai_remnant1"}}};
+const char* const kTex[2][2] = {{"texlist_stg21_dai0", "texlist_stg21_dai1"},
+                                {"texlist_stg23_dai0", "texlist_stg23_dai1"}};
+enum : s32 { DAI_BODY = 0, DAI_STRAPS = 1, DAI_REMNANT = 2 };
+
+// The buffer a crate's recoloured material list is copied into.
+u32 g_materialCopy[MATERIAL_CHUNK_COPY_MAX / 4];
 
 Task** ListOf(const Task* stack) {
     return SlotAs<Task**>(stack->work16);
@@ -76,7 +97,7 @@ void Create(Task* task, const DaiStyle* style) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
     task->exec = Stg21DaiExec;
-    task->disp = Stg21DaiDraw;
+    task->disp = style == &Stg23DaiStyle ? DaiDraw : Stg21DaiDraw;
     task->dest = Stg21DaiFree;
     task->userWord = reinterpret_cast<u32>(style);
     const s32 n = DaiCountOf(d->scale.z);
@@ -236,8 +257,19 @@ void Stg21DaiExec(Task* task) {
     }
 }
 
-void Stg21DaiDraw(Task*) {
-    // The base model is stage data still to come.
+void Stg21DaiDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* base = static_cast<KZS_OBJECT*>(DataExportOnce(&g_base, "object_stg21_dai_base", "DAI"));
+    if (!base || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    // The base's node carries the stage's raise.
+    kzDrawObject(base);
+    kzPopMatrix();
+}
+
+void DaiDraw(Task*) {
+    // The stage-23 stack draws nothing itself: its crates draw themselves.
 }
 
 void Stg21DaiFree(Task* task) {
@@ -249,7 +281,7 @@ void Stg21DaiCrateInit(Task* task) {
     TaskData1* d = task->data1;
     const DaiStyle& s = StyleOf(task);
     task->exec = Stg21DaiCrateExec;
-    task->disp = Stg21DaiCrateDraw;
+    task->disp = &s == &Stg23DaiStyle ? DaiCrateDraw : Stg21DaiCrateDraw;
     task->dest = NullRoutine;
     if (!DaiCrateBroken(task)) {
         for (s32 i = 0; i < 2; i++) {
@@ -329,8 +361,68 @@ void Stg21DaiCrateBreak(Task* task) {
     SeStartAt(kSeBurst, &d->pos, nullptr, 0, 127);
 }
 
-void Stg21DaiCrateDraw(Task*) {
-    // The crate bodies, straps and remnants are stage data still to come.
+namespace {
+// The crate's look model (0 stage 21, 1 stage 23).
+KZS_CHUNK_MODEL* LookModel(const Task* crate, s32 stage, s32 which) {
+    const TaskData1* stack = crate->parent ? crate->parent->data1 : nullptr;
+    const s32 look = stack ? (s32)std::fabs(stack->scale.x) & 1 : 0;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI")));
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[stage][look][which], kModels[stage][look][which], "DAI"));
+}
+
+// The model drawn with a copy of its material list whose colours are tinted by argb (replace:
+// set to argb); drawn plainly when the list cannot be copied.
+void DrawRecoloured(KZS_CHUNK_MODEL* model, u32 argb, bool replace) {
+    if (!model) return;
+    const u32* list = static_cast<const u32*>(model->vertexChunks);
+    if (!MaterialChunkTintCopy(list, g_materialCopy, replace ? 0xFFFFFFFFu : argb)) {
+        kzDrawModel(model);
+        return;
+    }
+    if (replace) MaterialChunkColourSet(g_materialCopy, argb);
+    void* kept = model->vertexChunks;
+    model->vertexChunks = g_materialCopy;
+    kzDrawModelNode(model);
+    model->vertexChunks = kept;
+}
+
+void PlaceCrate(const TaskData1* d, f32 raise) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    kzTranslate(kzMatrixStack.current, 0.0f, raise, 0.0f);
+}
+} // namespace
+
+void Stg21DaiCrateDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const CrateWork* w = Work(task);
+    if (!w || !kzPushMatrix()) return;
+    PlaceCrate(d, w->speed[1]);
+    if (DaiCrateBroken(task)) {
+        DrawCtrlSet(0x2400);
+        DrawRecoloured(LookModel(task, 0, DAI_REMNANT), 0xFFA0A0A0u, false);
+        DrawCtrlClear(0x2400);
+    } else {
+        if (KZS_CHUNK_MODEL* body = LookModel(task, 0, DAI_BODY)) kzDrawModel(body);
+        DrawRecoloured(LookModel(task, 0, DAI_STRAPS), DaiCrateColour(task), false);
+    }
+    kzPopMatrix();
+}
+
+void DaiCrateDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const CrateWork* w = Work(task);
+    if (!w || !kzPushMatrix()) return;
+    PlaceCrate(d, w->offset[1]);
+    if (DaiCrateBroken(task)) {
+        DrawCtrlSet(0x2400);
+        DrawRecoloured(LookModel(task, 1, DAI_REMNANT), 0xFFA0A0A0u, true);
+        DrawCtrlClear(0x2400);
+    } else {
+        if (KZS_CHUNK_MODEL* body = LookModel(task, 1, DAI_BODY)) kzDrawModel(body);
+        DrawRecoloured(LookModel(task, 1, DAI_STRAPS), DaiCrateColour(task), true);
+    }
+    kzPopMatrix();
 }
 
 void Stg21DaiTargetExec(Task* task) {

@@ -37,11 +37,18 @@ void Stg21DaiCreate(Task* task);
 void DaiCreate(Task* task);
 // The stack's exec (both stages): cull, then every broken crate of 0-3 marked in the user byte.
 void Stg21DaiExec(Task* task);
+// Stage 21's stack: its base model; stage 23's stack (DaiDraw) draws nothing itself.
 void Stg21DaiDraw(Task* task);
+void DaiDraw(Task* task);
 void Stg21DaiFree(Task* task);
 void Stg21DaiCrateInit(Task* task);
 void Stg21DaiCrateExec(Task* task);
+// Stage 21's crate: raised by its spring's vertical speed; the body, then the straps tinted with
+// the crate's colour, or the remnant tinted grey. Stage 23's (DaiCrateDraw): raised by the
+// spring's vertical offset; the crate, then its overlay in the crate's colour, or the remnant in
+// grey.
 void Stg21DaiCrateDraw(Task* task);
+void DaiCrateDraw(Task* task);
 void Stg21DaiCrateBreak(Task* task);
 void Stg21DaiTargetExec(Task* task);
 

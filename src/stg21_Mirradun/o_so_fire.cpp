@@ -4,16 +4,25 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_objlight.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_models.h"
+#include "src/stage_frame.h"
+#include "src/stg21_Mirradun/stg21.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 enum : u32 { ROW_FIRE2 = 0, ROW_FIRE3 = 1, ROW_FIRE4 = 2, ROW_WALL = 3 };
@@ -36,8 +45,75 @@ const FireRow kRows[4] = {{{Sphere(20, 0, 20), {}}, 1, 40.0f},
 // The torch light: direction (replaced when added), intensity 100, ambient 0.2, a warm colour.
 const ObjLight kTorch = {{0.3f, 0.1f, 1.0f}, 100.0f, 0.2f, {1.0f, 0.75f, 0.25f}};
 
-// The fire bases, the two flames, the chimney and smoke frames and the light shaft are stage
-// data still to come: nothing is drawn until they come.
+// Each row's base model and texture list, the two flame models, the chimney's eleven and the
+// smoke's ten frames with their texture lists, and the light shaft, from the data module.
+DataExportCache g_base[4], g_baseTex[4], g_flame[2], g_chimney[11], g_chimneyTex[11], g_smoke[10], g_smokeTex[10],
+    g_shaft, g_shaftTex;
+const char* const kBase[4] = {"object_stg21_fire2", "object_stg21_fire3", "object_stg21_fire4",
+                              "object_stg21_wallfire"};
+const char* const kBaseTex[4] = {"texlist_stg21_fire2", "texlist_stg21_fire3", "texlist_stg21_fire4",
+                                 "texlist_stg21_wallfire"};
+const char* const kFlame[2] = {"object_stg21_flame_a", "object_stg21_flame_b"};
+const char* const kChimney[11] = {"object_stg21_chimney00", "object_stg21_chimney01", "object_stg21_chimney02",
+                                  "object_stg21_chimney03", "object_stg21_chimney04", "object_stg21_chimney05",
+                                  "object_stg21_chimney06", "object_stg21_chimney07", "object_stg21_chimney08",
+                                  "object_stg21_chimney09", "object_stg21_chimney10"};
+const char* const kChimneyTex[11] = {
+    "texlist_stg21_chimney00", "texlist_stg21_chimney01", "texlist_stg21_chimney02", "texlist_stg21_chimney03",
+    "texlist_stg21_chimney04", "texlist_stg21_chimney05", "texlist_stg21_chimney06", "texlist_stg21_chimney07",
+    "texlist_stg21_chimney08", "texlist_stg21_chimney09", "texlist_stg21_chimney10"};
+const char* const kSmoke[10] = {"object_stg21_smoke0", "object_stg21_smoke1", "object_stg21_smoke2",
+                                "object_stg21_smoke3", "object_stg21_smoke4", "object_stg21_smoke5",
+                                "object_stg21_smoke6", "object_stg21_smoke7", "object_stg21_smoke8",
+                                "object_stg21_smoke9"};
+const char* const kSmokeTex[10] = {"texlist_stg21_smoke0", "texlist_stg21_smoke1", "texlist_stg21_smoke2",
+                                   "texlist_stg21_smoke3", "texlist_stg21_smoke4", "texlist_stg21_smoke5",
+                                   "texlist_stg21_smoke6", "texlist_stg21_smoke7", "texlist_stg21_smoke8",
+                                   "texlist_stg21_smoke9"};
+// Per row: the flame model (0 A, 1 B), its offset before scaling and its scale (times s).
+struct FlameRow {
+    s32 model;
+    KZS_VECTOR offset;
+    f32 scale;
+};
+const FlameRow kFlames[4] = {{0, {0.0f, 36.0f, 0.0f}, 2.5f},
+                             {1, {0.0f, 35.0f, 0.0f}, 0.5f},
+                             {1, {0.0f, 7.0f, 0.0f}, 0.5f},
+                             {1, {0.0f, 5.0f, 5.0f}, 0.5f}};
+
+KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
+}
+void TexList(DataExportCache* cache, const char* name, const char* user) {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+}
+void Place(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+}
+
+// The glowing look of the flames, smoke and light shafts: constant full-alpha material, strip
+// flags forced to the blend word, chunk blend ignored.
+struct GlowState {
+    u32 flags, andMask, orMask;
+    KzColourF colour;
+};
+GlowState GlowBegin(u32 blend) {
+    const GlowState kept = {DrawCtrlFlags, StripFlagAndMask, StripFlagOrMask, ConstMaterialColour};
+    DrawCtrlFlags = (kept.flags & ~0x220u) | 0x8810u;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = blend;
+    ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    return kept;
+}
+void GlowEnd(const GlowState& kept) {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    DrawCtrlFlags = kept.flags;
+    StripFlagAndMask = kept.andMask;
+    StripFlagOrMask = kept.orMask;
+    ConstMaterialColour = kept.colour;
+}
+
 f32 SizeOf(const TaskData1* d) {
     return d->scale.x + 1.0f;
 }
@@ -104,8 +180,42 @@ void FireExec(Task* task) {
     if (++Counter(task) >= FIRE_FRAMES) Counter(task) = 0;
 }
 
-void FireDraw(Task*) {}
-void FireFlameDraw(Task*) {}
+void FireDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const u32 row = task->spare & 3u;
+    KZS_CHUNK_MODEL* base = Model(&g_base[row], kBase[row], "fire");
+    if (!base || !kzPushMatrix()) return;
+    Place(d);
+    TexList(&g_baseTex[row], kBaseTex[row], "fire");
+    DrawModelUniform(base, SizeOf(d));
+    kzPopMatrix();
+}
+
+void FireFlameDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const FlameRow& row = kFlames[task->spare & 3u];
+    KZS_CHUNK_MODEL* flame = Model(&g_flame[row.model], kFlame[row.model], "fire");
+    if (!flame) return;
+    ModelTextureNumberSet(flame, (s32)(Counter(task) & 15u));
+    if (!kzPushMatrix()) return;
+    const f32 s = SizeOf(d);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    Place(d);
+    kzScale(s, s, s);
+    kzTranslate(m, row.offset.x, row.offset.y, row.offset.z);
+    if (kzPushMatrix()) {
+        // The flame faces the viewer.
+        MatrixFaceScreen(kzMatrixStack.current);
+        StageFogSwitch(0);
+        const GlowState kept = GlowBegin(0xB00);
+        kzSetTextureList(Stage21FireTextures());
+        DrawModelUniform(flame, row.scale * s);
+        GlowEnd(kept);
+        StageFogSwitch(1);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
 
 void TorchLightCreate(Task* task) {
     TaskData1* d = task->data1;
@@ -152,8 +262,38 @@ s32 ChimneyStep(const Task* task) {
     return (s32)task->userWord;
 }
 
-void ChimneyDraw(Task*) {}
-void ChimneySmokeDraw(Task*) {}
+void ChimneyDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 f = d->action == 1 ? (s32)(Counter(task) % CHIMNEY_PUFF_STEPS) + 1 : 0;
+    KZS_CHUNK_MODEL* model = Model(&g_chimney[f], kChimney[f], "chimney");
+    if (!model || !kzPushMatrix()) return;
+    Place(d);
+    TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney");
+    DrawModelUniform(model, SizeOf(d));
+    kzPopMatrix();
+}
+
+void ChimneySmokeDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != 1) return;
+    const s32 f = (s32)(Counter(task) % CHIMNEY_PUFF_STEPS);
+    KZS_CHUNK_MODEL* smoke = Model(&g_smoke[f], kSmoke[f], "chimney");
+    if (!smoke || !kzPushMatrix()) return;
+    const f32 s = SizeOf(d);
+    Place(d);
+    kzTranslate(kzMatrixStack.current, 0.0f, 300.0f * s, 0.0f);
+    if (kzPushMatrix()) {
+        MatrixFaceScreen(kzMatrixStack.current);
+        StageFogSwitch(0);
+        const GlowState kept = GlowBegin(0xB00);
+        TexList(&g_smokeTex[f], kSmokeTex[f], "chimney");
+        DrawModelUniform(smoke, s);
+        GlowEnd(kept);
+        StageFogSwitch(1);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
 
 void LightShaftCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
@@ -163,4 +303,37 @@ void LightShaftCreate(Task* task) {
     Counter(task) = (u32)(Random01() * 65536.0f);
 }
 
-void LightShaftDraw(Task*) {}
+void LightShaftDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_CHUNK_MODEL* model = Model(&g_shaft, "object_stg21_lightshaft", "light shaft");
+    if (!model || !kzPushMatrix()) return;
+    const u32 u = Counter(task) + (u32)GameFrameCount;
+    const KZS_ANGLE a = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 64u) & 0xFFFFu)) * 910.0f);
+    const KZS_ANGLE b = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 128u) & 0xFFFFu)) * 2730.0f);
+    Place(d);
+    const KZS_ANGLE tilt = (KZS_ANGLE)((a - 6371 + 0x8000) & 0xFFFF);
+    if (tilt) kzRotateX(kzMatrixStack.current, tilt);
+    if (b) kzRotateY(kzMatrixStack.current, b);
+    const GlowState kept = GlowBegin(0xA00);
+    TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft");
+    LightShaftModelDraw(model, SizeOf(d));
+    GlowEnd(kept);
+    kzPopMatrix();
+}
+
+void LightShaftModelDraw(KZS_CHUNK_MODEL* model, f32 s) {
+    if (!model) return;
+    const f32 radius = model->radius;
+    model->radius = radius * s;
+    kzScale(s, s, s);
+    const u32* chunk = static_cast<const u32*>(model->vertexChunks);
+    if (chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE && MaterialChunkTint(0x28282828u, chunk)) {
+        void* kept = model->vertexChunks;
+        model->vertexChunks = MaterialScratch;
+        kzDrawModelNode(model);
+        model->vertexChunks = kept;
+    } else {
+        kzDrawModel(model);
+    }
+    model->radius = radius;
+}

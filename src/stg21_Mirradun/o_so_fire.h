@@ -3,6 +3,7 @@
 // near player 1; the invisible torch light "TAIMATSU" that lights the players; the chimney
 // "CHIMNEY" that puffs at random; and the swaying light shaft "LIGHT".
 #pragma once
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
@@ -35,3 +36,6 @@ s32 ChimneyStep(const Task* task);
 
 void LightShaftCreate(Task* task);
 void LightShaftDraw(Task* task);
+// The shaft's model scaled by s and drawn with its material colours tinted dark (its radius
+// scaled while it is drawn); a model without a material chunk is drawn plainly.
+void LightShaftModelDraw(KZS_CHUNK_MODEL* model, f32 s);

@@ -22,14 +22,16 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/task.h"
 
-// The fall motion and the chunk models are stage data still to come: without a motion the column
-// stays upright on its base, and the empty chunk models draw nothing.
+// The fall motion (from the data module, taken when a pillar is made; without one the column
+// stays upright on its base); the chunk models are stage data still to come: empty ones draw
+// nothing.
 KZS_MOTION* Stg21PillarFallMotion = nullptr;
 KZS_CHUNK_MODEL Stg21PillarChunkModels[5] = {};
 KZS_TEXTURE_LIST Stg21PillarChunkTex[2] = {{nullptr, 0}, {nullptr, 0}};
@@ -39,9 +41,8 @@ namespace {
 const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182.5f, 0.0f}, 24.0f, 156.0f, 0.0f,
                             0, {0, 0, 0}};
 
-// The base and column models are stage data still to come: without them nothing is drawn.
-KZS_MESH_MODEL* g_base[2] = {nullptr, nullptr};
-KZS_MESH_MODEL* g_column = nullptr;
+// The standing and broken base and the column models, and the fall motion, from the data module.
+DataExportCache g_base[2], g_column, g_fall;
 // The column's node: the fall motion poses it (with no motion it keeps this upright rest).
 KZS_OBJECT g_columnNode = {0, nullptr, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
 
@@ -122,6 +123,7 @@ void Stg21PillarCreate(Task* task) {
     task->exec = Stg21PillarExec;
     task->disp = Stg21PillarDraw;
     task->dest = DynLandRelease;
+    Stg21PillarFallMotion = static_cast<KZS_MOTION*>(DataExportOnce(&g_fall, "motion_stg21_pillar_fall", "PILLAR"));
     d->index = 255;
     const bool fallen = task->setStatus && (task->setStatus->flags & PILLAR_FALLEN_FLAG);
     d->action = fallen ? PILLAR_FALLEN : PILLAR_STANDING;
@@ -210,7 +212,10 @@ void Stg21PillarDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    DrawMeshModelPlaced(&one, &d->pos, ang, g_base[d->action == PILLAR_STANDING ? 0 : 1], 440.0f);
+    KZS_MESH_MODEL* base = static_cast<KZS_MESH_MODEL*>(
+        d->action == PILLAR_STANDING ? DataExportOnce(&g_base[0], "mesh_stg21_pillar_base", "PILLAR")
+                                     : DataExportOnce(&g_base[1], "mesh_stg21_pillar_base_broken", "PILLAR"));
+    DrawMeshModelPlaced(&one, &d->pos, ang, base, 440.0f);
     if (fallen) DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -261,7 +266,9 @@ void Stg21PillarColumnDraw(Task* task) {
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
-    DrawMeshModelPlaced(&one, &d->pos, d->ang, g_column, 440.0f);
+    DrawMeshModelPlaced(&one, &d->pos, d->ang,
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_column, "mesh_stg21_pillar_column", "PILLAR")),
+                        440.0f);
     if (fallen) DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -80,6 +80,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_pillar.h"
@@ -124,7 +125,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
     {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
     {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, Sq(2100.0f), DynamiteCreate, "DYNAMITE"},
+    {F2, 2, C, Sq(2100.0f), Stg21DynamiteCreate, "DYNAMITE"},
     {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
     {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
     {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
@@ -342,6 +343,10 @@ KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS] = {};
 const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
 
 SetObjList Stage21Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+KZS_TEXTURE_LIST* Stage21FireTextures() {
+    return &g_fireTex;
+}
 
 void Stage21Prolog() {
     CurrentMode = &g_mode;

@@ -5,18 +5,24 @@
 #include "src/BossGolemE/golem_e.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -27,10 +33,29 @@ ColliShape Box(u8 state, u32 attr, f32 cy, f32 hx, f32 hy, f32 hz, f32 cx = 0.0f
     return {0, COLLI_FORM_BOX, 0x77, state, attr, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}};
 }
 
-// The block's looks and parts lists, the stands' models are stage data still to come: nothing is
-// drawn and the bursts throw no pieces until they come.
+// The block's two parts lists are stage data still to come: the bursts throw no pieces until
+// they come.
 CrashPart g_blockParts[2][11] = {};
-KZS_CHUNK_MODEL g_blockModels[3] = {};
+
+// The models and texture lists from the data module.
+DataExportCache g_blockModel[3], g_blockTex, g_standModel[5], g_standTex[5], g_pillarModel, g_pillarTex,
+    g_cornerModel, g_cornerTex, g_matModel, g_matTex;
+const char* const kBlockNames[3] = {"object_stg23_block_whole", "object_stg23_block_cracked",
+                                    "object_stg23_block_broken"};
+const char* const kStandNames[5] = {"mesh_stg23_koteidai10", "mesh_stg23_koteidai60", "mesh_stg23_koteidai110",
+                                    "mesh_stg23_koteidai160", "mesh_stg23_koteidai210"};
+const char* const kStandTexNames[5] = {"texlist_stg23_koteidai10", "texlist_stg23_koteidai60",
+                                       "texlist_stg23_koteidai110", "texlist_stg23_koteidai160",
+                                       "texlist_stg23_koteidai210"};
+
+void TexList(DataExportCache* cache, const char* name, const char* user) {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+}
+
+// Which of the five stand heights parameter 3 chooses.
+s32 KoteidaiLook(f32 value) {
+    return (s32)std::fabs(value) % 5;
+}
 
 f32 SizeOf(const TaskData1* d) {
     return d->scale.x + 1.0f;
@@ -138,12 +163,16 @@ void StageBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action >= BLOCK_GONE || !kzPushMatrix()) return;
     Place(d, nullptr, 0.01f);
-    kzDrawModel(&g_blockModels[d->action]);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_blockModel[d->action], kBlockNames[d->action], "BLOCK"));
+    if (model) {
+        TexList(&g_blockTex, "texlist_stg23_block", "BLOCK");
+        kzDrawModel(model);
+    }
     kzPopMatrix();
 }
 
 f32 KoteidaiHeight(f32 value) {
-    return kKoteidaiHeights[(s32)std::fabs(value) % 5];
+    return kKoteidaiHeights[KoteidaiLook(value)];
 }
 
 void KoteidaiCreate(Task* task) {
@@ -157,8 +186,22 @@ void KoteidaiCreate(Task* task) {
     ColliAttach(task, &box, 1, 4);
 }
 
-void KoteidaiDraw(Task*) {
-    // The five stands and their six looks are stage data still to come.
+void KoteidaiDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 look = KoteidaiLook(d->scale.z);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_standModel[look], kStandNames[look], "KOTEIDAI"));
+    if (!model || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    Place(d, nullptr, 0.0f);
+    TexList(&g_standTex[look], kStandTexNames[look], "KOTEIDAI");
+    PointLightPick(&d->pos, model->radius);
+    const KZS_ANGLE turn[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    PointLightSwitchOn(&d->pos, turn);
+    const f32 s = SizeOf(d);
+    DrawMeshModelScaled(model, s, 1.0f, s);
+    PointLightSwitchOff();
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void Stg23PillarCreate(Task* task) {
@@ -172,8 +215,14 @@ void Stg23PillarCreate(Task* task) {
     ColliAttach(task, &box, 1, 4);
 }
 
-void Stg23PillarDraw(Task*) {
-    // The pillar model is stage data still to come.
+void Stg23PillarDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_pillarModel, "object_stg23_pillar", "PILLAR"));
+    if (!model || !kzPushMatrix()) return;
+    Place(d, nullptr, 0.0f);
+    TexList(&g_pillarTex, "texlist_stg23_pillar", "PILLAR");
+    DrawModelUniform(model, SizeOf(d));
+    kzPopMatrix();
 }
 
 void CornerCreate(Task* task) {
@@ -187,8 +236,16 @@ void CornerCreate(Task* task) {
     ColliAttach(task, boxes, 2, 4);
 }
 
-void CornerDraw(Task*) {
-    // The corner model is stage data still to come.
+void CornerDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_cornerModel, "object_stg23_corner", "CORNER"));
+    if (!model || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    Place(d, nullptr, 0.0f);
+    TexList(&g_cornerTex, "texlist_stg23_corner", "CORNER");
+    kzDrawModel(model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void MatCreate(Task* task) {
@@ -199,6 +256,16 @@ void MatCreate(Task* task) {
     task->dest = NullRoutine;
 }
 
-void MatDraw(Task*) {
-    // The mat model is stage data still to come.
+void MatDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_matModel, "object_stg23_mat", "MAT"));
+    if (!model || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    Place(d, nullptr, 0.5f);
+    TexList(&g_matTex, "texlist_stg23_mat", "MAT");
+    const f32 s = SizeOf(d);
+    const KZS_VECTOR scale = {s, 1.0f, s};
+    DrawModelScaled(&scale, model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }

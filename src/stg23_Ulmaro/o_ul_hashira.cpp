@@ -8,6 +8,10 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_blast.h"
@@ -15,21 +19,25 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/particlecore.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
+#include "src/stage_frame.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 KZS_MOTION* HashiraLandMotion = nullptr;
-KZS_OBJECT* HashiraBlockObject[2] = {nullptr, nullptr};
 
 namespace {
 enum : s32 { REST = 0, FALL = 1, SETTLE = 2 };
@@ -46,9 +54,16 @@ const ColliShape kBlockBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0
 const ColliShape kTarget = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const KZS_VECTOR kTargetPlaces[HASHIRA_TARGETS] = {{15.0f, 35.0f, 25.0f}, {-15.0f, 30.0f, 25.0f}, {10.0f, 15.0f, 25.0f}};
 
-// The block, target and mark models and the six-piece parts list are stage data still to come;
-// the solid block's land is our own block until then.
+// The six-piece parts list is stage data still to come; the solid block's land is our own block
+// until then.
 CrashPart g_parts[6] = {};
+
+// The models, the landing motion and the texture list from the data module.
+DataExportCache g_blockObject[2], g_landMotion, g_target, g_mark, g_tex;
+
+void TexList() {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA")));
+}
 const KZS_OBJECT* SolidTemplate() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
@@ -146,6 +161,7 @@ void HashiraCreate(Task* task) {
     task->disp = NullRoutine;
     task->exec = HashiraExec;
     task->dest = HashiraDestroy;
+    HashiraLandMotion = static_cast<KZS_MOTION*>(DataExportOnce(&g_landMotion, "motion_stg23_hashira_land", "HASHIRA"));
     const s32 n = HashiraCountOf(d->ang[2]);
     if (n <= 0) return;
     Task** list = static_cast<Task**>(MEM_CALLOC((u32)n, sizeof(Task*)));
@@ -286,10 +302,13 @@ f32 HashiraLandFrame(const Task* block) {
 void HashiraBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (Burst(task)) return;
-    KZS_OBJECT* object = HashiraBlockObject[HashiraBlockSolid(task) ? 1 : 0];
+    auto* object = static_cast<KZS_OBJECT*>(
+        HashiraBlockSolid(task) ? DataExportOnce(&g_blockObject[1], "object_stg23_hashira_solid", "HASHIRA")
+                                : DataExportOnce(&g_blockObject[0], "object_stg23_hashira_block", "HASHIRA"));
     if (!object || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    TexList();
     // A landing block is drawn by its animation, a resting one as it stands.
     if (HashiraLandMotion && d->scale.x != 0.0f)
         kzDrawMotion(HashiraLandMotion, object, d->scale.x);
@@ -302,6 +321,7 @@ Task* HashiraTargetCreate(const KZS_VECTOR* point, Task* block, KZS_ANGLE face, 
     Task* t = TaskSpawnChild(TASK_DATA1, HashiraTargetExec, block);
     if (!t) return nullptr;
     t->disp = HashiraTargetDraw;
+    t->disp2 = HashiraMarkDraw;
     t->dest = TargetFree;
     TaskData1* d = t->data1;
     f32 x, z;
@@ -337,6 +357,43 @@ void HashiraTargetExec(Task* task) {
     ColliEnlist(task);
 }
 
-void HashiraTargetDraw(Task*) {
-    // The target and mark models are stage data still to come.
+void HashiraTargetDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    TexList();
+    if (auto* target = static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg23_hashira_target", "HASHIRA"))) {
+        if (d->byte3) {
+            // A dying target fades from red to white.
+            const f32 k = (f32)d->byte3 / 20.0f;
+            const u32 flags = DrawCtrlFlags;
+            ConstMaterialColour = {1.0f - k + 0.5f, 1.0f, 1.0f - k, 1.0f - k};
+            DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
+            kzDrawObject(target);
+            DrawCtrlFlags = flags;
+            ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+        } else {
+            kzDrawObject(target);
+        }
+    }
+    StageFogSwitch(0);
+    if (auto* mark = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_mark, "object_stg23_hashira_mark", "HASHIRA")))
+        ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)), mark);
+    kzPopMatrix();
+    HashiraMarkDraw(task);
+    StageFogSwitch(1);
+}
+
+void HashiraMarkDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_VECTOR screen;
+    if (!WorldToScreen(&d->pos, &screen) || screen.z < 1.0f / 400.0f) return;
+    const u32 c = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, FrameBlinkFactor(8, 22, 5));
+    const KzColourF kept = ConstMaterialColour;
+    ConstMaterialColour = {(f32)(c >> 24) / 255.0f, (f32)((c >> 16) & 0xFF) / 255.0f, (f32)((c >> 8) & 0xFF) / 255.0f,
+                           (f32)(c & 0xFF) / 255.0f};
+    const KzRect box = {screen.x - 15.0f, screen.y - 15.0f, screen.x + 15.0f, screen.y + 15.0f};
+    kzDrawBox2D(&box, screen.z);
+    ConstMaterialColour = kept;
 }

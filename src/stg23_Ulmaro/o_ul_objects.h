@@ -58,12 +58,11 @@ void MatCreate(Task* task);
 void MatDraw(Task* task);
 
 // ---- HASHIRA ----
-// A block's landing animation: the motion and the block's node tree it poses (stage data; null:
-// the frame still counts and the block draws nothing). The frame (the block's scale x, 0 = none)
+// A block's landing animation: the motion (from the data module, taken when a column is made;
+// null: the frame still counts and the block is drawn standing). The frame (the block's scale x, 0 = none)
 // starts at 1 when the block begins to fall, runs up to 36 while it falls, is 36 at the impact,
 // then runs on to the motion's end, where it stops at 0.
 extern KZS_MOTION* HashiraLandMotion;
-extern KZS_OBJECT* HashiraBlockObject[2]; // breakable, solid
 enum : s32 { HASHIRA_IMPACT_FRAME = 36 };
 f32 HashiraLandFrame(const Task* block);
 void HashiraCreate(Task* task);
@@ -75,7 +74,11 @@ void HashiraBlockDraw(Task* task);
 void HashiraBlockBurst(Task* task);
 Task* HashiraTargetCreate(const KZS_VECTOR* point, Task* block, KZS_ANGLE face, s32 index);
 void HashiraTargetExec(Task* task);
+// The target (fading from red while it dies), its blinking mark model without fog, then the
+// screen mark.
 void HashiraTargetDraw(Task* task);
+// A 30 x 30 blinking box on the screen over the target, when it lies in front within 400.
+void HashiraMarkDraw(Task* task);
 // The column's block count and block j; whether block j is solid.
 s32 HashiraBlockCount(const Task* column);
 Task* HashiraBlock(const Task* column, s32 j);

@@ -5,29 +5,59 @@
 #include "src/BossGolemE/golem_e.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr u8 kNone = 255;
 enum : s32 { WALL_WHOLE = 0, WALL_CRACKED = 1, WALL_BROKEN = 2, WALL_GONE = 3 };
 
-// The looks and parts lists are stage data still to come: nothing is drawn and the bursts throw
-// no pieces until they come. The wall's land is our own block until then.
+// The parts lists are stage data still to come: the bursts throw no pieces until they come. The
+// wall's land is our own block until then.
 CrashPart g_potParts[2][5] = {};
 CrashPart g_wallParts[2][9] = {};
-KZS_CHUNK_MODEL g_fence[2] = {};
+
+// The two looks of each object, their texture lists and the wall's four models a look (whole,
+// cracked, broken, foot), from the data module.
+DataExportCache g_weed[2], g_weedTex[2], g_fence[2], g_fenceTex[2], g_pot[2], g_potTex[2], g_wall[2][4], g_wallTex[2];
+const char* const kWeed[2] = {"object_stg23_weed0", "object_stg23_weed1"};
+const char* const kWeedTex[2] = {"texlist_stg23_weed0", "texlist_stg23_weed1"};
+const char* const kFence[2] = {"object_stg23_fence0", "object_stg23_fence1"};
+const char* const kFenceTex[2] = {"texlist_stg23_fence0", "texlist_stg23_fence1"};
+const char* const kPot[2] = {"object_stg23_tsubo0", "object_stg23_tsubo1"};
+const char* const kPotTex[2] = {"texlist_stg23_tsubo0", "texlist_stg23_tsubo1"};
+const char* const kWall[2][4] = {
+    {"object_stg23_wall0_whole", "object_stg23_wall0_cracked", "object_stg23_wall0_broken", "object_stg23_wall0_foot"},
+    {"object_stg23_wall1_whole", "object_stg23_wall1_cracked", "object_stg23_wall1_broken", "object_stg23_wall1_foot"}};
+const char* const kWallTex[2] = {"texlist_stg23_wall0", "texlist_stg23_wall1"};
+
+KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
+}
+void TexList(DataExportCache* cache, const char* name, const char* user) {
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+}
+// At the position raised by raise, turned by the facing.
+void Place(const TaskData1* d, f32 raise) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + raise, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+}
 
 const KZS_OBJECT* WallTemplate() {
     static ComObjBlock block;
@@ -75,8 +105,19 @@ void WeedCreate(Task* task) {
     task->dest = NullRoutine;
 }
 
-void WeedDraw(Task*) {
-    // The two weed looks are stage data still to come.
+void WeedDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const u32 look = Look(d->scale.z);
+    KZS_CHUNK_MODEL* model = Model(&g_weed[look], kWeed[look], "WEED");
+    if (!model || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+    kzRotateX(m, (KZS_ANGLE)d->ang[0]);
+    kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    TexList(&g_weedTex[look], kWeedTex[look], "WEED");
+    DrawModelUniform(model, d->scale.x + 1.0f);
+    kzPopMatrix();
 }
 
 s32 FenceSegments(f32 param) {
@@ -112,16 +153,19 @@ void Stg23FenceCreate(Task* task) {
 void Stg23FenceDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 n = FenceSegments(d->scale.y);
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    const s32 look = d->ang[2] & 1;
+    KZS_CHUNK_MODEL* model = Model(&g_fence[look], kFence[look], "FENCE");
+    if (!model || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    Place(d, 0.0f);
+    TexList(&g_fenceTex[look], kFenceTex[look], "FENCE");
     const f32 step = n > 0 ? 50.0f : -50.0f;
     const s32 count = n == 0 ? 1 : std::abs(n);
-    KZS_CHUNK_MODEL* model = &g_fence[d->ang[2] & 1];
     for (s32 i = 0; i < count; i++) {
         kzDrawModel(model);
         kzTranslate(kzMatrixStack.current, step, 0.0f, 0.0f);
     }
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 
@@ -158,8 +202,16 @@ void TsuboBurst(Task* task) {
     task->exec = TaskRelease;
 }
 
-void TsuboDraw(Task*) {
-    // The two pot looks are stage data still to come.
+void TsuboDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != 0) return;
+    const u32 look = Look(d->scale.z);
+    KZS_CHUNK_MODEL* model = Model(&g_pot[look], kPot[look], "TSUBO");
+    if (!model || !kzPushMatrix()) return;
+    Place(d, 0.01f);
+    TexList(&g_potTex[look], kPotTex[look], "TSUBO");
+    kzDrawModel(model);
+    kzPopMatrix();
 }
 
 void Stg23WallCreate(Task* task) {
@@ -226,6 +278,15 @@ void WallCollapse(Task* task) {
     SeStartAt(0x03, &d->pos, nullptr, 0, 127);
 }
 
-void Stg23WallDraw(Task*) {
-    // The wall's whole, cracked, broken and foot models are stage data still to come.
+void Stg23WallDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const u32 look = Look(d->scale.z);
+    if (!kzPushMatrix()) return;
+    Place(d, 0.01f);
+    TexList(&g_wallTex[look], kWallTex[look], "WALL");
+    if (d->action < WALL_GONE) {
+        if (KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL")) kzDrawModel(model);
+    }
+    if (KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL")) kzDrawModel(foot);
+    kzPopMatrix();
 }

@@ -192,10 +192,11 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     KZS_KEY_ANGLE3 keys[2] = {{0, {0, 0, 0}}, {159, {0x3000, 0, 0}}};
     uintptr_t table[2] = {(uintptr_t)keys, 2};
     KZS_MOTION fall = {table, 160, KZMOT_ANGLES, 1};
-    Stg21PillarFallMotion = &fall;
     u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
     for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {words, nullptr, {0, 0, 0}, 0.0f};
     Play();
+    // Lent after the pillar took the data module's motion (none here) at its creation.
+    Stg21PillarFallMotion = &fall;
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG21   ", 8) == 0);
     for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
     Task* stick = Placed(stg21::TYPE_DYNAMITE);

@@ -1,0 +1,150 @@
+// Stage 21's dynamite stick (see o_so_dynamite.h).
+#include "src/stg21_Mirradun/o_so_dynamite.h"
+
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+namespace {
+constexpr const char* kFile = "o_so_dynamite";
+const ColliShape kShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+
+// The stick, its fuse (whose node offset is the marker point) and their texture list.
+DataExportCache g_stick, g_fuse, g_tex;
+
+KZS_OBJECT* Fuse() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_fuse, "object_stg21_dynamite_fuse", "DYNAMITE"));
+}
+
+// Touched this frame by a player's explosive shot.
+bool ShotTouched(const Task* t) {
+    const ColliInfo* info = t->data1->colli;
+    if (!info || !(info->flags & COLLI_HIT)) return false;
+    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
+        const Task* other = info->hits[i].other;
+        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
+    }
+    return false;
+}
+} // namespace
+
+void Stg21DynamiteCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    DynamiteRegister(task);
+    if (ComObjCull(task)) return;
+    void* block = MemCallocG(1, 12, kFile, 362);
+    if (!block) return;
+    task->work56 = static_cast<TaskWork56*>(block);
+    task->exec = Stg21DynamiteExec;
+    task->disp = Stg21DynamiteDraw;
+    task->disp2 = DynamiteMarkDraw;
+    task->dest = Stg21DynamiteFree;
+    if (ColliAttach(task, &kShape, 1, 2)) ColliCalcRadius(task);
+    EnemyWorkNew(task);
+}
+
+void Stg21DynamiteExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    if (d->byte3 > 0) {
+        if (d->byte3 > DYNAMITE_FADE) {
+            if (task->setStatus)
+                SetObjectRetireNoRespawn(task);
+            else
+                task->exec = TaskRelease;
+            return;
+        }
+        d->byte3++;
+        return;
+    }
+    const EnemyWork* ew = EnemyWorkOf(task);
+    const s32 holder = ew ? ew->holder : 255;
+    if (!(((d->status & 0x4) && (holder == 0 || holder == 1)) || ShotTouched(task))) {
+        ColliEnlist(task);
+        return;
+    }
+    d->action = 1;
+    d->byte3 = 1;
+    ScoreAdd(100);
+    ExplosionAdd(&d->pos, 100.0f);
+    CreateExplosion(&d->pos, 6);
+    SeStart(SE_DYNAMITE_BLAST, nullptr, 0, 0);
+    DynamiteUnregister(task);
+}
+
+void Stg21DynamiteDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* stick = static_cast<KZS_OBJECT*>(DataExportOnce(&g_stick, "object_stg21_dynamite", "DYNAMITE"));
+    if (!stick || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+    kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    kzRotateX(m, (KZS_ANGLE)(d->ang[0] & 0xFF00));
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg21_dynamite", "DYNAMITE")));
+    if (d->byte3) {
+        // Exploding: a constant colour from red-white to black over the fade.
+        const f32 f = 1.0f - (f32)d->byte3 / 20.0f;
+        const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        const KzColourF kept = ConstMaterialColour;
+        ConstMaterialColour = {f + 0.5f, 1.0f, f, f};
+        DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
+        StripFlagAndMask = 0xFF;
+        StripFlagOrMask = 0x900;
+        kzDrawObject(stick);
+        DrawCtrlFlags = flags;
+        StripFlagAndMask = andMask;
+        StripFlagOrMask = orMask;
+        ConstMaterialColour = kept;
+    } else {
+        kzDrawObject(stick);
+    }
+    if (KZS_OBJECT* fuse = Fuse()) {
+        kzTranslate(m, fuse->pos[0], fuse->pos[1], fuse->pos[2]);
+        ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)),
+                        static_cast<KZS_CHUNK_MODEL*>(fuse->model));
+    }
+    kzPopMatrix();
+}
+
+void DynamiteMarkDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_OBJECT* fuse = Fuse();
+    if (!fuse) return;
+    const KZS_VECTOR at = {d->pos.x + fuse->pos[0], d->pos.y + fuse->pos[1], d->pos.z + fuse->pos[2]};
+    KZS_VECTOR screen;
+    if (!WorldToScreen(&at, &screen) || !(screen.z > 1.0f / 600.0f)) return;
+    const u32 c = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, FrameBlinkFactor(8, 22, 5));
+    const KzColourF kept = ConstMaterialColour;
+    ConstMaterialColour = {(f32)(c >> 24) / 255.0f, (f32)((c >> 16) & 0xFF) / 255.0f, (f32)((c >> 8) & 0xFF) / 255.0f,
+                           (f32)(c & 0xFF) / 255.0f};
+    const KzRect box = {screen.x - 15.0f, screen.y - 15.0f, screen.x + 15.0f, screen.y + 15.0f};
+    kzDrawBox2D(&box, screen.z);
+    ConstMaterialColour = kept;
+}
+
+void Stg21DynamiteFree(Task* task) {
+    EnemyTaskDestructor(task);
+    SeStopOwner(task);
+    if (task->work56) {
+        MemFreeG(task->work56, kFile, 395);
+        task->work56 = nullptr;
+    }
+}

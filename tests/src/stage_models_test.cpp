@@ -1,0 +1,148 @@
+// The displays of stage objects on the recording device: each fetches its models, motions and texture lists from the data
+// module by name; without the data module each draws nothing and names what it misses once.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/set.h"
+#include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg14_highway/o_hw_ironbar.h"
+#include "src/stg14_highway/o_rh_fan.h"
+#include "src/stg14_highway/o_rh_palisk.h"
+#include "src/stg14_highway/o_rh_scenery.h"
+#include "src/stg16_Koruna/stg16.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg18_Teskara/o_ts_plants.h"
+#include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_dynamite.h"
+#include "src/stg21_Mirradun/o_so_fire.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+// One display under test: how its task is made and put into the state that draws, and the
+// export names it looks up in that state before it finds one missing.
+struct DisplayCase {
+    const char* what;
+    u8 flags;
+    TaskRoutine create;
+    std::function<void(Task*)> arrange;
+    std::vector<const char*> names;
+};
+
+constexpr u8 D1 = TASK_DATA1;
+
+// The bar caught and swinging inside its release window.
+void Swinging(Task* t) {
+    BarWork* w = SwingBarWorkOf(t);
+    ASSERT_NE(w, nullptr);
+    t->data1->action = BAR_SWING;
+    w->flightFrames = 20;
+    w->swingSpeed = 4.0f;
+    w->launchAngle = 0x8000;
+    w->swingAngle = 0x8000 - 0x6000; // 0x6000 before the launch angle: inside the window
+}
+
+const std::vector<DisplayCase>& Cases() {
+    static const std::vector<DisplayCase> cases = {
+        {"IRONBAR", D1, stg14::IronBarCreate, Swinging, {"mesh_stg14_ironbar_guide"}},
+        {"PALISK", D1, PaliskCreate, [](Task* t) { t->data1->index = 3; },
+         {"mesh_stg14_palisk_lamp0", "mesh_stg14_palisk_lamp1", "mesh_stg14_palisk_lamp2", "mesh_stg14_palisk_lamp3",
+          "mesh_stg14_palisk_lamp4", "mesh_stg14_palisk_lamp5"}},
+        {"FUN", D1, Stg14FanCreate, nullptr, {"mesh_stg14_fan_body"}},
+        {"AIRSHIP", D1, AirshipCreate, [](Task* t) { t->data1->scale.x = 2.0f; }, {"meshobject_stg14_airship_large"}},
+        {"KOTEIDAI", D1, KoteidaiCreate, [](Task* t) { t->data1->scale.z = 7.0f; },
+         {"mesh_stg23_koteidai110"}},
+        {"PILLAR", D1, Stg23PillarCreate, nullptr, {"object_stg23_pillar"}},
+        {"CORNER", D1, CornerCreate, nullptr, {"object_stg23_corner"}},
+        {"MAT", D1, MatCreate, nullptr, {"object_stg23_mat"}},
+        {"BLOCK", D1, StageBlockCreate, [](Task* t) { t->data1->action = 1; },
+         {"object_stg23_block_cracked"}},
+        {"WEED", D1, WeedCreate, [](Task* t) { t->data1->scale.z = 1.0f; },
+         {"object_stg23_weed1"}},
+        {"TSUBO", D1, TsuboCreate, nullptr, {"object_stg23_tsubo0"}},
+        {"FENCE", D1, Stg23FenceCreate, [](Task* t) { t->data1->scale.y = 3.0f; },
+         {"object_stg23_fence0"}},
+        {"FIRE2", D1, Fire2Create, nullptr, {"object_stg21_fire2", "object_stg21_flame_a"}},
+        {"CHIMNEY", D1, ChimneyCreate, [](Task* t) { t->data1->action = 1; },
+         {"object_stg21_chimney01", "object_stg21_smoke0"}},
+        {"LIGHT", D1, LightShaftCreate, nullptr, {"object_stg21_lightshaft"}},
+        {"DYNAMITE", D1, Stg21DynamiteCreate, nullptr,
+         {"object_stg21_dynamite", "object_stg21_dynamite_fuse"}},
+        {"DAI", D1, Stg21DaiCreate, nullptr, {"object_stg21_dai_base"}},
+        {"SASA", D1, stg18::SasaCreate, [](Task* t) { t->userWord = 1; },
+         {"texlist_stg18_sasa0", "object_stg18_sasa0"}},
+        {"PLANT2", D1, stg18::Plant2Create, nullptr,
+         {"object_stg18_plant2"}},
+    };
+    return cases;
+}
+
+class StageObjectDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        GameModeInit();
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        DataLibraryUnload();
+        GameShutdown();
+        gpu.reset();
+    }
+    // Makes the case's task in front of the viewer, never culled, and arranges it.
+    Task* Make(const DisplayCase& c) {
+        Task* t = TaskSpawn(c.flags, 2, c.create, c.what);
+        if (!t) return nullptr;
+        status = {};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->pos = {0.0f, -20.0f, -120.0f};
+        c.create(t);
+        if (c.arrange) c.arrange(t);
+        return t;
+    }
+    // Runs every display slot the task installed at the identity view, then the late draws.
+    void Display(Task* t) {
+        kzInitMatrixStack();
+        for (TaskRoutine r : {t->disp, t->disp2, t->disp3})
+            if (r) r(t);
+        LateDrawFlush();
+    }
+
+    std::unique_ptr<GpuFixture> gpu;
+    ResourceFolder res;
+    SetStatus status{};
+};
+
+// Without the data module every display runs, draws nothing, and names each missing model,
+// motion or texture list once however often it runs.
+TEST_F(StageObjectDraw, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnce) {
+    for (const DisplayCase& c : Cases()) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_NE(t->disp, nullptr) << c.what;
+        plat::DebugCaptureStart();
+        const size_t before = gpu->gpu.draws.size();
+        for (int i = 0; i < 3; i++)
+            Display(t);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        for (const char* name : c.names)
+            EXPECT_EQ(Occurrences(log, std::string("\"") + name + "\""), 1u) << c.what << " " << name;
+        TaskRelease(t);
+    }
+}
+} // namespace
