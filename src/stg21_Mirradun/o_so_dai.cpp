@@ -375,7 +375,9 @@ KZS_CHUNK_MODEL* LookModel(const Task* crate, s32 stage, s32 which) {
 void DrawRecoloured(KZS_CHUNK_MODEL* model, u32 argb, bool replace) {
     if (!model) return;
     const u32* list = static_cast<const u32*>(model->vertexChunks);
-    if (!MaterialChunkTintCopy(list, g_materialCopy, replace ? 0xFFFFFFFFu : argb)) {
+    // A model whose chunk list does not start with a material list has no colours to change.
+    if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
+        !MaterialChunkTintCopy(list, g_materialCopy, replace ? 0xFFFFFFFFu : argb)) {
         kzDrawModel(model);
         return;
     }
