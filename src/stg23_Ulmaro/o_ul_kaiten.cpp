@@ -12,15 +12,17 @@
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
+#include "src/datalib.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
 
 namespace {
-// The drum and the six stand looks are stage data still to come; the land is our own until then:
-// a drum-sized block and a flat disc-sized slab.
-KZS_MESH_MODEL* g_drum = nullptr;
-KZS_MESH_MODEL* g_stands[6] = {};
+// The drum's and the stands' land models are stage data still to come: a drum-sized block and a
+// flat disc-sized slab. The drum and the six stand looks are drawn from the data module.
+DataExportCache g_drum, g_stands[6];
+const char* const kStands[6] = {"mesh_stg23_kaiten_stand0", "mesh_stg23_kaiten_stand1", "mesh_stg23_kaiten_stand2",
+                                "mesh_stg23_kaiten_stand3", "mesh_stg23_kaiten_stand4", "mesh_stg23_kaiten_stand5"};
 const f32 kStandRadius[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
 
 const KZS_OBJECT* DrumTemplate() {
@@ -178,7 +180,8 @@ void Stg23KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->timer, Heading(d), 0};
-    DrawMeshModelPlaced(&one, &d->pos, ang, g_drum, 71.0f);
+    DrawMeshModelPlaced(&one, &d->pos, ang,
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drum, "mesh_stg23_kaiten_drum", "KAITEN")), 71.0f);
 }
 
 void Stg23UgokidaiCreate(Task* task) {
@@ -218,5 +221,7 @@ void Stg23UgokidaiDraw(Task* task) {
     const KZS_VECTOR scale = {s, 1.0f, s};
     const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
     const u32 look = (u32)(d->ang[2] & 0xFF) % 6;
-    DrawMeshModelPlaced(&scale, &d->pos, ang, g_stands[look], kStandRadius[look]);
+    DrawMeshModelPlaced(&scale, &d->pos, ang,
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stands[look], kStands[look], "KAITEN")),
+                        kStandRadius[look]);
 }
