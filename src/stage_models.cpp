@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/datalib.h"
 
 void* StageObjectModel(DataExportCache* cache, const char* name, const char* user) {
@@ -19,4 +20,26 @@ void StageShapeTreeDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_O
     kzSetMotion(motion, frame);
     kzSetMotion2(shape, frame);
     kzDrawShapeTree(0, tree);
+}
+
+s32 StagePartsFromTree(CrashPart* parts, s32 count, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* tex) {
+    if (!parts || count <= 0) return 0;
+    enum { DEPTH = 64 };
+    const KZS_OBJECT* pending[DEPTH];
+    s32 top = 0, n = 0;
+    if (tree) pending[top++] = tree;
+    while (top > 0 && n < count) {
+        const KZS_OBJECT* node = pending[--top];
+        if (node->model)
+            parts[n++] = {tex,
+                          node->model,
+                          {node->pos[0], node->pos[1], node->pos[2]},
+                          {node->ang[0], node->ang[1], node->ang[2]}};
+        //! A tree deeper or wider than the walk's 64 pending nodes gives fewer pieces.
+        if (node->sibling && top < DEPTH) pending[top++] = node->sibling;
+        if (node->child && top < DEPTH) pending[top++] = node->child;
+    }
+    for (s32 i = n; i < count; i++)
+        parts[i] = {};
+    return n;
 }

@@ -50,9 +50,10 @@ ColliShape CrateShape(const DaiStyle& s, bool broken) {
 }
 const ColliShape kTarget = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The seven-part crash list is stage data still to come: the burst throws no pieces until it
-// comes.
+// The seven-part crash list of each stage's crates, made from the data module's piece trees.
 CrashPart g_parts[7] = {};
+DataExportCache g_pieces[2];
+const char* const kPieces[2] = {"object_stg21_dai_pieces", "object_stg23_dai_pieces"};
 
 // The models of each stage's two crate looks from the data module: body (stage 23: the crate),
 // straps (stage 23: the overlay), broken remnant; stage 21's base; their texture lists.
@@ -349,7 +350,15 @@ void Stg21DaiCrateBreak(Task* task) {
     const DaiStyle& s = StyleOf(task);
     const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 26.0f, d->pos.z, nullptr);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + s.crashY, d->pos.z};
-    if (g_parts[0].model) CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, 7, 1.2f, 0.6f, nullptr, ground, 0x70);
+    // Stage 23's crates throw their pieces with the two factors the other way round.
+    const s32 stage = &s == &Stg23DaiStyle ? 1 : 0;
+    const TaskData1* stack = task->parent ? task->parent->data1 : nullptr;
+    const s32 look = stack ? (s32)std::fabs(stack->scale.x) & 1 : 0;
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI"));
+    const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
+    if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, tex))
+        CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, n, stage ? 0.6f : 1.2f, stage ? 1.2f : 0.6f, nullptr,
+                            ground, 0x70);
     const KZS_VECTOR spark = {d->pos.x, d->pos.y + s.sparkY, d->pos.z};
     const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
     SparkSpawn(&spark, &still, 24.0f);

@@ -33,9 +33,10 @@ ColliShape Box(u8 state, u32 attr, f32 cy, f32 hx, f32 hy, f32 hz, f32 cx = 0.0f
     return {0, COLLI_FORM_BOX, 0x77, state, attr, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}};
 }
 
-// The block's two parts lists are stage data still to come: the bursts throw no pieces until
-// they come.
+// The block's two parts lists (8 and 11 pieces), made from the data module's piece trees.
 CrashPart g_blockParts[2][11] = {};
+DataExportCache g_blockPieces[2];
+const char* const kBlockPieces[2] = {"object_stg23_block_pieces0", "object_stg23_block_pieces1"};
 
 // The models and texture lists from the data module.
 DataExportCache g_blockModel[3], g_blockTex, g_standModel[5], g_standTex[5], g_pillarModel, g_pillarTex,
@@ -75,11 +76,15 @@ bool Struck(Task* task) {
 
 void Burst(Task* task, s32 list, s32 count) {
     TaskData1* d = task->data1;
-    if (!g_blockParts[list][0].model) return;
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_blockTex, "texlist_stg23_block", "BLOCK"));
+    const auto* pieces =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_blockPieces[list], kBlockPieces[list], "BLOCK"));
+    const s32 n = StagePartsFromTree(g_blockParts[list], count, pieces, tex);
+    if (n == 0) return;
     const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
-    CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_blockParts[list], count, 0.7f, 0.35f, &up, ground, 0x50);
+    CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_blockParts[list], n, 0.7f, 0.35f, &up, ground, 0x50);
 }
 
 void Step(Task* task, s32 next, s32 list, s32 count, SeId sound) {

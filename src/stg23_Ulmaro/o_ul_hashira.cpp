@@ -54,9 +54,10 @@ const ColliShape kBlockBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0
 const ColliShape kTarget = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const KZS_VECTOR kTargetPlaces[HASHIRA_TARGETS] = {{15.0f, 35.0f, 25.0f}, {-15.0f, 30.0f, 25.0f}, {10.0f, 15.0f, 25.0f}};
 
-// The six-piece parts list is stage data still to come; the solid block's land is our own block
-// until then.
+// The six-piece parts list, made from the data module's piece tree; the solid block's land model
+// is stage data still to come: our own block until then.
 CrashPart g_parts[6] = {};
+DataExportCache g_pieces;
 
 // The models, the landing motion and the texture list from the data module.
 DataExportCache g_blockObject[2], g_landMotion, g_target, g_mark, g_tex;
@@ -285,10 +286,13 @@ void HashiraBlockExec(Task* task) {
 
 void HashiraBlockBurst(Task* task) {
     const TaskData1* d = task->data1;
-    if (g_parts[0].model) {
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA"));
+    const auto* pieces =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg23_hashira_pieces", "HASHIRA"));
+    if (const s32 n = StagePartsFromTree(g_parts, 6, pieces, tex)) {
         const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
         const KZS_VECTOR at = {d->pos.x, d->pos.y + 15.0f, d->pos.z};
-        CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, 6, 1.0f, 0.5f, nullptr, ground, 0x50);
+        CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, n, 1.0f, 0.5f, nullptr, ground, 0x50);
     }
     const KZS_ANGLE face = (KZS_ANGLE)(d->ang[1] + ((d->ang[0] & 3) << 14));
     const KZS_VECTOR at = {d->pos.x + kzSin(face) * 15.0f, d->pos.y + 25.0f, d->pos.z + kzCos(face) * 15.0f};

@@ -28,10 +28,13 @@ namespace {
 constexpr u8 kNone = 255;
 enum : s32 { WALL_WHOLE = 0, WALL_CRACKED = 1, WALL_BROKEN = 2, WALL_GONE = 3 };
 
-// The parts lists are stage data still to come: the bursts throw no pieces until they come. The
-// wall's land is our own block until then.
+// The parts lists of each look, made from the data module's piece trees. The wall's land model
+// is stage data still to come: our own block until then.
 CrashPart g_potParts[2][5] = {};
 CrashPart g_wallParts[2][9] = {};
+DataExportCache g_potPieces[2], g_wallPieces[2];
+const char* const kPotPieces[2] = {"object_stg23_tsubo0_pieces", "object_stg23_tsubo1_pieces"};
+const char* const kWallPieces[2] = {"object_stg23_wall0_pieces", "object_stg23_wall1_pieces"};
 
 // The two looks of each object, their texture lists and the wall's four models a look (whole,
 // cracked, broken, foot), from the data module.
@@ -84,7 +87,7 @@ bool Struck(Task* task, bool dust) {
 
 void Burst(Task* task, const CrashPart* parts, s32 count) {
     TaskData1* d = task->data1;
-    if (!parts[0].model) return;
+    if (count <= 0) return;
     const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
     const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
     CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], parts, count, 1.0f, 0.5f, &up, ground, 0x50);
@@ -195,7 +198,10 @@ void TsuboExec(Task* task) {
 
 void TsuboBurst(Task* task) {
     TaskData1* d = task->data1;
-    Burst(task, g_potParts[Look(d->scale.z)], 5);
+    const u32 look = Look(d->scale.z);
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potTex[look], kPotTex[look], "TSUBO"));
+    const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_potPieces[look], kPotPieces[look], "TSUBO"));
+    Burst(task, g_potParts[look], StagePartsFromTree(g_potParts[look], 5, pieces, tex));
     SeStartAt(0x01, &d->pos, nullptr, 0, 127);
     if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
     d->action = 1;
@@ -274,7 +280,10 @@ void Stg23WallExec(Task* task) {
 
 void WallCollapse(Task* task) {
     const TaskData1* d = task->data1;
-    Burst(task, g_wallParts[Look(d->scale.z)], 9);
+    const u32 look = Look(d->scale.z);
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wallTex[look], kWallTex[look], "WALL"));
+    const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_wallPieces[look], kWallPieces[look], "WALL"));
+    Burst(task, g_wallParts[look], StagePartsFromTree(g_wallParts[look], 9, pieces, tex));
     SeStartAt(0x03, &d->pos, nullptr, 0, 127);
 }
 

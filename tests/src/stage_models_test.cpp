@@ -1,5 +1,5 @@
-// The displays of stage objects on the recording device: each fetches its models, motions and texture lists from the data
-// module by name; without the data module each draws nothing and names what it misses once.
+// The displays of stage objects on the recording device: each fetches its models, motions and texture lists
+// from the data module by name; without the data module each draws nothing and names what it misses once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +12,9 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_fan.h"
@@ -58,34 +60,53 @@ void Swinging(Task* t) {
 const std::vector<DisplayCase>& Cases() {
     static const std::vector<DisplayCase> cases = {
         {"IRONBAR", D1, stg14::IronBarCreate, Swinging, {"mesh_stg14_ironbar_guide"}},
-        {"PALISK", D1, PaliskCreate, [](Task* t) { t->data1->index = 3; },
-         {"mesh_stg14_palisk_lamp0", "mesh_stg14_palisk_lamp1", "mesh_stg14_palisk_lamp2", "mesh_stg14_palisk_lamp3",
-          "mesh_stg14_palisk_lamp4", "mesh_stg14_palisk_lamp5"}},
+        {"PALISK",
+         D1,
+         PaliskCreate,
+         [](Task* t) { t->data1->index = 3; },
+         {"mesh_stg14_palisk_lamp0", "mesh_stg14_palisk_lamp1", "mesh_stg14_palisk_lamp2",
+          "mesh_stg14_palisk_lamp3", "mesh_stg14_palisk_lamp4", "mesh_stg14_palisk_lamp5"}},
         {"FUN", D1, Stg14FanCreate, nullptr, {"mesh_stg14_fan_body"}},
-        {"AIRSHIP", D1, AirshipCreate, [](Task* t) { t->data1->scale.x = 2.0f; }, {"meshobject_stg14_airship_large"}},
-        {"KOTEIDAI", D1, KoteidaiCreate, [](Task* t) { t->data1->scale.z = 7.0f; },
+        {"AIRSHIP",
+         D1,
+         AirshipCreate,
+         [](Task* t) { t->data1->scale.x = 2.0f; },
+         {"meshobject_stg14_airship_large"}},
+        {"KOTEIDAI",
+         D1,
+         KoteidaiCreate,
+         [](Task* t) { t->data1->scale.z = 7.0f; },
          {"mesh_stg23_koteidai110"}},
         {"PILLAR", D1, Stg23PillarCreate, nullptr, {"object_stg23_pillar"}},
         {"CORNER", D1, CornerCreate, nullptr, {"object_stg23_corner"}},
         {"MAT", D1, MatCreate, nullptr, {"object_stg23_mat"}},
-        {"BLOCK", D1, StageBlockCreate, [](Task* t) { t->data1->action = 1; },
+        {"BLOCK",
+         D1,
+         StageBlockCreate,
+         [](Task* t) { t->data1->action = 1; },
          {"object_stg23_block_cracked"}},
-        {"WEED", D1, WeedCreate, [](Task* t) { t->data1->scale.z = 1.0f; },
-         {"object_stg23_weed1"}},
+        {"WEED", D1, WeedCreate, [](Task* t) { t->data1->scale.z = 1.0f; }, {"object_stg23_weed1"}},
         {"TSUBO", D1, TsuboCreate, nullptr, {"object_stg23_tsubo0"}},
-        {"FENCE", D1, Stg23FenceCreate, [](Task* t) { t->data1->scale.y = 3.0f; },
-         {"object_stg23_fence0"}},
+        {"FENCE", D1, Stg23FenceCreate, [](Task* t) { t->data1->scale.y = 3.0f; }, {"object_stg23_fence0"}},
         {"FIRE2", D1, Fire2Create, nullptr, {"object_stg21_fire2", "object_stg21_flame_a"}},
-        {"CHIMNEY", D1, ChimneyCreate, [](Task* t) { t->data1->action = 1; },
+        {"CHIMNEY",
+         D1,
+         ChimneyCreate,
+         [](Task* t) { t->data1->action = 1; },
          {"object_stg21_chimney01", "object_stg21_smoke0"}},
         {"LIGHT", D1, LightShaftCreate, nullptr, {"object_stg21_lightshaft"}},
-        {"DYNAMITE", D1, Stg21DynamiteCreate, nullptr,
+        {"DYNAMITE",
+         D1,
+         Stg21DynamiteCreate,
+         nullptr,
          {"object_stg21_dynamite", "object_stg21_dynamite_fuse"}},
         {"DAI", D1, Stg21DaiCreate, nullptr, {"object_stg21_dai_base"}},
-        {"SASA", D1, stg18::SasaCreate, [](Task* t) { t->userWord = 1; },
+        {"SASA",
+         D1,
+         stg18::SasaCreate,
+         [](Task* t) { t->userWord = 1; },
          {"texlist_stg18_sasa0", "object_stg18_sasa0"}},
-        {"PLANT2", D1, stg18::Plant2Create, nullptr,
-         {"object_stg18_plant2"}},
+        {"PLANT2", D1, stg18::Plant2Create, nullptr, {"object_stg18_plant2"}},
     };
     return cases;
 }
@@ -144,5 +165,42 @@ TEST_F(StageObjectDraw, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnc
             EXPECT_EQ(Occurrences(log, std::string("\"") + name + "\""), 1u) << c.what << " " << name;
         TaskRelease(t);
     }
+}
+
+// A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without
+// a model give none; a short list takes the first pieces; the rest of the list is cleared.
+TEST(StagePartsFromTree, PiecesInTreeOrderUpToTheListAndTheRestCleared) {
+    KZS_CHUNK_MODEL m[4] = {};
+    KZS_OBJECT leaf = {0, &m[2], {3.0f, 0, 0}, {0, 0, 0x300}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT empty = {0, nullptr, {9.0f, 0, 0}, {0, 0, 0}, {1, 1, 1}, &leaf, nullptr, 0};
+    KZS_OBJECT second = {0, &m[1], {2.0f, 0, 0}, {0x200, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT last = {0, &m[3], {4.0f, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT root = {0, &m[0], {1.0f, 0, 0}, {0, 0x100, 0}, {1, 1, 1}, &second, &last, 0};
+    second.sibling = &empty;
+    KZS_TEXTURE_LIST tex = {nullptr, 0};
+    struct Case {
+        s32 count;
+        std::vector<const void*> models;
+    };
+    for (const Case& c : {Case{6, {&m[0], &m[1], &m[2], &m[3]}}, Case{2, {&m[0], &m[1]}}}) {
+        CrashPart parts[6];
+        for (CrashPart& p : parts)
+            p = {&tex, &tex, {7.0f, 7.0f, 7.0f}, {7, 7, 7}};
+        ASSERT_EQ(StagePartsFromTree(parts, c.count, &root, &tex), (s32)c.models.size()) << c.count;
+        for (size_t i = 0; i < c.models.size(); i++) {
+            EXPECT_EQ(parts[i].model, c.models[i]) << i;
+            EXPECT_EQ(parts[i].texList, &tex);
+            EXPECT_EQ(parts[i].offset.x, (f32)(i + 1));
+        }
+        EXPECT_EQ(parts[1].ang[0], 0x200);
+        for (s32 i = (s32)c.models.size(); i < c.count; i++)
+            EXPECT_EQ(parts[i].model, nullptr) << i;
+        if (c.count < 6) {
+            EXPECT_EQ(parts[c.count].model, &tex); // past the list: untouched
+        }
+    }
+    CrashPart none[2] = {{&tex, &tex, {}, {}}, {&tex, &tex, {}, {}}};
+    EXPECT_EQ(StagePartsFromTree(none, 2, nullptr, &tex), 0);
+    EXPECT_EQ(none[0].model, nullptr);
 }
 } // namespace
