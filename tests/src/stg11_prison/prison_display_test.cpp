@@ -1,0 +1,144 @@
+// The prison stages' objects drawn on the recording device with the data module's shapes: each
+// display draws its models (a table per stage), and a shutter's panel turns see-through in front
+// of the player.
+#include <map>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/stg11_prison/o_rn_shelt.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+using Draws = std::map<uint32_t, int>;
+
+struct DisplayCase {
+    u16 type;         // object-list index of the stage
+    const char* name; // for the failure message
+    Draws draws;      // the draw log by vertex count
+};
+
+// The shapes draw as one strip each (box 34 vertices, flat sprite 10); a mesh drawn in a colour
+// (LateDrawModelParam) draws its quads one by one (box 6 x 4, sprite 2 x 4). Object-list indices,
+// and what each display draws with the player between the eye and the object.
+const DisplayCase kStage11[] = {
+    {58, "SHELTH", {{34, 4}}}, // frame, panel, extra part, lamp
+    {57, "SHELTV", {{34, 4}}},
+    {73, "LSHELTH", {{34, 2}}}, // frame, panel
+    {74, "LSHELTV", {{34, 2}}},
+    {70, "RMISSILE", {{34, 4}}}, // silo, lamp, gadget, and the body out of the silo (waiting)
+    {56, "ELV", {{34, 3}}},      // car, two doors
+    {61, "BRIDGE", {{34, 1}}},
+    {65, "MLIFT", {{34, 2}}},         // base, pad
+    {66, "TANK", {{34, 1}, {4, 6}}},  // body, top in its warning colour
+    {64, "CAM", {{34, 2}}},           // mount, head
+    {63, "FLUO", {{4, 12}}},          // housing and tube, each greyed
+    {62, "SIREN", {{34, 1}, {10, 1}}}, // housing, beam late drawn
+    {68, "SIGNA", {{10, 1}, {4, 2}}},  // body, blinking lamp
+    {67, "MECHA", {{34, 1}, {4, 6}}},
+    {69, "BOMBE", {{34, 1}}},
+    {75, "SGOAL", {{34, 1}}},
+    {60, "FENCES", {{34, 1}}},
+    {59, "FENCEL", {{34, 1}}},
+    {91, "PANEL", {{34, 1}}}};
+const DisplayCase kStage9[] = {
+    {76, "CAGEB", {{34, 2}}}, // frame, panel
+    {77, "CAGEC", {{34, 2}}},
+    {75, "CAGE", {{34, 2}}},
+    {74, "CAGED", {{34, 1}}}, // panel only
+    {62, "FENCES", {{34, 1}}},
+    {61, "FENCEL", {{34, 1}}},
+    {92, "ROLL", {{34, 2}}}, // frame, roller
+    {71, "PANEL", {{34, 1}}},
+    {72, "SEARCHLIGHT", {{10, 3}}}, // base, head, beam late drawn
+    {65, "FLUO", {{4, 12}}},
+    {64, "SIREN", {{34, 1}, {10, 1}}}, // body, light late drawn
+    {70, "SIGNA", {{10, 1}, {4, 2}}},
+    {69, "MECHA", {{34, 1}, {4, 6}}},
+    {60, "ELV", {{34, 3}}},
+    {63, "BRIDGE", {{34, 1}}},
+    {67, "MLIFT", {{34, 2}}},
+    {78, "WALL", {{34, 2}}}}; // frame, panel
+
+class PrisonDisplay : public ObjectStage {
+  protected:
+    void TearDown() override {
+        ObjectStage::TearDown();
+        gpu.reset();
+    }
+    // Every object of the table, side by side ahead of the player.
+    void StartAll(const DisplayCase* cases, size_t n) {
+        gpu = std::make_unique<GpuFixture>();
+        std::vector<StageFixtureSetObject> objects;
+        for (size_t i = 0; i < n; i++)
+            objects.push_back({cases[i].type, {0, 0, 0}, {(f32)i * 12.0f - 100.0f, kObjectGround, 200.0f}, {0, 0, 0}});
+        Start(objects);
+        Frame();
+    }
+    // The draw log of one display call (the late draw list flushed after it), by vertex count;
+    // the eye 60 in front of the object looking at it along -z, the player 30 in front of it.
+    Draws DrawsOf(Task* t) {
+        const KZS_VECTOR at = t->data1->pos;
+        Put(0, {at.x, at.y, at.z + 30.0f});
+        const size_t before = gpu->gpu.draws.size();
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -at.x, -at.y - 5.0f, -at.z - 60.0f);
+        t->disp(t);
+        LateDrawFlush();
+        return gpu->VertexCountsSince(before, 1, 1000);
+    }
+    void ExpectDraws(const DisplayCase* cases, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            Task* t = Placed((s32)i);
+            ASSERT_NE(t, nullptr) << cases[i].name;
+            ASSERT_NE(t->disp, nullptr) << cases[i].name;
+            EXPECT_EQ(DrawsOf(t), cases[i].draws) << cases[i].name;
+        }
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+class PrisonDisplay11 : public PrisonDisplay {
+  protected:
+    void SetUp() override { playStage = 11; }
+};
+class PrisonDisplay9 : public PrisonDisplay {
+  protected:
+    void SetUp() override { playStage = 9; }
+};
+
+TEST_F(PrisonDisplay11, EveryObjectDrawsItsModels) {
+    StartAll(kStage11, std::size(kStage11));
+    ExpectDraws(kStage11, std::size(kStage11));
+}
+
+TEST_F(PrisonDisplay9, EveryObjectDrawsItsModels) {
+    StartAll(kStage9, std::size(kStage9));
+    ExpectDraws(kStage9, std::size(kStage9));
+}
+
+// A shutter whose panel is nearer to the eye than the player shows its frame and the panel alone
+// (see-through); a broken one its frame alone.
+TEST_F(PrisonDisplay11, ShutterPanelSeeThroughAndBroken) {
+    StartAll(kStage11, 1);
+    Task* t = Placed(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DrawsOf(t), (Draws{{34, 4}}));
+    Put(0, {t->data1->pos.x, t->data1->pos.y, t->data1->pos.z - 30.0f}); // behind the panel
+    const size_t before = gpu->gpu.draws.size();
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 5.0f, -t->data1->pos.z - 60.0f);
+    t->disp(t);
+    EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (Draws{{34, 2}}));
+    t->data1->action = SHUTTER_BROKEN;
+    EXPECT_EQ(DrawsOf(t), (Draws{{34, 1}}));
+}
+
+} // namespace
