@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/play_counters.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/set.h"
 #include "src/stage_models.h"
@@ -165,6 +167,82 @@ TEST_F(StageObjectDraw, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnc
             EXPECT_EQ(Occurrences(log, std::string("\"") + name + "\""), 1u) << c.what << " " << name;
         TaskRelease(t);
     }
+}
+
+// With the data module's shapes, every display of the table draws.
+class StageObjectShapes : public StageObjectDraw {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        StageFixtureWrite(res, stage);
+        GameModeInit();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        StageObjectDraw::TearDown();
+        VertexBatchBufferFree();
+    }
+    // The vertex bytes of every draw since first, one after another.
+    std::vector<uint8_t> VerticesSince(size_t first) const {
+        std::vector<uint8_t> out;
+        for (size_t i = first; i < gpu->gpu.draws.size(); i++)
+            out.insert(out.end(), gpu->gpu.draws[i].vertices.begin(), gpu->gpu.draws[i].vertices.end());
+        return out;
+    }
+    StageFixture stage;
+};
+
+TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
+    for (const DisplayCase& c : Cases()) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// A rustling plant is posed by its shape motion at its rustle frame, and the canyon's whirlwinds
+// at the game frame modulo 79 (turning 384 a frame): the shapes' vertices change from one frame to
+// the next and come back after whole cycles.
+TEST_F(StageObjectShapes, ShapeMotionStepsFrameByFrame) {
+    const DisplayCase* sasa = nullptr;
+    for (const DisplayCase& c : Cases())
+        if (std::string(c.what) == "SASA") sasa = &c;
+    ASSERT_NE(sasa, nullptr);
+    Task* plant = Make(*sasa);
+    ASSERT_NE(plant, nullptr);
+    auto plantAt = [&](u32 frame) {
+        plant->userWord = frame;
+        const size_t before = gpu->gpu.draws.size();
+        Display(plant);
+        return VerticesSince(before);
+    };
+    const std::vector<uint8_t> p3 = plantAt(3), p4 = plantAt(4);
+    ASSERT_FALSE(p3.empty());
+    EXPECT_NE(p3, p4);
+    EXPECT_EQ(plantAt(3), p3);
+
+    Task* bg = TaskSpawn(D1, 1, NullRoutine, "BgExec");
+    ASSERT_NE(bg, nullptr);
+    auto whirlAt = [&](s32 n) {
+        GameFrameCount = n;
+        const size_t before = gpu->gpu.draws.size();
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -200.0f, -255.0f, -120.0f); // the lower whirlwind ahead
+        Stg16BgWhirlwinds(bg);
+        return VerticesSince(before);
+    };
+    const std::vector<uint8_t> w10 = whirlAt(10), w11 = whirlAt(11);
+    ASSERT_FALSE(w10.empty());
+    EXPECT_NE(w10, w11);
+    // 79 x 512 frames: a whole number of motion cycles and of turns (384 a frame).
+    EXPECT_EQ(whirlAt(10 + 79 * 512), w10);
+    EXPECT_NE(whirlAt(10 + 65536), w10); // whole turns, but not whole motion cycles
+    GameFrameCount = 0;
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without
