@@ -9,6 +9,8 @@
 
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_flash.h"
@@ -73,6 +75,15 @@ void FlashAt(const KZS_VECTOR* point, f32 size, s32 kind, f32 value) {
 void SplashCreate(const KZS_VECTOR* point, f32 size, f32 strength) {
     SplashBurstCreate(point, nullptr, size, strength);
 }
+// The common glow model, scaled by size at the current matrix, in the colour.
+DataExportCache g_glowModel;
+void GlowDraw(f32 size, u32 colour) {
+    auto* glow = static_cast<KZS_OBJECT*>(DataExportOnce(&g_glowModel, "object_glow", "glow"));
+    if (!glow || !kzPushMatrix()) return;
+    kzScale(size, size, size);
+    ObjectDrawColour(glow, colour);
+    kzPopMatrix();
+}
 
 // One slot: its global (viewed as a word), its default (null: none).
 struct HookSlot {
@@ -110,7 +121,7 @@ HookSlot Slot(s32 i) {
     case STAGE_HOOK_SPLASH:
         return {Cell(&PlayerSplashHook), Word(SplashCreate)};
     case STAGE_HOOK_GLOW:
-        return {Cell(&GlowDrawHook), nullptr};
+        return {Cell(&GlowDrawHook), Word(GlowDraw)};
     case STAGE_HOOK_STAND_MOTION:
         return {Cell(&SpecialIdleHook), nullptr};
     default:

@@ -75,7 +75,7 @@ struct KZS_MOTION;
 //   7 RippleHook         (point, vector, scale)        default WaterRippleCreate
 //   8 StageHitHook       (point, size, kind, value)    default: a flash burst
 //   9 PlayerSplashHook   (point, size, strength)       default: a splash burst (+ its textures)
-//  10 GlowDrawHook       (size, colour)                no default (the glow sprite is not known)
+//  10 GlowDrawHook       (size, colour)                default: the common glow model, scaled
 //  11 SpecialIdleHook    ()                            no default (a stage sets its own; also
 //                                                      called the stand-motion hook)
 enum StageHookSlot : s32 {
@@ -105,9 +105,10 @@ enum : u32 {
     STAGE_HOOKS_WALKER = 1u << STAGE_HOOK_GLOW,
 };
 
-// The glow slot is kept here (the others are declared beside their callers). Nothing calls it:
-// the walkers' body display draws no glow sprite, and the slot's default is known only by name,
-// so the slot stays empty.
+// The glow slot is kept here (the others are declared beside their callers). Its default draws the
+// common glow model ("object_glow") scaled by the size at the current matrix, in the colour
+// (translucent below alpha 255). No display of this program calls it yet: the walkers' body
+// display draws no glow.
 extern void (*GlowDrawHook)(f32 size, u32 colour);
 
 // Each slot of the set: its default when the slot is empty (installing the splash slot also

@@ -73,7 +73,7 @@ TEST_F(StageFrameTest, HookSlotsKeepForeignRoutinesAndClearOnlyTheirDefaults) {
         {STAGE_HOOK_RIPPLE, Cell(&RippleHook), true},
         {STAGE_HOOK_FLASH, Cell(&StageHitHook), true},
         {STAGE_HOOK_SPLASH, Cell(&PlayerSplashHook), true},
-        {STAGE_HOOK_GLOW, Cell(&GlowDrawHook), false},
+        {STAGE_HOOK_GLOW, Cell(&GlowDrawHook), true},
         {STAGE_HOOK_STAND_MOTION, Cell(&SpecialIdleHook), false},
     };
     void* const foreign = reinterpret_cast<void*>(&OtherRoutine);

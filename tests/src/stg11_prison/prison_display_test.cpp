@@ -10,6 +10,7 @@
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/stage_frame.h"
 #include "src/stg11_prison/o_rn_shelt.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -139,6 +140,27 @@ TEST_F(PrisonDisplay11, ShutterPanelSeeThroughAndBroken) {
     EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (Draws{{34, 2}}));
     t->data1->action = SHUTTER_BROKEN;
     EXPECT_EQ(DrawsOf(t), (Draws{{34, 1}}));
+}
+
+// The stage installs the glow slot's default: the common glow model drawn at the current matrix,
+// scaled by the size (a flat sprite of 10 vertices).
+TEST_F(PrisonDisplay11, GlowSlotDrawsTheGlowModel) {
+    StartAll(kStage11, 1);
+    ASSERT_TRUE(StageHookIsDefault(STAGE_HOOK_GLOW));
+    auto glowAt = [&](f32 size) {
+        const size_t before = gpu->gpu.draws.size();
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+        GlowDrawHook(size, 0x80FFC040u);
+        LateDrawFlush();
+        return before;
+    };
+    const size_t one = glowAt(1.0f);
+    ASSERT_EQ(gpu->VertexCountsSince(one, 1, 1000), (Draws{{10, 1}}));
+    const std::vector<uint8_t> small = gpu->gpu.draws[one].vertices;
+    const size_t two = glowAt(2.0f);
+    ASSERT_EQ(gpu->VertexCountsSince(two, 1, 1000), (Draws{{10, 1}}));
+    EXPECT_NE(gpu->gpu.draws[two].vertices, small);
 }
 
 } // namespace
