@@ -8,7 +8,9 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/stage_models.h"
 #include "src/play_counters.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
@@ -18,10 +20,9 @@
 #include "src/utility.h"
 
 namespace {
-// Model, texture list and land template (stage data: the block stands in for the land model;
-// the display model is empty).
-KZS_CHUNK_MODEL g_hammerModel = {nullptr, nullptr, {0.0f, 25.0f, 0.0f}, 50.0f};
-KZS_TEXTURE_LIST g_hammerTex = {nullptr, 0};
+// The display model and its texture list come from the data module; the block stands in for the
+// land model.
+DataExportCache g_hammerModel, g_hammerTex;
 
 const ComObjBlock& Block() {
     static ComObjBlock block;
@@ -126,13 +127,14 @@ void HammerExec(Task* task) {
 void HammerDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_hammerModel, "object_stg13_hammer", "HAMMER"));
     DrawCtrlSet(0x2400);
-    if (g_hammerModel.vertexChunks && kzPushMatrix()) {
+    if (model && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + HammerOffset(task), d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);
         kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-        kzSetTextureList(&g_hammerTex);
-        kzDrawModel(&g_hammerModel);
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_hammerTex, "texlist_stg13_hammer", "HAMMER")));
+        kzDrawModel(model);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

@@ -13,6 +13,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/particlecore.h"
@@ -33,8 +34,8 @@ constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0x77, 0x00, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 1.0f, 3.0f,
                               0x4000, {0, 0, 0}};
 
-// The streak drawn in the launch window (stage data: empty until the stage's model exists).
-KZS_MESH_MODEL g_streakModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 30.0f};
+// The streak drawn in the launch window, from the data module.
+DataExportCache g_streakModel;
 
 // Per screen: the flying point and the flight ratio the bar camera follows.
 KZS_VECTOR g_flyPoint[2];
@@ -376,7 +377,8 @@ void SwingBarDisplay(Task* task) {
     if (!InWindow(w, &dd)) return;
     const f32 a = w->swingSpeed < 0.0f ? (f32)dd : (f32)(43690 - dd);
     const f32 b = 1.0f - a / 21845.0f;
-    if (b < 0.0f || !kzPushMatrix()) return;
+    auto* streak = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_streakModel, "mesh_stg13_ironbar_streak", "IRONBAR"));
+    if (b < 0.0f || !streak || !kzPushMatrix()) return;
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, b);
     KzFogEnable = 0;
     kzUpdateFog();
@@ -384,7 +386,7 @@ void SwingBarDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1] - 0x4000);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -w->gripOffset);
     kzRotateZ(kzMatrixStack.current, w->swingSpeed < 0.0f ? w->launchAngle : w->launchAngle - 0x5555);
-    LateDrawModelParam(&g_streakModel, colour);
+    LateDrawModelParam(streak, colour);
     kzPopMatrix();
     KzFogEnable = 1;
     kzUpdateFog();

@@ -17,6 +17,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/set.h"
 #include "src/stage_models.h"
+#include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_fan.h"
@@ -62,6 +63,8 @@ void Swinging(Task* t) {
 const std::vector<DisplayCase>& Cases() {
     static const std::vector<DisplayCase> cases = {
         {"IRONBAR", D1, stg14::IronBarCreate, Swinging, {"mesh_stg14_ironbar_guide"}},
+        {"IRONBAR13", D1, SwingBarCreate, Swinging, {"mesh_stg13_ironbar_streak"}},
+        {"HAMMER13", D1, HammerCreate, nullptr, {"object_stg13_hammer"}},
         {"PALISK",
          D1,
          PaliskCreate,
