@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -16,24 +17,27 @@
 #include "src/task.h"
 
 namespace {
-// Models (stage data: empty records until the stage's models exist). The arrow sign's first
-// three children are its lamps.
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_lampModel = MESH(0.0f, 10.0f);
-KZS_MESH_MODEL g_arrowModel = MESH(40.0f, 60.0f);
-KZS_MESH_MODEL g_panelModel = MESH(100.0f, 200.0f);
-#undef MESH
-KZS_OBJECT g_lamp2 = {0, &g_lampModel, {20.0f, 60.0f, 2.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_lamp1 = {0, &g_lampModel, {0.0f, 60.0f, 2.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_lamp2, 0};
-KZS_OBJECT g_lamp0 = {0, &g_lampModel, {-20.0f, 60.0f, 2.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_lamp1, 0};
-KZS_OBJECT g_arrowObject = {0, &g_arrowModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_lamp0, nullptr, 0};
-KZS_OBJECT g_panelObject = {0, &g_panelModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_TEXTURE_LIST g_panelTex = {nullptr, 0};
+// The variants; their models and the panel's texture list come from the data module when an
+// object is made (null where the data has none: nothing is drawn). The arrow sign's first three
+// children are its lamps.
+SceneryVariant g_arrowVariants[1] = {{0, nullptr, nullptr, nullptr, 0, ArrowSignDisplay, nullptr, nullptr}};
+SceneryVariant g_panelVariants[1] = {{1, nullptr, nullptr, nullptr, 0, BackPanelDisplay, nullptr, nullptr}};
+const SceneryTable kArrowTable = {g_arrowVariants, 1};
+const SceneryTable kPanelTable = {g_panelVariants, 1};
+DataExportCache g_arrowObject, g_panelObject, g_panelTex;
 
-const SceneryVariant kArrowVariants[1] = {{0, nullptr, &g_arrowObject, nullptr, 0, ArrowSignDisplay, nullptr, nullptr}};
-const SceneryVariant kPanelVariants[1] = {{1, &g_panelTex, &g_panelObject, nullptr, 0, BackPanelDisplay, nullptr, nullptr}};
-const SceneryTable kArrowTable = {kArrowVariants, 1};
-const SceneryTable kPanelTable = {kPanelVariants, 1};
+const SceneryTable* ArrowTable() {
+    g_arrowVariants[0].object =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_arrowObject, "meshobject_stg13_arrowsign", "SARROW"));
+    return &kArrowTable;
+}
+const SceneryTable* PanelTable() {
+    g_panelVariants[0].object =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_panelObject, "meshobject_stg13_backpanel", "TRBACK"));
+    g_panelVariants[0].texList =
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_panelTex, "texlist_stg13_backpanel", "TRBACK"));
+    return &kPanelTable;
+}
 
 const SceneryTable* TableOf(const Task* task) {
     return SlotAs<const SceneryTable*>(task->work64);
@@ -87,11 +91,11 @@ void Frame(const TaskData1* d, const KZS_MATRIX* own) {
 static_assert(sizeof(void*) == sizeof(u32), "the matrix pointer is kept in the task's last word");
 
 void ArrowSignCreate(Task* task) {
-    Create(task, &kArrowTable);
+    Create(task, ArrowTable());
 }
 
 void BackPanelCreate(Task* task) {
-    Create(task, &kPanelTable);
+    Create(task, PanelTable());
 }
 
 void SceneryExec(Task* task) {

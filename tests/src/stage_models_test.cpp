@@ -19,6 +19,7 @@
 #include "src/stage_models.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_palisk.h"
@@ -65,6 +66,15 @@ const std::vector<DisplayCase>& Cases() {
         {"IRONBAR", D1, stg14::IronBarCreate, Swinging, {"mesh_stg14_ironbar_guide"}},
         {"IRONBAR13", D1, SwingBarCreate, Swinging, {"mesh_stg13_ironbar_streak"}},
         {"HAMMER13", D1, HammerCreate, nullptr, {"object_stg13_hammer"}},
+        {"SARROW", D1, ArrowSignCreate, nullptr, {}}, // looked up when made
+        {"TRBACK",
+         D1,
+         BackPanelCreate,
+         [](Task* t) {
+             t->data1->scale.y = 2.0f;
+             t->data1->scale.z = 3.0f;
+         },
+         {}},
         {"PALISK",
          D1,
          PaliskCreate,
