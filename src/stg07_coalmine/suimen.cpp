@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -274,8 +276,152 @@ void WaterSurfaceExec(Task* task) {
     }
 }
 
-void WaterSurfaceDisplay(Task*) {
-    // The sheet models are stage data still to come: nothing is drawn.
+namespace {
+// The two water sheets: chunk models rewritten in place before each draw (vertex positions and
+// colours, strip texture coordinates, texture number). A vertex carries a position and an ARGB
+// colour (vertex chunk 35); the strips (chunk 65) read texture coordinates in 1/255 units.
+constexpr u32 kSheetRim = 0xDCB2B2B2u;   // alpha 220, grey 178
+constexpr u32 kSheetPatch = 0xA0B2B2B2u; // the patch centre: alpha 160, grey 178
+constexpr s32 kSheetMaxVerts = 11;
+constexpr s32 kSheetMaxWords = 128;
+
+struct SheetStrip {
+    u8 count;
+    u8 index[5];
+};
+// The cut-out sheet: the rectangle's corners 0-3 (-x +z, -x -z, +x +z, +x -z) joined to the
+// patch's ring 4-9 in four bands, and the patch a fan of six triangles about vertex 10 (two
+// strips of three triangles).
+constexpr SheetStrip kCutoutStrips[] = {{4, {0, 4, 2, 9}},    {5, {9, 2, 7, 3, 5}}, {4, {3, 5, 1, 6}},
+                                        {5, {6, 1, 8, 0, 4}}, {5, {9, 7, 10, 5, 6}}, {5, {6, 8, 10, 4, 9}}};
+constexpr SheetStrip kQuadStrips[] = {{4, {0, 1, 2, 3}}};
+
+struct Sheet {
+    u32 vertexWords[2 + kSheetMaxVerts * 4 + 1];
+    u16 polygonWords[kSheetMaxWords];
+    KZS_CHUNK_MODEL model;
+};
+Sheet g_cutout;
+Sheet g_quad;
+
+// Writes the sheet's lists for its vertices (x, z at y 0) and strips; the texture number steps
+// through the surface animation (entries 15-28) with the game frame.
+void SheetWrite(Sheet& s, const f32 (*xz)[2], s32 count, u32 lastColour, const SheetStrip* strips, s32 stripCount,
+                f32 radius) {
+    u32* v = s.vertexWords;
+    *v++ = ((1u + (u32)count * 4u) << 16) | 35u;
+    *v++ = (u32)count << 16;
+    for (s32 i = 0; i < count; i++) {
+        const f32 p[3] = {xz[i][0], 0.0f, xz[i][1]};
+        std::memcpy(v, p, 12);
+        v[3] = i == count - 1 ? lastColour : kSheetRim;
+        v += 4;
+    }
+    *v = 0xFFu;
+    u16* w = s.polygonWords;
+    const u16 keep = (u16)(w[1] & 0xC000u);
+    *w++ = 8; // texture
+    *w++ = (u16)(keep | (15 + GameFrameCount % 14));
+    *w++ = 17; // diffuse material, white
+    *w++ = 2;
+    *w++ = 0xFFFF;
+    *w++ = 0xFFFF;
+    *w++ = 65; // strips with texture coordinates
+    u16* size = w++;
+    u16* body = w;
+    *w++ = (u16)stripCount;
+    for (s32 k = 0; k < stripCount; k++) {
+        *w++ = strips[k].count;
+        for (s32 j = 0; j < strips[k].count; j++) {
+            const f32* q = xz[strips[k].index[j]];
+            *w++ = strips[k].index[j];
+            *w++ = (u16)(s16)((q[0] + 270.0f) * 4.7407408f);
+            *w++ = (u16)(s16)(255.0f - (q[1] + 270.0f) * 4.7407408f);
+        }
+    }
+    *size = (u16)(w - body);
+    *w = 0x00FF;
+    s.model = {s.vertexWords, s.polygonWords, {0.0f, 0.0f, 0.0f}, radius};
+}
+
+void SheetCorners(f32 (*xz)[2], f32 hx, f32 hz) {
+    xz[0][0] = -hx, xz[0][1] = hz;
+    xz[1][0] = -hx, xz[1][1] = -hz;
+    xz[2][0] = hx, xz[2][1] = hz;
+    xz[3][0] = hx, xz[3][1] = -hz;
+}
+
+f32 Clamp(f32 v, f32 h) {
+    return v < -h ? -h : v > h ? h : v;
+}
+
+f32 SheetRadius(f32 hx, f32 hz) {
+    return std::sqrt(hx * hx + hz * hz) + 50.0f;
+}
+} // namespace
+
+void WaterSheetDrawQuad(f32 hx, f32 hz) {
+    f32 xz[4][2];
+    SheetCorners(xz, hx, hz);
+    SheetWrite(g_quad, xz, 4, kSheetRim, kQuadStrips, 1, SheetRadius(hx, hz));
+    kzSetTextureList(&SuimenWaterTex);
+    kzDrawModel(&g_quad.model);
+}
+
+void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 hx, f32 hz) {
+    if (!local) {
+        WaterSheetDrawQuad(hx, hz);
+        return;
+    }
+    f32 xz[kSheetMaxVerts][2];
+    SheetCorners(xz, hx, hz);
+    f32 r = 25.0f - std::fabs(local->y) * 0.5f;
+    if (r <= 0.0f) r = 0.0f;
+    static const s32 kRingVertex[6] = {7, 9, 4, 8, 6, 5};
+    for (s32 k = 0; k < 6; k++) {
+        const KZS_ANGLE a = (KZS_ANGLE)(0x4000 - k * 0x2AAA);
+        xz[kRingVertex[k]][0] = Clamp(local->x + r * kzSin(a), hx);
+        xz[kRingVertex[k]][1] = Clamp(local->z + r * kzCos(a), hz);
+    }
+    xz[10][0] = Clamp(local->x, hx);
+    xz[10][1] = Clamp(local->z, hz);
+    SheetWrite(g_cutout, xz, kSheetMaxVerts, kSheetPatch, kCutoutStrips, (s32)std::size(kCutoutStrips),
+               SheetRadius(hx, hz));
+    kzSetTextureList(&SuimenWaterTex);
+    kzDrawModel(&g_cutout.model);
+}
+
+void WaterSurfaceDisplay(Task* task) {
+    if (ScreenHidden() || !PlayerData1Tbl[0]) return;
+    const WaterSurfaceRecord* rec = reinterpret_cast<const WaterSurfaceRecord*>(task->work64);
+    const CameraView* v = View();
+    if (!rec || !v) return;
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    DrawCtrlFlags = (flags & ~0x220u) | 0x8810u;
+    KzChunkBlendBits = 0x2500u; // source alpha, inverse source alpha
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0xB00; // ignore light, ignore specular, use alpha
+    KzChunkStateDirty |= 8u;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    KZS_VECTOR c;
+    f32 hx, hz;
+    WaterSurfaceBounds(*rec, &c, &hx, &hz);
+    if (c.y <= v->pos.y && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
+        if (task->data1->action == 0) {
+            const TaskData1* p =
+                CameraCurScreen >= 0 && CameraCurScreen < 4 ? PlayerData1Tbl[CameraCurScreen] : nullptr;
+            KZS_VECTOR local;
+            if (p) local = {p->pos.x - c.x, p->pos.y - c.y, p->pos.z - c.z};
+            WaterSheetDrawCutout(p ? &local : nullptr, hx, hz);
+        } else {
+            WaterSheetDrawQuad(hx, hz);
+        }
+        kzPopMatrix();
+    }
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
 }
 
 void WaterSurfaceDestruct(Task* task) {

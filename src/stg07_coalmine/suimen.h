@@ -58,6 +58,11 @@ void WaterSurfaceBounds(const WaterSurfaceRecord& rec, KZS_VECTOR* centre, f32* 
 Task* WaterSurfaceCreate(Task* manager, const WaterSurfaceRecord& rec);
 void WaterSurfaceExec(Task* task);
 void WaterSurfaceDisplay(Task* task);
+// The two sheets, drawn at the current matrix with the water texture list: the sheet with a clear
+// patch about the point (local to the rectangle's centre; a patch of radius 25 - |y| / 2, none
+// beyond 50 above or below; a null point draws the plain sheet), and the plain sheet.
+void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 halfX, f32 halfZ);
+void WaterSheetDrawQuad(f32 halfX, f32 halfZ);
 void WaterSurfaceDestruct(Task* task);
 
 // The debris field.
