@@ -10,10 +10,12 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 
 namespace {
@@ -30,9 +32,9 @@ const ColliShape kDrumShape[1] = {
 const ColliShape kShedShape[1] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0x20, 0x400, {0.0f, 10.0f, 0.0f}, 15.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 
-// The models and their pieces are stage data still to come: empty models, pieces without a model.
-KZS_CHUNK_MODEL g_drumModel = {nullptr, nullptr, {0.0f, 9.0f, 0.0f}, 10.0f};
-KZS_CHUNK_MODEL g_shedModel = {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 15.0f};
+// The models from the data module, and the parts lists made from its piece trees (6 and 15
+// pieces).
+DataExportCache g_drumModel, g_shedModel, g_drumPieces, g_shedPieces;
 CrashPart g_drumParts[6] = {};
 CrashPart g_shedParts[15] = {};
 
@@ -66,21 +68,25 @@ void Breaking(Task* task, bool drum) {
     if (d->byte3 == 2) {
         if (!drum) ComObjSePlay(6, &d->pos);
         const KZS_VECTOR v = {0.0f, drum ? 0.5f : 0.3f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], drum ? g_drumParts : g_shedParts, drum ? 6 : 15, 0.9f, 0.5f, &v,
-                            d->pos.y - 10000.0f, 0);
+        const auto* pieces = static_cast<const KZS_OBJECT*>(
+            drum ? DataExportOnce(&g_drumPieces, "object_stg05_drum_pieces", "DRMCN")
+                 : DataExportOnce(&g_shedPieces, "object_stg05_shed_pieces", "PPSHED"));
+        CrashPart* parts = drum ? g_drumParts : g_shedParts;
+        if (const s32 n = StagePartsFromTree(parts, drum ? 6 : 15, pieces, drum ? &g_drumTex : &g_shedTex))
+            CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
     }
     if (drum) ScoreAdd(DRUM_POINTS);
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
 }
 
-void Draw(Task* task, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
+void Draw(Task* task, KZS_TEXTURE_LIST* tex, void* model) {
     const TaskData1* d = task->data1;
     kzSetTextureList(tex);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (model->vertexChunks) kzDrawModel(model);
+    if (model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
     kzPopMatrix();
 }
 } // namespace
@@ -148,11 +154,11 @@ void ShedExec(Task* task) {
 }
 
 void DrumDisplay(Task* task) {
-    Draw(task, &g_drumTex, &g_drumModel);
+    Draw(task, &g_drumTex, StageObjectModel(&g_drumModel, "object_stg05_drum", "DRMCN"));
 }
 
 void ShedDisplay(Task* task) {
-    Draw(task, &g_shedTex, &g_shedModel);
+    Draw(task, &g_shedTex, StageObjectModel(&g_shedModel, "object_stg05_shed", "PPSHED"));
 }
 
 void DrumDestroy(Task* task) {

@@ -12,10 +12,12 @@
 #include "src/OBJECT/o_bubble.h"
 #include "src/sound.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 
 namespace {
@@ -27,10 +29,8 @@ KZS_TEXTURE_NAME g_flameNames[] = {TEX("flame01"), TEX("flame02"), TEX("flame03"
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
 KZS_TEXTURE_LIST g_flameTex = {g_flameNames, 10};
-// The statue's models are stage data still to come: empty models.
-KZS_CHUNK_MODEL g_body = {nullptr, nullptr, {0.0f, 9.8f, 0.0f}, 12.0f};
-KZS_CHUNK_MODEL g_head = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f};
-KZS_CHUNK_MODEL g_jaw = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f};
+// The statue's body, head and jaw models from the data module.
+DataExportCache g_body, g_head, g_jaw;
 const KZS_VECTOR kHeadNode = {0.0f, 8.0f, -4.25f};
 const KZS_VECTOR kJawNode = {0.0f, 10.076f, 1.925f};
 const ColliShape kStatueShapes[2] = {
@@ -56,8 +56,8 @@ uintptr_t FWord(f32 f) {
 s32 Phase(const TaskData1* d) {
     return SetParamInt(d->scale.y) + 120;
 }
-void Draw(KZS_CHUNK_MODEL* m) {
-    if (m->vertexChunks) kzDrawModel(m);
+void Draw(void* m) {
+    if (m) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
 }
 void FogSend(u8 on) {
     if (KzFogLock) return;
@@ -260,18 +260,18 @@ void FireJizooDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    Draw(&g_body);
+    Draw(StageObjectModel(&g_body, "object_stg05_firejizoo_body", "FIRJIZ"));
     if (kzPushMatrix()) {
         KZS_MATRIX* h = kzMatrixStack.current;
         kzTranslate(h, kHeadNode.x, kHeadNode.y, kHeadNode.z);
         kzRotateX(h, -4551);
         kzTranslate(h, 0.0f, 0.0f, w->headPush);
-        Draw(&g_head);
+        Draw(StageObjectModel(&g_head, "object_stg05_firejizoo_head", "FIRJIZ"));
         kzPopMatrix();
     }
     kzTranslate(m, kJawNode.x, kJawNode.y, kJawNode.z);
     if (w->jaw) kzRotateX(m, w->jaw);
-    Draw(&g_jaw);
+    Draw(StageObjectModel(&g_jaw, "object_stg05_firejizoo_jaw", "FIRJIZ"));
     kzPopMatrix();
 }
 

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -24,13 +25,16 @@ struct GraveWork {
 
 KZS_TEXTURE_NAME g_names[] = {{"zud128_mo001", 0, nullptr}, {"zud64_mo012", 0, nullptr}, {"pum128_7", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 3};
-// The stone's models and land node are stage data still to come: empty models of its size.
+// The stone's land node stands in until the data module gives collision nodes of its size.
 LandColliModel g_landModel = LandBoundsModel(0.0f, 10.0f, 0.0f, 12.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_stone[2] = {MESH(10.0f, 12.0f), MESH(10.0f, 12.0f)};
-KZS_MESH_MODEL g_top[2] = {MESH(2.0f, 4.0f), MESH(2.0f, 4.0f)};
-#undef MESH
+// The two looks' stone and swaying top from the data module.
+DataExportCache g_stone[2], g_top[2];
+const char* const kStoneNames[2] = {"mesh_stg05_grave_stone0", "mesh_stg05_grave_stone1"};
+const char* const kTopNames[2] = {"mesh_stg05_grave_top0", "mesh_stg05_grave_top1"};
+void DrawMesh(DataExportCache* cache, const char* name) {
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "GRAVE"))) kzDrawMeshModel(m);
+}
 ColliShape g_shape[1] = {
     {0, COLLI_FORM_SLOPE, 0x77, 0, 0x780000, {0.0f, 10.0f, 0.0f}, 7.0f, 10.0f, 1.0f, 0, {0, 0, 0}}};
 
@@ -89,12 +93,12 @@ void GraveStoneDisplay(Task* task) {
     PointLightPick(&d->pos, 25.2f);
     const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
     PointLightSwitchOn(&d->pos, turn);
-    kzDrawMeshModel(&g_stone[look]);
+    DrawMesh(&g_stone[look], kStoneNames[look]);
     PointLightSwitchOff();
     kzTranslate(m, 0.0f, 2.5f, 2.5f);
     const f32 sway = kzSin(FrameAngle(d->timer + GameFrameCount, 2560)) * 3.0f;
     kzRotateZ(m, (KZS_ANGLE)(sway * 182.04445f));
-    kzDrawMeshModel(&g_top[look]);
+    DrawMesh(&g_top[look], kTopNames[look]);
     kzPopMatrix();
 }
 

@@ -4,7 +4,9 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/stage_models.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
@@ -12,8 +14,8 @@
 namespace {
 KZS_TEXTURE_NAME g_names[] = {{"zud64_mo007", 0, nullptr}, {"zud64_mo008", 0, nullptr}, {"zud64_mo009", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 3};
-// The pumpkin's model is stage data still to come: an empty chunk model.
-KZS_CHUNK_MODEL g_model = {nullptr, nullptr, {0.0f, 4.0f, 0.0f}, 5.0f};
+// The pumpkin's model from the data module.
+DataExportCache g_model;
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
@@ -33,7 +35,8 @@ void PickPumpkinDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (g_model.vertexChunks) kzDrawModel(&g_model);
+    if (void* m = StageObjectModel(&g_model, "object_stg05_picpum", "PICPUM1"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
     kzPopMatrix();
 }
 

@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -38,12 +39,11 @@ KZS_TEXTURE_LIST g_treeTex = {g_treeNames, 2};
 KZS_TEXTURE_LIST g_pkSmTex = {g_pkSmNames, 4};
 KZS_TEXTURE_LIST g_pkBgTex = {g_pkBgNames, 4};
 
-// The prop models are stage data still to come: empty models of the props' sizes.
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_models[PROP_COUNT] = {MESH(10.0f, 25.0f), MESH(3.0f, 8.0f),   MESH(10.0f, 15.0f),
-                                       MESH(10.0f, 18.0f), MESH(15.0f, 22.0f), MESH(25.0f, 30.0f),
-                                       MESH(7.0f, 8.0f),   MESH(6.0f, 13.0f)};
-#undef MESH
+// The prop models from the data module, by model number.
+DataExportCache g_models[PROP_COUNT];
+const char* const kModelNames[PROP_COUNT] = {"mesh_stg05_tim",    "mesh_stg05_kusa",   "mesh_stg05_kakasi",
+                                             "mesh_stg05_fences", "mesh_stg05_fence",  "mesh_stg05_woodead",
+                                             "mesh_stg05_ppk_sm", "mesh_stg05_ppk_bg"};
 
 // Collision shapes, list kind 4, used in place.
 constexpr u8 PM = 0x77;
@@ -213,7 +213,9 @@ void ShakePropDisplay(Task* task) {
         const f32 c = kzSin(FrameAngle(d->timer + GameFrameCount, 1024));
         kzScale(1.0f - 0.05f * c + off, 1.0f + 0.05f * c - off / 2.0f, 1.0f + off);
     }
-    kzDrawMeshModel(&g_models[ShakePropModel(task)]);
+    const s32 model = ShakePropModel(task);
+    if (auto* mesh = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[model], kModelNames[model], "field prop")))
+        kzDrawMeshModel(mesh);
     kzPopMatrix();
 }
 

@@ -17,6 +17,9 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/set.h"
 #include "src/stage_models.h"
+#include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -122,6 +125,22 @@ const std::vector<DisplayCase>& Cases() {
          [](Task* t) { t->userWord = 1; },
          {"texlist_stg18_sasa0", "object_stg18_sasa0"}},
         {"PLANT2", D1, stg18::Plant2Create, nullptr, {"object_stg18_plant2"}},
+        {"DRMCN", D1, DrumCreate, nullptr, {"object_stg05_drum"}},
+        {"PPSHED", D1, ShedCreate, nullptr, {"object_stg05_shed"}},
+        {"FIRJIZ",
+         D1,
+         FireJizooCreate,
+         nullptr,
+         {"object_stg05_firejizoo_body", "object_stg05_firejizoo_head", "object_stg05_firejizoo_jaw"}},
+        {"TIM", D1, PropTimberCreate, nullptr, {"mesh_stg05_tim"}},
+        {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
+        {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
+        {"PICPUM1", D1, PickPumpkinCreate, nullptr, {"object_stg05_picpum"}},
+        {"GRAVE",
+         D1,
+         GraveStoneCreate,
+         [](Task* t) { t->data1->ang[0] = 1; },
+         {"mesh_stg05_grave_stone1", "mesh_stg05_grave_top1"}},
     };
     return cases;
 }

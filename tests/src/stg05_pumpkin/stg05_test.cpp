@@ -22,6 +22,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_terminal.h"
@@ -197,6 +198,7 @@ TEST_F(Stage05Scenario, DrumNeedsAnAttackShedAnyHitLinkBreaksBoth) {
     // The drum's link key (rotation z & 31 = 3) announced: it breaks without contact and gives
     // 20 points on each of its five breaking frames.
     const s32 score = Score;
+    const s32 pieces = CrashPieceCount();
     ObjLink* link = nullptr;
     for (ObjLink& l : ObjLinkTable)
         if (l.out && l.key == 3) link = &l;
@@ -207,6 +209,8 @@ TEST_F(Stage05Scenario, DrumNeedsAnAttackShedAnyHitLinkBreaksBoth) {
     EXPECT_EQ(drum->data1->byte3, 1);
     ASSERT_GE(Until(10, [] { return PlacedTask(T_DRMCN) == nullptr; }), 0);
     EXPECT_EQ(Score - score, 5 * DRUM_POINTS);
+    // The pieces it throws are the data module's piece tree's.
+    EXPECT_GT(CrashPieceCount(), pieces);
     // Broken stays broken: the SET entry is spent.
     for (int i = 0; i < 5; i++) Frame();
     EXPECT_EQ(PlacedTask(T_DRMCN), nullptr);
