@@ -17,6 +17,8 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
@@ -242,17 +244,15 @@ KZS_TEXTURE_NAME g_skyNames[4] = {
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 4};
 KZS_TEXTURE_NAME g_cloudNames[1] = {{"pum128_16", 0, nullptr}};
 KZS_TEXTURE_LIST g_cloudTex = {g_cloudNames, 1};
-// The sky and cloud models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_skyModel = {};
-KZS_CHUNK_MODEL g_cloudModelA = {};
-KZS_CHUNK_MODEL g_cloudModelB = {};
+// The sky and the two cloud layers from the data module.
+DataExportCache g_skyModel, g_cloudModelA, g_cloudModelB;
 
 void FogSend(u8 on) {
     KzFogEnable = on;
     if (!KzFogLock) kzUpdateFog();
 }
 
-void CloudLayer(KZS_CHUNK_MODEL* model, s32 speed, const CameraView* v) {
+void CloudLayer(void* model, s32 speed, const CameraView* v) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
     kzSetTextureList(&g_cloudTex);
@@ -260,7 +260,7 @@ void CloudLayer(KZS_CHUNK_MODEL* model, s32 speed, const CameraView* v) {
     DrawCtrlFlags |= 0x8000u;
     KzChunkStateDirty |= 8u;
     KzChunkBlendBits = 0x2500u;
-    if (model->vertexChunks) kzDrawModel(model);
+    if (model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     kzPopMatrix();
@@ -415,11 +415,12 @@ void Stage05BgDisplay(Task*) {
     kzSetTextureList(&g_skyTex);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
-        if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+        if (void* sky = StageObjectModel(&g_skyModel, "object_stg05_sky", "stage 5 background"))
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
         kzPopMatrix();
     }
-    CloudLayer(&g_cloudModelA, 2, v);
-    CloudLayer(&g_cloudModelB, 5, v);
+    CloudLayer(StageObjectModel(&g_cloudModelA, "object_stg05_cloud0", "stage 5 background"), 2, v);
+    CloudLayer(StageObjectModel(&g_cloudModelB, "object_stg05_cloud1", "stage 5 background"), 5, v);
     DrawCtrlFlags = flags;
     FogSend(1);
 }

@@ -1,4 +1,4 @@
-// The displays of stages 27 to 34 on the recording device, drawing the tests' data module's
+// The displays of stages 27 to 34 (and stage 5's background) on the recording device, drawing the tests' data module's
 // shapes by the names they look up: each case draws a task record made here and counts the
 // draws by their vertex counts (a box shape draws 34 vertices, a sprite shape 10, a single quad
 // 4), looking at
@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/stg05_pumpkin/stg05.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -100,6 +101,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 big meteor", stg32::MeteoBigDisplay, nullptr, {}, {{kBox, 2}, {kSprite, 1}}},
         // The sky (a sky shape) and the two pieces, following the camera.
         {"stage 29 background", Stage29BgDisp, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
+        // The sky (a sky shape) and the two turning cloud layers, at the camera.
+        {"stage 5 background", Stage05BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
         // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
         // origin: the camera stands there.
         {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
