@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
@@ -22,11 +23,8 @@ KZS_TEXTURE_NAME g_sasiNames[] = {TEX("pum128_12"), TEX("pum128_13"), TEX("pum12
 #undef TEX
 KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 5};
 KZS_TEXTURE_LIST g_sasiTex = {g_sasiNames, 5};
-// The models and land nodes are stage data still to come: empty models of plausible sizes.
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_wallModel = MESH(20.0f, 40.0f);
-KZS_MESH_MODEL g_sasiModel = MESH(0.0f, 150.0f);
-#undef MESH
+// The models from the data module; the land nodes stand in until it gives collision nodes.
+DataExportCache g_wallModel, g_sasiModel;
 LandColliModel g_wallColli = LandBoundsModel(0.0f, 20.0f, 0.0f, 40.0f);
 LandColliModel g_sasiColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 150.0f);
 LandColliModel g_sasiChildColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 60.0f);
@@ -86,7 +84,7 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
     SlotSet(task->work64, w);
     w->texList = texList;
     w->model = model;
-    if (model) task->disp = drawFlag ? WallPieceDisplayLate : WallPieceDisplay;
+    if (texList) task->disp = drawFlag ? WallPieceDisplayLate : WallPieceDisplay;
     task->exec = WallPieceExec;
     task->dest = WallPieceDestroy;
     w->node = *node;
@@ -113,7 +111,9 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
 }
 
 void PumWallCreate(Task* task) {
-    WallPieceSetup(task, &g_wallTex, &g_wallModel, &kWallNode, 0, 0);
+    WallPieceSetup(task, &g_wallTex,
+                   static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wallModel, "mesh_stg05_pumwall", "PUMWALL")),
+                   &kWallNode, 0, 0);
 }
 
 void PumSasiCreate(Task* task) {
@@ -121,10 +121,12 @@ void PumSasiCreate(Task* task) {
     if (!task->child) {
         if (Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, WallPieceExec, task)) {
             c->data1->index = 1;
-            WallPieceSetup(c, &g_sasiTex, nullptr, &kSasiChildNode, 1, 0);
+            WallPieceSetup(c, nullptr, nullptr, &kSasiChildNode, 1, 0);
         }
     }
-    WallPieceSetup(task, &g_sasiTex, &g_sasiModel, &kSasiNode, 1, 0x20);
+    WallPieceSetup(task, &g_sasiTex,
+                   static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_sasiModel, "mesh_stg05_pumsasi", "PUMSASI")),
+                   &kSasiNode, 1, 0x20);
 }
 
 void WallPieceExec(Task* task) {

@@ -13,8 +13,8 @@ struct KZS_TEXTURE_LIST;
 struct WallWork {
     KZS_OBJECT node;      // the registered land node
     KZS_VECTOR centre;    // world centre of the collision model's bounding sphere
-    KZS_TEXTURE_LIST* texList;
-    KZS_MESH_MODEL* model; // null: not drawn
+    KZS_TEXTURE_LIST* texList; // null: not drawn (no display)
+    KZS_MESH_MODEL* model;     // null: its display draws nothing
     u8 registered;
     u8 pad[3];
 };

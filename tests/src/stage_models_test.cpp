@@ -20,6 +20,7 @@
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -132,6 +133,8 @@ const std::vector<DisplayCase>& Cases() {
          FireJizooCreate,
          nullptr,
          {"object_stg05_firejizoo_body", "object_stg05_firejizoo_head", "object_stg05_firejizoo_jaw"}},
+        {"PUMWALL", D1, PumWallCreate, nullptr, {}}, // looked up when made
+        {"PUMSASI", D1, PumSasiCreate, nullptr, {}},
         {"TIM", D1, PropTimberCreate, nullptr, {"mesh_stg05_tim"}},
         {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
         {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
