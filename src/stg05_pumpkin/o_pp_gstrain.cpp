@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/o_emerald.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/path.h"
@@ -22,6 +23,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -43,10 +45,14 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX(
                               TEX("zud64_loco005")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 10};
-// The cars' models and the trailing car's land node are stage data still to come.
+// The cars' models come from the data module; the trailing car's land node stands in until it
+// gives collision nodes.
 LandColliModel g_trailColli = LandBoundsModel(0.0f, 5.0f, 0.0f, 25.0f);
 const KZS_OBJECT kTrailNode = {0, &g_trailColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_CHUNK_MODEL g_front = {}, g_trail = {}, g_spin = {}, g_bobPart = {};
+DataExportCache g_front, g_trail, g_spin, g_bobPart;
+void DrawPart(DataExportCache* cache, const char* name) {
+    if (void* m = StageObjectModel(cache, name, "GSTRAIN")) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
+}
 
 const ColliShape kFrontShapes[2] = {
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 17.0f, 35.0f, 0.0f, 0, {0, 0x4000, 0}},
@@ -528,22 +534,22 @@ void TrainDisplay(Task* task) {
         kzRotateY(t, (KZS_ANGLE)(w->trailHeading - w->frontHeading));
         kzRotateX(t, w->trailPitch);
         kzRotateZ(t, w->trailRoll);
-        if (g_trail.vertexChunks) kzDrawModel(&g_trail);
+        DrawPart(&g_trail, "object_stg05_gstrain_trail");
         kzPopMatrix();
     }
     DrawCtrlFlags &= ~0x2400u;
     kzRotateX(m, w->frontPitch);
     kzRotateZ(m, w->frontRoll);
-    if (g_front.vertexChunks) kzDrawModel(&g_front);
+    DrawPart(&g_front, "object_stg05_gstrain_front");
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 20.0f, -2.25f);
         kzRotateZ(kzMatrixStack.current, FrameAngle(GameFrameCount, 512));
-        if (g_spin.vertexChunks) kzDrawModel(&g_spin);
+        DrawPart(&g_spin, "object_stg05_gstrain_spin");
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 37.0f + w->bob, 17.0f);
-        if (g_bobPart.vertexChunks) kzDrawModel(&g_bobPart);
+        DrawPart(&g_bobPart, "object_stg05_gstrain_bob");
         kzPopMatrix();
     }
     kzPopMatrix();

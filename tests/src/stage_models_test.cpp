@@ -19,6 +19,7 @@
 #include "src/stage_models.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg13_brisvale/o_hammer.h"
@@ -135,6 +136,12 @@ const std::vector<DisplayCase>& Cases() {
          {"object_stg05_firejizoo_body", "object_stg05_firejizoo_head", "object_stg05_firejizoo_jaw"}},
         {"PUMWALL", D1, PumWallCreate, nullptr, {}}, // looked up when made
         {"PUMSASI", D1, PumSasiCreate, nullptr, {}},
+        {"GSTRAIN",
+         D1,
+         TrainCreate,
+         nullptr,
+         {"object_stg05_gstrain_trail", "object_stg05_gstrain_front", "object_stg05_gstrain_spin",
+          "object_stg05_gstrain_bob"}},
         {"TIM", D1, PropTimberCreate, nullptr, {"mesh_stg05_tim"}},
         {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
         {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
