@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -26,8 +27,9 @@ namespace {
 const char kFile[] = "o_pp_terminal";
 KZS_TEXTURE_NAME g_names[] = {{"pum32_1", 0, nullptr}, {"pum64_4", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
-// The deck's model and land node are stage data still to come.
-KZS_MESH_MODEL g_deck = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 88.79f};
+// The deck's model from the data module; its land node stands in until the data module gives
+// collision nodes.
+DataExportCache g_deck;
 LandColliModel g_deckColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 88.79f);
 const KZS_OBJECT kDeckNode = {0, &g_deckColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
@@ -200,7 +202,8 @@ void TerminalDisplay(Task* task) {
     PointLightPick(&at, 88.79f);
     const KZS_ANGLE turn[3] = {0, w->heading, 0};
     PointLightSwitchOn(&at, turn);
-    kzDrawMeshModel(&g_deck);
+    if (auto* deck = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_deck, "mesh_stg05_terminal_deck", "TERMINAL")))
+        kzDrawMeshModel(deck);
     PointLightSwitchOff();
     kzPopMatrix();
 }
