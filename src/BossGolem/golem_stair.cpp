@@ -6,18 +6,26 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossGolem/golem.h"
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 Task* GolemStairs[6] = {};
 
@@ -130,6 +138,35 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
 f32 Health() {
     return GolemWorkPtr ? GolemWorkPtr->health : 0.0f;
 }
+
+// The point on the head the crest's ring and its dust rings sit at.
+const KZS_VECTOR kCrestRingPoint = {-0.0198f, 102.33f, 10.18f};
+
+// The node of the step model that carries the target's marker (the first node with a model).
+const KZS_OBJECT* MarkerNode(const StairWork* w) {
+    const auto* node = static_cast<const KZS_OBJECT*>(w->model);
+    while (node && !node->model)
+        node = node->child;
+    return node;
+}
+
+// A chunk model drawn additively in the constant colour (alpha, red, green, blue), fog off.
+void DrawAdditive(KZS_CHUNK_MODEL* model, const KzColourF& colour) {
+    if (!model) return;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetBlend(8, 0);
+    kzSetBlend(10, 1);
+    ConstMaterialColour = colour;
+    DrawCtrlSet(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+    kzDrawModel(model);
+    DrawCtrlClear(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1);
+    KzFogEnable = fog;
+    kzUpdateFog();
+}
 } // namespace
 
 StairWork* StairWorkOf(const Task* task) {
@@ -219,12 +256,48 @@ s32 StairPlayerOnBodyStep() {
 void StairDisplay(Task* task) {
     const StairWork* w = StairWorkOf(task);
     const KZS_OBJECT* slot = SlotOf(task);
-    if (!w || !slot || !w->frontModel || !kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, slot->pos[0], slot->pos[1], slot->pos[2]);
-    kzRotateZYX(m, slot->ang[2], slot->ang[1], slot->ang[0]);
+    if (!w || !slot) return;
+    const auto* front = static_cast<const KZS_OBJECT*>(w->frontModel);
+    if (!front) return; // its creation named the missing model
+    // The target's glow pulses once a second: up over four frames, down over the rest.
+    const s32 m = (s32)(GameFrameCount % 60);
+    const f32 pulse = m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f;
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* mat = kzMatrixStack.current;
+    kzTranslate(mat, slot->pos[0], slot->pos[1], slot->pos[2]);
+    kzRotateZYX(mat, slot->ang[2], slot->ang[1], slot->ang[0]);
+    // The step is lit by the point lights near it only while player 1 is above it (and not on
+    // some other object).
+    const Task* on = StoodOn();
+    bool lit = false;
+    if ((!on || on == task) && PlayerData1Tbl[0]) {
+        const KZS_VECTOR centre = {slot->pos[0], slot->pos[1], slot->pos[2]};
+        PointLightPick(&centre, 200.0f);
+        KZS_MATRIX local = kzUnitMatrix;
+        kzTranslate(&local, slot->pos[0], slot->pos[1], slot->pos[2]);
+        kzRotateZYX(&local, slot->ang[2], slot->ang[1], slot->ang[0]);
+        KZS_MATRIX inverse;
+        kzInvertMatrix(&local, &inverse);
+        KZS_VECTOR player;
+        kzCalcPoint(&inverse, &player, &PlayerData1Tbl[0]->pos, 0);
+        if (player.y >= 0.0f) {
+            const KZS_ANGLE angles[3] = {slot->ang[0], slot->ang[1], slot->ang[2]};
+            PointLightSwitchOn(&centre, angles);
+            lit = true;
+        }
+    }
     if (w->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
-    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(static_cast<KZS_OBJECT*>(w->frontModel)->model));
+    if (front->model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(front->model));
+    if (lit) PointLightSwitchOff();
+    if (w->hasTarget && !w->targetHit && Health() > 0.0f) {
+        const KZS_OBJECT* marker = MarkerNode(w);
+        if (marker && kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, marker->pos[0], marker->pos[1], marker->pos[2]);
+            kzRotateZYX(kzMatrixStack.current, marker->ang[2], marker->ang[1], marker->ang[0]);
+            DrawAdditive(static_cast<KZS_CHUNK_MODEL*>(marker->model), {pulse, pulse, pulse, pulse});
+            kzPopMatrix();
+        }
+    }
     kzPopMatrix();
 }
 
@@ -275,9 +348,42 @@ void TargetExec(Task* task) {
 }
 
 void CrestExec(Task*) {
-    // The crest's dust rings during the collapse come with the stage's dust effects.
+    // The crest sheds a ring of dust every 20 frames while the golem collapses.
+    if (!GolemWorkPtr || GolemWorkPtr->state != GOLEM_DEFEAT || GameFrameCount % 20 != 0) return;
+    KZS_VECTOR at;
+    kzCalcPoint(&GolemHeadMatrix, &at, &kCrestRingPoint, 0);
+    const KZS_VECTOR up = {0.0f, 0.1f, 0.0f};
+    DustRingF(&at, &up, 10.0f, 10.0f, 5);
 }
 
 void CrestDisplay(Task*) {
-    // The crest model and its ring are data of the stage (none yet): nothing is drawn.
+    static DataExportCache uvCache, texCache, modelCache, ringTexCache, ringCache;
+    auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "stand0_effectring_uvcinfo", "CrestDisplay"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texCache, "texlist_stand0_emecha1", "CrestDisplay"));
+    auto* crest = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_stand0_emecha1_emecha1", "CrestDisplay"));
+    auto* ringTex =
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&ringTexCache, "texlist_stand0_effectring1", "CrestDisplay"));
+    auto* ring =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_stand0_effectring1_effectring1", "CrestDisplay"));
+    auto* ringModel = ring ? static_cast<KZS_CHUNK_MODEL*>(ring->model) : nullptr;
+    if (uv && ringModel) UvAnimApply(uv, ringModel, (u32)GameFrameCount / 2);
+    if (!kzPushMatrix()) return;
+    kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &GolemHeadMatrix);
+    if (crest) {
+        if (tex) kzSetTextureList(tex);
+        // Darkened while the golem collapses.
+        const bool defeat = GolemWorkPtr && GolemWorkPtr->state == GOLEM_DEFEAT;
+        if (defeat) {
+            ConstMaterialColour = {1.0f, 0.5f, 0.5f, 0.5f};
+            DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        }
+        kzDrawObject(crest);
+        if (defeat) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+    }
+    if (ringModel) {
+        kzTranslate(kzMatrixStack.current, kCrestRingPoint.x, kCrestRingPoint.y, kCrestRingPoint.z);
+        if (ringTex) kzSetTextureList(ringTex);
+        DrawAdditive(ringModel, {0.2f, 1.0f, 1.0f, 1.0f});
+    }
+    kzPopMatrix();
 }

@@ -9,10 +9,15 @@
 #include "src/BossCommon/boss_title.h"
 #include "src/BossGolem/golem.h"
 #include "src/BossGolem/golem_stage.h"
+#include "src/BossGolem/golem_stair.h"
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/BossGolemE/golem_e.h"
+#include "engine/vertex_batch.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/module_table.h"
@@ -22,6 +27,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -104,6 +110,63 @@ TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     EXPECT_EQ(GolemWorkPtr, nullptr);
     EXPECT_EQ(BossTitleCurrent, nullptr);
     EXPECT_EQ(PlayerMotionTbl[199].motion, nullptr);
+}
+
+// The steps and the crest on the head drawn from the data module's shapes on the recording device:
+// a step draws its front model, a head step also its target's glow unless the target is struck;
+// the crest draws its model and its ring, and sheds a ring of five dust particles every 20 frames
+// once the golem collapses.
+TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollapse) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemTask, nullptr);
+    Task* crest = nullptr;
+    for (Task* t : TaskRingLive(GolemTask->child))
+        if (t->exec == CrestExec) crest = t;
+    ASSERT_NE(crest, nullptr);
+    EXPECT_EQ(crest->disp, CrestDisplay);
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    auto drawsOf = [&](Task* t) {
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    const struct {
+        s32 step;
+        s32 targetHit;
+        size_t draws;
+    } cases[] = {{0, 0, 1}, {2, 0, 1}, {3, 0, 2}, {5, 0, 2}, {4, 1, 1}};
+    for (const auto& c : cases) {
+        Task* step = GolemStairs[c.step];
+        ASSERT_NE(step, nullptr) << c.step;
+        StairWorkOf(step)->targetHit = c.targetHit;
+        EXPECT_EQ(drawsOf(step), c.draws) << c.step;
+        StairWorkOf(step)->targetHit = 0;
+    }
+    EXPECT_EQ(drawsOf(crest), 2u);
+
+    auto freeParticles = [] {
+        int n = 0;
+        for (const Particle* p = ParticleFreeList; p; p = p->poolLink)
+            n++;
+        return n;
+    };
+    const s32 frame = GameFrameCount;
+    GameFrameCount = 40;
+    int before = freeParticles();
+    crest->exec(crest);
+    EXPECT_EQ(freeParticles(), before); // no dust while the golem stands
+    GolemWorkPtr->state = GOLEM_DEFEAT;
+    for (s32 f : {40, 41, 59, 60}) {
+        GameFrameCount = f;
+        before = freeParticles();
+        crest->exec(crest);
+        EXPECT_EQ(before - freeParticles(), f % 20 == 0 ? 5 : 0) << f;
+    }
+    EXPECT_EQ(drawsOf(crest), 2u); // darkened, still both
+    GameFrameCount = frame;
 }
 
 TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
