@@ -3,7 +3,14 @@
 
 #include <cmath>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/o_udreel.h"
@@ -121,8 +128,40 @@ void UgokidaiExec(Task* task) {
     ComObjNearBit(d, &d->pos, kNear[Look(d)] + 25.0f);
 }
 
-void UgokidaiDisplay(Task*) {
-    // The six looks' models are data of the stage (none yet): nothing is drawn.
+void UgokidaiDisplay(Task* task) {
+    static const char* const kModels[6] = {"mesh_golem_ugokidai0", "mesh_golem_ugokidai1", "mesh_golem_ugokidai2",
+                                           "mesh_golem_ugokidai3", "mesh_golem_ugokidai4", "mesh_golem_ugokidai5"};
+    static const char* const kTex[6] = {"texlist_golem_ugokidai0", "texlist_golem_ugokidai1",
+                                        "texlist_golem_ugokidai2", "texlist_golem_ugokidai3",
+                                        "texlist_golem_ugokidai4", "texlist_golem_ugokidai5"};
+    static DataExportCache models[6], texs[6], support;
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    const s32 look = Look(d);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&models[look], kModels[look], "UgokidaiDisplay"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texs[look], kTex[look], "UgokidaiDisplay"));
+    auto* base = static_cast<KZS_OBJECT*>(DataExportOnce(&support, "object_golem_ugokidai_support", "UgokidaiDisplay"));
+    if (!kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 10.0f, d->pos.z};
+    const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)(d->ang[1] & 0xFF00), 0};
+    const KZS_VECTOR scale = {d->scale.x + 1.0f, 1.0f, d->scale.x + 1.0f};
+    kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+    kzRotateY(kzMatrixStack.current, angles[1]);
+    if (model) {
+        if (tex) kzSetTextureList(tex);
+        // The look's light radius is its model's.
+        if (kzPushMatrix()) {
+            DrawMeshModelPlaced(&scale, &at, angles, model, model->radius);
+            kzPopMatrix();
+        }
+    }
+    if (base && base->model) {
+        kzTranslate(kzMatrixStack.current, 0.0f, Rest(task).y - d->pos.y + 10.0f, 0.0f);
+        DrawModelScaled(&scale, static_cast<KZS_CHUNK_MODEL*>(base->model));
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void UgokidaiFree(Task* task) {

@@ -169,6 +169,29 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
     GameFrameCount = frame;
 }
 
+// A bobbing platform of each look draws its look's model and the shared support under it.
+TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    for (s32 look = 0; look < 6; look++) {
+        Task* dai = TaskSpawn(TASK_DATA1 | TASK_WORK16 | TASK_WORK56, 2, NullRoutine, "dai");
+        ASSERT_NE(dai, nullptr);
+        dai->data1->pos = {0.0f, 150.0f, 0.0f};
+        dai->data1->ang[0] = 0x100;
+        dai->data1->ang[2] = look;
+        dai->data1->scale = {1.0f, 20.0f, 0.0f};
+        UgokidaiCreate(dai);
+        ASSERT_EQ(dai->disp, UgokidaiDisplay) << look;
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        dai->disp(dai);
+        EXPECT_EQ(harness.gpu.draws.size() - before, 2u) << look;
+        TaskRelease(dai);
+    }
+}
+
 TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
     pads.input.SetPadConnected(0, true);
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
