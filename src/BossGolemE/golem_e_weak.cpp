@@ -9,9 +9,13 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -19,6 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 Task* GolemWeakTable[GOLEM_WEAK_COUNT] = {};
 
@@ -207,8 +212,69 @@ void GolemWeakExec(Task* task) {
     p->stateFrames++;
 }
 
-void GolemWeakDisplay(Task*) {
-    // The plates' models and lamps are data of the stage (none yet): nothing is drawn.
+void GolemWeakDisplay(Task* task) {
+    static DataExportCache mechCache, mechTexCache, yellowCache, blueCache;
+    const GolemWeakWork* p = GolemWeakWorkOf(task);
+    const GolemWork* w = GolemWorkPtr;
+    if (!p || p->piece < 0 || p->piece >= GOLEM_PIECES) return;
+    // The open plate's lamp pulses once a second: up over four frames, down over the rest.
+    const s32 m = (s32)((u32)GameFrameCount % 60u);
+    const f32 pulse = m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f;
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX plate = GolemPieceMatrix[p->piece][0];
+    kzTranslate(&plate, p->offset.x, p->offset.y, p->offset.z);
+    kzRotateZYX(&plate, p->angles[2], p->angles[1], p->angles[0]);
+    kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &plate);
+    if (p->state == GOLEM_WEAK_CLOSED) {
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(p->model);
+        if (model) {
+            if (p->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(p->texList));
+            bool tinted = true;
+            if (p->flashFrames > 0) {
+                const f32 f = (f32)p->flashFrames / 6.0f;
+                ConstMaterialColour = {1.0f, 1.0f, 1.0f - 0.8f * f, 1.0f - 0.8f * f};
+            } else if (w && w->flash) {
+                const f32 f = (f32)w->flashFrames / 6.0f;
+                ConstMaterialColour = {1.0f, 1.0f - 0.2f * f, 1.0f - 0.8f * f, 1.0f - 0.8f * f};
+            } else {
+                tinted = false;
+            }
+            if (tinted) DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+            kzDrawModel(model);
+            if (tinted) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+        }
+    } else {
+        auto* mech = static_cast<KZS_CHUNK_MODEL*>(
+            DataExportOnce(&mechCache, "model_weakpoint_w_mech_w_mech", "GolemWeakDisplay"));
+        auto* tex = static_cast<KZS_TEXTURE_LIST*>(
+            DataExportOnce(&mechTexCache, "texlist_weakpoint_w_mech", "GolemWeakDisplay"));
+        if (tex) kzSetTextureList(tex);
+        if (p->state == GOLEM_WEAK_OPEN) {
+            if (mech) kzDrawModel(mech);
+            const bool yellow = ((GameFrameCount + p->index * 10) / 30) & 1;
+            auto* lamp = static_cast<KZS_CHUNK_MODEL*>(
+                yellow ? DataExportOnce(&yellowCache, "model_weakpoint_w_mech_l_yell", "GolemWeakDisplay")
+                       : DataExportOnce(&blueCache, "model_weakpoint_w_mech_l_blue", "GolemWeakDisplay"));
+            if (lamp) {
+                kzSetBlend(8, 0);
+                kzSetBlend(10, 1);
+                ConstMaterialColour = {pulse, 1.0f, 1.0f, 1.0f};
+                DrawCtrlSet(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+                kzDrawModel(lamp);
+                DrawCtrlClear(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+                kzSetBlend(8, 0);
+                kzSetBlend(6, 1);
+            }
+        } else if (mech) {
+            // A smouldering flicker.
+            const f32 red = 0.25f + 0.25f * (1.0f + kzCos((KZS_ANGLE)((p->index * 16 + GameFrameCount) * 1024)));
+            ConstMaterialColour = {1.0f, red, 0.3f, 0.25f};
+            DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+            kzDrawModel(mech);
+            DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+        }
+    }
+    kzPopMatrix();
 }
 
 void GolemWeakFree(Task* task) {

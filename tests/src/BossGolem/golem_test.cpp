@@ -13,6 +13,10 @@
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/BossGolemE/golem_e.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
+#include "src/Kzutil/kzmodel.h"
+#include "platform/system.h"
 #include "engine/vertex_batch.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -28,6 +32,7 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -190,6 +195,64 @@ TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
         EXPECT_EQ(harness.gpu.draws.size() - before, 2u) << look;
         TaskRelease(dai);
     }
+}
+
+// Golem E's weak plates on the recording device: a closed plate draws its model, tinted red while
+// it or the golem flashes; the open and destroyed plates' mechanism and lamps are looked up by
+// name, each missing one said once, and nothing is drawn without them.
+TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashAndSayWhatTheyLack) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    auto drawsOf = [&](Task* t) {
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    auto* shape = static_cast<KZS_OBJECT*>(GetDataExport("object_stand0_emecha1_emecha1"));
+    ASSERT_NE(shape, nullptr);
+    for (Task* plate : GolemWeakTable) {
+        ASSERT_NE(plate, nullptr);
+        EXPECT_EQ(plate->disp, GolemWeakDisplay);
+        GolemWeakWorkOf(plate)->model = shape->model; // the module has no plate of its own
+    }
+    GolemWeakWork* p = GolemWeakWorkOf(GolemWeakTable[0]);
+    const struct {
+        s32 own, golemFlash, golemFrames;
+        f32 r, g, b;
+    } tints[] = {{3, 0, 0, 1.0f, 0.6f, 0.6f}, {0, 1, 6, 0.8f, 0.2f, 0.2f}, {6, 1, 6, 1.0f, 0.2f, 0.2f}};
+    for (const auto& c : tints) {
+        p->flashFrames = c.own;
+        GolemWorkPtr->flash = c.golemFlash;
+        GolemWorkPtr->flashFrames = c.golemFrames;
+        ConstMaterialColour = {};
+        EXPECT_EQ(drawsOf(GolemWeakTable[0]), 1u);
+        EXPECT_FLOAT_EQ(ConstMaterialColour.a, 1.0f);
+        EXPECT_FLOAT_EQ(ConstMaterialColour.r, c.r) << c.own;
+        EXPECT_FLOAT_EQ(ConstMaterialColour.g, c.g) << c.own;
+        EXPECT_FLOAT_EQ(ConstMaterialColour.b, c.b) << c.own;
+    }
+    p->flashFrames = 0;
+    GolemWorkPtr->flash = 0;
+    ConstMaterialColour = {};
+    EXPECT_EQ(drawsOf(GolemWeakTable[0]), 1u);
+    EXPECT_FLOAT_EQ(ConstMaterialColour.r, 0.0f); // untinted
+
+    const s32 frame = GameFrameCount;
+    plat::DebugCaptureStart();
+    for (s32 state : {GOLEM_WEAK_OPEN, GOLEM_WEAK_DESTROYED}) {
+        p->state = state;
+        for (s32 f : {0, 30}) {
+            GameFrameCount = f;
+            EXPECT_EQ(drawsOf(GolemWeakTable[0]), 0u) << state;
+        }
+    }
+    const std::string log = plat::DebugCaptureTake();
+    GameFrameCount = frame;
+    for (const char* name : {"model_weakpoint_w_mech_w_mech", "model_weakpoint_w_mech_l_yell", "model_weakpoint_w_mech_l_blue"})
+        EXPECT_EQ(Occurrences(log, name), 1u) << name;
 }
 
 TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
