@@ -141,7 +141,8 @@ void UgokidaiDisplay(Task* task) {
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&models[look], kModels[look], "UgokidaiDisplay"));
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texs[look], kTex[look], "UgokidaiDisplay"));
     auto* base = static_cast<KZS_OBJECT*>(DataExportOnce(&support, "object_golem_ugokidai_support", "UgokidaiDisplay"));
-    if (!kzPushMatrix()) return;
+    if (base && !base->model) base = nullptr;
+    if ((!model && !base) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 10.0f, d->pos.z};
     const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)(d->ang[1] & 0xFF00), 0};
