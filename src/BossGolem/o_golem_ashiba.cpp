@@ -3,16 +3,21 @@
 
 #include <cmath>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -43,9 +48,110 @@ const ComObjBlock& Body() {
     ComObjBlockOnce(&block, 30.0f, -200.0f, -10.0f, 30.0f);
     return block;
 }
-// Models of the two parities (stage data: none yet, nothing is drawn).
-KZS_TEXTURE_LIST* g_tex[2] = {nullptr, nullptr};
-KZS_MESH_MODEL* g_models[2] = {nullptr, nullptr};
+// The platform's models by parity (even, odd): the intact mesh model, the crack motion and the
+// mesh object it moves, and the texture list.
+struct ParityModels {
+    KZS_MESH_MODEL* intact;
+    KZS_OBJECT* crackObject;
+    const KZS_MOTION* crack;
+    KZS_TEXTURE_LIST* tex;
+};
+ParityModels Models(s32 parity) {
+    static DataExportCache intact[2], crackObject[2], crack[2], tex[2];
+    const char* user = "AshibaDisplay";
+    if (parity == 0)
+        return {static_cast<KZS_MESH_MODEL*>(DataExportOnce(&intact[0], "mesh_golem_ashiba0", user)),
+                static_cast<KZS_OBJECT*>(DataExportOnce(&crackObject[0], "meshobject_golem_ashiba_crack0", user)),
+                static_cast<const KZS_MOTION*>(DataExportOnce(&crack[0], "motion_golem_ashiba_crack0", user)),
+                static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&tex[0], "texlist_golem_ashiba0", user))};
+    return {static_cast<KZS_MESH_MODEL*>(DataExportOnce(&intact[1], "mesh_golem_ashiba1", user)),
+            static_cast<KZS_OBJECT*>(DataExportOnce(&crackObject[1], "meshobject_golem_ashiba_crack1", user)),
+            static_cast<const KZS_MOTION*>(DataExportOnce(&crack[1], "motion_golem_ashiba_crack1", user)),
+            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&tex[1], "texlist_golem_ashiba1", user))};
+}
+
+// ---- Broken parts: the pieces an even platform breaks into ----
+constexpr s32 kBrokenMax = 25;
+struct BrokenPart {
+    KZS_CHUNK_MODEL* model;
+    KZS_TEXTURE_LIST* tex;
+    s32 live;
+    KZS_VECTOR pos;
+    s32 ang[3];
+    KZS_VECTOR scale;
+    KZS_VECTOR vel;
+    s32 spin[3];
+    s32 age;
+    s32 life;
+    f32 fadeStart;
+    s32 trail;
+};
+static_assert(sizeof(BrokenPart) == 88);
+
+BrokenPart* PartsOf(const Task* t) {
+    return reinterpret_cast<BrokenPart*>(t->work16);
+}
+f32 Around(f32 r) {
+    return r * 0.2f + 0.9f;
+}
+void BrokenDust(const KZS_VECTOR& at, f32 length, f32 scale) {
+    const KZS_VECTOR v = {Around(BossRandom()), Around(BossRandom()), Around(BossRandom())};
+    ParticleSpawnRandomDirAlt(&at, &v, length, scale);
+}
+
+void BrokenPartsFree(Task* t) {
+    if (BrokenPart* p = PartsOf(t)) MemFreeG(p, kFile, __LINE__);
+    t->work16 = nullptr;
+}
+
+void BrokenPartsExec(Task* t) {
+    BrokenPart* parts = PartsOf(t);
+    if (!parts) return;
+    u32 live = 0;
+    for (s32 i = 0; i < kBrokenMax; i++) {
+        BrokenPart& p = parts[i];
+        if (!p.live) continue;
+        p.pos.x += p.vel.x;
+        p.pos.y += p.vel.y;
+        p.pos.z += p.vel.z;
+        for (int k = 0; k < 3; k++) {
+            p.ang[k] += p.spin[k];
+            p.spin[k] = (s32)((f32)p.spin[k] * 0.95f);
+        }
+        p.vel.x *= 0.997f;
+        p.vel.z *= 0.997f;
+        p.vel.y = (p.vel.y - 0.08f) * 0.997f;
+        if (BossRandom() < 0.1f) BrokenDust(p.pos, 0.0f, BossRandom() * 0.2f + 9.0f);
+        if (++p.age >= 90 || p.pos.y < 0.0f) {
+            p.live = 0;
+            continue;
+        }
+        live++;
+    }
+    t->spare = live;
+    if (!live) TaskRetire(t);
+}
+
+void BrokenPartsDisplay(Task* t) {
+    BrokenPart* parts = PartsOf(t);
+    if (!parts) return;
+    for (s32 i = 0; i < kBrokenMax; i++) {
+        const BrokenPart& p = parts[i];
+        if (!p.live || !p.model || !kzPushMatrix()) continue;
+        const f32 k = p.life > 0 ? (f32)p.age / (f32)p.life : 1.0f;
+        const f32 grey = (1.0f - k) * 255.0f;
+        const f32 alpha = k < p.fadeStart ? 255.0f : (1.0f - k) / (1.0f - p.fadeStart) * 255.0f;
+        const auto channel = [](f32 v) { return (u32)(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v); };
+        const u32 c = channel(grey);
+        const u32 tint = channel(alpha) << 24 | c << 16 | c << 8 | c;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
+        kzRotateZYX(m, (KZS_ANGLE)p.ang[2], (KZS_ANGLE)p.ang[1], (KZS_ANGLE)p.ang[0]);
+        if (p.tex) kzSetTextureList(p.tex);
+        ModelDrawTinted(tint, p.model);
+        kzPopMatrix();
+    }
+}
 
 // A copy of the block's node at the owner's place and heading, registered with the word given.
 void Register(KZS_OBJECT* slot, const ComObjBlock& block, Task* owner, u32 attr) {
@@ -263,8 +369,8 @@ void AshibaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const AshibaWork* w = AshibaWorkOf(task);
     if (!d || !w || d->action == ASHIBA_GONE || d->action == ASHIBA_REVIVED) return;
-    KZS_MESH_MODEL* model = g_models[Number(task) & 1];
-    if (!model || !kzPushMatrix()) return;
+    const ParityModels models = Models(Number(task) & 1);
+    if (!kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -274,10 +380,14 @@ void AshibaDisplay(Task* task) {
         kzRotateZ(m, (KZS_ANGLE)(32.0f * w->shake.y));
         kzRotateX(m, (KZS_ANGLE)(64.0f * w->shake.y));
     }
-    if (g_tex[Number(task) & 1]) kzSetTextureList(g_tex[Number(task) & 1]);
+    if (models.tex) kzSetTextureList(models.tex);
     PointLightPick(&d->pos, 87.0f);
     PointLightSwitchOn(&d->pos, d->ang);
-    kzDrawMeshModel(model);
+    if (d->action == ASHIBA_SINK || d->action == ASHIBA_CRACK) {
+        if (models.crack && models.crackObject) kzDrawMeshMotion(models.crack, models.crackObject, w->crackFrame);
+    } else if (models.intact) {
+        kzDrawMeshModel(models.intact);
+    }
     PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();
@@ -373,7 +483,55 @@ void AshibaBreak(s32 i) {
     if (w) w->stand = 0;
     CountWord(t->data1) = 3;
     t->data1->byte3 = ASHIBA_GONE;
-    // The broken parts come from the module's list of the platform's pieces (none yet).
+    AshibaBrokenPartsCreate(t);
+}
+
+Task* AshibaBrokenPartsCreate(const Task* platform) {
+    static DataExportCache listCache, texCache;
+    auto* list = static_cast<KZS_OBJECT*>(DataExportOnce(&listCache, "object_golem_ashiba_broken", "AshibaBrokenPartsCreate"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texCache, "texlist_golem_ashiba0", "AshibaBrokenPartsCreate"));
+    if (!platform || !platform->data1 || !list) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 2, BrokenPartsExec, "AshibaBrokenPartsExec");
+    if (!t) return nullptr;
+    auto* parts = static_cast<BrokenPart*>(MemCallocG(kBrokenMax, sizeof(BrokenPart), kFile, __LINE__));
+    if (!parts) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->work16 = reinterpret_cast<TaskWork16*>(parts);
+    t->disp = BrokenPartsDisplay;
+    t->dest = BrokenPartsFree;
+    const TaskData1* d = platform->data1;
+    const KZS_ANGLE yaw = d->ang[1];
+    const f32 c = kzCos(yaw), s = kzSin(yaw);
+    // The list's nodes in tree order: each node, its children, then its siblings.
+    const KZS_OBJECT* stack[kBrokenMax];
+    s32 depth = 0, n = 0;
+    if (list) stack[depth++] = list;
+    while (depth > 0 && n < kBrokenMax) {
+        const KZS_OBJECT* node = stack[--depth];
+        if (node->sibling && depth < kBrokenMax) stack[depth++] = node->sibling;
+        if (node->child && depth < kBrokenMax) stack[depth++] = node->child;
+        if (!node->model) continue;
+        BrokenPart& p = parts[n++];
+        p.model = static_cast<KZS_CHUNK_MODEL*>(node->model);
+        p.tex = tex;
+        p.live = 1;
+        p.pos = {c * node->pos[0] + s * node->pos[2] + d->pos.x, node->pos[1] + d->pos.y,
+                 c * node->pos[2] - s * node->pos[0] + d->pos.z};
+        p.ang[0] = node->ang[0];
+        p.ang[1] = node->ang[1] + yaw;
+        p.ang[2] = node->ang[2];
+        p.scale = {1.0f, 1.0f, 1.0f};
+        for (s32& spin : p.spin)
+            spin = (s32)(Around(BossRandom()) * 1024.0f) * (BossRandom() < 0.5f ? -1 : 1);
+        p.life = 90;
+        p.fadeStart = 0.0f;
+        p.trail = 1;
+        if (BossRandom() < 0.1f) BrokenDust(p.pos, Around(BossRandom()) * 20.0f, (BossRandom() * 0.4f + 0.8f) * 10.0f);
+    }
+    t->spare = (u32)n;
+    return t;
 }
 
 void AshibaPreBreak(s32 i) {

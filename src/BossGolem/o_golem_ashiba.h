@@ -60,6 +60,10 @@ void AshibaBreak(s32 i);
 void AshibaPreBreak(s32 i);
 void AshibaRestoreAll();
 void AshibaReviveBroken();
+// The pieces an even platform breaks into (task "AshibaBrokenPartsExec", its spare word the count
+// of live pieces): thrown from the platform's place, they spin, fall and fade over 90 frames.
+// Null without the module's list of pieces.
+Task* AshibaBrokenPartsCreate(const Task* platform);
 // The platform's work and data words.
 AshibaWork* AshibaWorkOf(const Task* task);
 s32 AshibaCountOf(const Task* task);

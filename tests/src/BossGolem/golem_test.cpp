@@ -255,6 +255,44 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashAndSayWhatTheyLa
         EXPECT_EQ(Occurrences(log, name), 1u) << name;
 }
 
+// The platforms on the recording device: the intact model, the crack motion while sinking and
+// cracking, nothing once gone; an even platform struck a third time breaks into its pieces, which
+// are drawn, fall and are gone within 90 frames; an odd one struck three times throws none.
+TEST_F(GolemScenario, PlatformsDrawByTheirActionAndAnEvenOneBrokenThrowsItsPieces) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    auto drawsOf = [&](Task* t) {
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    Task* platform = AshibaTable[4];
+    ASSERT_NE(platform, nullptr);
+    for (u8 action : {ASHIBA_IDLE, ASHIBA_SHAKE, ASHIBA_SINK, ASHIBA_CRACK, ASHIBA_RISE, ASHIBA_GONE, ASHIBA_REVIVED}) {
+        platform->data1->action = action;
+        EXPECT_EQ(drawsOf(platform), action == ASHIBA_GONE || action == ASHIBA_REVIVED ? 0u : 1u) << (int)action;
+    }
+    platform->data1->action = ASHIBA_IDLE;
+
+    for (int blow = 0; blow < 3; blow++)
+        AshibaHit(5);
+    EXPECT_EQ(TaskCountByName("AshibaBrokenPartsExec"), 0);
+    for (int blow = 0; blow < 3; blow++)
+        AshibaHit(4);
+    Frame();
+    EXPECT_EQ(AshibaAction(4), ASHIBA_GONE);
+    Task* pieces = TaskFindByName("AshibaBrokenPartsExec");
+    ASSERT_NE(pieces, nullptr);
+    const u32 count = pieces->spare;
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(drawsOf(pieces), (size_t)count);
+    EXPECT_EQ(drawsOf(platform), 0u);
+    ASSERT_GE(Until(91, [] { return TaskFindByName("AshibaBrokenPartsExec") == nullptr; }), 0);
+}
+
 TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
     pads.input.SetPadConnected(0, true);
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
