@@ -370,7 +370,8 @@ void AshibaDisplay(Task* task) {
     const AshibaWork* w = AshibaWorkOf(task);
     if (!d || !w || d->action == ASHIBA_GONE || d->action == ASHIBA_REVIVED) return;
     const ParityModels models = Models(Number(task) & 1);
-    if (!kzPushMatrix()) return;
+    const bool cracking = d->action == ASHIBA_SINK || d->action == ASHIBA_CRACK;
+    if ((cracking ? !(models.crack && models.crackObject) : !models.intact) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -383,11 +384,10 @@ void AshibaDisplay(Task* task) {
     if (models.tex) kzSetTextureList(models.tex);
     PointLightPick(&d->pos, 87.0f);
     PointLightSwitchOn(&d->pos, d->ang);
-    if (d->action == ASHIBA_SINK || d->action == ASHIBA_CRACK) {
-        if (models.crack && models.crackObject) kzDrawMeshMotion(models.crack, models.crackObject, w->crackFrame);
-    } else if (models.intact) {
+    if (cracking)
+        kzDrawMeshMotion(models.crack, models.crackObject, w->crackFrame);
+    else
         kzDrawMeshModel(models.intact);
-    }
     PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();
