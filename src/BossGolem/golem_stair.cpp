@@ -6,6 +6,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossGolem/golem.h"
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
@@ -77,6 +78,24 @@ void Place(Task* t, const KZS_MATRIX* piece, f32 distance) {
     PieceUpdate(t, SlotOf(t), &m, distance);
 }
 
+// The node of the step model that carries the target's marker (the first node with a model).
+const KZS_OBJECT* MarkerNode(const StairWork* w) {
+    const auto* node = static_cast<const KZS_OBJECT*>(w->model);
+    while (node && !node->model)
+        node = node->child;
+    return node;
+}
+
+// The target sits 5 in front of the marker node, raised by the height of the model's top node.
+KZS_VECTOR TargetPointOf(const StairWork* w) {
+    KZS_VECTOR at = {0.0f, 0.0f, -5.0f};
+    const auto* top = static_cast<const KZS_OBJECT*>(w->model);
+    const KZS_OBJECT* marker = MarkerNode(w);
+    if (marker) at = {marker->pos[0], marker->pos[1], marker->pos[2] - 5.0f};
+    if (top && marker != top) at.y += top->pos[1];
+    return at;
+}
+
 void Create(Task* golem, s32 first, s32 piece, const char* file) {
     for (s32 k = 0; k < 3; k++) {
         const s32 n = first + k;
@@ -120,9 +139,10 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         }
         if (piece == 1) {
             w->hasTarget = 1;
-            w->targetPoint = {0.0f, 0.0f, -5.0f};
-            if (Task* target = TaskSpawnChild(TASK_DATA1, TargetExec, t)) {
-                target->dest = NullRoutine;
+            w->targetPoint = TargetPointOf(w);
+            Task* target = TaskSpawnChild(TASK_DATA1, TargetExec, t);
+            if (target) target->dest = TargetFree;
+            if (target && EnemyInit(target)) {
                 ColliShape c = {};
                 c.form = COLLI_FORM_SPHERE;
                 c.a = 7.5f;
@@ -141,14 +161,6 @@ f32 Health() {
 
 // The point on the head the crest's ring and its dust rings sit at.
 const KZS_VECTOR kCrestRingPoint = {-0.0198f, 102.33f, 10.18f};
-
-// The node of the step model that carries the target's marker (the first node with a model).
-const KZS_OBJECT* MarkerNode(const StairWork* w) {
-    const auto* node = static_cast<const KZS_OBJECT*>(w->model);
-    while (node && !node->model)
-        node = node->child;
-    return node;
-}
 
 // A chunk model drawn additively in the constant colour (alpha, red, green, blue), fog off.
 void DrawAdditive(KZS_CHUNK_MODEL* model, const KzColourF& colour) {
@@ -326,7 +338,9 @@ void TargetExec(Task* task) {
             w->targetHit = 0;
             d->colli->flags |= 0x40;
         }
-    } else if ((d->status & 0x0004) && ColliHitByPlayer(task)) {
+    } else if (EnemyCheckHit(d, EnemyWorkOf(task))) {
+        // The enemies' check reads the hits from the first: a query going on from where this
+        // task's last one had left the hit cursor would miss a strike in the first entry.
         d->status &= (u16)~0x0004;
         d->colli->flags &= (u16)~COLLI_HIT;
         w->targetHit = 1;
@@ -345,6 +359,10 @@ void TargetExec(Task* task) {
             d->ang[k] = slot->ang[k];
     }
     if (!w->targetHit) ColliEnlist(task);
+}
+
+void TargetFree(Task* task) {
+    EnemyTaskDestructor(task);
 }
 
 void CrestExec(Task*) {

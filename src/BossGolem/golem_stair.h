@@ -41,6 +41,8 @@ void StairExec(Task* task);
 void StairDisplay(Task* task);
 void StairFree(Task* task);
 void TargetExec(Task* task);
+// The target's destructor: the enemies' own (lock-on mark, live count, sounds).
+void TargetFree(Task* task);
 void CrestExec(Task* task);
 void CrestDisplay(Task* task);
 // Places the steps of a group at the piece's world matrix this frame.

@@ -386,6 +386,23 @@ TEST_F(GolemParts, AStruckHeadTargetHidesFor180Frames) {
     EXPECT_EQ(s->targetHit, 0);
 }
 
+// A strike in the target's first hit entry counts however the shared hit cursor was left: here on
+// the target itself, as its own query of an earlier frame leaves it.
+TEST_F(GolemParts, AHeadTargetTakesAStrikeWhereverTheHitCursorWasLeft) {
+    Hero({0.0f, 200.0f, 400.0f});
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    HeadCreate(golem);
+    ASSERT_NE(GolemStairs[4], nullptr);
+    Task* target = GolemStairs[4]->child;
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->dest, TargetFree);
+    EXPECT_EQ(ColliHitByPlayer(target), nullptr); // leaves the cursor on the target's player hits
+    ColliInjectHit(target, 0, hero, 0);
+    target->data1->status |= 0x0004;
+    Steps(1);
+    EXPECT_EQ(StairWorkOf(GolemStairs[4])->targetHit, 1);
+}
+
 TEST_F(GolemParts, APlayerBehindIsStompedAndALowGolemFacingHimRaisesBothHands) {
     static MotionEntry table[GOLEM_MOTION_COUNT];
     static KZS_MOTION motion = {nullptr, 100, 2, 0};
