@@ -9,7 +9,10 @@
 #include "src/Enemy/Spark/e_spark.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -17,6 +20,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 const char* const kFile = "b_grobo_cursor";
@@ -60,6 +64,70 @@ Task* Child(Task* parent, u8 flags, TaskRoutine exec) {
     return t;
 }
 
+// One of the gun pass's effect models, in the boss effects' texture list and blend: at the point,
+// turned about y then z, scaled.
+void EffectDraw(KZS_OBJECT* model, const KZS_VECTOR& at, s32 yaw, s32 roll, const KZS_VECTOR& scale) {
+    if (!model || !kzPushMatrix()) return;
+    if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
+    kzTranslateOpt(nullptr, at.x, at.y, at.z);
+    kzRotateYOpt((KZS_ANGLE)yaw, nullptr);
+    kzRotateZOpt((KZS_ANGLE)roll, nullptr);
+    kzScale(scale.x, scale.y, scale.z);
+    GroboEffectBegin(0xFFFFFFFFu);
+    DrawCtrlSet(0x800);
+    kzDrawObject(model);
+    DrawCtrlClear(0x800);
+    GroboEffectEnd();
+    kzPopMatrix();
+}
+
+void CursorDisplay(Task* task) {
+    static DataExportCache model;
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    EffectDraw(static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_grobo_cursor", "GroboCursor")), d->pos, 0, 0,
+               {1.0f, 1.0f, 1.0f});
+}
+
+// Along its flight: turned to the heading of its start-to-end line (a quarter turn on, the model
+// lies along x) and down its slope, a little flattened.
+void TracerDisplay(Task* task) {
+    static DataExportCache model;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR* muzzle = d ? PtrIn<KZS_VECTOR>(d->ang[0]) : nullptr;
+    const KZS_VECTOR* target = d ? PtrIn<KZS_VECTOR>(d->ang[1]) : nullptr;
+    if (!muzzle || !target) return;
+    const KZS_VECTOR start = Add(*muzzle, GroboRotY({2.0f, -0.2f, 0.0f}, d->ang[2]));
+    const KZS_VECTOR end = Add(*target, GroboRotY({4.0f, 0.0f, 0.0f}, d->ang[2]));
+    const f32 dx = end.x - start.x, dy = 0.0f - start.y, dz = end.z - start.z;
+    const s32 h = GroboAtan2(dx, dz);
+    const s32 pitch = GroboAtan2(dy, std::sqrt(dx * dx + dz * dz));
+    EffectDraw(static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_grobo_tracer", "GroboTracer")), d->pos,
+               h + 0x4000, -pitch, {1.0f, 0.8f, 1.0f});
+}
+
+// Model A for choices 0 and 2, B for 1 and 3, turned by its heading and pitch, at its sizes.
+void GunFireDisplay(Task* task) {
+    static DataExportCache a, b;
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    auto* model = static_cast<KZS_OBJECT*>((d->index & 1) ? DataExportOnce(&b, "object_grobo_gunfire_b", "GroboGunFire")
+                                                          : DataExportOnce(&a, "object_grobo_gunfire_a", "GroboGunFire"));
+    EffectDraw(model, d->pos, d->ang[1], d->ang[0], d->scale);
+}
+
+// Model A for frames 0-1, B for 2, C after; scaled (1.7, 1.5, 1.7), then by its own sizes.
+void GroundFlashDisplay(Task* task) {
+    static DataExportCache a, b, c;
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    void* model = d->index <= 1   ? DataExportOnce(&a, "object_grobo_groundflash_a", "GroboGroundFlash")
+                  : d->index == 2 ? DataExportOnce(&b, "object_grobo_groundflash_b", "GroboGroundFlash")
+                                  : DataExportOnce(&c, "object_grobo_groundflash_c", "GroboGroundFlash");
+    const KZS_VECTOR size = {1.7f * d->scale.x, 1.5f * d->scale.y, 1.7f * d->scale.x};
+    EffectDraw(static_cast<KZS_OBJECT*>(model), d->pos, d->ang[1], 0, size);
+}
+
 void GroundFlashCreate(Task* cursor) {
     Task* t = Child(cursor, TASK_DATA1, GroboGroundFlashExec);
     if (!t) return;
@@ -69,6 +137,7 @@ void GroundFlashCreate(Task* cursor) {
     PtrSet(d->ang[0], &cursor->data1->pos);
     const f32 r = GroboRandom();
     d->scale = {r + 1.0f, 0.7f * (r + 1.0f), 0.0f};
+    t->disp = GroundFlashDisplay;
 }
 
 // The fire task's private words in its 64-byte record.
@@ -98,6 +167,7 @@ void TracerCreate(Task* fire, s32 phase) {
     d->ang[1] = fire->data1->ang[1];
     d->ang[2] = phase;
     if (const KZS_VECTOR* m = PtrIn<KZS_VECTOR>(d->ang[0])) d->pos = *m;
+    t->disp = TracerDisplay;
 }
 
 void MuzzleFlashCreate(KZS_VECTOR* muzzle, const KZS_VECTOR& dir, const KZS_VECTOR& offset) {
@@ -116,6 +186,7 @@ void MuzzleFlashCreate(KZS_VECTOR* muzzle, const KZS_VECTOR& dir, const KZS_VECT
     d->scale = {0.6f + 0.6f * GroboRandom(), 0.6f + 0.6f * GroboRandom(), 0.6f + 0.6f * GroboRandom()};
     d->index = (u8)(((u32)(GameFrameCount & 0xFF) + (u32)(s32)(4.0f * GroboRandom())) & 3);
     std::memcpy(t->work64->word, &offset, sizeof(offset));
+    t->disp = GunFireDisplay;
 }
 } // namespace
 
@@ -139,6 +210,7 @@ Task* GroboCursorCreate(const GroboCursorDesc* desc, Task* boss) {
     w->bossAngles = boss->data1->ang;
     SlotSet(t->work64, w);
     t->dest = NullRoutine;
+    t->disp = CursorDisplay;
     TaskData1* d = t->data1;
     d->action = GROBO_CURSOR_HOME;
     d->kind = 6;

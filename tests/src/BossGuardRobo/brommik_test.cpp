@@ -279,6 +279,58 @@ TEST_F(BrommikScenario, TheDrawnModelCarriesTheNodePointsAndItsShadowIsCastFromA
     }
 }
 
+// A gun pass's effects on the recording device with the data module's shapes: the cursor, a
+// tracer, a muzzle flash of each model and a ground flash of each frame draw one model each, and
+// each display's model follows the Part's choice by its choice byte or frame.
+TEST_F(BrommikScenario, TheGunCursorItsTracersMuzzleFlashesAndGroundFlashesDrawTheirModels) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    KZS_VECTOR gun = {boss->data1->pos.x, 20.0f, boss->data1->pos.z};
+    KZS_VECTOR velocity = {};
+    const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
+    Task* cursor = GroboCursorCreate(&desc, boss);
+    ASSERT_NE(cursor, nullptr);
+    const GroboMarkerDesc fire = {2, &gun, &cursor->data1->pos, &velocity};
+    Task* marker = GroboMarkerCreate(&fire, cursor);
+    ASSERT_NE(marker, nullptr);
+    auto childOf = [](Task* parent, TaskRoutine exec) {
+        for (Task* c : TaskRingLive(parent->child))
+            if (c->exec == exec) return c;
+        return static_cast<Task*>(nullptr);
+    };
+    for (int f = 0; f < 120 && !(TaskFindByName("GroboGunFireExecute") && childOf(cursor, GroboGroundFlashExec)); f++) {
+        cursor->exec(cursor);
+        marker->exec(marker);
+    }
+    Task* tracer = childOf(marker, GroboTracerExec);
+    Task* flash = TaskFindByName("GroboGunFireExecute");
+    Task* ground = childOf(cursor, GroboGroundFlashExec);
+    ASSERT_NE(tracer, nullptr);
+    ASSERT_NE(flash, nullptr);
+    ASSERT_NE(ground, nullptr);
+
+    GpuFixture harness;
+    VertexCacheClear();
+    kzInitMatrixStack();
+    auto drawsOf = [&](Task* t) {
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    EXPECT_EQ(drawsOf(cursor), 1u);
+    EXPECT_EQ(drawsOf(tracer), 1u);
+    for (u8 choice = 0; choice < 4; choice++) {
+        flash->data1->index = choice;
+        EXPECT_EQ(drawsOf(flash), 1u) << (int)choice;
+    }
+    for (u8 frame = 0; frame < 5; frame++) {
+        ground->data1->index = frame;
+        EXPECT_EQ(drawsOf(ground), 1u) << (int)frame;
+    }
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
+
 // The damage rule on a boss of its own (no stage): which state a cockpit hit leads to.
 class BrommikDamage : public ::testing::Test {
   protected:
