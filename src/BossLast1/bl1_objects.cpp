@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
@@ -20,6 +21,7 @@
 #include "src/OBJECT/ef_splash.h"
 #include "src/Pemu/al_math.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/move.h"
 #include "src/play_counters.h"
@@ -366,21 +368,25 @@ void BL1DefendExec(Task* t) {
     if (d->scale.y >= 5.0f) d->scale.y -= 5.0f;
 }
 
+// The ring's tree posed by its node motion and morphed by its shape motion at the ring's time.
 void BL1DefendDisplay(Task* t) {
+    static DataExportCache motionCache, shapeCache;
     const TaskData1* d = t->data1;
     KZS_OBJECT* ring = LastBoss1Exports.defendRing;
-    if (!d || !ring) return;
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motionCache, "motion_bl1_defend_ring", "BL1DefendDisplay"));
+    auto* shape = static_cast<KZS_MOTION*>(DataExportOnce(&shapeCache, "shape_bl1_defend_ring", "BL1DefendDisplay"));
+    if (!d || !ring || !motion || !shape) return;
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(ring->model)) ModelTextureNumberSet(model, d->index);
     StageLightSet(9);
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZOpt(d->ang[2], nullptr);
-    kzRotateXOpt(d->ang[0], nullptr);
-    kzScale(0.8f * d->scale.x, 0.8f * d->scale.x, 1.2f * d->scale.x);
-    kzSetTextureList(&LastBoss1Eff2Tex);
-    kzSetDrawMatrices();
-    kzDrawObjectCallback(ring, kzNodeDrawModel);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateZOpt(d->ang[2], nullptr);
+        kzRotateXOpt(d->ang[0], nullptr);
+        kzScale(0.8f * d->scale.x, 0.8f * d->scale.x, 1.2f * d->scale.x);
+        kzSetTextureList(&LastBoss1Eff2Tex);
+        kzDrawShapeMotion(motion, shape, ring, d->scale.y, kzNodeDrawModel, 0);
+        kzPopMatrix();
+    }
     StageLightSet(StageLightObjIndex);
 }
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
+#include "engine/vertex_batch.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/BossLast1/last1.h"
@@ -22,7 +24,9 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/Kzutil/kzmath.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/test_character.h"
 
 namespace {
@@ -265,5 +269,37 @@ TEST_F(Last1Scenario, StandingInFrontOfTheSnoutTheBiteTakesThePlayersRingsAndNoC
               0);
     EXPECT_TRUE(bit);
     EXPECT_EQ(StageCleared, 0);
+}
+// The defend ring on the recording device with the data module's shapes: it draws its tree posed
+// and morphed at its time through its whole course.
+TEST_F(Last1Scenario, TheDefendRingDrawsItsMorphedTreeThroughItsCourse) {
+    Play({265.0f, 10.0f, 0.0f});
+    const KZS_VECTOR at = {0.0f, 50.0f, 0.0f}, up = {0.0f, 1.0f, 0.0f};
+    if (DefendRingTask) TaskRelease(DefendRingTask);
+    DefendRingTask = nullptr;
+    Task* ring = BL1DefendCreate(&at, &up);
+    ASSERT_NE(ring, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    kzInitMatrixStack();
+    auto drawsOf = [&](Task* t) {
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    for (int step = 0; step < 8; step++) {
+        EXPECT_EQ(drawsOf(ring), 1u) << step;
+        for (int k = 0; k < 3; k++)
+            ring->exec(ring);
+    }
+    // The shape motion morphs the ring by its time alone (same place and size).
+    std::vector<std::vector<uint8_t>> poses;
+    for (f32 time : {0.0f, 2.0f}) {
+        ring->data1->scale.y = time;
+        ASSERT_EQ(drawsOf(ring), 1u);
+        poses.push_back(harness.gpu.draws.back().vertices);
+    }
+    EXPECT_NE(poses[0], poses[1]);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 } // namespace
