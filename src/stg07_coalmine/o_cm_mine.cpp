@@ -12,12 +12,14 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/stage_models.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -51,39 +53,33 @@ KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 7};
 KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 7};
 KZS_TEXTURE_LIST g_kilnTex = {g_kilnNames, 4};
 
-// Models and node templates are stage data still to come: empty models of plausible sizes.
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-#define CHUNK(cy, r) {nullptr, nullptr, {0.0f, cy, 0.0f}, r}
+// The models come from the data module by name; the land node templates stand in until it
+// gives collision nodes.
 #define LAND(cy, r) LandBoundsModel(0.0f, cy, 0.0f, r)
 #define NODE(m, x, y, z) {0, &m, {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
-KZS_MESH_MODEL g_pieceModels[5] = {MESH(40.0f, 60.0f), MESH(5.0f, 40.0f), MESH(5.0f, 30.0f), MESH(20.0f, 40.0f),
-                                   MESH(20.0f, 40.0f)};
+DataExportCache g_pieceModels[5];
 LandColliModel g_pieceColli[5] = {LAND(40.0f, 60.0f), LAND(5.0f, 40.0f), LAND(5.0f, 30.0f), LAND(20.0f, 40.0f),
                                   LAND(20.0f, 40.0f)};
 const KZS_OBJECT kPieceNodes[5] = {NODE(g_pieceColli[0], 0, 0, 0), NODE(g_pieceColli[1], 0, 0, 0),
                                    NODE(g_pieceColli[2], 0, 0, 0), NODE(g_pieceColli[3], 0, 0, 0),
                                    NODE(g_pieceColli[4], 0, 0, 0)};
-KZS_CHUNK_MODEL g_faceModel = CHUNK(20.0f, 20.0f);
-KZS_MESH_MODEL g_boardModel = MESH(20.0f, 25.0f);
+DataExportCache g_faceModel, g_boardModel;
 LandColliModel g_boardColli = LAND(20.0f, 25.0f);
 const KZS_OBJECT kBoardNode = NODE(g_boardColli, 0, 0, 0);
-KZS_MESH_MODEL g_wheelBase = MESH(30.0f, 40.0f);
-KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 30.0f);
+DataExportCache g_wheelBase, g_wheelModel;
 LandColliModel g_wheelBaseColli = LAND(30.0f, 40.0f);
 LandColliModel g_wheelPartColli = LAND(0.0f, 30.0f);
 const KZS_OBJECT kWheelBaseNode = NODE(g_wheelBaseColli, 0, 0, 0);
 const KZS_OBJECT kWheelPartNode = NODE(g_wheelPartColli, 0, 30, 0);
 const KZS_VECTOR kWheelPivot = {0.0f, 30.0f, 0.0f};
-KZS_CHUNK_MODEL g_fanHousing = CHUNK(20.0f, 25.0f), g_fanBlades = CHUNK(0.0f, 15.0f);
+DataExportCache g_fanHousing, g_fanBlades;
 LandColliModel g_fanColli = LAND(20.0f, 25.0f);
 const KZS_OBJECT kFanNode = NODE(g_fanColli, 0, 0, 0);
 const KZS_VECTOR kFanPivot = {0.0f, 20.0f, 0.0f};
-KZS_CHUNK_MODEL g_kilnModel = CHUNK(25.0f, 40.0f), g_doorModel = CHUNK(6.0f, 12.0f);
+DataExportCache g_kilnModel, g_doorModel;
 LandColliModel g_kilnColli = LAND(25.0f, 40.0f);
 const KZS_OBJECT kKilnNode = NODE(g_kilnColli, 0, 0, 0);
 const KZS_VECTOR kDoorPivot = {0.0f, 0.0f, 18.0f};
-#undef MESH
-#undef CHUNK
 #undef LAND
 #undef NODE
 
@@ -179,8 +175,14 @@ void PieceDraw(Task* task, bool flagged) {
     kzPopMatrix();
 }
 
-void DrawChunk(KZS_CHUNK_MODEL* m) {
-    if (m->vertexChunks) kzDrawModel(m);
+void DrawChunk(void* m) {
+    if (m) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
+}
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, user));
+}
+void LateDraw(KZS_MESH_MODEL* m) {
+    if (m) LateDrawModel(m);
 }
 
 bool HunterStrike(Task* hitter) {
@@ -206,7 +208,7 @@ void MinePieceCreate(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* mode
     if (!r) return; // runs again next frame
     r->texList = texList;
     r->model = model;
-    if (model) task->disp = flagged ? MinePieceDisplayFlagged : MinePieceDisplay;
+    if (texList) task->disp = flagged ? MinePieceDisplayFlagged : MinePieceDisplay;
     task->exec = MinePieceExec;
     task->dest = MinePieceDestroy;
     NodeSetup(task, &r->node, node, 0x1, true);
@@ -238,19 +240,23 @@ void MinePieceDestroy(Task* task) {
 }
 
 void MineFrameCreate(Task* task) {
-    MinePieceCreate(task, &g_frameTex, &g_pieceModels[0], &kPieceNodes[0], true);
+    MinePieceCreate(task, &g_frameTex, Mesh(&g_pieceModels[0], "mesh_stg07_mine_frame", "MIFRAME"), &kPieceNodes[0],
+                    true);
 }
 void MineLiftCreate(Task* task) {
-    MinePieceCreate(task, &g_liftTex, &g_pieceModels[1], &kPieceNodes[1], true);
+    MinePieceCreate(task, &g_liftTex, Mesh(&g_pieceModels[1], "mesh_stg07_mine_lift", "MILIFT"), &kPieceNodes[1],
+                    true);
 }
 void MineBarCreate(Task* task) {
-    MinePieceCreate(task, &g_barTex, &g_pieceModels[2], &kPieceNodes[2], true);
+    MinePieceCreate(task, &g_barTex, Mesh(&g_pieceModels[2], "mesh_stg07_mine_bar", "MIBAR"), &kPieceNodes[2], true);
 }
 void MineWoodCreate(Task* task) {
-    MinePieceCreate(task, &g_woodTex, &g_pieceModels[3], &kPieceNodes[3], false);
+    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[3], "mesh_stg07_mine_wood", "MIWOOD"), &kPieceNodes[3],
+                    false);
 }
 void MineWoodYCreate(Task* task) {
-    MinePieceCreate(task, &g_woodTex, &g_pieceModels[4], &kPieceNodes[4], false);
+    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[4], "mesh_stg07_mine_woody", "MIWOODY"), &kPieceNodes[4],
+                    false);
 }
 
 // ---- Board ------------------------------------------------------------------------------------
@@ -285,9 +291,9 @@ void MineBoardDisplay(Task* task) {
     KZS_TEXTURE_NAME one[1] = {g_faceNames[face]};
     KZS_TEXTURE_LIST faceTex = {one, 1};
     kzSetTextureList(&faceTex);
-    DrawChunk(&g_faceModel);
+    DrawChunk(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"));
     kzSetTextureList(&g_boardTex);
-    kzDrawMeshModel(&g_boardModel);
+    if (KZS_MESH_MODEL* board = Mesh(&g_boardModel, "mesh_stg07_mine_board", "MIINFO")) kzDrawMeshModel(board);
     kzPopMatrix();
 }
 
@@ -358,10 +364,10 @@ void MineWheelDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, d);
-    LateDrawModel(&g_wheelBase);
+    LateDraw(Mesh(&g_wheelBase, "mesh_stg07_mine_wheelbase", "MITOOL"));
     kzTranslate(m, kWheelPivot.x, kWheelPivot.y, kWheelPivot.z);
     kzRotateX(m, (u16)d->timer);
-    LateDrawModel(&g_wheelModel);
+    LateDraw(Mesh(&g_wheelModel, "mesh_stg07_mine_wheel", "MITOOL"));
     kzPopMatrix();
 }
 
@@ -446,10 +452,10 @@ void MineFanDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, task->data1);
-    DrawChunk(&g_fanHousing);
+    DrawChunk(StageObjectModel(&g_fanHousing, "object_stg07_mine_fan_housing", "MIMOCL"));
     kzTranslate(m, kFanPivot.x, kFanPivot.y, kFanPivot.z);
     kzRotateZ(m, (u16)task->data1->timer);
-    DrawChunk(&g_fanBlades);
+    DrawChunk(StageObjectModel(&g_fanBlades, "object_stg07_mine_fan_blades", "MIMOCL"));
     kzPopMatrix();
 }
 
@@ -519,10 +525,10 @@ void KilnDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    DrawChunk(&g_kilnModel);
+    DrawChunk(StageObjectModel(&g_kilnModel, "object_stg07_kiln", "MIKILN"));
     kzTranslate(m, kDoorPivot.x, kDoorPivot.y, kDoorPivot.z);
     if (d->index == KILN_OPEN) kzRotateX(m, (u16)d->timer);
-    DrawChunk(&g_doorModel);
+    DrawChunk(StageObjectModel(&g_doorModel, "object_stg07_kiln_door", "MIKILN"));
     kzPopMatrix();
 }
 

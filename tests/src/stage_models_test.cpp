@@ -22,6 +22,7 @@
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -143,6 +144,11 @@ const std::vector<DisplayCase>& Cases() {
          {"object_stg05_gstrain_trail", "object_stg05_gstrain_front", "object_stg05_gstrain_spin",
           "object_stg05_gstrain_bob"}},
         {"TIM", D1, PropTimberCreate, nullptr, {"mesh_stg05_tim"}},
+        {"MIFRAME", D1, MineFrameCreate, nullptr, {}}, // looked up when made
+        {"MIINFO", D1, MineBoardCreate, nullptr, {"object_stg07_mine_face", "mesh_stg07_mine_board"}},
+        {"MITOOL", D1, MineWheelCreate, nullptr, {"mesh_stg07_mine_wheelbase", "mesh_stg07_mine_wheel"}},
+        {"MIMOCL", D1, MineFanCreate, nullptr, {"object_stg07_mine_fan_housing", "object_stg07_mine_fan_blades"}},
+        {"MIKILN", D1, KilnCreate, nullptr, {"object_stg07_kiln", "object_stg07_kiln_door"}},
         {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
         {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
         {"PICPUM1", D1, PickPumpkinCreate, nullptr, {"object_stg05_picpum"}},
