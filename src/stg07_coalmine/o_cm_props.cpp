@@ -46,14 +46,15 @@ KZS_TEXTURE_LIST g_truckTex = {g_truckNames, 4}, g_grassTex = {g_grassNames, 1},
                  g_skullTex = {g_skullNames, 1}, g_signTex = {g_signNames, 3}, g_doorTex = {g_doorNames, 2},
                  g_lampTex = {g_lampNames, 4}, g_flameTex = {g_flameNames, 16}, g_picTex = {g_picNames, 2};
 
-// The models are stage data still to come: empty models of plausible sizes.
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_truckModel = MESH(4.0f, 16.0f), g_grassModel = MESH(3.0f, 6.0f), g_latticeModel = MESH(0.0f, 40.0f),
-               g_railModel = MESH(0.0f, 30.0f), g_ringModel = MESH(0.0f, 10.0f), g_fenceModel = MESH(8.0f, 45.0f),
-               g_skullModel = MESH(3.0f, 5.0f), g_doorModel = MESH(-13.0f, 30.0f), g_lampModel = MESH(0.0f, 9.0f),
-               g_picModel = MESH(2.0f, 8.0f);
-KZS_MESH_MODEL* g_signModel = nullptr; // drawn only when the sign model exists
-#undef MESH
+// The models come from the data module by name; the skull is the common skull (a chunk model).
+DataExportCache g_truckModel, g_grassModel, g_latticeModel, g_railModel, g_ringModel, g_fenceModel, g_signModel,
+    g_doorModel, g_lampModel, g_picModel, g_skullModel;
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, user));
+}
+void LateDraw(KZS_MESH_MODEL* m) {
+    if (m) LateDrawModel(m);
+}
 const KZS_VECTOR kFlamePoint = {0.0f, 4.0f, 0.0f};
 const ObjLight kLampLight = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.0f, {0.1f, 0.0f, 1.0f}};
 
@@ -105,22 +106,22 @@ void FogSend(u8 on) {
 } // namespace
 
 void MineTruckPCreate(Task* task) {
-    StaticProp(task, &g_truckModel, &g_truckTex, 0, kTruckShapes, 2);
+    StaticProp(task, Mesh(&g_truckModel, "mesh_stg07_mitruckp", "MITRUCKP"), &g_truckTex, 0, kTruckShapes, 2);
 }
 void MineGrassCreate(Task* task) {
-    StaticProp(task, &g_grassModel, &g_grassTex, 3, nullptr, 0);
+    StaticProp(task, Mesh(&g_grassModel, "mesh_stg07_mikusa", "MIKUSA"), &g_grassTex, 3, nullptr, 0);
 }
 void MineLatticeCreate(Task* task) {
-    StaticProp(task, &g_latticeModel, &g_latticeTex, 0, kLatticeShape, 1);
+    StaticProp(task, Mesh(&g_latticeModel, "mesh_stg07_milatti", "MILATTI"), &g_latticeTex, 0, kLatticeShape, 1);
 }
 void MineRailCreate(Task* task) {
-    StaticProp(task, &g_railModel, &g_railTex, 3, nullptr, 0);
+    StaticProp(task, Mesh(&g_railModel, "mesh_stg07_mirail", "MIRAIL"), &g_railTex, 3, nullptr, 0);
 }
 void MineRingCreate(Task* task) {
-    StaticProp(task, &g_ringModel, &g_ringTex, 0, nullptr, 0);
+    StaticProp(task, Mesh(&g_ringModel, "mesh_stg07_miring", "MIRING"), &g_ringTex, 0, nullptr, 0);
 }
 void MineFenceCreate(Task* task) {
-    StaticProp(task, &g_fenceModel, &g_fenceTex, 0, kFenceShapes, 2);
+    StaticProp(task, Mesh(&g_fenceModel, "mesh_stg07_mifence", "MIFENCE"), &g_fenceTex, 0, kFenceShapes, 2);
 }
 
 void MinePropDisplay(Task* task) {
@@ -136,17 +137,24 @@ void MinePropDisplay(Task* task) {
 void NoColSkullCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->data1->action = 4;
-    task->work64 = reinterpret_cast<TaskWork64*>(&g_skullModel);
     task->work56 = reinterpret_cast<TaskWork56*>(&g_skullTex);
     task->exec = PropCullExec;
-    task->disp = MinePropDisplay;
+    task->disp = NoColSkullDisplay;
     task->dest = ComObjSlotsClear;
+}
+
+void NoColSkullDisplay(Task* task) {
+    kzSetTextureList(&g_skullTex);
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, task->data1->index != 0);
+    if (KZS_CHUNK_MODEL* skull = DataChunkModelOnce(&g_skullModel, "object_skull", "NOCOLSKULL")) kzDrawModel(skull);
+    kzPopMatrix();
 }
 
 void MineSignCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->data1->action = 4;
-    task->work64 = reinterpret_cast<TaskWork64*>(g_signModel);
+    task->work64 = reinterpret_cast<TaskWork64*>(Mesh(&g_signModel, "mesh_stg07_sign", "SIGN"));
     task->work56 = reinterpret_cast<TaskWork56*>(&g_signTex);
     task->exec = PropCullExec;
     task->disp = MinePropDisplay;
@@ -165,7 +173,7 @@ void DoorPropDisplay(Task* task) {
     kzSetTextureList(&g_doorTex);
     if (!kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, false);
-    LateDrawModel(&g_doorModel);
+    LateDraw(Mesh(&g_doorModel, "mesh_stg07_cmdoor", "CMDOOR"));
     kzPopMatrix();
 }
 
@@ -265,7 +273,7 @@ void MineLampDisplay(Task* task) {
     kzSetTextureList(&g_lampTex);
     if (!kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, true);
-    LateDrawModel(&g_lampModel);
+    LateDraw(Mesh(&g_lampModel, "mesh_stg07_milump", "MILUMP"));
     kzPopMatrix();
 }
 
@@ -301,7 +309,7 @@ void Stg07PicDisplay(Task* task) {
     kzSetTextureList(&g_picTex);
     if (!kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, false);
-    LateDrawModel(&g_picModel);
+    LateDraw(Mesh(&g_picModel, "mesh_stg07_pic", "PIC"));
     kzPopMatrix();
 }
 

@@ -20,6 +20,7 @@ void MineRingCreate(Task* task);
 void MineFenceCreate(Task* task);
 void MinePropDisplay(Task* task);
 void NoColSkullCreate(Task* task);
+void NoColSkullDisplay(Task* task);
 void MineSignCreate(Task* task);
 void DoorPropCreate(Task* task);
 void DoorPropDisplay(Task* task);

@@ -23,6 +23,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
+#include "src/stg07_coalmine/o_cm_props.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -149,6 +150,11 @@ const std::vector<DisplayCase>& Cases() {
         {"MITOOL", D1, MineWheelCreate, nullptr, {"mesh_stg07_mine_wheelbase", "mesh_stg07_mine_wheel"}},
         {"MIMOCL", D1, MineFanCreate, nullptr, {"object_stg07_mine_fan_housing", "object_stg07_mine_fan_blades"}},
         {"MIKILN", D1, KilnCreate, nullptr, {"object_stg07_kiln", "object_stg07_kiln_door"}},
+        {"MITRUCKP", D1, MineTruckPCreate, nullptr, {}}, // looked up when made
+        {"SIGN", D1, MineSignCreate, nullptr, {}},
+        {"NOCOLSKULL", D1, NoColSkullCreate, nullptr, {"object_skull"}},
+        {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
+        {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
         {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
         {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
         {"PICPUM1", D1, PickPumpkinCreate, nullptr, {"object_stg05_picpum"}},
