@@ -8,10 +8,12 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -20,10 +22,13 @@ namespace {
 const char kFile[] = "o_cm_mitruck";
 #define TEX(n) {n, 0, nullptr}
 KZS_TEXTURE_NAME g_names[] = {TEX("zud128_mi006"), TEX("zud64_loco005"), TEX("zud64_mi006"), TEX("pum32_1")};
+KZS_TEXTURE_NAME g_drumNames[] = {TEX("zud64_loco004"), TEX("zud64_mo014"), TEX("zud64_ms003"), TEX("pum32_1")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
-// The cart's model, land node and pieces are stage data still to come.
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 4.0f, 0.0f}, 18.0f};
+KZS_TEXTURE_LIST g_drumTex = {g_drumNames, 4};
+// The cart's and drum's models and piece trees come from the data module; the cart's land node
+// stands in until it gives collision nodes.
+DataExportCache g_model, g_pieces, g_drumModel, g_drumPieces;
 LandColliModel g_landModel = LandBoundsModel(0.0f, 4.0f, 0.0f, 18.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 CrashPart g_parts[7] = {};
@@ -92,7 +97,10 @@ void MineCartExec(Task* task) {
     }
     if (d->byte3 == 2) {
         const KZS_VECTOR v = {0.0f, 0.4f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], g_parts, 7, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
+        const auto* pieces =
+            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg07_mitruck_pieces", "MITRUCK"));
+        if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, &g_tex))
+            CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
     }
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
@@ -102,7 +110,8 @@ void MineCartDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     if (!kzPushMatrix()) return;
     Pose(kzMatrixStack.current, task->data1);
-    LateDrawModel(&g_model);
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg07_mitruck", "MITRUCK")))
+        LateDrawModel(m);
     kzPopMatrix();
 }
 
@@ -118,6 +127,7 @@ void Stg07DrumCreate(Task* task) {
     DrumCreate(task);
     if (task->exec == DrumExec) {
         task->exec = Stg07DrumExec;
+        task->disp = Stg07DrumDisplay;
     }
 }
 
@@ -135,8 +145,22 @@ void Stg07DrumExec(Task* task) {
     }
     if (d->byte3 == 2) {
         const KZS_VECTOR v = {0.0f, 0.5f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], g_drumParts, 6, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
+        const auto* pieces =
+            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_drumPieces, "object_stg07_drum_pieces", "DRMCN"));
+        if (const s32 n = StagePartsFromTree(g_drumParts, 6, pieces, &g_drumTex))
+            CrashPiecesFromList(&d->pos, d->ang[1], g_drumParts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
     }
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
+}
+
+void Stg07DrumDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_drumTex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drumModel, "mesh_stg07_drum", "DRMCN")))
+        LateDrawModel(m);
+    kzPopMatrix();
 }

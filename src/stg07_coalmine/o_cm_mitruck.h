@@ -22,3 +22,5 @@ void MineCartDisplay(Task* task);
 void MineCartDestroy(Task* task);
 void Stg07DrumCreate(Task* task);
 void Stg07DrumExec(Task* task);
+// Stage 7's drum draws its own mesh model with its own texture list (stage 5's is a chunk model).
+void Stg07DrumDisplay(Task* task);

@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/o_bubble.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -26,8 +27,9 @@ const char kFile[] = "o_cm_ukiasiba";
 KZS_TEXTURE_NAME g_names[] = {TEX("zud64_mi002"), TEX("pum128_10"), TEX("pum128_22"), TEX("pum32_1"), TEX("pum64_4")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 5};
-// The deck's model and land node are stage data still to come: empty models of its size.
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 25.0f};
+// The deck's model comes from the data module; its land node stands in until the data module
+// gives collision nodes.
+DataExportCache g_model;
 LandColliModel g_landModel = LandBoundsModel(0.0f, 0.0f, 0.0f, 25.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 constexpr f32 kRadToAngle = 10430.378f;
@@ -227,10 +229,12 @@ void FloatDeckDisplay(Task* task) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    kzTranslate(m, -g_model.center[0], -g_model.center[1], -g_model.center[2]);
-    DrawCtrlFlags |= 0x2400u;
-    LateDrawModel(&g_model);
-    DrawCtrlFlags &= ~0x2400u;
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg07_ukiasiba", "UKIASIBA"))) {
+        kzTranslate(m, -model->center[0], -model->center[1], -model->center[2]);
+        DrawCtrlFlags |= 0x2400u;
+        LateDrawModel(model);
+        DrawCtrlFlags &= ~0x2400u;
+    }
     kzPopMatrix();
 }
 

@@ -23,7 +23,9 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
+#include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_props.h"
+#include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -155,6 +157,9 @@ const std::vector<DisplayCase>& Cases() {
         {"NOCOLSKULL", D1, NoColSkullCreate, nullptr, {"object_skull"}},
         {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
+        {"MITRUCK", D1, MineCartCreate, nullptr, {"mesh_stg07_mitruck"}},
+        {"DRMCN7", D1, Stg07DrumCreate, nullptr, {"mesh_stg07_drum"}},
+        {"UKIASIBA", D1, FloatDeckCreate, nullptr, {"mesh_stg07_ukiasiba"}},
         {"WOODEAD", D1, PropDeadTreeCreate, nullptr, {"mesh_stg05_woodead"}},
         {"PPK_BG", D1, PropPumpkinBigCreate, nullptr, {"mesh_stg05_ppk_bg"}},
         {"PICPUM1", D1, PickPumpkinCreate, nullptr, {"object_stg05_picpum"}},
