@@ -14,25 +14,23 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 
 namespace {
 const ColliShape kShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 9.0f, 0.0f}, 5.0f, 9.0f, 0.0f, 0, {0, 0, 0}};
 
-// Model, texture list and the parts it breaks into (stage data still to come: empty models).
+// The texture list; the model and the parts list (from the piece tree) come from the data module.
 KZS_TEXTURE_NAME g_texNames[1] = {{"s6_drum", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
-KZS_MESH_MODEL g_model = {};
-KZS_CHUNK_MODEL g_parts[3] = {};
-const CrashPart kParts[6] = {
-    {&g_tex, &g_parts[0], {0.0f, 4.0f, 0.0f}, {0, 0, 0}},     {&g_tex, &g_parts[1], {0.0f, 9.0f, 0.0f}, {0, 0, 0}},
-    {&g_tex, &g_parts[2], {0.0f, 14.0f, 0.0f}, {0, 0, 0}},    {&g_tex, &g_parts[0], {3.0f, 6.0f, 0.0f}, {0, 0x4000, 0}},
-    {&g_tex, &g_parts[1], {-3.0f, 10.0f, 0.0f}, {0, 0x8000, 0}}, {&g_tex, &g_parts[2], {0.0f, 12.0f, 3.0f}, {0, 0xC000, 0}}};
+DataExportCache g_model, g_pieces;
+CrashPart g_parts[6] = {};
 
 f32 Random01() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -88,7 +86,10 @@ void Stage6DrumExec(Task* task) {
     }
     if (d->byte3 == 2) {
         const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], kParts, 6, 0.9f, 0.5f, &up, d->pos.y - 10000.0f, 0);
+        const auto* pieces =
+            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg06_drum_pieces", "DRMCN"));
+        if (const s32 n = StagePartsFromTree(g_parts, 6, pieces, &g_tex))
+            CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.9f, 0.5f, &up, d->pos.y - 10000.0f, 0);
     }
     if (d->byte3 > 4) {
         if (task->setStatus) SetObjectRetireNoRespawn(task);
@@ -105,6 +106,6 @@ void Stage6DrumDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_model);
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg06_drum", "DRMCN"))) LateDrawModel(m);
     kzPopMatrix();
 }

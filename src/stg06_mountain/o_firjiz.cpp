@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -27,10 +28,13 @@ const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0, 0, 0x400, {0.0f, 8.0f, -4.5f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
-// Models and texture list (stage data still to come: empty models).
+// The texture list; the body, head and jaw models come from the data module.
 KZS_TEXTURE_NAME g_names[1] = {{"s6_jizoo", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 1};
-KZS_MESH_MODEL g_body = {}, g_head = {}, g_jaw = {};
+DataExportCache g_body, g_head, g_jaw;
+void LateDraw(DataExportCache* cache, const char* name) {
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "FIRJIZ"))) LateDrawModel(m);
+}
 
 s32 Phase(const TaskData1* d) {
     return kzFloatToInt(d->scale.y) + 120;
@@ -160,14 +164,14 @@ void StatueDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_body);
+    LateDraw(&g_body, "mesh_stg06_firjiz_body");
     kzTranslate(m, kHeadNode.x, kHeadNode.y, kHeadNode.z);
     kzRotateX(m, -4551);
     kzTranslate(m, 0.0f, 0.0f, w->headPush);
-    LateDrawModel(&g_head);
+    LateDraw(&g_head, "mesh_stg06_firjiz_head");
     kzTranslate(m, kJawNode.x, kJawNode.y, kJawNode.z);
     kzRotateX(m, w->jaw);
-    LateDrawModel(&g_jaw);
+    LateDraw(&g_jaw, "mesh_stg06_firjiz_jaw");
     kzPopMatrix();
 }
 

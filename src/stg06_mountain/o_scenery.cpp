@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 #include "src/task.h"
 
@@ -21,17 +22,19 @@ const ColliShape kScarecrow[1] = {Shape(COLLI_FORM_CAPSULE, 0, 7, 0, 8, 7, 0)};
 const ColliShape kFence[1] = {Shape(COLLI_FORM_BOX, 0, 10, 0, 17, 12.5f, 1)};
 const ColliShape kDeadTree[1] = {Shape(COLLI_FORM_CAPSULE, 2, 23, 0, 10, 25, 0)};
 
-// Models and texture list (stage data still to come: empty models).
+// The texture list; the models come from the data module, looked up when a prop is made.
 KZS_TEXTURE_NAME g_texNames[1] = {{"s6_props", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
-KZS_MESH_MODEL g_models[6] = {};
+DataExportCache g_models[6];
+const char* const kModelNames[6] = {"mesh_stg06_rcross", "mesh_stg06_tim",   "mesh_stg06_kusa",
+                                    "mesh_stg06_kakasi", "mesh_stg06_fence", "mesh_stg06_woodead"};
 
 void PropSetUp(Task* task, s32 model, bool full, const ColliShape* shapes, s32 count) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
     d->action = (u8)(COMOBJ_CULL | (full ? COMOBJ_FULL_ROTATION : 0));
     d->index = full ? 3 : 0;
-    SlotSet(task->work64, (void*)&g_models[model]);
+    SlotSet(task->work64, DataExportOnce(&g_models[model], kModelNames[model], "stage 6 prop"));
     SlotSet(task->work56, (void*)&g_tex);
     task->exec = ComObjSimpleExec;
     task->disp = ComObjMeshDraw;

@@ -22,6 +22,9 @@
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
+#include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_firjiz.h"
+#include "src/stg06_mountain/o_scenery.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_props.h"
@@ -157,6 +160,13 @@ const std::vector<DisplayCase>& Cases() {
         {"NOCOLSKULL", D1, NoColSkullCreate, nullptr, {"object_skull"}},
         {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
+        {"DRMCN6", D1, Stage6DrumCreate, nullptr, {"mesh_stg06_drum"}},
+        {"RCROSS", D1, RailCrossCreate, nullptr, {}}, // looked up when made
+        {"FIRJIZ6",
+         D1,
+         StatueCreate,
+         nullptr,
+         {"mesh_stg06_firjiz_body", "mesh_stg06_firjiz_head", "mesh_stg06_firjiz_jaw"}},
         {"MITRUCK", D1, MineCartCreate, nullptr, {"mesh_stg07_mitruck"}},
         {"DRMCN7", D1, Stg07DrumCreate, nullptr, {"mesh_stg07_drum"}},
         {"UKIASIBA", D1, FloatDeckCreate, nullptr, {"mesh_stg07_ukiasiba"}},
