@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -21,10 +22,11 @@ KZS_TEXTURE_NAME g_names[1] = {{"zud64_gf001", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 1};
 KZS_TEXTURE_NAME g_fruitNames[2] = {{"zud32_gf001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
 KZS_TEXTURE_LIST g_fruitTex = {g_fruitNames, 2};
-// Models are stage data still to come (empty models).
-KZS_MESH_MODEL g_body = {}, g_wings[2] = {}, g_fruit = {};
+// The dragonfly's tree (body; its first child the first wing, that wing's sibling the second)
+// from the data module; the fruit's model is still an empty record.
+DataExportCache g_tree;
+KZS_MESH_MODEL g_fruit = {};
 const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
-const KZS_VECTOR kWingAt[2] = {{0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, -1.0f}};
 
 // Translate to the dragonfly, turn it and wobble it about its pivot.
 void Pose(const TaskData1* d) {
@@ -96,7 +98,8 @@ void DragonflyDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_tex);
     Pose(d);
-    LateDrawModel(&g_body);
+    const KZS_OBJECT* tree = DragonflyTree();
+    if (tree && tree->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(tree->model));
     kzPopMatrix();
 }
 
@@ -105,18 +108,34 @@ void DragonflyWingDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_tex);
     Pose(d);
-    const KZS_ANGLE v = kzFloatToInt(kzSin((KZS_ANGLE)(GameFrameCount * 7680)) * 30.0f * kDeg);
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kWingAt[0].x, kWingAt[0].y, kWingAt[0].z);
-        kzRotateZ(kzMatrixStack.current, v);
-        kzDrawMeshModel(&g_wings[0]);
+    DragonflyWingsDraw(kzFloatToInt(kzSin((KZS_ANGLE)(GameFrameCount * 7680)) * 30.0f * kDeg));
+    kzPopMatrix();
+}
+
+const KZS_OBJECT* DragonflyTree() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_tree, "meshobject_stg03_dragonfly", "DFLY"));
+}
+
+KZS_TEXTURE_LIST* DragonflyTexList() {
+    return &g_tex;
+}
+
+void DragonflyWingsDraw(KZS_ANGLE flap) {
+    const KZS_OBJECT* tree = DragonflyTree();
+    const KZS_OBJECT* first = tree ? tree->child : nullptr;
+    const KZS_OBJECT* second = first ? first->sibling : nullptr;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    if (first && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, first->pos[0], first->pos[1], first->pos[2]);
+        kzRotateZ(kzMatrixStack.current, flap);
+        if (first->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(first->model));
         kzPopMatrix();
     }
-    kzTranslate(kzMatrixStack.current, kWingAt[1].x, kWingAt[1].y, kWingAt[1].z);
-    kzRotateZ(kzMatrixStack.current, -v);
-    kzRotateY(kzMatrixStack.current, 0x8000);
-    kzDrawMeshModel(&g_wings[1]);
-    kzPopMatrix();
+    if (!second) return;
+    kzTranslate(m, second->pos[0], second->pos[1], second->pos[2]);
+    kzRotateZ(m, (KZS_ANGLE)-flap);
+    kzRotateY(m, 0x8000);
+    if (second->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(second->model));
 }
 
 void DragonflyDestroy(Task* task) {

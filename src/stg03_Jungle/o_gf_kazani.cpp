@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/play_counters.h"
+#include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg06_mountain/o_kazani.h"
 #include "src/task.h"
 
@@ -13,16 +14,20 @@ const SwarmParams Stage3SwarmParams = {0.5f,  0.01f, 0.1f, 0.005f, 0.1f, 0.98f, 
 
 namespace {
 constexpr f32 kDeg = 182.04445f;
-// The dragonfly's wings (stage data still to come: empty models).
-KZS_MESH_MODEL g_wingModels[2] = {};
-const KZS_VECTOR kWingAt[2] = {{0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, -1.0f}};
+// The swarm's dragonflies turn about the dragonfly's pivot.
+const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
 } // namespace
 
 void DragonflySwarmCreate(Task* task) {
     if (SwarmCreateWith(task, &Stage3SwarmParams) && task->exec == SwarmExec) {
-        task->disp = SwarmDisplay;
+        task->disp = DragonflySwarmBodyDisplay;
         task->disp2 = DragonflySwarmWingDisplay;
     }
+}
+
+void DragonflySwarmBodyDisplay(Task* task) {
+    const KZS_OBJECT* tree = DragonflyTree();
+    SwarmDisplayWith(task, DragonflyTexList(), tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr, kPivot);
 }
 
 void DragonflySwarmWingDisplay(Task* task) {
@@ -40,21 +45,13 @@ void DragonflySwarmWingDisplay(Task* task) {
         if (view.z > 25.0f || !kzPushMatrix()) continue;
         const KZS_ANGLE ph = (KZS_ANGLE)((55 * i + GameFrameCount) & 0xFFFF);
         KZS_MATRIX* mm = kzMatrixStack.current;
-        kzTranslate(mm, m.pos.x, m.pos.y + kzSin(256 * ph + 0x4000) * p->bob, m.pos.z);
+        kzTranslate(mm, m.pos.x, m.pos.y, m.pos.z);
+        kzTranslate(mm, kPivot.x, kPivot.y + kzSin(256 * ph + 0x4000) * p->bob, kPivot.z);
         kzRotateY(mm, m.ang[1]);
         kzRotateX(mm, (KZS_ANGLE)(kzSin(256 * ph) * p->pitchWobble * kDeg) - m.ang[0] - 512);
         kzRotateZ(mm, m.ang[2] + (KZS_ANGLE)(kzSin(224 * ph) * p->rollWobble * kDeg));
-        const KZS_ANGLE f = (KZS_ANGLE)(20.0f * kDeg * kzSin((KZS_ANGLE)(ph * 0x2E00)));
-        if (kzPushMatrix()) {
-            kzTranslate(kzMatrixStack.current, kWingAt[0].x, kWingAt[0].y, kWingAt[0].z);
-            kzRotateZ(kzMatrixStack.current, f);
-            kzDrawMeshModel(&g_wingModels[0]);
-            kzPopMatrix();
-        }
-        kzTranslate(mm, kWingAt[1].x, kWingAt[1].y, kWingAt[1].z);
-        kzRotateZ(mm, -f);
-        kzRotateY(mm, 0x8000);
-        kzDrawMeshModel(&g_wingModels[1]);
+        kzTranslate(mm, -kPivot.x, -kPivot.y, -kPivot.z);
+        DragonflyWingsDraw((KZS_ANGLE)(20.0f * kDeg * kzSin((KZS_ANGLE)(ph * 0x2E00))));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -9,4 +9,7 @@ struct SwarmParams;
 extern const SwarmParams Stage3SwarmParams;
 
 void DragonflySwarmCreate(Task* task);
+// The body display (the dragonfly's body and texture list through the swarm's member draw) and the
+// wing display (second pass: both wings flapped 20 degrees).
+void DragonflySwarmBodyDisplay(Task* task);
 void DragonflySwarmWingDisplay(Task* task);

@@ -12,6 +12,7 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/task.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr f32 kDeg = 182.04445f;
 KZS_TEXTURE_NAME g_names[1] = {{"s6_kazani", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 1};
-KZS_MESH_MODEL g_model = {};
+DataExportCache g_model; // the creature, from the data module
 const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
 
 f32 R() {
@@ -173,6 +174,11 @@ void SwarmExec(Task* task) {
 }
 
 void SwarmDisplay(Task* task) {
+    SwarmDisplayWith(task, &g_tex, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg06_kazani", "KAZANI")),
+                     kPivot);
+}
+
+void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, const KZS_VECTOR& pivot) {
     const TaskData1* d = task->data1;
     const SwarmWork* w = SwarmWorkOf(task);
     const SwarmParams* p = SwarmParamsOf(task);
@@ -180,7 +186,7 @@ void SwarmDisplay(Task* task) {
     KZS_MATRIX* base = kzMatrixStack.current;
     kzTranslate(base, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(base, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(tex);
     for (s32 i = 0; i < w->count; i++) {
         const SwarmMember& m = w->members[i];
         KZS_VECTOR view;
@@ -189,12 +195,12 @@ void SwarmDisplay(Task* task) {
         const KZS_ANGLE ph = (KZS_ANGLE)((55 * i + GameFrameCount) & 0xFFFF);
         KZS_MATRIX* mm = kzMatrixStack.current;
         kzTranslate(mm, m.pos.x, m.pos.y, m.pos.z);
-        kzTranslate(mm, kPivot.x, kPivot.y + kzSin(256 * ph + 0x4000) * p->bob, kPivot.z);
+        kzTranslate(mm, pivot.x, pivot.y + kzSin(256 * ph + 0x4000) * p->bob, pivot.z);
         kzRotateY(mm, m.ang[1]);
         kzRotateX(mm, (KZS_ANGLE)(kzSin(256 * ph) * p->pitchWobble * kDeg) - m.ang[0] - 512);
         kzRotateZ(mm, m.ang[2] + (KZS_ANGLE)(kzSin(224 * ph) * p->rollWobble * kDeg));
-        kzTranslate(mm, -kPivot.x, -kPivot.y, -kPivot.z);
-        LateDrawModel(&g_model);
+        kzTranslate(mm, -pivot.x, -pivot.y, -pivot.z);
+        if (model) LateDrawModel(model);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -8,6 +8,8 @@
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
+struct KZS_TEXTURE_LIST;
+struct KZS_MESH_MODEL;
 
 struct SwarmMember {
     KZS_VECTOR pos;
@@ -47,6 +49,9 @@ void SwarmCreate(Task* task); // stage 6's "KAZANI"
 bool SwarmCreateWith(Task* task, const SwarmParams* params);
 void SwarmExec(Task* task);
 void SwarmDisplay(Task* task);
+// The swarm's members drawn with a texture list and a model (through the late list) turned about
+// a pivot; a null model draws nothing.
+void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, const KZS_VECTOR& pivot);
 void SwarmDestroy(Task* task);
 void SwarmRetarget(Task* task, SwarmMember* m);
 // One steering step of a member toward its target (sets its bank target).

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -33,12 +34,14 @@ const ColliShape kShapes[5] = {
     {11, COLLI_FORM_BOX, 0, 0, 0, {9.0f, -16.0f, 0.0f}, 7.0f, 6.5f, 1.0f, 0, {0, 0, 0}},
 };
 
-// The pad's models and texture list (stage data still to come: empty models).
+// The pad's texture list; its models come from the data module.
 KZS_TEXTURE_NAME g_texNames[1] = {{"s6_propeller", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
-KZS_MESH_MODEL g_bodyModel = {};
-KZS_MESH_MODEL g_rotorModel = {};
-KZS_MESH_MODEL g_markModels[2] = {};
+DataExportCache g_bodyModel, g_rotorModel, g_markModels[2];
+const char* const kMarkNames[2] = {"mesh_stg06_propeller_mark0", "mesh_stg06_propeller_mark1"};
+KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "propeller pad"));
+}
 const f32 kRotorOffset[3] = {0.0f, 19.0f, 0.0f};
 
 f32 Len(f32 x, f32 y, f32 z) {
@@ -188,10 +191,10 @@ void PropellerDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y - kRest, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_bodyModel);
+    if (KZS_MESH_MODEL* body = Mesh(&g_bodyModel, "mesh_stg06_propeller_body")) LateDrawModel(body);
     kzTranslate(m, kRotorOffset[0], kRotorOffset[1], kRotorOffset[2]);
     kzRotateY(m, -w->spin);
-    LateDrawModel(&g_rotorModel);
+    if (KZS_MESH_MODEL* rotor = Mesh(&g_rotorModel, "mesh_stg06_propeller_rotor")) LateDrawModel(rotor);
     kzPopMatrix();
 }
 
@@ -206,7 +209,7 @@ void PropellerMarkDisplay(Task* task) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, d->pos.x, heights[k], d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
-        kzDrawMeshModel(&g_markModels[k]);
+        if (KZS_MESH_MODEL* mark = Mesh(&g_markModels[k], kMarkNames[k])) kzDrawMeshModel(mark);
         kzPopMatrix();
     }
     KzFogEnable = 1;

@@ -17,6 +17,8 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/set.h"
 #include "src/stage_models.h"
+#include "src/stg03_Jungle/o_gf_dragonf.h"
+#include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
@@ -24,6 +26,8 @@
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg06_mountain/o_drum.h"
 #include "src/stg06_mountain/o_firjiz.h"
+#include "src/stg06_mountain/o_kazani.h"
+#include "src/stg06_mountain/o_propeller.h"
 #include "src/stg06_mountain/o_scenery.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
@@ -160,6 +164,15 @@ const std::vector<DisplayCase>& Cases() {
         {"NOCOLSKULL", D1, NoColSkullCreate, nullptr, {"object_skull"}},
         {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
+        {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
+        {"DFLY", D1, DragonflyCreate, nullptr, {}}, // the same tree, named by the swarm's case
+        {"KAZANI6", D1, SwarmCreate, nullptr, {"mesh_stg06_kazani"}},
+        {"PROPELLER",
+         D1,
+         PropellerCreate,
+         nullptr,
+         {"mesh_stg06_propeller_body", "mesh_stg06_propeller_rotor", "mesh_stg06_propeller_mark0",
+          "mesh_stg06_propeller_mark1"}},
         {"DRMCN6", D1, Stage6DrumCreate, nullptr, {"mesh_stg06_drum"}},
         {"RCROSS", D1, RailCrossCreate, nullptr, {}}, // looked up when made
         {"FIRJIZ6",

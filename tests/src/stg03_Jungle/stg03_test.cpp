@@ -275,6 +275,8 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     ASSERT_GE(Until(5, [] { return Placed("KAZANI") && Placed("KAZANI")->exec == SwarmExec; }), 0);
     const SwarmWork* swarm = SwarmWorkOf(Placed("KAZANI"));
     EXPECT_EQ(swarm->count, 256);
+    // Its own body display (the dragonfly's model and texture list), not stage 6's swarm display.
+    EXPECT_EQ(Placed("KAZANI")->disp, static_cast<TaskRoutine>(DragonflySwarmBodyDisplay));
     EXPECT_EQ(Placed("KAZANI")->disp2, static_cast<TaskRoutine>(DragonflySwarmWingDisplay));
     // A member that comes within 70 of its target takes a new one at once.
     for (int f = 0; f < 20; f++) {
