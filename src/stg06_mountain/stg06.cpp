@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_lensflare.h"
@@ -209,12 +210,16 @@ const FallZone g_zones[] = {{0, nullptr}};
 KZS_MOTION g_railMotion = {nullptr, 1, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_railMotion}, {-1, 0, nullptr}};
 
-// ---- Background models (stage data still to come: empty models) -------------------------------
+// ---- Background: the sky tree and the three cloud models come from the data module; the clouds'
+// texture-coordinate records are still to come (their offsets write nothing) -------------------
 KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
-KZS_MESH_MODEL g_skyModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_sky = {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_MESH_MODEL g_cloudModels[3] = {};
+DataExportCache g_sky, g_cloudModels[3];
+void CloudDraw(s32 i) {
+    static const char* const kNames[3] = {"mesh_stg06_cloud0", "mesh_stg06_cloud1", "mesh_stg06_cloud2"};
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cloudModels[i], kNames[i], "stage 6 background")))
+        kzDrawMeshModel(m);
+}
 KZS_CHUNK_MODEL* g_cloudChunks[2] = {nullptr, nullptr};
 const UvAnim* g_cloudUv[2] = {nullptr, nullptr};
 
@@ -335,7 +340,8 @@ void Stage6BgExec(Task* task) {
 void Stage6SkyDisplay(Task*) {
     if (ScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
-    kzDrawMeshObject(&g_sky);
+    if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "meshobject_stg06_sky", "stage 6 background")))
+        kzDrawMeshObject(sky);
     SkyDone();
 }
 
@@ -343,10 +349,10 @@ void Stage6CloudDisplay(Task*) {
     if (ScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     UvOffsetApply(g_cloudUv[0], g_cloudChunks[0], 0, (s32)(GameFrameCount & 511));
-    kzDrawMeshModel(&g_cloudModels[0]);
+    CloudDraw(0);
     UvOffsetApply(g_cloudUv[1], g_cloudChunks[1], 0, (s32)((2 * GameFrameCount) & 511));
-    kzDrawMeshModel(&g_cloudModels[1]);
-    kzDrawMeshModel(&g_cloudModels[2]);
+    CloudDraw(1);
+    CloudDraw(2);
     SkyDone();
 }
 

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/stg05_pumpkin/stg05.h"
+#include "src/stg06_mountain/stg06.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -103,6 +104,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 29 background", Stage29BgDisp, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
         // The sky (a sky shape) and the two turning cloud layers, at the camera.
         {"stage 5 background", Stage05BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
+        // Stage 6's sky tree (a sky shape) and its three clouds, 400 above the camera.
+        {"stage 6 sky", Stage6SkyDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
+        {"stage 6 clouds", Stage6CloudDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kBox, 3}}},
         // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
         // origin: the camera stands there.
         {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
