@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -19,10 +20,8 @@ KZS_TEXTURE_NAME g_signNames[2] = {{"ya_jungle", 0, nullptr}, {"jungle256_1", 0,
 KZS_TEXTURE_LIST g_signTex = {g_signNames, 2};
 KZS_TEXTURE_NAME g_fenceNames[2] = {{"jungle128_9", 0, nullptr}, {"jungle64_1", 0, nullptr}};
 KZS_TEXTURE_LIST g_fenceTex = {g_fenceNames, 2};
-// Models are stage data still to come: empty models with a culling radius.
-KZS_MESH_MODEL g_sign[2] = {{nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 20.0f},
-                            {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 20.0f}};
-KZS_MESH_MODEL g_fence = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 30.0f};
+// The two arrow signs' and the fence's models come from the data module.
+DataExportCache g_sign[2], g_fence;
 
 const ColliShape kFence = {0, COLLI_FORM_SLOPE, 0, 0, 0x8000, {0.0f, 5.0f, 0.0f}, 25.0f, 6.0f, 1.5f, 0, {0, 0, 0}};
 
@@ -43,6 +42,10 @@ void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    if (!model) {
+        kzPopMatrix();
+        return;
+    }
     const f32 radius = model->radius;
     model->radius = radius * YajiRadiusScale(d);
     if (flags) DrawCtrlSet(0x2400);
@@ -64,10 +67,10 @@ void Yaji2Create(Task* task) {
     SignSetup(task, Yaji2Display);
 }
 void YajiDisplay(Task* task) {
-    SignDraw(task, &g_sign[0], false);
+    SignDraw(task, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_sign[0], "mesh_stg03_yaji", "YAJI")), false);
 }
 void Yaji2Display(Task* task) {
-    SignDraw(task, &g_sign[1], true);
+    SignDraw(task, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_sign[1], "mesh_stg03_yaji2", "YAJI2")), true);
 }
 
 void SakuCreate(Task* task) {
@@ -96,6 +99,7 @@ void SakuDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
-    kzDrawMeshModel(&g_fence);
+    if (auto* fence = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fence, "mesh_stg03_saku", "SAKU")))
+        kzDrawMeshModel(fence);
     kzPopMatrix();
 }
