@@ -62,6 +62,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
@@ -73,6 +74,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
@@ -92,6 +94,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 
 void* Stage3SetBlock = nullptr;
@@ -247,11 +250,16 @@ const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_mot
                                       {195, 62, &g_motions[6]}, {196, 62, &g_motions[7]}, {197, 62, &g_motions[8]},
                                       {198, 62, &g_motions[9]}, {86, 62, &g_motions[10]}, {-1, 0, nullptr}};
 
-// ---- Background models (stage data still to come: empty models) -------------------------------
+// ---- Background: the sky, the river surface and the river pieces' tree from the data module ---
 constexpr f32 kRiverHeight = -979.54f;
-KZS_CHUNK_MODEL g_skyModel = {};
-KZS_CHUNK_MODEL g_riverModel = {};
-KZS_OBJECT g_riverPieces = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+DataExportCache g_skyModel, g_riverModel, g_riverPieces;
+KZS_CHUNK_MODEL* RiverModel() {
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_riverModel, "object_stg03_river", "stage 3 background"));
+}
+const KZS_OBJECT* RiverPieces() {
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_riverPieces, "object_stg03_river_pieces", "stage 3 background"));
+}
 const KZS_VECTOR kRiverPiecesAt = {90.0f, -1067.0f, 2857.0f};
 
 void Background() {
@@ -379,12 +387,18 @@ void Stage3BgExec(Task* task) {
     }
     if (TimeStopMask) return;
     d->timer = (s16)(d->timer >= 13 ? 0 : d->timer + 1);
+    // The river surface and every river piece show texture number timer of the water list.
+    ModelTextureNumberSet(RiverModel(), d->timer);
+    if (const KZS_OBJECT* tree = RiverPieces())
+        for (const KZS_OBJECT* piece = tree->child; piece; piece = piece->sibling)
+            ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(piece->model), d->timer);
 }
 
 void Stage3SkyDisplay(Task* task) {
     if (ScreenHidden() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
-    if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+    if (void* sky = StageObjectModel(&g_skyModel, "object_stg03_sky", "stage 3 background"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
     FogBack();
 }
@@ -396,16 +410,19 @@ void Stage3RiverDisplay(Task* task) {
     const CameraView* v = CameraViewPtr[s];
     auto* river = static_cast<KZS_TEXTURE_LIST*>(g_objTextures[4].list);
     const bool low = s < 2 && (d->action & (1 << s));
+    KZS_CHUNK_MODEL* surface = RiverModel();
     if (!(s < 2 && (d->action & (4 << s))) && kRiverHeight + (low ? -1356.91f : -15.0f) < v->pos.y && river &&
-        g_riverModel.vertexChunks) {
+        surface) {
         kzSetTextureList(river);
-        kzDrawModel(&g_riverModel);
+        kzDrawModel(surface);
     }
     kzPopMatrix();
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, kRiverPiecesAt.x, kRiverPiecesAt.y, kRiverPiecesAt.z);
-        for (const KZS_OBJECT* piece = g_riverPieces.child; piece && river; piece = piece->sibling) {
+        const KZS_OBJECT* tree = RiverPieces();
+        if (river) kzSetTextureList(river);
+        for (const KZS_OBJECT* piece = tree ? tree->child : nullptr; piece && river; piece = piece->sibling) {
             KZS_VECTOR view;
             const KZS_VECTOR at = {piece->pos[0], piece->pos[1], piece->pos[2]};
             kzCalcPoint(m, &view, &at, 0);
