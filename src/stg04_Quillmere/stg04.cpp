@@ -60,6 +60,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
@@ -71,6 +72,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -229,7 +231,7 @@ const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_mot
                                       {188, 62, &g_motions[3]}, {189, 62, &g_motions[4]}, {86, 62, &g_motions[5]},
                                       {-1, 0, nullptr}};
 
-// ---- Background models (stage data still to come: empty models) -------------------------------
+// ---- Background: the sky, middle and rain-curtain models come from the data module ------------
 #define TEX(n) {n, 0, nullptr}
 KZS_TEXTURE_NAME g_skyNames[3] = {TEX("T_junglenbg"), TEX("T_junglenbg2"), TEX("jungle64_6")};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
@@ -241,9 +243,7 @@ KZS_TEXTURE_NAME g_curtainNames[10] = {TEX("tx_whiterain001"), TEX("tx_whiterain
                                        TEX("tx_whiterain010")};
 #undef TEX
 KZS_TEXTURE_LIST g_curtainTex[10];
-KZS_CHUNK_MODEL g_skyModel = {};
-KZS_CHUNK_MODEL g_midModel = {};
-KZS_OBJECT g_curtain = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+DataExportCache g_skyModel, g_midModel, g_curtain;
 
 void Background() {
     Stage4BgTask = StageTaskCreate(1, Stage4BgExec, "BgExec");
@@ -375,7 +375,8 @@ void Stage4BgExec(Task* task) {
 void Stage4SkyDisplay(Task* task) {
     if (ScreenHidden() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
-    if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+    if (void* sky = StageObjectModel(&g_skyModel, "object_stg04_sky", "stage 4 background"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
     FogBack();
 }
@@ -386,7 +387,8 @@ void Stage4MiddleDisplay(Task* task) {
     kzSetTextureList(&g_midTex);
     if (kzPushMatrix()) {
         kzRotateY(kzMatrixStack.current, d->ang[0]);
-        if (g_midModel.vertexChunks) kzDrawModel(&g_midModel);
+        if (void* mid = StageObjectModel(&g_midModel, "object_stg04_middle", "stage 4 background"))
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mid));
         kzPopMatrix();
     }
     const s32 frame = (GameFrameCount / 2) % 10;
@@ -394,7 +396,9 @@ void Stage4MiddleDisplay(Task* task) {
     g_curtainTex[k] = {&g_curtainNames[k], 1};
     kzSetTextureList(&g_curtainTex[k]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (g_curtain.model || g_curtain.child) kzDrawObject(&g_curtain);
+    if (auto* curtain =
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_curtain, "object_stg04_raincurtain", "stage 4 background")))
+        kzDrawObject(curtain);
     kzPopMatrix();
     FogBack();
 }

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/stg03_Jungle/stg03.h"
+#include "src/stg04_Quillmere/stg04.h"
 #include "src/stg05_pumpkin/stg05.h"
 #include "src/stg06_mountain/stg06.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
@@ -107,6 +108,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 5 background", Stage05BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
         // Stage 3's sky, 15 below the camera.
         {"stage 3 sky", Stage3SkyDisplay, nullptr, {0.0f, -15.0f, 0.0f}, {{kSprite, 1}}},
+        // Stage 4's sky 15 below the camera; its middle model and the rain curtain there too.
+        {"stage 4 sky", Stage4SkyDisplay, nullptr, {0.0f, -15.0f, 0.0f}, {{kSprite, 1}}},
+        {"stage 4 middle", Stage4MiddleDisplay, nullptr, {0.0f, -15.0f, 0.0f}, {{kBox, 2}}},
         // Stage 6's sky tree (a sky shape) and its three clouds, 400 above the camera.
         {"stage 6 sky", Stage6SkyDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
         {"stage 6 clouds", Stage6CloudDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kBox, 3}}},
