@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -15,7 +16,7 @@
 namespace {
 KZS_TEXTURE_NAME g_names[2] = {{"zud32_kage001", 0, nullptr}, {"zud64_green011", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
-KZS_MESH_MODEL g_model = {};
+DataExportCache g_model; // from the data module
 
 // The gate's land model is stage data still to come: a wall 120 wide, 80 high and 10 thick.
 const ComObjBlock& GateLand() {
@@ -49,7 +50,8 @@ void Display(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_model);
+    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_slgate", "SLGATE")))
+        LateDrawModel(m);
     kzPopMatrix();
 }
 } // namespace

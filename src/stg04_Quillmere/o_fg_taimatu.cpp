@@ -8,6 +8,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_objlight.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -27,8 +28,8 @@ KZS_TEXTURE_NAME g_flameNames[kFlames] = {
     {"j_torch09", 0, nullptr}, {"j_torch10", 0, nullptr}, {"j_torch11", 0, nullptr}, {"j_torch12", 0, nullptr},
     {"j_torch13", 0, nullptr}, {"j_torch14", 0, nullptr}, {"j_torch15", 0, nullptr}, {"j_torch16", 0, nullptr}};
 KZS_TEXTURE_LIST g_flameTex = {g_flameNames, kFlames};
-// The torch model is stage data still to come.
-KZS_OBJECT g_torch = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The torch's model tree, from the data module.
+DataExportCache g_torch;
 
 const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 20.0f, 0.0f}, 4.0f, 20.0f, 0.0f, 0, {0, 0, 0}},
@@ -56,7 +57,8 @@ void Display(Task* task) {
     kzSetTextureList(&g_torchTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (g_torch.model) kzDrawMeshObject(&g_torch);
+    if (auto* torch = static_cast<KZS_OBJECT*>(DataExportOnce(&g_torch, "meshobject_stg04_taimatu", "TAIMATU")))
+        kzDrawMeshObject(torch);
     kzPopMatrix();
 }
 

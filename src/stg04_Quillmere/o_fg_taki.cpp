@@ -3,6 +3,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
@@ -12,9 +13,8 @@
 namespace {
 KZS_TEXTURE_NAME g_names[2] = {{"zud128_wj001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
-// The water and the base (stage data still to come).
-KZS_MESH_MODEL g_water = {};
-KZS_MESH_MODEL g_base = {};
+// The water and the base, from the data module.
+DataExportCache g_water, g_base;
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
@@ -23,8 +23,10 @@ void Display(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const u16 scroll = (u16)(((u32)kzFloatToInt(d->scale.x) * (u32)GameFrameCount) & 0x1FF);
-    LateDrawModelParam2(&g_water, 0, scroll);
-    LateDrawModel(&g_base);
+    if (auto* water = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_water, "mesh_stg04_taki_water", "TAKI")))
+        LateDrawModelParam2(water, 0, scroll);
+    if (auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_base, "mesh_stg04_taki_base", "TAKI")))
+        LateDrawModel(base);
     kzPopMatrix();
 }
 } // namespace

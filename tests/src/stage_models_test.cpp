@@ -20,6 +20,7 @@
 #include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg03_Jungle/o_yaji.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
@@ -167,6 +168,8 @@ const std::vector<DisplayCase>& Cases() {
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
         {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
         {"YAJI", D1, YajiCreate, nullptr, {"mesh_stg03_yaji"}},
+        {"TAKI", D1, FgTakiCreate, nullptr, {"mesh_stg04_taki_water", "mesh_stg04_taki_base"}},
+        {"SLGATE", D1, FgSlGateCreate, nullptr, {"mesh_stg04_slgate"}},
         {"YAJI2", D1, Yaji2Create, [](Task* t) { t->data1->scale.x = 1.0f; }, {"mesh_stg03_yaji2"}},
         {"SAKU", D1, SakuCreate, nullptr, {"mesh_stg03_saku"}},
         {"DFLY", D1, DragonflyCreate, nullptr, {}}, // the same tree, named by the swarm's case
