@@ -2,13 +2,18 @@
 // the boss's phase and from the phase machine's calls which body point the camera frames (head,
 // tail, arena centre, weak point or head reference point), optionally raised, pinned to a height
 // or pushed to the far side from the player, and starts the scripted camera motions (appearance,
-// bubble attack, defeat). The output point feeds the BOSSPOINT camera of screen 0, which places
-// the eye behind player 1 on the line from that point through the player.
+// bubble attack, defeat). The output point feeds the boss-point camera task, which places the
+// eye behind player 1 on the line from that point through the player and hands it to screen 0
+// through a USER level.
 #include <cmath>
 
 #include "src/BossLast1/last1.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_colli.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -83,7 +88,7 @@ void Request(LastBoss1CameraRec* r) {
         r->mode = 2;
         return;
     }
-    if (p == L1_BUBBLE) CameraBossPointParams(0, 15.0f, 40.0f, 0.4f);
+    if (p == L1_BUBBLE) BossPointCamGoals(15.0f, 40.0f, 0.4f);
     switch (a) {
     case 0: r->mode = 0; break;
     case L1_APPEAR:
@@ -109,6 +114,133 @@ void Request(LastBoss1CameraRec* r) {
 }
 } // namespace
 
+BossPointCamRec BossPointCamRecord = {nullptr, 40.0f, 15.0f, RELATIVE3, {1, 0}, {0, 0}, 0.4f, {30.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+Task* BossPointCamTask = nullptr;
+CameraSlot* BossPointCamSlot = nullptr;
+BossPointCamWork* BossPointCamWorkPtr = nullptr;
+
+BossPointCamWork* BossPointCamLive() {
+    const CameraSlot* slot = BossPointCamSlot;
+    if (!slot || slot->id != CAMERA_USER || slot->routine != BossPointCamPublish) return nullptr;
+    return reinterpret_cast<const void*>(slot->work) == BossPointCamWorkPtr ? BossPointCamWorkPtr : nullptr;
+}
+
+s32 BossPointCamSetup(Task* task) {
+    if (!task || !task->data1) return 0;
+    if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_INIT) CameraReleaseLevel(0, CameraGetLevel(0));
+    CameraSlot* slot = CameraPushUser(0, CameraGetLevel(0) + 1, BossPointCamPublish);
+    if (!slot) return 0;
+    CameraSetAdjust(0, CameraGetLevel(0), BossPointCamRecord.adjust);
+    auto* w = reinterpret_cast<BossPointCamWork*>(slot->work);
+    static_assert(sizeof(BossPointCamWork) <= CAMERA_SLOT_WORK_BYTES);
+    *w = {};
+    w->player = 0;
+    w->rec = BossPointCamRecord;
+    w->d = w->dGoal = w->rec.distance;
+    w->h = w->hGoal = w->rec.height;
+    w->b = w->bGoal = w->rec.look;
+    w->eye = &task->data1->pos;
+    BossPointCamSlot = slot;
+    BossPointCamWorkPtr = w;
+    return 1;
+}
+
+Task* BossPointCamCreate() {
+    if (BossPointCamTask) return BossPointCamTask;
+    Task* t = TaskNewLinked(2, BL2BossPointCameraExec, "BL2BossPointCameraExec");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    t->work64 = TaskWork64New();
+    if (!t->data1 || !t->work64 || !BossPointCamSetup(t)) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->dest = BossPointCamFree;
+    ColliShape body = {};
+    body.form = COLLI_FORM_SPHERE;
+    body.state = 3 << 2; // defence 3
+    body.a = 10.0f;
+    ColliAttach(t, &body, 1, 5);
+    BossPointCamTask = t;
+    return t;
+}
+
+void BossPointCamFree(Task* task) {
+    if (BossPointCamTask == task) BossPointCamTask = nullptr;
+    // The USER level outlives the task: it no longer reads the task's position.
+    if (BossPointCamWork* w = BossPointCamLive())
+        if (task && task->data1 && w->eye == &task->data1->pos) w->eye = nullptr;
+}
+
+void BossPointCamGoals(f32 height, f32 distance, f32 look) {
+    if (BossPointCamWork* w = BossPointCamLive()) {
+        w->hGoal = height;
+        w->dGoal = distance;
+        w->bGoal = look;
+    }
+}
+
+void BL2BossPointCameraExec(Task* task) {
+    if (TimeStopMask) return;
+    BossPointCamWork* w = BossPointCamLive();
+    TaskData1* td = task->data1;
+    const TaskData1* pl = w && w->player >= 0 && w->player < PLAYER_MAX ? PlayerData1Tbl[w->player] : nullptr;
+    if (!td || !pl || !w->rec.point) return;
+    w->h += (w->hGoal - w->h) * 0.1f;
+    w->d += (w->dGoal - w->d) * 0.1f;
+    w->b += (w->bGoal - w->b) * 0.1f;
+    const KZS_VECTOR P = pl->pos, R = *w->rec.point;
+    const KZS_VECTOR away = {P.x - R.x, P.y - R.y, P.z - R.z};
+    const f32 apart = std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
+    const f32 k = apart > 0.0f ? w->d / apart : 0.0f;
+    KZS_VECTOR eye = {P.x + away.x * k, P.y + away.y * k + w->h, P.z + away.z * k};
+    KZS_VECTOR look;
+    if (apart >= 20.0f) {
+        const f32 t = 1.0f - w->b;
+        look = {R.x + away.x * t, R.y + away.y * t, R.z + away.z * t};
+        w->lookOffset = {-away.x, -away.y, -away.z};
+    } else {
+        look = {P.x + w->lookOffset.x, P.y + w->lookOffset.y, P.z + w->lookOffset.z};
+    }
+    // The ground a step ahead of the player keeps the eye above his head height over it.
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, (KZS_ANGLE)(0x4000 - pl->ang[1]));
+    const KZS_VECTOR ahead0 = {0.0f, 0.0f, -1.0f};
+    KZS_VECTOR ahead;
+    kzCalcVector(&ahead0, &ahead, &turn);
+    CameraColliRequest ray = {};
+    ray.from = {P.x + ahead.x, P.y + 10.0f, P.z + ahead.z};
+    ray.to = {P.x + ahead.x, P.y - 10.0f, P.z + ahead.z};
+    ray.lastHit = -1;
+    if (CameraRayHit(&ray)) {
+        const f32 floor = ray.result.y + CameraHeadHeight(w->player);
+        if (eye.y < floor) eye.y = floor;
+    }
+    if (BossPointCamSlot->counter > 10) {
+        const KZS_VECTOR c = CameraScreens[0].view.target;
+        w->lookAt = {c.x + (look.x - c.x) * 0.2f, c.y + (look.y - c.y) * 0.2f, c.z + (look.z - c.z) * 0.2f};
+    } else {
+        w->lookAt = look;
+    }
+    td->pos = eye;
+    ColliEnlist(task);
+}
+
+void BossPointCamPublish(CameraScreen*, CameraSlot* slot) {
+    const auto* w = reinterpret_cast<const BossPointCamWork*>(slot->work);
+    CameraWork.resolve = 0;
+    if (!w->eye) { // the task is gone: the camera keeps its view
+        CameraWork.colli = 0;
+        CameraWork.look = 0;
+        return;
+    }
+    CameraWork.pos = *w->eye;
+    CameraWork.target = w->lookAt;
+    CameraWork.ang[2] = 0;
+    CameraWork.colli = w->rec.control[0];
+    CameraWork.look = w->rec.control[1];
+}
+
 LastBoss1CameraRec* LastBoss1CameraRecOf(const Task* director) {
     return director ? reinterpret_cast<LastBoss1CameraRec*>(director->work64) : nullptr;
 }
@@ -130,17 +262,8 @@ Task* LastBoss1CameraCreate(Task* boss, KZS_VECTOR* point, u8* request) {
     r->point = point;
     Row(r, 0);
     PointNow(r);
-    if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT) CameraReleaseLevel(0, CameraGetLevel(0));
-    CameraBossPointRequest q = {};
-    q.point = point;
-    q.distance = 40.0f;
-    q.height = 15.0f;
-    q.adjust = RELATIVE3;
-    q.colli = 1;
-    q.look = 0;
-    q.aim = 0.4f;
-    q.targetHeight = 30.0f;
-    CameraPushBossPoint(0, &q);
+    BossPointCamRecord.point = point;
+    BossPointCamCreate();
     return t;
 }
 
@@ -168,7 +291,7 @@ void LastBoss1CameraBubble(Task* director, s32 code) {
     } else {
         r->height = 20.0f;
     }
-    CameraBossPointParams(0, 20.0f, 40.0f, 0.5f);
+    BossPointCamGoals(20.0f, 40.0f, 0.5f);
     Adjust(RELATIVE2);
     r->flags |= FIXED | FOLLOW | FAR;
     r->mode = 6;

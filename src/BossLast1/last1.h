@@ -19,6 +19,8 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct CameraSlot;
+struct CameraScreen;
 struct TaskData1;
 struct ColliHit;
 struct KZS_OBJECT;
@@ -272,6 +274,48 @@ void LastBoss1CameraWalkB(Task* director);
 void LastBoss1CameraBubbleMotion(Task* director);
 void LastBoss1CameraBubble(Task* director, s32 code);
 void LastBoss1CameraDefeat(Task* director);
+
+// ---- Boss-point camera (bl1_camera.cpp) ----
+// A task that places the eye behind player 1 on the line from the reference point through him
+// and aims between the two; it feeds screen 0's camera through a USER level of its own.
+// The template the camera copies at set-up.
+struct BossPointCamRec {
+    KZS_VECTOR* point; // the reference point
+    f32 distance;      // eye distance behind the player
+    f32 height;        // added to the eye's height
+    s32 adjust;        // the camera system's adjust for the level
+    u8 control[2];     // camera collision on / off, the stand-still look camera allowed
+    u8 pad[2];
+    f32 look;       // 0 look at the reference point, 1 at the player
+    f32 unused[6];  // 30, then zeros: not read
+};
+static_assert(sizeof(BossPointCamRec) == 48);
+// The work of the USER level's slot.
+struct BossPointCamWork {
+    s32 player;             // followed player
+    KZS_VECTOR lookOffset;  // reference point - player, kept while they are apart
+    KZS_VECTOR lookAt;      // this frame's look-at point
+    const KZS_VECTOR* eye;  // the camera task's position; null once the task is gone
+    BossPointCamRec rec;
+    f32 d, h, b;            // current distance, height add, look factor
+    f32 dGoal, hGoal, bGoal;
+};
+static_assert(sizeof(BossPointCamWork) == 104);
+extern BossPointCamRec BossPointCamRecord;
+extern Task* BossPointCamTask;
+extern CameraSlot* BossPointCamSlot;
+extern BossPointCamWork* BossPointCamWorkPtr;
+// The camera task "BL2BossPointCameraExec", made only while none exists (the existing one is
+// returned); null when it cannot be made.
+Task* BossPointCamCreate();
+s32 BossPointCamSetup(Task* task);
+void BL2BossPointCameraExec(Task* task);
+void BossPointCamFree(Task* task);
+void BossPointCamPublish(CameraScreen* screen, CameraSlot* slot);
+// New goals the camera's height add, distance and look factor ease toward (a tenth a frame).
+void BossPointCamGoals(f32 height, f32 distance, f32 look);
+// The work while its USER level still runs the camera's routine on screen 0, else null.
+BossPointCamWork* BossPointCamLive();
 
 // ---- Glide paths, tube effect, updraft (bl1_glidepath.cpp) ----
 extern PathData LastBoss1InhaleL, LastBoss1InhaleR, LastBoss1Top[4];

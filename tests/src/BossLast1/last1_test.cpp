@@ -14,6 +14,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/BossLast1/last1.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -27,6 +28,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
 namespace {
@@ -301,5 +303,60 @@ TEST_F(Last1Scenario, TheDefendRingDrawsItsMorphedTreeThroughItsCourse) {
     }
     EXPECT_NE(poses[0], poses[1]);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
+// The boss-point camera the director makes: one task, the eye 40 behind player 1 on the line from
+// the reference point through him and 15 up, the look point 0.6 of the way from the point to him
+// (his last offset kept while the two are within 20), eased toward from the screen's target after
+// ten frames, handed to screen 0 through its USER level; once the task is gone that level keeps
+// the view instead of reading the task's position.
+TEST_F(Last1Scenario, TheBossPointCameraPutsTheEyeBehindThePlayerAndHandsItToTheScreen) {
+    Play({265.0f, 10.0f, 0.0f});
+    Task* cam = BossPointCamTask;
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(TaskFindByName("BL2BossPointCameraExec"), cam);
+    EXPECT_EQ(BossPointCamCreate(), cam);
+    BossPointCamWork* w = BossPointCamLive();
+    ASSERT_NE(w, nullptr);
+    KZS_VECTOR R = {0.0f, 80.0f, 0.0f};
+    w->rec.point = &R;
+    w->d = w->dGoal = 40.0f;
+    w->h = w->hGoal = 15.0f;
+    w->b = w->bGoal = 0.4f;
+    TaskData1* pl = PlayerData1Tbl[0];
+    pl->pos = {100.0f, 80.0f, 0.0f};
+    auto eased = [](KZS_VECTOR t) {
+        if (BossPointCamSlot->counter <= 10) return t;
+        const KZS_VECTOR c = CameraScreens[0].view.target;
+        return KZS_VECTOR{c.x + (t.x - c.x) * 0.2f, c.y + (t.y - c.y) * 0.2f, c.z + (t.z - c.z) * 0.2f};
+    };
+    const struct {
+        KZS_VECTOR ref;
+        KZS_VECTOR eye, look;
+    } cases[] = {
+        {{0.0f, 80.0f, 0.0f}, {140.0f, 95.0f, 0.0f}, {60.0f, 80.0f, 0.0f}},   // 100 apart: 0.6 of the way
+        {{105.0f, 80.0f, 0.0f}, {60.0f, 95.0f, 0.0f}, {0.0f, 80.0f, 0.0f}}, // 5 apart: the last offset
+    };
+    for (const auto& c : cases) {
+        R = c.ref;
+        BL2BossPointCameraExec(cam);
+        EXPECT_NEAR(cam->data1->pos.x, c.eye.x, 1e-3f);
+        EXPECT_NEAR(cam->data1->pos.y, c.eye.y, 1e-3f);
+        EXPECT_NEAR(cam->data1->pos.z, c.eye.z, 1e-3f);
+        const KZS_VECTOR at = eased(c.look);
+        EXPECT_NEAR(w->lookAt.x, at.x, 1e-3f);
+        EXPECT_NEAR(w->lookAt.y, at.y, 1e-3f);
+        CameraWork = {};
+        BossPointCamPublish(&CameraScreens[0], BossPointCamSlot);
+        EXPECT_EQ(CameraWork.pos.x, cam->data1->pos.x);
+        EXPECT_EQ(CameraWork.target.x, w->lookAt.x);
+        EXPECT_EQ(CameraWork.colli, 1);
+    }
+    TaskRelease(cam);
+    EXPECT_EQ(BossPointCamTask, nullptr);
+    CameraWork = {};
+    CameraWork.pos = {1.0f, 2.0f, 3.0f};
+    BossPointCamPublish(&CameraScreens[0], BossPointCamSlot);
+    EXPECT_EQ(CameraWork.pos.x, 1.0f);
+    EXPECT_EQ(CameraWork.colli, 0);
 }
 } // namespace
