@@ -247,6 +247,27 @@ Task* BodyPieceCreate(Task* golem, s32 index);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);
+// A stone piece flying off the moving golem (ten records per debris task) or off a broken
+// platform (up to 25 per platform).
+struct GolemFlyingPiece {
+    KZS_CHUNK_MODEL* model;
+    KZS_TEXTURE_LIST* texList;
+    s32 live;
+    KZS_VECTOR pos;
+    s32 ang[3];
+    KZS_VECTOR scale;
+    KZS_VECTOR vel;
+    s32 spin[3];
+    s32 age;
+    s32 life;
+    f32 fadeStart;
+    s32 trail; // 1: a 10% chance of a dust puff each frame
+};
+static_assert(sizeof(GolemFlyingPiece) == 88);
+// One frame of a live piece: it moves and turns (its spin slowing by 0.95), its speed is kept by
+// drag (its fall gaining 0.08 first), it may throw a dust puff, it ages; once its life is reached
+// or it is below the ground it dies (live 0) and false is returned.
+bool GolemFlyingPieceStep(GolemFlyingPiece* p, f32 drag);
 void CrownRingDisplay(Task* task);
 
 // ---- Effects (golem_common_sub.cpp, golem_head.cpp, ef_golem_explosion.cpp) ----

@@ -60,21 +60,7 @@ s32 PieceOf(const KZS_OBJECT* node) {
 }
 
 // ---- Debris ----
-struct Debris {
-    KZS_CHUNK_MODEL* model;
-    KZS_TEXTURE_LIST* texList;
-    s32 live;
-    KZS_VECTOR pos;
-    s32 ang[3];
-    KZS_VECTOR scale;
-    KZS_VECTOR vel;
-    s32 spin[3];
-    s32 age;
-    s32 life;
-    f32 fadeStart;
-    s32 trail;
-};
-static_assert(sizeof(Debris) == 88);
+using Debris = GolemFlyingPiece;
 enum { DEBRIS_PER_TASK = 10 };
 
 Debris* DebrisOf(Task* t) {
@@ -94,19 +80,7 @@ void DebrisExec(Task* task) {
     for (s32 i = 0; i < DEBRIS_PER_TASK; i++) {
         Debris& d = r[i];
         if (!d.live) continue;
-        d.pos.x += d.vel.x;
-        d.pos.y += d.vel.y;
-        d.pos.z += d.vel.z;
-        for (int k = 0; k < 3; k++) {
-            d.ang[k] += d.spin[k];
-            d.spin[k] = (s32)((f32)d.spin[k] * 0.95f);
-        }
-        d.vel.x *= 0.9775f;
-        d.vel.z *= 0.9775f;
-        d.vel.y = (d.vel.y - 0.08f) * 0.9775f;
-        if (d.trail && BossRandom() < 0.1f) ParticleSpawnRandomDirAlt(&d.pos, nullptr, 0.0f, BossRandom() * 0.2f + 9.0f);
-        if (++d.age >= d.life || d.pos.y < 0.0f) {
-            d.live = 0;
+        if (!GolemFlyingPieceStep(&d, 0.9775f)) {
             if (GolemWorkPtr) GolemWorkPtr->debrisCount--;
             continue;
         }
@@ -141,6 +115,25 @@ void DebrisFree(Task* task) {
     task->work16 = nullptr;
 }
 } // namespace
+
+bool GolemFlyingPieceStep(GolemFlyingPiece* p, f32 drag) {
+    p->pos.x += p->vel.x;
+    p->pos.y += p->vel.y;
+    p->pos.z += p->vel.z;
+    for (int k = 0; k < 3; k++) {
+        p->ang[k] += p->spin[k];
+        p->spin[k] = (s32)((f32)p->spin[k] * 0.95f);
+    }
+    p->vel.x *= drag;
+    p->vel.z *= drag;
+    p->vel.y = (p->vel.y - 0.08f) * drag;
+    if (p->trail && BossRandom() < 0.1f) ParticleSpawnRandomDirAlt(&p->pos, nullptr, 0.0f, BossRandom() * 0.2f + 9.0f);
+    if (++p->age >= p->life || p->pos.y < 0.0f) {
+        p->live = 0;
+        return false;
+    }
+    return true;
+}
 
 void BodyPieceFree(Task* task) {
     const s32 i = (s32)task->spare;

@@ -72,21 +72,7 @@ ParityModels Models(s32 parity) {
 
 // ---- Broken parts: the pieces an even platform breaks into ----
 constexpr s32 kBrokenMax = 25;
-struct BrokenPart {
-    KZS_CHUNK_MODEL* model;
-    KZS_TEXTURE_LIST* tex;
-    s32 live;
-    KZS_VECTOR pos;
-    s32 ang[3];
-    KZS_VECTOR scale;
-    KZS_VECTOR vel;
-    s32 spin[3];
-    s32 age;
-    s32 life;
-    f32 fadeStart;
-    s32 trail;
-};
-static_assert(sizeof(BrokenPart) == 88);
+using BrokenPart = GolemFlyingPiece;
 
 BrokenPart* PartsOf(const Task* t) {
     return reinterpret_cast<BrokenPart*>(t->work16);
@@ -111,21 +97,7 @@ void BrokenPartsExec(Task* t) {
     for (s32 i = 0; i < kBrokenMax; i++) {
         BrokenPart& p = parts[i];
         if (!p.live) continue;
-        p.pos.x += p.vel.x;
-        p.pos.y += p.vel.y;
-        p.pos.z += p.vel.z;
-        for (int k = 0; k < 3; k++) {
-            p.ang[k] += p.spin[k];
-            p.spin[k] = (s32)((f32)p.spin[k] * 0.95f);
-        }
-        p.vel.x *= 0.997f;
-        p.vel.z *= 0.997f;
-        p.vel.y = (p.vel.y - 0.08f) * 0.997f;
-        if (BossRandom() < 0.1f) BrokenDust(p.pos, 0.0f, BossRandom() * 0.2f + 9.0f);
-        if (++p.age >= 90 || p.pos.y < 0.0f) {
-            p.live = 0;
-            continue;
-        }
+        if (!GolemFlyingPieceStep(&p, 0.997f)) continue;
         live++;
     }
     t->spare = live;
@@ -147,7 +119,7 @@ void BrokenPartsDisplay(Task* t) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
         kzRotateZYX(m, (KZS_ANGLE)p.ang[2], (KZS_ANGLE)p.ang[1], (KZS_ANGLE)p.ang[0]);
-        if (p.tex) kzSetTextureList(p.tex);
+        if (p.texList) kzSetTextureList(p.texList);
         ModelDrawTinted(tint, p.model);
         kzPopMatrix();
     }
@@ -515,7 +487,7 @@ Task* AshibaBrokenPartsCreate(const Task* platform) {
         if (!node->model) continue;
         BrokenPart& p = parts[n++];
         p.model = static_cast<KZS_CHUNK_MODEL*>(node->model);
-        p.tex = tex;
+        p.texList = tex;
         p.live = 1;
         p.pos = {c * node->pos[0] + s * node->pos[2] + d->pos.x, node->pos[1] + d->pos.y,
                  c * node->pos[2] - s * node->pos[0] + d->pos.z};
