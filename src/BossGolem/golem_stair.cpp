@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -162,23 +163,6 @@ f32 Health() {
 // The point on the head the crest's ring and its dust rings sit at.
 const KZS_VECTOR kCrestRingPoint = {-0.0198f, 102.33f, 10.18f};
 
-// A chunk model drawn additively in the constant colour (alpha, red, green, blue), fog off.
-void DrawAdditive(KZS_CHUNK_MODEL* model, const KzColourF& colour) {
-    if (!model) return;
-    const u8 fog = KzFogEnable;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    kzSetBlend(8, 0);
-    kzSetBlend(10, 1);
-    ConstMaterialColour = colour;
-    DrawCtrlSet(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
-    kzDrawModel(model);
-    DrawCtrlClear(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
-    kzSetBlend(8, 0);
-    kzSetBlend(6, 1);
-    KzFogEnable = fog;
-    kzUpdateFog();
-}
 } // namespace
 
 StairWork* StairWorkOf(const Task* task) {
@@ -306,7 +290,7 @@ void StairDisplay(Task* task) {
         if (marker && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, marker->pos[0], marker->pos[1], marker->pos[2]);
             kzRotateZYX(kzMatrixStack.current, marker->ang[2], marker->ang[1], marker->ang[0]);
-            DrawAdditive(static_cast<KZS_CHUNK_MODEL*>(marker->model), {pulse, pulse, pulse, pulse});
+            ModelDrawAdditive(static_cast<KZS_CHUNK_MODEL*>(marker->model), {pulse, pulse, pulse, pulse});
             kzPopMatrix();
         }
     }
@@ -401,7 +385,7 @@ void CrestDisplay(Task*) {
     if (ringModel) {
         kzTranslate(kzMatrixStack.current, kCrestRingPoint.x, kCrestRingPoint.y, kCrestRingPoint.z);
         if (ringTex) kzSetTextureList(ringTex);
-        DrawAdditive(ringModel, {0.2f, 1.0f, 1.0f, 1.0f});
+        ModelDrawAdditive(ringModel, {0.2f, 1.0f, 1.0f, 1.0f});
     }
     kzPopMatrix();
 }

@@ -17,8 +17,10 @@
 #include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/figure/ewalker/ewalker.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
@@ -226,10 +228,12 @@ void GolemEStageInit() {
     GolemPlatformHit = AshibaHitE;
     GolemShockRing = ShockRingCreate;
     GolemArenaInit(kArena);
+    if (!WalkerMarkerDrawHook) WalkerMarkerDrawHook = WalkerMarkerGlow;
 }
 
 void GolemEStageFree() {
     GolemArenaFree(kArena);
+    if (WalkerMarkerDrawHook == WalkerMarkerGlow) WalkerMarkerDrawHook = nullptr;
     if (g_brokenSmoke) TaskRelease(g_brokenSmoke);
     g_brokenSmoke = nullptr;
 }

@@ -13,6 +13,8 @@
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/BossGolemE/golem_e.h"
+#include "src/OBJECT/ef_glow.h"
+#include "src/figure/ewalker/ewalker.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
@@ -291,6 +293,35 @@ TEST_F(GolemScenario, PlatformsDrawByTheirActionAndAnEvenOneBrokenThrowsItsPiece
     EXPECT_EQ(drawsOf(pieces), (size_t)count);
     EXPECT_EQ(drawsOf(platform), 0u);
     ASSERT_GE(Until(91, [] { return TaskFindByName("AshibaBrokenPartsExec") == nullptr; }), 0);
+}
+
+// Golem E's stage puts the marker glow into the walker's marker hook while none is there and
+// takes it out at its end: over a lock-on mark the glow sphere draws additively, brightening
+// from nothing as the mark settles.
+TEST_F(GolemScenario, GolemEsStageLendsTheWalkerItsMarkerGlow) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    EXPECT_EQ(WalkerMarkerDrawHook, WalkerMarkerGlow);
+    GpuFixture harness;
+    VertexCacheClear();
+    kzInitMatrixStack();
+    WalkerMark mark = {};
+    mark.point = {0.0f, 220.0f, 150.0f};
+    Task holder = {};
+    holder.work16 = reinterpret_cast<TaskWork16*>(&mark);
+    const struct {
+        s16 age;
+        f32 alpha;
+    } ages[] = {{0, 0.0f}, {7, 1.0f}, {20, 1.0f}};
+    for (const auto& a : ages) {
+        mark.age = a.age;
+        const size_t before = harness.gpu.draws.size();
+        WalkerMarkerDrawHook(&holder);
+        EXPECT_EQ(harness.gpu.draws.size() - before, 1u) << a.age;
+        EXPECT_FLOAT_EQ(ConstMaterialColour.a, a.alpha) << a.age;
+    }
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    ModuleEnd(); // the stage's end, as the program leaves it
+    EXPECT_EQ(WalkerMarkerDrawHook, nullptr);
 }
 
 TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
