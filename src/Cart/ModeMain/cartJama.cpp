@@ -7,11 +7,13 @@
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
@@ -233,8 +235,45 @@ void jamaExecuter(Task* task) {
     }
 }
 
+namespace {
+DataExportCache g_jamaModels[6] = {};
+const char* const kJamaModelNames[6] = {"object_cart_jama0", "object_cart_jama1", "object_cart_jama2",
+                                        "object_cart_jama3", "object_cart_jama4", "object_cart_jama5"};
+} // namespace
+
 void KartJamaDraw(Task* task) {
-    // The six obstacle car models belong to the course's object set; until it carries them the
-    // obstacles drive and collide unseen.
-    (void)task;
+    const KartJamaWork* w = KartJamaWorkOf(task);
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!w || !d || w->variant < 0 || w->variant > 5) return;
+    if (KartFarFromScreen(d->pos)) return;
+    auto* model =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_jamaModels[w->variant], kJamaModelNames[w->variant], "obstacle kart"));
+    if (!model) return;
+    // A tumbling obstacle fades out: every strip blends, and the material alpha is lowered by
+    // 1 - fade through the additive material colour.
+    const bool fading = w->fade < 1.0f;
+    const u8 blend = KzForceBlend;
+    const u32 ctrl = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
+    if (fading) {
+        KzForceBlend = 1;
+        ConstMaterialColour = {w->fade - 1.0f, 0.0f, 0.0f, 0.0f};
+        DrawCtrlFlags = (ctrl & ~(u32)DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
+    }
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+        kzRotateX(m, (KZS_ANGLE)d->ang[0]);
+        kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+        kzSetTextureList(KartObjectTexList());
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(model, kzChunkNodeDraw);
+        kzPopMatrix();
+    }
+    if (fading) {
+        KzForceBlend = blend;
+        DrawCtrlFlags = ctrl;
+        ConstMaterialColour = colour;
+    }
 }

@@ -8,9 +8,13 @@
 
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Camera/camera.h"
 #include "src/datalib.h"
@@ -18,9 +22,12 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
 #include "src/random.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 KartPart KartParts[512];
 KartPathPoint KartPath[KART_PATH_MAX];
@@ -293,6 +300,7 @@ void CourseDisplayExec(Task* task) {
 }
 
 void BgExec(Task* task) {
+    KartHorizonTextureSet();
     if (KartBgKill) TaskRetire(task);
 }
 
@@ -413,7 +421,111 @@ void KartCourseObjectDraw(KZS_OBJECT* model, const KZS_VECTOR& pos, const s32 an
     kzPopMatrix();
 }
 
+namespace {
+DataExportCache g_horizon = {}, g_sea = {};
+constexpr s32 kSeaWorkWords = 8192;
+u32 g_seaWork[kSeaWorkWords]; // the sea's vertex list with this step's colours
+bool g_seaWarned = false;
+
+KZS_OBJECT* HorizonModel() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_horizon, "object_cart_enkei_ring", "kart scenery"));
+}
+
+// The texture word of the first texture chunk of a chunk model's polygon list, or null.
+u16* TextureWordOf(KZS_CHUNK_MODEL* model) {
+    if (!model || !model->polygonChunks) return nullptr;
+    u16* list = static_cast<u16*>(model->polygonChunks);
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "kart scenery");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;)
+        if (c.type >= 8 && c.type < 16) return &list[c.body];
+    return nullptr;
+}
+
+// Words of a vertex list up to and with its end word; 0 when it does not end within `room`.
+s32 VertexListWords(const u32* w, s32 room) {
+    for (s32 i = 0; i < room;) {
+        if ((w[i] & 0xFF) == 0xFF) return i + 1;
+        i += 1 + (s32)(w[i] >> 16);
+    }
+    return 0;
+}
+
+void WarnSea(const char* what) {
+    if (!g_seaWarned) GameLogWarn("kart scenery: the sea's vertex list %s; its colours stay as they are", what);
+    g_seaWarned = true;
+}
+} // namespace
+
+void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
+    std::memcpy(out, src, (size_t)words * 4);
+    const u32 type = src[0] & 0xFF;
+    const s32 per = type == 35 ? 4 : type == 42 ? 7 : 0;
+    if (!per) {
+        WarnSea("has no coloured vertices");
+        return;
+    }
+    const s32 n = (s32)(src[1] >> 16);
+    s32 side = 0;
+    while ((side + 1) * (side + 1) <= n)
+        ++side;
+    if (side < 1 || 2 + per * side * side > words) return;
+    const s32 t = ((frame % (50 * side)) + 50 * side) % (50 * side);
+    const s32 k = t / 50;
+    const f32 f = (f32)(t % 50) / 50.0f;
+    for (s32 r = 0; r < side; ++r) {
+        const s32 a = (k + r) % side, b = (k + r + 1) % side;
+        for (s32 c = 0; c < side; ++c)
+            out[2 + per * (r * side + c) + per - 1] =
+                ArgbLerp(src[2 + per * (a * side + c) + per - 1], src[2 + per * (b * side + c) + per - 1], f);
+    }
+}
+
+void KartHorizonTextureSet() {
+    KZS_OBJECT* ring = HorizonModel();
+    if (u16* word = ring ? TextureWordOf(static_cast<KZS_CHUNK_MODEL*>(ring->model)) : nullptr)
+        *word = (u16)((*word & 0x8000u) | 0x4000u | ((u32)KartSkyTex & 0x3FFFu));
+}
+
 void KartSceneryDraw(Task*) {
-    // The horizon ring and the sea are the course set's own models; without them the sky colour
-    // shows behind the course.
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
+    const KZS_VECTOR& cam = CameraScreens[s].view.pos;
+    // The horizon ring round the camera, without fog and without the sphere test.
+    if (KZS_OBJECT* ring = HorizonModel()) {
+        const u8 fog = KzFogEnable;
+        StageFogSwitch(0);
+        kzSetTextureList(KartHorizonTexList());
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, cam.x, KartCourseFloor + 350.0f, cam.z);
+            const u32 ctrl = DrawCtrlFlags;
+            DrawCtrlFlags = ctrl & ~(u32)DRAWCTRL_SPHERE_CULL;
+            kzDrawObject(ring);
+            DrawCtrlFlags = ctrl;
+            kzPopMatrix();
+        }
+        StageFogSwitch(fog);
+    }
+    // The sea below the course: its colour pattern moves one grid row every 50 steps and its
+    // texture runs through the 20 pictures of the sea.
+    auto* sea = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sea, "object_cart_sea_water", "kart scenery"));
+    auto* model = sea ? static_cast<KZS_CHUNK_MODEL*>(sea->model) : nullptr;
+    if (!model) return;
+    void* kept = model->vertexChunks;
+    if (const auto* src = static_cast<const u32*>(kept)) {
+        const s32 words = VertexListWords(src, kSeaWorkWords);
+        if (words > 0) {
+            KartSeaColoursStep(src, g_seaWork, words, GameFrameCount);
+            model->vertexChunks = g_seaWork;
+        } else {
+            WarnSea("is longer than the work copy");
+        }
+    }
+    ModelTextureNumberSet(model, ((GameFrameCount < 0 ? 0 : GameFrameCount) / 2) % 20);
+    kzSetTextureList(KartSkySeaTexList());
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, cam.x, KartCourseFloor, cam.z);
+        DrawModelUniform(model, 4.0f);
+        kzPopMatrix();
+    }
+    model->vertexChunks = kept;
 }

@@ -94,3 +94,10 @@ KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* nod
 // The loaded course material table, null without one.
 KartPlistRow* KartPlistTable();
 void KartSceneryDraw(Task* task);
+// The horizon ring's texture word := KartSkyTex with bit 0x4000 (the top bit kept); bgExec's step.
+void KartHorizonTextureSet();
+// The sea's vertex list `src` of `words` words (end word included) copied to `out` with the
+// colours of this frame: the first chunk (of type 35 or 42) read as a side x side grid, each
+// vertex of row r taking the colour of rows (k + r) and (k + r + 1) of its column blended by f,
+// k = (frame mod 50 side) / 50, f = (frame mod 50) / 50.
+void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame);

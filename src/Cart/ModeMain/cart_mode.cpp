@@ -166,6 +166,16 @@ void SpriteRect(f32 uv[4], KZS_TEXTURE_LIST** list, s16 l, s16 t, s16 r, s16 b) 
 }
 } // namespace
 
+KZS_TEXTURE_LIST* KartSkySeaTexList() {
+    return g_bgCart;
+}
+KZS_TEXTURE_LIST* KartHorizonTexList() {
+    return g_bgEnkei;
+}
+KZS_TEXTURE_LIST* KartObjectTexList() {
+    return g_objModels;
+}
+
 const KZS_PAD* KartPadRead(s32 player) {
     if (player < 0 || player > 1) return nullptr;
     return &g_padRing[g_padRead][player];

@@ -46,6 +46,13 @@ extern u8 KartSetBuffer[KART_SET_BUFFER];
 // The kart's digit sprite for the race HUD; installed by the mode's init, cleared by its free.
 extern void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list);
 
+// The race's own texture lists, loaded by the mode's init and released by its free (null
+// outside a race or when the archive did not load): "bgCart" (sky and sea), "bgEnkei" (horizon)
+// and, on the story course, "cartObjModels".
+KZS_TEXTURE_LIST* KartSkySeaTexList();
+KZS_TEXTURE_LIST* KartHorizonTexList();
+KZS_TEXTURE_LIST* KartObjectTexList();
+
 void CartModeBegin();
 void CartModeInit();
 void CartModeFree();

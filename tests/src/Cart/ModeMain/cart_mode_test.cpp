@@ -14,6 +14,8 @@
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
@@ -649,6 +651,97 @@ TEST_F(KartRace, WinningCourseThreeRecordsTheRace) {
     EXPECT_EQ(SaveImageBuf.karts[2].best[0].minutes, (u8)KartRaceTime[0]);
     EXPECT_EQ(SaveImageBuf.karts[2].best[0].seconds, (u8)KartRaceTime[1]);
     EXPECT_EQ(SaveImageBuf.karts[2].best[0].hundredths, (u8)KartRaceTime[2]);
+}
+
+// The obstacle karts draw their variant's model at their place from the screen's camera: one
+// box each on the recording device, nothing from 2000 away, and a tumbling one blended with its
+// fade, the library's blend and material colour given back after the draw. A frame of the stage
+// loop draws every obstacle in range.
+TEST_F(KartRace, StoryObstacleKartsAreDrawn) {
+    auto gpu = std::make_unique<GpuFixture>();
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    Task* jama = TaskFindByName("jamaExecuter");
+    ASSERT_NE(jama, nullptr);
+    EXPECT_EQ(jama->disp, KartJamaDraw);
+    KartJamaWork* w = KartJamaWorkOf(jama);
+    ASSERT_NE(w, nullptr);
+    const KZS_VECTOR cam = CameraScreens[0].view.pos;
+    struct Case {
+        f32 dx;
+        f32 fade;
+        int boxes;
+    } cases[] = {{100.0f, 1.0f, 1}, {1990.0f, 1.0f, 1}, {2000.0f, 1.0f, 0}, {100.0f, 0.5f, 1}};
+    for (const Case& c : cases) {
+        jama->data1->pos = {cam.x + c.dx, cam.y, cam.z};
+        w->fade = c.fade;
+        const size_t before = gpu->gpu.draws.size();
+        DrawCtrlFlags &= ~(u32)DRAWCTRL_SPHERE_CULL;
+        KartJamaDraw(jama);
+        const auto counts = gpu->VertexCountsSince(before, 34, 34);
+        EXPECT_EQ(counts.count(34) ? counts.at(34) : 0, c.boxes) << c.dx << " " << c.fade;
+        EXPECT_EQ(KzForceBlend, 0) << c.fade;
+        EXPECT_EQ(ConstMaterialColour.a, 0.0f) << c.fade;
+    }
+    // Through the stage loop: the obstacles in range of the camera are drawn, one box each.
+    auto boxes = [&] {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        const auto counts = gpu->VertexCountsSince(before, 34, 34);
+        return counts.count(34) ? counts.at(34) : 0;
+    };
+    const std::vector<Task*> all = TaskRingLive(TaskLevelHeads[2], "jamaExecuter");
+    ASSERT_EQ(all.size(), 60u);
+    const int with = boxes();
+    for (Task* t : all)
+        t->disp = nullptr;
+    const int without = boxes();
+    int near = 0;
+    for (Task* t : all)
+        near += KartFarFromScreen(t->data1->pos) ? 0 : 1;
+    EXPECT_GT(near, 0);
+    EXPECT_EQ(with - without, near);
+}
+
+// The race draws its scenery each screen pass: the horizon ring round the camera and the sea
+// below the course (on the recording device the writers' ring and disc), from the bgExec task.
+TEST_F(KartRace, SceneryShowsTheHorizonAndTheSea) {
+    auto gpu = std::make_unique<GpuFixture>();
+    Race(1, 0);
+    Task* bg = TaskFindByName("bgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->disp, KartSceneryDraw);
+    const u8 fog = KzFogEnable;
+    const size_t before = gpu->gpu.draws.size();
+    KartSceneryDraw(bg);
+    const auto counts = gpu->VertexCountsSince(before, 70, 286);
+    EXPECT_EQ(counts.count(286) ? counts.at(286) : 0, 1); // the ring
+    EXPECT_EQ(counts.count(70) ? counts.at(70) : 0, 1);   // the sea
+    EXPECT_EQ(KzFogEnable, fog);
+}
+
+// The sea's colours move one grid row every 50 steps: each vertex of row r blends the colours of
+// rows k + r and k + r + 1 of its column (wrapping) by the step within the 50.
+TEST(KartScenery, SeaColoursMoveOneRowEveryFiftySteps) {
+    // A 2 x 2 grid of type-35 vertices (position and colour): row 0 black, row 1 blue 0xFE.
+    const u32 row0 = 0xFF000000u, row1 = 0xFF0000FEu, half = 0xFF00007Fu;
+    std::vector<u32> src = {35u | ((1u + 4u * 4u) << 16), 4u << 16};
+    for (int v = 0; v < 4; ++v)
+        src.insert(src.end(), {0u, 0u, 0u, v < 2 ? row0 : row1});
+    src.push_back(0xFFu);
+    struct Case {
+        s32 frame;
+        u32 first, second; // colours of rows 0 and 1
+    } cases[] = {{0, row0, row1}, {25, half, half}, {50, row1, row0}, {100, row0, row1}, {125, half, half}};
+    for (const Case& c : cases) {
+        std::vector<u32> out(src.size(), 0xDEADBEEFu);
+        KartSeaColoursStep(src.data(), out.data(), (s32)src.size(), c.frame);
+        EXPECT_EQ(out[0], src[0]);
+        EXPECT_EQ(out.back(), 0xFFu);
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(out[2 + 4 * v + 3], v < 2 ? c.first : c.second) << c.frame << " " << v;
+            EXPECT_EQ(out[2 + 4 * v], 0u);
+        }
+    }
 }
 
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
