@@ -28,6 +28,7 @@ s8 ClockTimerA, ClockTimerB;
 u8 PemuKeyHeld, HudShowsSecondPlayer;
 u8 ResultRank;
 f32 HudDepth;
+void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
 DigitsRecord DigitsDrawLast;
 f32 DigitsDrawDepth;
 s32 DigitsDrawCount;
@@ -274,6 +275,16 @@ void DigitsDraw(const DigitsRecord* record) {
     s32 n = 1;
     for (u32 t = (flags & DIGITS_MAX) ? record->max : v; t >= 10; t /= 10)
         n++;
+    // Glyphs from the stage's glyph routine: exactly two places, each its sprite.
+    f32 strip[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    KZS_TEXTURE_LIST* stripList = nullptr;
+    const bool glyphs = (flags & DIGITS_GLYPH) && KartDigitSpriteQuery;
+    if (glyphs) {
+        KartDigitSpriteQuery(strip, &stripList);
+        n = 2;
+    }
+    KZS_TEXTURE_LIST* const keptList = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    if (glyphs && stripList) kzSetTextureList(stripList);
     const f32 depth = (flags & DIGITS_DEPTH1) ? 1.0f : 0.90909f - (f32)(record->layout & 7) * 0.00001f;
     const f32 yOffset = (record->layout & LAYOUT_TOP)      ? 0.0f
                         : (record->layout & LAYOUT_BOTTOM) ? -32.0f * scale
@@ -296,13 +307,17 @@ void DigitsDraw(const DigitsRecord* record) {
             glyph = (s32)(v % 10);
             v /= 10;
         }
-        if (!stopped) {
+        if (!stopped && glyphs) {
+            kzSetTexture(0);
+            HudQuad(x0, y0, x0 + w, y0 + w, depth, strip[0], strip[1], strip[2], strip[3], record->colour);
+        } else if (!stopped) {
             kzSetTexture(glyph);
             HudQuad(x0, y0, x0 + w, y0 + w, depth, 0.0f, 0.0f, 1.0f, 1.0f, record->colour);
         }
-        if (v == 0 && !(flags & DIGITS_ZEROS)) stopped = true;
+        if (v == 0 && !(flags & DIGITS_ZEROS) && !glyphs) stopped = true;
         x0 -= w;
     }
+    if (glyphs && stripList) kzSetTextureList(keptList);
 }
 
 void GameClockTick() {

@@ -30,10 +30,17 @@ extern HudCounters* HudRecord;
 
 // ---- Digit numbers ----
 
+// The stage's digit-glyph routine (the HUD hook slot the kart mode fills and its free clears):
+// fills {left u, top v, right u, bottom v} of its sprite and the texture list that holds it
+// (entry 0); a record of flags bit 4 draws that sprite in each of its two places (the kart HUD's
+// placeholder of a time not yet set). Null: such records draw with the plain digits.
+struct KZS_TEXTURE_LIST;
+extern void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list);
+
 enum : u8 {
     DIGITS_SCALE = 0x01,  // scale from the record (else 1)
     DIGITS_MAX = 0x08,    // digit count from max, value clamped to max
-    DIGITS_GLYPH = 0x10,  // two digits from the stage's glyph routine; not supported, counts as clear
+    DIGITS_GLYPH = 0x10,  // two digits from the stage's glyph routine (KartDigitSpriteQuery); clear without one
     DIGITS_COLON = 0x20,  // every glyph is the colon
     DIGITS_ZEROS = 0x40,  // keep leading zeros
     DIGITS_DEPTH1 = 0x80, // depth 1.0

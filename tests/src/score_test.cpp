@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -119,6 +120,36 @@ TEST_F(HudDraw, DigitsOverFlagAndLayoutCases) {
         for (size_t i = 1; i < q.size(); i++)
             EXPECT_NEAR(q[i].x0, q[0].x0 - c.size * (f32)i, 1e-3f); // right to left
     }
+}
+
+// With a digit-glyph routine in the stage's slot (the kart mode's), a record of flags bit 4 draws
+// exactly two places whatever its value, each the routine's sprite from the routine's texture
+// list; the current list is given back after.
+TEST_F(HudDraw, GlyphFlagTakesTheStagesSprite) {
+    static KZS_TEXTURE_LIST stripList = {nullptr, 0};
+    KartDigitSpriteQuery = [](f32 uv[4], KZS_TEXTURE_LIST** list) {
+        uv[0] = 0.125f, uv[1] = 0.5f, uv[2] = 0.25f, uv[3] = 0.75f;
+        *list = &stripList;
+    };
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    for (const u32 value : {0u, 7u, 42u, 305u}) {
+        harness.gpu.draws.clear();
+        DigitsRecord r = {0x11, 0x80, {0, 0}, 99, value, 100.0f, 50.0f, 0, 0.5f, 0xFFFFFFFFu};
+        DigitsDraw(&r);
+        std::vector<ScreenQuad> q = Quads();
+        ASSERT_EQ(q.size(), 2u) << value;
+        for (int i = 0; i < 2; i++) {
+            EXPECT_NEAR(q[i].u0, 0.125f, 1e-5f) << value << " " << i;
+            EXPECT_NEAR(q[i].u1, 0.25f, 1e-5f) << value << " " << i;
+            EXPECT_NEAR(q[i].v0, 0.5f, 1e-5f);
+            EXPECT_NEAR(q[i].v1, 0.75f, 1e-5f);
+            EXPECT_NEAR(q[i].x1 - q[i].x0, 16.0f, 1e-3f);
+        }
+        EXPECT_NEAR(q[0].x0 - q[1].x0, 16.0f, 1e-3f);
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+    KartDigitSpriteQuery = nullptr;
 }
 
 TEST_F(HudDraw, ScoreLineClockAndRings) {

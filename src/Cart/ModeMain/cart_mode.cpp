@@ -65,7 +65,6 @@ u8 KartCourseParts[KART_COURSE_PART_MAX] = {};
 s32 KartCoursePartCount = 0;
 const s32 KartKindOfChar[8] = {2, 6, 4, 5, 3, 7, 4, 5};
 u8 KartSetBuffer[KART_SET_BUFFER] = {};
-void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
 
 namespace {
 ModeRecord CART = {{'C', 'A', 'R', 'T', ' ', ' ', ' ', ' '}, 0, CartModeInit, CartModeFree, MODE_EXEC_TASK(CartModeExec)};

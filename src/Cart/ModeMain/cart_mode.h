@@ -43,8 +43,9 @@ extern s32 KartCoursePartCount;
 extern const s32 KartKindOfChar[8];
 extern u8 KartSetBuffer[KART_SET_BUFFER];
 
-// The kart's digit sprite for the race HUD; installed by the mode's init, cleared by its free.
-extern void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list);
+// The kart's digit sprite for the race HUD (DigitsDraw's glyph slot, src/score.h); installed by
+// the mode's init, cleared by its free.
+void KartDigitSprite(f32 uv[4], KZS_TEXTURE_LIST** list);
 
 // The race's own texture lists, loaded by the mode's init and released by its free (null
 // outside a race or when the archive did not load): "bgCart" (sky and sea), "bgEnkei" (horizon)

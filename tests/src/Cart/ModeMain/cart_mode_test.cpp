@@ -31,6 +31,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/card.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/module_table.h"
@@ -41,6 +42,7 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -517,6 +519,28 @@ TEST_F(KartRace, HudShowsLapsRankAndLimit) {
     KartLayoutHidden = 1;
     Frame();
     EXPECT_EQ(KartHudLogCount, 0);
+}
+
+// The HUD's lap times not yet reached show the kart's own placeholder sprite (the digit strip
+// the mode installs for the number drawer, texture rectangle (3, 190)-(28, 199)) in both places
+// of each of their three fields; the mode's free takes the routine out again.
+TEST_F(KartRace, HudPlaceholdersShowTheKartsDigitSprite) {
+    auto gpu = std::make_unique<GpuFixture>();
+    Race(0, 0);
+    EXPECT_EQ(KartDigitSpriteQuery, KartDigitSprite);
+    const size_t before = gpu->gpu.draws.size();
+    Frame();
+    const std::vector<plat::GpuDrawRecord> frame(gpu->gpu.draws.begin() + (std::ptrdiff_t)before, gpu->gpu.draws.end());
+    int strips = 0;
+    for (const ScreenQuad& q : ScreenQuads(frame))
+        if (std::fabs(q.u0 - 3.0f / 256.0f) < 1e-4f && std::fabs(q.v0 - 190.0f / 256.0f) < 1e-4f &&
+            std::fabs(q.u1 - 28.0f / 256.0f) < 1e-4f && std::fabs(q.v1 - 199.0f / 256.0f) < 1e-4f)
+            ++strips;
+    EXPECT_GE(strips, 6);
+    EXPECT_EQ(strips % 6, 0);
+    StageEndCode = 1;
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KartDigitSpriteQuery, nullptr);
 }
 
 // The story course's traffic: 60 obstacle karts on mission 4, 30 on the others, none on mission 3.
