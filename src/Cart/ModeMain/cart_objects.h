@@ -32,5 +32,9 @@ KZS_OBJECT* KartObjectModel(DataExportCache* cache, const char* name);
 // The invincibility effect "Muteki" of the kart in the slot: it lives while the kart is invincible
 // and throws one or two sparkles a step, each gone after 16 steps.
 Task* KartMutekiCreate(s32 slot);
+// The effect's displays: the aura (scaled by 3) and each sparkle (its picture one of eight by its
+// age) at the kart's place without fog.
+void KartMutekiDraw(Task* task);
+void KartMutekiSparkDraw(Task* task);
 struct KZS_VECTOR;
 Task* KartRingCreate(const KZS_VECTOR& pos);

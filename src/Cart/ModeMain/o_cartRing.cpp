@@ -7,8 +7,11 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Camera/camera.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_itembox.h"
@@ -21,7 +24,9 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_frame.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -114,6 +119,33 @@ void MutekiSparkExec(Task* task) {
     if (!d || ++d->byte3 >= MUTEKI_SPARK_STEPS) TaskRetire(task);
 }
 
+DataExportCache g_mutekiAura, g_mutekiSpark, g_mutekiTex;
+
+// The kart of an effect's slot (its data1 index), null when the slot holds none.
+const TaskData1* MutekiKart(const TaskData1* d) {
+    const s32 slot = d ? (s32)d->index : (s32)KART_MAX;
+    return slot < KART_MAX && KartTasks[slot] ? KartTasks[slot]->data1 : nullptr;
+}
+
+// Draws a model of the effect at `d`'s place turned by its angles y then x, scaled by s in all
+// axes, with the effect's texture list and without fog.
+void MutekiModelDraw(KZS_OBJECT* model, const TaskData1* d, s32 yaw, s32 pitch, f32 s) {
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mutekiTex, "texlist_cart_muteki", "invincibility effect"));
+    const u8 fog = KzFogEnable;
+    StageFogSwitch(0);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, yaw);
+        kzRotateX(m, pitch);
+        kzScale(s, s, s);
+        kzSetTextureList(tex);
+        kzDrawObject(model);
+        kzPopMatrix();
+    }
+    StageFogSwitch(fog);
+}
+
 void MutekiExec(Task* task) {
     TaskData1* d = task->data1;
     const s32 slot = d ? (s32)d->index : (s32)KART_MAX;
@@ -130,9 +162,31 @@ void MutekiExec(Task* task) {
         spark->data1->ang[0] = (s32)(GameRandom() & 0xFFFF);
         spark->data1->ang[1] = (s32)(GameRandom() & 0xFFFF);
         spark->data1->index = (u8)slot;
+        spark->disp = KartMutekiSparkDraw;
     }
 }
 } // namespace
+
+void KartMutekiDraw(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    const TaskData1* kart = MutekiKart(d);
+    if (!kart) return;
+    d->pos = kart->pos;
+    auto* aura = static_cast<KZS_OBJECT*>(DataExportOnce(&g_mutekiAura, "object_cart_muteki_aura", "invincibility effect"));
+    if (aura) MutekiModelDraw(aura, d, kart->ang[1], kart->ang[0], 3.0f);
+}
+
+void KartMutekiSparkDraw(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    const TaskData1* kart = MutekiKart(d);
+    if (!kart) return;
+    d->pos = kart->pos;
+    auto* spark = static_cast<KZS_OBJECT*>(DataExportOnce(&g_mutekiSpark, "object_cart_muteki_spark", "invincibility effect"));
+    if (!spark) return;
+    // The sparkle's picture runs through eight textures of the list as it ages.
+    ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(spark->model), d->byte3 % 8);
+    MutekiModelDraw(spark, d, d->ang[1], d->ang[0], 1.0f);
+}
 
 const s32 KartBalloonRings[3] = {5, 10, 20};
 
@@ -313,5 +367,6 @@ Task* KartMutekiCreate(s32 slot) {
     Task* t = TaskSpawn(TASK_DATA1, 3, MutekiExec, "Muteki");
     if (!t) return nullptr;
     t->data1->index = (u8)slot;
+    t->disp = KartMutekiDraw;
     return t;
 }

@@ -897,6 +897,7 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
                     {0, {0, 0, 0}, {300.0f, 60.0f, 100.0f}, {2.0f, 0, 0}, "HIKOUSEN"},
                     {0, {0, 0, 0}, {300.0f, 6.0f, 200.0f}, {7.0f, 7.0f, 7.0f}, "KAKUSI"},
                     {0, {0, 0, 0}, {300.0f, 6.0f, 300.0f}, {0, 0, 0}, "KANBAN"}};
+    auto gpu = std::make_unique<GpuFixture>();
     Race(0, 0);
     // Panels and decorations have their displays; the road line stands at scale 1, the poster
     // keeps the face it picked.
@@ -945,6 +946,30 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     EXPECT_EQ(w->invincible, 1);
     EXPECT_GT(w->invincibleTime, 1200);
     EXPECT_EQ(TaskCountByName("Muteki"), 1);
+    // The effect shows at the kart: its aura (the writers' box) and each live sparkle (a sprite),
+    // without fog.
+    Task* muteki = TaskFindByName("Muteki");
+    ASSERT_NE(muteki, nullptr);
+    EXPECT_EQ(muteki->disp, KartMutekiDraw);
+    ASSERT_NE(muteki->child, nullptr);
+    const u8 fog = KzFogEnable;
+    const size_t before = gpu->gpu.draws.size();
+    DrawCtrlFlags &= ~(u32)DRAWCTRL_SPHERE_CULL;
+    KartMutekiDraw(muteki);
+    EXPECT_EQ(muteki->data1->pos.x, KartTasks[0]->data1->pos.x);
+    EXPECT_EQ(muteki->data1->pos.z, KartTasks[0]->data1->pos.z);
+    int sparks = 0;
+    Task* spark = muteki->child;
+    do {
+        EXPECT_EQ(spark->disp, KartMutekiSparkDraw);
+        KartMutekiSparkDraw(spark);
+        ++sparks;
+        spark = spark->next;
+    } while (spark && spark != muteki->child);
+    auto counts = gpu->VertexCountsSince(before, 10, 34);
+    EXPECT_EQ(counts[34], 1);
+    EXPECT_EQ(counts[10], sparks);
+    EXPECT_EQ(KzFogEnable, fog);
     EXPECT_EQ(KartWorkOf(KartTasks[1])->boostRings, 0);
     EXPECT_EQ(KartWorkOf(KartTasks[1])->invincible, 0);
     ASSERT_GE(Until(70, [&] { return rings->data1->action == 5; }), 0);
