@@ -36,6 +36,8 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/Camera/camera.h"
 
 
 s32 KartCourseKind = 0;
@@ -75,6 +77,7 @@ KZS_PAD g_padRing[PAD_RING][2];
 s32 g_padWrite = 0;
 s32 g_padRead = 0;
 s32 g_padRingKill = 0;
+Task* g_delayKey = nullptr; // the live "delaykeyExec" (a level-0 task: a retry's release keeps it)
 
 const KZS_TEXTURE_LIST* g_courseTex = nullptr;
 u8 g_hudShown = 1;
@@ -83,6 +86,10 @@ FogRecord g_fog = {};
 KZS_TEXTURE_LIST* g_bgCart = nullptr;
 KZS_TEXTURE_LIST* g_bgEnkei = nullptr;
 KZS_TEXTURE_LIST* g_objModels = nullptr;
+// The stage texture table of the race: the common effect and object archives, which the rings,
+// balloons and effects find their pictures in.
+KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon}, {"objtex_common", &g_objCommon}, {nullptr, nullptr}};
 
 void ListRelease(KZS_TEXTURE_LIST*& list) {
     if (!list) return;
@@ -132,6 +139,10 @@ void KartSetLoad(s32 kind) {
         count = room;
     }
     reinterpret_cast<SetFileHeader*>(KartSetBuffer)->count = count;
+}
+
+void DelayKeyDestroy(Task* task) {
+    if (g_delayKey == task) g_delayKey = nullptr;
 }
 
 void DelayKeyExec(Task* task) {
@@ -243,6 +254,8 @@ void CartModeInit() {
     LightsSet();
     KartIconQuery = KartIconSprite;
     KartDigitSpriteQuery = KartDigitSprite;
+    ParticleCoreTaskCreate();
+    TexTableLoad(g_textures, nullptr);
     g_courseTex = static_cast<const KZS_TEXTURE_LIST*>(StageExportNamed("texlist_course"));
     if (g_courseTex) TexArchiveLoad("course", const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
     if (KartStoryRace) g_objModels = TexArchiveLoadNew("cartObjModels");
@@ -327,7 +340,13 @@ void KartRaceTasksCreate() {
     KartBgCreate();
     KartCourseDisplayCreate();
     KartCourseEntriesCreate();
-    if (Task* t = TaskNewLinked(0, DelayKeyExec, "delaykeyExec")) t->dest = NullRoutine;
+    // A retried race keeps the level-0 pad ring writer of the race before: one writer only, or
+    // the ring would advance twice a step.
+    if (g_delayKey) TaskRelease(g_delayKey);
+    if (Task* t = TaskNewLinked(0, DelayKeyExec, "delaykeyExec")) {
+        t->dest = DelayKeyDestroy;
+        g_delayKey = t;
+    }
     g_padWrite = 0;
     g_padRead = 0;
     g_padRingKill = 0;
@@ -354,6 +373,9 @@ void CartModeFree() {
         FogReset();
         StageFogSwitch(0);
     }
+    ParticleCoreTaskRelease();
+    if (g_delayKey) TaskRelease(g_delayKey);
+    TexTableRelease(nullptr, g_textures);
     if (g_courseTex) kzReleaseTextureList(const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
     ListRelease(g_objModels);
     if (KartSetUpDone) {
@@ -362,6 +384,7 @@ void CartModeFree() {
         ListRelease(g_bgEnkei);
         KartResultSpritesRelease();
     }
+    CameraRelease();
     HudShown = g_hudShown;
     KartBoostTextsFree();
     KartIconQuery = nullptr;

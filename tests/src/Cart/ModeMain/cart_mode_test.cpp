@@ -3,6 +3,7 @@
 // race decided on laps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/pad.h"
+#include "src/particlecore.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -470,6 +472,54 @@ TEST_F(KartRace, TwoPlayerChoiceRetries) {
     pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
     ASSERT_GE(Until(3, [] { return StageLoopState == 12; }), 0);
     pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+}
+
+// A race retried (end code 4, as the two-player choice gives) runs again on the same course with
+// one set of race tasks, new karts and as many live textures as the first had; leaving the
+// stage frees the mode: its tasks, lists, glyph routines and particle core are gone and the next
+// entry sets the race up again.
+TEST_F(KartRace, ARaceRunTwiceLeavesNothingOfTheFirstBehind) {
+    auto gpu = std::make_unique<GpuFixture>();
+    Race(0, 0);
+    const char* const names[] = {"cartExecuter", "bgExec",           "courseDisplayExec", "delaykeyExec",
+                                 "startGoalExec", "layoutExec",      "ParticleCoreTask",  "coursePartsEntryExec",
+                                 "CartRingExec",  "pfo->exec.subprgmanager"};
+    Frame();
+    std::vector<int> first;
+    for (const char* n : names)
+        first.push_back(TaskCountByName(n));
+    EXPECT_EQ(first[0], 6);
+    EXPECT_EQ(first[6], 1);
+    const s32 textures = gpu->gpu.LiveCount(3);
+    const s32 parts = KartCourseLength;
+    StageEndCode = 4;
+    ASSERT_GE(Until(100, [] { return StageLoopState != 16; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && KartTasks[5] && KartCountingDown == 1; }), 0);
+    Frame();
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(TaskCountByName(names[i]), first[i]) << names[i];
+    const std::vector<Task*> karts = TaskRingLive(TaskLevelHeads[2], "cartExecuter");
+    for (s32 i = 0; i < KART_MAX; ++i)
+        EXPECT_NE(std::find(karts.begin(), karts.end(), KartTasks[i]), karts.end()) << i;
+    EXPECT_EQ(KartPlayerKarts[0], KartTasks[0]);
+    EXPECT_EQ(KartCourseLength, parts);
+    EXPECT_EQ(KartGoalReached, 0);
+    EXPECT_EQ(KartRaceFrames, 0);
+    EXPECT_EQ(gpu->gpu.LiveCount(3), textures);
+    // Leaving the stage frees the mode.
+    StageEndCode = 8;
+    ASSERT_GE(Until(400, [] { return ModuleRunning == 0; }), 0);
+    for (const char* n : names)
+        EXPECT_EQ(TaskCountByName(n), 0) << n;
+    EXPECT_EQ(ParticleCoreTaskPtr, nullptr);
+    EXPECT_EQ(KartIconQuery, nullptr);
+    EXPECT_EQ(KartDigitSpriteQuery, nullptr);
+    EXPECT_EQ(KartSkySeaTexList(), nullptr);
+    EXPECT_EQ(KartHorizonTexList(), nullptr);
+    EXPECT_EQ(KartSetUpDone, 0);
+    EXPECT_EQ(KartSetUpPending, 1);
+    EXPECT_EQ(HudShown, 1);
+    EXPECT_LT(gpu->gpu.LiveCount(3), textures);
 }
 
 // The one-player HUD: placeholders for lap times not reached, the lap display 1/3 and rank 6
