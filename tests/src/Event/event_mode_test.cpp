@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "src/task.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
@@ -258,6 +260,51 @@ TEST_F(EventModeScenario, StartSkipsAllButTheFourProtectedEvents) {
         }
         EXPECT_EQ(GameModeState, GM_STORY_NEXT);
     }
+}
+
+// A cut-scene skipped part way (Start at frame 10 of 40) leaves nothing of itself to the next:
+// the next event plays with one scene task, its own deformable copies and shadow targets and as
+// many live textures as the first had; once the step ends no pointer of theirs is left, and once
+// the mode ends every texture it made is gone.
+TEST_F(EventModeScenario, ASkippedCutSceneLeavesNothingBehind) {
+    auto gpu = std::make_unique<GpuFixture>();
+    EventFiles ev;
+    ev.shadowPass = 1;
+    ev.deformTree = true;
+    ev.scenes[1].entities.assign(3, EventEntitySpec{1});
+    for (EventEntitySpec& e : ev.scenes[1].entities)
+        e.caster = true;
+    WriteEvent(2, ev);
+    WriteEvent(3, ev);
+    const s32 before = gpu->gpu.LiveCount(3);
+    StartQueue({2, 3});
+    ASSERT_GE(Until(40, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 10.0f; }), 0);
+    EXPECT_EQ(EventCurrent, 2);
+    EXPECT_EQ(EventShadowCount, 3);
+    const s32 playing = gpu->gpu.LiveCount(3);
+    EXPECT_GE(playing, before + 16); // the shadow slots' targets
+    pads.Key("RETURN", true);
+    Frame();
+    pads.Key("RETURN", false);
+    EXPECT_EQ(EventModeState, EVMODE_END);
+    ASSERT_GE(Until(40, [] { return EventCurrent == 3 && EventModeState == EVMODE_PLAY && EventFrame >= 10.0f; }), 0);
+    EXPECT_EQ(TaskCountByName("eventExec"), 1);
+    ASSERT_NE(EventData, nullptr);
+    ASSERT_NE(EventDeformCopies[0], nullptr);
+    EXPECT_EQ((*EventData->deformTree)->child, EventDeformCopies[0]->copy);
+    EXPECT_EQ(EventShadowCount, 3);
+    EXPECT_EQ(gpu->gpu.LiveCount(3), playing);
+    ASSERT_GE(Until(100, [] { return EventModeState == EVMODE_SAVE_WAIT; }), 0);
+    EXPECT_EQ(EventQueueIndex, 2);
+    EXPECT_EQ(EventData, nullptr);
+    EXPECT_EQ(EventTexList, nullptr);
+    EXPECT_EQ(EventDeformCopies[0], nullptr);
+    EXPECT_EQ(EventDeformCopies[1], nullptr);
+    g_now += 1001.0;
+    Frame();
+    EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+    EXPECT_EQ(TaskCountByName("eventExec"), 0);
+    EXPECT_LE(gpu->gpu.LiveCount(3), before);
 }
 
 // The closing event's staff roll, started by its cue, ends with the event when the event is
