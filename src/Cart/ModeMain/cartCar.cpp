@@ -16,6 +16,8 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -269,12 +271,20 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
     LandPolyCacheUpdateAt(d->pos);
     const s32 hits = CameraColliSweep(&q);
     w->onGround = hits > 0;
+    d->pos = q.result;
     if (w->onGround) {
+        // A landing after more than 30 steps in the air throws dust; a player's kart thumps.
+        if (w->airTime > 30) {
+            DustSpawn(&d->pos, &w->vel, 3.0f);
+            if (w->args.isPlayer) {
+                SeStart(26, task, 0, 0);
+                if (w->pad >= 0) VibStart(w->pad, 20, 0, 4);
+            }
+        }
         w->airTime = 0;
     } else {
         w->airTime++;
     }
-    d->pos = q.result;
     const KZS_VECTOR prev = PrevPos(w);
     w->vel = {d->pos.x - prev.x, d->pos.y - prev.y, d->pos.z - prev.z};
     if (w->onGround && w->args.isPlayer && std::fabs(q.hit[0].normal.y) < 0.2f) {
@@ -282,6 +292,7 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
         w->vel.y = 0.0f;
         d->pos = q.from;
         SeStart(18, task, 0, 0);
+        if (w->pad >= 0) VibStart(w->pad, 30, 0, 4);
         if (w->wallVoiceWait == 0) {
             if (w->args.kind == 0 || w->args.kind == 1) VoiceStart(2, w->args.kind == 0 ? 1671 : 1291);
             // The mission without wall contact ends at the first wall.
@@ -457,6 +468,8 @@ void Boost(Task* task, KartWork* w) {
         w->boostTime--;
         KartParams.accel *= 1.5f;
         KartParams.topSpeed *= 1.5f;
+        const KZS_VECTOR at = {task->data1->pos.x, task->data1->pos.y - 8.0f, task->data1->pos.z};
+        PowderSpawn(&w->vel, 5, &at, w->pad);
     } else if (KartBoostReady[w->pad] && (PlayerPad[w->pad].press & 0x200)) {
         w->boostTime = 120;
         KartBoostReady[w->pad] = 0;

@@ -28,6 +28,7 @@
 #include "src/a_window.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -520,6 +521,52 @@ TEST_F(KartRace, ARaceRunTwiceLeavesNothingOfTheFirstBehind) {
     EXPECT_EQ(KartSetUpPending, 1);
     EXPECT_EQ(HudShown, 1);
     EXPECT_LT(gpu->gpu.LiveCount(3), textures);
+}
+
+// The boost: pressing its button without a ready boost does nothing; 20 rings make it ready, the
+// press starts 120 steps at speed 20 that throw five dust particles a step 8 below the kart. A
+// landing after more than 30 steps in the air throws the landing dust.
+TEST_F(KartRace, BoostNeedsTwentyRingsAndThrowsDust) {
+    Race(0, 0);
+    ASSERT_GE(Until(600, [] { return KartCountingDown == 0; }), 0);
+    ASSERT_GE(Until(30, [] { return KartWorkOf(KartTasks[0])->onGround; }), 0);
+    Task* kart = KartTasks[0];
+    KartWork* w = KartWorkOf(kart);
+    auto powder = [] { return TaskCountByName("PowderExecute"); };
+    auto dust = [] {
+        int n = 0;
+        for (const Particle* p = DustKind.first; p; p = p->next)
+            ++n;
+        return n;
+    };
+    PlayerPad[0].press = 0x200;
+    cartExecuter(kart);
+    EXPECT_EQ(w->boostTime, 0);
+    EXPECT_EQ(KartBoostReady[0], 0);
+    w->boostRings = 20;
+    PlayerPad[0].press = 0;
+    cartExecuter(kart);
+    EXPECT_EQ(KartBoostReady[0], 1);
+    EXPECT_EQ(w->boostRings, 0);
+    w->vel = {0.0f, 0.0f, -3.0f};
+    PlayerPad[0].press = 0x200;
+    cartExecuter(kart);
+    EXPECT_EQ(KartBoostReady[0], 0);
+    EXPECT_EQ(w->boostTime, 120);
+    PlayerPad[0].press = 0;
+    const int before = powder();
+    cartExecuter(kart);
+    EXPECT_EQ(w->boostTime, 119);
+    EXPECT_EQ(powder() - before, 5);
+    // A landing: more than 30 steps in the air, then ground.
+    w->airTime = 31;
+    const int dustBefore = dust();
+    cartExecuter(kart);
+    ASSERT_TRUE(w->onGround);
+    EXPECT_EQ(dust() - dustBefore, 1);
+    EXPECT_EQ(w->airTime, 0);
+    cartExecuter(kart);
+    EXPECT_EQ(dust() - dustBefore, 1); // grounded: no more
 }
 
 // The one-player HUD: placeholders for lap times not reached, the lap display 1/3 and rank 6
