@@ -27,12 +27,12 @@ struct Road {
     KZS_OBJECT node;
 
     // A road from z = 0 to z = -rows * kCell (x from -120 to 120; the turn is wider).
-    void Make(int rows, float x0, int across) {
+    void Make(int rows, float x0, int across, float y = 0.0f) {
         if (rows > kMaxRows || across > kMaxAcross) return; // larger roads do not fit the arrays
         int n = 0;
         for (int j = 0; j <= rows; j++)
             for (int i = 0; i <= across; i++)
-                points[n++] = {x0 + i * kCell, 0.0f, (j - rows) * kCell}; // rows run towards +z: faces up
+                points[n++] = {x0 + i * kCell, y, (j - rows) * kCell}; // rows run towards +z: faces up
         int k = 0;
         for (int j = 0; j < rows; j++)
             for (int i = 0; i < across; i++) {
@@ -48,7 +48,7 @@ struct Road {
         model.pointCount = n;
         model.meshSets = &set;
         model.meshSetCount = 1;
-        model.centre = {x0 + across * kCell * 0.5f, 0.0f, -rows * kCell * 0.5f};
+        model.centre = {x0 + across * kCell * 0.5f, y, -rows * kCell * 0.5f};
         model.radius = (rows + across) * kCell;
         node = {};
         node.model = &model;
@@ -56,7 +56,7 @@ struct Road {
     }
 };
 
-Road g_long, g_short, g_turn;
+Road g_long, g_short, g_turn, g_ramp, g_gateFrame;
 
 u32 F(float f) {
     u32 w;
@@ -76,6 +76,10 @@ void Row(u32* row, KZS_OBJECT* node, float ex, float ez, s32 yaw) {
 
 extern "C" {
 __attribute__((visibility("default"))) u32 CartCourseModels[kIds * kWords];
+// The collision nodes of the jump panel's ramp and of the time gate's frame: flat 80 x 80 pads,
+// the ramp's on the road, the frame's 60 above it (their model is set at load).
+__attribute__((visibility("default"))) KZS_OBJECT cartJumpRampColli = {};
+__attribute__((visibility("default"))) KZS_OBJECT cartCheckGateColli = {};
 }
 
 namespace {
@@ -88,6 +92,10 @@ struct Builder {
             Row(&CartCourseModels[id * kWords], &g_long.node, 0.0f, -200.0f, 0);
         Row(&CartCourseModels[2 * kWords], &g_turn.node, -100.0f, -100.0f, 0x4000);
         Row(&CartCourseModels[3 * kWords], &g_short.node, 0.0f, -100.0f, 0);
+        g_ramp.Make(2, -40.0f, 2);
+        g_gateFrame.Make(2, -40.0f, 2, 60.0f); // the frame's top, above the karts
+        cartJumpRampColli = g_ramp.node;
+        cartCheckGateColli = g_gateFrame.node;
     }
 } g_builder;
 } // namespace

@@ -454,7 +454,7 @@ const s32 KartGateVoices[6][2] = {{1794, -1}, {1795, 1796}, {1797, -1}, {1801, -
 
 namespace {
 const ColliShape kTimeGateShape = {0, COLLI_FORM_BOX, 0, 0, 0x240000, {0.0f, 30.0f, 0.0f}, 100.0f, 50.0f, 5.0f, 0, {0, 0, 0}};
-DataExportCache g_checkGate = {};
+DataExportCache g_checkGate = {}, g_checkGateColli = {};
 
 void GateSerifuExec(Task* task) {
     TaskData1* d = task->data1;
@@ -494,8 +494,11 @@ void KartTimeGateExec(Task* task) {
     if (d->action == 0) {
         if (KartFarFromAllScreens(d->pos)) return;
         task->disp = KartTimeGateDraw;
-        task->dest = NullRoutine;
+        task->dest = KartTimeGateDestroy;
         ColliAttach(task, &kTimeGateShape, 1, 5);
+        // The gate's frame is solid: its collision node joins the course's.
+        KartObjectNodeAdd(task, static_cast<KZS_OBJECT*>(DataExportOnce(&g_checkGateColli, "cartCheckGateColli", "time gate")),
+                          d->pos, d->ang[1]);
         d->action = 1;
     }
     if (d->action == 1) {

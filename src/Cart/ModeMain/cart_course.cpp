@@ -253,6 +253,31 @@ void EntryExec(Task* task) {
 }
 } // namespace
 
+KZS_OBJECT* KartObjectNodeAdd(Task* owner, const KZS_OBJECT* model, const KZS_VECTOR& pos, s32 yaw) {
+    if (!owner || !model || SlotAs<KZS_OBJECT*>(owner->userWord)) return nullptr;
+    auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
+    if (!node) return nullptr;
+    *node = *model;
+    node->evalFlags &= ~(u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE);
+    node->ang[0] = 0;
+    node->ang[1] = yaw;
+    node->ang[2] = 0;
+    node->pos[0] = pos.x;
+    node->pos[1] = pos.y;
+    node->pos[2] = pos.z;
+    SlotSet(owner->userWord, node);
+    DynColliAdd(0x20000001u, node, owner);
+    return node;
+}
+
+void KartTimeGateDestroy(Task* task) {
+    auto* node = task ? SlotAs<KZS_OBJECT*>(task->userWord) : nullptr;
+    if (!node) return;
+    DynColliRemove(task, node);
+    MEM_FREE(node);
+    SlotSet(task->userWord, (KZS_OBJECT*)nullptr);
+}
+
 void KartCourseEntriesCreate() {
     KartCourseEntryKill = 0;
     for (s32 i = 0; i < KartCourseLength; ++i) {

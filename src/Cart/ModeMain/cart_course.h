@@ -91,6 +91,13 @@ s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32
 // Depth first (a node, its child's subtree, then its sibling's): the node whose child (mode 0)
 // or sibling (mode 1) is node; null when none.
 KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node);
+// A placed object's collision node: a copy of model's node with translation and rotation on, at
+// pos turned (0, yaw, 0), added to the dynamic collision list for owner (the karts drive on it)
+// and kept in owner's user word; null when owner has one already or nothing is given.
+KZS_OBJECT* KartObjectNodeAdd(Task* owner, const KZS_OBJECT* model, const KZS_VECTOR& pos, s32 yaw);
+// Destructor of an object with such a node (the time gate, the jump panel): the node leaves the
+// list and is freed.
+void KartTimeGateDestroy(Task* task);
 // The loaded course material table, null without one.
 KartPlistRow* KartPlistTable();
 void KartSceneryDraw(Task* task);

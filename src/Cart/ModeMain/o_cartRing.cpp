@@ -51,7 +51,7 @@ template <class F> void ForKartHits(Task* task, F&& f) {
     }
 }
 
-DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp;
+DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp, g_jumpRampColli;
 
 // Gone for good: a placed object's SET entry may not spawn it again; one made by another object
 // (a ring of a ring line) is released.
@@ -65,12 +65,13 @@ void RetireForGood(Task* task) {
 // A panel, while not culled: on its first step its display and shape; later the cooldown, the push along the
 // panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
 // sound at most every 30 steps.
-void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise) {
+void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, const KZS_OBJECT* ramp) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
     if (d->action == 0) {
         task->disp = draw;
-        task->dest = NullRoutine;
+        task->dest = ramp ? KartTimeGateDestroy : NullRoutine;
+        if (ramp) KartObjectNodeAdd(task, ramp, d->pos, d->ang[1]); // the karts drive over the ramp
         ColliAttach(task, &shape, 1, 4);
         d->timer = 0;
         d->action = 1;
@@ -277,13 +278,16 @@ void KartRingLineExec(Task* task) {
 }
 
 void KartDashPanelExec(Task* task) {
-    PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f);
+    PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, nullptr);
 }
 
 void KartJumpPanelExec(Task* task) {
     //! the ramp's drivable collision model is course data this tree does not have: the panel
     //! pushes karts up its slope without a ramp to drive over
-    PanelExec(task, kJumpShape, KartJumpPanelDraw, task && task->data1 ? task->data1->scale.y : 0.0f);
+    const KZS_OBJECT* ramp = task && task->data1 && task->data1->action == 0
+                                 ? static_cast<KZS_OBJECT*>(DataExportOnce(&g_jumpRampColli, "cartJumpRampColli", "jump panel"))
+                                 : nullptr;
+    PanelExec(task, kJumpShape, KartJumpPanelDraw, task && task->data1 ? task->data1->scale.y : 0.0f, ramp);
 }
 
 void KartDashPanelDraw(Task* task) {

@@ -50,6 +50,13 @@
 
 namespace {
 
+// The node a task holds in the dynamic collision list, or null.
+const KZS_OBJECT* DynColliNodeOf(const Task* owner) {
+    for (s16 i = 0; DynColliList && i < DynColliCount; ++i)
+        if (DynColliList[i].owner == owner) return DynColliList[i].object;
+    return nullptr;
+}
+
 class KartRace : public GameScenario {
   protected:
     // Starts the race of a kart-select course with the race starter and a start gate.
@@ -714,6 +721,21 @@ TEST_F(KartRace, StoryTimeGatesExtendTheLimit) {
     EXPECT_EQ(TaskCountByName("cartGateSerifu"), 1);
     ASSERT_GE(Until(260, [] { return TaskCountByName("cartGateSerifu") == 0; }), 0);
     EXPECT_TRUE(VoiceQueued(1796));
+    // Each gate's frame joined the course's collision at the gate; a released gate takes it away.
+    for (s32 i : {4, 5}) {
+        Task* gate = SetStatusTask(i);
+        ASSERT_NE(gate, nullptr) << i;
+        const KZS_OBJECT* node = DynColliNodeOf(gate);
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(node->pos[2], gate->data1->pos.z) << i;
+        EXPECT_EQ(node->pos[0], gate->data1->pos.x) << i;
+        EXPECT_EQ(node->evalFlags & (u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE), 0u) << i;
+    }
+    const s16 count = DynColliCount;
+    Task* gate = SetStatusTask(5);
+    TaskRelease(gate);
+    EXPECT_EQ(DynColliNodeOf(gate), nullptr);
+    EXPECT_EQ(DynColliCount, count - 1);
 }
 
 // Near the end of the path the kart is set back 25 points and 3200 in x and the chased vehicle
@@ -1010,6 +1032,13 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
         ASSERT_NE(SetStatusTask(i), nullptr) << i;
         EXPECT_NE(SetStatusTask(i)->disp, nullptr) << i;
     }
+    // The jump panel's ramp is a collision node at the panel turned by its heading; the dash
+    // panel has none.
+    const KZS_OBJECT* ramp = DynColliNodeOf(SetStatusTask(9));
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp->pos[0], 400.0f);
+    EXPECT_EQ(ramp->ang[1], SetStatusTask(9)->data1->ang[1]);
+    EXPECT_EQ(DynColliNodeOf(SetStatusTask(8)), nullptr);
     EXPECT_EQ(SetStatusTask(11)->data1->scale.x, 1.0f);
     EXPECT_EQ(SetStatusTask(11)->data1->scale.z, 1.0f);
     const f32 face = SetStatusTask(12)->data1->scale.x;
