@@ -24,6 +24,7 @@
 #include "src/OBJECT/ef_thrust.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/menu/staffroll.h"
 #include "src/pad.h"
@@ -402,7 +403,9 @@ void BlareTrigger(const EventBlareTrigger& r) {
 }
 
 // ---- Model effects ----
-KZS_CHUNK_MODEL g_builtIn[3] = {}; // the three built-in piece models: program data still to come
+// The three built-in piece models, from the data module.
+DataExportCache g_builtIn[3] = {};
+const char* const kBuiltInNames[3] = {"object_event_piece0", "object_event_piece1", "object_event_piece2"};
 
 // A piece keeps its position and turn in its common record, the rest here.
 struct PieceWork {
@@ -440,7 +443,9 @@ void PieceExec(Task* task) {
 void PieceDisplay(Task* task) {
     const PieceWork* p = PieceOf(task);
     const TaskData1* d = task->data1;
-    if (p->model < 0 || p->model > 2 || !kzPushMatrix()) return;
+    if (p->model < 0 || p->model > 2) return;
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_builtIn[p->model], kBuiltInNames[p->model], "event model effect");
+    if (!model || !kzPushMatrix()) return;
     kzSetTextureList(EventEffectTextures());
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -448,7 +453,7 @@ void PieceDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     kzScale(p->scale, p->scale, p->scale);
-    kzDrawModel(&g_builtIn[p->model]);
+    kzDrawModel(model);
     kzPopMatrix();
 }
 

@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/card.h"
 #include "src/deform.h"
 #include "src/devwarn.h"
@@ -305,6 +306,34 @@ TEST_F(EventModeScenario, ASkippedCutSceneLeavesNothingBehind) {
     EXPECT_EQ(GameModeState, GM_STORY_NEXT);
     EXPECT_EQ(TaskCountByName("eventExec"), 0);
     EXPECT_LE(gpu->gpu.LiveCount(3), before);
+}
+
+// A model effect fired during play throws its pieces, each drawn as the data module's built-in
+// model of its number (on the recording device the writers' box) with the effect textures.
+TEST_F(EventModeScenario, ModelEffectPiecesDrawTheBuiltInModels) {
+    auto gpu = std::make_unique<GpuFixture>();
+    WriteEvent(2);
+    StartQueue({2});
+    ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 2.0f; }), 0);
+    EventModelEffect& m = EventEffectTables.modelEffects[0];
+    m = {};
+    m.frame = 6;
+    m.pieces = 2;
+    m.model = 1;
+    m.speed = 2.0f;
+    m.scale = 1.0f;
+    ASSERT_GE(Until(20, [] { return TaskCountByName("singleModelEffectExec") == 2; }), 0);
+    std::vector<Task*> pieces = TaskRingLive(TaskLevelHeads[2], "singleModelEffectExec");
+    ASSERT_EQ(pieces.size(), 2u);
+    const size_t before = gpu->gpu.draws.size();
+    DrawCtrlFlags &= ~(u32)DRAWCTRL_SPHERE_CULL;
+    for (Task* t : pieces) {
+        ASSERT_NE(t->disp, nullptr);
+        t->disp(t);
+    }
+    auto counts = gpu->VertexCountsSince(before, 34, 34);
+    EXPECT_EQ(counts[34], 2);
+    ModuleEnd(); // while the device that holds the mode's textures is still there
 }
 
 // The closing event's staff roll, started by its cue, ends with the event when the event is
