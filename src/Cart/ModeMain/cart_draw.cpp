@@ -241,6 +241,12 @@ void KartDraw(Task* task) {
     if (!w->args.isPlayer) {
         prev.pos = d->pos;
         std::memcpy(w->prev, &prev, sizeof prev);
+    } else if (!KartStoryRace) {
+        KartSkyTex = 2;
+    } else if (prev.pos.y > -2500.0f) {
+        KartSkyTex = 1; // the story kart high above the course sees the first sky
+    } else if (w->onGround) {
+        KartSkyTex = 2;
     }
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
     const KZS_VECTOR& c = CameraScreens[s].view.pos;

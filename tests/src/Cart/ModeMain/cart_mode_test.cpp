@@ -806,6 +806,24 @@ TEST_F(KartRace, StoryObstacleKartsAreDrawn) {
     Task* jama = TaskFindByName("jamaExecuter");
     ASSERT_NE(jama, nullptr);
     EXPECT_EQ(jama->disp, KartJamaDraw);
+    // The story kart's drawing chooses the horizon's sky: the first while it is above -2500, the
+    // second once it is on the ground below that.
+    {
+        Task* kart = KartTasks[0];
+        KartWork* kw = KartWorkOf(kart);
+        auto* prev = reinterpret_cast<TaskData1*>(kw->prev);
+        const struct {
+            f32 y;
+            s32 onGround, before, after;
+        } skies[] = {{0.0f, 1, 2, 1}, {-2499.0f, 0, 2, 1}, {-2500.0f, 0, 1, 1}, {-3000.0f, 1, 1, 2}};
+        for (const auto& c : skies) {
+            KartSkyTex = c.before;
+            prev->pos.y = c.y;
+            kw->onGround = c.onGround;
+            KartDraw(kart);
+            EXPECT_EQ(KartSkyTex, c.after) << c.y;
+        }
+    }
     KartJamaWork* w = KartJamaWorkOf(jama);
     ASSERT_NE(w, nullptr);
     const KZS_VECTOR cam = CameraScreens[0].view.pos;
@@ -853,6 +871,10 @@ TEST_F(KartRace, SceneryShowsTheHorizonAndTheSea) {
     Task* bg = TaskFindByName("bgExec");
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->disp, KartSceneryDraw);
+    // A race course shows the horizon's second sky.
+    KartSkyTex = 1;
+    Frame();
+    EXPECT_EQ(KartSkyTex, 2);
     const u8 fog = KzFogEnable;
     const size_t before = gpu->gpu.draws.size();
     KartSceneryDraw(bg);
