@@ -3,6 +3,8 @@
 // converter.
 #include "src/model_fix.h"
 
+#include <cstring>
+
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -13,18 +15,25 @@ namespace {
 
 enum { RELOCATE_DEPTH_MAX = 64, RELOCATE_CHAIN_MAX = 65536 };
 
+// Words are read and written byte-wise (a damaged file may put a record on any address).
 inline u32 Rd32(const void* p) {
-    return *(const u32*)p;
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 inline void Wr32(void* p, u32 v) {
-    *(u32*)p = v;
+    std::memcpy(p, &v, 4);
 }
 
 void Swap32(void* p) {
     if (!ByteSwapSeen(p)) Wr32(p, kzSwap32(Rd32(p)));
 }
 void Swap16(void* p) {
-    if (!ByteSwapSeen(p)) *(u16*)p = kzSwap16(*(const u16*)p);
+    if (ByteSwapSeen(p)) return;
+    u16 v;
+    std::memcpy(&v, p, 2);
+    v = kzSwap16(v);
+    std::memcpy(p, &v, 2);
 }
 
 // A field is an offset when it is nonzero and not above the base address.
@@ -116,8 +125,8 @@ static u32 BitCount(u32 v) {
 
 void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
     if (!motion) return;
-    if (!ConvertSpanValid(motion, sizeof(KZS_MOTION))) {
-        GameLogWarn("MotionRelocate: motion at %p lies outside the file image", (void*)motion);
+    if (!ConvertSpanValid(motion, sizeof(KZS_MOTION)) || ((uintptr_t)motion & 3) != 0) {
+        GameLogWarn("MotionRelocate: motion at %p lies outside the file image or inside a word", (void*)motion);
         return;
     }
     Swap32(&motion->data);
@@ -125,7 +134,16 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
     Swap16(&motion->type);
     Swap16(&motion->channelInfo);
     u32 data = (u32)(uintptr_t)motion->data;
-    if (!IsOffset(data, base)) return;
+    if (!IsOffset(data, base)) {
+        // Above the base: relocated by an earlier load; one that leads nowhere in the image is
+        // damage.
+        if (data != 0 && !ConvertSpanValid(motion->data, 4)) {
+            GameLogWarn("MotionRelocate: node table 0x%08X lies outside the file image; the motion is left out",
+                        data);
+            motion->data = nullptr;
+        }
+        return;
+    }
     data = Rebase(data, base);
     Wr32(&motion->data, data);
     if (!data) return;
@@ -140,7 +158,10 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
     u8* entry = (u8*)motion->data;
     u32 entrySize = 8 * n;
     if (nodeCount > 0 && n > 0 && (u32)nodeCount > ConvertRoomFrom(entry) / entrySize) {
-        GameLogWarn("MotionRelocate: %d nodes are more than the motion's data holds; left alone", nodeCount);
+        //! refused: its node table stays unrelocated, so the motion poses nothing
+        GameLogWarn("MotionRelocate: %d nodes are more than the motion's data holds; the motion is left out",
+                    nodeCount);
+        motion->data = nullptr;
         return;
     }
     for (s32 node = 0; node < nodeCount && n > 0; node++, entry += entrySize) {

@@ -1,7 +1,8 @@
 // Character model and motion files (see player_file.h). An index of {number, offset} entries
 // heads each expanded file; offsets are from the block's start and become addresses once, when
-// the file is loaded. Offsets outside the block and node counts the blend cannot hold are
-// refused with a log line.
+// the file is loaded. Offsets outside the block or inside a word and node counts the blend
+// cannot hold are refused with a log line. The block stays a registered image for as long as it
+// is loaded, so that the draws read its lists and tables only within it.
 #include "src/player_file.h"
 
 #include "src/Kzutil/kzconvert.h"
@@ -46,11 +47,13 @@ u32 Forget(void* block) {
     return 0;
 }
 
-// Turns an index offset into an address: 0 stays none, an offset outside the block is refused.
+// Turns an index offset into an address: 0 stays none; an offset outside the block or inside a
+// word (every record starts on one) is refused.
 void* Address(u8* block, u32 size, u32 offset, const char* name, s32 number) {
     if (offset == 0) return nullptr;
-    if (offset >= size) {
-        GameLogWarn("%s: entry %d points outside the file (offset %u of %u)", name, number, offset, size);
+    if (offset >= size || (offset & 3) != 0) {
+        GameLogWarn("%s: entry %d points outside the file or inside a word (offset %u of %u)", name, number,
+                    offset, size);
         return nullptr;
     }
     return block + offset;
@@ -117,7 +120,6 @@ void* PlayerModelFileLoad(const char* name) {
         if (tree) ObjectTreeRelocate(tree, block);
     }
     ByteSwapEnd();
-    ConvertRegionRelease(block);
     Remember(block, size);
     return block;
 }
@@ -132,6 +134,7 @@ void PlayerModelFileFree(void* block) {
             e[i].offset)
             PlayerModelTbl[k].model = nullptr;
     }
+    ConvertRegionRelease(block);
     FileFree(block);
 }
 
@@ -165,7 +168,6 @@ void* PlayerMotionFileLoad(const char* name) {
             ByteSwapMotion(m);
         }
     }
-    ConvertRegionRelease(block);
     Remember(block, size);
     return block;
 }
@@ -182,6 +184,7 @@ void PlayerMotionFileFree(void* block) {
             PlayerMotionTbl[k].nodeCount = 0;
         }
     }
+    ConvertRegionRelease(block);
     FileFree(block);
 }
 

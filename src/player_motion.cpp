@@ -202,7 +202,9 @@ void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
     }
     c->keys->frameCount = 2;
     c->keys->type = scale ? 7 : 3;
-    c->keys->channelInfo = (u16)kinds;
+    //! the node records always hold three channels (24 bytes), so the channel count the draw
+    // steps by is 3 also when no scale keys are made (type 3: the scale channel stays empty)
+    c->keys->channelInfo = 3;
 }
 
 static void BlendAdvance(PlayerMotionCtrl* c) {

@@ -32,7 +32,9 @@ enum : u32 {
     CONSOLE_ADDR_EVENT_IDS = 0x817AFE60u,    // event and mini-event id tables
 };
 
-enum { CONVERT_REGION_MAX = 16, CONVERT_MODULE_SPAN_MAX = 8 };
+// Regions: the event and mini-event buffers, and every loaded file image that stays registered
+// for its life (the characters' model and motion files, chunk file objects).
+enum { CONVERT_REGION_MAX = 64, CONVERT_MODULE_SPAN_MAX = 8 };
 
 // Registers a buffer that holds data addressed by console addresses from consoleAddress on
 // (size bytes at host). A buffer registered again at the same host address is updated.

@@ -1,11 +1,19 @@
 // The players' packed model and motion files: registration by number (the first loaded file
-// wins), release, and refused entries of broken files.
+// wins), release, refused entries of broken files, and motions with node data posing a tree
+// (through the controller's blend, and within their file).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/player.h"
 #include "src/player_file.h"
+#include "src/player_motion.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/resource_folder.h"
@@ -54,19 +62,127 @@ TEST_F(PlayerFiles, ModelsRegisterTheirTrees) {
 }
 
 TEST_F(PlayerFiles, BrokenIndexesAreRefusedEntryByEntry) {
-    // An offset past the end, a node count above the blend's 111, and no terminator at all.
-    folder.Put("BAD.PRS", PlayerMotionFileBytes({{1, 4, 10, false, 100000}, {2, 112, 10}, {3, 4, 10}}));
+    // An offset past the end, a node count above the blend's 111, an offset inside a word, and
+    // no terminator at all.
+    folder.Put("BAD.PRS",
+               PlayerMotionFileBytes({{1, 4, 10, false, 100000}, {2, 112, 10}, {3, 4, 10}, {4, 4, 10, false, 34}}));
     void* block = PlayerMotionFileLoad("BAD.PRS");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(PlayerMotionTbl[1].motion, nullptr);
     EXPECT_EQ(PlayerMotionTbl[2].motion, nullptr);
     EXPECT_NE(PlayerMotionTbl[3].motion, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[4].motion, nullptr);
     PlayerMotionFileFree(block);
     folder.Put("OPEN.PRS", PlayerModelFileBytes({{4, 1, 10, true}}, false));
     block = PlayerModelFileLoad("OPEN.PRS");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(PlayerModelTbl[4].model, nullptr);
     PlayerModelFileFree(block);
+}
+
+// A tree of three nodes (model 0: the root at the origin, children 500 at x 1 and 501 at x 2).
+const char* const kTree = "TREE.PRS";
+std::string TreeBytes() {
+    return PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {500, 1.0f, 0.0f, 0.0f}, {501, 2.0f, 0.0f, 0.0f}});
+}
+
+struct NodePose {
+    f32 pos[3];
+    KZS_ANGLE ang[3];
+};
+
+// The pose the draw gives each node of model 0's tree for a motion at a frame (the draw's own
+// node evaluation, in the draw's node order).
+std::vector<NodePose> Posed(const KZS_MOTION* motion, f32 frame) {
+    KZS_OBJECT* root = PlayerModelTbl[0].model;
+    KZS_OBJECT* order[3] = {root, root ? root->child : nullptr, root && root->child ? root->child->sibling : nullptr};
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(motion, frame);
+    std::vector<NodePose> out;
+    for (KZS_OBJECT* node : order) {
+        NodePose p{};
+        f32 scale[3];
+        if (node) kzGetNodeTransformAngles(node, p.pos, p.ang, scale);
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST_F(PlayerFiles, KeyedMotionsBlendIntoThePoseTheDrawReads) {
+    folder.Put(kTree, TreeBytes());
+    PlayerFileEntry still{0}, turned{1};
+    still.nodeCount = turned.nodeCount = 3;
+    still.nodes = PlayerMotionNodeData(3, 10, 0.0f, 0);
+    turned.nodes = PlayerMotionNodeData(3, 10, 10.0f, 0x2000);
+    folder.Put("KEYS.PRS", PlayerMotionFileBytes({still, turned}));
+    void* model = PlayerModelFileLoad(kTree);
+    void* motions = PlayerMotionFileLoad("KEYS.PRS");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(motions, nullptr);
+    ASSERT_NE(PlayerModelTbl[0].model, nullptr);
+    // Each loaded motion poses the tree as written.
+    const std::vector<NodePose> turnedPose = Posed(PlayerMotionTbl[1].motion, 3.0f);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(turnedPose[i].pos[0], (float)i) << i;
+        EXPECT_FLOAT_EQ(turnedPose[i].pos[1], 10.0f) << i;
+        EXPECT_EQ(turnedPose[i].ang[1], 0x2000) << i;
+    }
+
+    // The switch from the still entry to the turned one blends a quarter per step.
+    PlayerMotionEntry entries[2] = {{0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f}, {1, 0, PLMOT_LOOP, 1, 0, 0.25f, 1.0f}};
+    PlayerMotionCtrl ctrl{};
+    ctrl.entries = entries;
+    ctrl.request = 0;
+    for (int i = 0; i < 8 && ctrl.mode != PLMOT_LOOP; i++)
+        PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_LOOP);
+    ctrl.request = 1;
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_BLEND);
+    ASSERT_NE(ctrl.keys, nullptr);
+    ASSERT_FLOAT_EQ(ctrl.frame, 0.25f);
+    // The display draws the blend motion at the controller's frame: a quarter of the way.
+    const std::vector<NodePose> blended = Posed(ctrl.keys, ctrl.frame);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(blended[i].pos[0], (float)i) << i;
+        EXPECT_FLOAT_EQ(blended[i].pos[1], 2.5f) << i;
+        EXPECT_EQ(blended[i].ang[1], 0x800) << i;
+    }
+    ctrl.mode = 15;
+    PlayerMotionStep(&ctrl);
+    PlayerMotionFileFree(motions);
+    PlayerModelFileFree(model);
+}
+
+TEST_F(PlayerFiles, LoadedFilesAreReadOnlyWithinThemForTheirLife) {
+    folder.Put(kTree, TreeBytes());
+    // One node of data for a tree of three, at the very end of its file.
+    PlayerFileEntry one{2};
+    one.nodeCount = 1;
+    one.nodes = PlayerMotionNodeData(1, 10, 7.0f, 0x1000);
+    folder.Put("ONE.PRS", PlayerMotionFileBytes({one}));
+    void* model = PlayerModelFileLoad(kTree);
+    void* motions = PlayerMotionFileLoad("ONE.PRS");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(motions, nullptr);
+    ASSERT_NE(PlayerMotionTbl[2].motion, nullptr);
+    EXPECT_TRUE(ConvertSpanValid(PlayerModelTbl[0].model, 4));
+    EXPECT_TRUE(ConvertSpanValid(PlayerMotionTbl[2].motion, sizeof(KZS_MOTION)));
+    // The first node takes the motion's keys; the others, past its node table, their own place.
+    const std::vector<NodePose> pose = Posed(PlayerMotionTbl[2].motion, 0.0f);
+    EXPECT_FLOAT_EQ(pose[0].pos[1], 7.0f);
+    EXPECT_EQ(pose[0].ang[1], 0x1000);
+    for (int i = 1; i < 3; i++) {
+        EXPECT_FLOAT_EQ(pose[i].pos[0], (float)i) << i;
+        EXPECT_FLOAT_EQ(pose[i].pos[1], 0.0f) << i;
+        EXPECT_EQ(pose[i].ang[1], 0) << i;
+    }
+    const void* motionAt = PlayerMotionTbl[2].motion;
+    const void* treeAt = PlayerModelTbl[0].model;
+    PlayerMotionFileFree(motions);
+    PlayerModelFileFree(model);
+    EXPECT_FALSE(ConvertSpanValid(motionAt, sizeof(KZS_MOTION)));
+    EXPECT_FALSE(ConvertSpanValid(treeAt, 4));
 }
 
 } // namespace

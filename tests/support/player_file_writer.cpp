@@ -60,11 +60,38 @@ std::vector<uint8_t> PlayerMotionFileImage(const std::vector<PlayerFileEntry>& e
     for (size_t i = 0; i < entries.size(); i++) {
         const PlayerFileEntry& e = entries[i];
         if (e.empty) continue;
-        // A motion header without node data: data pointer, frame count, type, channel info.
-        const uint32_t at = img.Put32(0);
+        // Node data first: per node its key arrays, then the node table of {position keys,
+        // angle keys, position count, angle count}.
+        uint32_t table = 0;
+        if (!e.nodes.empty()) {
+            std::vector<uint32_t> posAt, angAt;
+            for (const PlayerMotionNodeKeys& n : e.nodes) {
+                posAt.push_back(n.pos.empty() ? 0 : img.Size());
+                for (const PlayerMotionKey& k : n.pos) {
+                    img.Put32(k.frame);
+                    for (float v : k.pos)
+                        img.PutF(v);
+                }
+                angAt.push_back(n.ang.empty() ? 0 : img.Size());
+                for (const PlayerMotionKey& k : n.ang) {
+                    img.Put32(k.frame);
+                    for (int32_t v : k.ang)
+                        img.Put32((uint32_t)v);
+                }
+            }
+            table = img.Size();
+            for (size_t n = 0; n < e.nodes.size(); n++) {
+                img.PutPtr(posAt[n]);
+                img.PutPtr(angAt[n]);
+                img.Put32((uint32_t)e.nodes[n].pos.size());
+                img.Put32((uint32_t)e.nodes[n].ang.size());
+            }
+        }
+        // The motion header: data pointer, frame count, type, channel info.
+        const uint32_t at = img.PutPtr(table);
         img.Put32(e.frames);
-        img.Put16(0);
-        img.Put16(0);
+        img.Put16(table ? 3 : 0);
+        img.Put16(table ? 2 : 0);
         img.Set32(slots[i], e.rawOffset >= 0 ? (uint32_t)e.rawOffset : at);
     }
     for (size_t i = 0; i < entries.size(); i++)
@@ -121,6 +148,17 @@ std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, b
 
 std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator) {
     return Packed(PlayerModelFileImage(entries, terminator));
+}
+
+std::vector<PlayerMotionNodeKeys> PlayerMotionNodeData(int nodes, uint32_t frames, float y, int32_t turn) {
+    std::vector<PlayerMotionNodeKeys> out((size_t)nodes);
+    for (int i = 0; i < nodes; i++) {
+        for (uint32_t frame : {0u, frames > 1 ? frames - 1 : 0u}) {
+            out[(size_t)i].pos.push_back({frame, {(float)i, y, 0.0f}, {0, 0, 0}});
+            out[(size_t)i].ang.push_back({frame, {0.0f, 0.0f, 0.0f}, {0, turn, 0}});
+        }
+    }
+    return out;
 }
 
 std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames) {

@@ -7,6 +7,18 @@
 
 struct PlayerMotionEntry;
 
+// One key of a motion's position or angle channel: the frame and three values (floats for a
+// position, angle units for an angle).
+struct PlayerMotionKey {
+    uint32_t frame;
+    float pos[3];
+    int32_t ang[3];
+};
+// The keys of one node of a motion (an empty channel writes a null key pointer).
+struct PlayerMotionNodeKeys {
+    std::vector<PlayerMotionKey> pos, ang;
+};
+
 struct PlayerFileEntry {
     int32_t number;
     int16_t nodeCount = 1;  // motions only
@@ -21,6 +33,9 @@ struct PlayerFileEntry {
     // Models only: when above 2, the node carries a chunk model of one textured triangle strip
     // of that many vertices, so a draw of it shows in the draw log by its vertex count.
     int16_t stripLength = 0;
+    // Motions only: node data of a position-and-angle motion (type 3, two channels), one record
+    // per node (nodeCount should match); empty writes a motion without node data.
+    std::vector<PlayerMotionNodeKeys> nodes = {};
 };
 
 // The expanded file images.
@@ -31,6 +46,9 @@ std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& en
 // The same, PRS-compressed (the bytes of a ".PRS" file).
 std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
 std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
+// The node data of a still position-and-angle motion of `nodes` nodes: node i at (i, y, 0),
+// turned by `turn` about y, with the same two keys per channel (frames 0 and frames - 1).
+std::vector<PlayerMotionNodeKeys> PlayerMotionNodeData(int nodes, uint32_t frames, float y, int32_t turn);
 // A motion file with every motion an action-motion table names, each of the given frame count.
 std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames = 10);
 // A model file of one tree: the first node is the root (at its place), the others its children.
