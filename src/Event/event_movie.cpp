@@ -21,6 +21,7 @@
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzpad.h"
@@ -156,10 +157,16 @@ PlaneHeader* PlaneLoad() {
     EventPointerConvert(&h->tree);
     EventPointerConvert(&h->motion);
     EventPointerConvert(&h->camera);
+    if (h->texList && (!ConvertSpanValid(h->texList, sizeof(KZS_TEXTURE_LIST)) || ((uintptr_t)h->texList & 3) != 0))
+        h->texList = nullptr;
     if (h->texList) ByteSwapTextureList(h->texList);
+    if (h->tree && (!ConvertSpanValid(h->tree, KZS_OBJECT_CHUNK_SIZE) || ((uintptr_t)h->tree & 3) != 0)) {
+        GameLogWarn("movie: the plane's model runs past pibboPlain.prs or lies inside a word; it is not drawn");
+        h->tree = nullptr;
+    }
     if (h->tree) ByteSwapObjectTree(h->tree, nullptr);
-    EventMotionConvert(h->motion);
-    EventMotionConvert(h->camera);
+    EventMotionConvert(&h->motion);
+    EventMotionConvert(&h->camera);
     ByteSwapEnd();
     if (h->texList) TexArchiveLoad("pibboPlainTex", h->texList);
     return h;
@@ -169,6 +176,9 @@ void PlaneRelease() {
     if (!g_plane) return;
     PlaneHeader* h = reinterpret_cast<PlaneHeader*>(g_plane);
     if (h->texList) kzReleaseTextureList(h->texList);
+    // The plane's list lives in the buffer freed here: no texture state keeps it current.
+    for (KzTexState& ts : kzTexStates)
+        if (ts.texList == h->texList) ts.texList = nullptr;
     ConvertRegionRelease(g_plane);
     MemFreeG(g_plane, "movie", 3);
     g_plane = nullptr;

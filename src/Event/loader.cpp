@@ -601,7 +601,22 @@ EventMessageList* EventMessageListFind(s32 n) {
         }
         if (r < 0) return nullptr;
         if (r == 1) {
-            if (rec->count < 0 || (rec->count > 0 && !Fits(rec->entries, rec->count, 8))) rec->count = 0;
+            if (rec->count < 0 || (rec->count > 0 && (!Fits(rec->entries, rec->count, 8) ||
+                                                      ((uintptr_t)rec->entries & 3) != 0))) {
+                GameLogWarn("event: the message list of event %d is damaged; no subtitles", (int)n);
+                rec->count = 0;
+            }
+            // A text must end inside the loaded messages: one that runs to their end is not shown.
+            for (s32 k = 0; k < rec->count; k++) {
+                const char* text = rec->entries[k].text;
+                if (!text) continue;
+                const u32 room = ConvertRoomFrom(text);
+                if (room == 0 || !std::memchr(text, 0, room)) {
+                    GameLogWarn("event: subtitle %d of event %d has no end within the message file; not shown",
+                                (int)k, (int)n);
+                    rec->entries[k].text = nullptr;
+                }
+            }
             return rec;
         }
     }
@@ -620,8 +635,15 @@ void EventPointerConvert(void* p) {
     SwapPtr(p);
 }
 
-void EventMotionConvert(void* motion) {
+void EventMotionConvert(void* motionField) {
+    void* motion = nullptr;
+    std::memcpy(&motion, motionField, sizeof motion);
     if (!motion) return;
+    if (!ConvertSpanValid(motion, sizeof(KZS_MOTION)) || ((uintptr_t)motion & 3) != 0) {
+        GameLogWarn("event: a motion at %p runs past its file or lies inside a word; left out", motion);
+        std::memset(motionField, 0, sizeof motion);
+        return;
+    }
     ByteSwapMotionHeader(static_cast<KZS_MOTION*>(motion));
     ByteSwapMotionKeys(static_cast<KZS_MOTION*>(motion));
 }

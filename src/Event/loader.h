@@ -270,8 +270,9 @@ EventMessageList* EventMessageListFind(s32 n);
 void EventWordConvert(void* p);
 void EventPointerConvert(void* p);
 // Inside a conversion pass: a motion of console addresses (its header, then its node table and
-// keys); null does nothing.
-void EventMotionConvert(void* motion);
+// keys); null does nothing. The field holding the motion's address is cleared (logged) when the
+// header does not lie whole inside a buffer on a word, so that nothing reads it unconverted.
+void EventMotionConvert(void* motionField);
 // A fixed-size name field of an effect or script record (not always terminated) copied into out,
 // which holds size + 1 bytes; false when the field names nothing (empty or blank-first).
 bool EventNameField(char* out, const char* field, u32 size);

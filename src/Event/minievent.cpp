@@ -11,6 +11,7 @@
 #include "src/Event/loader.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzfile.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -61,12 +62,13 @@ bool FileConvert(s32 size) {
     ByteSwapBegin();
     EventWordConvert(&h->mask);
     EventPointerConvert(&h->camera);
-    EventMotionConvert(h->camera);
+    EventMotionConvert(&h->camera);
     for (PlayerEventParts*& actor : h->actor) {
         EventPointerConvert(&actor);
         if (!actor) continue;
-        if (!ConvertSpanValid(actor, sizeof(PlayerEventParts))) {
-            GameLogWarn("mini event %d: an actor record runs past the file; it is left out", (int)MiniEventNumber);
+        if (!ConvertSpanValid(actor, sizeof(PlayerEventParts)) || ((uintptr_t)actor & 3) != 0) {
+            GameLogWarn("mini event %d: an actor record runs past the file or lies inside a word; it is left out",
+                        (int)MiniEventNumber);
             actor = nullptr;
             continue;
         }
@@ -75,9 +77,14 @@ bool FileConvert(s32 size) {
             EventPointerConvert(&g.object);
             EventPointerConvert(&g.motion);
             EventPointerConvert(&g.shapeMotion);
+            if (g.object && (!ConvertSpanValid(g.object, KZS_OBJECT_CHUNK_SIZE) || ((uintptr_t)g.object & 3) != 0)) {
+                GameLogWarn("mini event %d: an actor's model runs past the file or lies inside a word; left out",
+                            (int)MiniEventNumber);
+                g.object = nullptr;
+            }
             if (g.object) ByteSwapObjectTree(static_cast<KZS_OBJECT*>(g.object), nullptr);
-            EventMotionConvert(g.motion);
-            EventMotionConvert(g.shapeMotion);
+            EventMotionConvert(&g.motion);
+            EventMotionConvert(&g.shapeMotion);
         }
     }
     ByteSwapEnd();
@@ -158,6 +165,10 @@ void FadeStep() {
     }
 }
 } // namespace
+
+const MiniEventHeader* MiniEventLoaded() {
+    return g_header;
+}
 
 s32 MiniEventLoad(s32 n) {
     g_header = nullptr;

@@ -70,6 +70,8 @@ extern s32 MiniEventFade;      // fade state 0-4
 // Reads and converts the mini event's files; 1 when all three were read, else 0 (logged: the
 // stage then plays without it).
 s32 MiniEventLoad(s32 n);
+// The converted header of the loaded mini event, null while none is loaded.
+const MiniEventHeader* MiniEventLoaded();
 // Starts the loaded mini event: 0, or -1 when nothing is loaded or the task cannot be made.
 s32 MiniEventStart();
 // The state cleared at game start.

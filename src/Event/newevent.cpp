@@ -619,6 +619,8 @@ void EventExec(Task*) {
 void EventDisplay(Task*) {
     if (Frozen() || !EventData || EventFrame == 0.0f) return;
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    // The scene's models draw with the event's own textures, whatever list an overlay left.
+    kzSetTextureList(EventData->texList);
     CameraPose();
     LightsApply();
     ReflectionsDraw(0);
@@ -635,6 +637,7 @@ void EventDisplay(Task*) {
 
 void EventShadowDisplay(Task*) {
     if (Frozen() || !EventData || EventFrame == 0.0f || !EventData->shadowPass) return;
+    kzSetTextureList(EventData->texList);
     CameraPose();
     EventShadowCount = 0;
     for (s32 layer = 0; layer < EVENT_LAYERS; layer++) {

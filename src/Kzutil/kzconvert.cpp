@@ -8,6 +8,8 @@
 // end.
 #include "src/Kzutil/kzconvert.h"
 
+#include <cstring>
+
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -77,14 +79,23 @@ u32 RoomFrom(const void* p) {
     return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
 }
 
+// Words are read and written byte-wise: a record the checks let through may still lie on any
+// address inside its image.
 inline u32 Rd32(const void* p) {
-    return *(const u32*)p;
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 inline void Wr32(void* p, u32 v) {
-    *(u32*)p = v;
+    std::memcpy(p, &v, 4);
 }
 inline u16 Rd16(const void* p) {
-    return *(const u16*)p;
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void Wr16(void* p, u16 v) {
+    std::memcpy(p, &v, 2);
 }
 inline u32 Be32(const void* p) {
     return kzSwap32(Rd32(p));
@@ -104,7 +115,7 @@ bool W32(void* p) {
 }
 bool H16(void* p) {
     if (ByteSwapSeen(p)) return false;
-    *(u16*)p = kzSwap16(Rd16(p));
+    Wr16(p, kzSwap16(Rd16(p)));
     return true;
 }
 // A frame number or key count: swapped only when it reads above 0xFFFF in host order.
@@ -143,6 +154,23 @@ inline void* PtrAt(void* rec, u32 off) {
 }
 
 bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget);
+
+// The record array that the (converted) pointer word at ptrWord leads to, when its count records
+// of size bytes lie inside the image on an address of their alignment; else null. A refused
+// array is logged and its pointer word cleared, so that nothing reads its unconverted records.
+u8* ArrayTake(void* ptrWord, s32 count, u32 size, u32 align, const char* what) {
+    u8* p = (u8*)PtrAt(ptrWord, 0);
+    if (!p || count <= 0) return nullptr;
+    if (((uintptr_t)p & (align - 1)) != 0) {
+        GameLogRefuse(what, "convert: %s at %p are not aligned to %u bytes; left out", what, (void*)p, align);
+    } else if ((u32)count > RoomFrom(p) / size) {
+        GameLogRefuse(what, "convert: %d %s at %p run past the image; left out", count, what, (void*)p);
+    } else {
+        return p;
+    }
+    Wr32(ptrWord, 0);
+    return nullptr;
+}
 
 } // namespace
 
@@ -410,15 +438,15 @@ void ByteSwapMotionHeader(KZS_MOTION* motion) {
 }
 
 namespace {
-// The keys of one channel: validated as a whole, then converted word by word.
-// kind 16: frame and three words; kind 8: frame and one word; kind 9: frame and a console
-// pointer. guardFrame: the frame is a guarded word.
-void ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
+// The keys of one channel: validated as a whole, then converted word by word; false (logged)
+// when refused. kind 16: frame and three words; kind 8: frame and one word; kind 9: frame and a
+// console pointer. guardFrame: the frame is a guarded word.
+bool ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
     u32 size = kind == 16 ? 16u : 8u;
-    if (!keys || !SpanOk(keys, size, "motion keys")) return;
+    if (!keys || !SpanOk(keys, size, "motion keys")) return false;
     if (count > RoomFrom(keys) / size) {
-        GameLogRefuse("console image", "convert: %u keys at %p run past the image; left alone", count, keys);
-        return;
+        GameLogRefuse("console image", "convert: %u keys at %p run past the image; left out", count, keys);
+        return false;
     }
     u8* k = (u8*)keys;
     for (u32 i = 0; i < count; i++, k += size) {
@@ -435,6 +463,14 @@ void ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
             W32(k + 4);
         }
     }
+    return true;
+}
+
+// A motion the converters cannot take keeps its header but loses its node table, so that no
+// draw reads keys left in console order or pointer words never relocated.
+void MotionRefuse(KZS_MOTION* motion, const char* why) {
+    GameLogRefuse("motion", "convert: motion at %p %s; it poses nothing", (void*)motion, why);
+    motion->data = nullptr;
 }
 
 // Key kind of channel ch for a motion of n channels and this type; 0 when not handled.
@@ -449,9 +485,10 @@ u32 ChannelKind(u32 n, u32 type, u32 ch, bool shapeAsPointer) {
 void ByteSwapMotionKeys(KZS_MOTION* motion) {
     if (!motion || !SpanOk(motion, sizeof(KZS_MOTION), "motion header")) return;
     u32 n = motion->channelInfo & 0xF;
-    if (n < 2 || n > 4) return;
     u8* table = (u8*)motion->data;
-    if (!table || !WordAligned(table, "motion node table")) return;
+    if (!table) return;
+    if (!ChannelKind(n, motion->type, 0, true)) return MotionRefuse(motion, "has channels of no known kind");
+    if (!WordAligned(table, "motion node table")) return MotionRefuse(motion, "has a misaligned node table");
     u32 entrySize = 8 * n;
     u32 tableAddr = (u32)(uintptr_t)table;
     for (u8* e = table;; e += entrySize) {
@@ -468,10 +505,12 @@ void ByteSwapMotionKeys(KZS_MOTION* motion) {
             void* countWord = e + 4 * (n + ch);
             if (Rd32(ptrWord) == 0) continue;
             G32(countWord);
-            u32 kind = ChannelKind(n, motion->type, ch, true);
-            if (!kind) break;
             CPtr(ptrWord);
-            ChannelKeys((void*)(uintptr_t)Rd32(ptrWord), Rd32(countWord), kind, false);
+            void* keys = (void*)(uintptr_t)Rd32(ptrWord);
+            if (keys && !ChannelKeys(keys, Rd32(countWord), ChannelKind(n, motion->type, ch, true), false)) {
+                Wr32(ptrWord, 0);
+                Wr32(countWord, 0);
+            }
         }
     }
 }
@@ -481,14 +520,11 @@ void ByteSwapMotion(KZS_MOTION* motion) {
     u32 nodes = motion->channelInfo >> 4;
     motion->channelInfo &= 0xF;
     u32 n = motion->channelInfo;
-    if (n < 2 || n > 4 || !motion->data || !WordAligned(motion->data, "motion node table")) return;
+    if (!motion->data) return;
+    if (!ChannelKind(n, motion->type, 0, false)) return MotionRefuse(motion, "has channels of no known kind");
+    if (!WordAligned(motion->data, "motion node table")) return MotionRefuse(motion, "has a misaligned node table");
     u32 entrySize = 8 * n;
-    if (nodes > RoomFrom(motion->data) / entrySize) {
-        GameLogRefuse("console image",
-                      "convert: motion at %p names %u nodes, more than its data holds; left alone",
-                      (void*)motion, nodes);
-        return;
-    }
+    if (nodes > RoomFrom(motion->data) / entrySize) return MotionRefuse(motion, "names more nodes than its data holds");
     u8* e = (u8*)motion->data;
     for (u32 i = 0; i < nodes; i++, e += entrySize) {
         for (u32 ch = 0; ch < n; ch++) {
@@ -497,13 +533,17 @@ void ByteSwapMotion(KZS_MOTION* motion) {
             if (!keys) continue;
             G32(countWord);
             u32 kind = ChannelKind(n, motion->type, ch, false);
-            if (!kind) break;
             u32 count = Rd32(countWord);
             u32 size = kind == 16 ? 16u : 8u;
-            if (!WordAligned(keys, "motion keys")) continue;
-            if (count > RoomFrom(keys) / size) {
-                GameLogRefuse("console image", "convert: %u keys at %p run past the image; left alone", count,
+            bool take = WordAligned(keys, "motion keys");
+            if (take && count > RoomFrom(keys) / size) {
+                GameLogRefuse("console image", "convert: %u keys at %p run past the image; left out", count,
                               keys);
+                take = false;
+            }
+            if (!take) {
+                Wr32(e + 4 * ch, 0);
+                Wr32(countWord, 0);
                 continue;
             }
             u8* k = (u8*)keys;
@@ -532,7 +572,10 @@ void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
     if (!data) return;
     u32 bytes = (u32)attr->elementSize * attr->elementCount;
     bool halves = attr->kind >= 5 && attr->kind <= 12;
-    if (!SpanOkAligned(data, bytes, halves ? 2 : 4, "vertex attribute data")) return;
+    if (!SpanOkAligned(data, bytes, halves ? 2 : 4, "vertex attribute data")) {
+        attr->data = nullptr; // refused: no draw reads it
+        return;
+    }
     if (ByteSwapSeen(data)) return;
     if (halves)
         EndianSwapArray(data, data, 2, (s32)(bytes / 2));
@@ -554,13 +597,12 @@ void ByteSwapMesh(KZS_MESH* mesh) {
     W32(At(mesh, 4));
     CPtr(At(mesh, 8));
     W32(At(mesh, 12));
-    if (!mesh->params || mesh->paramCount <= 0 || !WordAligned(mesh->params, "mesh parameters")) return;
-    u32 count = (u32)mesh->paramCount;
-    if (count > RoomFrom(mesh->params) / 8) {
-        GameLogRefuse("console image", "convert: %u mesh parameters run past the image; left alone", count);
+    u8* p = ArrayTake(At(mesh, 0), mesh->paramCount, 8, 4, "mesh parameters");
+    if (!p) {
+        mesh->paramCount = 0;
         return;
     }
-    u8* p = (u8*)mesh->params;
+    u32 count = (u32)mesh->paramCount;
     for (u32 i = 0; i < count; i++, p += 8) {
         H16(p + 2);
         W32(p + 4);
@@ -576,26 +618,28 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
     for (u32 off = 20; off < 36; off += 4)
         W32(At(model, off));
     if (KZS_MESH_ATTR* a = model->vertexAttribs) {
-        for (u32 i = 0; i < LIST_ITEMS_MAX; i++, a++) {
+        // A list that does not start inside the image on a word is refused whole; one that
+        // runs out of it ends there for the draw as well (its walk is bounded by the image).
+        if (!SpanOkAligned(a, 1, 4, "vertex attribute list")) model->vertexAttribs = nullptr;
+        for (u32 i = 0; model->vertexAttribs && i < LIST_ITEMS_MAX; i++, a++) {
             if (!SpanOkAligned(a, 1, 4, "vertex attribute list")) break;
             if (a->kind == 0xFF) break;
             ByteSwapVertexAttr(a);
         }
     }
+    if (model->extra && !SpanOk(model->extra, 16, "mesh extra record")) model->extra = nullptr;
     ByteSwapMeshExtra(model->extra);
-    const struct {
-        KZS_MESH* meshes;
-        u32 count;
-    } sets[2] = {{model->opaqueMeshes, model->opaqueCount},
-                 {model->translucentMeshes, model->translucentCount}};
-    for (const auto& s : sets) {
-        if (!s.meshes || !WordAligned(s.meshes, "mesh list")) continue;
-        if (s.count > RoomFrom(s.meshes) / sizeof(KZS_MESH)) {
-            GameLogRefuse("console image", "convert: %u meshes run past the image; left alone", s.count);
+    // A refused mesh list is not drawn: its pointer and count are cleared.
+    for (u32 set = 0; set < 2; set++) {
+        const u32 off = set ? 12 : 8;
+        u16* count = set ? &model->translucentCount : &model->opaqueCount;
+        u8* meshes = ArrayTake(At(model, off), *count, sizeof(KZS_MESH), 4, "meshes");
+        if (!meshes) {
+            if (!PtrAt(model, off)) *count = 0;
             continue;
         }
-        for (u32 i = 0; i < s.count; i++)
-            ByteSwapMesh(&s.meshes[i]);
+        for (u32 i = 0; i < *count; i++)
+            ByteSwapMesh((KZS_MESH*)meshes + i);
     }
 }
 
@@ -620,12 +664,10 @@ void ByteSwapTextureList(KZS_TEXTURE_LIST* list) {
     if (!list || !SpanOk(list, 8, "texture list")) return;
     CPtr(At(list, 0));
     W32(At(list, 4));
-    u8* entries = (u8*)PtrAt(list, 0);
     u32 count = Rd32(At(list, 4));
-    if (!entries) return;
-    if (count > RoomFrom(entries) / 12) {
-        GameLogRefuse("console image", "convert: texture list of %u entries runs past the image; left alone",
-                      count);
+    u8* entries = ArrayTake(list, count > 0x7FFFFFFFu ? 0x7FFFFFFF : (s32)count, 12, 4, "texture list entries");
+    if (!entries) {
+        Wr32(At(list, 4), 0);
         return;
     }
     for (u32 i = 0; i < count; i++)
@@ -647,15 +689,12 @@ s32 ByteSwapIdEntry(void* entry, s32 wanted) {
     W32(At(entry, 8));
     u8* items = (u8*)PtrAt(entry, 4);
     s32 count = (s32)Rd32(At(entry, 8));
-    if (items && count > 0 && WordAligned(items, "id entry items")) {
-        if ((u32)count > RoomFrom(items) / 8) {
-            GameLogRefuse("console image",
-                          "convert: id entry of %d items runs past the image; items left alone", count);
-        } else {
-            for (s32 i = 0; i < count; i++) {
-                W32(items + 8 * i);
-                CPtr(items + 8 * i + 4);
-            }
+    if (items && count > 0) {
+        items = ArrayTake(At(entry, 4), count, 8, 4, "id entry items");
+        if (!items) Wr32(At(entry, 8), 0);
+        for (s32 i = 0; items && i < count; i++) {
+            W32(items + 8 * i);
+            CPtr(items + 8 * i + 4);
         }
     }
     return id == wanted ? 1 : 0;
@@ -664,18 +703,19 @@ s32 ByteSwapIdEntry(void* entry, s32 wanted) {
 // ---------------------------------------------------------------------------------------
 // Event records
 // ---------------------------------------------------------------------------------------
-static void EventTree(void* tree) {
-    ByteSwapObjectTree((KZS_OBJECT*)tree, nullptr);
-}
-
-// Elements of a record array that must lie inside the image; false (logged) when not.
-static bool ArrayOk(const void* p, s32 count, u32 size, const char* what) {
-    if (!p || count <= 0) return false;
-    if ((u32)count > RoomFrom(p) / size) {
-        GameLogRefuse(what, "convert: %d %s at %p run past the image; left alone", count, what, p);
-        return false;
+// Converts the tree that the (converted) pointer word at ptrWord leads to; a root the converter
+// cannot take (outside the image or inside a word) is cut off there, so that no draw reads it.
+static void EventTree(void* ptrWord, bool mesh = false) {
+    void* tree = PtrAt(ptrWord, 0);
+    if (!tree) return;
+    if (!SpanOk(tree, mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE, "object node")) {
+        Wr32(ptrWord, 0);
+        return;
     }
-    return true;
+    if (mesh)
+        ByteSwapMeshObjectTree((KZS_OBJECT*)tree);
+    else
+        ByteSwapObjectTree((KZS_OBJECT*)tree, nullptr);
 }
 
 void ByteSwapEventRef(void* ref) {
@@ -697,8 +737,8 @@ void ByteSwapEventRefList(void* list) {
     W32(At(list, 8));
     CPtr(At(list, 12));
     s32 count = (s32)Rd32(At(list, 8));
-    u8* refs = (u8*)PtrAt(list, 12);
-    if (!ArrayOk(refs, count, 8, "event refs")) return;
+    u8* refs = ArrayTake(At(list, 12), count, 8, 4, "event refs");
+    if (!refs) return;
     for (s32 i = 0; i < count; i++)
         ByteSwapEventRef(refs + 8 * i);
 }
@@ -708,10 +748,10 @@ void ByteSwapEventGroup(void* group) {
     CPtr(group);
     W32(At(group, 4));
     CPtr(At(group, 8));
-    if (void* tree = PtrAt(group, 0)) EventTree(tree);
+    EventTree(group);
     s32 count = (s32)Rd32(At(group, 4));
-    u8* ptrs = (u8*)PtrAt(group, 8);
-    if (!ArrayOk(ptrs, count, 4, "event ref list pointers")) return;
+    u8* ptrs = ArrayTake(At(group, 8), count, 4, 4, "event ref list pointers");
+    if (!ptrs) return;
     for (s32 i = 0; i < count; i++) {
         CPtr(ptrs + 4 * i);
         if (void* list = PtrAt(ptrs, 4 * i)) ByteSwapEventRefList(list);
@@ -737,7 +777,7 @@ void ByteSwapEventTreeSet(void* set) {
     if (!set || !SpanOk(set, 20, "event tree set")) return;
     for (u32 off = 0; off < 20; off += 4) {
         CPtr(At(set, off));
-        if (void* tree = PtrAt(set, off)) EventTree(tree);
+        EventTree(At(set, off));
     }
 }
 
@@ -747,7 +787,11 @@ void ByteSwapEventTable(void* table) {
         W32(At(table, off));
     CPtr(At(table, 132));
     u8* recs = (u8*)PtrAt(table, 132);
-    if (!recs || !SpanOk(recs, 4 * 48, "event table records")) return;
+    if (!recs) return;
+    if (!SpanOk(recs, 4 * 48, "event table records")) {
+        Wr32(At(table, 132), 0);
+        return;
+    }
     for (u32 i = 0; i < 4; i++)
         for (u32 off = 0; off < 12; off += 4)
             W32(recs + 48 * i + off);
@@ -759,7 +803,7 @@ void ByteSwapEventSceneExtra(void* extra) {
     CPtr(At(extra, 4));
     W32(At(extra, 8));
     W32(At(extra, 12));
-    if (void* tree = PtrAt(extra, 0)) EventTree(tree);
+    EventTree(extra);
     if (void* pair = PtrAt(extra, 4)) ByteSwapWordPair(pair);
 }
 
@@ -773,9 +817,9 @@ void ByteSwapEventEntity(void* entity) {
     CPtr(At(entity, 20));
     for (u32 off = 24; off < 44; off += 4)
         W32(At(entity, off));
-    if (void* t = PtrAt(entity, 0)) EventTree(t);
-    if (void* t = PtrAt(entity, 12)) ByteSwapMeshObjectTree((KZS_OBJECT*)t);
-    if (void* t = PtrAt(entity, 16)) EventTree(t);
+    EventTree(entity);
+    EventTree(At(entity, 12), true);
+    EventTree(At(entity, 16));
 }
 
 void ByteSwapEventScene(void* scene) {
@@ -790,14 +834,13 @@ void ByteSwapEventScene(void* scene) {
     if (hasExtra) CPtr(At(scene, 24));
     W32(At(scene, 28));
     s32 entities = (s32)Rd32(At(scene, 4));
-    u8* ents = (u8*)PtrAt(scene, 0);
-    if (ArrayOk(ents, entities, 44, "event entities"))
+    if (u8* ents = ArrayTake(scene, entities, 44, 4, "event entities"))
         for (s32 i = 0; i < entities; i++)
             ByteSwapEventEntity(ents + 44 * i);
     for (u32 off = 8; off <= 16; off += 8) {
         s32 count = (s32)Rd32(At(scene, off + 4));
-        u8* words = (u8*)PtrAt(scene, off);
-        if (!ArrayOk(words, count, 4, "event scene words")) continue;
+        u8* words = ArrayTake(At(scene, off), count, 4, 4, "event scene words");
+        if (!words) continue;
         for (s32 i = 0; i < count; i++)
             if (Rd32(words + 4 * i) != 0) W32(words + 4 * i);
     }
@@ -820,7 +863,7 @@ void ByteSwapEventHeader(void* header) {
                 for (u32 g = 0; g < 3; g++) {
                     u8* w = trees + 4 * (g * 31 + i);
                     CPtr(w);
-                    if (void* tree = PtrAt(w, 0)) EventTree(tree);
+                    EventTree(w);
                 }
             }
         }
@@ -828,21 +871,21 @@ void ByteSwapEventHeader(void* header) {
     if (void* holder = PtrAt(header, 28)) {
         if (SpanOk(holder, 4, "event tree holder") && Rd32(holder) != 0) {
             CPtr(holder);
-            if (void* tree = PtrAt(holder, 0)) EventTree(tree);
+            EventTree(holder);
         }
     }
     s32 scenes = (s32)Rd32(At(header, 8));
-    u8* sceneArr = (u8*)PtrAt(header, 0);
     //! scenes 0 to the scene count: count + 1 records
-    if (scenes >= 0 && ArrayOk(sceneArr, scenes + 1, 32, "event scenes"))
+    u8* sceneArr = scenes >= 0 ? ArrayTake(header, scenes + 1, 32, 4, "event scenes") : nullptr;
+    if (sceneArr)
         for (s32 i = 0; i <= scenes; i++)
             ByteSwapEventScene(sceneArr + 32 * i);
     void* texList = PtrAt(header, 4);
     if (texList) ByteSwapTextureList((KZS_TEXTURE_LIST*)texList);
-    if (u8* pairs = (u8*)PtrAt(header, 12)) {
+    if (PtrAt(header, 12)) {
         if (texList && SpanOk(texList, 8, "texture list")) {
             s32 count = (s32)Rd32(At(texList, 4));
-            if (ArrayOk(pairs, count, 4, "texture pairs"))
+            if (u8* pairs = ArrayTake(At(header, 12), count, 4, 2, "texture pairs"))
                 for (s32 i = 0; i < count; i++) {
                     H16(pairs + 4 * i);
                     H16(pairs + 4 * i + 2);

@@ -22,7 +22,9 @@
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/card.h"
 #include "src/deform.h"
 #include "src/devwarn.h"
@@ -518,6 +520,28 @@ TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     EXPECT_FLOAT_EQ(EventCamera.pos.y, 5.0f);
     // Reflections, shadow casters and every layer are drawn to the event's end.
     ASSERT_GE(UntilState(EVMODE_END), 0);
+}
+
+KZS_TEXTURE_LIST* g_posedWith = nullptr;
+s32 RecordPosedList(KZS_OBJECT*) {
+    g_posedWith = kzCurrentTexState->texList;
+    return 0;
+}
+
+TEST_F(EventModeScenario, TheScenesDrawWithTheEventsOwnTextureList) {
+    WriteEvent(2);
+    StartQueue({2});
+    ASSERT_GE(Until(60, [] { return EventScene == 1 && EventFrame > 2.0f; }), 0);
+    ASSERT_NE(EventData, nullptr);
+    ASSERT_NE(EventData->texList, nullptr);
+    // A list some overlay left current (and may since have freed).
+    KZS_TEXTURE_LIST left{};
+    kzSetTextureList(&left);
+    g_posedWith = nullptr;
+    kzSetNodeHook(RecordPosedList);
+    EventDisplay(nullptr);
+    kzSetNodeHook(nullptr);
+    EXPECT_EQ(g_posedWith, EventData->texList);
 }
 
 TEST_F(EventModeScenario, AtMost15ShadowCastersAFrame) {

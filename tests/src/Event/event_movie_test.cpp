@@ -1,6 +1,6 @@
 // Cut-scene movies over the headless movie kit: the status map and file names, the blocking
 // player (to its end, skipped by Start on the pads it may be, a quit message, a missing file),
-// the audio track, and the effect timeline's texture movie task.
+// the audio track, the plane overlay of movie 409, and the effect timeline's texture movie task.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,10 +14,14 @@
 #include "src/Event/event_timeline.h"
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/task.h"
+#include "tests/support/console_image.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -129,6 +133,44 @@ TEST_F(MovieScenario, TheAudioTrackFollowsTheVoiceLanguageExceptForMovie401) {
         MovieClose();
     }
     VoiceLanguage = was;
+}
+
+// The plane file of movie 409: its header (texture list, tree, motion, camera) at console address
+// 0x8162FE60 with a texture list of one entry and nothing else.
+std::string PlaneFile() {
+    ConsoleImage img(0x8162FE60u);
+    const uint32_t header = img.Reserve(16);
+    const uint32_t name = img.Size();
+    for (char c : std::string("pibbo00"))
+        img.Put8((uint8_t)c);
+    img.Put8(0);
+    const uint32_t entries = img.PutPtr(name);
+    img.Put32(0);
+    img.Put32(0);
+    const uint32_t list = img.PutPtr(entries);
+    img.Put32(1);
+    img.SetPtr(header, list);
+    const std::vector<uint8_t> packed = PrsEncode(img.Bytes());
+    return std::string(packed.begin(), packed.end());
+}
+
+KZS_TEXTURE_LIST* g_seenList = nullptr;
+void SeeTextureList(Task*) {
+    if (kzCurrentTexState->texList) g_seenList = kzCurrentTexState->texList;
+}
+
+TEST_F(MovieScenario, ThePlaneOverlaysTextureListIsNotCurrentOnceTheMovieFreesIt) {
+    Movie("e0409_m.sfd", 4);
+    res.Put("pibboPlain.prs", PlaneFile());
+    kzSetTextureList(nullptr);
+    g_seenList = nullptr;
+    TaskNewLinked(0, SeeTextureList, "seeTextureList");
+    MoviePlaneOverlay = 1;
+    MoviePlayBlocking("e0409_m.sfd", 409);
+    MoviePlaneOverlay = 0;
+    ASSERT_NE(g_seenList, nullptr); // the plane drew with its own list
+    for (const KzTexState& ts : kzTexStates)
+        EXPECT_NE(ts.texList, g_seenList);
 }
 
 TEST_F(MovieScenario, TextureMovieRunsToItsEndAndBlocksFurtherMovies) {

@@ -475,6 +475,141 @@ TEST_F(ConvertTest, MisalignedArraysAreLeftAlone) {
     }
 }
 
+// A record the converters refuse is cut off where it hangs, so that no draw reads it in console
+// order: the pointer word that leads to it (and its count) become 0.
+TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
+    struct Case {
+        const char* what;
+        ConsoleImage img;
+        std::function<void(Loaded&)> run;
+        uint32_t pointer, count; // offsets of the pointer word and its count word (0: none)
+    };
+    std::vector<Case> cases;
+    {
+        // A mesh model whose opaque list names 50 meshes where the image holds one.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t mesh = img.PutPtr(0);
+        img.Put32(0);
+        img.PutPtr(0);
+        img.Put32(0);
+        const uint32_t model = img.PutPtr(0);
+        img.PutPtr(0);
+        img.PutPtr(mesh);
+        img.PutPtr(0);
+        img.Put16(50);
+        img.Put16(0);
+        img.Reserve(16);
+        cases.push_back({"mesh list past the image", img,
+                         [model](Loaded& l) { ByteSwapMeshModel(l.at<KZS_MESH_MODEL>(model)); }, model + 8, 0});
+    }
+    {
+        // A mesh whose 9 parameters run past the image.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t mesh = img.PutPtr(0);
+        img.Put32(9);
+        img.PutPtr(0);
+        img.Put32(0);
+        const uint32_t params = img.Put32(0x00010002);
+        img.Put32(3);
+        img.SetPtr(mesh, params);
+        cases.push_back({"mesh parameters past the image", img,
+                         [mesh](Loaded& l) { ByteSwapMesh(l.at<KZS_MESH>(mesh)); }, mesh, mesh + 4});
+    }
+    {
+        // A vertex attribute whose data runs past the image.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t attr = img.Put32(0x010C0010u); // positions, 16 of them
+        img.Put32(0);
+        const uint32_t data = img.PutPtr(0);
+        img.Put32(192);
+        img.Reserve(12);
+        img.SetPtr(data, data + 8);
+        cases.push_back({"vertex data past the image", img,
+                         [attr](Loaded& l) { ByteSwapVertexAttr(l.at<KZS_MESH_ATTR>(attr)); }, attr + 8, 0});
+    }
+    {
+        // A console motion of three channels of type 3, a kind no converter takes.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t keys = img.Put32(0);
+        img.Reserve(12);
+        const uint32_t table = img.PutPtr(keys);
+        img.PutPtr(keys);
+        img.PutPtr(0);
+        img.Put32(1);
+        img.Put32(1);
+        img.Put32(0);
+        const uint32_t hdr = img.PutPtr(table);
+        img.Put32(30);
+        img.Put16(3);
+        img.Put16(3);
+        cases.push_back({"motion of no known kind", img,
+                         [hdr](Loaded& l) {
+                             ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+                             ByteSwapMotionKeys(l.at<KZS_MOTION>(hdr));
+                         },
+                         hdr, 0});
+    }
+    {
+        // A console motion whose position keys of one node count 40 where the image holds one.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t keys = img.Put32(0);
+        img.Reserve(12);
+        const uint32_t table = img.PutPtr(keys);
+        img.PutPtr(0);
+        img.Put32(40);
+        img.Put32(0);
+        const uint32_t hdr = img.PutPtr(table);
+        img.Put32(30);
+        img.Put16(3);
+        img.Put16(2);
+        cases.push_back({"motion keys past the image", img,
+                         [hdr](Loaded& l) {
+                             ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+                             ByteSwapMotionKeys(l.at<KZS_MOTION>(hdr));
+                         },
+                         table, table + 8});
+    }
+    {
+        // An event scene whose 30 entities run past the image.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t entities = img.Reserve(44);
+        const uint32_t scene = img.PutPtr(entities);
+        img.Put32(30);
+        img.Reserve(24);
+        cases.push_back({"event entities past the image", img,
+                         [scene](Loaded& l) { ByteSwapEventScene(l.at<void>(scene)); }, scene, 0});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l(c.img);
+        ByteSwapBegin();
+        c.run(l);
+        ByteSwapEnd();
+        EXPECT_EQ(*l.at<uint32_t>(c.pointer), 0u);
+        if (c.count) {
+            EXPECT_EQ(*l.at<uint32_t>(c.count), 0u);
+        }
+        ConvertRegionReset();
+    }
+    // A relocated motion whose node table the converter cannot take poses nothing.
+    {
+        std::vector<uint32_t> table = {0, 0, 0, 0};
+        KZS_MOTION m = {table.data(), 30, 0x30 | 1, (u16)(0x10 | 3)};
+        ConvertImageRegister(table.data(), (u32)(table.size() * 4));
+        ConvertImageRegister(&m, sizeof m);
+        ByteSwapBegin();
+        ByteSwapMotion(&m);
+        ByteSwapEnd();
+        EXPECT_EQ(m.data, nullptr);
+    }
+}
+
 // The node table walk reads no word of an entry past the image: a table that runs to the
 // image's end without its end mark stops there.
 TEST_F(ConvertTest, MotionNodeTableWalkStopsAtTheImageEnd) {
