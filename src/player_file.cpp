@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
@@ -47,11 +48,11 @@ u32 Forget(void* block) {
     return 0;
 }
 
-// Turns an index offset into an address: 0 stays none; an offset outside the block or inside a
-// word (every record starts on one) is refused.
-void* Address(u8* block, u32 size, u32 offset, const char* name, s32 number) {
+// Turns an index offset into an address: 0 stays none; an offset whose record of `need` bytes
+// does not fit in the block, or that lies inside a word (every record starts on one), is refused.
+void* Address(u8* block, u32 size, u32 offset, u32 need, const char* name, s32 number) {
     if (offset == 0) return nullptr;
-    if (offset >= size || (offset & 3) != 0) {
+    if (offset >= size || need > size - offset || (offset & 3) != 0) {
         GameLogWarn("%s: entry %d points outside the file or inside a word (offset %u of %u)", name, number,
                     offset, size);
         return nullptr;
@@ -79,6 +80,11 @@ u32 EntryCount(const u8* block, u32 size, u32 entrySize, bool shortNumber, const
             return n;
         }
     }
+}
+
+// True when p points into the block.
+bool Inside(const void* p, const u8* block, u32 size) {
+    return p && (const u8*)p >= block && (const u8*)p < block + size;
 }
 
 struct ModelEntry {
@@ -111,14 +117,18 @@ void* PlayerModelFileLoad(const char* name) {
     ByteSwapBegin();
     for (u32 i = 0; i < n; i++) {
         e[i].number = (s32)kzSwap32((u32)e[i].number);
-        e[i].offset = (u32)(uintptr_t)Address(block, size, kzSwap32(e[i].offset), name, e[i].number);
+        e[i].offset =
+            (u32)(uintptr_t)Address(block, size, kzSwap32(e[i].offset), KZS_OBJECT_CHUNK_SIZE, name, e[i].number);
     }
     for (u32 i = 0; i < n; i++) {
         KZS_OBJECT* tree = (KZS_OBJECT*)(uintptr_t)e[i].offset;
         if (e[i].number >= 0 && e[i].number < PLAYER_MODEL_MAX && !PlayerModelTbl[e[i].number].model)
             PlayerModelTbl[e[i].number].model = tree;
-        if (tree) ObjectTreeRelocate(tree, block);
     }
+    // The trees are relocated once every entry is read: a damaged tree that reaches into the
+    // index would otherwise change the entries still to come.
+    for (PlayerModelSlot& slot : PlayerModelTbl)
+        if (Inside(slot.model, block, size)) ObjectTreeRelocate(slot.model, block);
     ByteSwapEnd();
     Remember(block, size);
     return block;
@@ -127,13 +137,9 @@ void* PlayerModelFileLoad(const char* name) {
 void PlayerModelFileFree(void* block) {
     if (!block) return;
     const u32 size = Forget(block);
-    const ModelEntry* e = (const ModelEntry*)block;
-    for (u32 i = 0; (i + 1) * sizeof(ModelEntry) <= size && e[i].number != -1; i++) {
-        const s32 k = e[i].number;
-        if (k >= 0 && k < PLAYER_MODEL_MAX && (u32)(uintptr_t)PlayerModelTbl[k].model == e[i].offset &&
-            e[i].offset)
-            PlayerModelTbl[k].model = nullptr;
-    }
+    // Every registration that leads into the block goes (its index may have been damaged).
+    for (PlayerModelSlot& slot : PlayerModelTbl)
+        if (Inside(slot.model, (const u8*)block, size)) slot.model = nullptr;
     ConvertRegionRelease(block);
     FileFree(block);
 }
@@ -147,7 +153,7 @@ void* PlayerMotionFileLoad(const char* name) {
     for (u32 i = 0; i < n; i++) {
         e[i].number = (s16)kzSwap16((u16)e[i].number);
         e[i].nodeCount = (s16)kzSwap16((u16)e[i].nodeCount);
-        e[i].offset = (u32)(uintptr_t)Address(block, size, kzSwap32(e[i].offset), name, e[i].number);
+        e[i].offset = (u32)(uintptr_t)Address(block, size, kzSwap32(e[i].offset), 1, name, e[i].number);
         if (e[i].offset && (e[i].nodeCount < 0 || e[i].nodeCount > PLAYER_MOTION_NODE_MAX ||
                             e[i].offset + sizeof(KZS_MOTION) > (u32)(uintptr_t)(block + size))) {
             GameLogWarn("%s: motion %d with %d nodes refused", name, e[i].number, e[i].nodeCount);
@@ -163,11 +169,16 @@ void* PlayerMotionFileLoad(const char* name) {
             PlayerMotionTbl[k].nodeCount = e[i].nodeCount;
             PlayerMotionTbl[k].motion = m;
         }
-        if (m) {
-            MotionRelocate(m, block, e[i].nodeCount);
-            ByteSwapMotion(m);
-        }
     }
+    // Relocated once every entry is read, as the models are, and each motion once (two numbers
+    // may name one; the address one past its start marks it as done in this pass).
+    ByteSwapBegin();
+    for (PlayerMotionSlot& slot : PlayerMotionTbl)
+        if (Inside(slot.motion, block, size) && !ByteSwapSeen((u8*)slot.motion + 1)) {
+            MotionRelocate(slot.motion, block, slot.nodeCount);
+            ByteSwapMotion(slot.motion);
+        }
+    ByteSwapEnd();
     Remember(block, size);
     return block;
 }
@@ -175,15 +186,11 @@ void* PlayerMotionFileLoad(const char* name) {
 void PlayerMotionFileFree(void* block) {
     if (!block) return;
     const u32 size = Forget(block);
-    const MotionEntry* e = (const MotionEntry*)block;
-    for (u32 i = 0; (i + 1) * sizeof(MotionEntry) <= size && e[i].number != -1; i++) {
-        const s32 k = e[i].number;
-        if (k >= 0 && k < PLAYER_MOTION_MAX && e[i].offset &&
-            (u32)(uintptr_t)PlayerMotionTbl[k].motion == e[i].offset) {
-            PlayerMotionTbl[k].motion = nullptr;
-            PlayerMotionTbl[k].nodeCount = 0;
+    for (PlayerMotionSlot& slot : PlayerMotionTbl)
+        if (Inside(slot.motion, (const u8*)block, size)) {
+            slot.motion = nullptr;
+            slot.nodeCount = 0;
         }
-    }
     ConvertRegionRelease(block);
     FileFree(block);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/gamelog.h"
@@ -46,7 +47,12 @@ bool Blendable(const PlayerMotionCtrl* c, s32 from, s32 to) {
     if (b.blendSpeed == 1.0f) return false;
     if (a.model < 0 || a.model >= PLAYER_MODEL_MAX || b.model < 0 || b.model >= PLAYER_MODEL_MAX)
         return false;
-    return PlayerModelTbl[a.model].model == PlayerModelTbl[b.model].model;
+    if (PlayerModelTbl[a.model].model != PlayerModelTbl[b.model].model) return false;
+    // The blend motion holds the nodes of PLAYER_MOTION_NODE_MAX: the draw of a larger tree would
+    // read past it, so such a model switches without a blend.
+    KZS_OBJECT* list[PLAYER_MOTION_NODE_MAX + 1] = {PlayerModelTbl[b.model].model};
+    s32 counter = 0;
+    return !list[0] || ObjectTreeListNodes(list, &counter, PLAYER_MOTION_NODE_MAX + 1) <= PLAYER_MOTION_NODE_MAX;
 }
 
 // Frame 0 for the wrapping modes when the motion has fewer than two frames (the wrap would
@@ -81,10 +87,14 @@ bool ChannelValue(const KZS_MOTION* m, s32 node, s32 kind, f32 frame, u32 out[3]
     s32 ch = 0;
     for (s32 k = 0; k < kind; k++)
         if (m->type & kindBit[k]) ch++;
+    // A node table of a file image is read only within it, and its keys only within an image.
+    if (ConvertCountWithin(m->data, (u32)node + 1, 8 * n, "motion node table") <= (u32)node) return false;
     const u32* entry = (const u32*)((const u8*)m->data + node * 8 * n);
     const BlendKey* keys = (const BlendKey*)(uintptr_t)entry[ch];
-    const u32 count = entry[n + ch];
-    if (!keys || count == 0) return false;
+    if (!keys || ((uintptr_t)keys & 3) != 0) return false;
+    if (ConvertRoomFrom(m->data) != 0 && ConvertRoomFrom(keys) == 0) return false;
+    const u32 count = ConvertCountWithin(keys, entry[n + ch], sizeof(BlendKey), "motion keys");
+    if (count == 0) return false;
     u32 i = 0;
     if (frame > 0.0f && (f32)keys[0].frame < frame) {
         while (i + 1 < count && (f32)keys[i + 1].frame <= frame)
@@ -281,7 +291,7 @@ void PlayerMotionStep(PlayerMotionCtrl* c) {
                 m->data = nodes;
                 m->frameCount = 2;
                 m->type = 3;
-                m->channelInfo = 2;
+                m->channelInfo = 3; // node records of three channels, as the blend build makes
                 c->keys = m;
             }
         }

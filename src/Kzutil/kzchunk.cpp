@@ -464,18 +464,28 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
     }
 }
 
+// A list named by a model of a file image or the data module lies in one too: one that leads
+// elsewhere (a word the converters never rebased) is not walked.
+static bool ListOfModel(const KZS_CHUNK_MODEL* model, const void* list) {
+    if (!list) return false;
+    if (ConvertRoomFrom(model) == 0 || ConvertRoomFrom(list) != 0) return true;
+    GameLogRefuse("chunk model", "kzDrawChunkLists: list at %p of the model at %p lies outside every image", list,
+                  (const void*)model);
+    return false;
+}
+
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
     if (!model) return 0;
     if (!KzVertexWork && !kzChunkWorkInit()) return 0;
     bool modelSpace = KzDrawingModel && !(KzPort.cacheTransformHas && KzPort.cacheTransformHas(model));
     kzPushMatrix();
     KZS_MATRIX remembered = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
-    if (model->vertexChunks)
+    if (ListOfModel(model, model->vertexChunks))
         VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current,
                    KzRenderTargetMode != 0);
     kzPopMatrix();
     if (modelSpace) ShaderModelMatrixSet(0, &remembered);
-    if (model->polygonChunks) {
+    if (ListOfModel(model, model->polygonChunks)) {
         PolyWalk w = {};
         w.positionsOnly = KzRenderTargetMode != 0;
         PolygonWalk((const u16*)model->polygonChunks, w, 0);

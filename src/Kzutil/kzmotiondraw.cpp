@@ -36,6 +36,14 @@ static bool ChannelTake(KzMotionState* st, void** keys, u32* count) {
     *count = *st->countCursor;
     st->keyCursor++;
     st->countCursor++;
+    // Keys named by a node table of a file image lie in an image too: a word that leads elsewhere
+    // (an entry past the motion's own nodes, never relocated) names no keys.
+    if (*keys && ConvertRoomFrom(st->data) != 0 && ConvertRoomFrom(*keys) == 0) {
+        GameLogRefuse("motion keys", "kzMotion: keys at %p of a node table in a file image lie outside every image",
+                      *keys);
+        *keys = nullptr;
+        *count = 0;
+    }
     return true;
 }
 
