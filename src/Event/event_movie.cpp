@@ -152,6 +152,7 @@ PlaneHeader* PlaneLoad() {
     }
     ConsoleBufferRegister(kPlaneLoadAddress, g_plane, (u32)expanded);
     PlaneHeader* h = reinterpret_cast<PlaneHeader*>(g_plane);
+    ConvertResolveOnly(kPlaneLoadAddress);
     ByteSwapBegin();
     EventPointerConvert(&h->texList);
     EventPointerConvert(&h->tree);
@@ -168,6 +169,7 @@ PlaneHeader* PlaneLoad() {
     EventMotionConvert(&h->motion);
     EventMotionConvert(&h->camera);
     ByteSwapEnd();
+    ConvertResolveOnly(0);
     if (h->texList) TexArchiveLoad("pibboPlainTex", h->texList);
     return h;
 }

@@ -311,6 +311,7 @@ bool SceneFileConvert() {
     ConsoleBufferRegister(EVENT_SCENE_LOAD_ADDRESS, g_sceneBuf, g_sceneSize);
     ConvertImageRegister(g_motionBase, g_motionSize);
     EventHeader* h = (EventHeader*)g_sceneBuf;
+    ConvertResolveOnly(EVENT_SCENE_LOAD_ADDRESS);
     ByteSwapBegin();
     ByteSwapEventHeader(h);
     SceneExtrasConvert(h);
@@ -324,6 +325,7 @@ bool SceneFileConvert() {
         MotionNumbersResolve(h);
     }
     ByteSwapEnd();
+    ConvertResolveOnly(0);
     return ok;
 }
 
@@ -596,7 +598,9 @@ EventMessageList* EventMessageListFind(s32 n) {
         if ((s32)i < g_messagesConverted) {
             r = rec->event < 0 ? -1 : rec->event == n ? 1 : 0;
         } else {
+            ConvertResolveOnly(EVENT_MESSAGE_LOAD_ADDRESS);
             r = ByteSwapIdEntry(p, n);
+            ConvertResolveOnly(0);
             g_messagesConverted = (s32)i + 1;
         }
         if (r < 0) return nullptr;

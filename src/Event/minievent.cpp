@@ -59,6 +59,7 @@ bool FileConvert(s32 size) {
     ConvertRegionRelease(g_file);
     ConsoleBufferRegister(MINI_EVENT_LOAD_ADDRESS, g_file, (u32)size);
     MiniEventHeader* h = reinterpret_cast<MiniEventHeader*>(g_file);
+    ConvertResolveOnly(MINI_EVENT_LOAD_ADDRESS);
     ByteSwapBegin();
     EventWordConvert(&h->mask);
     EventPointerConvert(&h->camera);
@@ -88,6 +89,7 @@ bool FileConvert(s32 size) {
         }
     }
     ByteSwapEnd();
+    ConvertResolveOnly(0);
     if (!h->camera) {
         GameLogWarn("mini event %d: the file has no camera motion", (int)MiniEventNumber);
         return false;

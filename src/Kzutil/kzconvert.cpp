@@ -25,6 +25,7 @@ struct ConvertRegion {
     u8 isConsole;
 };
 ConvertRegion Regions[CONVERT_REGION_MAX];
+u32 ResolveOnly; // console address of the only buffer addresses resolve in, 0 for any
 struct ModuleSpan {
     const u8* base;
     u32 size;
@@ -212,12 +213,18 @@ void ConvertRegionRelease(const void* host) {
 void ConvertRegionReset() {
     for (ConvertRegion& r : Regions)
         r = {};
+    ResolveOnly = 0;
+}
+
+void ConvertResolveOnly(u32 consoleAddress) {
+    ResolveOnly = consoleAddress;
 }
 
 void* ConsoleAddressToHost(u32 a) {
     if (a == 0) return nullptr;
     for (const ConvertRegion& r : Regions) {
-        if (r.host && r.isConsole && a >= r.console && a - r.console < r.size)
+        if (r.host && r.isConsole && a >= r.console && a - r.console < r.size &&
+            (!ResolveOnly || r.console == ResolveOnly))
             return r.host + (a - r.console);
     }
     GameLogRefuse("console image", "convert: console address 0x%08X lies in no known buffer; taken as null",
@@ -520,8 +527,9 @@ void ByteSwapMotion(KZS_MOTION* motion) {
     u32 nodes = motion->channelInfo >> 4;
     motion->channelInfo &= 0xF;
     u32 n = motion->channelInfo;
-    if (!motion->data) return;
-    if (!ChannelKind(n, motion->type, 0, false)) return MotionRefuse(motion, "has channels of no known kind");
+    //! other channel kinds are left as they are: their pointers are already usable (within their
+    // image), only their keys stay in console order
+    if (n < 2 || n > 4 || !motion->data) return;
     if (!WordAligned(motion->data, "motion node table")) return MotionRefuse(motion, "has a misaligned node table");
     u32 entrySize = 8 * n;
     if (nodes > RoomFrom(motion->data) / entrySize) return MotionRefuse(motion, "names more nodes than its data holds");
@@ -533,6 +541,7 @@ void ByteSwapMotion(KZS_MOTION* motion) {
             if (!keys) continue;
             G32(countWord);
             u32 kind = ChannelKind(n, motion->type, ch, false);
+            if (!kind) break;
             u32 count = Rd32(countWord);
             u32 size = kind == 16 ? 16u : 8u;
             bool take = WordAligned(keys, "motion keys");
@@ -665,6 +674,8 @@ void ByteSwapTextureList(KZS_TEXTURE_LIST* list) {
     CPtr(At(list, 0));
     W32(At(list, 4));
     u32 count = Rd32(At(list, 4));
+    if (!PtrAt(list, 0)) return;
+    // A refused entry array leaves the list empty.
     u8* entries = ArrayTake(list, count > 0x7FFFFFFFu ? 0x7FFFFFFF : (s32)count, 12, 4, "texture list entries");
     if (!entries) {
         Wr32(At(list, 4), 0);

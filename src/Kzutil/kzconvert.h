@@ -46,6 +46,10 @@ s32 ConvertImageRegister(void* base, u32 size);
 void ConvertRegionRelease(const void* host);
 // Forgets every region.
 void ConvertRegionReset();
+// While nonzero, console addresses resolve only inside the buffer registered at that console
+// address: a file being converted may not lead into another buffer, whose contents change on
+// their own. 0 (the default, and after a reset) resolves in every buffer.
+void ConvertResolveOnly(u32 consoleAddress);
 // Host address of console address A (its buffer's start + (A - the buffer's console
 // address)); 0 stays null; an address inside no registered buffer gives null with a log line.
 void* ConsoleAddressToHost(u32 consoleAddress);

@@ -597,10 +597,10 @@ TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
         }
         ConvertRegionReset();
     }
-    // A relocated motion whose node table the converter cannot take poses nothing.
+    // A relocated motion that names more nodes than its table holds poses nothing.
     {
         std::vector<uint32_t> table = {0, 0, 0, 0};
-        KZS_MOTION m = {table.data(), 30, 0x30 | 1, (u16)(0x10 | 3)};
+        KZS_MOTION m = {table.data(), 30, 3, (u16)((32 << 4) | 2)};
         ConvertImageRegister(table.data(), (u32)(table.size() * 4));
         ConvertImageRegister(&m, sizeof m);
         ByteSwapBegin();
