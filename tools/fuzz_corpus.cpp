@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/animal_file.h"
 #include "tests/support/chunk_file_writer.h"
 #include "tests/support/console_image.h"
 #include "tests/support/console_model.h"
+#include "tests/support/event_writer.h"
 #include "tests/support/package_writer.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
@@ -635,6 +638,85 @@ std::vector<Seed> StageLightSeeds() {
     return {{"with-companion", both}, {"records-only", alone}};
 }
 
+// Character files: the little-endian length of the model file, the model file, the motion file.
+Bytes PlayerFilePair(const Bytes& model, const Bytes& motion) {
+    Bytes out;
+    Le32(out, (uint32_t)model.size());
+    out.insert(out.end(), model.begin(), model.end());
+    out.insert(out.end(), motion.begin(), motion.end());
+    return out;
+}
+
+std::vector<Seed> PlayerFileSeeds() {
+    // A body (a strip of 3) with two children (strips of 4 and 5) as model 0.
+    PlayerFileEntry body{0}, arm{500}, leg{501};
+    body.hasPos = arm.hasPos = leg.hasPos = true;
+    body.stripLength = 3;
+    arm.stripLength = 4;
+    leg.stripLength = 5;
+    arm.parent = leg.parent = 0;
+    arm.pos[0] = 1.0f;
+    leg.pos[0] = 2.0f;
+    const Bytes model = PlayerModelFileImage({body, arm, leg});
+    // Two position-and-angle motions of the tree's three nodes, and one of a single node.
+    PlayerFileEntry still{0}, turned{1}, one{2};
+    still.nodeCount = turned.nodeCount = 3;
+    still.nodes = PlayerMotionNodeData(3, 10, 0.0f, 0);
+    turned.nodes = PlayerMotionNodeData(3, 10, 10.0f, 0x2000);
+    one.nodeCount = 1;
+    one.nodes = PlayerMotionNodeData(1, 10, 7.0f, 0x1000);
+    return {{"keyed-blend", PlayerFilePair(model, PlayerMotionFileImage({still, turned}))},
+            {"short-node-table", PlayerFilePair(model, PlayerMotionFileImage({one, still}))}};
+}
+
+// Cut-scene files: the little-endian lengths of the scene and the motion file, both files, then
+// the message list.
+std::vector<Seed> EventSeeds() {
+    std::vector<Seed> seeds;
+    const Bytes messages = EventMessageImage({{2, {"Hello there.", "Off we go!"}}, {5, {"Later."}}});
+    EventFiles plain;
+    plain.scenes[1].entities.push_back({1});
+    EventFiles busy = plain;
+    busy.motions = {EventMotionSpec{20, {0, 0, 0}, {10, 0, 0}}, EventMotionSpec{30, {0, 5, 0}, {0, 5, 0}}};
+    busy.scenes[1].entities = {{1}, {2}, {0}};
+    busy.scenes[1].entities[1].caster = true;
+    busy.scenes[1].entities[2].layer = 3;
+    busy.scenes[1].cuts = {{1, 0}, {2, 0}};
+    busy.scenes[2].cameras = {2, 1};
+    busy.planes = {EventPlaneSpec{}};
+    for (const auto& [name, ev] : {std::pair<const char*, const EventFiles*>{"plain", &plain}, {"busy", &busy}}) {
+        const Bytes scene = EventSceneImage(*ev), motion = EventMotionImage(*ev);
+        Bytes out;
+        Le32(out, (uint32_t)scene.size());
+        Le32(out, (uint32_t)motion.size());
+        out.insert(out.end(), scene.begin(), scene.end());
+        out.insert(out.end(), motion.begin(), motion.end());
+        out.insert(out.end(), messages.begin(), messages.end());
+        seeds.push_back({name, out});
+    }
+    return seeds;
+}
+
+// Mini-event files: the little-endian length of the file, the file, then the message list.
+std::vector<Seed> MiniEventSeeds() {
+    MiniEventSpec spec;
+    spec.mask = 3;
+    spec.camera = {60, {0, 10, 0}, {50, 10, 0}};
+    const Bytes file = MiniEventImage(spec);
+    const Bytes messages = EventMessageImage({{117, {"First line.", "Second line."}}});
+    Bytes out;
+    Le32(out, (uint32_t)file.size());
+    out.insert(out.end(), file.begin(), file.end());
+    out.insert(out.end(), messages.begin(), messages.end());
+    return {{"two-actors", out}};
+}
+
+std::vector<Seed> MinimalSeeds() {
+    AnimalFileSpec mesh;
+    mesh.mesh = true;
+    return {{"node-and-motion", AnimalFileImage()}, {"mesh-model", AnimalFileImage(mesh)}};
+}
+
 struct TargetSeeds {
     const char* target;
     std::function<std::vector<Seed>()> make;
@@ -663,6 +745,10 @@ const TargetSeeds kTargets[] = {
     {"land_attr_map", LandAttrMapSeeds},
     {"module", ModuleSeeds},
     {"stage_light", StageLightSeeds},
+    {"player_file", PlayerFileSeeds},
+    {"event", EventSeeds},
+    {"minievent", MiniEventSeeds},
+    {"minimal", MinimalSeeds},
 };
 
 } // namespace

@@ -15,6 +15,9 @@ struct AnimalFileSpec {
     int32_t archiveOffset = -1; // >= 0: header word 1 as given instead of the true offset
     int32_t motionOffset = -1;  // >= 0: header word 2 as given instead of the true offset
     uint32_t nodeBytes = 56;    // bytes of the model's node written (56: the whole node)
+    // The node carries a mesh model: one attribute of three positions and one opaque mesh of two
+    // parameters and a display list of one triangle (a whole node is written then).
+    bool mesh = false;
 };
 
 std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec = {});
