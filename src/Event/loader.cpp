@@ -165,21 +165,30 @@ void SwapPtr(void* p) {
     std::memcpy(p, &w, 4);
 }
 
+// Whether count records of size bytes lie at p inside the file on a word (the records of the scene
+// file are read as words).
 bool Fits(const void* p, s64 count, u32 size) {
-    return p && count >= 0 && (u64)count * size <= ConvertRoomFrom(p);
+    return p && ((uintptr_t)p & 3) == 0 && count >= 0 && (u64)count * size <= ConvertRoomFrom(p);
+}
+bool Holds(const void* p, u32 size) {
+    return Fits(p, 1, size);
 }
 
 // What the library's conversion of the header leaves: the after-image targets, every corner of
 // the counted reflection planes, every cut pair and every texture-animation frame pair.
 void SceneExtrasConvert(EventHeader* h) {
-    if (h->afterImageTargets && Fits(h->afterImageTargets, EVENT_AFTERIMAGE_TARGETS, 4)) {
+    if (h->afterImageTargets && !Fits(h->afterImageTargets, EVENT_AFTERIMAGE_TARGETS, 4)) {
+        GameLogWarn("event: the after-image target list runs past the scene file or lies inside a word; left out");
+        h->afterImageTargets = nullptr;
+    }
+    if (h->afterImageTargets) {
         for (s32 i = 0; i < EVENT_AFTERIMAGE_TARGETS; i++) {
             SwapPtr(&h->afterImageTargets[i]);
             if (h->afterImageTargets[i]) ByteSwapObjectTree(h->afterImageTargets[i], nullptr);
         }
     }
     if (EventPlanes* pl = h->planes) {
-        if (ConvertSpanValid(pl, sizeof(EventPlanes)) && pl->count > 0 && pl->count <= EVENT_PLANES_MAX &&
+        if (Holds(pl, sizeof(EventPlanes)) && pl->count > 0 && pl->count <= EVENT_PLANES_MAX &&
             Fits(pl->planes, pl->count, sizeof(EventPlane)))
             for (s32 i = 0; i < pl->count; i++)
                 for (s32 w = 0; w < 12; w++)
@@ -189,14 +198,14 @@ void SceneExtrasConvert(EventHeader* h) {
     if (!h->scenes || last < 0 || !Fits(h->scenes, (s64)last + 1, sizeof(EventSceneRec))) return;
     for (s32 s = 0; s <= last; s++) {
         EventCutList* cl = h->scenes[s].cuts;
-        if (!cl || !ConvertSpanValid(cl, sizeof(EventCutList)) || !Fits(cl->cuts, cl->count, 8)) continue;
+        if (!cl || !Holds(cl, sizeof(EventCutList)) || !Fits(cl->cuts, cl->count, 8)) continue;
         for (s32 i = 0; i < cl->count; i++) {
             Swap(&cl->cuts[i].motion);
             Swap(&cl->cuts[i].shape);
         }
     }
     if (EventTexAnim* ta = h->texAnim) {
-        if (ConvertSpanValid(ta, sizeof(EventTexAnim)) && Fits(ta->frames, ta->pairCount, 8))
+        if (Holds(ta, sizeof(EventTexAnim)) && Fits(ta->frames, ta->pairCount, 8))
             for (s32 i = 0; i < ta->pairCount; i++) {
                 Swap(&ta->frames[i].base);
                 Swap(&ta->frames[i].count);
@@ -273,7 +282,7 @@ void MotionNumbersResolve(EventHeader* h) {
         for (s32 i = 0; i < sc.trackCount; i++)
             ResolveMotion(&sc.tracks[i]);
         if (EventCutList* cl = sc.cuts) {
-            if (!ConvertSpanValid(cl, sizeof(EventCutList))) {
+            if (!Holds(cl, sizeof(EventCutList))) {
                 sc.cuts = nullptr;
             } else if (cl->count < 0 || (cl->count > 0 && !Fits(cl->cuts, cl->count, sizeof(EventCutPair)))) {
                 GameLogWarn("event: scene %d has a bad cut count %d", (int)s, (int)cl->count);
@@ -287,7 +296,7 @@ void MotionNumbersResolve(EventHeader* h) {
         }
     }
     if (EventPlanes* pl = h->planes) {
-        if (!ConvertSpanValid(pl, sizeof(EventPlanes))) {
+        if (!Holds(pl, sizeof(EventPlanes))) {
             h->planes = nullptr;
         } else if (pl->count < 0 || pl->count > EVENT_PLANES_MAX ||
                    (pl->count > 0 && !Fits(pl->planes, pl->count, sizeof(EventPlane)))) {
@@ -296,13 +305,13 @@ void MotionNumbersResolve(EventHeader* h) {
         }
     }
     if (EventTexAnim* ta = h->texAnim) {
-        if (!ConvertSpanValid(ta, sizeof(EventTexAnim)) || ta->pairCount < 0 ||
+        if (!Holds(ta, sizeof(EventTexAnim)) || ta->pairCount < 0 ||
             (ta->pairCount > 0 && !Fits(ta->frames, ta->pairCount, sizeof(EventTexFrame))))
             h->texAnim = nullptr;
     }
     if (h->attachments && !Fits(h->attachments, EVENT_ATTACHMENTS, sizeof(EventAttachment))) h->attachments = nullptr;
     if (h->upgradeTrees && !Fits(h->upgradeTrees, 3 * EVENT_UPGRADE_TREES, 4)) h->upgradeTrees = nullptr;
-    if (h->deformTree && !ConvertSpanValid(h->deformTree, 4)) h->deformTree = nullptr;
+    if (h->deformTree && !Holds(h->deformTree, 4)) h->deformTree = nullptr;
 }
 
 // Converts the scene file and resolves its motion numbers; false (logged) when its header or

@@ -378,7 +378,7 @@ void TextureAnimStep() {
             for (s32 j = 0; j < model.count; j++) {
                 EventTexAnimRef* r = model.refs[j];
                 if (!r || !ConvertSpanValid(r, sizeof(EventTexAnimRef)) || r->texture != f.base ||
-                    !ConvertSpanValid(r->word, 2))
+                    ((uintptr_t)r->word & 1) != 0 || !ConvertSpanValid(r->word, 2))
                     continue;
                 *r->word = (u16)((*r->word & 0xC000) | ((f.base + frame % f.count) & 0x3FFF));
             }

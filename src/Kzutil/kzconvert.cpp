@@ -173,6 +173,17 @@ u8* ArrayTake(void* ptrWord, s32 count, u32 size, u32 align, const char* what) {
     return nullptr;
 }
 
+// The record of size bytes that the (converted) pointer word at ptrWord leads to, when it lies
+// inside the image on a word; else null. A refused record is logged and cut off (its pointer word
+// cleared), so that nothing reads it unconverted.
+void* RecordTake(void* ptrWord, u32 size, const char* what) {
+    void* p = PtrAt(ptrWord, 0);
+    if (!p) return nullptr;
+    if (SpanOk(p, size, what)) return p;
+    Wr32(ptrWord, 0);
+    return nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -734,8 +745,7 @@ void ByteSwapEventRef(void* ref) {
     CPtr(ref);
     H16(At(ref, 4));
     H16(At(ref, 6));
-    void* pair = PtrAt(ref, 0);
-    if (pair && SpanOk(pair, 4, "event ref pair")) {
+    if (void* pair = RecordTake(ref, 4, "event ref pair")) {
         H16(pair);
         H16(At(pair, 2));
     }
@@ -765,7 +775,7 @@ void ByteSwapEventGroup(void* group) {
     if (!ptrs) return;
     for (s32 i = 0; i < count; i++) {
         CPtr(ptrs + 4 * i);
-        if (void* list = PtrAt(ptrs, 4 * i)) ByteSwapEventRefList(list);
+        if (void* list = RecordTake(ptrs + 4 * i, 16, "event ref list")) ByteSwapEventRefList(list);
     }
 }
 
@@ -774,14 +784,14 @@ void ByteSwapEventGroupSet(void* set) {
     CPtr(set);
     CPtr(At(set, 4));
     W32(At(set, 8));
-    if (u8* g = (u8*)PtrAt(set, 0)) {
+    if (u8* g = (u8*)RecordTake(set, 12, "event group")) {
         for (u32 i = 0; i < LIST_ITEMS_MAX; i++, g += 12) {
             if (!SpanOk(g, 12, "event group")) break;
             if (Rd32(g + 4) == 0) break;
             ByteSwapEventGroup(g);
         }
     }
-    if (void* pair = PtrAt(set, 4)) ByteSwapWordPair(pair);
+    if (void* pair = RecordTake(At(set, 4), 8, "word pair")) ByteSwapWordPair(pair);
 }
 
 void ByteSwapEventTreeSet(void* set) {
@@ -815,7 +825,7 @@ void ByteSwapEventSceneExtra(void* extra) {
     W32(At(extra, 8));
     W32(At(extra, 12));
     EventTree(extra);
-    if (void* pair = PtrAt(extra, 4)) ByteSwapWordPair(pair);
+    if (void* pair = RecordTake(At(extra, 4), 8, "word pair")) ByteSwapWordPair(pair);
 }
 
 void ByteSwapEventEntity(void* entity) {
@@ -856,7 +866,7 @@ void ByteSwapEventScene(void* scene) {
             if (Rd32(words + 4 * i) != 0) W32(words + 4 * i);
     }
     if (hasExtra)
-        if (void* extra = PtrAt(scene, 24)) ByteSwapEventSceneExtra(extra);
+        if (void* extra = RecordTake(At(scene, 24), 16, "event scene extra")) ByteSwapEventSceneExtra(extra);
 }
 
 void ByteSwapEventHeader(void* header) {
@@ -868,19 +878,17 @@ void ByteSwapEventHeader(void* header) {
             CPtr(At(header, off));
     }
     W32(At(header, 40));
-    if (u8* trees = (u8*)PtrAt(header, 24)) {
-        if (SpanOk(trees, 93 * 4, "event tree array")) {
-            for (u32 i = 0; i < 31; i++) {
-                for (u32 g = 0; g < 3; g++) {
-                    u8* w = trees + 4 * (g * 31 + i);
-                    CPtr(w);
-                    EventTree(w);
-                }
+    if (u8* trees = (u8*)RecordTake(At(header, 24), 93 * 4, "event tree array")) {
+        for (u32 i = 0; i < 31; i++) {
+            for (u32 g = 0; g < 3; g++) {
+                u8* w = trees + 4 * (g * 31 + i);
+                CPtr(w);
+                EventTree(w);
             }
         }
     }
-    if (void* holder = PtrAt(header, 28)) {
-        if (SpanOk(holder, 4, "event tree holder") && Rd32(holder) != 0) {
+    if (void* holder = RecordTake(At(header, 28), 4, "event tree holder")) {
+        if (Rd32(holder) != 0) {
             CPtr(holder);
             EventTree(holder);
         }
@@ -891,23 +899,22 @@ void ByteSwapEventHeader(void* header) {
     if (sceneArr)
         for (s32 i = 0; i <= scenes; i++)
             ByteSwapEventScene(sceneArr + 32 * i);
-    void* texList = PtrAt(header, 4);
+    void* texList = RecordTake(At(header, 4), 8, "texture list");
     if (texList) ByteSwapTextureList((KZS_TEXTURE_LIST*)texList);
+    // The texture sizes are counted by the file's own list: without one they are left out.
     if (PtrAt(header, 12)) {
-        if (texList && SpanOk(texList, 8, "texture list")) {
-            s32 count = (s32)Rd32(At(texList, 4));
-            if (u8* pairs = ArrayTake(At(header, 12), count, 4, 2, "texture pairs"))
-                for (s32 i = 0; i < count; i++) {
-                    H16(pairs + 4 * i);
-                    H16(pairs + 4 * i + 2);
-                }
-        }
+        const s32 count = texList ? (s32)Rd32(At(texList, 4)) : 0;
+        if (u8* pairs = ArrayTake(At(header, 12), count, 4, 2, "texture pairs"))
+            for (s32 i = 0; i < count; i++) {
+                H16(pairs + 4 * i);
+                H16(pairs + 4 * i + 2);
+            }
+        else
+            Wr32(At(header, 12), 0);
     }
-    if (void* table = PtrAt(header, 16)) ByteSwapEventTable(table);
-    if (u8* sets = (u8*)PtrAt(header, 32)) {
-        if (SpanOk(sets, 18 * 20, "event tree sets"))
-            for (u32 i = 0; i < 18; i++)
-                ByteSwapEventTreeSet(sets + 20 * i);
-    }
-    if (void* gs = PtrAt(header, 36)) ByteSwapEventGroupSet(gs);
+    if (void* table = RecordTake(At(header, 16), 136, "event table")) ByteSwapEventTable(table);
+    if (u8* sets = (u8*)RecordTake(At(header, 32), 18 * 20, "event tree sets"))
+        for (u32 i = 0; i < 18; i++)
+            ByteSwapEventTreeSet(sets + 20 * i);
+    if (void* gs = RecordTake(At(header, 36), 12, "event group set")) ByteSwapEventGroupSet(gs);
 }

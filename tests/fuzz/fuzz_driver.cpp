@@ -40,6 +40,11 @@ extern "C" const char* __asan_default_options() {
     return "detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:max_allocation_size_mb=256:"
            "quarantine_size_mb=32";
 }
+// An undefined-behaviour report ends the run through an abort, so that the input is saved like any
+// other crash (its own exit does not reach the death callback).
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1:abort_on_error=1";
+}
 
 std::vector<FuzzTarget>& FuzzTargets() {
     static std::vector<FuzzTarget> targets;

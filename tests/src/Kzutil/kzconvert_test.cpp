@@ -585,6 +585,31 @@ TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
         cases.push_back({"event entities past the image", img,
                          [scene](Loaded& l) { ByteSwapEventScene(l.at<void>(scene)); }, scene, 0});
     }
+    // Event header fields leading two bytes into a word (or, for the texture sizes, with no list
+    // of the file's own to count them): each is cut off.
+    for (uint32_t field : {4u, 12u, 16u, 24u, 28u, 32u, 36u}) {
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t target = img.Reserve(400);
+        const uint32_t hdr = img.PutPtr(0);
+        for (int i = 0; i < 10; i++)
+            img.PutPtr(0);
+        img.SetPtr(hdr + field, field == 12 ? target : target + 2);
+        cases.push_back({"event header field", img, [hdr](Loaded& l) { ByteSwapEventHeader(l.at<void>(hdr)); },
+                         hdr + field, 0});
+    }
+    {
+        // An event scene whose cut list lies two bytes into a word.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t cuts = img.Reserve(20);
+        const uint32_t scene = img.PutPtr(0);
+        img.Reserve(20);
+        img.PutPtr(cuts + 2);
+        img.Put32(0);
+        cases.push_back({"event cut list inside a word", img,
+                         [scene](Loaded& l) { ByteSwapEventScene(l.at<void>(scene)); }, scene + 24, 0});
+    }
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         Loaded l(c.img);
