@@ -9,6 +9,7 @@
 #include "src/Event/event_movie.h"
 #include "src/Event/event_timeline.h"
 #include "src/Event/newevent.h"
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmath.h"
@@ -149,7 +150,7 @@ KZS_TEXTURE_LIST* TexListConvert(u8* block, u32 size) {
 
 // Converts a 32-bit word once in the pass.
 void Swap(void* p) {
-    if (ByteSwapSeen(p)) return;
+    if (ByteSwapSeen(p) || !ConvertClaim(p, 4)) return;
     u32 v;
     std::memcpy(&v, p, 4);
     v = kzSwap32(v);
@@ -158,7 +159,11 @@ void Swap(void* p) {
 // Converts a console pointer word once in the pass.
 void SwapPtr(void* p) {
     if (ByteSwapSeen(p)) return;
-    u32 v;
+    u32 v = 0;
+    if (!ConvertClaim(p, 4)) { // part of another converted record: taken as null
+        std::memcpy(p, &v, 4);
+        return;
+    }
     std::memcpy(&v, p, 4);
     void* host = ConsoleAddressToHost(kzSwap32(v));
     const u32 w = (u32)(uintptr_t)host;

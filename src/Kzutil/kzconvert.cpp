@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/gamelog.h"
+#include "src/memmgr.h"
 
 namespace {
 
@@ -80,6 +82,45 @@ u32 RoomFrom(const void* p) {
     return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
 }
 
+// Claim maps of the open pass: one bit per byte of a region, set where a converted unit lies.
+struct ClaimMap {
+    const u8* host; // region the map covers; null = unused entry
+    u32 size;
+    u8* bits;
+};
+ClaimMap Claims[CONVERT_REGION_MAX];
+
+// Whether the unit of size bytes at p may be converted (see ConvertClaim); pointer words that may
+// not are taken as null by PtrWord.
+bool Claim(const void* p, u32 size) {
+    if (ByteSwapPassDepth <= 0 || size == 0) return true;
+    const ConvertRegion* r = RegionOf(p, size);
+    if (!r) return true;
+    ClaimMap* map = nullptr;
+    ClaimMap* unused = nullptr;
+    for (ClaimMap& m : Claims) {
+        if (m.host == r->host && m.size == r->size) map = &m;
+        if (!m.host && !unused) unused = &m;
+    }
+    if (!map) {
+        if (!unused) return true;
+        u8* bits = (u8*)MEM_CALLOC((r->size + 7) / 8, 1);
+        if (!bits) return true; //! no room for the map: the pass runs without it
+        *unused = {r->host, r->size, bits};
+        map = unused;
+    }
+    const u32 from = (u32)((const u8*)p - r->host);
+    for (u32 i = from; i < from + size; i++)
+        if (map->bits[i >> 3] & (1u << (i & 7))) {
+            GameLogRefuse("console image", "convert: %u bytes at %p overlap a record converted before; left as they are",
+                          size, p);
+            return false;
+        }
+    for (u32 i = from; i < from + size; i++)
+        map->bits[i >> 3] |= (u8)(1u << (i & 7));
+    return true;
+}
+
 // Words are read and written byte-wise: a record the checks let through may still lie on any
 // address inside its image.
 inline u32 Rd32(const void* p) {
@@ -110,24 +151,29 @@ inline void* At(void* rec, u32 off) {
 
 // swap32 under the pass guard; true when converted now.
 bool W32(void* p) {
-    if (ByteSwapSeen(p)) return false;
+    if (ByteSwapSeen(p) || !Claim(p, 4)) return false;
     Wr32(p, kzSwap32(Rd32(p)));
     return true;
 }
 bool H16(void* p) {
-    if (ByteSwapSeen(p)) return false;
+    if (ByteSwapSeen(p) || !Claim(p, 2)) return false;
     Wr16(p, kzSwap16(Rd16(p)));
     return true;
 }
 // A frame number or key count: swapped only when it reads above 0xFFFF in host order.
 bool G32(void* p) {
-    if (ByteSwapSeen(p)) return false;
+    if (ByteSwapSeen(p) || !Claim(p, 4)) return false;
     if (Rd32(p) > 0xFFFF) Wr32(p, kzSwap32(Rd32(p)));
     return true;
 }
 // Pointer word with a file base (null base: console address); true when converted now.
 bool PtrWord(void* p, void* base) {
     if (ByteSwapSeen(p)) return false;
+    //! a word of which another record converted a part holds no console address: taken as null
+    if (!Claim(p, 4)) {
+        Wr32(p, 0);
+        return false;
+    }
     u32 v = kzSwap32(Rd32(p));
     void* host = nullptr;
     if (v != 0) {
@@ -216,12 +262,24 @@ s32 ConvertImageRegister(void* base, u32 size) {
     return RegionAdd(0, base, size, 0);
 }
 
+s32 ConvertClaim(const void* p, u32 size) {
+    return Claim(p, size) ? 1 : 0;
+}
+
+void ConvertClaimsRelease() {
+    for (ClaimMap& m : Claims) {
+        if (m.bits) MEM_FREE(m.bits);
+        m = {};
+    }
+}
+
 void ConvertRegionRelease(const void* host) {
     for (ConvertRegion& r : Regions)
         if (r.host && r.host == host) r = {};
 }
 
 void ConvertRegionReset() {
+    ConvertClaimsRelease();
     for (ConvertRegion& r : Regions)
         r = {};
     ResolveOnly = 0;
@@ -330,7 +388,7 @@ void ByteSwapVertexChunks(void* list) {
         if ((header & 0xFF) == 0xFF) break;
         i += 1 + (header >> 16);
     }
-    if (ByteSwapSeen(list)) return;
+    if (ByteSwapSeen(list) || !Claim(list, 4 * (i + 1))) return;
     EndianSwapArray(list, list, 4, (s32)(i + 1));
 }
 
@@ -597,6 +655,10 @@ void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
         return;
     }
     if (ByteSwapSeen(data)) return;
+    if (!Claim(data, bytes)) {
+        attr->data = nullptr; // overlaps another record: not drawn
+        return;
+    }
     if (halves)
         EndianSwapArray(data, data, 2, (s32)(bytes / 2));
     else

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzclaim.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 
@@ -507,11 +508,13 @@ static bool ByteSwapSetGrow() {
 void ByteSwapBegin() {
     ByteSwapPassDepth++;
     ByteSwapSetClear();
+    ConvertClaimsRelease();
 }
 
 void ByteSwapEnd() {
     ByteSwapPassDepth--;
     ByteSwapSetClear();
+    ConvertClaimsRelease();
 }
 
 s32 ByteSwapSeen(const void* address) {

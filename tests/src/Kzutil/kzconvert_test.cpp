@@ -196,6 +196,26 @@ TEST_F(ConvertTest, EventHeaderConvertsCountPlusOneScenes) {
     EXPECT_EQ(HostWord(l.at<void>(hdr + 40)), 9u);
 }
 
+// A damaged image where records overlap: a pointer word converted once is not turned again by
+// another record's halfword (here a reference record whose halfwords fall on an entity's tree
+// pointer, which left it pointing nowhere).
+TEST_F(ConvertTest, OverlappingRecordsLeaveConvertedWordsAlone) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    const uint32_t node = PutNode(img, 3, 0, 0, 0);
+    const uint32_t entity = img.PutPtr(node); // tree
+    for (int i = 0; i < 10; i++)
+        img.Put32(0);
+    Loaded l(img);
+    ByteSwapBegin();
+    ByteSwapEventEntity(l.at<void>(entity));
+    ByteSwapEventRef(l.at<void>(entity - 4)); // halfwords at the entity's bytes 0 and 2
+    ByteSwapEnd();
+    KZS_OBJECT* tree = *l.at<KZS_OBJECT*>(entity);
+    ASSERT_EQ(tree, l.at<KZS_OBJECT>(node));
+    EXPECT_EQ(tree->evalFlags, 3u);
+}
+
 TEST_F(ConvertTest, IdEntryEndsAtNegativeId) {
     ConsoleImage img(kConsole);
     img.Put32(0);
