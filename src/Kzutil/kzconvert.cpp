@@ -413,8 +413,19 @@ void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
     if (!model || !SpanOk(model, sizeof(KZS_CHUNK_MODEL), "chunk model")) return;
     for (u32 off = 8; off < 24; off += 4)
         W32(At(model, off));
-    if (PtrWord(At(model, 0), base) && model->vertexChunks) ByteSwapVertexChunks(model->vertexChunks);
-    if (PtrWord(At(model, 4), base) && model->polygonChunks) ByteSwapPolygonChunks(model->polygonChunks);
+    // A list that starts inside its word (vertex words, polygon halfwords) is refused and cut off.
+    if (PtrWord(At(model, 0), base) && model->vertexChunks) {
+        if (WordAligned(model->vertexChunks, "vertex chunk list"))
+            ByteSwapVertexChunks(model->vertexChunks);
+        else
+            model->vertexChunks = nullptr;
+    }
+    if (PtrWord(At(model, 4), base) && model->polygonChunks) {
+        if (SpanOkAligned(model->polygonChunks, 2, 2, "polygon chunk list"))
+            ByteSwapPolygonChunks(model->polygonChunks);
+        else if (((uintptr_t)model->polygonChunks & 1) != 0)
+            model->polygonChunks = nullptr;
+    }
 }
 
 namespace {

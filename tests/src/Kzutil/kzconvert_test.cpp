@@ -618,6 +618,19 @@ TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
         cases.push_back({"event header field", img, [hdr](Loaded& l) { ByteSwapEventHeader(l.at<void>(hdr)); },
                          hdr + field, 0});
     }
+    for (uint32_t field : {0u, 4u}) {
+        // A chunk model whose vertex or polygon list starts one byte into its word.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t list = img.Reserve(8);
+        const uint32_t model = img.PutPtr(0);
+        img.PutPtr(0);
+        img.Reserve(16);
+        img.SetPtr(model + field, list + 1);
+        cases.push_back({"chunk list inside its word", img,
+                         [model](Loaded& l) { ByteSwapChunkModel(l.at<KZS_CHUNK_MODEL>(model), nullptr); },
+                         model + field, 0});
+    }
     {
         // An event scene whose cut list lies two bytes into a word.
         ConsoleImage img(kConsole);
