@@ -31,3 +31,5 @@ zel_test_entries(src/Pemu/garden_scenario_test.cpp
   race "GardenEntry.ABeginnerRace*:GardenEntry.TheRaceEntrance*:GardenEntry.AHeroRace*"
   stadium "GardenEntry.KarateBout*:GardenEntry.KarateTwoPlayer*:GardenEntry.StadiumMenu*:GardenEntry.TheChallengeGrid*:GardenEntry.TheEntranceGate*"
   transporter "GardenEntry.Transporter*:GardenEntry.TheTransporterMachine*")
+zel_test_entries(src/Event/event_mode_test.cpp
+  bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
