@@ -464,11 +464,12 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
     }
 }
 
-// A list named by a model of a file image or the data module lies in one too: one that leads
-// elsewhere (a word the converters never rebased) is not walked.
+// A list named by a model of a file image lies in an image too: one that leads elsewhere (a word
+// the converters never rebased) is not walked. The data module's models may name lists the module
+// made in its own blocks when it loaded.
 static bool ListOfModel(const KZS_CHUNK_MODEL* model, const void* list) {
     if (!list) return false;
-    if (ConvertRoomFrom(model) == 0 || ConvertRoomFrom(list) != 0) return true;
+    if (ConvertImageRoomFrom(model) == 0 || ConvertRoomFrom(list) != 0) return true;
     GameLogRefuse("chunk model", "kzDrawChunkLists: list at %p of the model at %p lies outside every image", list,
                   (const void*)model);
     return false;

@@ -305,6 +305,10 @@ s32 ConvertSpanValid(const void* p, u32 size) {
     return p && RegionOf(p, size) ? 1 : 0;
 }
 
+u32 ConvertImageRoomFrom(const void* p) {
+    return RoomFrom(p);
+}
+
 u32 ConvertRoomFrom(const void* p) {
     if (const u32 room = RoomFrom(p)) return room;
     const uintptr_t a = (uintptr_t)p;

@@ -58,6 +58,9 @@ s32 ConvertSpanValid(const void* p, u32 size);
 // Bytes from p to the end of its registered region, else of the data module's segment it lies
 // in (0 when p lies in none: a list the program made itself).
 u32 ConvertRoomFrom(const void* p);
+// Bytes from p to the end of its registered region (a file image or console buffer); 0 elsewhere,
+// the data module included: its records may lead into blocks the module made when it loaded.
+u32 ConvertImageRoomFrom(const void* p);
 // How many of count items of size bytes at p may be read: count for memory the program made,
 // else those that lie wholly within p's file image or data module segment; a count that runs
 // past it is logged (rate-limited, naming who) and cut there (to 0 at the image's very end).

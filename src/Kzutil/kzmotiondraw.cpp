@@ -38,7 +38,7 @@ static bool ChannelTake(KzMotionState* st, void** keys, u32* count) {
     st->countCursor++;
     // Keys named by a node table of a file image lie in an image too: a word that leads elsewhere
     // (an entry past the motion's own nodes, never relocated) names no keys.
-    if (*keys && ConvertRoomFrom(st->data) != 0 && ConvertRoomFrom(*keys) == 0) {
+    if (*keys && ConvertImageRoomFrom(st->data) != 0 && ConvertRoomFrom(*keys) == 0) {
         GameLogRefuse("motion keys", "kzMotion: keys at %p of a node table in a file image lie outside every image",
                       *keys);
         *keys = nullptr;
@@ -137,11 +137,18 @@ void kzSetMotion(const KZS_MOTION* motion, f32 frame) {
 
 // ---- Nodes ----
 
+// The node's stored quaternion as w, x, y, z; a node without room for its w is not turned.
 static void NodeQuaternion(const KZS_OBJECT* node, f32* quat) {
-    quat[0] = node->quatW;
-    quat[1] = SlotAs<f32>(node->ang[0]);
-    quat[2] = SlotAs<f32>(node->ang[1]);
-    quat[3] = SlotAs<f32>(node->ang[2]);
+    KZS_VECTOR q;
+    f32 w;
+    if (!kzNodeQuaternion(node, &q, &w)) {
+        q = {0.0f, 0.0f, 0.0f};
+        w = 1.0f;
+    }
+    quat[0] = w;
+    quat[1] = q.x;
+    quat[2] = q.y;
+    quat[3] = q.z;
 }
 
 // The node's own rotation: its quaternion (when it has one and quaternions are read) or angles.

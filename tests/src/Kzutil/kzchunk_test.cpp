@@ -131,6 +131,32 @@ TEST_F(DrawTest, ADataModuleListWithoutItsEndStopsAtItsSegment) {
     EXPECT_EQ(ConvertRoomFrom(v.data()), 0u);
 }
 
+// A model of a file image draws only lists that lie in an image (a word the converters never
+// rebased leads anywhere); a model of the data module may name lists the module made in blocks of
+// its own when it loaded, and they are drawn.
+TEST_F(DrawTest, ListsOutsideEveryImageAreDrawnOnlyForTheDataModulesModels) {
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 5, 0, 0, 0, 0, 0, 0, 0xFF};
+    std::vector<uint16_t> poly = {64, 3, 1, 1, 5, 0x00FF};
+    struct Case {
+        bool fileImage;
+        size_t strips;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const Case& c : cases) {
+        KZS_CHUNK_MODEL holder[1] = {{v.data(), poly.data(), {0, 0, 0}, 0}};
+        const void* base = holder;
+        const u32 size = sizeof holder;
+        if (c.fileImage)
+            ASSERT_EQ(ConvertImageRegister(holder, size), 1);
+        else
+            ConvertModuleSpansSet(&base, &size, 1);
+        Log.clear();
+        kzDrawChunkLists(holder);
+        ConvertRegionRelease(holder);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(Log.size(), c.strips) << (c.fileImage ? "file image" : "data module");
+    }
+}
+
 // The same for a mesh model's attribute list: only the entries within the segment are read.
 std::vector<s32> Kinds;
 TEST_F(DrawTest, ADataModuleAttributeListWithoutItsEndStopsAtItsSegment) {
