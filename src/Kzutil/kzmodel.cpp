@@ -4,6 +4,7 @@
 
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzprim.h"
@@ -15,6 +16,13 @@ KzDeferredMeshListRec KzDeferredMeshList;
 u8 KzDrawingModel;
 static KZS_MATRIX SavedChunkMatrix;
 static KZS_MATRIX SavedMeshMatrix;
+
+s32 kzNodeQuaternion(const KZS_OBJECT* node, KZS_VECTOR* q, f32* w) {
+    if (!node || ConvertCountWithin(node, 1, sizeof(KZS_OBJECT), "quaternion node") == 0) return 0;
+    *q = {SlotAs<f32>(node->ang[0]), SlotAs<f32>(node->ang[1]), SlotAs<f32>(node->ang[2])};
+    *w = node->quatW;
+    return 1;
+}
 
 static s32 SphereOutside(const f32* center, f32 r) {
     if (!kzMatrixStack.current) return 0;
@@ -116,9 +124,9 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
                         for (int c = 0; c < 3; c++)
                             kzMatrixStack.current->m[4 * r + c] = saved.m[4 * r + c];
                 } else if (f & KZOBJ_QUATERNION) {
-                    KZS_VECTOR q = {SlotAs<f32>(node->ang[0]), SlotAs<f32>(node->ang[1]),
-                                    SlotAs<f32>(node->ang[2])};
-                    kzRotateQuaternion(&q, node->quatW);
+                    KZS_VECTOR q;
+                    f32 w;
+                    if (kzNodeQuaternion(node, &q, &w)) kzRotateQuaternion(&q, w);
                 } else {
                     kzRotateByAngles(node->ang, (s32)(f & KZOBJ_ROTATE_YXZ));
                 }

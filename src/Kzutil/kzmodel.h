@@ -99,6 +99,11 @@ extern u8 KzDrawingModel;
 
 typedef s32 (*KzNodeCallback)(void* model);
 
+// A flag-0x400 node's quaternion: x, y, z from its angle words and w from its last word. Nodes of
+// chunk-model files are 52 bytes and hold no w: a node whose w word lies past its file image or
+// data module segment gives 0 (with a line), and the caller leaves the node unturned.
+s32 kzNodeQuaternion(const KZS_OBJECT* node, KZS_VECTOR* q, f32* w);
+
 s32 kzDrawModel(KZS_CHUNK_MODEL* model);
 s32 kzDrawModelNode(KZS_CHUNK_MODEL* model);
 // Nonzero when culled, 0 when drawn.

@@ -413,9 +413,9 @@ void AlChunkObjectDraw(KZS_OBJECT* object) {
         if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
         if (!(f & KZOBJ_NO_ROTATE)) {
             if (f & KZOBJ_QUATERNION) {
-                const KZS_VECTOR q = {__builtin_bit_cast(f32, o->ang[0]), __builtin_bit_cast(f32, o->ang[1]),
-                                      __builtin_bit_cast(f32, o->ang[2])};
-                kzRotateQuaternion(&q, o->quatW);
+                KZS_VECTOR q;
+                f32 w;
+                if (kzNodeQuaternion(o, &q, &w)) kzRotateQuaternion(&q, w);
             } else {
                 kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
             }

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzmodel.h"
 
 namespace {
 
@@ -181,6 +182,44 @@ TEST_F(MotionDraw, RotationFallbacks) {
         EXPECT_NEAR(Draws[0].m0, c.cosZ, 1e-5f) << c.what;
         EXPECT_NEAR(Draws[0].m1, -c.sinZ, 1e-5f) << c.what;
     }
+}
+
+// Nodes of chunk-model files are 52 bytes: a quaternion node whose w word lies past its image is
+// left unturned with a line, posed or walked plainly; with room for w it turns (90 degrees about z).
+TEST_F(MotionDraw, AQuaternionNodeWithoutRoomForItsWIsNotTurned) {
+    struct Case {
+        u32 imageBytes;
+        bool posed;
+        float cosZ, sinZ;
+    } cases[] = {{52, true, 1.0f, 0.0f}, {52, false, 1.0f, 0.0f}, {56, true, 0.0f, 1.0f}, {56, false, 0.0f, 1.0f}};
+    plat::DebugCaptureStart();
+    for (const Case& c : cases) {
+        SetUp();
+        alignas(4) unsigned char image[sizeof(KZS_OBJECT)];
+        KZS_OBJECT n = Node(KZOBJ_QUATERNION, &models[0], 2, 0, 0);
+        const float h = std::sqrt(0.5f);
+        SlotSet(n.ang[0], 0.0f);
+        SlotSet(n.ang[1], 0.0f);
+        SlotSet(n.ang[2], h);
+        n.quatW = h; // the word after a 52-byte node: outside the smaller image
+        std::memcpy(image, &n, sizeof n);
+        KZS_OBJECT* node = reinterpret_cast<KZS_OBJECT*>(image);
+        ASSERT_EQ(ConvertImageRegister(image, c.imageBytes), 1);
+        MotionTable t;
+        t.Entry({{nullptr, 0}, {nullptr, 0}});
+        KZS_MOTION m = t.Motion(KZMOT_POSITION | KZMOT_QUATERNION, 2);
+        if (c.posed)
+            Pose(&m, node, 0.0f);
+        else
+            kzDrawObjectCallback(node, Record);
+        ConvertRegionRelease(image);
+        ASSERT_EQ(Draws.size(), 1u) << c.imageBytes << " " << c.posed;
+        EXPECT_FLOAT_EQ(Draws[0].x, 2.0f);
+        EXPECT_NEAR(Draws[0].m0, c.cosZ, 1e-5f) << c.imageBytes << " " << c.posed;
+        EXPECT_NEAR(Draws[0].m1, -c.sinZ, 1e-5f) << c.imageBytes << " " << c.posed;
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_NE(log.find("quaternion node: 1 items of 56 bytes"), std::string::npos) << log;
 }
 
 TEST_F(MotionDraw, CameraMotion) {
