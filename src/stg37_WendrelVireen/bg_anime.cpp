@@ -1,15 +1,22 @@
 // Stage 37's closing scene (see stg37.h): once the clear switch is pressed, two fixed camera shots
 // of 121 and 600 frames with the scene's sounds, then the stage is cleared for player 1.
-// The scene's model tables (the resting scene, the frame-by-frame tables, the turning piece and
-// the rising water surface) are stage data this tree does not have: nothing is drawn.
+// The scene's lists, model tables and texture lists come from the data module by name (a missing
+// one is logged once and its piece is not drawn).
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
+#include "src/datalib.h"
+#include "src/land.h"
 #include "src/pad.h"
+#include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
 #include "src/stage_frame.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
 
@@ -22,6 +29,33 @@ void Shot(const KZS_VECTOR& pos, const KZS_VECTOR& target) {
     cam.resolve = 0;
     cam.pos = pos;
     cam.target = target;
+}
+
+enum Name : s32 {
+    N_REST, N_FIXED, T_FIRST, T_SECOND, T_THIRD, T_TURN, N_SURFACE, L_SCENE, L_SCENE2, L_SURFACE, N_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "object_stg37_anime_rest", "object_stg37_anime_fixed", "stg37_anime_models1", "stg37_anime_models2",
+    "stg37_anime_models3", "stg37_anime_turn_models", "object_stg37_anime_surface", "texlist_stg37_anime",
+    "texlist_stg37_anime2", "texlist_stg37_suimenanim2",
+};
+DataExportCache g_cache[N_COUNT] = {};
+
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 closing scene");
+}
+bool List(s32 n) {
+    auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n));
+    if (l) kzSetTextureList(l);
+    return l != nullptr;
+}
+// Entry i of a model table (an array of model pointers the data sizes for the scene's counts).
+KZS_CHUNK_MODEL* TableModel(s32 table, u32 i) {
+    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(Ex(table));
+    return t ? t[i] : nullptr;
+}
+void DrawModel(KZS_CHUNK_MODEL* model) {
+    if (model) kzDrawModel(model);
 }
 
 void Forget(Task* task) {
@@ -81,5 +115,44 @@ void BgAnimeExec(Task* task) {
     }
 }
 
-void BgAnimeDisplay(Task*) {}
-void BgAnimeDisplay2(Task*) {}
+void BgAnimeDisplay(Task* task) {
+    const u32 count = task->userWord;
+    switch (task->data1->index) {
+    case stg37::SCENE_WAIT:
+        if (!((u32)LandAreaMask[0] & 0x2)) break;
+        List(L_SCENE);
+        NodeListDraw(static_cast<KZS_OBJECT*>(Ex(N_REST)));
+        break;
+    case stg37::SCENE_RUN:
+        // The scene frame by frame from the tables the counter indexes.
+        List(L_SCENE);
+        if (count < 30)
+            DrawModel(DataChunkModelOnce(&g_cache[N_FIXED], kNames[N_FIXED], "stage 37 closing scene"));
+        else if (count <= 65)
+            DrawModel(TableModel(T_FIRST, count));
+        if (count >= 103 && count <= 117) DrawModel(TableModel(T_SECOND, count));
+        if (count >= 105 && count <= 120 && List(L_SCENE2)) DrawModel(TableModel(T_THIRD, count));
+        break;
+    default:
+        break;
+    }
+}
+
+void BgAnimeDisplay2(Task* task) {
+    if (task->data1->index < stg37::SCENE_END) return;
+    const u32 frame = (u32)GameFrameCount;
+    List(L_SCENE);
+    if (KZS_CHUNK_MODEL* m = TableModel(T_TURN, frame % 20); m && kzPushMatrix()) {
+        for (s32 i = 0; i < 3; i++) {
+            kzRotateY(kzMatrixStack.current, 0x4000);
+            kzDrawModel(m);
+        }
+        kzPopMatrix();
+    }
+    // The water surface rises 10 over the 600 frames of the second shot.
+    if (!((u32)LandAreaMask[0] & 0x2) || !kzPushMatrix()) return;
+    List(L_SURFACE);
+    kzTranslate(kzMatrixStack.current, 0.0f, (f32)task->userWord / 600.0f * 10.0f, 0.0f);
+    NodeDrawTexId(static_cast<KZS_OBJECT*>(Ex(N_SURFACE)), (s32)(frame % 14));
+    kzPopMatrix();
+}

@@ -1,18 +1,27 @@
 // Stage 37's cover at the shaft (see stg37.h): closed until switch 4 is turned on, then a
 // 480-frame camera scene in which player 1 reads no pad and cannot be hurt, after which the
 // cover's collision becomes the open cover's. Also the collision tasks it owns ("BgColiExec").
-// The cover's collision models and drawn models are stage data this tree does not have: slabs of
-// the given reach at the shaft's head serve as the collision models, and nothing is drawn.
+// The cover's collision models are stage data this tree does not have: slabs of the given reach at
+// the shaft's head serve as the collision models. The drawn lists, trees, motion and light models
+// come from the data module by name (a missing one is logged once and its piece is not drawn).
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/pad.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_frame.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
 
@@ -167,7 +176,69 @@ void BgCoverOpenDestroy(Task* task) {
     if (Stage37CoverTask == task) Stage37CoverTask = nullptr;
 }
 
-// The cover's drawn models (closed cover, its opening motion, the open cover, the cover light)
-// are stage data still to come.
-void BgCoverOpenDisplay(Task*) {}
-void BgCoverOpenDisplay2(Task*) {}
+namespace {
+enum Name : s32 {
+    N_NODES, N_CLOSED, N_OPENING, N_OPENING_MOTION, N_OPEN, N_LIGHT1, N_LIGHT2, T_LIGHT, L_COVER, L_LIGHT, N_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "object_stg37_cover_nodes", "object_stg37_cover_closed", "object_stg37_cover_opening", "motion_stg37_cover_opening",
+    "object_stg37_cover_open",  "object_stg37_cover_light1", "object_stg37_cover_light2",  "stg37_cover_light_models",
+    "texlist_stg37_cover",      "texlist_stg37_cover_light",
+};
+DataExportCache g_cache[N_COUNT] = {};
+
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 cover");
+}
+KZS_OBJECT* Obj(s32 n) {
+    return static_cast<KZS_OBJECT*>(Ex(n));
+}
+void List(s32 n) {
+    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
+}
+bool In(u32 area) {
+    return ((u32)LandAreaMask[0] & area) != 0;
+}
+void DrawTree(s32 n) {
+    if (KZS_OBJECT* o = Obj(n)) kzDrawObject(o);
+}
+} // namespace
+
+void BgCoverOpenDisplay(Task* task) {
+    List(L_COVER);
+    switch (task->data1->index) {
+    case stg37::SCENE_WAIT:
+        if (In(0x2)) NodeListDraw(Obj(N_NODES));
+        if (In(0x6)) DrawTree(N_CLOSED);
+        break;
+    case stg37::SCENE_RUN: {
+        // Still for 120 frames, then a frame a frame up to the count 150, then the last frame.
+        const auto* motion = static_cast<const KZS_MOTION*>(Ex(N_OPENING_MOTION));
+        KZS_OBJECT* tree = Obj(N_OPENING);
+        if (!motion || !tree) break;
+        const u32 count = task->userWord;
+        const f32 frame = count < 120 ? 0.0f : count <= 150 ? (f32)(count - 120) : (f32)(NodeMotionFrames(motion) - 1);
+        kzDrawMotion(motion, tree, frame);
+        break;
+    }
+    default:
+        if (In(0x6)) DrawTree(N_OPEN);
+        break;
+    }
+}
+
+void BgCoverOpenDisplay2(Task* task) {
+    const u8 state = task->data1->index;
+    if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6)) return;
+    auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(Ex(T_LIGHT));
+    if (!table) return;
+    // The light runs a 120-frame cycle: list 2 with the table's second half, then list 1 with its
+    // first half.
+    const u32 frame = (u32)GameFrameCount;
+    NodeTranslucentPass pass;
+    List(L_LIGHT);
+    if (frame % 120 < 60)
+        NodeListDrawModel(Obj(N_LIGHT2), table[frame % 60 + 60]);
+    else
+        NodeListDrawModel(Obj(N_LIGHT1), table[frame % 60]);
+}

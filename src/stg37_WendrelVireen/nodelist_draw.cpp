@@ -6,6 +6,9 @@
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -148,4 +151,38 @@ void NodeListDrawTexId(const KZS_OBJECT* list, s32 id) {
     s32 walked = 0;
     for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked))
         NodeDrawTexId(n, id);
+}
+
+void NodeMotionDrawTurned(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame, s32 times, s32 step) {
+    if (!object || !motion) return;
+    for (s32 i = 0; i < times; i++) {
+        if (!kzPushMatrix()) return;
+        if (i) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(i * step));
+        kzDrawMotion(motion, object, frame);
+        kzPopMatrix();
+    }
+}
+
+u32 NodeMotionFrames(const KZS_MOTION* motion) {
+    return motion && motion->frameCount >= 1 ? motion->frameCount : 1;
+}
+
+NodeTranslucentPass::NodeTranslucentPass() : kept(KzDrawMode) {
+    kzSetDrawModeTranslucent();
+}
+
+NodeTranslucentPass::~NodeTranslucentPass() {
+    switch (kept) {
+    case KZ_DRAWMODE_OPAQUE:
+        kzSetDrawModeOpaque();
+        break;
+    case KZ_DRAWMODE_ALPHATEST:
+        kzSetDrawModeAlphaTest();
+        break;
+    case KZ_DRAWMODE_TRANSLUCENT:
+        break;
+    default:
+        KzDrawMode = kept;
+        break;
+    }
 }

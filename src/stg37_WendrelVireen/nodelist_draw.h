@@ -27,3 +27,17 @@ void NodeDrawTexId(const KZS_OBJECT* node, s32 id);
 void NodeListDrawTexId(const KZS_OBJECT* list, s32 id);
 // The cell of the 4 x 4 flipbook atlas at a frame: its u and v shifts.
 void FlipbookShift(u32 frame, s32 d, s32* u, s32* v);
+// The object posed by the motion at the frame, drawn `times` times, each draw turned `step` further
+// about y than the one before (nothing without the object or the motion).
+struct KZS_MOTION;
+void NodeMotionDrawTurned(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame, s32 times, s32 step);
+// The frame count of a motion, at least 1 (1 without a motion).
+u32 NodeMotionFrames(const KZS_MOTION* motion);
+// A translucent pass of the background: the draw mode before it is kept and put back at the end.
+struct NodeTranslucentPass {
+    NodeTranslucentPass();
+    ~NodeTranslucentPass();
+    NodeTranslucentPass(const NodeTranslucentPass&) = delete;
+    NodeTranslucentPass& operator=(const NodeTranslucentPass&) = delete;
+    s32 kept;
+};

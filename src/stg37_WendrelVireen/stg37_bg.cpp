@@ -1,6 +1,7 @@
 // Stage 37's background displays: the shaft's pieces switched by the area mask (2 the top, 4 the
-// middle, 8 the bottom), animated by the frame count. The models, node lists and model tables are
-// stage data still to come (null here): the placed lists draw nothing until they exist.
+// middle, 8 the bottom), animated by the frame count. The models, node lists, model tables and
+// texture lists come from the data module by name (a missing one is logged once and its piece is
+// not drawn).
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -8,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
@@ -15,98 +17,120 @@
 #include "src/task.h"
 
 namespace {
-struct ShaftData {
-    KZS_CHUNK_MODEL* upper;       // area 2, tinted on even frames
-    KZS_OBJECT* flipF1;           // area 2
-    KZS_OBJECT* flipF2;           // areas 2, 4
-    KZS_OBJECT* turning;          // areas 2, 4, four quarter turns
-    const KZS_MOTION* turningMotion;
-    KZS_OBJECT* deep;             // areas 4, 8
-    KZS_CHUNK_MODEL* deepModel;
-    KZS_OBJECT* texNode;          // areas 4, 8, texture (frame mod 13)
-    KZS_OBJECT* pairs[3][2];      // with models (frame mod 16) of three tables
-    KZS_CHUNK_MODEL* pairModels[3][16];
-    KZS_OBJECT* deep2;
-    KZS_CHUNK_MODEL* deep2Model;
-    KZS_OBJECT* top[4];           // area 2, texture (frame mod 16); the third from a 32-entry table
-    KZS_OBJECT* topTable[32];
-    KZS_OBJECT* shared;           // at the frame count
-    const KZS_MOTION* sharedMotion;
-    KZS_OBJECT* surface;          // area 2, texture (frame mod 14)
-    KZS_CHUNK_MODEL* glow[20];    // second pass, areas 2, 4
-    KZS_OBJECT* fallW1;           // second pass, rising
-    KZS_OBJECT* fallW2;           // second pass, sinking
+enum Name : s32 {
+    N_UPPER, N_FLIP1, N_FLIP2, N_TURN, N_TURN_MOTION, N_DEEP, N_DEEP_MODEL, N_TEXNODE, N_PAIR00, N_PAIR01, N_PAIR10,
+    N_PAIR11, N_PAIR20, N_PAIR21, T_PAIR0, T_PAIR1, T_PAIR2, N_DEEP2, N_DEEP2_MODEL, N_TOP0, N_TOP1, N_TOP3, T_TOP,
+    N_SHARED, N_SHARED_MOTION, N_SURFACE, T_GLOW, N_FALL1, N_FALL2, L_UPPER, L_FLIP, L_TURN, L_DEEP, L_PAIR, L_TOP,
+    L_SHARED, L_SURFACE, L_GLOW, L_FALL, N_COUNT
 };
-ShaftData g_shaft = {};
+const char* const kNames[N_COUNT] = {
+    "object_stg37_upper", "object_stg37_flip_top", "object_stg37_flip_mid", "object_stg37_turn", "motion_stg37_turn",
+    "object_stg37_deep", "object_stg37_deep_model", "object_stg37_tex_deep", "object_stg37_pair0_a",
+    "object_stg37_pair0_b", "object_stg37_pair1_a", "object_stg37_pair1_b", "object_stg37_pair2_a",
+    "object_stg37_pair2_b", "stg37_pair0_models", "stg37_pair1_models", "stg37_pair2_models", "object_stg37_deep2",
+    "object_stg37_deep2_model", "object_stg37_top0", "object_stg37_top1", "object_stg37_top3", "stg37_top_nodes",
+    "object_stg37_shared", "motion_stg37_shared", "object_stg37_surface", "stg37_glow_models",
+    "object_stg37_fall_up", "object_stg37_fall_down", "texlist_stg37_upper", "texlist_stg37_flip",
+    "texlist_stg37_turn", "texlist_stg37_deep", "texlist_stg37_pair", "texlist_stg37_top", "texlist_stg37_shared",
+    "texlist_stg37_surface", "texlist_stg37_glow", "texlist_stg37_fall",
+};
+DataExportCache g_cache[N_COUNT] = {};
+
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 background");
+}
+KZS_OBJECT* Obj(s32 n) {
+    return static_cast<KZS_OBJECT*>(Ex(n));
+}
+KZS_CHUNK_MODEL* Model(s32 n) {
+    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 37 background");
+}
+const KZS_MOTION* Motion(s32 n) {
+    return static_cast<const KZS_MOTION*>(Ex(n));
+}
+// Entry i of a table of pointers (models or nodes).
+template <typename T>
+T* Entry(s32 table, u32 i) {
+    auto* const* t = static_cast<T* const*>(Ex(table));
+    return t ? t[i] : nullptr;
+}
+void List(s32 n) {
+    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
+}
 
 bool In(u32 area) {
     return (area & (u32)LandAreaMask[0]) != 0;
-}
-
-void DrawTurned(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame, s32 turns) {
-    if (!object || !motion) return;
-    for (s32 i = 0; i < turns; i++) {
-        if (!kzPushMatrix()) return;
-        if (i) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(i * 16384));
-        kzSetMotion(motion, frame);
-        kzDrawMotionTree(object);
-        kzPopMatrix();
-    }
 }
 } // namespace
 
 void Stage37BgDisplay(Task*) {
     const u32 frame = (u32)GameFrameCount;
-    ShaftData& s = g_shaft;
-    if (In(0x2) && s.upper) {
-        if (frame & 1)
-            kzDrawModel(s.upper);
-        else
-            ModelDrawTinted(0x80808080u, s.upper);
+    if (In(0x2)) {
+        if (KZS_CHUNK_MODEL* upper = Model(N_UPPER)) {
+            List(L_UPPER);
+            if (frame & 1)
+                kzDrawModel(upper);
+            else
+                ModelDrawTinted(0x80808080u, upper);
+        }
     }
-    NodeListDrawFlipbook(0x2, s.flipF1, 2);
-    NodeListDrawFlipbook(0x6, s.flipF2, 2);
-    if (In(0x6) && s.turningMotion) {
-        // Frame (frame mod (2n - 1)) / 2 of an n-frame motion (n at least 1).
-        const u32 n = s.turningMotion->frameCount >= 1 ? s.turningMotion->frameCount : 1;
-        DrawTurned(s.turning, s.turningMotion, (f32)(frame % (2 * n - 1)) * 0.5f, 4);
+    List(L_FLIP);
+    NodeListDrawFlipbook(0x2, Obj(N_FLIP1), 2);
+    NodeListDrawFlipbook(0x6, Obj(N_FLIP2), 2);
+    if (In(0x6)) {
+        // Frame (frame mod (2n - 1)) / 2 of an n-frame motion, four quarter turns.
+        const KZS_MOTION* motion = Motion(N_TURN_MOTION);
+        const u32 n = NodeMotionFrames(motion);
+        List(L_TURN);
+        NodeMotionDrawTurned(Obj(N_TURN), motion, (f32)(frame % (2 * n - 1)) * 0.5f, 4, 0x4000);
     }
     if (In(0xC)) {
-        NodeListDrawFlipbook2(s.deep, s.deepModel);
-        NodeListDrawTexId(s.texNode, (s32)(frame % 13));
+        List(L_DEEP);
+        NodeListDrawFlipbook2(Obj(N_DEEP), Model(N_DEEP_MODEL));
+        NodeListDrawTexId(Obj(N_TEXNODE), (s32)(frame % 13));
     }
-    if (s.pairs[0][0] || s.pairs[1][0] || s.pairs[2][0]) {
-        DrawCtrlFlags |= 0x2400u;
-        static const u32 kSecond[3] = {0x2, 0xC, 0xC};
-        for (s32 i = 0; i < 3; i++) {
-            KZS_CHUNK_MODEL* m = s.pairModels[i][frame % 16];
-            if (In(0x6)) NodeListDrawModel(s.pairs[i][0], m);
-            if (In(kSecond[i])) NodeListDrawModel(s.pairs[i][1], m);
-        }
-        DrawCtrlFlags &= ~0x2400u;
+    List(L_PAIR);
+    DrawCtrlFlags |= 0x2400u;
+    static const u32 kSecond[3] = {0x2, 0xC, 0xC};
+    for (s32 i = 0; i < 3; i++) {
+        KZS_CHUNK_MODEL* m = Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16);
+        if (!m) continue;
+        if (In(0x6)) NodeListDrawModel(Obj(N_PAIR00 + 2 * i), m);
+        if (In(kSecond[i])) NodeListDrawModel(Obj(N_PAIR01 + 2 * i), m);
     }
-    if (In(0xC)) NodeListDrawFlipbook2(s.deep2, s.deep2Model);
+    DrawCtrlFlags &= ~0x2400u;
+    if (In(0xC)) {
+        List(L_DEEP);
+        NodeListDrawFlipbook2(Obj(N_DEEP2), Model(N_DEEP2_MODEL));
+    }
     if (In(0x2)) {
-        for (s32 i = 0; i < 4; i++) {
-            const KZS_OBJECT* n = i == 2 ? s.topTable[frame % 32] : s.top[i];
-            NodeDrawTexId(n, (s32)(frame % 16));
-        }
+        List(L_TOP);
+        const KZS_OBJECT* top[4] = {Obj(N_TOP0), Obj(N_TOP1), Entry<KZS_OBJECT>(T_TOP, frame % 32), Obj(N_TOP3)};
+        for (const KZS_OBJECT* n : top) NodeDrawTexId(n, (s32)(frame % 16));
     }
-    DrawTurned(s.shared, s.sharedMotion, (f32)frame, 1);
-    if (In(0x2)) NodeDrawTexId(s.surface, (s32)(frame % 14));
+    List(L_SHARED);
+    NodeMotionDrawTurned(Obj(N_SHARED), Motion(N_SHARED_MOTION), (f32)frame, 1, 0);
+    if (In(0x2)) {
+        List(L_SURFACE);
+        NodeDrawTexId(Obj(N_SURFACE), (s32)(frame % 14));
+    }
 }
 
 void Stage37BgDisplay2(Task*) {
     const u32 frame = (u32)GameFrameCount;
-    ShaftData& s = g_shaft;
+    NodeTranslucentPass pass;
     if (In(0x6)) {
-        if (KZS_CHUNK_MODEL* m = s.glow[frame % 20]) kzDrawModel(m);
+        if (KZS_CHUNK_MODEL* m = Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20)) {
+            List(L_GLOW);
+            kzDrawModel(m);
+        }
     }
     const f32 shift = (f32)(frame % 180) / 180.0f * 635.0f;
+    List(L_FALL);
     for (s32 dir = 0; dir < 2; dir++) {
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, 0.0f, dir == 0 ? shift : -shift, 0.0f);
-        NodeListDrawFlipbook(0x6, dir == 0 ? s.fallW1 : s.fallW2, 1);
+        NodeListDrawFlipbook(0x6, Obj(dir == 0 ? N_FALL1 : N_FALL2), 1);
         kzPopMatrix();
     }
 }

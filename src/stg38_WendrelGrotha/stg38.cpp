@@ -383,15 +383,6 @@ void Stage38BgExec(Task*) {
     }
 }
 
-// The flipbook pieces, the animated machines and the model tables of the hall hang on the land's
-// node lists, which are stage data still to come: the opaque pass draws nothing yet.
-void Stage38BgDisplay(Task*) {}
-
-void Stage38BgDisplay2(Task*) {
-    // The rising and sinking sheets under water move on a counter of their own.
-    if (FogState == FOG_UNDER && StageLoopState != 17) SheetCounter++;
-}
-
 void Stage38NodesDraw(const KZS_OBJECT* root, KZS_CHUNK_MODEL* model) {
     NodeListDrawModel(root, model);
 }

@@ -3,11 +3,13 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -365,5 +367,30 @@ void FcgCylSparkExec(Task* task) {
     SeKeepOwned(1, task, &d->pos, 1, 0, 30);
 }
 
-// The base and arc models are stage data still to come: the spot draws nothing yet.
-void FcgCylSparkDisplay(Task*) {}
+// The base, then the three arcs at their nodes, each turned about its x axis to face the camera,
+// their textures scrolling 32 a frame; all through the late list.
+void FcgCylSparkDisplay(Task* task) {
+    static DataExportCache base, arcs[3];
+    static const char* const kArcs[3] = {"meshobject_stg40_spark_arc0", "meshobject_stg40_spark_arc1",
+                                         "meshobject_stg40_spark_arc2"};
+    if (!PlaceObject(task->data1)) return;
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&base, "mesh_stg40_spark_base", "stage 40 spark")));
+    const u16 scroll = (u16)(((u32)GameFrameCount * 32u) % 512u);
+    for (s32 i = 0; i < 3; i++) {
+        const auto* arc = static_cast<const KZS_OBJECT*>(DataExportOnce(&arcs[i], kArcs[i], "stage 40 spark"));
+        if (!arc || !arc->model || !kzPushMatrix()) continue;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, arc->pos[0], arc->pos[1], arc->pos[2]);
+        kzRotateZYX(m, arc->ang[2], arc->ang[1], arc->ang[0]);
+        // The eye (the view's origin) in the arc's frame gives its angle about the arc's x axis.
+        KZS_MATRIX inv;
+        KZS_VECTOR eye{};
+        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+        if (kzInvertMatrix(m, &inv)) kzCalcPoint(&inv, &eye, &origin, 0);
+        const s32 toward = kzFloatToInt(std::atan2(eye.y, eye.z) * 10430.38f);
+        kzRotateX(m, (KZS_ANGLE)(u16)(0x4000 - toward));
+        LateDrawModelParam2(static_cast<KZS_MESH_MODEL*>(arc->model), scroll, 0);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
