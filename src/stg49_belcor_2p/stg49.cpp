@@ -136,6 +136,9 @@ void Stage49Prolog() {
 }
 
 void Stage49Init() {
+    // The camera's reference vector (the library's first default light vector) points up on this
+    // stage; the display defaults put it back to (0, 0, 1) when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     (void)g_objectsMade;
     StageFrameInit(kFrame);
 }

@@ -142,6 +142,9 @@ void Stage58Prolog() {
 }
 
 void Stage58Init() {
+    // The camera's reference vector (the library's first default light vector) points up on this
+    // stage; the display defaults put it back to (0, 0, 1) when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     StageFrameInit(kFrame);
 }
 

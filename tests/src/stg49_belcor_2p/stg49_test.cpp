@@ -48,6 +48,10 @@ class Stage49Scenario : public StageSessionTest {
 
 TEST_F(Stage49Scenario, FogFollowsTheCameraAgainstTheWater) {
     ASSERT_TRUE(StartAndPlay(49, 0, 0));
+    // The camera's reference vector points up while the stage runs.
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     Until(3, [] { return false; });
     ASSERT_NE(MizugomiTask, nullptr);
     ASSERT_NE(SuimenManagerTask, nullptr);
@@ -83,6 +87,8 @@ TEST_F(Stage49Scenario, FogFollowsTheCameraAgainstTheWater) {
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 0.0f); // back to (0, 0, 1) with the display defaults
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 1.0f);
     EXPECT_EQ(HuntHintIndex, nullptr); // no pointer left at the module's rows
     EXPECT_EQ(HuntPieceRouteCount, -1);
     EXPECT_EQ(MizugomiTask, nullptr);

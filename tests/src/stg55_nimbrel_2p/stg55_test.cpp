@@ -64,6 +64,10 @@ TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
     TestCharacterTakesOver({0.0f, G, 0.0f});
     ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG55   ", 8) == 0);
+    // The camera's reference vector points up while the stage runs.
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     ASSERT_NE(Stage55LiTask, nullptr);
     ASSERT_NE(Stage55BgTask, nullptr);
     EXPECT_EQ(DarkStageFlag, 1);
@@ -127,6 +131,8 @@ TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 0.0f); // back to (0, 0, 1) with the display defaults
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 1.0f);
     EXPECT_EQ(StageFlashHook, nullptr);
     EXPECT_EQ(Stage55BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 2);

@@ -61,6 +61,10 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
     TestCharacterTakesOver({0.0f, G, 0.0f});
     ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG58   ", 8) == 0);
+    // The camera's reference vector points up while the stage runs.
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     EXPECT_EQ(StageFlashHook, Stage58FlashHook);
     ASSERT_NE(Stage58BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 1);
@@ -129,6 +133,8 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 0.0f); // back to (0, 0, 1) with the display defaults
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 1.0f);
     EXPECT_EQ(StageFlashHook, nullptr);
     EXPECT_EQ(Stage58BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 2);
