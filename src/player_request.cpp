@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/figure.h"
 #include "src/land.h"
 #include "src/path.h"
@@ -513,7 +516,7 @@ void PlayerEventRelease(s32 base) {
     w->parts = nullptr;
 }
 
-// ---- Player 2's appearance (its look is not known: a 60-frame task that draws nothing) ----
+// ---- Player 2's appearance: a flash that flickers for 60 frames --------------------------------
 
 namespace {
 constexpr s16 kAppearFrames = 60;
@@ -523,9 +526,19 @@ void Player2AppearExec(Task* task) {
 }
 } // namespace
 
+void Player2AppearDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || (d->timer & 1)) return; // shown on every other frame
+    static DataExportCache cache;
+    auto* flash = static_cast<KZS_OBJECT*>(DataExportOnce(&cache, "object_player2_appear_flash", "player 2 appearance"));
+    if (!flash || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzDrawObject(flash);
+    kzPopMatrix();
+}
+
 Task* Player2AppearEffect(const KZS_VECTOR* point) {
-    const TaskData1* p2 = PlayerData1Tbl[1];
-    if (!point && !p2) return nullptr;
+    if (!point && !PlayerWorkTbl[1]) return nullptr;
     Task* t = TaskNewLinked(2, Player2AppearExec, "Player2Appear");
     if (!t) return nullptr;
     t->data1 = TaskData1New();
@@ -533,6 +546,10 @@ Task* Player2AppearEffect(const KZS_VECTOR* point) {
         TaskRelease(t);
         return nullptr;
     }
-    t->data1->pos = point ? *point : p2->pos;
+    t->disp = Player2AppearDisplay;
+    if (point)
+        t->data1->pos = *point;
+    else
+        PlayerEffectPoint(1, &t->data1->pos);
     return t;
 }

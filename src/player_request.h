@@ -109,7 +109,8 @@ void PlayerTaskResume();
 PlayerWork* PlayerEventTakeOver(s32 base, PlayerEventParts* record);
 void PlayerEventRelease(s32 base);
 
-// Player 2's appearance effect: a flicker of 60 frames at the point (null: at player 2's
-// position). Only its length is known: the "Player2Appear" task keeps the point and counts its
-// 60 frames, and draws nothing. Null when none could be made.
+// Player 2's appearance effect: the "Player2Appear" task shows the data module's flash at the
+// point (null: at the effect point of player 2's work record) on every other frame for 60 frames.
+// Null when none could be made (or with neither a point nor a player 2).
 Task* Player2AppearEffect(const KZS_VECTOR* point);
+void Player2AppearDisplay(Task* task);

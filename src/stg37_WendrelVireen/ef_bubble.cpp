@@ -1,10 +1,11 @@
 // Stage 37's rising bubbles (see stg37.h): spawned now and then by the background task in the
 // shaft's areas, each rises at its kind's rate, pulses a little in size and ends above its kind's
-// top height. The 60-cell bubble models are stage data still to come: nothing is drawn without
-// them.
+// top height. The 60-cell model table and the texture list come from the data module by name (a
+// missing one is logged once and nothing is drawn without the table).
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/random.h"
@@ -18,8 +19,15 @@ struct Kind {
 };
 constexpr Kind kKinds[2] = {{115.0f, -190.0f, -495.0f, 110.0f, 0.35417f, 150.0f},
                             {135.0f, -150.0f, -800.0f, 150.0f, 0.18229f, 25.0f}};
-KZS_CHUNK_MODEL* g_bubbleModels[60] = {};
-KZS_TEXTURE_LIST* g_bubbleTex = nullptr;
+DataExportCache g_bubbleModels = {};
+DataExportCache g_bubbleTex = {};
+
+// Cell i of the 60-model table (an array of model pointers).
+KZS_CHUNK_MODEL* BubbleCell(u32 i) {
+    void* table = DataExportOnce(&g_bubbleModels, "stg37_bubble_models", "stage 37 bubbles");
+    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(table);
+    return t ? t[i % 60] : nullptr;
+}
 
 f32 Fraction() {
     return (f32)GameRandom() / 32768.0f;
@@ -71,13 +79,14 @@ void BubbleExec(Task* task) {
 void BubbleDisplay(Task* task) {
     const BubbleWork* w = BubbleOf(task);
     if (!w || !task->data1) return;
-    KZS_CHUNK_MODEL* model = g_bubbleModels[w->cell % 60];
+    KZS_CHUNK_MODEL* model = BubbleCell(w->cell);
     if (!model || !kzPushMatrix()) return;
     const f32 s = w->size * (1.0f + 0.1f * kzCos((KZS_ANGLE)(w->age * 1024)));
     const KZS_VECTOR& p = task->data1->pos;
     kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
     kzScale(s, s, s);
-    if (g_bubbleTex) kzSetTextureList(g_bubbleTex);
+    void* list = DataExportOnce(&g_bubbleTex, "texlist_stg37_bubble", "stage 37 bubbles");
+    if (list) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(list));
     kzDrawModel(model);
     kzPopMatrix();
 }

@@ -80,6 +80,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
@@ -111,8 +112,8 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr u16 E = SET_CLIP_FIRST;
 
-// CC SWITCH is an object no routine of this game describes: it stands on the distance-cull
-// placeholder.
+// CC SWITCH is the time-stop switch of stage 34 (its "WD SWITCH", at the same place after STEPB),
+// as on stages 35 to 37.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -182,7 +183,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 65
     {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
     {F6, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"},
-    {F2, 2, 0, 0.0f, ModModCreate, "CC SWITCH"},
+    {F2, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
     {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
     {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"}, // 70
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},

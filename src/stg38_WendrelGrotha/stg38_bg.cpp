@@ -20,34 +20,70 @@
 namespace {
 enum Name : s32 {
     // flipbooks (one cell every 2 frames) and their areas
-    F_HALL, F_HALL_LOW, F_DEEP, F_FAR, F_DEEP2, F_GATE2, F_FAR2, F_TOP2,
+    F_HALL,
+    F_HALL_LOW,
+    F_DEEP,
+    F_FAR,
+    F_DEEP2,
+    F_GATE2,
+    F_FAR2,
+    F_TOP2,
     // the turning motion pieces
-    M_TURN, M_TURN_MOTION, M_TURN2, M_TURN2_MOTION,
+    M_TURN,
+    M_TURN_MOTION,
+    M_TURN2,
+    M_TURN2_MOTION,
     // the roots drawn with a texture id
-    X_DEEP, X_FAR, X_SURFACE,
+    X_DEEP,
+    X_FAR,
+    X_SURFACE,
     // the roots of the three model tables
-    A1_0, A1_1, A1_2, A1_3, A2_0, A2_1, A2_2, A2_3, A2_4, A3_0, A3_1, A3_2, A3_3, A3_4,
+    A1_0,
+    A1_1,
+    A1_2,
+    A1_3,
+    A2_0,
+    A2_1,
+    A2_2,
+    A2_3,
+    A2_4,
+    A3_0,
+    A3_1,
+    A3_2,
+    A3_3,
+    A3_4,
     // the model tables (16 model pointers each)
-    T_1, T_2, T_3,
+    T_1,
+    T_2,
+    T_3,
     // the second pass's sheets
-    W_UP, W_DOWN,
+    W_UP,
+    W_DOWN,
     // the groups' texture lists
-    L_FLIP, L_TURN, L_TEX, L_ANIME, L_TURN2, L_SURFACE, L_SHEET,
+    L_FLIP,
+    L_TURN,
+    L_TEX,
+    L_ANIME,
+    L_TURN2,
+    L_SURFACE,
+    L_SHEET,
     N_COUNT
 };
 const char* const kNames[N_COUNT] = {
-    "object_stg38_flip_hall", "object_stg38_flip_hall_low", "object_stg38_flip_deep", "object_stg38_flip_far",
-    "object_stg38_flip_deep2", "object_stg38_flip_gate2", "object_stg38_flip_far2", "object_stg38_flip_top2",
-    "object_stg38_turn", "motion_stg38_turn", "object_stg38_turn2", "motion_stg38_turn2",
-    "object_stg38_tex_deep", "object_stg38_tex_far", "object_stg38_water_surface",
-    "object_stg38_anime1_0", "object_stg38_anime1_1", "object_stg38_anime1_2", "object_stg38_anime1_3",
-    "object_stg38_anime2_0", "object_stg38_anime2_1", "object_stg38_anime2_2", "object_stg38_anime2_3",
-    "object_stg38_anime2_4", "object_stg38_anime3_0", "object_stg38_anime3_1", "object_stg38_anime3_2",
-    "object_stg38_anime3_3", "object_stg38_anime3_4",
-    "stg38_anime1_models", "stg38_anime2_models", "stg38_anime3_models",
-    "object_stg38_sheet_up", "object_stg38_sheet_down",
-    "texlist_stg38_flip", "texlist_stg38_turn", "texlist_stg38_tex", "texlist_stg38_anime", "texlist_stg38_turn2",
-    "texlist_stg38_surface", "texlist_stg38_sheet",
+    "object_stg38_flip_hall",  "object_stg38_flip_hall_low", "object_stg38_flip_deep",
+    "object_stg38_flip_far",   "object_stg38_flip_deep2",    "object_stg38_flip_gate2",
+    "object_stg38_flip_far2",  "object_stg38_flip_top2",     "object_stg38_turn",
+    "motion_stg38_turn",       "object_stg38_turn2",         "motion_stg38_turn2",
+    "object_stg38_tex_deep",   "object_stg38_tex_far",       "object_stg38_water_surface",
+    "object_stg38_anime1_0",   "object_stg38_anime1_1",      "object_stg38_anime1_2",
+    "object_stg38_anime1_3",   "object_stg38_anime2_0",      "object_stg38_anime2_1",
+    "object_stg38_anime2_2",   "object_stg38_anime2_3",      "object_stg38_anime2_4",
+    "object_stg38_anime3_0",   "object_stg38_anime3_1",      "object_stg38_anime3_2",
+    "object_stg38_anime3_3",   "object_stg38_anime3_4",      "stg38_anime1_models",
+    "stg38_anime2_models",     "stg38_anime3_models",        "object_stg38_sheet_up",
+    "object_stg38_sheet_down", "texlist_stg38_flip",         "texlist_stg38_turn",
+    "texlist_stg38_tex",       "texlist_stg38_anime",        "texlist_stg38_turn2",
+    "texlist_stg38_surface",   "texlist_stg38_sheet",
 };
 DataExportCache g_cache[N_COUNT] = {};
 
@@ -78,8 +114,7 @@ const TableRoot kTable1[] = {{A1_0, 0x6}, {A1_1, 0x200802}, {A1_2, 0x1800}, {A1_
 const TableRoot kTable2[] = {{A2_0, 0x200006}, {A2_1, 0x200802}, {A2_2, 0xC}, {A2_3, 0x1800}, {A2_4, 0x1000}};
 const TableRoot kTable3[] = {{A3_0, 0x6}, {A3_1, 0x802}, {A3_2, 0xC}, {A3_3, 0x1800}, {A3_4, 0x1000}};
 
-template <size_t N>
-void DrawTable(s32 table, const TableRoot (&roots)[N], u32 frame) {
+template <size_t N> void DrawTable(s32 table, const TableRoot (&roots)[N], u32 frame) {
     KZS_CHUNK_MODEL* model = TableModel(table, frame % 16);
     if (!model) return;
     for (const TableRoot& r : roots)

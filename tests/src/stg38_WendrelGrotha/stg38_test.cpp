@@ -21,6 +21,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg38_WendrelGrotha/ef_cc_mizugomi.h"
 #include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
@@ -41,6 +42,14 @@ TEST(Stage38Areas, TheCameraTestsFirstMatchWinsAndAreStrict) {
                           {100, -350, 0x2},         {300, -451, 0x800},    {300, -450, 0x2},    {399, 0, 0x2},
                           {400, 0, 0x200000},       {559, 100, 0x200000},  {560, 100, 0x400000}, {900, 0, 0x400000}};
     for (const Case& c : cases) EXPECT_EQ(Stage38AreaOf(c.y, c.z), c.mask) << c.y << " " << c.z;
+}
+
+// Row 68 places stage 34's time-stop switch under the name CC SWITCH, as stages 35 to 37 do.
+TEST(Stage38List, TheCcSwitchRowIsTheTimeStopSwitch) {
+    ASSERT_EQ(Stage38Objects.count, 84u);
+    EXPECT_STREQ(Stage38Objects.entries[68].name, "CC SWITCH");
+    EXPECT_EQ(Stage38Objects.entries[68].create, WdSwitchExec);
+    EXPECT_EQ(Stage38Objects.entries[68].clipFlags, 0);
 }
 
 TEST(Stage38Upstream, AConeNarrowsFromItsBaseWhereverItStandsAndPushesHardestAtTheBase) {

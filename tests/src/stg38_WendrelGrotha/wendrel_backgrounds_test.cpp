@@ -1,4 +1,4 @@
-// The background and set-piece displays of stages 37, 38 and 40 on the recording device, drawing
+// The background and set-piece displays of stages 37, 38 and 40 (and the space skies) on the recording device, drawing
 // the tests' data module's shapes by the names they look up (model tables the module lacks draw
 // nothing, with a log line). A placed-node list is the child chain
 // of its root: each case hangs one node (the root's own model) under every list root it reads, so
@@ -18,11 +18,18 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
+#include "src/stg40_Tollask/o_fc_meteo.h"
+#include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stg43_Ferrun/stg43.h"
+#include "src/stg44_Zintar/stg44.h"
+#include "src/stg53_Ferrun2P/stg53.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -35,11 +42,13 @@ using Counts = std::map<uint32_t, int>;
 
 // The roots the displays read as placed-node lists.
 const char* const kListRoots[] = {
-    "object_stg38_flip_hall", "object_stg38_flip_hall_low", "object_stg38_flip_deep", "object_stg38_flip_far",
-    "object_stg38_flip_deep2", "object_stg38_flip_gate2", "object_stg38_flip_far2", "object_stg38_flip_top2",
-    "object_stg38_tex_deep", "object_stg38_tex_far", "object_stg38_water_surface", "object_stg38_sheet_up",
-    "object_stg38_sheet_down", "object_stg37_anime_rest", "object_stg37_cover_nodes", "object_stg37_flip_top",
-    "object_stg37_flip_mid", "object_stg37_deep", "object_stg37_tex_deep", "object_stg37_deep2",
+    "object_stg38_flip_hall",  "object_stg38_flip_hall_low", "object_stg38_flip_deep",
+    "object_stg38_flip_far",   "object_stg38_flip_deep2",    "object_stg38_flip_gate2",
+    "object_stg38_flip_far2",  "object_stg38_flip_top2",     "object_stg38_tex_deep",
+    "object_stg38_tex_far",    "object_stg38_water_surface", "object_stg38_sheet_up",
+    "object_stg38_sheet_down", "object_stg37_anime_rest",    "object_stg37_cover_nodes",
+    "object_stg37_flip_top",   "object_stg37_flip_mid",      "object_stg37_deep",
+    "object_stg37_tex_deep",   "object_stg37_deep2",
 };
 
 class WendrelBackgrounds : public ::testing::Test {
@@ -151,16 +160,26 @@ TEST_F(WendrelBackgrounds, Stage38SecondPassDrawsTheSurfaceAboveAndTheSheetsUnde
     stg38::SheetCounter = keptCounter;
 }
 
-TEST_F(WendrelBackgrounds, Stage40SkyDrawsItsFourLayersAboutTheCamera) {
-    // The camera somewhere in space: the turning layers 2509 below it, the third 1500 above it,
-    // the fourth at it; fog off for the sky only.
+TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
+    // The camera somewhere in space; stage 40's sky and the space skies of stages 43 and 53 (the
+    // same layers) draw their two shells, the planet and the backdrop (sky shapes); fog off for
+    // the sky only.
     view.pos = {100.0f, 50.0f, -300.0f};
     const u8 fog = KzFogEnable;
-    KzFogEnable = 1;
     GameFrameCount = 100;
-    EXPECT_EQ(Draw([] { Stage40Sky(); }, view.pos), (Counts{{kSprite, 4}}));
-    EXPECT_EQ(KzFogEnable, 1);
+    const struct {
+        const char* what;
+        void (*sky)();
+    } cases[] = {{"stage 40", Stage40Sky}, {"stage 43", Stage43SkyDraw}, {"stage 53", Stage53SkyDraw}};
+    for (const auto& c : cases) {
+        KzFogEnable = 1;
+        EXPECT_EQ(Draw(c.sky, view.pos), (Counts{{kSprite, 4}})) << c.what;
+        EXPECT_EQ(KzFogEnable, 1) << c.what;
+    }
     KzFogEnable = fog;
+    // Stage 44's sky: five models in one-player play (sky shapes of chunk trees).
+    ASSERT_EQ(TwoPlayerMode, 0);
+    EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
 }
 
 // The base plainly; the arcs with their textures scrolled, which the late list draws quad by quad
@@ -184,24 +203,133 @@ TEST_F(WendrelBackgrounds, Stage37ShaftAndSetPiecesDrawByAreaAndSceneState) {
         {"shaft top", [] { Stage37BgDisplay(nullptr); }, 0x2, {{kBox, 12}}},
         // The deep piece with its model, the texture-id list, the second deep piece, the shared piece.
         {"shaft bottom", [] { Stage37BgDisplay(nullptr); }, 0x8, {{kBox, 4}}},
-        {"closing scene waiting", [] { Scene s(stg37::SCENE_WAIT, 0); BgAnimeDisplay(&s.task); }, 0x2, {{kBox, 1}}},
-        {"closing scene waiting, deeper", [] { Scene s(stg37::SCENE_WAIT, 0); BgAnimeDisplay(&s.task); }, 0x4, {}},
-        {"closing scene first frames", [] { Scene s(stg37::SCENE_RUN, 10); BgAnimeDisplay(&s.task); }, 0x4,
+        {"closing scene waiting",
+         [] {
+             Scene s(stg37::SCENE_WAIT, 0);
+             BgAnimeDisplay(&s.task);
+         },
+         0x2,
          {{kBox, 1}}},
-        {"closing scene's surface", [] { Scene s(stg37::SCENE_END, 300); BgAnimeDisplay2(&s.task); }, 0x2,
+        {"closing scene waiting, deeper",
+         [] {
+             Scene s(stg37::SCENE_WAIT, 0);
+             BgAnimeDisplay(&s.task);
+         },
+         0x4,
+         {}},
+        {"closing scene first frames",
+         [] {
+             Scene s(stg37::SCENE_RUN, 10);
+             BgAnimeDisplay(&s.task);
+         },
+         0x4,
          {{kBox, 1}}},
-        {"closing scene's surface before the end", [] { Scene s(stg37::SCENE_RUN, 30); BgAnimeDisplay2(&s.task); },
-         0x2, {}},
+        {"closing scene's surface",
+         [] {
+             Scene s(stg37::SCENE_END, 300);
+             BgAnimeDisplay2(&s.task);
+         },
+         0x2,
+         {{kBox, 1}}},
+        {"closing scene's surface before the end",
+         [] {
+             Scene s(stg37::SCENE_RUN, 30);
+             BgAnimeDisplay2(&s.task);
+         },
+         0x2,
+         {}},
         // The placed list and the closed cover.
-        {"cover closed", [] { Scene s(stg37::SCENE_WAIT, 0); BgCoverOpenDisplay(&s.task); }, 0x2, {{kBox, 2}}},
-        {"cover closed from below", [] { Scene s(stg37::SCENE_WAIT, 0); BgCoverOpenDisplay(&s.task); }, 0x8, {}},
-        {"cover opening", [] { Scene s(stg37::SCENE_RUN, 130); BgCoverOpenDisplay(&s.task); }, 0x8, {{kBox, 1}}},
-        {"cover open", [] { Scene s(stg37::SCENE_IDLE, 480); BgCoverOpenDisplay(&s.task); }, 0x4, {{kBox, 1}}},
+        {"cover closed",
+         [] {
+             Scene s(stg37::SCENE_WAIT, 0);
+             BgCoverOpenDisplay(&s.task);
+         },
+         0x2,
+         {{kBox, 2}}},
+        {"cover closed from below",
+         [] {
+             Scene s(stg37::SCENE_WAIT, 0);
+             BgCoverOpenDisplay(&s.task);
+         },
+         0x8,
+         {}},
+        {"cover opening",
+         [] {
+             Scene s(stg37::SCENE_RUN, 130);
+             BgCoverOpenDisplay(&s.task);
+         },
+         0x8,
+         {{kBox, 1}}},
+        {"cover open",
+         [] {
+             Scene s(stg37::SCENE_IDLE, 480);
+             BgCoverOpenDisplay(&s.task);
+         },
+         0x4,
+         {{kBox, 1}}},
     };
     for (const Case& c : cases) {
         LandAreaMask[0] = (s32)c.mask;
         EXPECT_EQ(Draw(c.display), c.expected) << c.what;
     }
+}
+
+// Stage 40's pieces. The cylinders: body, ring (a ring shape) and top; the second pass the body
+// only. The fitting, the ring, the sign and the picture through the late list.
+TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
+    constexpr uint32_t kRing = 286;
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        Counts expected;
+    } cases[] = {
+        {"cylinder 0", FcgCyl0Display, {{kBox, 2}, {kRing, 1}}},
+        {"cylinder 1", FcgCyl1Display, {{kBox, 2}, {kRing, 1}}},
+        {"cylinder 0 second pass", FcgCyl0Display2, {{kBox, 1}}},
+        {"cylinder 1 second pass", FcgCyl1Display2, {{kBox, 1}}},
+        {"fitting", FcgCylPartsDisplay, {{kBox, 1}}},
+        {"falling meteor", MeteorDisplay, {{kBox, 1}}},
+        {"fireball", Stage40FireballDisplay, {{kBox, 1}}},
+        {"placed meteor", MeteoDisplay, {{kBox, 1}}},
+        // The ring, then the wind with its texture scrolled (quad by quad through the late list).
+        {"whoosh ring", RingKazDisplay, {{kRing, 1}, {kQuad, 6}}},
+        // The sign (a sprite shape), its light tinted (quad by quad).
+        {"end sign", Stage40SignEndDisplay, {{kSprite, 1}, {kQuad, 2}}},
+        // The picture, its light tinted and its glow scrolled.
+        {"picture", Stage40PicDisplay, {{kBox, 1}, {kQuad, 4}}},
+    };
+    for (const auto& c : cases) {
+        Scene cyl(0, 0);
+        cyl.data.ang[0] = 0x10; // a slow spin
+        EXPECT_EQ(Draw([&] { c.display(&cyl.task); }), c.expected) << c.what;
+    }
+}
+
+// Player 2's appearance: the flash at the effect point of player 2's work record when no point is
+// given, shown on every other frame, the task gone after 60 frames.
+using Player2Appearance = WendrelBackgrounds;
+TEST_F(Player2Appearance, FlashFlickersAtTheEffectPointFor60Frames) {
+    PlayerWork* kept = PlayerWorkTbl[1];
+    PlayerWork second{};
+    second.nodePos[6] = {10.0f, 20.0f, 30.0f};
+    PlayerWorkTbl[1] = &second;
+    Task* t = Player2AppearEffect(nullptr);
+    PlayerWorkTbl[1] = nullptr;
+    EXPECT_EQ(Player2AppearEffect(nullptr), nullptr); // neither a point nor a player 2
+    PlayerWorkTbl[1] = kept;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->disp, Player2AppearDisplay);
+    EXPECT_EQ(t->data1->pos.x, 10.0f);
+    EXPECT_EQ(t->data1->pos.y, 20.0f);
+    EXPECT_EQ(t->data1->pos.z, 30.0f);
+    for (s32 frame = 0; frame < 60; frame++) {
+        const Counts expected = frame % 2 == 0 ? Counts{{kSprite, 1}} : Counts{};
+        EXPECT_EQ(Draw([&] { t->disp(t); }, t->data1->pos), expected) << frame;
+        ASSERT_NE(t->exec, TaskRelease) << frame;
+        t->exec(t);
+    }
+    EXPECT_EQ(t->exec, TaskRelease);
+    TaskRelease(t);
 }
 
 } // namespace
