@@ -24,10 +24,24 @@
 
 Task* GravityCylManager[2] = {nullptr, nullptr};
 u8 GravityCylDone[2] = {0, 0};
-KZS_CHUNK_MODEL* FcgCylModels[2][3] = {};
-KZS_OBJECT* FcgCylCapTemplate = nullptr;
 
 namespace {
+// The cylinders' models from the data module: body, ring and top of FCG_CYL0 and FCG_CYL1 (a
+// missing one is logged once and not drawn).
+const char* const kCylNames[2][3] = {
+    {"object_stg40_cyl0_body", "object_stg40_cyl0_ring", "object_stg40_cyl0_top"},
+    {"object_stg40_cyl1_body", "object_stg40_cyl1_ring", "object_stg40_cyl1_top"},
+};
+DataExportCache g_cylCache[2][3] = {};
+KZS_CHUNK_MODEL* CylModel(s32 kind, s32 i) {
+    return DataChunkModelOnce(&g_cylCache[kind][i], kCylNames[kind][i], "stage 40 gravity cylinder");
+}
+// The solid cap's collision template (without it no cap is made).
+const KZS_OBJECT* CapTemplate() {
+    static DataExportCache cache;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&cache, "object_stg40_cl_cyl1_cap", "stage 40 cylinder cap"));
+}
+
 const ColliShape kCylShape = {GCYL_TAG, COLLI_FORM_SEGMENT, 0x77, 0xE0, 0x302200, {0.0f, 0.0f, 0.0f},
                               (f32)GCYL_SURFACE, (f32)GCYL_HALF_LENGTH, 0.0f, 0, {0, 0, 0}};
 const ColliShape kPartsShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {36.0f, 0.0f, 0.0f}, 8.0f, 23.0f, 0.0f, 0, {0, 0, 0}};
@@ -96,7 +110,7 @@ bool HitByPlayer(Task* owner, s32 player) {
 }
 
 void CylDraw(const TaskData1* d, s32 kind, bool bodyOnly) {
-    KZS_CHUNK_MODEL* const* models = FcgCylModels[kind];
+    KZS_CHUNK_MODEL* const models[3] = {CylModel(kind, 0), CylModel(kind, 1), CylModel(kind, 2)};
     if (!models[0] && !models[1] && !models[2]) return;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -284,12 +298,12 @@ void FcgCyl1Create(Task* task) {
     task->disp = FcgCyl1Display;
     task->disp2 = FcgCyl1Display2;
     GravityTasksCreate(task);
-    if (FcgCylCapTemplate) {
+    if (const KZS_OBJECT* capTemplate = CapTemplate()) {
         const KZS_MATRIX frame = CylFrame(d, LowByteCleared(d->ang[1]), d->ang[2]);
         const KZS_VECTOR top = {0.0f, 73.0f, 0.0f};
         KZS_VECTOR at;
         kzCalcPoint(&frame, &at, &top, 0);
-        if (Task* cap = ComObjDynColliChildCreate(0, task, FcgCylCapTemplate)) {
+        if (Task* cap = ComObjDynColliChildCreate(0, task, capTemplate)) {
             cap->data1->pos = at;
             cap->data1->ang[1] = LowByteCleared(d->ang[1]);
             cap->data1->ang[2] = d->ang[2];
@@ -314,7 +328,6 @@ void FcgCyl1Display2(Task* task) {
 
 // ---- FCG_CYL_PARTS, FCG_CYL_SPARK -------------------------------------------------------------
 
-KZS_CHUNK_MODEL* FcgCylPartsModel = nullptr;
 
 void FcgCylPartsCreate(Task* task) {
     if (ComObjCull(task)) return;
@@ -325,8 +338,11 @@ void FcgCylPartsCreate(Task* task) {
 }
 
 void FcgCylPartsDisplay(Task* task) {
-    if (!FcgCylPartsModel || !PlaceObject(task->data1)) return;
-    kzDrawModel(FcgCylPartsModel);
+    static DataExportCache cache;
+    void* model = DataExportOnce(&cache, "mesh_stg40_cyl_parts", "stage 40 cylinder fitting");
+    auto* fitting = static_cast<KZS_MESH_MODEL*>(model);
+    if (!fitting || !PlaceObject(task->data1)) return;
+    LateDrawModel(fitting);
     kzPopMatrix();
 }
 

@@ -27,9 +27,6 @@ enum : s32 {
 
 extern Task* GravityCylManager[2];
 extern u8 GravityCylDone[2];
-// Stage data (null draws nothing; the cap without its template is not made).
-extern KZS_CHUNK_MODEL* FcgCylModels[2][3]; // body, ring, third model of FCG_CYL0 and FCG_CYL1
-extern KZS_OBJECT* FcgCylCapTemplate;
 
 void FcgCyl0Create(Task* task);
 void FcgCyl1Create(Task* task);

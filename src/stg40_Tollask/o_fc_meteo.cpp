@@ -11,6 +11,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -21,13 +22,30 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 
-KZS_CHUNK_MODEL* MeteorModel = nullptr;
-KZS_CHUNK_MODEL* FireballModel = nullptr;
-KZS_CHUNK_MODEL* MeteoModels[4] = {};
-KZS_CHUNK_MODEL* DebrisModels[2] = {};
-KZS_TEXTURE_LIST* MeteoTexLists[4] = {};
-
 namespace {
+// The rocks' models and texture lists from the data module (a missing one is logged once and not
+// drawn; a missing model gives its collision sphere no model part).
+enum Name : s32 {
+    N_METEOR, N_FIREBALL, N_METEO0, N_METEO1, N_METEO2, N_METEO3, N_DEBRIS_LARGE, N_DEBRIS_SMALL,
+    L_METEO0, L_METEO1, L_METEO2, L_METEO3, L_DEBRIS_LARGE, L_DEBRIS_SMALL, L_METEOR, N_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "object_stg40_meteor", "object_stg40_fireball", "object_stg40_meteo0", "object_stg40_meteo1",
+    "object_stg40_meteo2", "object_stg40_meteo3", "object_stg40_debris_large", "object_stg40_debris_small",
+    "texlist_stg40_meteo0", "texlist_stg40_meteo1", "texlist_stg40_meteo2", "texlist_stg40_meteo3",
+    "texlist_stg40_debris_large", "texlist_stg40_debris_small", "texlist_stg40_meteor",
+};
+DataExportCache g_cache[N_COUNT] = {};
+KZS_CHUNK_MODEL* Model(s32 n) {
+    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 40 rocks");
+}
+KZS_TEXTURE_LIST* List(s32 n) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[n], kNames[n], "stage 40 rocks"));
+}
+void SetList(s32 n) {
+    if (KZS_TEXTURE_LIST* l = List(n)) kzSetTextureList(l);
+}
+
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
@@ -58,7 +76,9 @@ void Burst(Task* task) {
     TaskData1* d = task->data1;
     SeStartAt(12, &d->pos, nullptr, 0, 60);
     d->action = FIREBALL_BURST;
-    FireMineBurst(&d->pos, DebrisModels, MeteoTexLists, -1, 0.5f);
+    KZS_CHUNK_MODEL* const pieces[2] = {Model(N_DEBRIS_LARGE), Model(N_DEBRIS_SMALL)};
+    KZS_TEXTURE_LIST* const lists[2] = {List(L_DEBRIS_LARGE), List(L_DEBRIS_SMALL)};
+    FireMineBurst(&d->pos, pieces, lists, -1, 0.5f);
     SetObjectRetireNoRespawn(task);
 }
 
@@ -134,12 +154,13 @@ void MeteorExec(Task* task) {
 
 void MeteorDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!MeteorModel || !kzPushMatrix()) return;
-    kzSetTextureList(MeteoTexLists[0]);
+    KZS_CHUNK_MODEL* model = Model(N_METEOR);
+    if (!model || !kzPushMatrix()) return;
+    SetList(L_METEOR);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzDrawModel(MeteorModel);
+    kzDrawModel(model);
     kzPopMatrix();
 }
 
@@ -199,7 +220,7 @@ s32 FireMineFuse(Task* task, bool pauseInTimeStop) {
 }
 
 void Stage40FireballDisplay(Task* task) {
-    FireMineDraw(task->data1, FireballModel);
+    FireMineDraw(task->data1, Model(N_FIREBALL));
 }
 
 void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model) {
@@ -216,7 +237,7 @@ void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model) {
 // ---- METEO_MOVE, METEO_SET ---------------------------------------------------------------------
 
 f32 MeteoRadius(s32 model) {
-    const KZS_CHUNK_MODEL* m = MeteoModels[model & 3];
+    const KZS_CHUNK_MODEL* m = Model(N_METEO0 + (model & 3));
     const f32 r = m ? m->radius * 0.7f : 0.0f;
     return (model & 3) == 0 || (model & 3) == 3 ? r + 10.0f : r;
 }
@@ -247,11 +268,12 @@ void MeteoSetCreate(Task* task) {
 void MeteoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = ModelOf(d);
-    if (!MeteoModels[k]) return;
+    KZS_CHUNK_MODEL* m = Model(N_METEO0 + k);
+    if (!m) return;
     StageLightSet(3);
-    kzSetTextureList(MeteoTexLists[k]);
+    SetList(L_METEO0 + k);
     if (DrawAt(d)) {
-        kzDrawModel(MeteoModels[k]);
+        kzDrawModel(m);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);

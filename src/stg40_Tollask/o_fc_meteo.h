@@ -20,13 +20,6 @@ enum : s32 {
     FIREBALL_BURST = 1, // action byte after bursting
 };
 
-// The rocks' models and texture lists (stage data; null draws nothing, a missing model gives its
-// collision sphere no model part).
-extern KZS_CHUNK_MODEL* MeteorModel;
-extern KZS_CHUNK_MODEL* FireballModel;
-extern KZS_CHUNK_MODEL* MeteoModels[4];
-extern KZS_CHUNK_MODEL* DebrisModels[2]; // large, small
-extern KZS_TEXTURE_LIST* MeteoTexLists[4];
 
 // The spawner of the background task: with probability 0.1 a frame (none during a time stop or
 // without screen 0's camera) a meteor far out around a camera.

@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -18,15 +19,33 @@
 #include "src/utility.h"
 
 namespace {
-// The pieces' models (stage data).
-KZS_MESH_MODEL* g_ring = nullptr;
-KZS_MESH_MODEL* g_wind = nullptr;
-KZS_MESH_MODEL* g_signModel[2] = {};
-KZS_MESH_MODEL* g_signLight[2] = {};
-KZS_MESH_MODEL* g_picModel[3] = {};
+// The pieces' models from the data module (a missing one is logged once and not drawn).
+enum Mesh : s32 {
+    M_RING,
+    M_WIND,
+    M_SIGN1,
+    M_SIGN2,
+    M_SIGN1_LIGHT,
+    M_SIGN2_LIGHT,
+    M_PIC,
+    M_PIC_LIGHT,
+    M_PIC_GLOW,
+    M_COUNT
+};
+const char* const kMeshNames[M_COUNT] = {
+    "mesh_stg40_ringkaz",  "mesh_stg40_wind",   "mesh_stg40_signend1",
+    "mesh_stg40_signend2", "mesh_stg40_signend1_light", "mesh_stg40_signend2_light",
+    "mesh_stg40_pic",      "mesh_stg40_pic_light",      "mesh_stg40_pic_glow",
+};
+DataExportCache g_meshCache[M_COUNT] = {};
+KZS_MESH_MODEL* MeshOf(s32 n) {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_meshCache[n], kMeshNames[n], "stage 40 piece"));
+}
 
-const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0.0f, 0.0f, 0, {0, 0x4000, 0}};
-const ColliShape kPicShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 40.0f, 0.0f, 0, {0, 0x4000, 0}};
+const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0.0f, 0.0f,
+                               0, {0, 0x4000, 0}};
+const ColliShape kPicShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 40.0f, 0.0f,
+                              0, {0, 0x4000, 0}};
 
 bool PlaceZYX(const TaskData1* d, KZS_ANGLE spinZ = 0) {
     if (!kzPushMatrix()) return false;
@@ -73,9 +92,11 @@ void RingKazExec(Task* task) {
 
 void RingKazDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if ((!g_ring && !g_wind) || !PlaceZYX(d, (KZS_ANGLE)(u16)d->timer)) return;
-    if (g_ring) LateDrawModel(g_ring);
-    if (g_wind) LateDrawModelParam2(g_wind, (u16)((GameFrameCount * 6) % 512), (u16)((GameFrameCount * 7) % 512));
+    KZS_MESH_MODEL* ring = MeshOf(M_RING);
+    KZS_MESH_MODEL* wind = MeshOf(M_WIND);
+    if ((!ring && !wind) || !PlaceZYX(d, (KZS_ANGLE)(u16)d->timer)) return;
+    if (ring) LateDrawModel(ring);
+    if (wind) LateDrawModelParam2(wind, (u16)((GameFrameCount * 6) % 512), (u16)((GameFrameCount * 7) % 512));
     kzPopMatrix();
 }
 
@@ -131,12 +152,14 @@ void Stage40SignEndExec(Task* task) {
 void Stage40SignEndDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 set = Stage40SignEndModelSet(d->scale.x) - 1;
-    if (!g_signModel[set]) return;
+    KZS_MESH_MODEL* sign = MeshOf(M_SIGN1 + set);
+    KZS_MESH_MODEL* light = MeshOf(M_SIGN1_LIGHT + set);
+    if (!sign) return;
     TaskData1 raised = *d;
     raised.pos.y += kzSin((KZS_ANGLE)((GameFrameCount * 384) & 0xFFFF)) * 5.0f;
     if (!PlaceZYX(&raised)) return;
-    LateDrawModel(g_signModel[set]);
-    if (g_signLight[set]) LateDrawModelParam(g_signLight[set], SlowBlink(4096, 0xFF101010u));
+    LateDrawModel(sign);
+    if (light) LateDrawModelParam(light, SlowBlink(4096, 0xFF101010u));
     kzPopMatrix();
 }
 
@@ -152,15 +175,16 @@ void Stage40PicCreate(Task* task) {
 
 void Stage40PicDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!g_picModel[0] || !kzPushMatrix()) return;
+    KZS_MESH_MODEL* const pic[3] = {MeshOf(M_PIC), MeshOf(M_PIC_LIGHT), MeshOf(M_PIC_GLOW)};
+    if (!pic[0] || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(g_picModel[0]);
-    if (g_picModel[1]) LateDrawModelParam(g_picModel[1], SlowBlink(4096, 0xFF101010u));
-    if (g_picModel[2]) LateDrawModelParam2(g_picModel[2], 0, (u16)((GameFrameCount * 5) % 512));
+    LateDrawModel(pic[0]);
+    if (pic[1]) LateDrawModelParam(pic[1], SlowBlink(4096, 0xFF101010u));
+    if (pic[2]) LateDrawModelParam2(pic[2], 0, (u16)((GameFrameCount * 5) % 512));
     kzPopMatrix();
 }
 

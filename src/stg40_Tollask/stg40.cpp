@@ -12,7 +12,6 @@
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
-#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -86,6 +85,7 @@
 #include "src/stg40_Tollask/o_fc_gcyl.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
+#include "src/stg43_Ferrun/stg43.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
@@ -380,52 +380,21 @@ s32 Stage40ScreenSkipped() {
 }
 
 namespace {
-DataExportCache g_skyCache[4] = {};
-const char* const kSkyNames[4] = {"meshobject_stg40_sky1", "meshobject_stg40_sky2", "meshobject_stg40_sky3",
-                                  "meshobject_stg40_sky4"};
-KZS_OBJECT* SkyLayer(s32 i) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyCache[i], kSkyNames[i], "stage 40 sky"));
-}
-
-// A turning layer: its mesh model turned about its own node's place 2509 below the camera, scaled 2.
-void SkyTurningLayer(const KZS_OBJECT* node, s32 xTurn, s32 yTurn) {
-    if (!node || !node->model || !kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, 0.0f, -2509.281f, 0.0f);
-    kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);
-    kzRotateX(m, (KZS_ANGLE)(u16)(xTurn + 0x3000));
-    kzRotateY(m, (KZS_ANGLE)(u16)yTurn);
-    kzTranslate(m, -node->pos[0], -node->pos[1], -node->pos[2]);
-    kzScale(2.0f, 2.0f, 2.0f);
-    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
-    kzPopMatrix();
-}
+// The four layers: two turning shells with their texture lists, a raised tree and a tree at the
+// camera (drawn with the shells' list).
+SpaceSky g_sky = {{"meshobject_stg40_sky1", "meshobject_stg40_sky2"},
+                  {"texlist_stg40_sky1", "texlist_stg40_sky2"},
+                  "meshobject_stg40_sky3",
+                  nullptr,
+                  "meshobject_stg40_sky4",
+                  nullptr,
+                  {}};
 } // namespace
 
-// The four layers about the current screen's camera, without fog: two turning layers, the third
-// raised 1500 and widened 1.6, the fourth as it is.
+// The four layers about the current screen's camera, without fog: two turning layers 2509 below
+// it, the third raised 1500 and widened 1.6, the fourth as it is.
 void Stage40Sky() {
-    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
-    const CameraView* v = CameraViewPtr[screen];
-    if (!v || !kzPushMatrix()) return;
-    const u8 fog = KzFogEnable;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-    kzSetTextureList(&g_bgTex);
-    const s32 f = GameFrameCount;
-    SkyTurningLayer(SkyLayer(0), f, 2 * f);
-    SkyTurningLayer(SkyLayer(1), 2 * f, 4 * f);
-    if (KZS_OBJECT* layer = SkyLayer(2); layer && kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
-        kzScale(1.6f, 1.0f, 1.6f);
-        kzDrawMeshObject(layer);
-        kzPopMatrix();
-    }
-    if (KZS_OBJECT* layer = SkyLayer(3)) kzDrawMeshObject(layer);
-    kzPopMatrix();
-    KzFogEnable = fog;
-    kzUpdateFog();
+    SpaceSkyDraw(g_sky, false);
 }
 
 void Stage40SkyDisplay(Task*) {

@@ -253,8 +253,13 @@ struct RailsBuilt {
     }
 } g_railsBuilt;
 
-// The sky's models are stage data still to come: empty models draw nothing.
-SpaceSky g_sky = {};
+SpaceSky g_sky = {{"meshobject_stg43_sky_shell1", "meshobject_stg43_sky_shell2"},
+                  {"texlist_stg43_sky_shell1", "texlist_stg43_sky_shell2"},
+                  "meshobject_stg43_sky_planet",
+                  "texlist_stg43_sky_planet",
+                  "meshobject_stg43_sky_backdrop",
+                  "texlist_stg43_sky_backdrop",
+                  {}};
 
 bool g_uvWarned = false;
 
@@ -366,17 +371,28 @@ void FogOn() {
     if (!KzFogLock) kzUpdateFog();
 }
 
+void* SkyExport(SpaceSky& sky, s32 slot, const char* name) {
+    return name ? DataExportOnce(&sky.cache[slot], name, "space sky") : nullptr;
+}
+KZS_OBJECT* SkyTree(SpaceSky& sky, s32 slot, const char* name) {
+    return static_cast<KZS_OBJECT*>(SkyExport(sky, slot, name));
+}
+void SkyList(SpaceSky& sky, s32 slot, const char* name) {
+    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(SkyExport(sky, slot, name))) kzSetTextureList(l);
+}
+
 void Shell(SpaceSky& sky, s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
-    if (!kzPushMatrix()) return;
+    const KZS_OBJECT* node = SkyTree(sky, i, sky.shell[i]);
+    if (!node || !node->model || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    const KZS_VECTOR& p = sky.shellPivot[i];
-    kzTranslate(m, p.x, -2509.28f + p.y, p.z);
+    const f32* p = node->pos;
+    kzTranslate(m, p[0], -2509.28f + p[1], p[2]);
     if (ax) kzRotateX(m, ax);
     if (ay) kzRotateY(m, ay);
-    kzTranslate(m, -p.x, -p.y, -p.z);
+    kzTranslate(m, -p[0], -p[1], -p[2]);
     kzScale(2.0f, 2.0f, 2.0f);
-    kzSetTextureList(&sky.shellTex[i]);
-    kzDrawMeshModel(&sky.shell[i]);
+    SkyList(sky, 2 + i, sky.shellTex[i]);
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
     kzPopMatrix();
 }
 
@@ -386,15 +402,17 @@ void Shells(SpaceSky& sky) {
 }
 
 void PlanetAndBackdrop(SpaceSky& sky) {
-    if (kzPushMatrix()) {
+    if (KZS_OBJECT* planet = SkyTree(sky, 4, sky.planet); planet && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
         kzScale(1.6f, 1.0f, 1.6f);
-        kzSetTextureList(&sky.planetTex);
-        kzDrawMeshObject(sky.planet);
+        SkyList(sky, 5, sky.planetTex);
+        kzDrawMeshObject(planet);
         kzPopMatrix();
     }
-    kzSetTextureList(&sky.backTex);
-    kzDrawMeshObject(sky.backdrop);
+    if (KZS_OBJECT* backdrop = SkyTree(sky, 6, sky.backdrop)) {
+        SkyList(sky, 7, sky.backTex);
+        kzDrawMeshObject(backdrop);
+    }
 }
 } // namespace
 

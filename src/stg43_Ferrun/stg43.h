@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct SetObjList;
@@ -47,16 +48,18 @@ struct Stage43UvScrollRecord {
 static_assert(sizeof(Stage43UvScrollRecord) == 20);
 
 // A space sky around the camera: two star shells 2509.28 below it, each turning about its pivot
-// (shell 0 the faster), a planet 1500 above it widened 1.6 times across, and a backdrop. The
-// models are stage data (empty models and null objects draw nothing).
+// (shell 0 the faster), a planet 1500 above it widened 1.6 times across, and a backdrop. Every
+// model and texture list comes from the data module by export name: a shell is a one-node mesh
+// tree (its node's position the pivot, its model the shell), the planet and backdrop mesh trees;
+// a missing one is logged once and not drawn.
 struct SpaceSky {
-    KZS_MESH_MODEL shell[2];
-    KZS_TEXTURE_LIST shellTex[2];
-    KZS_VECTOR shellPivot[2];
-    KZS_OBJECT* planet;
-    KZS_TEXTURE_LIST planetTex;
-    KZS_OBJECT* backdrop;
-    KZS_TEXTURE_LIST backTex;
+    const char* shell[2];
+    const char* shellTex[2];
+    const char* planet;
+    const char* planetTex;
+    const char* backdrop;
+    const char* backTex;
+    DataExportCache cache[8]; // in the order of the names above
 };
 // The sky without fog at the current screen's camera (screen 0's when it has none): the shells,
 // then the planet and backdrop, or with planetFirst the other way round.

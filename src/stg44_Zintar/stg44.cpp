@@ -412,12 +412,18 @@ f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// The sky models (stage data still to come: a missing model draws nothing).
+// The sky's models and their texture lists from the data module (a missing model is logged once
+// and not drawn).
 struct SkyModel {
-    KZS_OBJECT* model;
-    KZS_TEXTURE_LIST* textures;
+    const char* model;
+    const char* textures;
+    DataExportCache modelCache, listCache;
 };
-SkyModel g_sky[5] = {};
+SkyModel g_sky[5] = {{"object_stg44_sky0", "texlist_stg44_sky0", {}, {}},
+                     {"object_stg44_sky1", "texlist_stg44_sky1", {}, {}},
+                     {"object_stg44_sky2", "texlist_stg44_sky2", {}, {}},
+                     {"object_stg44_sky3", "texlist_stg44_sky3", {}, {}},
+                     {"object_stg44_sky4", "texlist_stg44_sky4", {}, {}}};
 } // namespace
 
 SetObjList Stage44Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
@@ -552,8 +558,10 @@ void Stage44SkyDraw() {
     const s32 frame = GameFrameCount;
     for (s32 i = 0; i < n; i++) {
         SkyModel& m = g_sky[i];
-        if (!m.model || !kzPushMatrix()) continue;
-        kzSetTextureList(m.textures);
+        auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&m.modelCache, m.model, "stage 44 sky"));
+        if (!tree || !kzPushMatrix()) continue;
+        if (auto* l = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&m.listCache, m.textures, "stage 44 sky")))
+            kzSetTextureList(l);
         KZS_MATRIX* c = kzMatrixStack.current;
         switch (i) {
         case 0: kzTranslate(c, v->pos.x, v->pos.y + 6000.0f, v->pos.z); break;
@@ -574,7 +582,7 @@ void Stage44SkyDraw() {
             kzScale(1.5f, 1.5f, 1.5f);
             break;
         }
-        kzDrawObject(m.model);
+        kzDrawObject(tree);
         kzPopMatrix();
     }
 }

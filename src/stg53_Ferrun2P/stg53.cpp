@@ -74,7 +74,13 @@
 
 void* Stage53SetBlock = nullptr;
 Task* Stage53BgTask = nullptr;
-SpaceSky Stage53Sky = {};
+SpaceSky Stage53Sky = {{"meshobject_stg53_sky_shell1", "meshobject_stg53_sky_shell2"},
+                        {"texlist_stg53_sky_shell1", "texlist_stg53_sky_shell2"},
+                        "meshobject_stg53_sky_planet",
+                        "texlist_stg53_sky_planet",
+                        "meshobject_stg53_sky_backdrop",
+                        "texlist_stg53_sky_backdrop",
+                        {}};
 
 namespace {
 SetObjListEntry g_objects[] = {

@@ -17,7 +17,7 @@ extern SetObjList Stage53Objects;
 extern void* Stage53SetBlock;
 // The "BgExec" task while it lives.
 extern Task* Stage53BgTask;
-// The stage's own sky models (stage data: empty models draw nothing).
+// The stage's own sky, its models and lists by export name.
 extern SpaceSky Stage53Sky;
 
 void Stage53Prolog();
