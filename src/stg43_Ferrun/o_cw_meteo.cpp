@@ -11,6 +11,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -25,19 +26,39 @@
 #include "src/vibration.h"
 
 namespace {
-// The rocks' models and fragments are stage data still to come: empty models of the rocks'
-// sizes (variant A 40, variant B 25) stand for them and draw nothing.
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_CHUNK_MODEL g_rock = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 32.0f};
-KZS_CHUNK_MODEL g_rockFrag[2] = {};
-KZS_TEXTURE_LIST g_tex2[2] = {{nullptr, 0}, {nullptr, 0}};
-KZS_CHUNK_MODEL g_rock2[2] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 25.0f}, {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 40.0f}};
-KZS_CHUNK_MODEL g_rock2Frag[2][3] = {};
+// The rocks', fragments' and signs' models and texture lists from the data module (a missing one
+// is logged once and not drawn). Variant 0 of METEOBULLET2 is B (the small one), 1 is A.
+enum Name : s32 {
+    N_ROCK, N_ROCK_FRAG0, N_ROCK_FRAG1, N_ROCK2_B, N_ROCK2_A, N_ROCK2_B_FRAG0, N_ROCK2_B_FRAG1, N_ROCK2_B_FRAG2,
+    N_ROCK2_A_FRAG0, N_ROCK2_A_FRAG1, N_ROCK2_A_FRAG2, L_ROCK, L_ROCK2_B, L_ROCK2_A, M_ARROW1, M_ARROW2,
+    M_ARROW1_LIGHT, M_ARROW2_LIGHT, M_ARROW2_LIGHT2, L_ARROW1, L_ARROW2, N_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "object_stg43_meteobullet",          "object_stg43_meteobullet_frag0",    "object_stg43_meteobullet_frag1",
+    "object_stg43_meteobullet2_b",       "object_stg43_meteobullet2_a",       "object_stg43_meteobullet2_b_frag0",
+    "object_stg43_meteobullet2_b_frag1", "object_stg43_meteobullet2_b_frag2", "object_stg43_meteobullet2_a_frag0",
+    "object_stg43_meteobullet2_a_frag1", "object_stg43_meteobullet2_a_frag2", "texlist_stg43_meteobullet",
+    "texlist_stg43_meteobullet2_b",      "texlist_stg43_meteobullet2_a",      "mesh_stg43_arrow1",
+    "mesh_stg43_arrow2",                 "mesh_stg43_arrow1_light",           "mesh_stg43_arrow2_light",
+    "mesh_stg43_arrow2_light2",          "texlist_stg43_arrow1",              "texlist_stg43_arrow2",
+};
+DataExportCache g_cache[N_COUNT] = {};
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "stage 43 meteors and signs");
+}
+KZS_CHUNK_MODEL* Model(s32 n) {
+    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 43 meteors and signs");
+}
+KZS_TEXTURE_LIST* List(s32 n) {
+    return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
+}
+void SetList(s32 n) {
+    if (KZS_TEXTURE_LIST* l = List(n)) kzSetTextureList(l);
+}
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return static_cast<KZS_MESH_MODEL*>(Ex(n));
+}
 const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 32.0f, 0, 0, 0, {0, 0, 0}};
-
-KZS_TEXTURE_LIST g_arrowTex[2] = {{nullptr, 0}, {nullptr, 0}};
-KZS_MESH_MODEL g_arrow[2] = {}, g_arrowA[2] = {};
-KZS_MESH_MODEL* g_arrowB[2] = {nullptr, nullptr}; // the first set has no second light
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -68,8 +89,10 @@ void Break(Task* task, bool second) {
         const KZS_ANGLE ang[3] = {(KZS_ANGLE)(Rand() * 131072.0f), 0, (KZS_ANGLE)(Rand() * 131072.0f)};
         const KZS_VECTOR vel = {off.x * 0.05f, off.y * 0.05f, off.z * 0.05f};
         const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-        KZS_CHUNK_MODEL* m = second ? &g_rock2Frag[v][i % 3] : &g_rockFrag[i < 5 ? 0 : 1];
-        CrashPieceAdd(&at, ang, m, second ? &g_tex2[v] : &g_tex, d->pos.y - 10000.0f, &spin, &vel, 0);
+        KZS_CHUNK_MODEL* m = second ? Model((v ? N_ROCK2_A_FRAG0 : N_ROCK2_B_FRAG0) + i % 3)
+                                    : Model(i < 5 ? N_ROCK_FRAG0 : N_ROCK_FRAG1);
+        CrashPieceAdd(&at, ang, m, List(second ? (v ? L_ROCK2_A : L_ROCK2_B) : L_ROCK), d->pos.y - 10000.0f, &spin, &vel,
+                      0);
     }
     ScoreAdd(METEO_POINTS);
     if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
@@ -144,8 +167,10 @@ void MeteoBullet2Init(Task* task) {
     Create(task, MeteoBullet2Exec, MeteoBullet2Display);
     if (task->exec != MeteoBullet2Exec) return;
     TaskData1* d = task->data1;
-    if (d->colli && d->colli->shapes && d->colli->shapeCount > 0) {
-        d->colli->shapes[0].a = g_rock2[Variant(d)].radius;
+    // The sphere takes the variant's model's radius (it keeps its own without the model).
+    const KZS_CHUNK_MODEL* model = Model(Variant(d) ? N_ROCK2_A : N_ROCK2_B);
+    if (model && d->colli && d->colli->shapes && d->colli->shapeCount > 0) {
+        d->colli->shapes[0].a = model->radius;
         ColliCalcRadius(task);
     }
 }
@@ -160,23 +185,25 @@ void MeteoBullet2Exec(Task* task) {
 
 void MeteoBulletDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
-    kzSetTextureList(&g_tex);
+    KZS_CHUNK_MODEL* rock = Model(N_ROCK);
+    if (!rock || !Push(d)) return;
+    SetList(L_ROCK);
     const f32 f = MeteoFlash(task);
     if (f > 0.0f)
-        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, f), &g_rock);
+        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, f), rock);
     else
-        kzDrawModel(&g_rock);
+        kzDrawModel(rock);
     kzPopMatrix();
 }
 
 void MeteoBullet2Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
     const s32 v = Variant(d);
-    kzSetTextureList(&g_tex2[v]);
+    KZS_CHUNK_MODEL* rock = Model(v ? N_ROCK2_A : N_ROCK2_B);
+    if (!rock || !Push(d)) return;
+    SetList(v ? L_ROCK2_A : L_ROCK2_B);
     StageLightSet(3);
-    kzDrawModel(&g_rock2[v]);
+    kzDrawModel(rock);
     StageLightSet(2);
     kzPopMatrix();
 }
@@ -191,11 +218,15 @@ void ArrowInit(Task* task) {
 void ArrowDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
-    if (!Push(d)) return;
-    kzSetTextureList(&g_arrowTex[v]);
-    LateDrawModel(&g_arrow[v]);
+    KZS_MESH_MODEL* sign = Mesh(v ? M_ARROW2 : M_ARROW1);
+    if (!sign || !Push(d)) return;
+    SetList(v ? L_ARROW2 : L_ARROW1);
+    LateDrawModel(sign);
     const f32 f = FrameBlinkFactor(25, 50, 8);
-    LateDrawModelParam(&g_arrowA[v], ArgbLerp(0xFFFFFFFFu, 0xFF303030u, f));
-    if (g_arrowB[v]) LateDrawModelParam(g_arrowB[v], ArgbLerp(0xFF303030u, 0xFFFFFFFFu, f));
+    if (KZS_MESH_MODEL* a = Mesh(v ? M_ARROW2_LIGHT : M_ARROW1_LIGHT))
+        LateDrawModelParam(a, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, f));
+    // The first set has no second light.
+    if (KZS_MESH_MODEL* b = v ? Mesh(M_ARROW2_LIGHT2) : nullptr)
+        LateDrawModelParam(b, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, f));
     kzPopMatrix();
 }

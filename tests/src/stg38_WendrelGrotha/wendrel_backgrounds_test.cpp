@@ -27,6 +27,7 @@
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stg43_Ferrun/o_cw_meteo.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/stg53_Ferrun2P/stg53.h"
@@ -297,12 +298,20 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
         {"end sign", Stage40SignEndDisplay, {{kSprite, 1}, {kQuad, 2}}},
         // The picture, its light tinted and its glow scrolled.
         {"picture", Stage40PicDisplay, {{kBox, 1}, {kQuad, 4}}},
+        // Stage 43's rocks and its sign of the first set (one light, tinted quad by quad).
+        {"stage 43 meteor", MeteoBulletDisplay, {{kBox, 1}}},
+        {"stage 43 second meteor", MeteoBullet2Display, {{kBox, 1}}},
+        {"stage 43 arrow", ArrowDisplay, {{kBox, 1}, {kQuad, 2}}},
     };
     for (const auto& c : cases) {
         Scene cyl(0, 0);
         cyl.data.ang[0] = 0x10; // a slow spin
         EXPECT_EQ(Draw([&] { c.display(&cyl.task); }), c.expected) << c.what;
     }
+    // The second sign set has a second light.
+    Scene arrow(0, 0);
+    arrow.data.scale.x = 1.0f;
+    EXPECT_EQ(Draw([&] { ArrowDisplay(&arrow.task); }), (Counts{{kBox, 1}, {kQuad, 4}}));
 }
 
 // Player 2's appearance: the flash at the effect point of player 2's work record when no point is

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/path.h"
@@ -558,7 +560,11 @@ TEST_F(Stage43Scenario, MeteorHitsAndRunningIntoOne) {
     EXPECT_EQ(MeteoHitsToBreak(rock), 4);
     EXPECT_EQ(MeteoHitsToBreak(big), 2);
     EXPECT_EQ(MeteoHitsToBreak(small), 4);
-    EXPECT_EQ(big->data1->colli->shapes[0].a, 40.0f); // its variant's model radius
+    // Its variant's model's radius (the data module's model), not the sphere's own 32.
+    const auto* bigModel = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg43_meteobullet2_a"));
+    ASSERT_NE(bigModel, nullptr);
+    EXPECT_EQ(big->data1->colli->shapes[0].a, static_cast<const KZS_CHUNK_MODEL*>(bigModel->model)->radius);
+    EXPECT_NE(big->data1->colli->shapes[0].a, 32.0f);
     const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
     Task* attack = ColliTestObject(1, &ball, 1, {0.0f, 50.0f, 180.0f});
     ASSERT_NE(attack, nullptr);
