@@ -169,6 +169,10 @@ s32 StageLoad() {
         TaskRelease(PlayerTaskTbl[0]);
         PlayersCreate();
     }
+    // The stage light tables start empty: a stage without a light file of its own (or with a
+    // short one) keeps none of the previous stage's records.
+    std::memset(StageLightRecords, 0, sizeof(StageLightRecords));
+    std::memset(StageLightEntries, 0, sizeof(StageLightEntries));
     SeCharBankLoad();
     EnemyKindCountsClear(); // the enemy kind counters start afresh with each stage
     if (!StageModuleStart()) {
@@ -267,6 +271,7 @@ void PlayStartFlags() {
     PlayerPadOn[0] = 1;
     if (TwoPlayer()) PlayerPadOn[1] = 1;
     StepCycle = 0;
+    EnemyKindCountsClear();
     StageObjFlagsClear();
     SetRingTotal();
     if (HuntManager) {
@@ -291,12 +296,15 @@ void RestartReset() {
         SetStatusRestartAll();
     }
     StageLightStateReset();
+    EnemyKindCountsClear();
     StageObjFlagsClear();
     CheckpointClear(0);
     CheckpointClear(1);
     LandGravityReset();
     if (!RestartKeep && (StageNumber == 36 || StageNumber < 34 || StageNumber > 38)) GardenVisitPending = 0;
     SplitDrawSingle = 0;
+    // A full restart chooses every hunt piece anew (the next exec reads the request).
+    if (!RestartKeep && HuntManager) HuntManager->restartRequest = 1;
 }
 
 void StageRestartInit() {

@@ -104,6 +104,13 @@ void EnemyKindCountClear() {
     ShoukoTriggers = 0;
 }
 
+// Counts a counted enemy out of its kind. The stage loop clears the counts at play start and at
+// every restart, so an enemy counted before that is not taken below 0.
+static void EnemyCountOut(EnemyWork* work) {
+    if (EnemyKindCount[work->radarKind] > 0) EnemyKindCount[work->radarKind]--;
+    work->flags &= ~ENEMY_COUNTED;
+}
+
 EnemyWork* EnemyWorkOf(const Task* task) {
     if (!task) return nullptr;
     return SlotAs<EnemyWork*>(task->work64);
@@ -338,10 +345,7 @@ void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
     // A homing laser keeps its target's link while it bursts into a blast, so a link that is
     // the very blast which made this defeat still earns the walker its kill.
     if (!work->lockOn || work->lockOn == EnemyDefeatingAttack(ci)) WalkerLaserKillCount(data1);
-    if (work->flags & ENEMY_COUNTED) {
-        EnemyKindCount[work->radarKind]--;
-        work->flags &= ~ENEMY_COUNTED;
-    }
+    if (work->flags & ENEMY_COUNTED) EnemyCountOut(work);
     data1->status |= 0x100;
     if (!(work->flags & (ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_DRIVE))) return;
     ShapeCenter(data1, &centre);
@@ -493,10 +497,7 @@ void EnemyTaskDestructor(Task* task) {
     EnemyWork* work = EnemyWorkOf(task);
     if (work) {
         if (work->lockOn) TargetMarkClear(work);
-        if (work->flags & ENEMY_COUNTED) {
-            EnemyKindCount[work->radarKind]--;
-            work->flags &= ~ENEMY_COUNTED;
-        }
+        if (work->flags & ENEMY_COUNTED) EnemyCountOut(work);
     }
     if (task && task->data1) SeStopOwner(task->data1);
 }
