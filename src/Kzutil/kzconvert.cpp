@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzmath.h"
@@ -273,15 +274,32 @@ void ConvertClaimsRelease() {
     }
 }
 
+namespace {
+// A polygon list's cache chunk keeps a pointer into the list for a later model's draw; once the
+// region holding it is gone, so is the cached rest (a later draw of the slot would walk freed
+// memory with no bound).
+void CachedListsForget(const ConvertRegion& r) {
+    for (const u16*& slot : KzChunkCache) {
+        const u8* p = (const u8*)slot;
+        if (p && p >= r.host && (u32)(p - r.host) < r.size) slot = nullptr;
+    }
+}
+} // namespace
+
 void ConvertRegionRelease(const void* host) {
     for (ConvertRegion& r : Regions)
-        if (r.host && r.host == host) r = {};
+        if (r.host && r.host == host) {
+            CachedListsForget(r);
+            r = {};
+        }
 }
 
 void ConvertRegionReset() {
     ConvertClaimsRelease();
-    for (ConvertRegion& r : Regions)
+    for (ConvertRegion& r : Regions) {
+        if (r.host) CachedListsForget(r);
         r = {};
+    }
     ResolveOnly = 0;
 }
 

@@ -98,6 +98,24 @@ TEST_F(DrawTest, CacheChunkStoresTheRestForALaterModel) {
     EXPECT_TRUE(Log.empty());
 }
 
+// The cached rest of a file image's list goes with the image: a later model's draw of the slot
+// draws nothing (it walked the freed image).
+TEST_F(DrawTest, ACachedListIsForgottenWhenItsImageIsReleased) {
+    std::vector<uint32_t> v = {0xFF};
+    std::vector<uint16_t> image = {(6u << 8) | 4, 64, 3, 1, 1, 0, 0x00FF};
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 2)), 1);
+    KZS_CHUNK_MODEL m = {v.data(), image.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_EQ(KzChunkCache[6], &image[1]);
+    ConvertRegionRelease(image.data());
+    EXPECT_EQ(KzChunkCache[6], nullptr);
+    std::vector<uint16_t> later = {(6u << 8) | 5, 0x00FF};
+    KZS_CHUNK_MODEL m2 = {v.data(), later.data(), {0, 0, 0}, 0};
+    Log.clear();
+    kzDrawChunkLists(&m2);
+    EXPECT_TRUE(Log.empty());
+}
+
 TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
     std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF}; // 8190 + 1 ok
     std::vector<uint16_t> poly = {64, 3, 1, 1, 9000, 0x00FF};
