@@ -175,3 +175,21 @@ SeParam g_kartSe[64] = {};
 extern "C" {
 __attribute__((visibility("default"))) SeParamTable KartSeEntry = {64, g_kartSe};
 }
+
+// The course material table "PlistTblData": the poster's face (material 39) and the dash plate's
+// scrolling arrows (one material of kind 66 over four UV pairs of our own).
+#include "src/Cart/ModeMain/cart_course.h"
+extern "C" KZS_OBJECT object_dash_plate1_plate1, object_poster_body_body;
+namespace {
+s16 g_plateUv[8] = {0, 0, 255, 0, 0, 255, 255, 255};
+const s16 g_plateUvBase[8] = {0, 0, 255, 0, 0, 255, 255, 255};
+KartPlistEntry g_plateMaterials[1] = {{1, 0, KART_MATERIAL_UV_SCROLL, 4, g_plateUv, g_plateUvBase}};
+KartPlistEntry g_posterMaterials[1] = {{39, 12, 0, 0, nullptr, nullptr}};
+} // namespace
+extern "C" {
+__attribute__((visibility("default"))) KartPlistRow PlistTblData[3] = {
+    {&object_dash_plate1_plate1, 1, g_plateMaterials},
+    {&object_poster_body_body, 1, g_posterMaterials},
+    {nullptr, 0, nullptr},
+};
+}

@@ -403,6 +403,24 @@ s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32
     return n;
 }
 
+s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv) {
+    if (!table || !object) return 0;
+    s32 n = 0;
+    for (KartPlistRow* row = table; row->object; ++row) {
+        if (row->object != object || !row->entries) continue;
+        for (s32 i = 0; i < row->count; ++i) {
+            KartPlistEntry& e = row->entries[i];
+            if (e.kind != KART_MATERIAL_UV_SCROLL || !e.uv || !e.uvBase) continue;
+            for (s32 k = 0; k < e.uvCount; ++k) {
+                e.uv[k * 2] = (s16)(e.uvBase[k * 2] + du);
+                e.uv[k * 2 + 1] = (s16)(e.uvBase[k * 2 + 1] + dv);
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
 KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
     for (KZS_OBJECT* o = tree; o; o = o->sibling) { // siblings by loop, children by recursion
         if ((mode == 0 ? o->child : o->sibling) == node && node) return o;

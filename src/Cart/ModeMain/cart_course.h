@@ -74,20 +74,27 @@ void KartPosterDraw(const KartPosterPlace& place, s32 variant);
 // that order) by the angles and scaled by scale (null: 1); nothing without the model.
 void KartCourseObjectDraw(KZS_OBJECT* model, const KZS_VECTOR& pos, const s32 ang[3], const KZS_VECTOR* scale);
 
-// The course material table ("PlistTblData"): per object its materials {id, texture word}; the
-// rows end with a null object.
+// The course material table ("PlistTblData"): per object its materials; the rows end with a null
+// object. A material of kind 66 also holds the UV pairs of its strip (count pairs at uv, written
+// by the scroll) and their base pairs.
 struct KartPlistEntry {
     u16 id;
     u16 texture; // texture number in the low 14 bits
+    u16 kind = 0;
+    u16 uvCount = 0;
+    s16* uv = nullptr;           // uvCount (u, v) pairs
+    const s16* uvBase = nullptr; // the pairs at rest
 };
 struct KartPlistRow {
     const void* object;
     s32 count;
     KartPlistEntry* entries;
 };
-static_assert(sizeof(KartPlistEntry) == 4);
+constexpr u16 KART_MATERIAL_UV_SCROLL = 66;
 // Sets the texture number of every material id of object in the table; returns how many.
 s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32 id);
+// Every UV pair of object's kind-66 materials := its base pair + (du, dv); returns how many materials.
+s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv);
 // Depth first (a node, its child's subtree, then its sibling's): the node whose child (mode 0)
 // or sibling (mode 1) is node; null when none.
 KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node);

@@ -52,6 +52,9 @@ template <class F> void ForKartHits(Task* task, F&& f) {
 }
 
 DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp, g_jumpRampColli;
+// The dash panels' arrow scroll: the v offset of the plate's scrolling material, 16 bits kept
+// below 0x4000. The panels share the plate model, so they share its scroll.
+u16 g_dashScroll = 0;
 
 // Gone for good: a placed object's SET entry may not spawn it again; one made by another object
 // (a ring of a ring line) is released.
@@ -64,10 +67,10 @@ void RetireForGood(Task* task) {
 
 // A panel, while not culled: on its first step its display and shape; later the cooldown, the push along the
 // panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
-// sound at most every 30 steps.
-void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, const KZS_OBJECT* ramp) {
+// sound at most every 30 steps. False while culled.
+bool PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, const KZS_OBJECT* ramp) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || ComObjCull(task)) return;
+    if (!d || ComObjCull(task)) return false;
     if (d->action == 0) {
         task->disp = draw;
         task->dest = ramp ? KartTimeGateDestroy : NullRoutine;
@@ -75,7 +78,7 @@ void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, 
         ColliAttach(task, &shape, 1, 4);
         d->timer = 0;
         d->action = 1;
-        return;
+        return true;
     }
     if (d->timer > 0) d->timer--;
     ForKartHits(task, [&](Task* kart) {
@@ -87,6 +90,7 @@ void PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, 
         if (d->timer == 0 && KartKindSound(kart, 0)) d->timer = 30;
     });
     ColliEnlist(task);
+    return true;
 }
 
 // What a popped item balloon of the type gives the kart.
@@ -278,7 +282,10 @@ void KartRingLineExec(Task* task) {
 }
 
 void KartDashPanelExec(Task* task) {
-    PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, nullptr);
+    if (!PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, nullptr)) return;
+    // Every step the plate's arrows scroll along v.
+    KartMaterialUvShift(KartPlistTable(), KartObjectModel(&g_dashPlate, "object_dash_plate1_plate1"), 0, g_dashScroll);
+    g_dashScroll = (u16)((g_dashScroll + 60) & 0x3FFF);
 }
 
 void KartJumpPanelExec(Task* task) {

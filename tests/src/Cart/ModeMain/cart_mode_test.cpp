@@ -970,6 +970,15 @@ TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
     EXPECT_EQ(b[0].texture, 1);
     EXPECT_EQ(KartMaterialTexSet(table, 5, &other, 39), 0);
     EXPECT_EQ(KartMaterialTexSet(nullptr, 5, &objA, 39), 0);
+    // The UV scroll moves only the pairs of kind-66 materials, from their base.
+    s16 moving[4] = {}, still[4] = {};
+    const s16 base[4] = {10, 20, 30, -40};
+    KartPlistEntry c[2] = {{1, 0, KART_MATERIAL_UV_SCROLL, 2, moving, base}, {1, 0, 65, 2, still, base}};
+    KartPlistRow scrolls[3] = {{&objA, 1, a}, {&objB, 2, c}, {nullptr, 0, nullptr}};
+    EXPECT_EQ(KartMaterialUvShift(scrolls, &objB, 3, -5), 1);
+    EXPECT_EQ((std::vector<s16>(moving, moving + 4)), (std::vector<s16>{13, 15, 33, -45}));
+    EXPECT_EQ((std::vector<s16>(still, still + 4)), (std::vector<s16>{0, 0, 0, 0}));
+    EXPECT_EQ(KartMaterialUvShift(scrolls, &objA, 3, -5), 0);
 
     // root -> child c1 -> c1's sibling c2 -> c2's child g
     KZS_OBJECT root{}, c1{}, c2{}, g{};
@@ -1049,6 +1058,19 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     for (const auto& l : looks) {
         ASSERT_NE(SetStatusTask(l.index), nullptr) << l.index;
         EXPECT_EQ(SetStatusTask(l.index)->disp, l.disp) << l.index;
+    }
+    // The dash panel scrolls its plate's arrows: every step the scrolling material's v pairs sit
+    // at their base plus the counter, which then moves on by 60, kept below 0x4000; u stays.
+    KartPlistRow* plist = KartPlistTable();
+    ASSERT_NE(plist, nullptr);
+    ASSERT_EQ(plist[0].count, 1);
+    const KartPlistEntry& arrows = plist[0].entries[0];
+    const s32 v0 = arrows.uv[1] - arrows.uvBase[1];
+    for (s32 step = 1; step <= 3; ++step) {
+        KartDashPanelExec(SetStatusTask(8));
+        EXPECT_EQ(arrows.uv[1] - arrows.uvBase[1], (v0 + 60 * step) & 0x3FFF) << step;
+        EXPECT_EQ(arrows.uv[7] - arrows.uvBase[7], (v0 + 60 * step) & 0x3FFF) << step;
+        EXPECT_EQ(arrows.uv[6], arrows.uvBase[6]);
     }
     for (s32 i : {10, 11, 12}) {
         ASSERT_NE(SetStatusTask(i), nullptr) << i;
