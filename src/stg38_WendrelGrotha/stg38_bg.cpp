@@ -52,10 +52,6 @@ enum Name : s32 {
     A3_2,
     A3_3,
     A3_4,
-    // the model tables (16 model pointers each)
-    T_1,
-    T_2,
-    T_3,
     // the second pass's sheets
     W_UP,
     W_DOWN,
@@ -79,13 +75,34 @@ const char* const kNames[N_COUNT] = {
     "object_stg38_anime1_3",   "object_stg38_anime2_0",      "object_stg38_anime2_1",
     "object_stg38_anime2_2",   "object_stg38_anime2_3",      "object_stg38_anime2_4",
     "object_stg38_anime3_0",   "object_stg38_anime3_1",      "object_stg38_anime3_2",
-    "object_stg38_anime3_3",   "object_stg38_anime3_4",      "stg38_anime1_models",
-    "stg38_anime2_models",     "stg38_anime3_models",        "object_stg38_sheet_up",
+    "object_stg38_anime3_3",   "object_stg38_anime3_4",      "object_stg38_sheet_up",
     "object_stg38_sheet_down", "texlist_stg38_flip",         "texlist_stg38_turn",
     "texlist_stg38_tex",       "texlist_stg38_anime",        "texlist_stg38_turn2",
     "texlist_stg38_surface",   "texlist_stg38_sheet",
 };
 DataExportCache g_cache[N_COUNT] = {};
+// The three 16-model tables: each entry is the root model of a tree of its own.
+const char* const kTableNames[3][16] = {
+    {"object_stg38_anime1_m00", "object_stg38_anime1_m01", "object_stg38_anime1_m02",
+     "object_stg38_anime1_m03", "object_stg38_anime1_m04", "object_stg38_anime1_m05",
+     "object_stg38_anime1_m06", "object_stg38_anime1_m07", "object_stg38_anime1_m08",
+     "object_stg38_anime1_m09", "object_stg38_anime1_m10", "object_stg38_anime1_m11",
+     "object_stg38_anime1_m12", "object_stg38_anime1_m13", "object_stg38_anime1_m14",
+     "object_stg38_anime1_m15"},
+    {"object_stg38_anime2_m00", "object_stg38_anime2_m01", "object_stg38_anime2_m02",
+     "object_stg38_anime2_m03", "object_stg38_anime2_m04", "object_stg38_anime2_m05",
+     "object_stg38_anime2_m06", "object_stg38_anime2_m07", "object_stg38_anime2_m08",
+     "object_stg38_anime2_m09", "object_stg38_anime2_m10", "object_stg38_anime2_m11",
+     "object_stg38_anime2_m12", "object_stg38_anime2_m13", "object_stg38_anime2_m14",
+     "object_stg38_anime2_m15"},
+    {"object_stg38_anime3_m00", "object_stg38_anime3_m01", "object_stg38_anime3_m02",
+     "object_stg38_anime3_m03", "object_stg38_anime3_m04", "object_stg38_anime3_m05",
+     "object_stg38_anime3_m06", "object_stg38_anime3_m07", "object_stg38_anime3_m08",
+     "object_stg38_anime3_m09", "object_stg38_anime3_m10", "object_stg38_anime3_m11",
+     "object_stg38_anime3_m12", "object_stg38_anime3_m13", "object_stg38_anime3_m14",
+     "object_stg38_anime3_m15"},
+};
+DataExportCache g_tableCache[3][16] = {};
 
 void* Ex(s32 n) {
     return DataExportOnce(&g_cache[n], kNames[n], "stage 38 background");
@@ -99,10 +116,9 @@ void List(s32 n) {
 bool In(u32 area) {
     return ((u32)LandAreaMask[0] & area) != 0;
 }
-// Entry i of a model table (an array of 16 model pointers).
-KZS_CHUNK_MODEL* TableModel(s32 table, u32 i) {
-    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(Ex(table));
-    return t ? t[i % 16] : nullptr;
+// Entry i of model table t (0 to 2).
+KZS_CHUNK_MODEL* TableModel(s32 t, u32 i) {
+    return DataChunkModelOnce(&g_tableCache[t][i % 16], kTableNames[t][i % 16], "stage 38 background");
 }
 
 // A root drawn with the table's model when its area is shown.
@@ -142,9 +158,9 @@ void Stage38BgDisplay(Task*) {
     if (In(0x1000)) Stage38NodesDrawTexId(Obj(X_FAR), (s32)(frame % 13));
     List(L_ANIME);
     DrawCtrlFlags |= 0x2400u;
-    DrawTable(T_1, kTable1, frame);
-    DrawTable(T_2, kTable2, frame);
-    DrawTable(T_3, kTable3, frame);
+    DrawTable(0, kTable1, frame);
+    DrawTable(1, kTable2, frame);
+    DrawTable(2, kTable3, frame);
     DrawCtrlFlags &= ~0x2400u;
     List(L_FLIP);
     NodeListDrawFlipbook(0xC, Obj(F_DEEP2), 2);

@@ -49,7 +49,12 @@ const char* const kListRoots[] = {
     "object_stg38_tex_far",    "object_stg38_water_surface", "object_stg38_sheet_up",
     "object_stg38_sheet_down", "object_stg37_anime_rest",    "object_stg37_cover_nodes",
     "object_stg37_flip_top",   "object_stg37_flip_mid",      "object_stg37_deep",
-    "object_stg37_tex_deep",   "object_stg37_deep2",
+    "object_stg37_tex_deep",   "object_stg37_deep2",         "object_stg38_anime1_0",
+    "object_stg38_anime1_1",   "object_stg38_anime1_2",      "object_stg38_anime1_3",
+    "object_stg38_anime2_0",   "object_stg38_anime2_1",      "object_stg38_anime2_2",
+    "object_stg38_anime2_3",   "object_stg38_anime2_4",      "object_stg38_anime3_0",
+    "object_stg38_anime3_1",   "object_stg38_anime3_2",      "object_stg38_anime3_3",
+    "object_stg38_anime3_4",
 };
 
 class WendrelBackgrounds : public ::testing::Test {
@@ -114,12 +119,15 @@ TEST_F(WendrelBackgrounds, Stage38HallDrawsThePiecesOfTheAreasShown) {
         u32 mask;
         Counts expected;
     } cases[] = {
-        // Both hall flipbooks and the motion piece's four quarter turns.
-        {0x2, {{kBox, 6}}},
-        // The deep flipbook, the texture-id root and the second deep flipbook.
-        {0x8, {{kBox, 3}}},
-        // The far flipbook and texture-id root, the gate and far flipbooks of the later group.
-        {0x1000, {{kBox, 4}}},
+        // Both hall flipbooks, the motion piece's four quarter turns and two roots of each model
+        // table.
+        {0x2, {{kBox, 12}}},
+        // The deep flipbook, the texture-id root, one root of tables 2 and 3 and the second deep
+        // flipbook.
+        {0x8, {{kBox, 5}}},
+        // The far flipbook and texture-id root, two roots of each table, the gate and far
+        // flipbooks of the later group.
+        {0x1000, {{kBox, 10}}},
         // The hall flipbooks, the four quarter turns, the top flipbook and the raised piece's two
         // half turns.
         {0x400000, {{kBox, 9}}},
@@ -129,6 +137,28 @@ TEST_F(WendrelBackgrounds, Stage38HallDrawsThePiecesOfTheAreasShown) {
         LandAreaMask[0] = (s32)c.mask;
         EXPECT_EQ(Draw([] { Stage38BgDisplay(nullptr); }), c.expected) << std::hex << c.mask;
     }
+}
+
+// Each model table draws its entry frame mod 16, every entry a tree of its own: with entry 7 of
+// the first table a ring, its two roots in area 0x1000 draw rings at frames 7 and 23 only.
+TEST_F(WendrelBackgrounds, Stage38ModelTablesDrawTheirEntryOfTheFrame) {
+    constexpr uint32_t kRing = 286;
+    auto* entry = static_cast<KZS_OBJECT*>(GetDataExport("object_stg38_anime1_m07"));
+    auto* ring = static_cast<KZS_OBJECT*>(GetDataExport("object_goalring"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(ring, nullptr);
+    void* const kept = entry->model;
+    entry->model = ring->model;
+    LandAreaMask[0] = 0x1000;
+    const struct {
+        s32 frame;
+        Counts expected;
+    } cases[] = {{7, {{kBox, 8}, {kRing, 2}}}, {23, {{kBox, 8}, {kRing, 2}}}, {8, {{kBox, 10}}}};
+    for (const auto& c : cases) {
+        GameFrameCount = c.frame;
+        EXPECT_EQ(Draw([] { Stage38BgDisplay(nullptr); }), c.expected) << c.frame;
+    }
+    entry->model = kept;
 }
 
 TEST_F(WendrelBackgrounds, Stage38SecondPassDrawsTheSurfaceAboveAndTheSheetsUnderWater) {
