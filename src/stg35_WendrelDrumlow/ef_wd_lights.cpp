@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -23,7 +24,7 @@ const u16 HueWheel[HUE_WHEEL_ENTRIES] = {
     0xFF82, 0xFF82, 0xFF42, 0xFF44, 0xFF44, 0xFF06, 0xFF06, 0xFEC8, 0xFECA, 0xFECA, 0xFE8C, 0xFE8E, 0xFE50, 0xFE50, 0xFE52,
 };
 
-ColourRingModels WendrelRingModels = {nullptr, nullptr, nullptr, nullptr, nullptr};
+ColourRingModels WendrelRingModels = {};
 KZS_CHUNK_MODEL* WendrelLampModel = nullptr;
 
 namespace {
@@ -119,6 +120,7 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
     const s32 step = x >= 0.0f ? 10 : -10;
     // The pulses, posed by their motion at each sample's phase.
     if ((areaMask & (u32)LandAreaMask[0]) && m.pulse && m.pulseMotion) {
+        if (m.pulseList) kzSetTextureList(m.pulseList);
         const s32 spacing = s * n / (a < 1 ? 1 : a);
         for (s32 k = 0; k < (a < 1 ? 1 : a); k++) {
             for (s32 j = 0; j < 8; j++) {
@@ -140,8 +142,10 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
         if (!kzPushMatrix()) continue;
         const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(i * step) * kDegree);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
+        if (m.baseList) kzSetTextureList(m.baseList);
         DrawModelConstColour(ColourRingBaseColour(sums, i), m.base);
         if (m.overlay) {
+            if (m.overlayList) kzSetTextureList(m.overlayList);
             const u32 c = ColourRingOverlayColour(sums, i);
             if (c == 0xFFFFFFFFu)
                 kzDrawModel(m.overlay);

@@ -9,6 +9,7 @@
 struct KZS_OBJECT;
 struct KZS_CHUNK_MODEL;
 struct KZS_MOTION;
+struct KZS_TEXTURE_LIST;
 
 enum : s32 {
     HUE_WHEEL_ENTRIES = 90,
@@ -42,13 +43,17 @@ s32 ColourRingSample(f32 x, s32 a, s32 n, u32 frame, ColourRingSums* out);
 u32 ColourRingBaseColour(const ColourRingSums& s, s32 segment);
 u32 ColourRingOverlayColour(const ColourRingSums& s, s32 segment);
 
-// The ring array's models (stage data; a null one is not drawn).
+// The ring array's models and their texture lists (stage data; a null model is not drawn, a
+// null list leaves the current one). Each stage's display fills them before its rings.
 struct ColourRingModels {
     KZS_OBJECT* pulse;
     const KZS_MOTION* pulseMotion;
     const KZS_MOTION* pulseShape;
     KZS_CHUNK_MODEL* base;
     KZS_CHUNK_MODEL* overlay;
+    KZS_TEXTURE_LIST* pulseList;
+    KZS_TEXTURE_LIST* baseList;
+    KZS_TEXTURE_LIST* overlayList;
 };
 extern ColourRingModels WendrelRingModels;
 // Draws one ring array of sweep x with a pulses at the current matrix; the pulses only while
@@ -66,6 +71,7 @@ u32 RunLampColour(s32 v);
 struct ChaseLampSet {
     KZS_OBJECT* lamp[CHASE_GROUPS][CHASE_LAMPS];
 };
+// The stage's lamp model (each stage's display sets it before its lamps).
 extern KZS_CHUNK_MODEL* WendrelLampModel;
 // Draws one lamp set at the current matrix; returns the lamps lit this frame.
 s32 MirrorChaseLightsDraw(const ChaseLampSet* set);

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -24,6 +25,36 @@ s32 DrawNode(void* model) {
     return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
 }
 } // namespace
+
+void* SetPieceExport(const SetPieceExports& e, s32 n) {
+    return DataExportOnce(&e.caches[n], e.names[n], e.user);
+}
+
+KZS_OBJECT* SetPieceObject(const SetPieceExports& e, s32 n) {
+    return static_cast<KZS_OBJECT*>(SetPieceExport(e, n));
+}
+
+const KZS_MOTION* SetPieceMotion(const SetPieceExports& e, s32 n) {
+    return static_cast<const KZS_MOTION*>(SetPieceExport(e, n));
+}
+
+KZS_CHUNK_MODEL* SetPieceModel(const SetPieceExports& e, s32 n) {
+    return DataChunkModelOnce(&e.caches[n], e.names[n], e.user);
+}
+
+void SetPieceTexList(const SetPieceExports& e, s32 n) {
+    if (auto* list = static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, n))) kzSetTextureList(list);
+}
+
+s32 SetPieceChainNodes(const KZS_OBJECT* root, KZS_OBJECT** out, s32 n) {
+    s32 found = 0;
+    KZS_OBJECT* node = root ? root->child : nullptr;
+    for (; found < n && node; found++, node = node->sibling)
+        out[found] = node;
+    for (s32 i = found; i < n; i++)
+        out[i] = nullptr;
+    return found;
+}
 
 s32 SetPieceTextureCell(u32 frame) {
     const s32 c = (s32)((frame / 2) & 7);

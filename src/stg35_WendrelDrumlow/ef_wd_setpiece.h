@@ -2,14 +2,32 @@
 // frame-cycled textures, glowing tanks, spinning parts, wave elements and screw machines that
 // the stages' background displays draw. A piece belongs to areas and is drawn only while
 // LandAreaMask shares a bit with its mask; everything it shows is a function of GameFrameCount.
-// The models, nodes and UV records are stage data: a piece without them is counted but draws
-// nothing (logged once per stage start).
+// The models, nodes, motions, texture lists and UV records come from the data module by name: a
+// piece without them is counted but draws nothing (logged once per loaded module).
 #pragma once
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct KZS_OBJECT;
 struct KZS_MOTION;
 struct UvAnim;
+
+// The data module's exports one display reads: its names (literals) and a cache for each.
+struct SetPieceExports {
+    const char* const* names;
+    DataExportCache* caches;
+    const char* user;
+};
+void* SetPieceExport(const SetPieceExports& e, s32 n);
+// Export n as an object tree, a motion, the root model of a tree.
+KZS_OBJECT* SetPieceObject(const SetPieceExports& e, s32 n);
+const KZS_MOTION* SetPieceMotion(const SetPieceExports& e, s32 n);
+KZS_CHUNK_MODEL* SetPieceModel(const SetPieceExports& e, s32 n);
+// Export n made the current texture list (nothing without it).
+void SetPieceTexList(const SetPieceExports& e, s32 n);
+// The nodes of a placed list (the child chain of root) into out[0 .. n - 1], in chain order; the
+// places the chain does not reach are null. Returns the nodes found.
+s32 SetPieceChainNodes(const KZS_OBJECT* root, KZS_OBJECT** out, s32 n);
 
 // One UV piece: its areas, node and UV animation record.
 struct SetPieceUv {

@@ -1,9 +1,11 @@
 // Stage 35's background display: the set pieces, colour rings, chase and running lights and the
-// ground spot, each switched by the area mask (see ef_wd_setpiece.h). The models, nodes, motions
-// and UV records are stage data still to come: the placements the display fixes are here.
+// ground spot, each switched by the area mask (see ef_wd_setpiece.h). The placements the display
+// fixes are here; the models, placed lists, motions, texture lists and UV records come from the
+// data module by name.
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
@@ -13,23 +15,76 @@
 #include "src/task.h"
 
 namespace {
+enum Name : s32 {
+    X_MACHINES,   // the UV pieces' placed list (61 nodes)
+    X_MACHINE_UV, // their UV records (61 pointers; a null one: no UV animation)
+    X_GLOW0,
+    X_GLOW1,
+    X_GLOW2,
+    X_GLOW3,
+    X_SPIN, // the first node of the spinning parts' sibling chain
+    X_WAVE_A,
+    X_WAVE_A_MOTION,
+    X_WAVE_B,
+    X_WAVE_B_MOTION,
+    X_RING_PULSE,
+    X_RING_PULSE_MOTION,
+    X_RING_PULSE_SHAPE,
+    X_RING_BASE,
+    X_RING_OVERLAY,
+    X_LAMP,
+    X_CHASE,  // the chase lamps' placed list (four groups of six, group by group)
+    X_DOTS,   // the running dots' placed list (rows of 15, 12, 12 and 15)
+    X_ARROWS, // the running arrows' placed list (two rows of 6)
+    L_MACHINE,
+    L_POISON,
+    L_SPIN,
+    L_WAVE_A,
+    L_WAVE_B,
+    L_RING_PULSE,
+    L_RING_BASE,
+    L_RING_OVERLAY,
+    L_RED_SQUARE,
+    L_DOT,
+    L_ARROW,
+    X_COUNT
+};
+const char* const kNames[X_COUNT] = {
+    "object_stg35_machines",      "stg35_machine_uvanims",    "object_stg35_glow0",
+    "object_stg35_glow1",         "object_stg35_glow2",       "object_stg35_glow3",
+    "object_stg35_spin",          "object_stg35_wave_a",      "motion_stg35_wave_a",
+    "object_stg35_wave_b",        "motion_stg35_wave_b",      "object_stg35_ring_pulse",
+    "motion_stg35_ring_pulse",    "shape_stg35_ring_pulse",   "object_stg35_ring_base",
+    "object_stg35_ring_overlay",  "object_stg35_lamp",        "object_stg35_chase_lamps",
+    "object_stg35_run_dots",      "object_stg35_run_arrows",  "texlist_stg35_machine",
+    "texlist_stg35_poison",       "texlist_stg35_spin",       "texlist_stg35_wave_a",
+    "texlist_stg35_wave_b",       "texlist_stg35_ring_pulse", "texlist_stg35_ring_base",
+    "texlist_stg35_ring_overlay", "texlist_stg35_red_square", "texlist_stg35_dot",
+    "texlist_stg35_arrow",
+};
+DataExportCache g_cache[X_COUNT] = {};
+const SetPieceExports kEx = {kNames, g_cache, "stage 35 set pieces"};
+
 constexpr u32 kUvAreas[61] = {
-    0x8,     0x1C,    0x8,     0x1E,    0x18,    0x30,    0x60,    0xC0,    0x1C0,   0xC0,    0xC0,   0x1C0,  0x1E,
-    0x70,    0x70,    0x3C0,   0x6,     0x6,     0xE,     0xE,     0xE,     0xE,     0x380,   0x380,  0xF00,  0xF00,
-    0x10000, 0x10000, 0xE0000, 0xE0000, 0x10000, 0xE,     0xE,     0x70,    0x70,    0x1C000, 0x1C000, 0xC,   0x70,
-    0x8000,  0x6,     0xE,     0x70,    0x70,    0x380,   0xE00,   0x7000,  0x1C000, 0x1C000, 0x18000, 0x10000,
-    0xC0000, 0x60000, 0x80000, 0xC0000, 0x78000, 0x1E00,  0x1C00,  0x3C00,  0x3800,  0x1C00,
+    0x8,     0x1C,   0x8,     0x1E,    0x18,    0x30,    0x60,    0xC0,    0x1C0,   0xC0,    0xC0,
+    0x1C0,   0x1E,   0x70,    0x70,    0x3C0,   0x6,     0x6,     0xE,     0xE,     0xE,     0xE,
+    0x380,   0x380,  0xF00,   0xF00,   0x10000, 0x10000, 0xE0000, 0xE0000, 0x10000, 0xE,     0xE,
+    0x70,    0x70,   0x1C000, 0x1C000, 0xC,     0x70,    0x8000,  0x6,     0xE,     0x70,    0x70,
+    0x380,   0xE00,  0x7000,  0x1C000, 0x1C000, 0x18000, 0x10000, 0xC0000, 0x60000, 0x80000, 0xC0000,
+    0x78000, 0x1E00, 0x1C00,  0x3C00,  0x3800,  0x1C00,
 };
 SetPieceUv g_uv[61];
+KZS_OBJECT* g_uvNodes[61] = {};
 
 struct Glow {
     u32 area;
     KZS_OBJECT node;
 };
-Glow g_glow[4] = {{0x3E00, {0, nullptr, {270.0f, -35.0f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
-                  {0x3800, {0, nullptr, {545.0f, -180.1f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
-                  {0x60000, {0, nullptr, {572.0f, -2780.05f, -2530.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
-                  {0xC0000, {0, nullptr, {570.0f, -2715.0f, -3220.02f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}}};
+Glow g_glow[4] = {
+    {0x3E00, {0, nullptr, {270.0f, -35.0f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+    {0x3800, {0, nullptr, {545.0f, -180.1f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+    {0x60000, {0, nullptr, {572.0f, -2780.05f, -2530.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+    {0xC0000, {0, nullptr, {570.0f, -2715.0f, -3220.02f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}}};
 
 // The spinning parts' chain: per group its turn rate, node count and areas.
 struct Spin {
@@ -37,8 +92,8 @@ struct Spin {
     s32 count;
     u32 area;
 };
-constexpr Spin kSpins[5] = {{128, 2, 0x78000}, {96, 2, 0x70000}, {64, 2, 0x70000}, {-112, 3, 0x70000}, {-80, 2, 0x70000}};
-KZS_OBJECT* g_spinChain = nullptr;
+constexpr Spin kSpins[5] = {
+    {128, 2, 0x78000}, {96, 2, 0x70000}, {64, 2, 0x70000}, {-112, 3, 0x70000}, {-80, 2, 0x70000}};
 
 // A wave element's placement: offset, whether the column height counts, areas, yaw.
 struct Place {
@@ -46,18 +101,20 @@ struct Place {
     u32 area;
     KZS_ANGLE yaw;
 };
-constexpr Place kWaveA[7] = {{0.0f, 0.0f, 0.0f, 0x6, 0},         {0.0f, 0.0f, -200.0f, 0x6, 0},
-                             {0.0f, 0.0f, -400.0f, 0xE, 0},      {-500.0f, 0.0f, -1100.0f, 0x380, 0},
-                             {-230.0f, 0.0f, -1570.0f, 0xE00, -16384}, {570.0f, 151.0f, -2595.0f, 0xE0000, 0},
+constexpr Place kWaveA[7] = {{0.0f, 0.0f, 0.0f, 0x6, 0},
+                             {0.0f, 0.0f, -200.0f, 0x6, 0},
+                             {0.0f, 0.0f, -400.0f, 0xE, 0},
+                             {-500.0f, 0.0f, -1100.0f, 0x380, 0},
+                             {-230.0f, 0.0f, -1570.0f, 0xE00, -16384},
+                             {570.0f, 151.0f, -2595.0f, 0xE0000, 0},
                              {570.0f, -2679.0f, -2845.0f, 0xE0000, 0}};
-constexpr Place kWaveB[7] = {{0.0f, 0.0f, -100.2f, 0x6, 0},           {0.0f, 0.0f, -300.2f, 0x6, 0},
-                             {0.0f, 0.0f, -500.2f, 0xE, 0},           {-500.0f, 0.0f, -1200.2f, 0x380, 0},
-                             {-129.8f, 0.0f, -1569.5f, 0xE00, -16384}, {570.0f, 150.0f, -2695.2f, 0xE0000, 0},
+constexpr Place kWaveB[7] = {{0.0f, 0.0f, -100.2f, 0x6, 0},
+                             {0.0f, 0.0f, -300.2f, 0x6, 0},
+                             {0.0f, 0.0f, -500.2f, 0xE, 0},
+                             {-500.0f, 0.0f, -1200.2f, 0x380, 0},
+                             {-129.8f, 0.0f, -1569.5f, 0xE00, -16384},
+                             {570.0f, 150.0f, -2695.2f, 0xE0000, 0},
                              {570.0f, -2680.0f, -2945.2f, 0xE0000, 0}};
-KZS_OBJECT* g_waveA = nullptr;
-const KZS_MOTION* g_waveAMotion = nullptr;
-KZS_OBJECT* g_waveB = nullptr;
-const KZS_MOTION* g_waveBMotion = nullptr;
 
 constexpr Place kChase[3] = {{-0.004f, 46.0f, -699.999f, 0xE, 0},
                              {-500.004f, 654.0f, -699.999f, 0x70, 0},
@@ -76,6 +133,8 @@ void DrawAt(const Place& p, f32 yOffset, KZS_OBJECT* object, const KZS_MOTION* m
 }
 
 void WavesA() {
+    KZS_OBJECT* const g_waveA = SetPieceObject(kEx, X_WAVE_A);
+    const KZS_MOTION* const g_waveAMotion = SetPieceMotion(kEx, X_WAVE_A_MOTION);
     const s32 n = SetPieceMotionFrames(g_waveAMotion);
     s32 l = (s32)((f32)n / 0.375f);
     if (l < 1) l = 1;
@@ -97,6 +156,8 @@ void WavesA() {
 }
 
 void WavesB() {
+    KZS_OBJECT* const g_waveB = SetPieceObject(kEx, X_WAVE_B);
+    const KZS_MOTION* const g_waveBMotion = SetPieceMotion(kEx, X_WAVE_B_MOTION);
     const s32 n = SetPieceMotionFrames(g_waveBMotion);
     const f32 frame = (f32)((u32)GameFrameCount % (u32)(2 * n)) * 0.5f;
     for (const Place& p : kWaveB)
@@ -104,7 +165,7 @@ void WavesB() {
 }
 
 void Spins() {
-    const KZS_OBJECT* node = g_spinChain;
+    const KZS_OBJECT* node = SetPieceObject(kEx, X_SPIN);
     for (const Spin& s : kSpins) {
         const bool shown = SetPieceShown(s.area);
         for (s32 i = 0; i < s.count && node; i++, node = node->sibling) {
@@ -132,19 +193,40 @@ void Ring(f32 x, f32 y, f32 z, f32 sweep, u32 area) {
 void Stage35BgDisplay(Task* task) {
     SetPieceFrameBegin();
     const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
+    SetPieceChainNodes(SetPieceObject(kEx, X_MACHINES), g_uvNodes, 61);
+    const auto* uvs = static_cast<const UvAnim* const*>(SetPieceExport(kEx, X_MACHINE_UV));
+    SetPieceTexList(kEx, L_MACHINE);
     for (s32 i = 0; i < 61; i++) {
-        g_uv[i].area = kUvAreas[i];
+        g_uv[i] = {kUvAreas[i], g_uvNodes[i], uvs ? uvs[i] : nullptr};
         SetPieceUvDraw(g_uv[i].area, g_uv[i].node, g_uv[i].uv, cell, 2u * (u32)GameFrameCount);
     }
     const s32 glowCell = (s32)(((u32)GameFrameCount / 2) % 13);
-    for (Glow& g : g_glow)
+    SetPieceTexList(kEx, L_POISON);
+    for (s32 i = 0; i < 4; i++) {
+        Glow& g = g_glow[i];
+        g.node.model = SetPieceModel(kEx, X_GLOW0 + i);
         if (SetPieceShown(g.area)) SetPieceGlowDraw(g.node.model ? &g.node : nullptr, glowCell);
+    }
+    SetPieceTexList(kEx, L_SPIN);
     Spins();
+    SetPieceTexList(kEx, L_WAVE_A);
     WavesA();
+    SetPieceTexList(kEx, L_WAVE_B);
     WavesB();
+    WendrelRingModels = {SetPieceObject(kEx, X_RING_PULSE),
+                         SetPieceMotion(kEx, X_RING_PULSE_MOTION),
+                         SetPieceMotion(kEx, X_RING_PULSE_SHAPE),
+                         SetPieceModel(kEx, X_RING_BASE),
+                         SetPieceModel(kEx, X_RING_OVERLAY),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_PULSE)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_BASE)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_OVERLAY))};
     Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
     Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
     if (SetPieceShown(0xC0702)) GroundSpotDraw(task, "texlist_landtx35");
+    WendrelLampModel = SetPieceModel(kEx, X_LAMP);
+    SetPieceChainNodes(SetPieceObject(kEx, X_CHASE), &g_chase.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
+    SetPieceTexList(kEx, L_RED_SQUARE);
     for (const Place& p : kChase) {
         if (!SetPieceShown(p.area) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
@@ -153,7 +235,10 @@ void Stage35BgDisplay(Task* task) {
     }
     if (SetPieceShown(0x1C00)) {
         static const s32 kDotRows[4] = {15, 12, 12, 15};
+        SetPieceChainNodes(SetPieceObject(kEx, X_DOTS), g_dots, 15 + 12 + 12 + 15);
+        SetPieceChainNodes(SetPieceObject(kEx, X_ARROWS), g_arrows, 12);
         if (kzPushMatrix()) {
+            SetPieceTexList(kEx, L_DOT);
             kzTranslate(kzMatrixStack.current, 669.687f, 40.0f, -1569.5f);
             s32 at = 0;
             for (s32 n : kDotRows) {
@@ -163,6 +248,7 @@ void Stage35BgDisplay(Task* task) {
             kzPopMatrix();
         }
         if (kzPushMatrix()) {
+            SetPieceTexList(kEx, L_ARROW);
             kzTranslate(kzMatrixStack.current, 669.858f, 36.75f, -1569.5f);
             RunLightsDraw(&g_arrows[0], 6);
             RunLightsDraw(&g_arrows[6], 6);

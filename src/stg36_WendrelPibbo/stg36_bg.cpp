@@ -1,12 +1,14 @@
 // Stage 36's background display: the set pieces, machines, screw machines, chase lights, colour
 // rings and the ground spot, each switched by the area mask but the screw machines, which show in
-// every area (see src/stg35_WendrelDrumlow/ef_wd_setpiece.h). Models, nodes, motions and UV records
-// are stage data still to come: the placements the display fixes are here.
+// every area (see src/stg35_WendrelDrumlow/ef_wd_setpiece.h). The placements the display fixes are
+// here; the models, placed lists, motions, texture lists and UV records come from the data module
+// by name.
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
@@ -14,13 +16,63 @@
 #include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 #include "src/stg36_WendrelPibbo/stg36.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
-constexpr u32 kUvAreas[46] = {0x2,   0x2,   0x2,  0x6,   0x6,   0x30,  0x20,  0x420, 0x460, 0x460, 0x460, 0xE,
-                              0xE,   0x30,  0x460, 0x2,  0x400, 0xE,   0xE,   0x440, 0x440, 0x900, 0x900, 0x1E,
-                              0x1E,  0x1C,  0x18, 0xB00, 0xB00, 0x1E,  0x1C,  0xB00, 0x300, 0xE,   0x1E,  0x1E,
-                              0x18,  0x18,  0x30, 0x440, 0xC0,  0xC0,  0x900, 0x900, 0x300, 0x20};
+enum Name : s32 {
+    X_MACHINES,   // the UV pieces' placed list (46 nodes)
+    X_MACHINE_UV, // their UV records (46 pointers; a null one: no UV animation)
+    X_MACHINE,    // the first three machines share one object and motion
+    X_MACHINE_MOTION,
+    X_MACHINE3,
+    X_MACHINE3_MOTION,
+    X_MACHINE4,
+    X_MACHINE4_MOTION,
+    X_MACHINE5,
+    X_MACHINE5_MOTION,
+    X_WAVE,
+    X_WAVE_MOTION,
+    X_SCREW,
+    X_SCREW_MOTION,
+    X_RING_PULSE,
+    X_RING_PULSE_MOTION,
+    X_RING_PULSE_SHAPE,
+    X_RING_BASE,
+    X_RING_OVERLAY,
+    X_LAMP,
+    X_CHASE_A, // the lamp sets' placed lists (four groups of six, group by group)
+    X_CHASE_B,
+    L_MACHINE,
+    L_MACHINE_WAVE,
+    L_WAVE,
+    L_SCREW,
+    L_RING_PULSE,
+    L_RING_BASE,
+    L_RING_OVERLAY,
+    L_RED_SQUARE,
+    X_COUNT
+};
+const char* const kNames[X_COUNT] = {
+    "object_stg36_machines",      "stg36_machine_uvanims",      "object_stg36_machine",
+    "motion_stg36_machine",       "object_stg36_machine3",      "motion_stg36_machine3",
+    "object_stg36_machine4",      "motion_stg36_machine4",      "object_stg36_machine5",
+    "motion_stg36_machine5",      "object_stg36_wave",          "motion_stg36_wave",
+    "object_stg36_screw",         "motion_stg36_screw",         "object_stg36_ring_pulse",
+    "motion_stg36_ring_pulse",    "shape_stg36_ring_pulse",     "object_stg36_ring_base",
+    "object_stg36_ring_overlay",  "object_stg36_lamp",          "object_stg36_chase_lamps_a",
+    "object_stg36_chase_lamps_b", "texlist_stg36_machine",      "texlist_stg36_machine_wave",
+    "texlist_stg36_wave",         "texlist_stg36_screw",        "texlist_stg36_ring_pulse",
+    "texlist_stg36_ring_base",    "texlist_stg36_ring_overlay", "texlist_stg36_red_square",
+};
+DataExportCache g_cache[X_COUNT] = {};
+const SetPieceExports kEx = {kNames, g_cache, "stage 36 set pieces"};
+
+constexpr u32 kUvAreas[46] = {0x2,  0x2,  0x2,   0x6,   0x6,   0x30, 0x20,  0x420, 0x460, 0x460, 0x460, 0xE,
+                              0xE,  0x30, 0x460, 0x2,   0x400, 0xE,  0xE,   0x440, 0x440, 0x900, 0x900, 0x1E,
+                              0x1E, 0x1C, 0x18,  0xB00, 0xB00, 0x1E, 0x1C,  0xB00, 0x300, 0xE,   0x1E,  0x1E,
+                              0x18, 0x18, 0x30,  0x440, 0xC0,  0xC0, 0x900, 0x900, 0x300, 0x20};
 SetPieceUv g_uv[46];
+KZS_OBJECT* g_uvNodes[46] = {};
 
 struct Place {
     f32 x, y, z;
@@ -33,20 +85,17 @@ constexpr Place kMachines[6] = {{0.0f, 0.0f, -250.2f, 0xE, 0},
                                 {-1991.76f, -1242.25f, -2084.41f, 0x200, 0},
                                 {-1991.76f, -1300.25f, -2441.41f, 0x300, 0},
                                 {-1992.0f, -1238.0f, -2645.0f, 0x300, 0}};
-KZS_OBJECT* g_machine[6] = {};
-const KZS_MOTION* g_machineMotion[6] = {};
+// Each machine's object and motion names.
+constexpr s32 kMachineNames[6] = {X_MACHINE, X_MACHINE, X_MACHINE, X_MACHINE3, X_MACHINE4, X_MACHINE5};
 
 constexpr Place kWaves[3] = {{0.0f, 0.0f, -150.0f, 0xE, 0},
                              {-720.0f, -608.0f, -1070.0f, 0x440, 0},
                              {-1640.0f, -1308.0f, -1540.0f, 0x900, 16384}};
-KZS_OBJECT* g_wave = nullptr;
-const KZS_MOTION* g_waveMotion = nullptr;
 
-constexpr Place kScrews[6] = {{-1740.0f, -1294.0f, -1461.0f, 0, 16384}, {-79.0f, 14.0f, -250.0f, 0, 0},
-                              {79.0f, 14.0f, -250.0f, 0, -32768},       {-799.0f, -594.0f, -1170.0f, 0, 0},
-                              {-641.0f, -594.0f, -1170.0f, 0, -32768},  {-1740.0f, -1294.0f, -1619.0f, 0, -16384}};
-KZS_OBJECT* g_screw = nullptr;
-const KZS_MOTION* g_screwMotion = nullptr;
+constexpr Place kScrews[6] = {
+    {-1740.0f, -1294.0f, -1461.0f, 0, 16384}, {-79.0f, 14.0f, -250.0f, 0, 0},
+    {79.0f, 14.0f, -250.0f, 0, -32768},       {-799.0f, -594.0f, -1170.0f, 0, 0},
+    {-641.0f, -594.0f, -1170.0f, 0, -32768},  {-1740.0f, -1294.0f, -1619.0f, 0, -16384}};
 constexpr s32 kScrewFrames = 205;
 
 constexpr Place kChaseA[2] = {{0.0f, 803.8f, 0.0f, 0x2, 0}, {0.0f, 46.0f, 0.0f, 0x6, 0}};
@@ -67,14 +116,19 @@ bool Enter(const Place& p, f32 yOffset) {
 // The machine variant: constant colour 0.2, texture 0, tint 0x80808080, frame (t mod 2n) / 2.
 void Machine(s32 i) {
     if (!SetPieceShown(kMachines[i].area) || !Enter(kMachines[i], 0.0f)) return;
-    const s32 n = SetPieceMotionFrames(g_machineMotion[i]);
+    KZS_OBJECT* object = SetPieceObject(kEx, kMachineNames[i]);
+    const KZS_MOTION* motion = SetPieceMotion(kEx, kMachineNames[i] + 1);
+    const s32 n = SetPieceMotionFrames(motion);
     ConstMaterialColour = {0.2f, 0.2f, 0.2f, 0.2f};
-    SetPieceGlowMotionDraw(g_machine[i], g_machineMotion[i], nullptr,
-                           (f32)((u32)GameFrameCount % (u32)(2 * n)) * 0.5f, 0x80808080u);
+    if (object && object->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(object->model), 0);
+    SetPieceGlowMotionDraw(object, motion, nullptr, (f32)((u32)GameFrameCount % (u32)(2 * n)) * 0.5f,
+                           0x80808080u);
     kzPopMatrix();
 }
 
 void Waves() {
+    KZS_OBJECT* const g_wave = SetPieceObject(kEx, X_WAVE);
+    const KZS_MOTION* const g_waveMotion = SetPieceMotion(kEx, X_WAVE_MOTION);
     const s32 n = SetPieceMotionFrames(g_waveMotion);
     s32 l = (s32)((f32)n / 0.375f);
     if (l < 1) l = 1;
@@ -91,6 +145,8 @@ void Waves() {
 }
 
 void Screws(f32 yOffset, s32 frame) {
+    KZS_OBJECT* const g_screw = SetPieceObject(kEx, X_SCREW);
+    const KZS_MOTION* const g_screwMotion = SetPieceMotion(kEx, X_SCREW_MOTION);
     for (const Place& p : kScrews) {
         SetPieceShownCount++;
         if (!g_screw || !g_screwMotion) {
@@ -120,21 +176,40 @@ void Ring(const Place& p, f32 sweep, s32 pulses) {
 void Stage36BgDisplay(Task* task) {
     SetPieceFrameBegin();
     const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
+    SetPieceChainNodes(SetPieceObject(kEx, X_MACHINES), g_uvNodes, 46);
+    const auto* uvs = static_cast<const UvAnim* const*>(SetPieceExport(kEx, X_MACHINE_UV));
+    SetPieceTexList(kEx, L_MACHINE);
     for (s32 i = 0; i < 46; i++) {
-        g_uv[i].area = kUvAreas[i];
+        g_uv[i] = {kUvAreas[i], g_uvNodes[i], uvs ? uvs[i] : nullptr};
         SetPieceUvDraw(g_uv[i].area, g_uv[i].node, g_uv[i].uv, cell, (u32)GameFrameCount);
     }
+    SetPieceTexList(kEx, L_MACHINE_WAVE);
     for (s32 i = 0; i < 6; i++)
         Machine(i);
+    SetPieceTexList(kEx, L_WAVE);
     Waves();
     if (SetPieceShown(0x54)) GroundSpotDraw(task, "texlist_landtx36");
-    const s32 n = g_screwMotion && g_screwMotion->frameCount ? (s32)g_screwMotion->frameCount : kScrewFrames;
+    const KZS_MOTION* screwMotion = SetPieceMotion(kEx, X_SCREW_MOTION);
+    const s32 n = screwMotion && screwMotion->frameCount ? (s32)screwMotion->frameCount : kScrewFrames;
+    SetPieceTexList(kEx, L_SCREW);
     Screws(0.0f, (s32)((u32)GameFrameCount % (u32)n));
     Screws(-28.0f, (s32)(((u32)(n / 4) + (u32)GameFrameCount) % (u32)n));
+    WendrelLampModel = SetPieceModel(kEx, X_LAMP);
+    SetPieceChainNodes(SetPieceObject(kEx, X_CHASE_A), &g_chaseA.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
+    SetPieceChainNodes(SetPieceObject(kEx, X_CHASE_B), &g_chaseB.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
+    SetPieceTexList(kEx, L_RED_SQUARE);
     for (const Place& p : kChaseA)
         Chase(p, &g_chaseA);
     for (const Place& p : kChaseB)
         Chase(p, &g_chaseB);
+    WendrelRingModels = {SetPieceObject(kEx, X_RING_PULSE),
+                         SetPieceMotion(kEx, X_RING_PULSE_MOTION),
+                         SetPieceMotion(kEx, X_RING_PULSE_SHAPE),
+                         SetPieceModel(kEx, X_RING_BASE),
+                         SetPieceModel(kEx, X_RING_OVERLAY),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_PULSE)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_BASE)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_OVERLAY))};
     Ring({-450.0f, -30.0f, -770.0f, 0x38, 0}, 90.0f, 3);
     Ring({-990.0f, -638.0f, -1270.0f, 0x440, -16384}, -180.0f, 4);
 }

@@ -1,0 +1,109 @@
+// The set pieces of stages 35 and 36 on the recording device, drawing the tests' data module's
+// shapes by the names the displays look up. A placed list is the child chain of its root: each
+// case hangs as many nodes (the root's own model, at the origin) under every list root as the
+// display reads. Draws are counted by their vertex counts (box 34, ring 286, disc 70, sprite 10)
+// and follow the area mask and the frame.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/stg36_WendrelPibbo/stg36.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBox = 34, kRing = 286, kDisc = 70, kSprite = 10;
+using Counts = std::map<uint32_t, int>;
+
+// The placed lists and the nodes each display reads of them.
+const struct {
+    const char* root;
+    int nodes;
+} kLists[] = {
+    {"object_stg35_machines", 61},      {"object_stg35_chase_lamps", 24}, {"object_stg35_run_dots", 54},
+    {"object_stg35_run_arrows", 12},    {"object_stg36_machines", 46},    {"object_stg36_chase_lamps_a", 24},
+    {"object_stg36_chase_lamps_b", 24},
+};
+
+class WendrelSetPieces : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        keptMask = LandAreaMask[0];
+        keptFrame = GameFrameCount;
+        for (const auto& l : kLists) {
+            auto* root = static_cast<KZS_OBJECT*>(GetDataExport(l.root));
+            ASSERT_NE(root, nullptr) << l.root;
+            std::vector<KZS_OBJECT>& chain = chains.emplace_back(l.nodes);
+            for (int i = 0; i < l.nodes; i++) {
+                chain[i].model = root->model;
+                chain[i].scale[0] = chain[i].scale[1] = chain[i].scale[2] = 1.0f;
+                chain[i].sibling = i + 1 < l.nodes ? &chain[i + 1] : nullptr;
+            }
+            root->child = chain.data();
+        }
+    }
+    void TearDown() override {
+        for (const auto& l : kLists)
+            if (auto* root = static_cast<KZS_OBJECT*>(GetDataExport(l.root))) root->child = nullptr;
+        LandAreaMask[0] = keptMask;
+        GameFrameCount = keptFrame;
+        DataLibraryUnload();
+    }
+    Counts Draw(void (*display)(Task*)) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        display(nullptr); // no ground spot record: the spot draws nothing
+        return fx.VertexCountsSince(before, 1, 400);
+    }
+
+    GpuFixture fx;
+    ResourceFolder res;
+    std::vector<std::vector<KZS_OBJECT>> chains;
+    s32 keptMask = 0;
+    s32 keptFrame = 0;
+};
+
+TEST_F(WendrelSetPieces, EachDisplayDrawsThePiecesOfTheAreaShown) {
+    // Frame 5: the chase lamps' first window only (lamps 0 and 5 of each group, 8 a set); each
+    // running-light row its first lamp.
+    const struct Case {
+        const char* what;
+        void (*display)(Task*);
+        u32 mask;
+        Counts expected;
+    } cases[] = {
+        // 14 machine panels, a chase set; wave set A's four elements at one placement and set B's one.
+        {"stage 35 area 8", Stage35BgDisplay, 0x8, {{kBox, 14 + 8}, {kDisc, 4 + 1}}},
+        // 6 machine panels, two glow tanks, the ring array of sweep -180 (4 pulses of 8 samples,
+        // and a base and an overlay for each of the 6 segments they fall on), the running lights'
+        // four dot rows and two arrow rows.
+        {"stage 35 area 0x1000", Stage35BgDisplay, 0x1000, {{kBox, 6 + 6}, {kSprite, 2}, {kRing, 32 + 12}}},
+        // 7 machine panels, the spinning parts' first node (the chain the data gives is one node
+        // long), the ring array as above and a chase set.
+        {"stage 35 area 0x8000", Stage35BgDisplay, 0x8000, {{kBox, 7 + 1 + 8}, {kRing, 32 + 12}}},
+        // 16 machine panels, the first machine, the six screw machines twice, both placements of
+        // lamp set A; the wave elements' four at one placement.
+        {"stage 36 area 2", Stage36BgDisplay, 0x2, {{kBox, 16 + 1 + 12 + 16}, {kDisc, 4}}},
+        // Nothing but the screw machines before any area is set.
+        {"stage 36 no area", Stage36BgDisplay, 0x0, {{kBox, 12}}},
+    };
+    GameFrameCount = 5;
+    for (const Case& c : cases) {
+        LandAreaMask[0] = (s32)c.mask;
+        EXPECT_EQ(Draw(c.display), c.expected) << c.what;
+    }
+}
+
+} // namespace
