@@ -66,10 +66,9 @@ void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION*
     const f32 radius = model ? model->radius : 0.0f;
     if (model) model->radius = radius * s;
     kzScale(s, s, s);
-    if (model) {
-        kzSetMotion(motion, frame);
-        kzDrawMotionTree(tree);
-    }
+    // Each node through the plain node draw: the tree walk alone uses whatever node routine the
+    // last draw left.
+    if (model) kzDrawMotion(motion, tree, frame);
     if (model) model->radius = radius;
     kzPopMatrix();
 }

@@ -154,8 +154,7 @@ void Screws(f32 yOffset, s32 frame) {
             continue;
         }
         if (!Enter(p, yOffset)) continue;
-        kzSetMotion(g_screwMotion, (f32)frame);
-        kzDrawMotionTree(g_screw);
+        kzDrawMotion(g_screwMotion, g_screw, (f32)frame); // each node through kzDrawModelNode
         kzPopMatrix();
     }
 }

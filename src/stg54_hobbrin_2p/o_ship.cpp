@@ -8,7 +8,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
@@ -18,18 +18,26 @@
 #include "src/task.h"
 
 namespace {
-// The ship's tree, motion, texture list and land template are stage data still to come: an empty
-// tree draws nothing, an empty motion holds frame 0 and rocks nothing, and the deck is our own
-// block until the template comes.
-KZS_OBJECT g_tree = {};
-KZS_MOTION g_motion = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_ship54", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
-
+// The ship's tree, motion, texture list and deck collision template come from the data module by
+// name (a missing one is logged once): without the tree or the motion nothing is drawn and the
+// deck does not rock; without the template the ship has no collision.
+DataExportCache g_cache[4] = {};
+KZS_OBJECT* Tree() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_cache[0], "object_stg54_ship", "SHIP"));
+}
+KZS_MOTION* Motion() {
+    return static_cast<KZS_MOTION*>(DataExportOnce(&g_cache[1], "motion_stg54_ship", "SHIP"));
+}
+KZS_TEXTURE_LIST* TexList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[2], "texlist_stg54_ship", "SHIP"));
+}
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 120.0f, 0.0f, 30.0f, 40.0f);
-    return &block.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_cache[3], "object_stg54_cl_ship", "SHIP"));
+}
+
+s32 FrameCount() {
+    const KZS_MOTION* m = Motion();
+    return m ? (s32)m->frameCount : 0;
 }
 
 f32 Size(const TaskData1* d) {
@@ -37,8 +45,8 @@ f32 Size(const TaskData1* d) {
 }
 
 // The node the deck rocks with: the tree's first child, or the root.
-const KZS_OBJECT* RockingNode() {
-    return g_tree.child ? g_tree.child : &g_tree;
+const KZS_OBJECT* RockingNode(const KZS_OBJECT* tree) {
+    return tree->child ? tree->child : tree;
 }
 } // namespace
 
@@ -69,11 +77,13 @@ void ShipExec(Task* task) {
     TaskData1* d = task->data1;
     const f32 s = Size(d);
     if (KZS_OBJECT* slot = DynLandSlot(task)) {
-        if (g_tree.model && g_motion.frameCount) {
-            kzSetMotion(&g_motion, ShipFrame(task));
+        const KZS_OBJECT* tree = Tree();
+        const KZS_MOTION* motion = Motion();
+        if (tree && tree->model && motion && motion->frameCount) {
+            kzSetMotion(motion, ShipFrame(task));
             f32 pos[3], quat[4], scale[3];
             KZS_ANGLE ang[3] = {0, 0, 0};
-            kzGetNodeTransform(RockingNode(), pos, ang, quat, scale);
+            kzGetNodeTransform(RockingNode(tree), pos, ang, quat, scale);
             slot->ang[0] = ang[0];
         }
         const KZS_VECTOR at = {slot->pos[0], slot->pos[1], slot->pos[2]};
@@ -95,9 +105,12 @@ void ShipExec(Task* task) {
         SeKeep(stg54::SHIP_ENGINE_SE, task, 1, (s8)volume, 15);
         SeSetVolume(task, -1, (s8)volume);
     }
-    SlotSet(task->userWord, ShipFrameStep(ShipFrame(task), d->scale.y, (s32)g_motion.frameCount));
+    SlotSet(task->userWord, ShipFrameStep(ShipFrame(task), d->scale.y, FrameCount()));
 }
 
 void ShipDisplay(Task* task) {
-    ShipDraw(task->data1, ShipFrame(task), &g_tree, &g_motion, &g_tex);
+    KZS_OBJECT* tree = Tree();
+    const KZS_MOTION* motion = Motion();
+    if (!tree || !motion) return;
+    ShipDraw(task->data1, ShipFrame(task), tree, motion, TexList());
 }

@@ -94,6 +94,9 @@ TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
 // their bosses' routines, some over mesh models), not through the plain tree draw: exported, not
 // drawn here.
 const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "object_brommik"};
+// Collision templates the data modules write by hand with a deck to stand on
+// (tools/stage_data/decks_data.cpp).
+const std::set<std::string> kHandMadeDecks = {"object_stg54_cl_ship"};
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
 // a tree of mesh models, a mesh model, a node motion and a shape motion (over one of the trees).
@@ -114,6 +117,14 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
         if (prefix == "texlist_") {
             const auto* list = static_cast<KZS_TEXTURE_LIST*>(e);
             EXPECT_TRUE(list->count == 0 || list->entries != nullptr) << n;
+            return;
+        }
+        if (kHandMadeDecks.count(n)) {
+            const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
+            ASSERT_NE(land, nullptr) << n;
+            EXPECT_EQ(land->meshSetCount, 1) << n;
+            EXPECT_GT(land->pointCount, 0) << n;
+            landNodes++;
             return;
         }
         if (prefix == "object_" && n.find("_cl_") != std::string::npos) {

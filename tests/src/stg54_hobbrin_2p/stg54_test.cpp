@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
@@ -19,6 +23,9 @@
 #include "src/stg54_hobbrin_2p/stg54.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -58,6 +65,25 @@ TEST(Stage54Pieces, ShipVolumeMotionAreasAndList) {
     } names[] = {{17, "RING   "}, {42, "KDDRNGL"}, {65, "WALL"}, {66, "CHIMNEY"}, {67, "NEON"}, {68, "FIREPOT"},
                  {69, "WARP"},    {70, "SHIP"},    {71, "G LIGHT SW"}, {72, "LINKLINK"}};
     for (const auto& n : names) EXPECT_STREQ(Stage54Objects.entries[n.i].name, n.name) << n.i;
+}
+
+// The ship draws the data module's tree posed by its motion (one box shape) with its texture
+// list; the deck it carries players on is the module's collision template.
+TEST(Stage54Pieces, ShipDrawsTheDataModulesTree) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    data.pos = {0.0f, 0.0f, -60.0f};
+    kzInitMatrixStack();
+    const size_t before = fx.gpu.draws.size();
+    ShipDisplay(&task);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg54_ship"));
+    DataLibraryUnload();
 }
 
 Task* Placed(u16 type, s32 n = 0) {
