@@ -5,35 +5,53 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg21_Mirradun/stg21.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
-
-KZS_MESH_MODEL* KaitenModel = nullptr;
-KZS_CHUNK_MODEL* KaitenGlowModel = nullptr;
+#include "src/uvanim.h"
 
 namespace {
 constexpr u32 kLandFlags = 0x28000001u;
 constexpr u32 kChildLandFlags = 0x29000001u;
 
-// The platform's two land pieces are stage data still to come: flat discs' worth of slab, the
-// second a thin layer under the first.
+// The platform's mesh, its glow and its two land templates (the deck and the layer under it) come
+// from the data module by name; a missing one is logged once: without the mesh or the glow that
+// part is not drawn, without a template that slot is not taken.
+DataExportCache g_cache[4] = {};
+KZS_MESH_MODEL* Mesh() {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cache[0], "mesh_stg45_kaiten", "KAITEN"));
+}
+KZS_CHUNK_MODEL* Glow() {
+    return DataChunkModelOnce(&g_cache[1], "object_stg45_kaiten_glow", "KAITEN");
+}
 const KZS_OBJECT* TopTemplate() {
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 150.0f, -10.0f, 0.0f, 150.0f);
-    return &slab.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_cache[2], "object_stg45_cl_kaiten", "KAITEN"));
 }
 const KZS_OBJECT* UnderTemplate() {
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 150.0f, -12.0f, -10.0f, 150.0f);
-    return &slab.node;
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_cache[3], "object_stg45_cl_kaiten_under", "KAITEN"));
+}
+
+// The texture number of the mesh model's first material (the first texture word of its first
+// mesh) := cell; the word's other bits kept.
+void MeshTextureCell(KZS_MESH_MODEL* model, u32 cell) {
+    if (!model || !model->opaqueMeshes || model->opaqueCount == 0) return;
+    KZS_MESH& mesh = model->opaqueMeshes[0];
+    for (s32 i = 0; mesh.params && i < mesh.paramCount; i++) {
+        if (mesh.params[i].type != 8) continue;
+        mesh.params[i].value = (mesh.params[i].value & ~0x1FFFu) | (cell & 0x1FFFu);
+        return;
+    }
 }
 
 f32 SizeOf(const TaskData1* d) {
@@ -126,23 +144,31 @@ void KaitenExec(Task* task) {
 
 void KaitenDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !KaitenModel || !kzPushMatrix()) return;
-    const f32 s = SizeOf(d);
-    const KZS_VECTOR scale = {s, s, s};
-    const KZS_ANGLE turn = KaitenAngle(task);
+    if (!d) return;
+    KZS_MESH_MODEL* mesh = Mesh();
+    MeshTextureCell(mesh, (u32)GameFrameCount % 16u);
     DrawCtrlSet(0x2400);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (turn) kzRotateY(kzMatrixStack.current, turn);
-    const KZS_ANGLE ang[3] = {0, turn, 0};
-    DrawMeshModelPlaced(&scale, &d->pos, ang, KaitenModel, 150.0f);
-    if (KaitenGlowModel) {
-        kzPushMatrix();
-        kzScale(s, s, s);
-        kzDrawModel(KaitenGlowModel);
+    if (kzPushMatrix()) {
+        const f32 s = SizeOf(d);
+        const KZS_VECTOR scale = {s, s, s};
+        const KZS_ANGLE turn = KaitenAngle(task);
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        if (turn) kzRotateY(kzMatrixStack.current, turn);
+        // The mesh lit by the point lights near it (they are switched off after it).
+        const KZS_ANGLE ang[3] = {0, turn, 0};
+        DrawMeshModelPlaced(&scale, &d->pos, ang, mesh, 150.0f);
+        // The glow faces the screen, translucent.
+        MatrixFaceScreen(kzMatrixStack.current);
+        if (KZS_CHUNK_MODEL* glow = Glow()) {
+            NodeTranslucentPass pass;
+            const u32 flags = DrawCtrlFlags;
+            DrawCtrlFlags |= 0x8000u;
+            DrawModelUniform(glow, s);
+            DrawCtrlFlags = flags;
+        }
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
-    kzPopMatrix();
 }
 
 void KaitenChildInit(Task* task) {

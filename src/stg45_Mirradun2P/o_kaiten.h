@@ -26,6 +26,3 @@ KZS_ANGLE KaitenAngleAt(s32 step, s32 start, u32 frame);
 // The platform's current turn angle (kept in the last word of its task record).
 KZS_ANGLE KaitenAngle(const Task* task);
 
-// The platform, its glow and its texture list are stage data (null: nothing drawn).
-extern KZS_MESH_MODEL* KaitenModel;
-extern KZS_CHUNK_MODEL* KaitenGlowModel;

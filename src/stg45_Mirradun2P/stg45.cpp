@@ -39,12 +39,14 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_footstep.h"
+#include "src/datalib.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -53,10 +55,6 @@
 #include "src/texture.h"
 
 void* Stage45SetBlock = nullptr;
-KZS_CHUNK_MODEL* Stage45FireModel = nullptr;
-const UvAnim* Stage45FireUv = nullptr;
-KZS_OBJECT* Stage45SkyModel = nullptr;
-KZS_CHUNK_MODEL* Stage45FarModel = nullptr;
 
 namespace {
 SetObjListEntry g_objects[] = {
@@ -199,22 +197,28 @@ void Stage45MotionsRelease() {
 
 void Stage45BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    const AreaSheet fire = {~0u, Stage45FireModel, &Stage45FireUv, &g_fireTex, true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
+    static DataExportCache cache[5];
+    const char* const user = "stage 45 background";
+    const UvAnim* const fireUv =
+        static_cast<const UvAnim*>(DataExportOnce(&cache[0], "stg45_fire_uvanim", user));
+    KZS_CHUNK_MODEL* fireModel = DataChunkModelOnce(&cache[1], "object_stg45_fire", user);
+    const AreaSheet fire = {~0u, fireModel, &fireUv, &g_fireTex, true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
     AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
     KzFogEnable = 0;
     kzUpdateFog();
-    if (Stage45SkyModel) {
+    if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[2], "object_stg45_sky", user))) {
+        if (auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&cache[3], "texlist_stg45_sky", user)))
+            kzSetTextureList(list);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(Stage45SkyModel, kzChunkNodeDraw);
+        kzDrawObjectCallback(sky, kzChunkNodeDraw);
     }
-    if (Stage45FarModel && kzPushMatrix()) {
+    KZS_CHUNK_MODEL* far = DataChunkModelOnce(&cache[4], "object_stg45_far", user);
+    if (far && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, -3500.0f, 4500.0f, -11000.0f);
-        for (s32 r = 0; r < 3; r++)
-            for (s32 c = 0; c < 3; c++)
-                m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
+        MatrixFaceScreen(m);
         kzRotateX(m, 0x8000);
-        kzDrawModel(Stage45FarModel);
+        kzDrawModel(far);
         kzPopMatrix();
     }
     KzFogEnable = 1;

@@ -16,15 +16,12 @@ enum : u16 { TYPE_KAITEN = 35, TYPE_COUNT = 45 };
 
 extern SetObjList Stage45Objects;
 extern void* Stage45SetBlock;
-// The fire, sky and far models and the fire's UV animation are stage data (null: not drawn).
-extern KZS_CHUNK_MODEL* Stage45FireModel;
-extern const UvAnim* Stage45FireUv;
-extern KZS_OBJECT* Stage45SkyModel;
-extern KZS_CHUNK_MODEL* Stage45FarModel;
 
 void Stage45Prolog();
 void Stage45Init();
 void Stage45Free();
+// The fire sheet, the sky and the far model, the data module's by name (a missing one is logged
+// once and not drawn; the fire without its UV record does not scroll).
 void Stage45BgDisplay(Task* task);
 void Stage45MotionsRegister();
 void Stage45MotionsRelease();

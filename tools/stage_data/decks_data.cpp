@@ -1,7 +1,10 @@
 // Collision templates that objects stand players on, for both data modules: each a land node
-// whose collision model is a flat deck of one quad facing up, replacing the bounds-only shape the
-// shape writer gives a collision name. Stage 54's ship ("object_stg54_cl_ship"): a deck 240 wide
-// (x) and 80 long (z) 30 above the ship's origin.
+// whose collision model is a flat deck facing up, replacing the bounds-only shape the shape writer
+// gives a collision name. A deck is a 2 x 2 grid of quads, so that the land probes (which look at
+// polygons starting within 220 of a point) find it anywhere on it:
+//   "object_stg54_cl_ship"          stage 54's ship, 240 wide (x) and 80 long (z), 30 above its origin;
+//   "object_stg45_cl_kaiten"        stage 45's turning platform, 300 across at its origin's height;
+//   "object_stg45_cl_kaiten_under"  the platform's layer under it, the same 10 lower.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -10,27 +13,46 @@
 
 namespace {
 struct Deck {
-    KZS_VECTOR points[4];
-    s16 indices[4];
+    KZS_VECTOR points[9];
+    s16 indices[16];
     FlatFloor floor;
-    // A quad over -hx..hx, -hz..hz at height y (strip order: (-x,-z) (-x,z) (x,-z) (x,z)).
-    Deck(f32 hx, f32 y, f32 hz)
-        : points{{-hx, y, -hz}, {-hx, y, hz}, {hx, y, -hz}, {hx, y, hz}}, indices{0, 1, 2, 3} {
-        FlatFloorMake(floor, points, 4, indices, 1, y, hx > hz ? hx : hz);
+    // Quads over -hx..hx, -hz..hz at height y, each in strip order ((x0,z0) (x0,z1) (x1,z0) (x1,z1)).
+    Deck(f32 hx, f32 y, f32 hz) {
+        for (int j = 0; j < 3; j++)
+            for (int i = 0; i < 3; i++)
+                points[j * 3 + i] = {-hx + hx * (f32)i, y, -hz + hz * (f32)j};
+        int n = 0;
+        for (int j = 0; j < 2; j++)
+            for (int i = 0; i < 2; i++) {
+                const s16 p = (s16)(j * 3 + i);
+                indices[n++] = p;
+                indices[n++] = (s16)(p + 3);
+                indices[n++] = (s16)(p + 1);
+                indices[n++] = (s16)(p + 4);
+            }
+        FlatFloorMake(floor, points, 9, indices, 4, y, hx > hz ? hx : hz);
     }
 };
 static_assert(std::is_trivially_destructible_v<Deck>);
 
 Deck g_ship(120.0f, 30.0f, 40.0f);
+Deck g_kaiten(150.0f, 0.0f, 150.0f);
+Deck g_kaitenUnder(150.0f, -10.0f, 150.0f);
 } // namespace
 
 extern "C" {
 // Filled by the decks' constructors when the module loads (the exports are read after).
 __attribute__((visibility("default"))) KZS_OBJECT object_stg54_cl_ship = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten_under = {};
 }
 
 namespace {
 struct Exports {
-    Exports() { object_stg54_cl_ship = g_ship.floor.object; }
+    Exports() {
+        object_stg54_cl_ship = g_ship.floor.object;
+        object_stg45_cl_kaiten = g_kaiten.floor.object;
+        object_stg45_cl_kaiten_under = g_kaitenUnder.floor.object;
+    }
 } g_exports;
 } // namespace

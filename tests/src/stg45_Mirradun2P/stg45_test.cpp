@@ -6,9 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
@@ -21,10 +26,46 @@
 #include "src/stg45_Mirradun2P/o_kaiten.h"
 #include "src/stg45_Mirradun2P/stg45.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
+
+// The platform and the background draw the data module's shapes: the platform's mesh (a box
+// shape) and its glow (a sprite shape) in a translucent pass; the fire sheet and the far model
+// (box shapes) and the sky (a sky shape), the sky and far model without fog. Draws are counted by their
+// vertex counts.
+TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    data.pos = {0.0f, 0.0f, -60.0f};
+    kzInitMatrixStack();
+    const u32 flags = DrawCtrlFlags;
+    size_t before = fx.gpu.draws.size();
+    KaitenDisplay(&task);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}, {10, 1}}));
+    EXPECT_EQ(DrawCtrlFlags, flags);
+    EXPECT_NE(KzDrawMode, KZ_DRAWMODE_TRANSLUCENT); // the glow's pass ends with it
+
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 1;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+    before = fx.gpu.draws.size();
+    Stage45BgDisplay(nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 2}, {10, 1}}));
+    EXPECT_EQ(KzFogEnable, 1);
+    KzFogEnable = fog;
+    DataLibraryUnload();
+}
 
 TEST(Stage45Kaiten, TheTurnFollowsTheFrameCountOnly) {
     // (x angle, z angle): the step; bit 0 of z turns the other way; speed 0 stands still.
