@@ -10,10 +10,10 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -23,17 +23,23 @@
 namespace {
 constexpr u8 kNone = 255;
 
-// The wall's three looks in two kinds, its texture lists and its two piece lists are stage data
-// still to come: empty models draw nothing and empty lists throw no pieces. Its land is our own
-// block of the collision box's size until the template comes.
-KZS_CHUNK_MODEL* g_looks[3][2] = {};
-KZS_TEXTURE_LIST* g_lookTex[3][2] = {};
-CrashPart g_pieces[2][9] = {};
+// The wall's three looks in two kinds with their texture lists, its two piece trees with theirs
+// and its land template come from the data module by name (a missing one is logged once: that look
+// is not drawn, no pieces are thrown, the wall has no land slot).
+const char* const kLookNames[3][2] = {{"object_stg47_wall0_a", "object_stg47_wall0_b"},
+                                      {"object_stg47_wall1_a", "object_stg47_wall1_b"},
+                                      {"object_stg47_wall2_a", "object_stg47_wall2_b"}};
+const char* const kLookLists[3][2] = {{"texlist_stg47_wall0_a", "texlist_stg47_wall0_b"},
+                                      {"texlist_stg47_wall1_a", "texlist_stg47_wall1_b"},
+                                      {"texlist_stg47_wall2_a", "texlist_stg47_wall2_b"}};
+const char* const kPieceNames[2] = {"object_stg47_wall_pieces_a", "object_stg47_wall_pieces_b"};
+const char* const kPieceLists[2] = {"texlist_stg47_wall_pieces_a", "texlist_stg47_wall_pieces_b"};
+DataExportCache g_lookCache[3][2][2] = {};
+DataExportCache g_pieceCache[2][2] = {};
+DataExportCache g_landCache = {};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 7.0f);
-    return &block.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_landCache, "object_stg47_cl_wall", "WALL"));
 }
 
 s32& Counter(Task* t) {
@@ -78,8 +84,8 @@ void WallCreate(Task* task) {
         const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
         const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
         DynLandTake(task, LandTemplate(), 0x3u, &one, ang, 0x40000001u);
-        const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x400, {0.0f, 25.0f, 0.0f}, 25.1f, 25.1f, 7.0f,
-                                0, {0, 0, 0}};
+        const ColliShape box = {0,     COLLI_FORM_BOX, 0x77, 0x04, 0x400,    {0.0f, 25.0f, 0.0f},
+                                25.1f, 25.1f,          7.0f, 0,    {0, 0, 0}};
         ColliAttach(task, &box, 1, 4);
     }
     //! A user byte above 3 (never written by the wall) is taken as broken rather than run as a state.
@@ -141,11 +147,16 @@ void WallState2(Task* task) {
 
 void WallBreak(Task* task) {
     TaskData1* d = task->data1;
-    const CrashPart* parts = g_pieces[Kind(d)];
-    if (parts[0].model) {
+    const s32 k = Kind(d);
+    CrashPart parts[9] = {};
+    const s32 n = CrashPartsFromTree(
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieceCache[k][0], kPieceNames[k], "WALL")),
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pieceCache[k][1], kPieceLists[k], "WALL")), parts,
+        9);
+    if (n > 0) {
         const f32 g = (f32)(s32)LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
         const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
-        CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], parts, 9, 0.7f, 0.35f, &up, g, 80);
+        CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], parts, n, 0.7f, 0.35f, &up, g, 80);
     }
     SeStartAt(0x03, &d->pos, nullptr, 0, 125);
 }
@@ -153,11 +164,15 @@ void WallBreak(Task* task) {
 void WallDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->action >= stg47::WALL_BROKEN) return;
-    KZS_CHUNK_MODEL* model = g_looks[d->action][Kind(d)];
+    const s32 k = Kind(d);
+    KZS_CHUNK_MODEL* model =
+        DataChunkModelOnce(&g_lookCache[d->action][k][0], kLookNames[d->action][k], "WALL");
     if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.01f, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    if (KZS_TEXTURE_LIST* tex = g_lookTex[d->action][Kind(d)]) kzSetTextureList(tex);
+    if (auto* tex = static_cast<KZS_TEXTURE_LIST*>(
+            DataExportOnce(&g_lookCache[d->action][k][1], kLookLists[d->action][k], "WALL")))
+        kzSetTextureList(tex);
     kzDrawModel(model);
     kzPopMatrix();
 }

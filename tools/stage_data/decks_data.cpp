@@ -4,7 +4,9 @@
 // polygons starting within 220 of a point) find it anywhere on it:
 //   "object_stg54_cl_ship"          stage 54's ship, 240 wide (x) and 80 long (z), 30 above its origin;
 //   "object_stg45_cl_kaiten"        stage 45's turning platform, 300 across at its origin's height;
-//   "object_stg45_cl_kaiten_under"  the platform's layer under it, the same 10 lower.
+//   "object_stg45_cl_kaiten_under"  the platform's layer under it, the same 10 lower;
+// and a solid box to stand on and bump into:
+//   "object_stg47_cl_wall"          stage 47's breakable wall, 50 wide (x), 50 high and 14 thick.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -35,9 +37,30 @@ struct Deck {
 };
 static_assert(std::is_trivially_destructible_v<Deck>);
 
+// A box over -hx..hx, y0..y1, -hz..hz: six quads facing outward. Corner i: x from bit 0, top from
+// bit 1, z from bit 2 (set: the positive side); each face's corners in strip order.
+struct Box {
+    KZS_VECTOR points[8];
+    s16 indices[24];
+    FlatFloor floor;
+    Box(f32 hx, f32 y0, f32 y1, f32 hz) {
+        static constexpr s16 kFaces[24] = {2, 6, 3, 7, 0, 1, 4, 5, 1, 3, 5, 7,
+                                           0, 4, 2, 6, 4, 5, 6, 7, 0, 2, 1, 3};
+        for (int i = 0; i < 8; i++)
+            points[i] = {(i & 1) ? hx : -hx, (i & 2) ? y1 : y0, (i & 4) ? hz : -hz};
+        for (int i = 0; i < 24; i++)
+            indices[i] = kFaces[i];
+        const f32 hy = (y1 - y0) * 0.5f;
+        const f32 reach = hx > hy ? (hx > hz ? hx : hz) : (hy > hz ? hy : hz);
+        FlatFloorMake(floor, points, 8, indices, 6, y0 + hy, reach);
+    }
+};
+static_assert(std::is_trivially_destructible_v<Box>);
+
 Deck g_ship(120.0f, 30.0f, 40.0f);
 Deck g_kaiten(150.0f, 0.0f, 150.0f);
 Deck g_kaitenUnder(150.0f, -10.0f, 150.0f);
+Box g_wall(25.0f, 0.0f, 50.0f, 7.0f);
 } // namespace
 
 extern "C" {
@@ -45,6 +68,7 @@ extern "C" {
 __attribute__((visibility("default"))) KZS_OBJECT object_stg54_cl_ship = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten_under = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg47_cl_wall = {};
 }
 
 namespace {
@@ -53,6 +77,7 @@ struct Exports {
         object_stg54_cl_ship = g_ship.floor.object;
         object_stg45_cl_kaiten = g_kaiten.floor.object;
         object_stg45_cl_kaiten_under = g_kaitenUnder.floor.object;
+        object_stg47_cl_wall = g_wall.floor.object;
     }
 } g_exports;
 } // namespace

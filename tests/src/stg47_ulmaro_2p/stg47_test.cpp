@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
@@ -23,12 +27,50 @@
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+// The wall draws the data module's look of its damage state and kind (a box shape each) with
+// that look's texture list, and nothing once broken.
+TEST(Stage47Pieces, TheWallDrawsTheLookOfItsStateAndKind) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const struct {
+        u8 state;
+        f32 scaleX;
+        const char* list;
+    } cases[] = {{0, 0.0f, "texlist_stg47_wall0_a"},
+                 {1, 1.0f, "texlist_stg47_wall1_b"},
+                 {2, 2.0f, "texlist_stg47_wall2_a"},
+                 {2, -3.0f, "texlist_stg47_wall2_b"},
+                 {3, 0.0f, nullptr}};
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, -5.0f, -60.0f};
+        data.action = c.state;
+        data.scale.x = c.scaleX;
+        kzSetTextureList(nullptr);
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        WallDisplay(&task);
+        const std::map<uint32_t, int> expected =
+            c.list ? std::map<uint32_t, int>{{34, 1}} : std::map<uint32_t, int>{};
+        EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), expected) << (int)c.state << " " << c.scaleX;
+        EXPECT_EQ(kzCurrentTexState->texList, c.list ? GetDataExport(c.list) : nullptr) << (int)c.state;
+    }
+    DataLibraryUnload();
+}
 
 Task* Placed(u16 type) {
     for (s32 i = 0; i < SetStatusCount; i++)
