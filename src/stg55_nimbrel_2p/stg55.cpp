@@ -12,6 +12,7 @@
 #include "src/OBJECT/o_itembox.h"
 #include "src/Camera/camera.h"
 #include "src/minimal/minimal.h"
+#include "src/datalib.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -24,6 +25,7 @@
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 void* Stage55SetBlock = nullptr;
 Task* Stage55LiTask = nullptr;
@@ -45,8 +47,8 @@ struct ListMade {
     }
 } g_listMade;
 
-// The poison surface and its fourteen textures (the archive "bgtex55"); the object tree is stage
-// data still to come: without a model nothing is drawn.
+// The poison surface's fourteen textures (the archive "bgtex55"); its object tree is the data
+// module's "object_stg55_poison" (without it nothing is drawn, after one log line).
 KZS_TEXTURE_NAME g_poisonNames[14] = {
     {"et64_3", 0, nullptr},        {"tx_poison001", 0, nullptr}, {"tx_poison002", 0, nullptr},
     {"tx_poison003", 0, nullptr},  {"tx_poison004", 0, nullptr}, {"tx_poison005", 0, nullptr},
@@ -54,7 +56,7 @@ KZS_TEXTURE_NAME g_poisonNames[14] = {
     {"tx_poison009", 0, nullptr},  {"tx_poison010", 0, nullptr}, {"tx_poison011", 0, nullptr},
     {"tx_poison012", 0, nullptr},  {"tx_poison013", 0, nullptr}};
 KZS_TEXTURE_LIST g_poisonTex = {g_poisonNames, 14};
-KZS_OBJECT g_poison = {};
+DataExportCache g_poisonCache = {};
 
 KZS_TEXTURE_LIST g_obj27Tex = {nullptr, 0};
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -220,13 +222,16 @@ u16 Stage55PoisonTexture(u16 field, u32 t) {
 
 void Stage55PoisonDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    auto* model = static_cast<KZS_CHUNK_MODEL*>(g_poison.model);
-    if (!model) return;
-    if (auto* polys = static_cast<u16*>(model->polygonChunks))
-        polys[7] = Stage55PoisonTexture(polys[7], GameFrameCount < 0 ? 0u : (u32)GameFrameCount);
+    auto* poison =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_poisonCache, "object_stg55_poison", "stage 55 poison"));
+    if (!poison) return;
+    // The texture number of the first texture chunk, found by walking the model's list (its top
+    // two flag bits kept); a model without one keeps its list as it is.
+    if (auto* model = static_cast<KZS_CHUNK_MODEL*>(poison->model))
+        ModelTextureNumberSet(model, Stage55PoisonTexture(0, GameFrameCount < 0 ? 0u : (u32)GameFrameCount));
     kzSetTextureList(&g_poisonTex);
     kzSetDrawMatrices();
-    kzDrawObjectCallback(&g_poison, kzChunkNodeDraw);
+    kzDrawObjectCallback(poison, kzChunkNodeDraw);
 }
 
 void Stage55BgEnd(Task* task) {

@@ -5,28 +5,78 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "engine/shader_manager.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_dynamite.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/stg55_nimbrel_2p/stg55.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
 
 constexpr f32 G = -20.0f;
+
+// The poison surface draws the data module's tree with the poison texture list; its first texture
+// chunk steps through "tx_poison001" to "tx_poison013" every second frame, its two flag bits
+// kept, and a model without a texture chunk keeps its list untouched (the step wrote the list's
+// eighth word whatever the list held).
+TEST(Stage55Pieces, ThePoisonDrawsTheDataModulesTreeWithItsTextureStep) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* poison = static_cast<KZS_OBJECT*>(GetDataExport("object_stg55_poison"));
+    ASSERT_NE(poison, nullptr);
+    const s32 kept = GameFrameCount;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+    const size_t before = fx.gpu.draws.size();
+    Stage55PoisonDisplay(nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    ASSERT_NE(kzCurrentTexState->texList, nullptr);
+    EXPECT_EQ(kzCurrentTexState->texList->count, 14u);
+
+    void* const shape = poison->model;
+    u16 list[] = {0x0001, 0x0008, 0xC005, 0x00FF};
+    KZS_CHUNK_MODEL textured{nullptr, list, {0, 0, 0}, 1.0f};
+    poison->model = &textured;
+    const struct {
+        s32 frame;
+        u16 word;
+    } cases[] = {{0, 0xC001}, {5, 0xC003}, {25, 0xC00D}, {26, 0xC001}};
+    for (const auto& c : cases) {
+        GameFrameCount = c.frame;
+        Stage55PoisonDisplay(nullptr);
+        EXPECT_EQ(list[2], c.word) << c.frame;
+    }
+    u16 bare[10] = {0x0001, 0x00FF, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
+    KZS_CHUNK_MODEL plain{nullptr, bare, {0, 0, 0}, 1.0f};
+    poison->model = &plain;
+    Stage55PoisonDisplay(nullptr);
+    EXPECT_EQ(bare[7], 0x6666);
+    poison->model = shape;
+    GameFrameCount = kept;
+    DataLibraryUnload();
+}
 
 TEST(Stage55Pieces, ListAndPoisonSteps) {
     ASSERT_EQ(Stage55Objects.count, 81u);
