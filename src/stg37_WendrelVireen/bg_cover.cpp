@@ -1,9 +1,9 @@
 // Stage 37's cover at the shaft (see stg37.h): closed until switch 4 is turned on, then a
 // 480-frame camera scene in which player 1 reads no pad and cannot be hurt, after which the
 // cover's collision becomes the open cover's. Also the collision tasks it owns ("BgColiExec").
-// The cover's collision models are stage data this tree does not have: slabs of the given reach at
-// the shaft's head serve as the collision models. The drawn lists, trees, motion and light models
-// come from the data module by name (a missing one is logged once and its piece is not drawn).
+// The cover's three collision templates (closed cover, plate, open cover), the drawn lists, trees,
+// motion and light models come from the data module by name (a missing one is logged once: its
+// piece is not drawn, a missing template takes no land slot).
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
@@ -31,14 +31,12 @@ namespace {
 constexpr f32 kClosedRadius = 54.1f;
 constexpr f32 kPlateRadius = 80.0f;
 
-// The shaft's head: the stand-in slabs lie there (the closed cover 76 across, the plate and the
-// open cover 112 across).
+// The collision templates: 0 the closed cover, 1 the plate, 2 the open cover.
 const KZS_OBJECT* Template(s32 which) {
-    static ComObjBlock closed, plate, open;
-    ComObjBlockOnce(&closed, 38.0f, 38.0f, 42.0f, 38.0f);
-    ComObjBlockOnce(&plate, 56.0f, 36.0f, 40.0f, 56.0f);
-    ComObjBlockOnce(&open, 56.0f, 30.0f, 34.0f, 56.0f);
-    return which == 0 ? &closed.node : which == 1 ? &plate.node : &open.node;
+    static DataExportCache cache[3];
+    static const char* const kNames[3] = {"object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
+                                          "object_stg37_cl_cover_open"};
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&cache[which], kNames[which], "stage 37 cover"));
 }
 
 Task* PartA(const Task* t) {
@@ -85,8 +83,9 @@ void Open(Task* task) {
     task->data1->index = stg37::SCENE_END;
     if (Task* a = PartA(task)) {
         BgColiDestroy(a);
-        if (KZS_OBJECT* slot = LandSlotNew()) {
-            *slot = *Template(2);
+        const KZS_OBJECT* open = Template(2);
+        if (KZS_OBJECT* slot = open ? LandSlotNew() : nullptr) {
+            *slot = *open;
             slot->evalFlags &= ~1u;
             LandSlotKeep(a, slot);
             DynColliAdd(LodFlagsForDistance(kPlateRadius) | 0x81u, slot, a);
@@ -113,6 +112,7 @@ Task* BgCoverPartB(const Task* cover) {
 }
 
 Task* BgColiExecCreate(const KZS_OBJECT* shape, f32 radius, u32 flags) {
+    if (!shape) return nullptr;
     KZS_OBJECT* slot = LandSlotNew();
     if (!slot) return nullptr;
     Task* t = StageTaskCreate(2, BgColiExec, "BgColiExec");
@@ -178,12 +178,23 @@ void BgCoverOpenDestroy(Task* task) {
 
 namespace {
 enum Name : s32 {
-    N_NODES, N_CLOSED, N_OPENING, N_OPENING_MOTION, N_OPEN, N_LIGHT1, N_LIGHT2, T_LIGHT, L_COVER, L_LIGHT, N_COUNT
+    N_NODES,
+    N_CLOSED,
+    N_OPENING,
+    N_OPENING_MOTION,
+    N_OPEN,
+    N_LIGHT1,
+    N_LIGHT2,
+    T_LIGHT,
+    L_COVER,
+    L_LIGHT,
+    N_COUNT
 };
 const char* const kNames[N_COUNT] = {
-    "object_stg37_cover_nodes", "object_stg37_cover_closed", "object_stg37_cover_opening", "motion_stg37_cover_opening",
-    "object_stg37_cover_open",  "object_stg37_cover_light1", "object_stg37_cover_light2",  "stg37_cover_light_models",
-    "texlist_stg37_cover",      "texlist_stg37_cover_light",
+    "object_stg37_cover_nodes",   "object_stg37_cover_closed", "object_stg37_cover_opening",
+    "motion_stg37_cover_opening", "object_stg37_cover_open",   "object_stg37_cover_light1",
+    "object_stg37_cover_light2",  "stg37_cover_light_models",  "texlist_stg37_cover",
+    "texlist_stg37_cover_light",
 };
 DataExportCache g_cache[N_COUNT] = {};
 
@@ -217,7 +228,9 @@ void BgCoverOpenDisplay(Task* task) {
         KZS_OBJECT* tree = Obj(N_OPENING);
         if (!motion || !tree) break;
         const u32 count = task->userWord;
-        const f32 frame = count < 120 ? 0.0f : count <= 150 ? (f32)(count - 120) : (f32)(NodeMotionFrames(motion) - 1);
+        const f32 frame = count < 120    ? 0.0f
+                          : count <= 150 ? (f32)(count - 120)
+                                         : (f32)(NodeMotionFrames(motion) - 1);
         kzDrawMotion(motion, tree, frame);
         break;
     }
@@ -229,7 +242,8 @@ void BgCoverOpenDisplay(Task* task) {
 
 void BgCoverOpenDisplay2(Task* task) {
     const u8 state = task->data1->index;
-    if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6)) return;
+    if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6))
+        return;
     auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(Ex(T_LIGHT));
     if (!table) return;
     // The light runs a 120-frame cycle: list 2 with the table's second half, then list 1 with its

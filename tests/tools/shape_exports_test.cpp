@@ -96,8 +96,10 @@ TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
 const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "object_brommik"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
 // (tools/stage_data/decks_data.cpp).
-const std::set<std::string> kHandMadeDecks = {"object_stg54_cl_ship", "object_stg45_cl_kaiten",
-                                              "object_stg45_cl_kaiten_under", "object_stg47_cl_wall"};
+const std::set<std::string> kHandMadeDecks = {
+    "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
+    "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
+    "object_stg37_cl_cover_open"};
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
 // a tree of mesh models, a mesh model, a node motion and a shape motion (over one of the trees).

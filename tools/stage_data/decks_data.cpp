@@ -6,7 +6,10 @@
 //   "object_stg45_cl_kaiten"        stage 45's turning platform, 300 across at its origin's height;
 //   "object_stg45_cl_kaiten_under"  the platform's layer under it, the same 10 lower;
 // and a solid box to stand on and bump into:
-//   "object_stg47_cl_wall"          stage 47's breakable wall, 50 wide (x), 50 high and 14 thick.
+//   "object_stg47_cl_wall"          stage 47's breakable wall, 50 wide (x), 50 high and 14 thick;
+//   "object_stg37_cl_cover_closed"  stage 37's closed cover at the shaft's head, 76 across at 38-42;
+//   "object_stg37_cl_cover_plate"   the plate round it, 112 across at 36-40;
+//   "object_stg37_cl_cover_open"    the open cover, 112 across at 30-34.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -61,6 +64,9 @@ Deck g_ship(120.0f, 30.0f, 40.0f);
 Deck g_kaiten(150.0f, 0.0f, 150.0f);
 Deck g_kaitenUnder(150.0f, -10.0f, 150.0f);
 Box g_wall(25.0f, 0.0f, 50.0f, 7.0f);
+Box g_coverClosed(38.0f, 38.0f, 42.0f, 38.0f);
+Box g_coverPlate(56.0f, 36.0f, 40.0f, 56.0f);
+Box g_coverOpen(56.0f, 30.0f, 34.0f, 56.0f);
 } // namespace
 
 extern "C" {
@@ -69,6 +75,9 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg54_cl_ship = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg45_cl_kaiten_under = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg47_cl_wall = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_closed = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_plate = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_open = {};
 }
 
 namespace {
@@ -78,6 +87,9 @@ struct Exports {
         object_stg45_cl_kaiten = g_kaiten.floor.object;
         object_stg45_cl_kaiten_under = g_kaitenUnder.floor.object;
         object_stg47_cl_wall = g_wall.floor.object;
+        object_stg37_cl_cover_closed = g_coverClosed.floor.object;
+        object_stg37_cl_cover_plate = g_coverPlate.floor.object;
+        object_stg37_cl_cover_open = g_coverOpen.floor.object;
     }
 } g_exports;
 } // namespace

@@ -9,6 +9,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/pad.h"
@@ -16,6 +17,7 @@
 #include "src/player_action.h"
 #include "src/stage_clear.h"
 #include "src/stage_play.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
@@ -73,6 +75,11 @@ TEST_F(Stage37Scenario, TheCoverOpensOnceAfterItsScene) {
     ASSERT_NE(Stage37CoverTask, nullptr);
     ASSERT_NE(BgCoverPartA(Stage37CoverTask), nullptr);
     ASSERT_NE(BgCoverPartB(Stage37CoverTask), nullptr);
+    // The collision is the data module's: the closed cover and the plate, then the open cover.
+    const auto model = [](const char* name) { return static_cast<KZS_OBJECT*>(GetDataExport(name))->model; };
+    ASSERT_NE(LandSlotOf(BgCoverPartA(Stage37CoverTask)), nullptr);
+    EXPECT_EQ(LandSlotOf(BgCoverPartA(Stage37CoverTask))->model, model("object_stg37_cl_cover_closed"));
+    EXPECT_EQ(LandSlotOf(BgCoverPartB(Stage37CoverTask))->model, model("object_stg37_cl_cover_plate"));
     const struct {
         f32 z;
         s32 area;
@@ -101,7 +108,9 @@ TEST_F(Stage37Scenario, TheCoverOpensOnceAfterItsScene) {
     EXPECT_EQ(frames, stg37::COVER_FRAMES);
     EXPECT_EQ(PlayerPadOn[0], 1);
     EXPECT_EQ(BgCoverPartB(Stage37CoverTask), nullptr);
-    EXPECT_NE(BgCoverPartA(Stage37CoverTask), nullptr);
+    ASSERT_NE(BgCoverPartA(Stage37CoverTask), nullptr);
+    ASSERT_NE(LandSlotOf(BgCoverPartA(Stage37CoverTask)), nullptr);
+    EXPECT_EQ(LandSlotOf(BgCoverPartA(Stage37CoverTask))->model, model("object_stg37_cl_cover_open"));
     HoldAt({0.0f, kObjectGround, -800.0f}, 2);
     EXPECT_EQ(Stage37CoverTask->data1->index, stg37::SCENE_IDLE);
     EXPECT_FALSE(EasySet());
