@@ -9,18 +9,33 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/task.h"
 
 namespace {
-// The cannon's models, parts list and fragments are stage data still to come.
-KZS_TEXTURE_LIST g_tex = {nullptr, 0}, g_brokenTex = {nullptr, 0};
-KZS_MESH_MODEL g_base = {}, g_barrel = {}, g_broken = {};
-CrashPart g_parts[1] = {};
-KZS_MESH_MODEL g_fragment = {}; // a mesh model: its pieces fly with the mesh flag (0x8000)
-const ColliShape kPartShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 30.0f, 30.0f, 0, 0, {0, 0, 0}};
+// The cannon's mesh models (base, barrel, broken), its two texture lists, its parts tree (one
+// piece) and its fragment (a mesh model: its pieces fly with the mesh flag 0x8000) come from the
+// data module by name; a missing one is logged once and not drawn or thrown.
+enum : s32 { X_BASE, X_BARREL, X_BROKEN, X_FRAGMENT, X_PARTS, L_INTACT, L_BROKEN, X_COUNT };
+const char* const kNames[X_COUNT] = {"mesh_stg43_lazer_base",        "mesh_stg43_lazer_barrel",
+                                     "mesh_stg43_lazer_broken",      "mesh_stg43_lazer_fragment",
+                                     "meshobject_stg43_lazer_parts", "texlist_stg43_lazer",
+                                     "texlist_stg43_lazer_broken"};
+DataExportCache g_cache[X_COUNT] = {};
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "LAZER");
+}
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return static_cast<KZS_MESH_MODEL*>(Ex(n));
+}
+KZS_TEXTURE_LIST* List(s32 n) {
+    return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
+}
+const ColliShape kPartShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 30.0f, 30.0f, 0,
+                               0, {0, 0, 0}};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -32,12 +47,15 @@ void GaugeSet(Task* task, f32 g) {
 
 void Blast(Task* task, const TaskData1* d) {
     const KZS_VECTOR none = {0.0f, 0.0f, 0.0f};
-    CrashPiecesBlast(&d->pos, d->ang[1], g_parts, 1, 0.7f, 0.5f, &none, d->pos.y - 10000.0f, 0x8070, 1.0f);
-    for (s32 i = 0; i < 12; i++) {
+    CrashPart parts[1] = {};
+    if (CrashPartsFromTree(static_cast<const KZS_OBJECT*>(Ex(X_PARTS)), List(L_BROKEN), parts, 1) > 0)
+        CrashPiecesBlast(&d->pos, d->ang[1], parts, 1, 0.7f, 0.5f, &none, d->pos.y - 10000.0f, 0x8070, 1.0f);
+    KZS_MESH_MODEL* fragment = Mesh(X_FRAGMENT);
+    for (s32 i = 0; fragment && i < 12; i++) {
         const KZS_VECTOR v = {(Rand() - 0.5f) * 2.5f, (Rand() - 0.5f) * 1.5f + 1.5f, (Rand() - 0.5f) * 2.5f};
         const KZS_VECTOR spin = {(Rand() - 0.5f) * 0.5f, (Rand() - 0.5f) * 0.3f, (Rand() - 0.5f) * 0.1f};
         const KZS_VECTOR at = {d->pos.x + 10.0f * v.x, d->pos.y + 40.0f, d->pos.z + 10.0f * v.z};
-        CrashPieceAdd(&at, d->ang, &g_fragment, &g_brokenTex, d->pos.y - 10000.0f, &spin, &v, 0xA050);
+        CrashPieceAdd(&at, d->ang, fragment, List(L_BROKEN), d->pos.y - 10000.0f, &spin, &v, 0xA050);
     }
     (void)task;
 }
@@ -78,7 +96,8 @@ void Stage43LazerInit(Task* task) {
     }
     Task* part = HitPartCreateEx(task, &kPartShape, &d->pos, 0);
     if (part && part->data1)
-        for (s32 i = 0; i < 3; i++) part->data1->ang[i] = d->ang[i];
+        for (s32 i = 0; i < 3; i++)
+            part->data1->ang[i] = d->ang[i];
 }
 
 void Stage43LazerExec(Task* task) {
@@ -131,7 +150,8 @@ void Stage43LazerExec(Task* task) {
     if (Task* part = task->child) {
         if (part->data1) {
             part->data1->pos = d->pos;
-            for (s32 i = 0; i < 3; i++) part->data1->ang[i] = d->ang[i];
+            for (s32 i = 0; i < 3; i++)
+                part->data1->ang[i] = d->ang[i];
         }
     }
 }
@@ -145,13 +165,13 @@ void Stage43LazerDisplay(Task* task) {
     kzRotateX(m, d->ang[0] & 0xFF00);
     kzRotateY(m, d->ang[1]);
     if (d->action == LAZER_DESTROYED) {
-        kzSetTextureList(&g_brokenTex);
-        LateDrawModel(&g_broken);
+        if (KZS_TEXTURE_LIST* list = List(L_BROKEN)) kzSetTextureList(list);
+        if (KZS_MESH_MODEL* broken = Mesh(X_BROKEN)) LateDrawModel(broken);
     } else {
-        kzSetTextureList(&g_tex);
-        LateDrawModel(&g_base);
+        if (KZS_TEXTURE_LIST* list = List(L_INTACT)) kzSetTextureList(list);
+        if (KZS_MESH_MODEL* base = Mesh(X_BASE)) LateDrawModel(base);
         kzTranslate(m, 0.0f, Stage43LazerGauge(task) + 50.0f, 0.0f);
-        LateDrawModel(&g_barrel);
+        if (KZS_MESH_MODEL* barrel = Mesh(X_BARREL)) LateDrawModel(barrel);
     }
     kzPopMatrix();
 }

@@ -27,6 +27,7 @@
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/stg44.h"
@@ -332,6 +333,8 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
         {"stage 43 meteor", MeteoBulletDisplay, {{kBox, 1}}},
         {"stage 43 second meteor", MeteoBullet2Display, {{kBox, 1}}},
         {"stage 43 arrow", ArrowDisplay, {{kBox, 1}, {kQuad, 2}}},
+        // Stage 43's laser cannon: its base and its barrel through the late list.
+        {"stage 43 laser cannon", Stage43LazerDisplay, {{kBox, 2}}},
     };
     for (const auto& c : cases) {
         Scene cyl(0, 0);
@@ -342,6 +345,10 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
     Scene arrow(0, 0);
     arrow.data.scale.x = 1.0f;
     EXPECT_EQ(Draw([&] { ArrowDisplay(&arrow.task); }), (Counts{{kBox, 1}, {kQuad, 4}}));
+    // A destroyed cannon draws its broken model alone.
+    Scene cannon(0, 0);
+    cannon.data.action = LAZER_DESTROYED;
+    EXPECT_EQ(Draw([&] { Stage43LazerDisplay(&cannon.task); }), (Counts{{kBox, 1}}));
 }
 
 // Player 2's appearance: the flash at the effect point of player 2's work record when no point is
