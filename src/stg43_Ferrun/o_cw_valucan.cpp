@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/random.h"
@@ -22,33 +23,57 @@
 #include "src/task.h"
 
 namespace {
-// Models, parts lists, panels and the turret's collision template are stage data still to come:
-// a slab of our own stands for the template, the models are empty and draw nothing.
-const KZS_OBJECT* TurretLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 40.0f, 0.0f, 120.0f, 40.0f);
-    return &block.node;
+// The models, texture lists, piece trees and the turret's collision template come from the data
+// module by name (a missing one is logged once: it is not drawn or thrown, and without the template
+// the turret has no land slot). Lock-on targets and indicators come in two looks ([0] and [1]).
+enum : s32 {
+    X_TEMPLATE,
+    X_BODY,
+    X_LAMP,
+    X_PARTS,
+    L_TURRET,
+    X_LOCK_BODY,
+    X_LOCK_RING = X_LOCK_BODY + 2,
+    X_LOCK_PANELS = X_LOCK_RING + 2,
+    L_LOCK = X_LOCK_PANELS + 2,
+    X_IND_PANEL = L_LOCK + 2,
+    X_IND_SHEET = X_IND_PANEL + 2,
+    L_IND = X_IND_SHEET + 2,
+    X_COUNT = L_IND + 2
+};
+const char* const kNames[X_COUNT] = {
+    "object_stg43_cl_vulcan",      "mesh_stg43_vulcan_body",      "mesh_stg43_vulcan_lamp",
+    "object_stg43_vulcan_parts",   "texlist_stg43_vulcan",        "mesh_stg43_lockon0_body",
+    "mesh_stg43_lockon1_body",     "mesh_stg43_lockon0_ring",     "mesh_stg43_lockon1_ring",
+    "object_stg43_lockon0_panels", "object_stg43_lockon1_panels", "texlist_stg43_lockon0",
+    "texlist_stg43_lockon1",       "mesh_stg43_indicator0_panel", "mesh_stg43_indicator1_panel",
+    "mesh_stg43_indicator0_sheet", "mesh_stg43_indicator1_sheet", "texlist_stg43_indicator0",
+    "texlist_stg43_indicator1",
+};
+DataExportCache g_cache[X_COUNT] = {};
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "stage 43 turret");
 }
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_body = {}, g_lamp = {};
-CrashPart g_parts[9] = {};
-const ColliShape kTurretShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 70.0f, 0.0f}, 60.0f, 70.0f, 0, 0, {0, 0, 0}};
-
-// Lock-on targets: one-part [0] and two-part [1] variants.
-KZS_TEXTURE_LIST g_lockTex[2] = {{nullptr, 0}, {nullptr, 0}};
-KZS_MESH_MODEL g_lockBody[2] = {}, g_lockRing[2] = {};
-KZS_CHUNK_MODEL g_panels[2][7] = {};
-const ColliShape kPartShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f, 0.0f, 0, 0, {0, 0, 0}};
-
-KZS_TEXTURE_LIST g_indTex[2] = {{nullptr, 0}, {nullptr, 0}};
-KZS_MESH_MODEL g_panel[2] = {}, g_sheet[2] = {};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return static_cast<KZS_MESH_MODEL*>(Ex(n));
+}
+KZS_TEXTURE_LIST* List(s32 n) {
+    return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
+}
+void UseList(s32 n) {
+    if (KZS_TEXTURE_LIST* list = List(n)) kzSetTextureList(list);
+}
+const ColliShape kTurretShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 70.0f, 0.0f}, 60.0f, 70.0f, 0,
+                                 0, {0, 0, 0}};
+const ColliShape kPartShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f, 0.0f, 0,
+                               0, {0, 0, 0}};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
 
 void Spend(Task* task) {
-    if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
     task->exec = TaskRelease;
 }
 
@@ -72,9 +97,10 @@ void VulcanInit(Task* task) {
     task->disp = VulcanDisplay;
     task->dest = VulcanFree;
     const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
-    const KZS_OBJECT* tmpl = TurretLand();
-    DynLandTake(task, tmpl, 3u, nullptr, ang,
-                1u | LandSizeClass(static_cast<const LandColliModel*>(tmpl->model)->radius + 15.0f));
+    const auto* tmpl = static_cast<const KZS_OBJECT*>(Ex(X_TEMPLATE));
+    if (tmpl && tmpl->model)
+        DynLandTake(task, tmpl, 3u, nullptr, ang,
+                    1u | LandSizeClass(static_cast<const LandColliModel*>(tmpl->model)->radius + 15.0f));
     ColliAttach(task, &kTurretShape, 1, 4);
 }
 
@@ -102,7 +128,11 @@ void VulcanExec(Task* task) {
     w->flash *= 0.975f;
     if (d->timer >= VULCAN_HITS) {
         const KZS_VECTOR up = {0.0f, 1.5f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], g_parts, 9, 0.8f, 0.5f, &up, d->pos.y - 10000.0f, 0x2000);
+        CrashPart parts[9] = {};
+        const s32 n =
+            CrashPartsFromTree(static_cast<const KZS_OBJECT*>(Ex(X_PARTS)), List(L_TURRET), parts, 9);
+        if (n > 0)
+            CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.8f, 0.5f, &up, d->pos.y - 10000.0f, 0x2000);
         ComObjSePlay(3, &d->pos);
         ScoreAdd(VULCAN_POINTS);
         Spend(task);
@@ -115,17 +145,20 @@ void VulcanDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const VulcanWork* w = VulcanWorkOf(task);
     if (!w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    UseList(L_TURRET);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzTranslate(m, w->recoil.x, -std::fabs(w->recoil.y), w->recoil.z);
-    if (w->flash > 0.0f)
-        LateDrawModelParam(&g_body, ArgbLerp(0xFFFFFFFFu, 0xFFFF5050u, w->flash));
-    else
-        LateDrawModel(&g_body);
-    LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF303030u,
-                                         (kzSin(FrameAngle(GameFrameCount, 640)) + 1.0f) * 0.5f));
+    if (KZS_MESH_MODEL* body = Mesh(X_BODY)) {
+        if (w->flash > 0.0f)
+            LateDrawModelParam(body, ArgbLerp(0xFFFFFFFFu, 0xFFFF5050u, w->flash));
+        else
+            LateDrawModel(body);
+    }
+    if (KZS_MESH_MODEL* lamp = Mesh(X_LAMP))
+        LateDrawModelParam(
+            lamp, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, (kzSin(FrameAngle(GameFrameCount, 640)) + 1.0f) * 0.5f));
     kzPopMatrix();
 }
 
@@ -160,13 +193,17 @@ void LockonExec(Task* task) {
     SeKeepOwned(18, task, &d->pos, 1, 0, 30);
     const s32 v = TwoParts(d);
     if (!task->child) {
+        // Seven panels of the look's panel tree: four of the first mode, three of the second.
         static const s32 kGroup[2] = {4, 3};
+        CrashPart panels[7] = {};
+        const s32 count = CrashPartsFromTree(static_cast<const KZS_OBJECT*>(Ex(X_LOCK_PANELS + v)),
+                                             List(L_LOCK + v), panels, 7);
         s32 n = 0;
         for (s32 g = 0; g < 2; g++)
-            for (s32 i = 0; i < kGroup[g]; i++, n++) {
+            for (s32 i = 0; i < kGroup[g] && n < count; i++, n++) {
                 const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
                 CrashPanelAdd(&d->pos, g, &one, d->ang[1], 0.7f + 1.2f * Rand(), d->pos.y - 10000.0f,
-                              &g_panels[v][n], &g_lockTex[v], 0x2000);
+                              panels[n].model, List(L_LOCK + v), 0x2000);
             }
         ScoreAdd(LOCKON_POINTS);
         Spend(task);
@@ -190,13 +227,13 @@ void LockonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = TwoParts(d);
     if (!kzPushMatrix()) return;
-    kzSetTextureList(&g_lockTex[v]);
+    UseList(L_LOCK + v);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + d->scale.z, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_lockBody[v]);
+    if (KZS_MESH_MODEL* body = Mesh(X_LOCK_BODY + v)) LateDrawModel(body);
     kzRotateZ(m, FrameAngle(GameFrameCount, 562));
-    LateDrawModel(&g_lockRing[v]);
+    if (KZS_MESH_MODEL* ring = Mesh(X_LOCK_RING + v)) LateDrawModel(ring);
     kzPopMatrix();
 }
 
@@ -211,10 +248,11 @@ void IndctrDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
     if (!kzPushMatrix()) return;
-    kzSetTextureList(&g_indTex[v]);
+    UseList(L_IND + v);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_panel[v]);
-    LateDrawModelParam2(&g_sheet[v], 0, (u16)(((u32)GameFrameCount * 16u) % 512u));
+    if (KZS_MESH_MODEL* panel = Mesh(X_IND_PANEL + v)) LateDrawModel(panel);
+    if (KZS_MESH_MODEL* sheet = Mesh(X_IND_SHEET + v))
+        LateDrawModelParam2(sheet, 0, (u16)(((u32)GameFrameCount * 16u) % 512u));
     kzPopMatrix();
 }

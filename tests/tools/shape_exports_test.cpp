@@ -99,7 +99,7 @@ const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslas
 const std::set<std::string> kHandMadeDecks = {
     "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
-    "object_stg37_cl_cover_open"};
+    "object_stg37_cl_cover_open",   "object_stg43_cl_vulcan"};
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
 // a tree of mesh models, a mesh model, a node motion and a shape motion (over one of the trees).

@@ -9,7 +9,8 @@
 //   "object_stg47_cl_wall"          stage 47's breakable wall, 50 wide (x), 50 high and 14 thick;
 //   "object_stg37_cl_cover_closed"  stage 37's closed cover at the shaft's head, 76 across at 38-42;
 //   "object_stg37_cl_cover_plate"   the plate round it, 112 across at 36-40;
-//   "object_stg37_cl_cover_open"    the open cover, 112 across at 30-34.
+//   "object_stg37_cl_cover_open"    the open cover, 112 across at 30-34;
+//   "object_stg43_cl_vulcan"        stage 43's gun turret, 80 across and 120 high.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -67,6 +68,7 @@ Box g_wall(25.0f, 0.0f, 50.0f, 7.0f);
 Box g_coverClosed(38.0f, 38.0f, 42.0f, 38.0f);
 Box g_coverPlate(56.0f, 36.0f, 40.0f, 56.0f);
 Box g_coverOpen(56.0f, 30.0f, 34.0f, 56.0f);
+Box g_vulcan(40.0f, 0.0f, 120.0f, 40.0f);
 } // namespace
 
 extern "C" {
@@ -78,6 +80,7 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg47_cl_wall = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_closed = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_plate = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_open = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_vulcan = {};
 }
 
 namespace {
@@ -90,6 +93,7 @@ struct Exports {
         object_stg37_cl_cover_closed = g_coverClosed.floor.object;
         object_stg37_cl_cover_plate = g_coverPlate.floor.object;
         object_stg37_cl_cover_open = g_coverOpen.floor.object;
+        object_stg43_cl_vulcan = g_vulcan.floor.object;
     }
 } g_exports;
 } // namespace

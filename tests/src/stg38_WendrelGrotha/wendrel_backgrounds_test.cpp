@@ -29,6 +29,7 @@
 #include "src/stg40_Tollask/stg40.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
+#include "src/stg43_Ferrun/o_cw_valucan.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/stg53_Ferrun2P/stg53.h"
@@ -335,6 +336,10 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
         {"stage 43 arrow", ArrowDisplay, {{kBox, 1}, {kQuad, 2}}},
         // Stage 43's laser cannon: its base and its barrel through the late list.
         {"stage 43 laser cannon", Stage43LazerDisplay, {{kBox, 2}}},
+        // A lock-on target's body and turning ring (a ring shape); an indicator's panel and its
+        // sheet with its texture scrolled (quad by quad through the late list).
+        {"stage 43 lock-on target", LockonDisplay, {{kBox, 1}, {286, 1}}},
+        {"stage 43 indicator", IndctrDisplay, {{kBox, 1}, {kQuad, 6}}},
     };
     for (const auto& c : cases) {
         Scene cyl(0, 0);
@@ -345,6 +350,11 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
     Scene arrow(0, 0);
     arrow.data.scale.x = 1.0f;
     EXPECT_EQ(Draw([&] { ArrowDisplay(&arrow.task); }), (Counts{{kBox, 1}, {kQuad, 4}}));
+    // The gun turret: its body and its lamp tinted (quad by quad).
+    Scene turret(0, 0);
+    TaskWork56 work{};
+    turret.task.work56 = &work;
+    EXPECT_EQ(Draw([&] { VulcanDisplay(&turret.task); }), (Counts{{kBox, 1}, {kQuad, 6}}));
     // A destroyed cannon draws its broken model alone.
     Scene cannon(0, 0);
     cannon.data.action = LAZER_DESTROYED;
