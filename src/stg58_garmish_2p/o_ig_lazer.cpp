@@ -15,6 +15,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/random.h"
@@ -37,9 +38,16 @@ const ColliShape kShapes[3] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 230, 0x800600, {0, 0, 0}, 1.5f, 5.0f, 0.0f, 0x4000, {0, 0, 0}},
 };
 
-// The emitters' and the beam's models are stage data still to come: empty ones draw nothing.
-KZS_CHUNK_MODEL* g_emitter[2] = {};
-KZS_CHUNK_MODEL* g_beam = nullptr;
+// The emitters' and the beam's models come from the data module by name (a missing one is
+// logged once and not drawn).
+DataExportCache g_models[3] = {};
+KZS_CHUNK_MODEL* Emitter(s32 i) {
+    return i == 0 ? DataChunkModelOnce(&g_models[0], "object_stg58_lazer_emitter_a", "LAZER")
+                  : DataChunkModelOnce(&g_models[1], "object_stg58_lazer_emitter_b", "LAZER");
+}
+KZS_CHUNK_MODEL* Beam() {
+    return DataChunkModelOnce(&g_models[2], "object_stg58_lazer_beam", "LAZER");
+}
 KZS_TEXTURE_NAME g_texNames[4] = {
     {"zud32_sh001", 0, nullptr}, {"zud64_ig015", 0, nullptr}, {"zud64_ig017", 0, nullptr}, {"zud64_sh001", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 4};
@@ -164,7 +172,7 @@ void Stage58LazerDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, local[i]->x, local[i]->y, local[i]->z);
         const KZS_ANGLE spin = (KZS_ANGLE)(-(s32)((u16)d->timer * 128));
         if (spin) kzRotateX(kzMatrixStack.current, spin);
-        if (g_emitter[i]) kzDrawModel(g_emitter[i]);
+        if (KZS_CHUNK_MODEL* emitter = Emitter(i)) kzDrawModel(emitter);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -182,7 +190,7 @@ void Stage58LazerBeamDisplay(Task* task) {
             if (spin) kzRotateX(kzMatrixStack.current, spin);
             KzFogEnable = 0;
             kzUpdateFog();
-            if (g_beam) kzDrawModel(g_beam);
+            if (KZS_CHUNK_MODEL* beam = Beam()) kzDrawModel(beam);
             KzFogEnable = 1;
             kzUpdateFog();
             kzPopMatrix();

@@ -33,6 +33,7 @@
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/stg53_Ferrun2P/stg53.h"
+#include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -355,6 +356,22 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
     TaskWork56 work{};
     turret.task.work56 = &work;
     EXPECT_EQ(Draw([&] { VulcanDisplay(&turret.task); }), (Counts{{kBox, 1}, {kQuad, 6}}));
+    // Stage 58's laser barrier: both emitters (the camera near them), and the beam without fog on
+    // every other frame (a sprite shape).
+    Scene barrier(0, 0);
+    stg58::LazerPose pose{};
+    barrier.task.work64 = reinterpret_cast<TaskWork64*>(&pose); // as the barrier keeps it
+    EXPECT_EQ(Draw([&] { Stage58LazerDisplay(&barrier.task); }), (Counts{{kBox, 2}}));
+    const s32 kept = GameFrameCount;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 1;
+    GameFrameCount = 1;
+    EXPECT_EQ(Draw([&] { Stage58LazerBeamDisplay(&barrier.task); }), (Counts{{kSprite, 1}}));
+    EXPECT_EQ(KzFogEnable, 1);
+    GameFrameCount = 2;
+    EXPECT_EQ(Draw([&] { Stage58LazerBeamDisplay(&barrier.task); }), Counts{});
+    GameFrameCount = kept;
+    KzFogEnable = fog;
     // A destroyed cannon draws its broken model alone.
     Scene cannon(0, 0);
     cannon.data.action = LAZER_DESTROYED;
