@@ -25,6 +25,17 @@ const u16 HueWheel[HUE_WHEEL_ENTRIES] = {
 };
 
 ColourRingModels WendrelRingModels = {};
+
+void WendrelRingModelsSet(const SetPieceExports& e, s32 models, s32 lists) {
+    WendrelRingModels = {SetPieceObject(e, models),
+                         SetPieceMotion(e, models + 1),
+                         SetPieceMotion(e, models + 2),
+                         SetPieceModel(e, models + 3),
+                         SetPieceModel(e, models + 4),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists + 1)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists + 2))};
+}
 KZS_CHUNK_MODEL* WendrelLampModel = nullptr;
 
 namespace {

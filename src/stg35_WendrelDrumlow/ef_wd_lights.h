@@ -56,6 +56,10 @@ struct ColourRingModels {
     KZS_TEXTURE_LIST* overlayList;
 };
 extern ColourRingModels WendrelRingModels;
+// WendrelRingModels from a display's exports: the pulse object, its motion and shape motion, the
+// base and the overlay from `models` on, their three texture lists from `lists` on.
+struct SetPieceExports;
+void WendrelRingModelsSet(const SetPieceExports& e, s32 models, s32 lists);
 // Draws one ring array of sweep x with a pulses at the current matrix; the pulses only while
 // areaMask shares a bit with LandAreaMask.
 void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask);

@@ -27,7 +27,7 @@ enum Name : s32 {
     X_WAVE_A_MOTION,
     X_WAVE_B,
     X_WAVE_B_MOTION,
-    X_RING_PULSE,
+    X_RING_PULSE, // the rings' pulse, its motion and shape motion, base, overlay: in this order
     X_RING_PULSE_MOTION,
     X_RING_PULSE_SHAPE,
     X_RING_BASE,
@@ -41,7 +41,7 @@ enum Name : s32 {
     L_SPIN,
     L_WAVE_A,
     L_WAVE_B,
-    L_RING_PULSE,
+    L_RING_PULSE, // and their three lists in the same order
     L_RING_BASE,
     L_RING_OVERLAY,
     L_RED_SQUARE,
@@ -213,14 +213,7 @@ void Stage35BgDisplay(Task* task) {
     WavesA();
     SetPieceTexList(kEx, L_WAVE_B);
     WavesB();
-    WendrelRingModels = {SetPieceObject(kEx, X_RING_PULSE),
-                         SetPieceMotion(kEx, X_RING_PULSE_MOTION),
-                         SetPieceMotion(kEx, X_RING_PULSE_SHAPE),
-                         SetPieceModel(kEx, X_RING_BASE),
-                         SetPieceModel(kEx, X_RING_OVERLAY),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_PULSE)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_BASE)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_OVERLAY))};
+    WendrelRingModelsSet(kEx, X_RING_PULSE, L_RING_PULSE);
     Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
     Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
     if (SetPieceShown(0xC0702)) GroundSpotDraw(task, "texlist_landtx35");

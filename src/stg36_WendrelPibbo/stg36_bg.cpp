@@ -34,7 +34,7 @@ enum Name : s32 {
     X_WAVE_MOTION,
     X_SCREW,
     X_SCREW_MOTION,
-    X_RING_PULSE,
+    X_RING_PULSE, // the rings' pulse, its motion and shape motion, base, overlay: in this order
     X_RING_PULSE_MOTION,
     X_RING_PULSE_SHAPE,
     X_RING_BASE,
@@ -46,7 +46,7 @@ enum Name : s32 {
     L_MACHINE_WAVE,
     L_WAVE,
     L_SCREW,
-    L_RING_PULSE,
+    L_RING_PULSE, // and their three lists in the same order
     L_RING_BASE,
     L_RING_OVERLAY,
     L_RED_SQUARE,
@@ -201,14 +201,7 @@ void Stage36BgDisplay(Task* task) {
         Chase(p, &g_chaseA);
     for (const Place& p : kChaseB)
         Chase(p, &g_chaseB);
-    WendrelRingModels = {SetPieceObject(kEx, X_RING_PULSE),
-                         SetPieceMotion(kEx, X_RING_PULSE_MOTION),
-                         SetPieceMotion(kEx, X_RING_PULSE_SHAPE),
-                         SetPieceModel(kEx, X_RING_BASE),
-                         SetPieceModel(kEx, X_RING_OVERLAY),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_PULSE)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_BASE)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(kEx, L_RING_OVERLAY))};
+    WendrelRingModelsSet(kEx, X_RING_PULSE, L_RING_PULSE);
     Ring({-450.0f, -30.0f, -770.0f, 0x38, 0}, 90.0f, 3);
     Ring({-990.0f, -638.0f, -1270.0f, 0x440, -16384}, -180.0f, 4);
 }
