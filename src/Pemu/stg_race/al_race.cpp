@@ -142,6 +142,10 @@ KZS_TEXTURE_LIST* RaceSignTexList() {
     return &g_raceTex[2];
 }
 
+KZS_TEXTURE_LIST* RaceTexList(s32 which) {
+    return which >= 0 && which < 4 ? &g_raceTex[which] : nullptr;
+}
+
 s32 RaceBeat() {
     return RaceType <= 5 ? kBeat[RaceType] : 0;
 }

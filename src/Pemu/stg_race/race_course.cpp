@@ -8,6 +8,12 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_look.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
@@ -22,8 +28,11 @@
 #include "src/move.h"
 #include "engine/resource_file.h"
 #include "src/set.h"
+#include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stagelight.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/utility.h"
 
 s32 RaceQuizAnswer;
 
@@ -130,8 +139,83 @@ void DecorationExec(Task* task) {
     d->ang[1] += 0x2000;
 }
 
-void NoDisplay(Task*) {
-    // The course's models are data of the program that this build does not hold: nothing drawn.
+// The land of the race being run: 0 neutral, 1 hero, 2 dark.
+s32 Land() {
+    const s32 land = RaceCourseGet()->land;
+    return land >= 0 && land < 3 ? land : 0;
+}
+
+KZS_OBJECT* Model(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
+
+// ---- Decorations: a model of the land's decoration table by the SET parameter ----
+const char* const kDecoNeutral[14] = {
+    "object_race_deco_neut00", "object_race_deco_neut01", "object_race_deco_neut02", "object_race_deco_neut03",
+    "object_race_deco_neut04", "object_race_deco_neut05", "object_race_deco_neut06", "object_race_deco_neut07",
+    "object_race_deco_neut08", "object_race_deco_neut09", "object_race_deco_neut10", "object_race_deco_neut11",
+    "object_race_deco_neut12", "object_race_deco_neut13"};
+const char* const kDecoHero[11] = {"object_race_deco_hero00", "object_race_deco_hero01", "object_race_deco_hero02",
+                                   "object_race_deco_hero03", "object_race_deco_hero04", "object_race_deco_hero05",
+                                   "object_race_deco_hero06", "object_race_deco_hero07", "object_race_deco_hero08",
+                                   "object_race_deco_hero09", "object_race_deco_hero10"};
+const char* const kDecoDark[7] = {"object_race_deco_dark00", "object_race_deco_dark01", "object_race_deco_dark02",
+                                  "object_race_deco_dark03", "object_race_deco_dark04", "object_race_deco_dark05",
+                                  "object_race_deco_dark06"};
+const char* const* const kDecoTables[3] = {kDecoNeutral, kDecoHero, kDecoDark};
+constexpr s32 kDecoCounts[3] = {14, 11, 7};
+DataExportCache g_deco[3][14];
+DataExportCache g_glintTex;
+
+s32 DecoParam(const TaskData1* d) {
+    return static_cast<s32>(d->scale.x);
+}
+
+// The table entry of a decoration (the parameter taken mod the table's length, a negative one
+// mapped into it).
+KZS_OBJECT* DecoModel(const TaskData1* d) {
+    const s32 land = Land(), n = kDecoCounts[land];
+    s32 k = DecoParam(d) % n;
+    if (k < 0) k += n;
+    return Model(&g_deco[land][k], kDecoTables[land][k], "race decoration");
+}
+
+//! The pulse is the model's own spin read as a wave: 1 + 0.05 sin(yaw).
+f32 DecoScale(const TaskData1* d) {
+    return 1.0f + 0.05f * kzSin(d->ang[1]);
+}
+
+void DecorationDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    RaceObjectDraw(DecoModel(d), RaceTexList(0), d->pos, d->ang[1], DecoScale(d), 0);
+}
+
+// The glints of the neutral land's decorations of parameter 14 n and the hero land's of 11 n: a
+// glint sprite on each child node of the model.
+void DecorationGlints(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 land = Land();
+    if (land == 2 || DecoParam(d) % kDecoCounts[land] != 0) return;
+    KZS_OBJECT* model = DecoModel(d);
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_glintTex, "texlist_race_glint", "race glint"));
+    if (!model || !tex || !kzPushMatrix()) return;
+    static const KZS_SPRITE_FRAME kGlint = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
+    const f32 s = 0.22f + 0.02f * kzSin(static_cast<s32>(GameFrameCount) * 0x400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    for (KZS_OBJECT* c = model->child; c; c = c->sibling) {
+        KZS_SPRITE sprite = {{c->pos[0], c->pos[1], c->pos[2]}, s, s, 0, tex, &kGlint};
+        kzDrawSprite3D(0, &sprite, SPRITE_BLEND);
+    }
+    kzPopMatrix();
+}
+
+void LogDisplay(Task* task) {
+    static DataExportCache log;
+    if (TaskData1* d = task->data1)
+        RaceObjectDraw(Model(&log, "object_race_log", "race log"), RaceTexList(0), d->pos, d->ang[1], 1.0f, 0);
 }
 
 // ---- Surprise box ----
@@ -360,6 +444,83 @@ void FruitFree(Task* task) {
         if (r.fruit == task) r.fruit = nullptr;
 }
 
+// ---- The box, the tree and the fruit drawn ----
+// The box: its body, the lid opened by its lid value (0x400 a unit) at the back edge, and while
+// the jack springs the jack stretched by the spring and wobbling by its two angles.
+void BoxDisplay(Task* task) {
+    static DataExportCache body, lid, jack;
+    TaskData1* d = task->data1;
+    BoxWork* b = Box(task);
+    if (!d || !b) return;
+    KZS_TEXTURE_LIST* tex = RaceTexList(0);
+    RaceObjectDraw(Model(&body, "object_race_box_body", "race box"), tex, d->pos, d->ang[1], 1.0f, 0);
+    KZS_OBJECT* lidModel = Model(&lid, "object_race_box_lid", "race box");
+    KZS_OBJECT* jackModel = b->sprang && (d->action == 2 || d->action == 3)
+                                ? Model(&jack, "object_race_box_jack", "race box")
+                                : nullptr;
+    if (!lidModel && !jackModel) return;
+    StageLightSetForPlayer(0);
+    if (!kzPushMatrix()) return;
+    if (tex) kzSetTextureList(tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (lidModel && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, 2.0f, -1.0f);
+        kzRotateX(kzMatrixStack.current, -static_cast<s32>(b->lid * 1024.0f));
+        kzSetDrawMatrices();
+        kzDrawObject(lidModel);
+        kzPopMatrix();
+    }
+    if (jackModel) {
+        kzRotateX(kzMatrixStack.current, static_cast<s32>(kzSin(b->wobbleA) * 1024.0f));
+        kzRotateZ(kzMatrixStack.current, static_cast<s32>(kzSin(b->wobbleB) * 1024.0f));
+        kzScale(1.0f, b->spring / 5.0f, 1.0f);
+        kzSetDrawMatrices();
+        kzDrawObject(jackModel);
+    }
+    kzPopMatrix();
+}
+
+// The tree: the trunk leaning by its shake sway, the crown swaying by the two leaf springs
+// (each spring's value times the sine of its angle, 64 angle units a unit of value).
+void TreeDisplay(Task* task) {
+    static DataExportCache trunk, crown;
+    TaskData1* d = task->data1;
+    TreeWork* t = Tree(task);
+    if (!d || !t) return;
+    KZS_OBJECT* trunkModel = Model(&trunk, "object_race_tree_trunk", "race tree");
+    KZS_OBJECT* crownModel = Model(&crown, "object_race_tree_crown", "race tree");
+    if (!trunkModel && !crownModel) return;
+    StageLightSetForPlayer(0);
+    if (!kzPushMatrix()) return;
+    if (KZS_TEXTURE_LIST* tex = RaceTexList(0)) kzSetTextureList(tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateZ(kzMatrixStack.current, static_cast<s32>(kzSin(t->sway) * 256.0f));
+    kzSetDrawMatrices();
+    if (trunkModel) kzDrawObject(trunkModel);
+    if (crownModel) {
+        kzRotateX(kzMatrixStack.current, static_cast<s32>(t->leafValueA * kzSin(t->leafA) * 64.0f));
+        kzRotateZ(kzMatrixStack.current, static_cast<s32>(t->leafValueB * kzSin(t->leafB) * 64.0f));
+        kzSetDrawMatrices();
+        kzDrawObject(crownModel);
+    }
+    kzPopMatrix();
+}
+
+// The fruit while bites remain: scale b = bites x 0.3 + 0.3, raised by b x 0.55 + 0.8, in the
+// shade flags while its body lies inside a tree's canopy.
+void RaceFruitDisplay(Task* task) {
+    static DataExportCache fruit;
+    TaskData1* d = task->data1;
+    FruitWork* f = Fruit(task);
+    if (!d || !f || f->bites <= 0) return;
+    const f32 b = static_cast<f32>(f->bites) * 0.3f + 0.3f;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + b * 0.55f + 0.8f, d->pos.z};
+    const u32 flags = ColliFirstHitOnShapeByTag(task, 1, 150) ? 0x2400u : 0u;
+    RaceObjectDraw(Model(&fruit, "object_race_fruit", "race fruit"), RaceTexList(3), at, d->ang[1], b, flags);
+}
+
 SetObjListEntry kRaceEntries[12] = {
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceDecoration, "OBJ ETC"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceFieldCube, "K_CUBE"},
@@ -429,42 +590,225 @@ void CrabExec(Task* task) {
     MotionCtrlStep(&w->motion);
 }
 
+// The crab drawn posed by the motion of its stage at the controller's frame.
+void CrabDisplay(Task* task) {
+    static DataExportCache crab, motions[4];
+    static const char* const kMotions[4] = {"motion_race_kani_rest", "motion_race_kani_right",
+                                            "motion_race_kani_left", "motion_race_kani_once"};
+    TaskData1* d = task->data1;
+    RaceCrabWork* w = RaceCrabWorkOf(task);
+    if (!d || !w) return;
+    KZS_OBJECT* model = Model(&crab, "object_race_kani", "race crab");
+    if (!model) return;
+    const s32 stage = d->action < 4 ? d->action : 0;
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[stage], kMotions[stage], "race crab"));
+    StageLightSetForPlayer(0);
+    if (!kzPushMatrix()) return;
+    if (KZS_TEXTURE_LIST* tex = RaceTexList(0)) kzSetTextureList(tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    if (motion) kzDrawMotion(motion, model, w->motion.frame);
+    else kzDrawObject(model);
+    kzPopMatrix();
+}
+
 void CrabFree(Task* task) {
     if (RaceCrabWork* w = RaceCrabWorkOf(task)) MEM_FREE(w);
     task->work56 = nullptr;
 }
 
-// ---- Robot: action the state, timer the frames; its kind is its SET parameter mod 6 ----
+// ---- Robot: action the state, timer the frames; its kind is its SET parameter mod 6. Its work
+// holds a copy of the robot's tree with the props of its kind fixed to nodes, and the motion it
+// plays ----
+struct RobotWork {
+    KZS_OBJECT* tree;    // the copy, or null without the data module's tree
+    KZS_OBJECT* at[2];   // the nodes a prop hangs under
+    KZS_OBJECT* prop[2]; // the props (the data module's trees, never freed here)
+    s32 motion;          // 0..6
+    f32 frame;
+};
+static_assert(sizeof(RobotWork) <= sizeof(TaskWork56));
+
+RobotWork* Robot(Task* task) {
+    return reinterpret_cast<RobotWork*>(task->work56);
+}
+
+void RobotMotion(RobotWork* w, s32 n) {
+    if (!w) return;
+    w->motion = n;
+    w->frame = 0.0f;
+}
+
 void RobotExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || Culled(task)) return;
+    RobotWork* w = Robot(task);
     d->timer++;
+    if (w) w->frame += 1.0f;
     switch (d->action) {
     case 0:
-        if (d->timer % 60 != 0 && R() < 0.3f) d->action = 8;
+        if (d->timer % 60 != 0 && R() < 0.3f) {
+            d->action = 8;
+            RobotMotion(w, 6);
+        }
         break;
     case 5:
-        if (RaceMasterState() == 2) d->action = 6;
+        if (RaceMasterState() == 2) {
+            d->action = 6;
+            RobotMotion(w, 4);
+        }
         break;
     case 6:
         if (RaceMasterState() != 2) {
             d->action = 7; // the shot
             d->index = 0;
             d->timer = 0;
+            RobotMotion(w, 5);
         }
         break;
     case 7:
-        if (d->timer >= 121) d->action = 5;
+        if (d->timer >= 121) {
+            d->action = 5;
+            RobotMotion(w, 3);
+        }
         break;
     case 8:
-        if (d->timer % 60 == 0 && R() < 0.3f) d->action = 0;
+        if (d->timer % 60 == 0 && R() < 0.3f) {
+            d->action = 0;
+            RobotMotion(w, 0);
+        }
         break;
     default: break;
     }
 }
 
+// A node tree copied node by node (children and siblings), or null when a block is refused (what
+// was copied is freed again).
+void TreeFreeCopy(KZS_OBJECT* node) {
+    while (node) {
+        KZS_OBJECT* next = node->sibling;
+        TreeFreeCopy(node->child);
+        MEM_FREE(node);
+        node = next;
+    }
+}
+
+KZS_OBJECT* TreeCopy(const KZS_OBJECT* node, s32 depth) {
+    if (!node || depth > 64) return nullptr;
+    auto* copy = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT)));
+    if (!copy) return nullptr;
+    *copy = *node;
+    copy->child = copy->sibling = nullptr;
+    if (node->child && !(copy->child = TreeCopy(node->child, depth + 1))) {
+        MEM_FREE(copy);
+        return nullptr;
+    }
+    if (node->sibling && !(copy->sibling = TreeCopy(node->sibling, depth + 1))) {
+        TreeFreeCopy(copy->child);
+        MEM_FREE(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+// Node n of a tree in drawing order (the node, its children, then its siblings), or null.
+KZS_OBJECT* TreeNode(KZS_OBJECT* node, s32* n) {
+    for (; node; node = node->sibling) {
+        if ((*n)-- == 0) return node;
+        if (KZS_OBJECT* found = TreeNode(node->child, n)) return found;
+    }
+    return nullptr;
+}
+
+// Hangs a prop under a node as its last child.
+void PropFix(RobotWork* w, s32 slot, s32 node, KZS_OBJECT* prop) {
+    s32 n = node;
+    KZS_OBJECT* at = prop ? TreeNode(w->tree, &n) : nullptr;
+    if (!at) return;
+    KZS_OBJECT** link = &at->child;
+    while (*link)
+        link = &(*link)->sibling;
+    *link = prop;
+    w->at[slot] = at;
+    w->prop[slot] = prop;
+}
+
+// Takes a prop off its node again, so that freeing the copy leaves the data module's tree alone.
+void PropDetach(RobotWork* w, s32 slot) {
+    if (!w->at[slot]) return;
+    for (KZS_OBJECT** link = &w->at[slot]->child; *link; link = &(*link)->sibling) {
+        if (*link == w->prop[slot]) {
+            *link = w->prop[slot]->sibling;
+            break;
+        }
+    }
+    w->at[slot] = w->prop[slot] = nullptr;
+}
+
+DataExportCache g_robotTree, g_robotProps[4], g_robotMotions[7];
+
+void RobotBuild(Task* task, s32 kind) {
+    RobotWork* w = Robot(task);
+    if (!w) return;
+    *w = {};
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotTree, "object_race_vqk_original_original", "race robot"));
+    w->tree = TreeCopy(tree, 0);
+    if (!w->tree) return;
+    auto prop = [](s32 i) {
+        static const char* const kProps[4] = {"object_race_obj_hata_hata", "object_race_obj_yajirushi_yajirushi",
+                                              "object_race_obj_batsu_batsu", "object_race_obj_pistol_pistol"};
+        return static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotProps[i], kProps[i], "race robot"));
+    };
+    // A tree hangs under one node only: kind 0's second flag is a copy of the flag's tree.
+    switch (kind) {
+    case 0:
+        PropFix(w, 0, 6, prop(0));
+        PropFix(w, 1, 8, TreeCopy(prop(0), 0));
+        break;
+    case 1: PropFix(w, 0, 8, prop(1)); break;
+    case 2: PropFix(w, 0, 6, prop(1)); break;
+    case 3: PropFix(w, 0, 8, prop(2)); break;
+    case 4: PropFix(w, 0, 6, prop(2)); break;
+    default: PropFix(w, 0, 6, prop(3)); break;
+    }
+}
+
+void RobotDisplay(Task* task) {
+    static const char* const kMotions[7] = {"motion_race_vqk_motion0", "motion_race_vqk_motion1",
+                                            "motion_race_vqk_motion2", "motion_race_vqk_motion3",
+                                            "motion_race_vqk_motion4", "motion_race_vqk_motion5",
+                                            "motion_race_vqk_motion6"};
+    TaskData1* d = task->data1;
+    RobotWork* w = Robot(task);
+    if (!d || !w || !w->tree || !AlObjVisible(task, 0.1f, 0.1f, 0.0f)) return;
+    const s32 m = w->motion >= 0 && w->motion < 7 ? w->motion : 0;
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&g_robotMotions[m], kMotions[m], "race robot"));
+    StageLightSetForPlayer(0);
+    if (!kzPushMatrix()) return;
+    kzSetTextureList(AlTexList("AL_BODY"));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    if (motion && motion->frameCount > 0) {
+        const f32 count = static_cast<f32>(motion->frameCount);
+        kzDrawMotion(motion, w->tree, w->frame - count * static_cast<f32>(static_cast<s32>(w->frame / count)));
+    } else {
+        kzDrawObject(w->tree);
+    }
+    kzPopMatrix();
+}
+
 void RobotFree(Task* task) {
     if (task == RaceStarterRobot) RaceStarterRobot = nullptr;
+    RobotWork* w = Robot(task);
+    if (!w || !w->tree) return;
+    KZS_OBJECT* secondFlag = task->data1 && task->data1->byte3 == 0 ? w->prop[1] : nullptr;
+    PropDetach(w, 0);
+    PropDetach(w, 1);
+    TreeFreeCopy(secondFlag);
+    TreeFreeCopy(w->tree);
+    *w = {};
 }
 } // namespace
 
@@ -474,7 +818,7 @@ RaceCrabWork* RaceCrabWorkOf(const Task* task) {
 
 void RaceCrab(Task* task) {
     task->exec = CrabExec;
-    task->disp = NoDisplay;
+    task->disp = CrabDisplay;
     task->dest = CrabFree;
     if (!task->data1) return;
     auto* w = static_cast<RaceCrabWork*>(MEM_ALLOC(sizeof(RaceCrabWork)));
@@ -487,7 +831,7 @@ void RaceCrab(Task* task) {
 
 void RaceRobot(Task* task) {
     task->exec = RobotExec;
-    task->disp = NoDisplay;
+    task->disp = RobotDisplay;
     task->dest = RobotFree;
     if (!task->data1) return;
     s32 kind = static_cast<s32>(task->data1->scale.x) % 6;
@@ -495,27 +839,28 @@ void RaceRobot(Task* task) {
     task->data1->action = static_cast<u8>(kind);
     task->data1->byte3 = static_cast<u8>(kind);
     if (kind == 5) RaceStarterRobot = task;
+    RobotBuild(task, kind);
 }
 
 void RaceFieldCube(Task* task) {
-    task->exec = FieldCubeExec;
-    task->disp = NoDisplay;
+    task->exec = FieldCubeExec; // a trigger of collision only: nothing drawn
 }
 
 void RaceDecoration(Task* task) {
     task->exec = DecorationExec;
-    task->disp = NoDisplay;
+    task->disp = DecorationDisplay;
+    task->disp2 = DecorationGlints;
 }
 
 void RaceLog(Task* task) {
     task->exec = ObjectDeleteOutOfRange;
-    task->disp = NoDisplay;
+    task->disp = LogDisplay;
 }
 
 void RaceSurpriseBox(Task* task) {
     TaskData1* d = task->data1;
     task->exec = BoxExec;
-    task->disp = NoDisplay;
+    task->disp = BoxDisplay;
     if (!d || !task->work56) return;
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 1.5f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -527,7 +872,7 @@ void RaceSurpriseBox(Task* task) {
 void RaceTree(Task* task) {
     TaskData1* d = task->data1;
     task->exec = TreeExec;
-    task->disp = NoDisplay;
+    task->disp = TreeDisplay;
     task->dest = TreeFree;
     if (!d || !task->work56) return;
     TreeWork* t = Tree(task);
@@ -554,7 +899,7 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
         return nullptr;
     }
     t->dest = FruitFree;
-    t->disp = NoDisplay;
+    t->disp = RaceFruitDisplay;
     if (at) d->pos = *at;
     f->bites = 4;
     const ColliShape shapes[2] = {
@@ -573,4 +918,20 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
     ALW_Register(3, t, 0, nullptr);
     AlItemHoldSet(t, 2.0f, 1.0f);
     return t;
+}
+
+void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,
+                    u32 drawFlags) {
+    if (!object) return;
+    StageLightSetForPlayer(0);
+    if (!kzPushMatrix()) return;
+    if (texlist) kzSetTextureList(texlist);
+    kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+    if (yaw) kzRotateY(kzMatrixStack.current, yaw);
+    if (scale != 1.0f) kzScale(scale, scale, scale);
+    kzSetDrawMatrices();
+    if (drawFlags) DrawCtrlSet(drawFlags);
+    kzDrawObject(object);
+    if (drawFlags) DrawCtrlClear(drawFlags);
+    kzPopMatrix();
 }

@@ -65,6 +65,17 @@ Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VEC
 void RaceKariToyRespawn(s32 number);
 Task* FallObjectCreate(const KZS_VECTOR* at);
 
+// Draws an object tree of the data module at a point, turned by yaw and scaled evenly, with a
+// texture list (kept when null), under the race light (the player light the race set up), the
+// draw flags set for that draw only; nothing without the tree.
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
+void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,
+                    u32 drawFlags);
+// The race's texture lists: 0 the land's objects, 1 its water, 2 the signs ("AL_RACE_ZQV_TEX"),
+// 3 the common objects ("AL_RACE_OBJ_C_TEX"); null for another number.
+KZS_TEXTURE_LIST* RaceTexList(s32 which);
+
 // Course objects of the race object list.
 void RaceFieldCube(Task* task);
 void RaceDecoration(Task* task);

@@ -16,7 +16,9 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/sound.h"
@@ -321,8 +323,35 @@ void PrizeExec(Task* task) {
     }
 }
 
-void PrizeDisplay(Task*) {
-    // The prize models belong to the program's model data, which this build does not hold.
+// The prize models: the creature prizes (form 0) and the garden prizes (form 1).
+const char* const kPrizeModels[2][12] = {
+    {"object_race_prize_pemu00", "object_race_prize_pemu01", "object_race_prize_pemu02", "object_race_prize_pemu03",
+     "object_race_prize_pemu04", "object_race_prize_pemu05", "object_race_prize_pemu06", "object_race_prize_pemu07",
+     "object_race_prize_pemu08", "object_race_prize_pemu09", "object_race_prize_pemu10", "object_race_prize_pemu11"},
+    {"object_race_prize_garden00", "object_race_prize_garden01", "object_race_prize_garden02",
+     "object_race_prize_garden03", "object_race_prize_garden04", "object_race_prize_garden05",
+     "object_race_prize_garden06", "object_race_prize_garden07", "object_race_prize_garden08",
+     "object_race_prize_garden09", "object_race_prize_garden10", "object_race_prize_garden11"}};
+DataExportCache g_prizeModels[2][12];
+constexpr f32 kPrizeDistance = 12.0f; // how far in front of the camera the prize turns
+
+// The prize turns in front of the current camera, 3.8 below its axis, at 0.8 x its scale, while
+// its stage is not 0, the master state is below 10 and the scale is above 0.001.
+void PrizeDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || d->action == 0 || RaceMasterState() >= 10 || d->scale.y <= 0.001f) return;
+    const s32 form = d->index ? 1 : 0, prize = d->byte3;
+    if (prize >= 12) {
+        GameLogWarn("race: prize %d has no model; none is shown\n", prize);
+        return;
+    }
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_prizeModels[form][prize], kPrizeModels[form][prize],
+                                                          "prize presenter"));
+    if (!model || !kzPushMatrix()) return;
+    *kzMatrixStack.current = kzUnitMatrix; // the camera's own space (negative depth in front)
+    const KZS_VECTOR at = {0.0f, -3.8f, -kPrizeDistance};
+    RaceObjectDraw(model, RaceTexList(3), at, d->ang[1], 0.8f * d->scale.y, 0);
+    kzPopMatrix();
 }
 
 void Nothing(Task*) {}

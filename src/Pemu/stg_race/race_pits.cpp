@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -11,6 +13,7 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -46,9 +49,76 @@ void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
     ColliAttach(t, &s, 1, kind);
 }
 
-void NoDisplay(Task*) {
-    // The pit covers, boards, signs, toys and the falling robot are models of the program's data,
-    // which this build does not hold: nothing drawn.
+KZS_OBJECT* Model(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
+
+// A board or sign with its texture id set for the draw (every texture chunk of its root model).
+void TexturedDraw(KZS_OBJECT* o, s32 texture, const KZS_VECTOR& at, s32 yaw) {
+    if (!o) return;
+    if (o->model) ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(o->model), texture, nullptr);
+    RaceObjectDraw(o, RaceTexList(3), at, yaw, 1.0f, 0);
+}
+
+// A pit draws the cover of its number while it is shut, in the shade flags for that draw.
+void PitDisplay(Task* task) {
+    static DataExportCache covers[8], tex;
+    static const char* const kCovers[8] = {"object_race_pit_cover0", "object_race_pit_cover1", "object_race_pit_cover2",
+                                           "object_race_pit_cover3", "object_race_pit_cover4", "object_race_pit_cover5",
+                                           "object_race_pit_cover6", "object_race_pit_cover7"};
+    TaskData1* d = task->data1;
+    if (!d || d->action >= 2) return;
+    const s32 n = d->byte3 & 7;
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&tex, "texlist_al_stg_race_tex", "race pit"));
+    RaceObjectDraw(Model(&covers[n], kCovers[n], "race pit"), list, d->pos, d->ang[1], 1.0f, 0x2400);
+}
+
+// The question boards blink: drawn in the first 30 frames of every 60.
+void QuestionDisplay(Task* task) {
+    static DataExportCache boards[2];
+    TaskData1* d = task->data1;
+    if (!d || (static_cast<u16>(d->timer) % 60) >= 30) return;
+    TexturedDraw(Model(&boards[0], "object_race_quiz_board0", "race quiz"), static_cast<s32>(d->scale.x), d->pos,
+                 d->ang[1]);
+    TexturedDraw(Model(&boards[1], "object_race_quiz_board1", "race quiz"), static_cast<s32>(d->scale.y), d->pos,
+                 d->ang[1]);
+}
+
+// An answer panel's sign: judging in stage 2, the verdict blinking in stage 3.
+void PanelDisplay(Task* task) {
+    static DataExportCache signs[4];
+    static const char* const kSigns[4] = {"object_race_quiz_sign0", "object_race_quiz_sign1", "object_race_quiz_sign2",
+                                          "object_race_quiz_sign3"};
+    TaskData1* d = task->data1;
+    if (!d || d->action < 2) return;
+    if (d->action == 3 && (static_cast<u16>(d->timer) % 60) >= 30) return;
+    const s32 p = d->byte3 & 3;
+    TexturedDraw(Model(&signs[p], kSigns[p], "race quiz"), static_cast<s32>(d->scale.x), d->pos, d->ang[1]);
+}
+
+// A toy: the model and texture list of its answer, raised 1.3; answer 0's toy at scale 1.8.
+void ToyDisplay(Task* task) {
+    static DataExportCache models[4], lists[4];
+    static const char* const kModels[4] = {"object_race_kari_toy0", "object_race_kari_toy1", "object_race_kari_toy2",
+                                           "object_race_kari_toy3"};
+    static const char* const kLists[4] = {"texlist_race_kari_toy0", "texlist_race_kari_toy1",
+                                          "texlist_race_kari_toy2", "texlist_race_kari_toy3"};
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 a = d->byte3 & 3;
+    KZS_OBJECT* model = Model(&models[a], kModels[a], "race toy");
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&lists[a], kLists[a], "race toy"));
+    if (!model || !list) return;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 1.3f, d->pos.z};
+    RaceObjectDraw(model, list, at, d->ang[1], a == 0 ? 1.8f : 1.0f, 0);
+}
+
+// The falling object: the race robot's model in the creature body textures at scale 1.2.
+void FallDisplay(Task* task) {
+    static DataExportCache robot;
+    if (TaskData1* d = task->data1)
+        RaceObjectDraw(Model(&robot, "object_race_vqk_original_original", "falling object"), AlTexList("AL_BODY"),
+                       d->pos, d->ang[1], 1.2f, 0);
 }
 
 // ---- Pits: action the stage (0 shut, 1 shut for good, 2 open), byte3 the pit number ----
@@ -221,7 +291,7 @@ void RacePitsCreate() {
         Task* t = Make(PitIdle, "ALO_RacePitfallExecutor", 2, {-48.0f, -40.0f, kPitZ[i]});
         if (!t) continue;
         t->data1->byte3 = static_cast<u8>(i);
-        t->disp = NoDisplay;
+        t->disp = PitDisplay;
         if (RaceCourseMap == 8 || RaceCourseMap == 9) {
             Sphere(t, 0, 2.0f, 3.0f, 5);
             t->exec = PitExec;
@@ -231,13 +301,13 @@ void RacePitsCreate() {
 
 void RaceQuizCreate() {
     if (Task* q = Make(QuestionExec, "ALO_RaceKarimonoQuestionPanelExecutor", 2, {278.0f, 30.05f, -170.0f}))
-        q->disp = NoDisplay;
+        q->disp = QuestionDisplay;
     RaceQuizTable = {};
     for (s32 p = 0; p < 4; p++) {
         Task* t = Make(PanelExec, "ALO_RaceKarimonoAnswerPanelExecutor", 2, {278.0f, 30.05f, kPanelZ[p]});
         if (!t) continue;
         t->data1->byte3 = static_cast<u8>(p);
-        t->disp = NoDisplay;
+        t->disp = PanelDisplay;
         Sphere(t, 198, 3.0f, 5.0f, 5);
     }
     RaceQuizAnswer = static_cast<s32>(R() * 3.9999f);
@@ -253,7 +323,7 @@ Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VEC
     d->index = static_cast<u8>(number);
     d->byte3 = static_cast<u8>(ToyAnswer());
     Sphere(t, 0, 1.2f, 2.0f, 5);
-    t->disp = NoDisplay;
+    t->disp = ToyDisplay;
     t->dest = ToyFree;
     if (MoveWork* m = MoveWorkCreate(t)) {
         m->gravity = -0.05f;
@@ -280,7 +350,7 @@ Task* FallObjectCreate(const KZS_VECTOR* at) {
     if (!t) return nullptr;
     t->data1->ang[1] = static_cast<s32>(R() * 360.0f * 182.04445f);
     Sphere(t, 195, 0.0f, 5.0f, 4);
-    t->disp = NoDisplay;
+    t->disp = FallDisplay;
     if (MoveWork* m = MoveWorkCreate(t)) {
         m->gravity = -0.05f;
         m->probeHeight = 3.0f;

@@ -1,0 +1,276 @@
+// The race's models on the recording device: the course objects, the pits and the quiz, the
+// falling object and the prize presenter fetch their models, motions and texture lists from the
+// data module by name and draw them in the states that show them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_course.h"
+#include "src/Pemu/stg_race/race_hud.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+// One race display: how its task is made, what state it is put in, whether that state draws, and
+// the names it looks up there.
+struct RaceDrawCase {
+    const char* what;
+    std::function<Task*()> make;
+    std::function<void(Task*)> arrange;
+    bool draws;
+    std::vector<const char*> names;
+};
+
+// A course object as the SET list makes it: its task with the list entry's records, then its
+// creation routine.
+Task* Placed(u8 flags, TaskRoutine create, f32 parameter) {
+    Task* t = TaskSpawn(flags, 2, create, "race object");
+    if (!t || !t->data1) return t;
+    t->data1->pos = {0.0f, -5.0f, -60.0f};
+    t->data1->scale.x = parameter;
+    create(t);
+    return t;
+}
+
+// The last live task of that name on task level 2.
+Task* Last(const char* name) {
+    std::vector<Task*> all = TaskRingLive(TaskLevelHeads[2], name);
+    return all.empty() ? nullptr : all.back();
+}
+
+// Puts the task into a stage at a frame count, in front of the viewer.
+void Stage(Task* t, u8 action, s16 timer) {
+    t->data1->action = action;
+    t->data1->timer = timer;
+    t->data1->pos = {0.0f, -5.0f, -60.0f};
+}
+
+const std::vector<RaceDrawCase>& Cases() {
+    constexpr u8 D1 = TASK_DATA1, W = TASK_DATA1 | TASK_WORK56;
+    static const std::vector<RaceDrawCase> cases = {
+        {"decoration", [] { return Placed(D1, RaceDecoration, 15.0f); }, nullptr, true, {"object_race_deco_neut01"}},
+        {"glinting decoration",
+         [] { return Placed(D1, RaceDecoration, 28.0f); },
+         nullptr,
+         true,
+         {"object_race_deco_neut00", "texlist_race_glint"}},
+        {"log", [] { return Placed(D1, RaceLog, 0.0f); }, nullptr, true, {"object_race_log"}},
+        {"surprise box", [] { return Placed(W, RaceSurpriseBox, 0.0f); }, nullptr, true, {"object_race_box_body"}},
+        {"tree", [] { return Placed(W, RaceTree, 0.0f); }, nullptr, true, {"object_race_tree_trunk"}},
+        {"crab", [] { return Placed(D1, RaceCrab, 0.0f); }, nullptr, true, {"object_race_kani"}},
+        {"robot", [] { return Placed(W, RaceRobot, 5.0f); }, nullptr, true, {}}, // its tree is looked up when made
+        {"fruit",
+         [] {
+             const KZS_VECTOR at = {0.0f, -5.0f, -60.0f};
+             return RaceFruitCreate(&at, nullptr);
+         },
+         nullptr,
+         true,
+         {"object_race_fruit"}},
+        {"shut pit",
+         [] {
+             RacePitsCreate();
+             return Last("ALO_RacePitfallExecutor");
+         },
+         [](Task* t) { t->data1->pos = {0.0f, -5.0f, -60.0f}; },
+         true,
+         {"texlist_al_stg_race_tex", "object_race_pit_cover7"}},
+        {"open pit",
+         [] {
+             RacePitsCreate();
+             return Last("ALO_RacePitfallExecutor");
+         },
+         [](Task* t) { Stage(t, 2, 0); },
+         false,
+         {}},
+        {"question boards shown",
+         [] {
+             RaceQuizCreate();
+             return Last("ALO_RaceKarimonoQuestionPanelExecutor");
+         },
+         [](Task* t) { Stage(t, 2, 301); },
+         true,
+         {"object_race_quiz_board0", "object_race_quiz_board1"}},
+        {"question boards blinked off",
+         [] {
+             RaceQuizCreate();
+             return Last("ALO_RaceKarimonoQuestionPanelExecutor");
+         },
+         [](Task* t) { Stage(t, 2, 345); },
+         false,
+         {}},
+        {"answer panel judging",
+         [] {
+             RaceQuizCreate();
+             return Last("ALO_RaceKarimonoAnswerPanelExecutor");
+         },
+         [](Task* t) { Stage(t, 2, 10); },
+         true,
+         {"object_race_quiz_sign3"}},
+        {"answer panel waiting",
+         [] {
+             RaceQuizCreate();
+             return Last("ALO_RaceKarimonoAnswerPanelExecutor");
+         },
+         [](Task* t) { Stage(t, 1, 10); },
+         false,
+         {}},
+        {"toy",
+         [] {
+             const KZS_VECTOR at = {0.0f, -5.0f, -60.0f};
+             return RaceKariToyCreate(2, &at, 0, nullptr);
+         },
+         [](Task* t) { t->data1->byte3 = 0; },
+         true,
+         {"object_race_kari_toy0", "texlist_race_kari_toy0"}},
+        {"falling object",
+         [] {
+             const KZS_VECTOR at = {0.0f, -5.0f, -60.0f};
+             return FallObjectCreate(&at);
+         },
+         nullptr,
+         true,
+         {"object_race_vqk_original_original"}},
+        {"prize shown",
+         [] { return RacePrizePresenterCreate(3, 1); },
+         [](Task* t) {
+             Stage(t, 2, 0);
+             t->data1->scale.y = 1.0f;
+         },
+         true,
+         {"object_race_prize_garden03"}},
+        {"prize waiting", [] { return RacePrizePresenterCreate(3, 0); }, nullptr, false, {}},
+    };
+    return cases;
+}
+
+class RaceDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        GameModeInit();
+        ColliSystemReset();
+        ALW_Init();
+        RaceCourseMap = 8;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        RaceCourseMap = 0;
+        RaceFetchClear();
+        DataLibraryUnload();
+        GameShutdown();
+        gpu.reset();
+    }
+    // Runs every display slot of the task at the identity view.
+    void Display(Task* t) {
+        kzInitMatrixStack();
+        for (TaskRoutine r : {t->disp, t->disp2, t->disp3})
+            if (r) r(t);
+    }
+    // Makes and arranges the case's task and checks its display is installed.
+    Task* Make(const RaceDrawCase& c) {
+        Task* t = c.make();
+        EXPECT_NE(t, nullptr) << c.what;
+        if (!t) return nullptr;
+        EXPECT_NE(t->disp, nullptr) << c.what;
+        if (c.arrange) c.arrange(t);
+        return t;
+    }
+
+    std::unique_ptr<GpuFixture> gpu;
+    ResourceFolder res;
+};
+
+// Without the data module every display runs, draws nothing and names what it misses once.
+TEST_F(RaceDraw, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnce) {
+    for (const RaceDrawCase& c : Cases()) {
+        Task* t = Make(c);
+        if (!t) continue;
+        plat::DebugCaptureStart();
+        const size_t before = gpu->gpu.draws.size();
+        for (int i = 0; i < 3; i++)
+            Display(t);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        for (const char* name : c.names)
+            EXPECT_EQ(Occurrences(log, std::string("\"") + name + "\""), 1u) << c.what << " " << name;
+        TaskReleaseAll();
+    }
+}
+
+class RaceDrawShapes : public RaceDraw {
+  protected:
+    void SetUp() override {
+        RaceDraw::SetUp();
+        StageFixtureWrite(res, stage);
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        RaceDraw::TearDown();
+        VertexBatchBufferFree();
+    }
+    StageFixture stage;
+};
+
+// With the data module's shapes the states that show a model draw, the others draw nothing.
+TEST_F(RaceDrawShapes, EachDisplayDrawsInTheStatesThatShowIt) {
+    for (const RaceDrawCase& c : Cases()) {
+        Task* t = Make(c);
+        if (!t) continue;
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        if (c.draws) {
+            EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
+        } else {
+            EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        }
+        TaskReleaseAll();
+    }
+}
+
+// The robot draws a copy of the robot's tree as the falling object draws the tree itself, and
+// freeing the robot leaves the data module's tree whole.
+TEST_F(RaceDrawShapes, TheRobotDrawsACopyOfTheTreeAndFreesOnlyTheCopy) {
+    const KZS_VECTOR at = {0.0f, -5.0f, -60.0f};
+    Task* fall = FallObjectCreate(&at);
+    ASSERT_NE(fall, nullptr);
+    auto vertexBytes = [this](Task* t) {
+        const size_t first = gpu->gpu.draws.size();
+        Display(t);
+        size_t n = 0;
+        for (size_t i = first; i < gpu->gpu.draws.size(); i++)
+            n += gpu->gpu.draws[i].vertices.size();
+        return n;
+    };
+    const size_t plain = vertexBytes(fall);
+    ASSERT_GT(plain, 0u);
+    Task* robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, 5.0f);
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(RaceStarterRobot, robot);
+    EXPECT_EQ(vertexBytes(robot), plain);
+    TaskRelease(robot);
+    EXPECT_EQ(RaceStarterRobot, nullptr);
+    EXPECT_EQ(vertexBytes(fall), plain);
+}
+} // namespace
