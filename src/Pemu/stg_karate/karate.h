@@ -232,6 +232,8 @@ void KarateTickerSet(s32 entry);
 void KarateTickerQueue(s32 entry);
 // 1 while the ticker still scrolls its line or has entries queued after it; 0 without a ticker.
 s32 KarateTickerQueued();
+// The ticker's laid-out texts, oldest first: their screen x and width (up to capacity); the count.
+s32 KarateTickerTexts(f32* x, u16* width, s32 capacity);
 Task* KarateBoutDisplaysCreate(Task* main, s32 onePlayer);
 Task* KarateAnnounceCreate(Task* main, s32 number);
 Task* KarateEndCaptionCreate(Task* main, s32 caption);
@@ -249,6 +251,9 @@ struct KarateShownLog {
     s32 drumRolls;      // drum sounds of the roll
 };
 extern KarateShownLog KarateShown;
+// The caption texture list ("al_karate_zqv_tex_j" or "_e") the menus and bout displays draw from.
+struct KZS_TEXTURE_LIST;
+KZS_TEXTURE_LIST* KarateCaptionTexList();
 
 // Judge, drummers and camera.
 Task* KarateJudgeCreate(Task* main);

@@ -4,14 +4,19 @@
 // Each is a child task of the main task that animates by its own steps, holds the flow's busy
 // while it moves and retires on the phase that ends it.
 //
-// Minimal stand-in for the sprite drawing: the caption textures' sprite table is not made yet, so
-// the title bar, panels, plates, digits and captions keep their positions, scales and alphas
-// and draw nothing; the letterbox bars, the ticker's band, the gauges and the name plates are
-// drawn as plain rectangles and name glyphs. The ticker measures each message as a fixed width
-// instead of laying its text out.
+// Everything is drawn from the caption texture list through the sprite table below; the
+// letterbox bars, the bands and the gauges' bars are plain rectangles; the ticker lays its
+// messages out on three text canvases.
 #include <cmath>
+#include <cstring>
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_msg.h"
+#include "src/Pemu/menu/al_select_menu.h"
+#include "src/menu/menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/Pemu/stg_karate/karate_select.h"
@@ -40,24 +45,104 @@ enum : u8 {
     E_CHAMPION,
 };
 
+// ---- The caption textures' sprite table (256 x 256 texels an entry): entry 0 the menu parts,
+// entry 1 the bout parts, entries 2 and 3 the 32-px captions 19-44 (two 128 x 32 to a row),
+// entry 4 the 21-px announcement captions 19-28 (two 128 x 21 to a row). Captions 19 + 2 n and
+// 20 + 2 n are the two halves of bout n's announcement. ----
+enum : s32 {
+    F_TITLE_TILE,                    // 36 x 32
+    F_PANEL_TILE,                    // 8 x 64
+    F_TITLE,                         // 160 x 32
+    F_PANEL_HEAD,                    // 128 x 16
+    F_PANEL_KIND,                    // + kind 0-2, 128 x 16
+    F_ITEM = F_PANEL_KIND + 3,       // + item 0-6 (mode 0-1, class 0-3, back), 192 x 16
+    F_TWO_PLATE = F_ITEM + 7,        // 128 x 32
+    F_FRAME,                         // + piece 0-5, 128 x 32
+    F_CAP_LEFT = F_FRAME + 6,        // 8 x 16
+    F_CAP_RIGHT,                     // 8 x 16
+    F_GAUGE_FRAME,                   // 256 x 24
+    F_DIGIT,                         // + 0-9, 16 x 24
+    F_MARK = F_DIGIT + 10,           // 24 x 24
+    F_MARK_LIT,                      // 24 x 24
+    F_CAPTION,                       // + caption - 19 (19-44), 128 x 32
+    F_CAPTION_SMALL = F_CAPTION + 26, // + caption - 19 (19-28), 128 x 21
+    F_COUNT = F_CAPTION_SMALL + 10,
+};
+KZS_SPRITE_FRAME g_frames[F_COUNT];
+bool g_framesMade = false;
+
+void Frame(s32 n, s32 entry, s32 u, s32 v, s32 w, s32 h) {
+    g_frames[n] = {static_cast<s16>(w), static_cast<s16>(h), 0, 0, static_cast<s16>(u), static_cast<s16>(v),
+                   static_cast<s16>(u + w), static_cast<s16>(v + h), static_cast<s16>(entry), 0};
+}
+
+const KZS_SPRITE_FRAME* Frames() {
+    if (g_framesMade) return g_frames;
+    g_framesMade = true;
+    Frame(F_TITLE_TILE, 0, 0, 0, 36, 32);
+    Frame(F_PANEL_TILE, 0, 36, 0, 8, 64);
+    Frame(F_TITLE, 0, 0, 64, 160, 32);
+    Frame(F_PANEL_HEAD, 0, 128, 96, 128, 16);
+    for (s32 k = 0; k < 3; ++k)
+        Frame(F_PANEL_KIND + k, 0, 0, 96 + 16 * k, 128, 16);
+    for (s32 i = 0; i < 7; ++i)
+        Frame(F_ITEM + i, 0, 0, 144 + 16 * i, 192, 16);
+    Frame(F_TWO_PLATE, 1, 0, 160, 128, 32);
+    for (s32 i = 0; i < 6; ++i)
+        Frame(F_FRAME + i, 1, 128 * (i % 2), 32 * (i / 2), 128, 32);
+    Frame(F_CAP_LEFT, 1, 0, 96, 8, 16);
+    Frame(F_CAP_RIGHT, 1, 8, 96, 8, 16);
+    Frame(F_GAUGE_FRAME, 1, 0, 112, 256, 24);
+    for (s32 i = 0; i < 10; ++i)
+        Frame(F_DIGIT + i, 1, 16 * i, 136, 16, 24);
+    Frame(F_MARK, 1, 160, 136, 24, 24);
+    Frame(F_MARK_LIT, 1, 184, 136, 24, 24);
+    for (s32 c = 0; c < 26; ++c)
+        Frame(F_CAPTION + c, 2 + c / 16, 128 * (c % 2), 32 * (c % 16 / 2), 128, 32);
+    for (s32 c = 0; c < 10; ++c)
+        Frame(F_CAPTION_SMALL + c, 4, 128 * (c % 2), 21 * (c / 2), 128, 21);
+    return g_frames;
+}
+
+// A frame of the table with its point aligned as AlSpriteDraw aligns (0 centre, 1 right or
+// bottom, -1 left or top), in the alpha (white otherwise).
+void Sprite(s32 n, f32 x, f32 y, f32 alpha, f32 scaleX = 1.0f, f32 scaleY = 1.0f, s32 alignX = -1,
+            s32 alignY = -1) {
+    if (n < 0 || n >= F_COUNT || alpha <= 0.0f) return;
+    AlSpriteColourSet(alpha > 1.0f ? 1.0f : alpha, 1.0f, 1.0f, 1.0f);
+    AlSpriteDraw(KarateCaptionTexList(), Frames(), n, x, y, -1.0f, scaleX, scaleY, alignX, alignY);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// A caption (19-44) of the 32-px set, or of the 21-px set for an announcement in Japanese.
+s32 CaptionFrame(s32 caption, bool announcement) {
+    if (caption < 19 || caption > 44) return -1;
+    if (announcement && TextLanguage == 0 && caption <= 28) return F_CAPTION_SMALL + caption - 19;
+    return F_CAPTION + caption - 19;
+}
+
 // Ticker script: message number, next entry (-1 end, 127 the following entry).
 const s8 kTicker[30][2] = {{7, -1},  {8, 2},   {9, -1},  {10, -1}, {11, 5},  {12, -1}, {13, -1}, {24, 8},
                            {25, 9},  {26, 10}, {27, 11}, {28, -1}, {19, 13}, {20, 14}, {21, 15}, {22, -1},
                            {23, -1}, {17, -1}, {18, -1}, {19, -1}, {20, -1}, {24, 22}, {25, 23}, {26, 24},
                            {27, 25}, {28, 26}, {29, -1}, {30, 28}, {31, 29}, {32, -1}};
-constexpr f32 kMessageWidth = 320.0f; // the stand-in's width of one laid-out message
-
+// The ticker's work: the band, the text's alpha, the queue of entries, and three text canvases
+// used in turn, each with its x on the screen and its width.
 struct Ticker {
     u8 state; // 0 waiting to appear, 1 band fading in, 2 idle, 3 scrolling, 4 fading the text, 5 leaving
-    u8 step;
     u8 alpha; // band
     u8 textAlpha;
-    s32 wait;
-    s8 queue[4]; // current first, -1 none
-    f32 scroll;
-    f32 lineEnd;
-    f32 lineLength;
+    s8 newest;   // the canvas laid out last, -1 none
+    s8 queue[4]; // entries, the one shown first; -1 none
+    s8 next;     // the chain's next entry to lay out, -1 none left
+    u8 ranOut;   // the line ran through with nothing further queued
+    s16 wait;
+    f32 lineEnd; // screen x where the next text joins the line
+    MsgCanvas* canvas[3];
+    f32 x[3];
+    u16 width[3];
 };
+static_assert(sizeof(Ticker) <= sizeof(TaskWork56));
 Task* g_ticker = nullptr;
 
 TaskData1* D(Task* t) {
@@ -206,6 +291,7 @@ void Items(Task* t) {
             d->ang[1] = d->timer;
         }
     }
+    d->ang[2] += 1536; // the cursor's plate pulse
     bool moving = false, gone = true;
     for (s32 i = 0; i < count; ++i) {
         if (d->action == 0) {
@@ -232,6 +318,7 @@ void Items(Task* t) {
 
 void TwoPlate(Task* t) {
     TaskData1* d = D(t);
+    d->ang[2] += 1536;
     if (K() && K()->phase != 0) d->action = 1;
     if (d->action == 0) {
         if (d->scale.y < 1.0f) d->scale.y += 0.05f;
@@ -334,30 +421,110 @@ void GaugeBar(s32 side, f32 x, f32 y1, f32 y2, f32 length, u32 colour) {
     else AlRectFill(colour, x, y1, x + length, y2, kDepth);
 }
 
-void ElementDisplay(Task* t) {
-    KarateWork* k = K();
+// A gauge: its bar of length value / full x span, the end caps at both ends of the span.
+void Gauge(s32 side, f32 x, f32 y1, f32 y2, f32 span, f32 value, f32 full, u32 back, u32 bar) {
+    const f32 fill = full > 0.0f ? (value < 0.0f ? 0.0f : value > full ? 1.0f : value / full) : 0.0f;
+    GaugeBar(side, x, y1, y2, span, back);
+    GaugeBar(side, x, y1, y2, fill * span, bar);
+    const f32 far = side == 0 ? x - span : x + span;
+    Sprite(F_CAP_LEFT, side == 0 ? far - 8.0f : x - 8.0f, y1, 1.0f);
+    Sprite(F_CAP_RIGHT, side == 0 ? x : far, y1, 1.0f);
+}
+
+// The item a plate shows: the class panel without class 3 shows classes 0-2 and the back item.
+s32 PlateItem(s32 kind, s32 count, s32 plate) {
+    if (kind == 0) return plate;
+    return 2 + (count == 4 && plate == 3 ? 4 : plate);
+}
+
+// The cursor's item (the back item is 6).
+s32 CursorItem(s32 kind) {
+    const u8 c = K() ? K()->cursor : 0;
+    if (c == 255) return 6;
+    return kind == 0 ? c : 2 + c;
+}
+
+f32 Pulse(s32 t) {
+    return 1.0f + 0.02f * (kzSin(t) + 1.0f);
+}
+
+// The title bar's strip height: raised while the creature selection is still opening.
+f32 TitleStripY() {
+    const u8 flow = KarateMainTask && KarateMainTask->data1 ? KarateMainTask->data1->action : 0;
+    const bool picking = flow == KARATE_FLOW_PICK1 || flow == KARATE_FLOW_PICK2;
+    return picking && PemuSelect && !PemuSelect->ready ? -34.0f : 40.0f;
+}
+
+void MenuDisplay(Task* t) {
     TaskData1* d = t->data1;
-    if (!k || !d) return;
+    switch (d->byte3) {
+    case E_TITLE: {
+        const f32 y = TitleStripY();
+        for (f32 x = d->pos.x; x <= 853.0f; x += 36.0f)
+            Sprite(F_TITLE_TILE, x, y, 1.0f);
+        Sprite(F_TITLE, d->pos.x - 20.0f, y, 1.0f);
+        break;
+    }
+    case E_PANEL_FADE:
+        if (d->scale.y > 0.0f) AlRectFill(Argb(d->scale.y * 0.5f, 0), 0.0f, 0.0f, 640.0f, 480.0f, kDepth);
+        break;
+    case E_PANEL: {
+        for (f32 x = d->pos.x; x <= 853.0f; x += 8.0f)
+            Sprite(F_PANEL_TILE, x, d->pos.y, 1.0f);
+        Sprite(F_PANEL_HEAD, d->pos.x + 18.0f, d->pos.y + 8.0f, 1.0f);
+        const s32 kind = d->ang[0] >= 0 && d->ang[0] < 3 ? d->ang[0] : 0;
+        Sprite(F_PANEL_KIND + kind, d->pos.x + 18.0f, d->pos.y + 32.0f, 1.0f);
+        break;
+    }
+    case E_ITEMS: {
+        const f32* x = reinterpret_cast<const f32*>(t->work56);
+        if (!x) break;
+        const s32 count = d->ang[0], kind = count <= 2 ? 0 : 1;
+        for (s32 p = 0; p < count; ++p) {
+            const s32 item = PlateItem(kind, count, p);
+            const f32 at = 402.0f + x[p], y = 141.0f + 36.0f * static_cast<f32>(p);
+            if (item == CursorItem(kind)) {
+                const f32 s = Pulse(d->ang[2]);
+                Sprite(F_ITEM + item, at + 96.0f, y + 8.0f, 1.0f, s, s, 0, 0);
+            } else {
+                Sprite(F_ITEM + item, at, y, 0.7f);
+            }
+        }
+        break;
+    }
+    case E_TWO_PLATE: {
+        const bool pulsing = KarateMainTask && (KarateMainTask->data1->status & KARATE_SELECT_LOW);
+        const f32 s = pulsing ? Pulse(d->ang[2]) : 1.0f;
+        Sprite(F_TWO_PLATE, d->pos.x, d->pos.y, d->scale.y, s, s, 0, 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+void BoutDisplay(Task* t, KarateWork* k) {
+    TaskData1* d = t->data1;
     const s32 side = d->ang[0] == 1 ? 1 : 0;
     switch (d->byte3) {
-    case E_LETTERBOX:
-        AlRectFill(0xFF000000u, 0.0f, 0.0f, 640.0f, d->pos.y, kDepth);
-        AlRectFill(0xFF000000u, 0.0f, 480.0f - d->pos.y, 640.0f, 480.0f, kDepth);
+    case E_FRAME: {
+        static const f32 kAt[6][2] = {{0, 0}, {128, 0}, {384, 0}, {512, 0}, {0, 400}, {512, 400}};
+        for (s32 i = 0; i < 6; ++i)
+            Sprite(F_FRAME + i, kAt[i][0], kAt[i][1], d->scale.y);
         break;
+    }
     case E_HEALTH: {
         const KarateFighter* f = KarateFighterOf(k->fighter[side]);
-        if (!f || f->healthMax <= 0.0f) break;
-        const f32 x = side == 0 ? 261.0f : 379.0f;
-        GaugeBar(side, x, 36.0f, 50.0f, 225.0f, 0xFF402020u);
-        GaugeBar(side, x, 36.0f, 50.0f, f->health / f->healthMax * 225.0f, 0xFFF0D020u);
+        if (!f) break;
+        Gauge(side, side == 0 ? 261.0f : 379.0f, 36.0f, 50.0f, 225.0f, f->health, f->healthMax, 0xFF402020u,
+              0xFFF0D020u);
         break;
     }
     case E_SPIRIT: {
         const KarateFighter* f = KarateFighterOf(k->fighter[side]);
         if (!f) break;
-        const f32 x = side == 0 ? 267.0f : 374.0f;
-        GaugeBar(side, x, 414.0f, 430.0f, 238.0f, 0xFF202040u);
-        GaugeBar(side, x, 414.0f, 430.0f, f->spirit / 1000.0f * 238.0f, 0xFF40A0F0u);
+        Gauge(side, side == 0 ? 267.0f : 374.0f, 414.0f, 430.0f, 238.0f, f->spirit, 1000.0f, 0xFF202040u,
+              0xFF40A0F0u);
+        if (side == 1) Sprite(F_GAUGE_FRAME, 320.0f, 422.0f, 1.0f, 2.0f, 1.0f, 0, 0);
         break;
     }
     case E_NAME: {
@@ -366,7 +533,59 @@ void ElementDisplay(Task* t) {
         PemuNameDraw(side == 0 ? 2 : 1, d->pos.x, d->pos.y, 19.2f, 19.2f, 0xFFFFFFFFu, PemuSlotOf(f->pemu)->name, 0);
         break;
     }
+    case E_CLOCK: {
+        if (!KarateClockShown(t)) break;
+        const s32 v = k->timeLeft < 0 ? 0 : (k->timeLeft > 99 ? 99 : k->timeLeft);
+        Sprite(F_DIGIT + v / 10, 296.0f, 65.0f, 1.0f);
+        Sprite(F_DIGIT + v % 10, 317.0f, 65.0f, 1.0f);
+        break;
+    }
+    case E_OPPONENTS:
+        for (s32 n = 0; n < 5; ++n)
+            Sprite(n == k->opponent ? F_MARK_LIT : F_MARK, 31.0f + 28.0f * static_cast<f32>(n), 83.0f, 1.0f);
+        break;
+    case E_ANNOUNCE: {
+        // The halves meet at the centre after 20 frames, each having come (half width + 320) / 20
+        // a frame from its screen edge.
+        const s32 n = d->ang[0] < 0 ? 0 : d->ang[0];
+        const s32 left = CaptionFrame(19 + 2 * n, true), right = CaptionFrame(20 + 2 * n, true);
+        if (left < 0 || right < 0) break;
+        const f32 half = Frames()[left].width;
+        const f32 rest = d->action == 0 ? static_cast<f32>(20 - d->timer) / 20.0f : 0.0f;
+        const f32 off = (half + 320.0f) * rest;
+        const f32 a = d->scale.y;
+        Sprite(left, 320.0f - off, 240.0f, a, 1.0f, 1.0f, 1, 0);
+        Sprite(right, 320.0f + off, 240.0f, a, 1.0f, 1.0f, -1, 0);
+        break;
+    }
+    case E_CAPTION: {
+        const s32 first = CaptionFrame(d->ang[0], false), second = CaptionFrame(d->ang[0] + 1, false);
+        if (first < 0 || second < 0) break;
+        Sprite(first, 320.0f, 240.0f, d->scale.y, d->scale.x, d->scale.x, 1, 0);
+        Sprite(second, 320.0f, 240.0f, d->scale.y, d->scale.x, d->scale.x, -1, 0);
+        break;
+    }
+    case E_BANNER:
+        Sprite(CaptionFrame(d->ang[0], false), d->pos.x, d->pos.y, d->scale.y, d->scale.x, d->scale.x, 0, 0);
+        break;
+    case E_CHAMPION:
+        Sprite(CaptionFrame(44, false), 320.0f, 180.0f, d->scale.y, d->scale.x, d->scale.x, 0, 0);
+        break;
     default: break;
+    }
+}
+
+void ElementDisplay(Task* t) {
+    KarateWork* k = K();
+    TaskData1* d = t->data1;
+    if (!k || !d) return;
+    if (d->byte3 == E_LETTERBOX) {
+        AlRectFill(0xFF000000u, 0.0f, 0.0f, 640.0f, d->pos.y, kDepth);
+        AlRectFill(0xFF000000u, 0.0f, 480.0f - d->pos.y, 640.0f, 480.0f, kDepth);
+    } else if (d->byte3 <= E_TWO_PLATE) {
+        MenuDisplay(t);
+    } else {
+        BoutDisplay(t, k);
     }
 }
 
@@ -412,23 +631,97 @@ Ticker* TickerOf(Task* t) {
     return t ? reinterpret_cast<Ticker*>(t->work56) : nullptr;
 }
 
-f32 ChainLength(s32 entry) {
-    f32 n = 0.0f;
-    for (s32 guard = 0; entry >= 0 && entry < 30 && guard < 30; ++guard) {
-        n += kMessageWidth;
-        const s8 next = kTicker[entry][1];
-        entry = next == 127 ? entry + 1 : next;
-    }
-    return n;
+s32 ChainNext(s32 entry) {
+    const s8 next = kTicker[entry][1];
+    return next == 127 ? entry + 1 : next;
 }
 
+// The width of a text in the text language's font, as a canvas of default spacing lays it out.
+u16 TextWidth(const char* text) {
+    MsgCanvas probe{};
+    MsgCanvasSetup(&probe, 0, 0, 0, 0, 0, nullptr, -1, -1, 0);
+    u16 w = 0, h = 0;
+    MsgTextMeasure(text, &probe, TextLanguage, &w, &h);
+    return w;
+}
+
+// How far the line's end moves on past a text, by text language.
+f32 LanguageSpacing() {
+    switch (TextLanguage) {
+    case 0: return -25.0f;
+    case 2: return -80.0f;
+    case 5: return -75.0f;
+    case 1:
+    case 3:
+    case 4: return -60.0f;
+    default: return -50.0f;
+    }
+}
+
+void CanvasFree(Ticker* w, s32 i) {
+    if (w->canvas[i]) MsgCanvasFree(w->canvas[i]);
+    w->canvas[i] = nullptr;
+    w->width[i] = 0;
+    if (w->newest == i) w->newest = -1;
+}
+
+void CanvasesFree(Ticker* w) {
+    for (s32 i = 0; i < 3; ++i)
+        CanvasFree(w, i);
+}
+
+// Joins as many messages of the chain from its next entry as fit within 1024 px (at least one)
+// into one text, lays it out in the next canvas at the line's end and moves the end on.
+void TickerLayOut(Ticker* w) {
+    char joined[1024];
+    joined[0] = 0;
+    f32 width = 0.0f;
+    s32 guard = 0;
+    while (w->next >= 0 && w->next < 30 && guard++ < 30) {
+        const char* text = AreaMessageGet(kTicker[w->next][0]);
+        const f32 more = text ? static_cast<f32>(TextWidth(text)) : 0.0f;
+        const size_t used = std::strlen(joined), len = text ? std::strlen(text) : 0;
+        if (joined[0] && (width + more > 1024.0f || used + len + 1 > sizeof joined)) break;
+        if (text && used + len + 1 <= sizeof joined) std::memcpy(joined + used, text, len + 1);
+        width += more;
+        w->next = static_cast<s8>(ChainNext(w->next));
+    }
+    if (!joined[0]) return;
+    const s32 i = (w->newest + 1) % 3;
+    CanvasFree(w, i);
+    u16 measured = 0, height = 0;
+    w->canvas[i] = AreaMessageCanvas(joined, &measured, &height);
+    w->width[i] = measured;
+    w->x[i] = w->lineEnd;
+    w->newest = static_cast<s8>(i);
+    w->lineEnd += static_cast<f32>(measured) + LanguageSpacing();
+}
+
+// Starts the first queued entry at the right screen edge.
 void TickerShow(Ticker* w) {
-    w->scroll = 0.0f;
-    w->lineLength = ChainLength(w->queue[0]);
-    w->lineEnd = 640.0f + w->lineLength;
+    CanvasesFree(w);
+    w->newest = -1;
+    w->next = w->queue[0];
+    w->lineEnd = 640.0f * MenuAspect();
     w->textAlpha = 255;
     w->wait = 10;
     w->state = 3;
+    TickerLayOut(w);
+}
+
+// Moves every text 2.5 px left, frees those past x = -140 and lays the chain's next message out
+// once the newest text's right end has come left of x = 900 (800 in Spanish). 1 when the whole
+// line has scrolled out.
+bool TickerScroll(Ticker* w) {
+    for (s32 i = 0; i < 3; ++i)
+        if (w->canvas[i]) w->x[i] -= 2.5f;
+    w->lineEnd -= 2.5f;
+    for (s32 i = 0; i < 3; ++i)
+        if (w->canvas[i] && w->x[i] + static_cast<f32>(w->width[i]) < -140.0f) CanvasFree(w, i);
+    const f32 edge = TextLanguage == 3 ? 800.0f : 900.0f;
+    const bool newestIn = w->newest < 0 || w->x[w->newest] + static_cast<f32>(w->width[w->newest]) < edge;
+    if (w->next >= 0 && newestIn) TickerLayOut(w);
+    return w->next < 0 && w->lineEnd < -140.0f && !w->canvas[0] && !w->canvas[1] && !w->canvas[2];
 }
 
 void TickerExec(Task* t) {
@@ -453,31 +746,31 @@ void TickerExec(Task* t) {
         if (w->queue[0] >= 0) TickerShow(w);
         break;
     case 3:
+        if (pastConfirm) k->busy = 1;
         if (w->wait > 0) {
             --w->wait;
-        } else {
-            w->scroll -= 2.5f;
+            break;
         }
-        if (pastConfirm) k->busy = 1;
-        if (w->scroll < -w->lineLength - 140.0f - 640.0f) {
+        if (TickerScroll(w)) {
             if (w->queue[1] >= 0) {
                 for (s32 i = 0; i < 3; ++i)
                     w->queue[i] = w->queue[i + 1];
                 w->queue[3] = -1;
             } else {
-                w->step = 1; // the line ran through with nothing further queued
+                w->ranOut = 1; // the last entry starts over
             }
             TickerShow(w);
         }
         break;
     case 4:
-        w->scroll -= 2.5f;
         if (pastConfirm) k->busy = 1;
+        TickerScroll(w);
         w->textAlpha = static_cast<u8>(w->textAlpha > 20 ? w->textAlpha - 20 : 0);
         if (w->textAlpha == 0) TickerShow(w);
         break;
     default:
         k->busy = 1;
+        TickerScroll(w);
         w->textAlpha = static_cast<u8>(w->textAlpha > 20 ? w->textAlpha - 20 : 0);
         w->alpha = static_cast<u8>(w->alpha > 8 ? w->alpha - 8 : 0);
         if (w->alpha == 0 && w->textAlpha == 0) TaskRetire(t);
@@ -485,13 +778,20 @@ void TickerExec(Task* t) {
     }
 }
 
+// The band from y 415 to 447, the button hints, and the line's texts in white in the text alpha.
 void TickerDisplay(Task* t) {
     const Ticker* w = TickerOf(t);
     if (!w || !w->alpha) return;
-    AlRectFill(Argb(w->alpha / 255.0f * 0.6f, 0x101018u), 0.0f, 415.0f, 640.0f, 447.0f, kDepth);
+    AlRectFill(Argb(w->alpha / 255.0f * 0.6f, 0x101018u), 0.0f, 415.0f, 640.0f * MenuAspect(), 447.0f, kDepth);
+    ButtonHintsDraw(static_cast<u32>(w->alpha) << 24 | 0xFFFFFFu, 1, 1, 1);
+    if (!w->textAlpha) return;
+    const u32 white = static_cast<u32>(w->textAlpha) << 24 | 0xFFFFFFu;
+    for (s32 i = 0; i < 3; ++i)
+        if (w->canvas[i]) MsgCanvasDraw(w->canvas[i], &white, w->x[i], 419.0f, 1.0f, 1.0f);
 }
 
 void TickerDestruct(Task* t) {
+    if (Ticker* w = TickerOf(t)) CanvasesFree(w);
     if (g_ticker == t) g_ticker = nullptr;
     if (K() && K()->tickerTask == t) K()->tickerTask = nullptr;
 }
@@ -551,10 +851,10 @@ Task* KarateTickerCreate(Task* main) {
         TaskRelease(t);
         return nullptr;
     }
-    static_assert(sizeof(Ticker) <= sizeof(TaskWork56));
     Ticker* w = TickerOf(t);
     for (s8& q : w->queue)
         q = -1;
+    w->newest = w->next = -1;
     t->dest = TickerDestruct;
     t->disp = TickerDisplay;
     g_ticker = t;
@@ -567,7 +867,7 @@ void KarateTickerSet(s32 entry) {
     if (!w || entry < 0 || entry >= 30) return;
     w->queue[0] = static_cast<s8>(entry);
     w->queue[1] = w->queue[2] = w->queue[3] = -1;
-    w->step = 0;
+    w->ranOut = 0;
     if (w->state == 3) w->state = 4;
 }
 
@@ -587,10 +887,24 @@ void KarateTickerQueue(s32 entry) {
     }
 }
 
+s32 KarateTickerTexts(f32* x, u16* width, s32 capacity) {
+    const Ticker* w = TickerOf(g_ticker);
+    if (!w || w->newest < 0) return 0;
+    s32 n = 0;
+    for (s32 k = 1; k <= 3; ++k) {
+        const s32 i = (w->newest + k) % 3;
+        if (!w->canvas[i] || n >= capacity) continue;
+        if (x) x[n] = w->x[i];
+        if (width) width[n] = w->width[i];
+        ++n;
+    }
+    return n;
+}
+
 s32 KarateTickerQueued() {
     const Ticker* w = TickerOf(g_ticker);
     if (!w) return 0;
-    return w->step == 1 && w->queue[1] < 0 ? 0 : 1;
+    return w->ranOut && w->queue[1] < 0 ? 0 : 1;
 }
 
 Task* KarateBoutDisplaysCreate(Task* main, s32 onePlayer) {

@@ -180,6 +180,13 @@ void MasterTeardown(Task* task) {
     if (task == KarateMasterTask) KarateMasterTask = nullptr;
 }
 
+} // namespace
+
+KZS_TEXTURE_LIST* KarateCaptionTexList() {
+    return &g_capTex;
+}
+
+namespace {
 void MasterSetup(Task* task) {
     MusicStop();
     auto* land = static_cast<LandTable*>(GetDataExport("objLandTablePemuKarate"));
