@@ -32,6 +32,13 @@ namespace {
 s32 g_suspended = 0;
 KZS_TEXTURE_LIST g_kinderTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_adTex = {nullptr, 0};
+} // namespace
+
+KZS_TEXTURE_LIST* KinderObjTexList() {
+    return &g_kinderTex;
+}
+
+namespace {
 
 void FadeDisplay(Task*) {
     if (KinderFadeLevel <= 0) return;
