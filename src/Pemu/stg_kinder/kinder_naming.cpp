@@ -5,6 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_look.h"
+#include "src/datalib.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -355,20 +364,93 @@ void Destruct(Task* task) {
     KinderNaming = nullptr;
 }
 
+// A glyph of the name glyph sheet (the garden common texture's cells, whose units are 16ths of
+// a sprite frame's) with its top left at (x, y), 22 x 22, tinted by the RGBA colour; a code
+// without a cell draws nothing.
+void GlyphDraw(s32 code, f32 x, f32 y, u32 rgba) {
+    s16 rect[4];
+    if (!KinderGlyphCell(code, rect)) return;
+    auto unit = [](s16 v) { return static_cast<s16>((v + 8) / 16); };
+    const KZS_SPRITE_FRAME frame = {22, 22, 0, 0, unit(rect[0]), unit(rect[2]), unit(rect[1]), unit(rect[3]), 0, 0};
+    AlSpriteColourSet(static_cast<f32>(rgba & 0xFF) / 255.0f, static_cast<f32>(rgba >> 24) / 255.0f,
+                      static_cast<f32>((rgba >> 16) & 0xFF) / 255.0f, static_cast<f32>((rgba >> 8) & 0xFF) / 255.0f);
+    AlSpriteDraw(&AlCommonTexList, &frame, 0, x, y, -1.1f, 1.0f, 1.0f, -1, -1);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The side buttons' sprites (of the kindergarten's object textures, entry 0): left, right,
+// finish and cancel, each 64 x 32, the normal row above the lit row.
+const KZS_SPRITE_FRAME kSideButtons[8] = {
+    {64, 32, 0, 0, 0, 192, 64, 224, 0, 0},    {64, 32, 0, 0, 64, 192, 128, 224, 0, 0},
+    {64, 32, 0, 0, 128, 192, 192, 224, 0, 0}, {64, 32, 0, 0, 192, 192, 256, 224, 0, 0},
+    {64, 32, 0, 0, 0, 224, 64, 256, 0, 0},    {64, 32, 0, 0, 64, 224, 128, 256, 0, 0},
+    {64, 32, 0, 0, 128, 224, 192, 256, 0, 0}, {64, 32, 0, 0, 192, 224, 256, 256, 0, 0},
+};
+
+} // namespace
+
+void NameEntryDraw(const NameEntry* e) {
+    if (!e) return;
+    for (s32 row = 0; row < NAME_GRID_ROWS; row++)
+        for (s32 col = 0; col < NAME_GRID_COLUMNS; col++) {
+            const f32 x = 57.0f + 22.0f * col, y = 76.0f + 22.0f * row;
+            const bool at = row == e->row && col == e->column;
+            if (at && e->blink < 20) KinderRectFill(0xFFFF0080u, x, x + 22.0f, y, y + 22.0f, -1.05f);
+            GlyphDraw(NameGrid[row][col], x, y, at ? 0xFFFF00FFu : 0xFFFFFFFFu);
+        }
+    // The side buttons: left and right on button row 0 (columns 16 and 17), finish and cancel on
+    // rows 1 and 2, lit while the cursor is on them.
+    static const f32 kAt[4][2] = {{425.0f, 200.0f}, {497.0f, 200.0f}, {461.0f, 240.0f}, {461.0f, 280.0f}};
+    for (s32 b = 0; b < 4; ++b) {
+        const bool side = e->column > 15;
+        const bool lit = side && (b < 2 ? e->buttonRow == 0 && e->column == 16 + b : e->buttonRow == b - 1);
+        AlSpriteDraw(KinderObjTexList(), kSideButtons, b + (lit ? 4 : 0), kAt[b][0], kAt[b][1], -1.1f, 1.0f, 1.0f,
+                     -1, -1);
+    }
+    for (s32 i = 0; i < e->length && i < 7; i++)
+        GlyphDraw(e->name[i], 433.0f + 22.0f * i, 131.0f, 0xFFFFFFFFu);
+    if (e->textBlink < 20) {
+        const f32 x = 431.0f + 22.0f * e->cursor;
+        KinderRectFill(0xFFFFFFFFu, x, x + 2.0f, 131.0f, 153.0f, -1.1f);
+    }
+}
+
+void KinderFortuneTellerDraw(KinderNamingRecord* r) {
+    static DataExportCache model, motions[4];
+    static const char* const kMotions[4] = {"motion_kinder_fortune_idle0", "motion_kinder_fortune_idle1",
+                                            "motion_kinder_fortune_announce", "motion_kinder_fortune_naming"};
+    if (!r) return;
+    auto* teller = static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_kinder_fortune", "fortune teller"));
+    const s32 m = r->motion & 3, p = r->previousMotion & 3;
+    auto* now = static_cast<KZS_MOTION*>(DataExportOnce(&motions[m], kMotions[m], "fortune teller"));
+    auto* before = r->blending ? static_cast<KZS_MOTION*>(DataExportOnce(&motions[p], kMotions[p], "fortune teller"))
+                               : nullptr;
+    if (!teller || !now || (r->blending && !before)) return;
+    // The texture word of the model's material cycles through its eight textures.
+    if (teller->model) ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(teller->model), 0x4000 + r->textureFrame, nullptr);
+    if (!kzPushMatrix()) return;
+    kzSetTextureList(KinderObjTexList());
+    kzTranslate(kzMatrixStack.current, 0.0f, 3.61f, -6.0f);
+    kzSetDrawMatrices();
+    if (r->blending) {
+        const KZS_MOTION_LINK link = {before, now, r->previousFrame, r->frame};
+        kzDrawMotionLinkModel(&link, teller, 1.0f - r->blend);
+    } else {
+        kzDrawMotion(now, teller, r->frame);
+    }
+    kzPopMatrix();
+}
+
+namespace {
 void Display(Task* task) {
     KinderNamingRecord* r = KinderNaming;
     if (!r || r->task != task) return;
     if (r->windowShown) AlMsgWindowDraw(r->window);
-    if (!r->entry.active) return;
-    for (s32 row = 0; row < NAME_GRID_ROWS; row++)
-        for (s32 col = 0; col < NAME_GRID_COLUMNS; col++) {
-            const bool at = row == r->entry.row && col == r->entry.column;
-            if (at && r->entry.blink < 20)
-                KinderRectFill(0xFFFF00FFu, 57.0f + 22.0f * col, 77.0f + 22.0f * col, 76.0f + 22.0f * row,
-                               96.0f + 22.0f * row, -1.1f);
-        }
-    for (s32 i = 0; i < r->entry.length; i++)
-        KinderRectFill(0xFFFFFFFFu, 433.0f + 22.0f * i, 453.0f + 22.0f * i, 131.0f, 153.0f, -1.1f);
+    if (r->entry.active) NameEntryDraw(&r->entry);
+}
+
+void FortuneTellerDisplay(Task* task) {
+    if (KinderNaming && KinderNaming->task == task) KinderFortuneTellerDraw(KinderNaming);
 }
 
 void Step(KinderNamingRecord* r) {
@@ -532,7 +614,8 @@ void KinderNamingExec(Task* task) {
         r->answer = 255;
         KinderNaming = r;
         task->dest = Destruct;
-        task->disp = Display;
+        task->disp = FortuneTellerDisplay;
+        task->disp2 = Display;
     }
     KinderNamingRecord* r = KinderNaming;
     if (r->task != task) return;

@@ -34,6 +34,9 @@ void NameEntryOpen(NameEntry* e, const u8* name);
 // One frame of input (newly pressed bits: 0x10 up, 0x20 down, 0x40 left, 0x80 right, confirm
 // 0xC, cancel 0x2).
 void NameEntryStep(NameEntry* e, u32 press);
+// The entry screen: the grid's glyphs (the cursor's in yellow) with the blinking cursor box, the
+// side buttons normal or lit, the name's glyphs and the blinking name cursor.
+void NameEntryDraw(const NameEntry* e);
 
 struct KinderNamingRecord {
     Task* task;
@@ -61,6 +64,9 @@ struct KinderNamingRecord {
 };
 extern KinderNamingRecord* KinderNaming;
 
+// The fortune teller at (0, 3.61, -6), posed by its motion at its frame, or by the two motions
+// blended while a blend runs, its material on the texture of the room's texture frame.
+void KinderFortuneTellerDraw(KinderNamingRecord* r);
 // The fortune teller's animation for one frame of the given room state.
 void KinderFortuneTellerAnim(KinderNamingRecord* r);
 // The camera depth step toward the target of the state.

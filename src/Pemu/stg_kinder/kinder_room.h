@@ -51,6 +51,9 @@ extern const KinderDoorLabel KinderDoorLabels[7];
 // Ends the current room (with all the master's other children) and starts the requested one;
 // a room number without a room logs and starts the corridor at entry 0.
 void KinderRoomSwitch();
+// The kindergarten's object texture list ("AL_STG_KINDER_OBJ_TEX"), loaded when it starts.
+struct KZS_TEXTURE_LIST;
+KZS_TEXTURE_LIST* KinderObjTexList();
 // 1 when the number names a room.
 s32 KinderRoomValid(s32 room);
 
