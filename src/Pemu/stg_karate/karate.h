@@ -254,6 +254,8 @@ extern KarateShownLog KarateShown;
 // The caption texture list ("al_karate_zqv_tex_j" or "_e") the menus and bout displays draw from.
 struct KZS_TEXTURE_LIST;
 KZS_TEXTURE_LIST* KarateCaptionTexList();
+// The arena's object texture list ("al_karate_obj_tex") the judge and drummers draw with.
+KZS_TEXTURE_LIST* KarateObjTexList();
 
 // Judge, drummers and camera.
 Task* KarateJudgeCreate(Task* main);

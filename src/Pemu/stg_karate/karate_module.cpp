@@ -186,6 +186,10 @@ KZS_TEXTURE_LIST* KarateCaptionTexList() {
     return &g_capTex;
 }
 
+KZS_TEXTURE_LIST* KarateObjTexList() {
+    return &g_objTex;
+}
+
 namespace {
 void MasterSetup(Task* task) {
     MusicStop();

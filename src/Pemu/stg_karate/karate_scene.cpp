@@ -4,6 +4,15 @@
 #include <initializer_list>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_look.h"
+#include "src/datalib.h"
+#include "src/stagelight.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -26,7 +35,8 @@ u8 Flow() {
 // Judge work (work56): motion in use, its frame, x offset, bob angle, smoothed x.
 struct Judge {
     s32 motion;
-    f32 frame;
+    f32 frame; // advances a frame a step but for a frozen pose
+    s32 frozen;
     f32 offset;
     s32 bob;
     f32 smoothX;
@@ -40,6 +50,7 @@ Judge* JudgeOf(Task* t) {
 void JudgeMotion(Judge* j, s32 motion, f32 frame) {
     j->motion = motion;
     j->frame = frame;
+    j->frozen = 0;
     if (motion >= 0 && motion < 7) ++KarateShown.judgeSignal[motion];
 }
 
@@ -48,6 +59,7 @@ void JudgeExec(Task* t) {
     KarateWork* k = K();
     if (TimeStopMask || !j || !k) return;
     TaskData1* d = D(t);
+    if (!j->frozen) j->frame += 1.0f;
     switch (d->action) {
     case 0:
         j->offset = 0.0f;
@@ -87,7 +99,10 @@ void JudgeExec(Task* t) {
             d->action = 5;
         } else if (k->boutState == 4) {
             const s32 r = KarateDecide();
-            if (r == 2) JudgeMotion(j, 1, 10.9f);
+            if (r == 2) {
+                JudgeMotion(j, 1, 10.9f);
+                j->frozen = 1; // the start signal held at its frame
+            }
             else JudgeMotion(j, r == 1 ? 6 : 5, 0.0f);
             j->offset = 0.0f;
             d->action = 6;
@@ -108,6 +123,36 @@ void JudgeExec(Task* t) {
     d->pos = {j->offset, 7.5f, 4.0f};
 }
 
+// A tree of the data module posed by a motion at a frame (wrapped into the motion's length), at
+// the task's place and yaw, with the arena's object textures; the tree alone without the motion.
+void PosedDraw(TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame) {
+    if (!tree || !kzPushMatrix()) return;
+    kzSetTextureList(KarateObjTexList());
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    if (motion && motion->frameCount > 0) {
+        const f32 n = static_cast<f32>(motion->frameCount);
+        kzDrawMotion(motion, tree, frame - n * std::floor(frame / n));
+    } else {
+        kzDrawObject(tree);
+    }
+    kzPopMatrix();
+}
+
+void JudgeDisplay(Task* t) {
+    static DataExportCache tree, motions[7];
+    static const char* const kMotions[7] = {"motion_karate_judge0", "motion_karate_judge1", "motion_karate_judge2",
+                                            "motion_karate_judge3", "motion_karate_judge4", "motion_karate_judge5",
+                                            "motion_karate_judge6"};
+    Judge* j = JudgeOf(t);
+    if (!j || !t->data1) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&tree, "object_karate_judge", "karate judge"));
+    const s32 m = j->motion >= 0 && j->motion < 7 ? j->motion : 2;
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[m], kMotions[m], "karate judge"));
+    PosedDraw(t->data1, model, motion, j->frame);
+}
+
 // ---- Drummers ----
 struct DrummerRow {
     KZS_VECTOR pos;
@@ -117,6 +162,30 @@ const DrummerRow kDrummers[4] = {{{-6.4f, 10.4f, 108.4f}, 2},
                                  {{6.4f, 10.4f, 108.4f}, 2},
                                  {{4.997f, 14.7822f, 94.5035f}, 1},
                                  {{-5.0043f, 14.7822f, 94.5035f}, 1}};
+
+// A drummer: its tree posed by the motion in use (the second once switched), frame 0 while a
+// one-motion drummer waits for the roll, under light 4, with its shadow.
+void DrummerDisplay(Task* t) {
+    static DataExportCache trees[4], motions[4][2];
+    static const char* const kTrees[4] = {"object_karate_drummer0", "object_karate_drummer1", "object_karate_drummer2",
+                                          "object_karate_drummer3"};
+    static const char* const kMotions[4][2] = {{"motion_karate_drummer0_a", "motion_karate_drummer0_b"},
+                                               {"motion_karate_drummer1_a", "motion_karate_drummer1_b"},
+                                               {"motion_karate_drummer2_a", nullptr},
+                                               {"motion_karate_drummer3_a", nullptr}};
+    TaskData1* d = t->data1;
+    if (!d) return;
+    const s32 i = d->ang[0] & 3;
+    const s32 which = d->byte3 == 2 && d->timer == 1 ? 1 : 0;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&trees[i], kTrees[i], "karate drummer"));
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[i][which], kMotions[i][which], "karate drummer"));
+    if (!model) return;
+    const f32 frame = d->byte3 == 1 && d->action <= 2 ? 0.0f : d->scale.x;
+    StageLightSet(4);
+    PosedDraw(d, model, motion, frame);
+    StageLightSetForPlayer(0);
+    ShadowAdd(&d->pos, 3.0f);
+}
 
 void DrummerExec(Task* t) {
     KarateWork* k = K();
@@ -428,6 +497,7 @@ Task* KarateJudgeCreate(Task* main) {
     }
     JudgeOf(t)->motion = -1;
     t->data1->pos = {0.0f, 7.5f, 4.0f};
+    t->disp = JudgeDisplay;
     return t;
 }
 
@@ -448,6 +518,7 @@ Task* KarateDrummerMgrCreate() {
         t->data1->pos = kDrummers[i].pos;
         t->data1->ang[0] = i;
         t->data1->byte3 = static_cast<u8>(kDrummers[i].motions);
+        t->disp = DrummerDisplay;
     }
     return mgr;
 }

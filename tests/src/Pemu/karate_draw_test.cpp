@@ -18,6 +18,7 @@
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/task.h"
@@ -25,6 +26,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 void Idle(Task*) {}
@@ -228,5 +230,29 @@ TEST_F(KarateScreen, TickerJoinsMessagesWithinTheWidthAndFollowsOnWithTheLanguag
     ticker->disp(ticker);
     EXPECT_GE(gpu->gpu.draws.size() - first, 4u); // the band, the hints and three texts
     AlMsgFontRelease();
+}
+// The judge and the four drummers draw nothing without the data module and their posed trees
+// with it; the drummers draw under their own light and hand the player's back.
+TEST_F(KarateScreen, TheJudgeAndTheDrummersDrawTheirPosedTrees) {
+    Task* judge = KarateJudgeCreate(main);
+    Task* drummers = KarateDrummerMgrCreate();
+    ASSERT_TRUE(judge && drummers);
+    std::vector<Task*> all = {judge};
+    for (Task* c = drummers->child; c; c = c->next == drummers->child ? nullptr : c->next)
+        all.push_back(c);
+    ASSERT_EQ(all.size(), 5u);
+    for (Task* t : all) {
+        t->exec(t); // a first step: the judge takes its stand motion
+        EXPECT_EQ(Draws(t), 0u);
+    }
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (Task* t : all) {
+        t->data1->pos = {0.0f, -5.0f, -60.0f}; // in front of the identity view
+        EXPECT_GT(Draws(t), 0u);
+    }
+    StageFixtureReset();
+    DataLibraryUnload();
 }
 } // namespace
