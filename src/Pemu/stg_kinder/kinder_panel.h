@@ -44,6 +44,11 @@ Task* KinderButtonWithLabel(u8 index, const KinderPanel* templ, u32 highlight, u
 Task* KinderBoxCreate(Task* room, s32 style, const KinderPanel* templ);
 KinderButtonWork* KinderPieceOf(Task* task);
 void KinderButtonExec(Task* task);
+// A panel's frame at a scale around its centre: four corners, the edges stretched between them
+// and the fill inside, in the RGBA colour.
+void KinderFrameDraw(const KinderPanel& p, u32 rgba, f32 scale, f32 depth);
+// A box of style 0..2 tiled from its style's 64-pixel piece over the panel's area.
+void KinderBoxDraw(const KinderPanel& p, s32 style, u32 rgba, f32 depth);
 // Turns an RGBA word into four floats of 0..1.
 void KinderTintSet(u32 rgba, f32 out[4]);
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "engine/vertex_batch.h"
 #include "src/Pemu/stg_kinder/kinder_naming.h"
+#include "src/Pemu/stg_kinder/kinder_panel.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/task.h"
@@ -87,6 +89,37 @@ TEST_F(NamingScreen, TheFortuneTellerDrawsByOneMotionOrABlendOfTwo) {
         before = gpu->gpu.draws.size();
         KinderFortuneTellerDraw(&r);
         EXPECT_GT(gpu->gpu.draws.size(), before) << int(blending);
+    }
+}
+// A panel draws four corners, four edges and its fill in its colour; a lit button its frame
+// twice (the white outline, then the highlight); a box tiles its 64-pixel piece over its area.
+TEST_F(NamingScreen, PanelsButtonsAndBoxesDrawTheirPieces) {
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "room");
+    ASSERT_NE(room, nullptr);
+    const KinderPanel p = {100, 100, -1, 0x336699FFu, 100, 40, KINDER_PANEL_SELECTABLE, {}, {}};
+    const KinderPanel boxArea = {100, 100, -1, 0x336699FFu, 150, 100, 0, {}, {}};
+    u8 selection = 0;
+    struct Case {
+        const char* what;
+        Task* task;
+        size_t draws;
+    } cases[] = {
+        {"panel", KinderPanelCreate(room, &p, nullptr), 9},
+        {"lit button", KinderButtonCreate(room, 0, &p, 0xFF00FF00u, &selection), 18},
+        {"button", KinderButtonCreate(room, 1, &p, 0xFF00FF00u, &selection), 9},
+        {"box", KinderBoxCreate(room, 0, &boxArea), 6},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.task, nullptr) << c.what;
+        ASSERT_NE(c.task->disp, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        c.task->disp(c.task);
+        ASSERT_EQ(gpu->gpu.draws.size() - before, c.draws) << c.what;
+        const auto& v = gpu->gpu.draws[before].vertices;
+        ASSERT_GE(v.size(), 16u);
+        const u32 colour = static_cast<u32>(v[12]) | static_cast<u32>(v[13]) << 8 | static_cast<u32>(v[14]) << 16 |
+                           static_cast<u32>(v[15]) << 24;
+        EXPECT_EQ(colour, std::string(c.what) == "lit button" ? 0xFFFFFFFFu : 0x336699FFu) << c.what;
     }
 }
 } // namespace
