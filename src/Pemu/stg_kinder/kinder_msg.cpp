@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Text.h"
@@ -488,6 +490,15 @@ s32 KinderGlyphCell(s32 code, s16 rect[4]) {
     rect[1] = static_cast<s16>(col * 176 + 172);
     rect[2] = static_cast<s16>(row * 352 + 8);
     rect[3] = static_cast<s16>(row * 352 + 344);
+    return 1;
+}
+
+s32 KinderScreenPoint(f32 x, f32 y, f32 depth) {
+    const f32 point[3] = {x, y, depth};
+    f32 at[3];
+    AlScreenToWorld(at, point);
+    if (!kzPushMatrix()) return 0;
+    kzTranslate(kzMatrixStack.current, at[0], at[1], at[2]);
     return 1;
 }
 

@@ -130,3 +130,6 @@ u8* KinderRoomMsgLoadLanguage(s32 language, const char* name);
 // The name sheet's cell of a glyph code (u0, u1, v0, v1 in texture units); 0 when the code has none.
 s32 KinderGlyphCell(s32 code, s16 rect[4]);
 void KinderRectFill(u32 rgba, f32 x0, f32 x1, f32 y0, f32 y1, f32 depth);
+// Pushes a matrix that puts a model at the screen point (x, y) at a depth (negative in front) of
+// the screen camera; 0 (nothing pushed) when the matrix stack is full.
+s32 KinderScreenPoint(f32 x, f32 y, f32 depth);

@@ -42,7 +42,7 @@ Task* PieceNew(Task* room, TaskRoutine exec, const KinderPanel* templ) {
 // a texel is half a unit across): 0-3 the corners (top left, top right, bottom left, bottom
 // right, 16 x 16), 4-7 the edges (top, bottom, left, right, 16 x 16, stretched), 8 the fill, and
 // 13-15 the 64-pixel tiles of the three box styles.
-enum : s32 { KS_CORNER = 0, KS_EDGE = 4, KS_FILL = 8, KS_BOX = 13, KS_COUNT = 16 };
+enum : s32 { KS_CORNER = 0, KS_EDGE = 4, KS_FILL = 8, KS_MARK = 9, KS_BOX = 13, KS_COUNT = 16 };
 KZS_SPRITE_FRAME g_set[KS_COUNT];
 bool g_setMade = false;
 
@@ -56,6 +56,8 @@ const KZS_SPRITE_FRAME* Set() {
     static const s16 kCell[9][2] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}, {16, 0}, {16, 32}, {0, 16}, {32, 16}, {16, 16}};
     for (s32 i = 0; i < 9; ++i)
         frame(i, 16, 16, static_cast<s16>((416 + kCell[i][0]) / 2), kCell[i][1], 8, 16);
+    frame(KS_MARK, 16, 16, 176, 48, 8, 16);     // the next mark pointing up
+    frame(KS_MARK + 1, 16, 16, 184, 48, 8, 16); // and down
     for (s32 k = 0; k < 3; ++k)
         frame(KS_BOX + k, 64, 64, static_cast<s16>((320 + 64 * (k % 2)) / 2), static_cast<s16>(48 + 64 * (k / 2)),
               32, 64);
@@ -95,6 +97,11 @@ void KinderFrameDraw(const KinderPanel& p, u32 rgba, f32 scale, f32 depth) {
     Piece(KS_FILL, x0 + c, y0 + c, across, down, depth);
     //! The tint is put back to plain white after each piece (no tint for the draws that follow).
     AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void KinderNextMarkDraw(f32 x, f32 y, s32 down) {
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    AlSpriteDraw(&AlCommonTexList, Set(), KS_MARK + (down ? 1 : 0), x, y, -1.2f, 1.0f, 1.0f, 0, 0);
 }
 
 void KinderBoxDraw(const KinderPanel& p, s32 style, u32 rgba, f32 depth) {

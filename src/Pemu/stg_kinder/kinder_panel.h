@@ -47,6 +47,8 @@ void KinderButtonExec(Task* task);
 // A panel's frame at a scale around its centre: four corners, the edges stretched between them
 // and the fill inside, in the RGBA colour.
 void KinderFrameDraw(const KinderPanel& p, u32 rgba, f32 scale, f32 depth);
+// The mark that shows more rows above (down 0) or below (down 1), centred at (x, y).
+void KinderNextMarkDraw(f32 x, f32 y, s32 down);
 // A box of style 0..2 tiled from its style's 64-pixel piece over the panel's area.
 void KinderBoxDraw(const KinderPanel& p, s32 style, u32 rgba, f32 depth);
 // Turns an RGBA word into four floats of 0..1.

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
@@ -15,6 +19,7 @@
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/c_colli.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
@@ -482,9 +487,12 @@ s32 SellStep(KinderShopRecord* s) {
     return 0;
 }
 
+void TextsFree(KinderShopRecord* s);
+
 void Destruct(Task* task) {
     KinderShopRecord* s = KinderShop;
     if (!s || s->room != task) return;
+    TextsFree(s);
     KinderWindowFree(&s->window);
     if (s->messages) FileFree(s->messages);
     if (s->items) FileFree(s->items);
@@ -494,15 +502,100 @@ void Destruct(Task* task) {
     KinderShop = nullptr;
 }
 
+// ---- The list and the preview drawn ----
+// A small model of each category's goods (eggs, fruit, seeds, headwear and the special goods).
+const char* const kGoodsModels[ITEM_CATEGORIES] = {
+    "object_kinder_goods_cat00", "object_kinder_goods_cat01", "object_kinder_goods_cat02",
+    "object_kinder_goods_cat03", "object_kinder_goods_cat04", "object_kinder_goods_cat05",
+    "object_kinder_goods_cat06", "object_kinder_goods_cat07", "object_kinder_goods_cat08",
+    "object_kinder_goods_cat09", "object_kinder_goods_cat10", "object_kinder_goods_cat11",
+    "object_kinder_goods_cat12", "object_kinder_goods_cat13", "object_kinder_goods_cat14",
+    "object_kinder_goods_cat15", "object_kinder_goods_cat16"};
+DataExportCache g_goods[ITEM_CATEGORIES];
+
+void CanvasDrop(MsgCanvas** c) {
+    if (*c) MsgCanvasFree(*c);
+    *c = nullptr;
+}
+
+// Lays the rows' names and the preview's name and price out where what they show has changed.
+void TextsUpdate(KinderShopRecord* s) {
+    const ShopBlock* b = ShopBlockCurrent();
+    for (s32 i = 0; i < 4; i++) {
+        s16 entry = -1;
+        if (s->buyOpen && s->top + i < b->stockCount) {
+            const ItemRecord* r = ItemCatalogGet({b->stock[s->top + i][0], static_cast<s8>(b->stock[s->top + i][1])});
+            if (r) entry = r->name;
+        }
+        if (entry == s->rowEntry[i] && (entry < 0 || s->rowText[i])) continue;
+        CanvasDrop(&s->rowText[i]);
+        s->rowEntry[i] = entry;
+        const char* text = entry >= 0 ? AlMsgTableGet(s->items, entry) : nullptr;
+        if (text) s->rowText[i] = AreaMessageCanvas(text, nullptr, nullptr);
+    }
+    const ItemRecord* r = s->previewRecord;
+    const s32 price = !r ? -1 : s->sellOpen ? r->sell : r->price;
+    if (price != s->previewShown) {
+        CanvasDrop(&s->previewName);
+        CanvasDrop(&s->previewPrice);
+        s->previewShown = price;
+        if (r) {
+            if (const char* name = AlMsgTableGet(s->items, r->name)) s->previewName = AreaMessageCanvas(name, nullptr, nullptr);
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(price));
+            s->previewPrice = AreaMessageCanvas(digits, nullptr, nullptr);
+        }
+    }
+}
+
+void TextsFree(KinderShopRecord* s) {
+    for (MsgCanvas*& c : s->rowText)
+        CanvasDrop(&c);
+    CanvasDrop(&s->previewName);
+    CanvasDrop(&s->previewPrice);
+}
+
+// A goods model at a screen point, turned by yaw and scaled.
+void GoodsModelDraw(u8 category, f32 x, f32 y, s32 yaw, f32 scale) {
+    if (category >= ITEM_CATEGORIES) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_goods[category], kGoodsModels[category], "kindergarten shop"));
+    if (!model || !KinderScreenPoint(x, y, -30.0f)) return;
+    kzSetTextureList(KinderObjTexList());
+    kzRotateY(kzMatrixStack.current, yaw);
+    kzScale(scale, scale, scale);
+    kzSetDrawMatrices();
+    kzDrawObject(model);
+    kzPopMatrix();
+}
+
+// A text scaled down to fit a width, in the RGBA colour, its top left at (x, y).
+void TextDraw(MsgCanvas* c, f32 x, f32 y, f32 fit, u32 rgba) {
+    if (!c) return;
+    const f32 w = static_cast<f32>(c->width);
+    const f32 k = fit > 0.0f && w > fit ? fit / w : 1.0f;
+    const u32 argb = rgba >> 8 | rgba << 24;
+    MsgCanvasDraw(c, &argb, x, y, k, 1.0f);
+}
+
 void Display(Task* task) {
     KinderShopRecord* s = KinderShop;
     if (!s || s->room != task) return;
     AlMsgWindowDraw(s->window);
-    if (!s->buyOpen) return;
-    const ShopBlock* b = ShopBlockCurrent();
-    for (s32 i = 0; i < 4 && s->top + i < b->stockCount; i++) {
-        const f32 y = 136.0f + 46.0f * i;
-        KinderRectFill(s->top + i == s->cursor ? 0xFFFF6AFFu : 0xCECECEFFu, 60.0f, 268.0f, y, y + 40.0f, -1.05f);
+    if (s->buyOpen) {
+        const ShopBlock* b = ShopBlockCurrent();
+        for (s32 i = 0; i < 4 && s->top + i < b->stockCount; i++) {
+            const f32 y = 136.0f + 46.0f * i;
+            const bool at = s->top + i == s->cursor;
+            TextDraw(s->rowText[i], 96.0f, y + 8.0f, 208.0f, at ? 0xFFFF6AFFu : 0xCECECEFFu);
+            GoodsModelDraw(b->stock[s->top + i][0], 76.0f, y + 20.0f, at ? s->turn : 0, 0.6f);
+        }
+        if (s->top > 0) KinderNextMarkDraw(164.0f, 124.0f, 0);
+        if (b->stockCount - s->top > 4) KinderNextMarkDraw(164.0f, 322.0f, 1);
+    }
+    if (s->previewRecord) {
+        GoodsModelDraw(s->preview.category, 470.0f, 140.0f, s->turn, s->zoom);
+        TextDraw(s->previewName, 360.0f, 170.0f, 220.0f, 0xFFFFFFFFu);
+        if (s->previewPrice) TextDraw(s->previewPrice, 580.0f - static_cast<f32>(s->previewPrice->width), 198.0f, 0.0f, 0xFFFFFFFFu);
     }
 }
 
@@ -640,6 +733,9 @@ void KinderShopExec(Task* task) {
         std::memset(s, 0, sizeof *s);
         s->room = task;
         s->zoom = 1.0f;
+        for (s16& e : s->rowEntry)
+            e = -1;
+        s->previewShown = -1;
         KinderShop = s;
         task->dest = Destruct;
         task->disp = Display;
@@ -648,4 +744,6 @@ void KinderShopExec(Task* task) {
     if (s->room != task) return;
     Step(s);
     AlMsgWindowStep(s->window);
+    s->turn += 256; // the cursor row's and the preview's model turn
+    TextsUpdate(s);
 }

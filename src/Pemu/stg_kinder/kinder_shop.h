@@ -9,6 +9,7 @@
 
 struct Task;
 struct AlMsgWindow;
+struct MsgCanvas;
 
 enum : s32 {
     ITEM_CATEGORIES = 17,
@@ -99,6 +100,13 @@ struct KinderShopRecord {
     s32 timer;
     Task* buyer;
     Task* keeper;
+    // The texts the list and preview show, laid out when their entry changes: the four rows'
+    // names, the preview's name and its price.
+    MsgCanvas* rowText[4];
+    s16 rowEntry[4]; // "MsgAlItem" entry laid out per row, -1 none
+    MsgCanvas* previewName;
+    MsgCanvas* previewPrice;
+    s32 previewShown; // the price laid out, -1 none
 };
 extern KinderShopRecord* KinderShop;
 

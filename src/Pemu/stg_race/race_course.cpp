@@ -544,7 +544,7 @@ namespace {
 // ---- Crab: action the stage (0 resting, 1 right, 2 left, 3 waiting for its motion), timer the
 // frames; it walks along its own x axis up to its first SET parameter (10 when none) either way.
 // Every change of stage restarts the stage's motion (the motions themselves belong to the crab's
-// model, which this build does not hold: the controller runs their frame ranges without a pose) ----
+// model: the display poses the crab by the data module's motion of its stage at the controller's frame) ----
 MotionEntry g_crabMotions[4] = {
     {nullptr, MOTION_PLAY_LOOP, 0, -1, 8, 0.0f, 60.0f, 1.0f}, // resting
     {nullptr, MOTION_PLAY_LOOP, 1, -1, 8, 0.0f, 20.0f, 1.0f}, // walking right

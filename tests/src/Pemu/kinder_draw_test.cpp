@@ -121,5 +121,9 @@ TEST_F(NamingScreen, PanelsButtonsAndBoxesDrawTheirPieces) {
                            static_cast<u32>(v[15]) << 24;
         EXPECT_EQ(colour, std::string(c.what) == "lit button" ? 0xFFFFFFFFu : 0x336699FFu) << c.what;
     }
+    const size_t before = gpu->gpu.draws.size();
+    KinderNextMarkDraw(164.0f, 124.0f, 0);
+    KinderNextMarkDraw(164.0f, 322.0f, 1);
+    EXPECT_EQ(gpu->gpu.draws.size() - before, 2u); // the marks of more rows above and below
 }
 } // namespace

@@ -765,6 +765,8 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     const u8 kind = b->stock[fruit][1];
     Tap("X");
     ASSERT_EQ(KinderShop->state, 7u) << int(KinderShop->menu.finished) << " " << int(KinderShop->menu.open) << " " << int(KinderShop->menu.cursor) << " items " << KinderShop->window->itemCount;
+    for (int i = 0; i < 4; ++i) // the list lays its rows' names out
+        EXPECT_EQ(KinderShop->rowText[i] != nullptr, i < b->stockCount) << i;
     for (int i = 0; i < fruit; ++i)
         Tap("DOWN");
     EXPECT_EQ(KinderShop->cursor, fruit);
