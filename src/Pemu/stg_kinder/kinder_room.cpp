@@ -5,6 +5,13 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/stg_kinder/kinder_panel.h"
+#include "src/datalib.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
@@ -161,10 +168,42 @@ void KinderDoorExec(Task* task) {
     }
 }
 
+namespace {
+// A tree of the data module at the task's place and yaw with the kindergarten's object textures,
+// posed by a motion at a frame (wrapped into its length) or drawn as it stands without one.
+void KinderPosedDraw(const TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame) {
+    if (!tree || !kzPushMatrix()) return;
+    kzSetTextureList(KinderObjTexList());
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    if (motion && motion->frameCount > 0) {
+        const f32 n = static_cast<f32>(motion->frameCount);
+        kzDrawMotion(motion, tree, frame - n * std::floor(frame / n));
+    } else {
+        kzDrawObject(tree);
+    }
+    kzPopMatrix();
+}
+} // namespace
+
+// A door: its model posed by the opening motion at the door's frame.
+void KinderDoorDisplay(Task* task) {
+    static DataExportCache models[2], opening;
+    static const char* const kModels[2] = {"object_kinder_door0", "object_kinder_door1"};
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 m = d->index & 1;
+    KinderPosedDraw(d, static_cast<KZS_OBJECT*>(DataExportOnce(&models[m], kModels[m], "kindergarten door")),
+                    static_cast<KZS_MOTION*>(DataExportOnce(&opening, "motion_kinder_door_open", "kindergarten door")),
+                    d->scale.x);
+}
+
 Task* KinderDoorCreate(Task* parent, s32 model, f32 x, f32 y, f32 z, s32 yaw) {
     if (!parent) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, KinderDoorExec, parent);
     if (!t || !t->data1) return t;
+    t->disp = KinderDoorDisplay;
     t->data1->pos = {x, y, z};
     t->data1->ang[1] = yaw;
     t->data1->index = static_cast<u8>(model);
@@ -261,7 +300,10 @@ void CorridorDisplay(Task* task) {
         f32 width = static_cast<f32>(w->plate) * 16.0f;
         const bool open = width >= textWidth + 32.0f;
         if (open) width = textWidth + 32.0f;
-        KinderRectFill(KinderDoorLabels[w->spot].colour, 64.0f, 64.0f + width, 60.0f, 100.0f, -1.1f);
+        if (width > 0.0f) {
+            const KinderPanel plate = {64.0f, 60.0f, -1.1f, KinderDoorLabels[w->spot].colour, width, 40.0f, 0, {}, {}};
+            KinderFrameDraw(plate, plate.colour, 1.0f, plate.depth);
+        }
         if (open && w->label) AlMsgTextDrawClipped(w->label->count, w->label, 80.0f, 68.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
     }
     for (AlMsgWindow* win : w->windows)
@@ -432,6 +474,41 @@ void FigureExec(Task* task) {
 void SwayExec(Task* task) {
     if (auto* w = reinterpret_cast<KinderSwayWork*>(task->work64)) KinderSwayStep(w);
 }
+
+// A staff figure: its kind's model posed by its current motion at its frame.
+void FigureDisplay(Task* task) {
+    static DataExportCache models[4], motions[4][4];
+    static const char* const kModels[4] = {"object_kinder_buyer", "object_kinder_keeper", "object_kinder_principal",
+                                           "object_kinder_doctor"};
+    static const char* const kMotions[4][4] = {
+        {"motion_kinder_buyer0", "motion_kinder_buyer1", "motion_kinder_buyer2", "motion_kinder_buyer3"},
+        {"motion_kinder_keeper0", "motion_kinder_keeper1", "motion_kinder_keeper2", "motion_kinder_keeper3"},
+        {"motion_kinder_principal0", "motion_kinder_principal1", "motion_kinder_principal2",
+         "motion_kinder_principal3"},
+        {"motion_kinder_doctor0", "motion_kinder_doctor1", "motion_kinder_doctor2", "motion_kinder_doctor3"}};
+    auto* w = reinterpret_cast<KinderFigureWork*>(task->work64);
+    if (!w || !task->data1 || w->kind < 0 || w->kind > 3) return;
+    const s32 k = w->kind, m = w->motion & 3;
+    KinderPosedDraw(task->data1, static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "kindergarten staff")),
+                    static_cast<KZS_MOTION*>(DataExportOnce(&motions[k][m], kMotions[k][m], "kindergarten staff")),
+                    w->frame);
+}
+
+// The swinging figure: the angle plus 0xC000 written as the turn of the model's first two nodes
+// below its root (their flag 0x2, which would skip the turn, cleared), then the model drawn.
+void SwayDisplay(Task* task) {
+    static DataExportCache model;
+    auto* w = reinterpret_cast<KinderSwayWork*>(task->work64);
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_kinder_sway", "swinging figure"));
+    if (!w || !task->data1 || !tree) return;
+    KZS_OBJECT* nodes[2] = {tree->child, tree->child ? tree->child->sibling : nullptr};
+    for (KZS_OBJECT* n : nodes) {
+        if (!n) continue;
+        n->evalFlags &= ~0x2u;
+        n->ang[0] = w->angle + 0xC000;
+    }
+    KinderPosedDraw(task->data1, tree, nullptr, 0.0f);
+}
 } // namespace
 
 s32 KinderFigureChoose(s32 kind, f32 r) {
@@ -473,6 +550,7 @@ Task* KinderStaffFigureCreate(Task* room, s32 kind, f32 x, f32 y, f32 z, s32 yaw
     auto* w = reinterpret_cast<KinderFigureWork*>(t->work64);
     w->kind = kind;
     FigureStart(w);
+    t->disp = FigureDisplay;
     return t;
 }
 
@@ -503,6 +581,7 @@ Task* KinderSwayFigureCreate(Task* room) {
     if (!t || !t->data1) return t;
     t->data1->pos = {-13.9f, 7.6f, -20.0f};
     t->data1->ang[1] = 0x1111;
+    t->disp = SwayDisplay;
     return t;
 }
 

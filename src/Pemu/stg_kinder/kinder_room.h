@@ -111,6 +111,7 @@ struct KinderFigureWork {
 s32 KinderFigureChoose(s32 kind, f32 r);
 // One frame of a figure's motion; returns 1 when a new motion was drawn.
 s32 KinderFigureStep(KinderFigureWork* w);
+void KinderDoorDisplay(Task* task);
 Task* KinderStaffFigureCreate(Task* room, s32 kind, f32 x, f32 y, f32 z, s32 yaw);
 struct KinderSwayWork {
     s32 angle;

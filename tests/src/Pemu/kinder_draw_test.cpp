@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include <memory>
 
 #include "engine/vertex_batch.h"
 #include "src/Pemu/stg_kinder/kinder_naming.h"
 #include "src/Pemu/stg_kinder/kinder_panel.h"
+#include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/task.h"
@@ -91,6 +93,34 @@ TEST_F(NamingScreen, TheFortuneTellerDrawsByOneMotionOrABlendOfTwo) {
         EXPECT_GT(gpu->gpu.draws.size(), before) << int(blending);
     }
 }
+// The staff figures, the swinging figure and the doors draw nothing without the data module and
+// their models with it.
+TEST_F(NamingScreen, StaffFiguresTheSwingingFigureAndDoorsDrawTheirModels) {
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "room");
+    ASSERT_NE(room, nullptr);
+    std::vector<Task*> all;
+    for (s32 kind = KINDER_FIGURE_BUYER; kind <= KINDER_FIGURE_DOCTOR; ++kind)
+        all.push_back(KinderStaffFigureCreate(room, kind, 0.0f, -5.0f, -60.0f, 0));
+    all.push_back(KinderSwayFigureCreate(room));
+    all.push_back(KinderDoorCreate(room, 1, 0.0f, -5.0f, -60.0f, 0));
+    for (Task* t : all) {
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->disp, nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before);
+    }
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (Task* t : all) {
+        t->data1->pos = {0.0f, -5.0f, -60.0f}; // in front of the identity view
+        const size_t before = gpu->gpu.draws.size();
+        t->disp(t);
+        EXPECT_GT(gpu->gpu.draws.size(), before);
+    }
+}
+
 // A panel draws four corners, four edges and its fill in its colour; a lit button its frame
 // twice (the white outline, then the highlight); a box tiles its 64-pixel piece over its area.
 TEST_F(NamingScreen, PanelsButtonsAndBoxesDrawTheirPieces) {
