@@ -8,11 +8,13 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/stg_kinder/kinder_panel.h"
 #include "src/Text.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
 #include "src/memmgr.h"
 #include "src/task.h"
 
@@ -285,10 +287,12 @@ void BarDisplay(Task* task) {
     KinderRectFill(static_cast<u32>(b->alpha), 0.0f, 640.0f, 368.0f, 438.0f, -1.1f);
     if (b->canvas) {
         const u32 c = static_cast<u32>(b->textAlpha > 255 ? 255 : b->textAlpha) << 24 | 0xFFFFFFu;
-        MsgCanvasDraw(b->canvas, &c, b->textX, 373.0f, 1.0f, 1.0f);
+        // Narrower than 16:10, the text stands 30 pixels further in.
+        const f32 x = b->textX + (MenuAspect() * 4.0f / 3.0f < 1.6f ? 30.0f : 0.0f);
+        MsgCanvasDraw(b->canvas, &c, x, 373.0f, 1.0f, 1.0f);
     }
     if (b->textAlpha == 255 && b->blink == 1 && RealFrameCount % 30 < 15)
-        KinderRectFill(0xFFFFFFFFu, 580.0f, 590.0f, 404.0f, 414.0f, -1.2f);
+        KinderNextMarkDraw(580.0f, 404.0f, 1);
 }
 } // namespace
 
