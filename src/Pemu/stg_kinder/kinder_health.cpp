@@ -4,12 +4,20 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -327,6 +335,44 @@ void KinderCopyRelease(Task** copy) {
     *copy = nullptr;
 }
 
+namespace {
+// The examination table's top, where a held item is shown.
+constexpr KZS_VECTOR kTablePoint = {0.0f, 4.0f, -8.0f};
+
+// The held item on the examination table: the model of its category (an animal, a fruit, a seed
+// or headwear) raised by its bounce height, an animal posed by its motion at the item frame.
+void ItemDisplay(Task* task) {
+    static DataExportCache models[4], animalMotion;
+    static const char* const kModels[4] = {"object_kinder_exam_animal", "object_kinder_exam_fruit",
+                                           "object_kinder_exam_seed", "object_kinder_exam_headwear"};
+    KinderHealthRecord* h = KinderHealth;
+    if (!h || h->room != task || !h->itemShown) return;
+    s32 k = -1;
+    switch (GardenCarriedCategory) {
+    case 2: k = 0; break;
+    case 3: k = 1; break;
+    case 7: k = 2; break;
+    case 9: k = 3; break;
+    default: return;
+    }
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "examination table"));
+    if (!model || !kzPushMatrix()) return;
+    kzSetTextureList(KinderObjTexList());
+    kzTranslate(kzMatrixStack.current, kTablePoint.x, kTablePoint.y + h->itemHeight, kTablePoint.z);
+    kzSetDrawMatrices();
+    auto* motion = k == 0 ? static_cast<KZS_MOTION*>(DataExportOnce(&animalMotion, "motion_kinder_exam_animal",
+                                                                     "examination table"))
+                          : nullptr;
+    if (motion && motion->frameCount > 0) {
+        const f32 n = static_cast<f32>(motion->frameCount);
+        kzDrawMotion(motion, model, h->itemFrame - n * std::floor(h->itemFrame / n));
+    } else {
+        kzDrawObject(model);
+    }
+    kzPopMatrix();
+}
+} // namespace
+
 void KinderHealthExec(Task* task) {
     if (!KinderHealth) {
         auto* h = static_cast<KinderHealthRecord*>(MEM_ALLOC(sizeof(KinderHealthRecord)));
@@ -336,7 +382,8 @@ void KinderHealthExec(Task* task) {
         h->shownPage = -1;
         KinderHealth = h;
         task->dest = Destruct;
-        task->disp = Display;
+        task->disp = ItemDisplay; // the table's item among the models
+        task->disp2 = Display;    // the windows and the profile over the picture
     }
     KinderHealthRecord* h = KinderHealth;
     if (h->room != task) return;

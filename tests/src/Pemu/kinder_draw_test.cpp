@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_health.h"
 #include "src/Pemu/stg_kinder/kinder_naming.h"
 #include "src/Pemu/stg_kinder/kinder_panel.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
@@ -119,6 +122,35 @@ TEST_F(NamingScreen, StaffFiguresTheSwingingFigureAndDoorsDrawTheirModels) {
         t->disp(t);
         EXPECT_GT(gpu->gpu.draws.size(), before);
     }
+}
+
+// A held item shown on the examination table draws the model of its category, raised by its
+// bounce; nothing is drawn before it is shown.
+TEST_F(NamingScreen, TheExaminationTableShowsTheHeldItem) {
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
+    ASSERT_NE(room, nullptr);
+    room->exec = KinderHealthExec; // its first run makes the room's record and installs the displays
+    room->exec(room);
+    ASSERT_NE(KinderHealth, nullptr);
+    ASSERT_NE(room->disp, nullptr);
+    const s32 category = GardenCarriedCategory;
+    for (s32 c : {3, 7, 9, 2}) {
+        GardenCarriedCategory = c;
+        KinderHealth->itemShown = 0;
+        kzInitMatrixStack();
+        size_t before = gpu->gpu.draws.size();
+        room->disp(room);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c;
+        KinderHealth->itemShown = 1;
+        KinderHealth->itemHeight = 0.5f;
+        before = gpu->gpu.draws.size();
+        room->disp(room);
+        EXPECT_GT(gpu->gpu.draws.size(), before) << c;
+    }
+    GardenCarriedCategory = category;
 }
 
 // A panel draws four corners, four edges and its fill in its colour; a lit button its frame
