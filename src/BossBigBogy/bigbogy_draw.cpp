@@ -32,6 +32,7 @@ namespace {
 // The body and its shadow, looked up again for each loaded data module.
 DataExportCache g_modelCache = {nullptr, 0};
 DataExportCache g_shadowCache = {nullptr, 0};
+DataExportCache g_shadowMotionCache = {nullptr, 0};
 
 // Node offsets of the points in the body's space, used while the model is missing.
 const KZS_VECTOR kMouth = {0.0f, 50.0f, 30.0f};
@@ -46,6 +47,10 @@ KZS_OBJECT* Model() {
 
 KZS_OBJECT* Shadow() {
     return static_cast<KZS_OBJECT*>(DataExportOnce(&g_shadowCache, "object_bossbogy_shadow", "ghost boss"));
+}
+
+const KZS_MOTION* ShadowMotion() {
+    return static_cast<const KZS_MOTION*>(DataExportOnce(&g_shadowMotionCache, "motion_bossbogy_shadow", "ghost boss"));
 }
 
 // The captured nodes: their origins become the five points.
@@ -215,9 +220,13 @@ void BossBogyDisplay(Task* task) {
     kzRotateZ(m, (KZS_ANGLE)(kzSin(v.phase[2]) * 5.5f * 182.04f));
     kzRotateY(m, 0x4000);
     kzSetTextureList(&BogyModelTex);
+    // Faded: the draw-control and texture-attribute words are kept and given back after.
     const bool faded = (d->status & BOGY_FADED) != 0;
+    const u32 savedCtrl = DrawCtrlFlags;
+    const u32 savedAttr = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
     if (faded) {
         DrawCtrlSet(0x820);
+        if (kzCurrentTexState) kzCurrentTexState->attribute |= 0x800;
         ConstMaterialColour = {*v.fade, 0.0f, 0.0f, 0.0f};
     }
     const bool flash = d->action == BOGY_THROWN && d->index == 5 && GameFrameCount % 20 < 10;
@@ -226,7 +235,8 @@ void BossBogyDisplay(Task* task) {
     StageLightSet(StageLightObjIndex);
     if (faded) {
         ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
-        DrawCtrlClear(0x820);
+        DrawCtrlFlags = savedCtrl;
+        if (kzCurrentTexState) kzCurrentTexState->attribute = savedAttr;
     }
     kzPopMatrix();
     BossNodeCaptureEnd();
@@ -236,16 +246,18 @@ void BogyShadowPass(Task* task) {
     BogyWork* w = BogyWorkOf(task);
     if (!w || w->moveMode != 2 || !task->data1) return;
     KZS_OBJECT* shadow = Shadow();
+    const KZS_MOTION* motion = ShadowMotion();
+    BossWork* b = BossWorkOf(task);
     const TaskData1* d = task->data1;
     const KZS_VECTOR eye = {d->pos.x, d->pos.y + 2500.0f, d->pos.z};
     const KZS_VECTOR at = {eye.x, eye.y - 3000.0f, eye.z};
     if (BossShadowBegin(&w->shadow, eye, at, {0.0f, 0.0f, 1.0f})) {
-        if (shadow && kzMatrixStack.current) {
+        if (shadow && motion && b && kzMatrixStack.current) {
             KZS_MATRIX* m = kzMatrixStack.current;
             kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
             if (d->ang[0] == 0) kzRotateY(m, d->ang[2]);
             kzScaleOpt(m, d->scale.x, 0.1f, d->scale.x);
-            kzDrawObject(shadow);
+            kzDrawMotion(motion, shadow, *BogyMove(b->moveWork).shadowFrame);
         }
         BossShadowEnd();
     }

@@ -14,6 +14,7 @@
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_effobj.h"
@@ -162,6 +163,9 @@ void BigBogyStageInit() {
     SetObjectCreate(&BigBogyObjects, BigBogySetBlock);
     CameraFilesLoad();
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
+    // The stage's direction vector (the library's first default light vector) points up; the
+    // display defaults put it back when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     StageLightRecordSet(0, &kLightA);
     StageLightRecordSet(1, &kLightB);
     StageLightRecordSet(2, &kLightB);

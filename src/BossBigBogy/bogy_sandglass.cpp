@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
@@ -50,8 +51,8 @@ constexpr f32 kOpen = 48.0f;
 const ColliShape kUpright = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0f, 5.0f}, 25.0f, 25.0f, 5.0f, 0, {0, 0, 0}};
 const ColliShape kCeiling = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 25.0f, 5.0f, 25.0f, 0, {0, 0, 0}};
 
-// The door models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_upright = {}, g_ceiling = {};
+// The two door models come from the data module; both draw with the one-entry list below.
+DataExportCache g_upright, g_ceiling;
 KZS_TEXTURE_NAME g_texNames[1] = {{"dz_ghostceilingdoor", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
@@ -207,8 +208,12 @@ void DoorDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
-        kzSetTextureList(&g_tex);
-        kzDrawModel(d->ang[0] != 0 ? &g_ceiling : &g_upright);
+        KZS_CHUNK_MODEL* door = d->ang[0] != 0 ? DataChunkModelOnce(&g_ceiling, "object_bossbogy_door_ceiling", "DOOR")
+                                               : DataChunkModelOnce(&g_upright, "object_bossbogy_door_upright", "DOOR");
+        if (door) {
+            kzSetTextureList(&g_tex);
+            kzDrawModel(door);
+        }
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -23,6 +28,9 @@
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "platform/system.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -403,5 +411,69 @@ TEST_F(BigBogyScenario, NodesOfTheModelCarryThePointsTheEyesAndTheTails) {
     EXPECT_NE(model->vertexChunks, copy);
     EXPECT_EQ(eye->ang[0], 0);
     EXPECT_EQ(eye->ang[2], 0);
+}
+// On the recording device with the data module's shapes: each door draws its own model (upright
+// or ceiling) under the draw-control bits 0x2400, which it takes off again; the body is not drawn
+// while the boss is a shadow, and the shadow pass then draws the shadow tree posed by its motion
+// at the shadow frame (nothing in the other modes); a faded body gives the draw-control and
+// texture-attribute words back as they were. The arena's direction vector points up.
+TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
+    Play();
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
+    Task* boss = BogyTask;
+    ASSERT_NE(boss, nullptr);
+    BogyWork* w = BogyWorkOf(boss);
+    GpuFixture harness;
+    if (!w->shadow.texture) {
+        ASSERT_TRUE(BossShadowCreate(&w->shadow, 256));
+    }
+    auto drawsOf = [&](const std::function<void()>& draw) {
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        draw();
+        return harness.VertexCountsSince(before, 1, 400);
+    };
+    using Counts = std::map<uint32_t, int>;
+    constexpr uint32_t kBox = 34, kDisc = 70;
+    Task* door = Door(0);
+    ASSERT_NE(door, nullptr);
+    plat::DebugCaptureStart();
+    for (const s32 ceiling : {0, 1}) {
+        door->data1->ang[0] = ceiling;
+        DrawCtrlFlags &= ~0x2400u;
+        EXPECT_EQ(drawsOf([&] { door->disp(door); }), (Counts{{kBox, 1}})) << ceiling;
+        EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
+    }
+    door->data1->ang[0] = 0;
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "object_bossbogy_door"), 0u);
+
+    TaskData1* d = boss->data1;
+    const u8 mode = w->moveMode;
+    f32* frame = BogyMove(BossWorkOf(boss)->moveWork).shadowFrame;
+    w->moveMode = 2;
+    EXPECT_EQ(drawsOf([&] { BossBogyDisplay(boss); }), Counts{});
+    std::vector<std::vector<uint8_t>> poses;
+    for (const f32 f : {0.0f, 7.5f}) {
+        *frame = f;
+        const size_t before = harness.gpu.draws.size();
+        EXPECT_EQ(drawsOf([&] { boss->dispExtra(boss); }), (Counts{{kDisc, 1}})) << f;
+        ASSERT_GT(harness.gpu.draws.size(), before);
+        poses.push_back(harness.gpu.draws.back().vertices);
+    }
+    EXPECT_NE(poses[0], poses[1]); // the motion turns the shadow
+    w->moveMode = 0;
+    EXPECT_EQ(drawsOf([&] { boss->dispExtra(boss); }), Counts{});
+
+    d->status |= BOGY_FADED;
+    DrawCtrlFlags = 0x36C;
+    kzCurrentTexState->attribute = KZATTR_START;
+    kzInitMatrixStack();
+    BossBogyDisplay(boss);
+    EXPECT_EQ(DrawCtrlFlags, 0x36Cu);
+    EXPECT_EQ(kzCurrentTexState->attribute, (u32)KZATTR_START);
+    d->status &= (u16)~BOGY_FADED;
+    w->moveMode = mode;
 }
 } // namespace
