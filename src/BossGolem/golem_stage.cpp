@@ -44,6 +44,7 @@
 #include "src/OBJECT/o_skull.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
@@ -136,10 +137,9 @@ const FallZone g_zones[] = {{0, nullptr}};
 
 const SeParamTable g_seTable = {0, nullptr};
 
-// The background models (module data still to come: nothing is drawn without them).
-KZS_CHUNK_MODEL* g_bgModels[2] = {nullptr, nullptr};
-KZS_TEXTURE_LIST g_bgLists[2] = {{nullptr, 0}, {nullptr, 0}};
-const UvAnim* g_bgUv = nullptr;
+// The background's two models, their texture lists and the second one's UV animation, from the
+// data module.
+DataExportCache g_bgModels[2], g_bgLists[2], g_bgUv;
 
 Task* StageCreate(const KZS_VECTOR* at) {
     return GolemCreate(at);
@@ -277,18 +277,18 @@ void GolemBgDisplay(Task*) {
     const s32 m = t % 60;
     const f32 a = 255.0f * (m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f);
     const u32 colour = ((u32)(s32)a << 24) | 0xFFFFFF;
-    if (g_bgModels[0]) {
-        kzSetTextureList(&g_bgLists[0]);
-        if (colour != 0xFFFFFFFFu)
-            ModelDrawTinted(colour, g_bgModels[0]);
-        else
-            kzDrawModel(g_bgModels[0]);
+    auto* list0 = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bgLists[0], "texlist_golem_bg_hall", "GolemBgDisplay"));
+    if (KZS_CHUNK_MODEL* hall = DataChunkModelOnce(&g_bgModels[0], "object_golem_bg_hall", "GolemBgDisplay")) {
+        if (list0) kzSetTextureList(list0);
+        ModelDrawTinted(colour, hall); // plainly when untinted or without a material chunk
     }
-    if (g_bgModels[1]) {
-        kzSetTextureList(&g_bgLists[1]);
-        if (g_bgUv) UvAnimApply(g_bgUv, g_bgModels[1], (u32)(-(t >> 1)));
+    auto* list1 = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bgLists[1], "texlist_golem_bg_flow", "GolemBgDisplay"));
+    if (KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_bgModels[1], "object_golem_bg_flow", "GolemBgDisplay")) {
+        if (list1) kzSetTextureList(list1);
+        if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_bgUv, "golem_bg_flow_uvcinfo", "GolemBgDisplay")))
+            UvAnimApply(uv, flow, (u32)(-(t >> 1)));
         DrawCtrlSet(0x2400);
-        kzDrawModel(g_bgModels[1]);
+        kzDrawModel(flow);
         DrawCtrlClear(0x2400);
     }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
@@ -174,6 +176,34 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
     }
     EXPECT_EQ(drawsOf(crest), 2u); // darkened, still both
     GameFrameCount = frame;
+}
+
+// The arena's background task draws the data module's two background models: the hall, tinted
+// by the once-a-minute alpha pulse (plainly at full alpha), and the flowing model under the
+// additive bits 0x2400, which it takes off again.
+TEST_F(GolemScenario, TheBackgroundDrawsItsHallAndItsFlowingModel) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_EQ(bg->disp, GolemBgDisplay);
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    const s32 frame = GameFrameCount;
+    plat::DebugCaptureStart();
+    for (const s32 f : {0, 2, 4, 30, 59}) {
+        GameFrameCount = f;
+        kzInitMatrixStack();
+        DrawCtrlFlags &= ~0x2400u;
+        const size_t before = harness.gpu.draws.size();
+        bg->disp(bg);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 2}})) << f;
+        EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
+    }
+    GameFrameCount = frame;
+    const std::string log = plat::DebugCaptureTake();
+    for (const char* name : {"object_golem_bg_hall", "object_golem_bg_flow", "texlist_golem_bg_hall", "texlist_golem_bg_flow"})
+        EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
 // A bobbing platform of each look draws its look's model and the shared support under it.
