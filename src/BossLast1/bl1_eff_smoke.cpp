@@ -9,6 +9,8 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_math.h"
@@ -111,7 +113,17 @@ void BL1BreathDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const PuffRec* r = Puff(t);
     if (!d || !r) return;
-    LastBoss1SpriteDraw(&DustTexList, r->frame, &d->pos, d->scale.x / 32.0f, r->kind ? 0.6f : 1.0f);
+    // Alpha-blended (source alpha, inverse source alpha), white for a light puff and black for a
+    // dark one, stretched by its two scales.
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    static KZS_SPRITE_FRAME frame = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
+    frame.textureIndex = (s16)r->frame;
+    const KZS_SPRITE sprite = {d->pos, d->scale.x / 32.0f, d->scale.y / 32.0f, 0, &DustTexList, &frame};
+    const f32 c = r->kind ? 0.0f : 1.0f;
+    ConstMaterialColour = {1.0f, c, c, c};
+    kzSetTextureList(&DustTexList);
+    kzDrawSprite3D(0, &sprite, 0x32);
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 // ---- Spark decorations ----

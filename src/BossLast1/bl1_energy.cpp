@@ -11,9 +11,11 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -23,6 +25,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 const EnergyRow EnergyRows[3] = {{88, 80, 4.0f, 0.9f}, {88, 80, 4.5f, 1.25f}, {88, 80, 5.0f, 1.75f}};
 
@@ -346,17 +349,46 @@ void EnergyShotExec(Task* t) {
 void EnergyShotDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const OrbRec* o = Orb(t);
-    KZS_CHUNK_MODEL* body = LastBoss1Exports.energy;
-    if (!d || !o || !body) return;
+    if (!d || !o) return;
+    static DataExportCache bodyCache, motionCache, ringCache, shellCache, uvCache;
+    auto* body = static_cast<KZS_OBJECT*>(DataExportOnce(&bodyCache, "object_bl1_energy", "EnergyShotDisplay"));
+    auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&motionCache, "motion_bl1_energy", "EnergyShotDisplay"));
+    auto* ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_bl1_energy_ring", "EnergyShotDisplay"));
+    KZS_CHUNK_MODEL* shell = DataChunkModelOnce(&shellCache, "object_bl1_energy_shell", "EnergyShotDisplay");
+    auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bl1_energy_shell_uvcinfo", "EnergyShotDisplay"));
     kzSetTextureList(&LastBoss1EffTex);
     StageLightSet(8);
-    if (o->alpha < 0.0f) ConstMaterialColour = {o->alpha, o->alpha, o->alpha, o->alpha};
+    const LastBoss1Fade kept = LastBoss1FadeBegin();
+    // Fading out: the alpha in every channel; else, close below the camera, lighter the nearer.
+    if (o->alpha < 0.0f) {
+        ConstMaterialColour = {o->alpha, o->alpha, o->alpha, o->alpha};
+    } else if (CameraData1 && d->pos.y - CameraData1->pos.y < 80.0f) {
+        const f32 dx = d->pos.x - CameraData1->pos.x, dz = d->pos.z - CameraData1->pos.z;
+        const f32 flat = std::sqrt(dx * dx + dz * dz);
+        if (flat < 100.0f)
+            ConstMaterialColour = {-0.25f, 1.0f, 1.0f, 1.0f};
+        else if (flat < 130.0f)
+            ConstMaterialColour = {-0.5f, 1.0f, 1.0f, 1.0f};
+    }
     kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYOpt(o->heading, nullptr);
     kzScale(d->scale.x, d->scale.x, d->scale.x);
-    kzDrawModel(body);
+    if (body && motion) kzDrawMotion(motion, body, d->scale.z);
+    if (ring && kzPushMatrix()) {
+        kzRotateZOpt(o->spin[2], nullptr);
+        kzRotateYOpt(o->spin[1], nullptr);
+        kzRotateXOpt(o->spin[0], nullptr);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(ring, kzNodeDrawModel);
+        kzPopMatrix();
+    }
+    if (shell) {
+        if (uv) UvAnimApply(uv, shell, (u32)(s32)d->scale.z);
+        kzDrawModel(shell);
+    }
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);
 }

@@ -22,6 +22,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -32,6 +33,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 const RoeRing RoeRingsNormal[4] = {{150, 220, 30, 0.2f}, {150, 220, 80, 0.3f}, {95, 180, 130, 0.3f}, {45, 130, 175, 0.1f}};
@@ -572,18 +574,26 @@ void RoeDropExec(Task* t) {
 void RoeDropDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const DropRec* r = Drop(t);
-    KZS_CHUNK_MODEL* model = LastBoss1Exports.ikura;
+    static DataExportCache modelCache;
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&modelCache, "object_bl1_ikura", "RoeDropDisplay");
     if (!d || !r || !model) return;
-    if (r->alpha < 0.0f) ConstMaterialColour = {r->alpha, r->alpha, r->alpha, r->alpha};
+    LastBoss1Fade kept = {DrawCtrlFlags, kzCurrentTexState ? kzCurrentTexState->attribute : 0u};
+    if (r->alpha < 0.0f) {
+        ConstMaterialColour = {r->alpha, r->alpha, r->alpha, r->alpha};
+        kept = LastBoss1FadeBegin();
+    }
+    DrawCtrlSet(0x2400);
     kzSetTextureList(&LastBoss1EffTex);
     StageLightSet(9);
     kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y + 10.0f * kzSin(r->spinPhase), d->pos.z);
     kzRotateYOpt(0x4000, nullptr);
-    kzScale(r->scale * r->axis.x, r->scale * r->axis.y, r->scale * r->axis.z);
+    kzScale(r->scale, r->scale, r->scale);
+    kzScale(r->axis.x, r->axis.y, r->axis.z);
     kzDrawModel(model);
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);
 }
 
@@ -700,6 +710,7 @@ void FlashDisplay(Task* t) {
     const FlashKind& k = kFlashKinds[d->byte3 & 1];
     if (!model || (d->timer % k.blink) > k.blink / 2) return;
     ConstMaterialColour = {d->scale.z, d->scale.z, d->scale.z, d->scale.z};
+    const LastBoss1Fade kept = LastBoss1FadeBegin();
     kzSetTextureList(&LastBoss1EffTex);
     kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
@@ -707,6 +718,7 @@ void FlashDisplay(Task* t) {
     kzDrawObjectCallback(model, kzNodeDrawModel);
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    LastBoss1FadeEnd(kept);
 }
 
 void SubFlashDisplay(Task* t) {

@@ -94,6 +94,18 @@ void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p,
     GroboEffectEnd();
 }
 
+LastBoss1Fade LastBoss1FadeBegin() {
+    const LastBoss1Fade kept = {DrawCtrlFlags, kzCurrentTexState ? kzCurrentTexState->attribute : 0u};
+    DrawCtrlFlags |= 0x820;
+    if (kzCurrentTexState) kzCurrentTexState->attribute |= 0x800;
+    return kept;
+}
+
+void LastBoss1FadeEnd(const LastBoss1Fade& kept) {
+    DrawCtrlFlags = kept.ctrl;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = kept.attribute;
+}
+
 // ---- Weak point ----
 Task* LastBoss1WeakPointCreate(Task* boss, KZS_VECTOR* point) {
     if (!boss || !point) return nullptr;

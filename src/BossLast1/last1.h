@@ -147,8 +147,6 @@ struct LastBoss1ExportSet {
     KZS_OBJECT* weakGlow;
     KZS_MOTION* weakGlowMotion;
     KZS_OBJECT* defendRing;
-    KZS_CHUNK_MODEL* energy;
-    KZS_CHUNK_MODEL* ikura;
     KZS_OBJECT* ikuraFlash;
     KZS_OBJECT* spark[2];
 };
@@ -230,6 +228,13 @@ void BL1DefendPikaDisplay(Task* task);
 // A camera-facing square sprite of the list at p (frame entry, half size), drawn additively with
 // the constant colour alpha and the fog off; shared by the boss's effects.
 void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha);
+// The faded draw of the boss's effects: draw-control bits 0x820 and texture-attribute bit 0x800
+// on; LastBoss1FadeEnd gives both words back as they were.
+struct LastBoss1Fade {
+    u32 ctrl, attribute;
+};
+LastBoss1Fade LastBoss1FadeBegin();
+void LastBoss1FadeEnd(const LastBoss1Fade& kept);
 
 // ---- Body drawing (bl1_drawmotion.cpp) ----
 struct LastBoss1FarPair {

@@ -193,15 +193,12 @@ LastBoss1ExportSet LastBoss1Exports = {};
 
 void LastBoss1ExportsBind() {
     auto obj = [](const char* n) { return static_cast<KZS_OBJECT*>(StageExportNamed(n)); };
-    auto model = [](const char* n) { return static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(n)); };
     LastBoss1ExportSet& e = LastBoss1Exports;
     e.water = obj("object_bosslast1_water");
     e.weakBase = obj("object_bl1_weakpoint");
     e.weakGlow = obj("object_bl1_weakpoint_glow");
     e.weakGlowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
     e.defendRing = obj("object_bl1_defend_ring");
-    e.energy = model("model_bl1_energy");
-    e.ikura = model("model_bl1_ikura");
     e.ikuraFlash = obj("object_bl1_ikura_flash");
     e.spark[0] = obj("object_bl1_enespark0");
     e.spark[1] = obj("object_bl1_enespark1");

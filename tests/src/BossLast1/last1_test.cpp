@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <iterator>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
@@ -358,5 +361,56 @@ TEST_F(Last1Scenario, TheBossPointCameraPutsTheEyeBehindThePlayerAndHandsItToThe
     BossPointCamPublish(&CameraScreens[0], BossPointCamSlot);
     EXPECT_EQ(CameraWork.pos.x, 1.0f);
     EXPECT_EQ(CameraWork.colli, 0);
+}
+// The boss's effects on the recording device with the data module's shapes, each looked at from
+// 60 in front: an energy orb draws its body posed by its motion, its spinning ring and its shell;
+// a roe bubble its model; a breath puff one dust sprite, white for a light puff and black for a
+// dark one. Each gives the draw-control and texture-attribute words back as they were.
+TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
+    Play({265.0f, 10.0f, 0.0f});
+    GpuFixture harness;
+    VertexCacheClear();
+    using Counts = std::map<uint32_t, int>;
+    auto draw = [&](Task* t, TaskRoutine disp) {
+        const KZS_VECTOR at = t->data1->pos;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -at.x, -at.y - 5.0f, -at.z - 60.0f);
+        DrawCtrlFlags = 0x36C;
+        kzCurrentTexState->attribute = KZATTR_START;
+        const size_t before = harness.gpu.draws.size();
+        disp(t);
+        EXPECT_EQ(DrawCtrlFlags, 0x36Cu);
+        EXPECT_EQ(kzCurrentTexState->attribute, (u32)KZATTR_START);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        return harness.VertexCountsSince(before, 1, 400);
+    };
+    EnergyParams params = {8, -1, 0, &LastBoss1Points[6], &LastBoss1Points[1], 2.0f, nullptr, 8.0f, 17.0f};
+    s16 motionWord = 0;
+    Task* ctl = EnergyCtlCreate(LastBoss1Task, &params, &motionWord);
+    ASSERT_NE(ctl, nullptr);
+    Task* orb = EnergyShotCreate(ctl, 0, 0);
+    ASSERT_NE(orb, nullptr);
+    orb->data1->scale.x = 1.0f;
+    EXPECT_EQ(draw(orb, EnergyShotDisplay), (Counts{{34, 2}, {286, 1}}));
+
+    const KZS_VECTOR water = {0.0f, 30.0f, 100.0f};
+    Task* drop = RoeDropCreate(LastBoss1Task, &water, 0, 127);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(draw(drop, RoeDropDisplay), (Counts{{34, 1}}));
+
+    uint32_t colours[2] = {};
+    for (const s32 kind : {0, 1}) {
+        const KZS_VECTOR v = {0.0f, 0.0f, 1.0f}, p = {0.0f, 40.0f, 0.0f};
+        Task* puff = BL1BreathCreate(&v, &p, 10.0f, kind);
+        ASSERT_NE(puff, nullptr);
+        EXPECT_EQ(draw(puff, BL1BreathDisplay), (Counts{{4, 1}})) << kind;
+        const GpuDrawRecord& r = harness.gpu.draws.back();
+        ASSERT_GE(r.vertices.size(), 16u);
+        std::memcpy(&colours[kind], r.vertices.data() + 12, 4);
+        TaskRelease(puff);
+    }
+    EXPECT_EQ(colours[0], 0xFFFFFFFFu);
+    EXPECT_EQ(colours[1] & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(colours[1] >> 24, 0xFFu);
 }
 } // namespace
