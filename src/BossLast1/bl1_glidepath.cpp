@@ -310,7 +310,7 @@ void TubeParticleDisplay(Task* t) {
     const TaskData1* d = t->data1;
     if (!d) return;
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 2.0f, d->pos.z};
-    LastBoss1SpriteDraw(&LastBoss1EffTex, 5, &at, kzSin(d->ang[0]) * 0.05f + 0.2f, 1.0f);
+    LastBoss1SpriteDraw(&LastBoss1EffTex, 5, &at, kzSin(d->ang[0]) * 0.05f + 0.2f, 1.0f, 64);
 }
 
 // ---- Updraft ----

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <iterator>
 #include <vector>
@@ -404,13 +405,45 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
         Task* puff = BL1BreathCreate(&v, &p, 10.0f, kind);
         ASSERT_NE(puff, nullptr);
         EXPECT_EQ(draw(puff, BL1BreathDisplay), (Counts{{4, 1}})) << kind;
-        const GpuDrawRecord& r = harness.gpu.draws.back();
+        const plat::GpuDrawRecord& r = harness.gpu.draws.back();
         ASSERT_GE(r.vertices.size(), 16u);
         std::memcpy(&colours[kind], r.vertices.data() + 12, 4);
         TaskRelease(puff);
     }
     EXPECT_EQ(colours[0], 0xFFFFFFFFu);
-    EXPECT_EQ(colours[1] & 0x00FFFFFFu, 0u);
-    EXPECT_EQ(colours[1] >> 24, 0xFFu);
+    EXPECT_EQ(colours[1], 0x000000FFu); // red, green, blue, alpha
+
+    // A tube particle's sprite is a 64-texel frame: twice as wide as the effects' 32-texel
+    // sprite of the same size at the same point.
+    KZS_TEXTURE_NAME names[8] = {};
+    const KZS_TEXTURE_LIST keptList = LastBoss1EffTex;
+    LastBoss1EffTex = {names, 8};
+    Task tube{};
+    TaskData1 tubeData{};
+    tube.data1 = &tubeData;
+    tubeData.pos = {0.0f, 42.0f, 0.0f};
+    auto width = [&](const std::function<void()>& drawIt) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -45.0f, -60.0f);
+        const size_t before = harness.gpu.draws.size();
+        drawIt();
+        EXPECT_EQ(harness.gpu.draws.size(), before + 1);
+        const plat::GpuDrawRecord& r = harness.gpu.draws.back();
+        if (r.stride == 0) return 0.0f;
+        f32 lo = 1e9f, hi = -1e9f;
+        for (size_t v = 0; v + 4 <= r.vertices.size(); v += r.stride) {
+            f32 x;
+            std::memcpy(&x, r.vertices.data() + v, 4);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        return hi - lo;
+    };
+    const f32 tubeWidth = width([&] { TubeParticleDisplay(&tube); });
+    const KZS_VECTOR at = {0.0f, 40.0f, 0.0f};
+    const f32 plainWidth = width([&] { LastBoss1SpriteDraw(&LastBoss1EffTex, 5, &at, 0.2f, 1.0f); });
+    LastBoss1EffTex = keptList;
+    EXPECT_GT(plainWidth, 0.0f);
+    EXPECT_NEAR(tubeWidth, 2.0f * plainWidth, 1e-3f * plainWidth);
 }
 } // namespace
