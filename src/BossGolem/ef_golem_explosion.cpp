@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -39,6 +40,7 @@ void Display(Task* task) {
     const s32 yaw = CameraViewPtr[0] ? CameraViewPtr[0]->ang[1] : 0;
     kzSetTextureList(&ExplosionTexList);
     DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+    AdditiveBlendBegin();
     const f32 scales[2] = {e->inner, e->outer};
     const KzColourF colours[2] = {{t, t * 0.5f, t * 0.5f, t * 0.5f}, {t * 0.5f, t, t, t}};
     for (int i = 0; i < 2; i++) {
@@ -49,6 +51,7 @@ void Display(Task* task) {
         ExplosionSphereDraw(scales[i]);
         kzPopMatrix();
     }
+    AdditiveBlendEnd();
     DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -66,8 +67,10 @@ void Display(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         ConstMaterialColour = {r->waveAlpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        AdditiveBlendBegin();
         if (GolemShockModels.waveTex) kzSetTextureList(GolemShockModels.waveTex);
         DrawModelScaled(&r->waveScale, const_cast<KZS_CHUNK_MODEL*>(wave));
+        AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }
@@ -77,8 +80,10 @@ void Display(Task* task) {
         kzRotateY(kzMatrixStack.current, r->spin);
         ConstMaterialColour = {r->ringAlpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        AdditiveBlendBegin();
         if (m.ringTex) kzSetTextureList(m.ringTex);
         DrawShapeMotionScaled(m.ring, &r->ringScale, m.ringShape, m.ringMotion, (f32)(GameFrameCount % 60) * 0.11667f);
+        AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }

@@ -9,6 +9,7 @@
 #include "src/BossGolem/golem_stair.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
@@ -159,7 +160,9 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.correspondence = Export<KZS_OBJECT*>(n.correspondence);
     GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
     GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
-    GolemModels.ring = Export<KZS_CHUNK_MODEL>("object_stand0_effectring1_effectring1");
+    // The ring is the chunk model at the root of its object tree.
+    if (auto* ring = Export<KZS_OBJECT>("object_stand0_effectring1_effectring1"))
+        GolemModels.ring = static_cast<KZS_CHUNK_MODEL*>(ring->model);
     GolemModels.ringTex = Export<KZS_TEXTURE_LIST>("texlist_stand0_effectring1");
     GolemModels.motions = Export<MotionEntry>(n.motions);
 }
@@ -407,10 +410,12 @@ void CrownRingDisplay(Task* task) {
         kzRotateY(m, (KZS_ANGLE)(GameFrameCount * 1024 + pass * 0x4000));
         ConstMaterialColour = {r->scale, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        AdditiveBlendBegin();
         if (GolemModels.ringTex) kzSetTextureList(GolemModels.ringTex);
         const f32* j = &r->jitter[pass * 3];
         const KZS_VECTOR s = {r->base[0] * j[0] * r->scale, r->base[1] * j[1] * r->scale, r->base[0] * j[2] * r->scale};
         DrawModelScaled(&s, GolemModels.ring);
+        AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }

@@ -3,6 +3,7 @@
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -70,10 +71,12 @@ void Display(Task* task) {
         kzRotateY(m, (KZS_ANGLE)(GameFrameCount * 1024 + pass * 0x4000));
         ConstMaterialColour = {alpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        AdditiveBlendBegin();
         if (GolemModels.ringTex) kzSetTextureList(GolemModels.ringTex);
         const f32* j = &r->jitter[pass * 3];
         const KZS_VECTOR s = {r->radius * j[0], r->height * j[1], r->radius * j[2]};
         DrawModelScaled(&s, GolemModels.ring);
+        AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }

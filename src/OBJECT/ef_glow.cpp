@@ -11,19 +11,29 @@
 #include "src/task.h"
 #include "src/utility.h"
 
+void AdditiveBlendBegin() {
+    kzSetBlend(8, 0);
+    kzSetBlend(10, 1);
+    DrawCtrlSet(DRAWCTRL_KEEP_BLEND);
+}
+
+void AdditiveBlendEnd() {
+    DrawCtrlClear(DRAWCTRL_KEEP_BLEND);
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1);
+}
+
 void ModelDrawAdditive(KZS_CHUNK_MODEL* model, const KzColourF& colour) {
     if (!model) return;
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetBlend(8, 0);
-    kzSetBlend(10, 1);
+    AdditiveBlendBegin();
     ConstMaterialColour = colour;
-    DrawCtrlSet(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+    DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
     kzDrawModel(model);
-    DrawCtrlClear(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
-    kzSetBlend(8, 0);
-    kzSetBlend(6, 1);
+    DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+    AdditiveBlendEnd();
     KzFogEnable = fog;
     kzUpdateFog();
 }

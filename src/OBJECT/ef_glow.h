@@ -7,6 +7,11 @@ struct Task;
 struct KZS_CHUNK_MODEL;
 struct KzColourF;
 
+// Additive blending for the draws between the pair: source factor 8, destination factor 10, the
+// chunks' own blend bits ignored; the end puts back the usual factors 8 and 6.
+void AdditiveBlendBegin();
+void AdditiveBlendEnd();
+
 // The chunk model at the current matrix, added onto the screen in the constant colour (alpha,
 // red, green, blue), without fog; the blend and fog are put back afterwards. Null: nothing.
 void ModelDrawAdditive(KZS_CHUNK_MODEL* model, const KzColourF& colour);

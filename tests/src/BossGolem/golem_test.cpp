@@ -206,6 +206,41 @@ TEST_F(GolemScenario, TheBackgroundDrawsItsHallAndItsFlowingModel) {
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
+// The golem's effects on the recording device: the shock ring's ring, the head ring's two passes
+// of the ring model (the chunk model at the root of its tree) and both spheres of the collapse
+// fireball draw, each under the additive blend factors, and put the usual factors back after.
+TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemTask, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    Task* shock = ShockRingCreate(GolemTask, 0);
+    Task* head = HeadRingCreate(GolemTask, 1);
+    const KZS_VECTOR at = {0.0f, 150.0f, 0.0f};
+    Task* fire = GolemExplosionCreate(&at, 1.0f, 2.0f, 120);
+    ASSERT_TRUE(shock && head && fire);
+    for (int f = 0; f < 12; f++)
+        shock->exec(shock); // the ring shows from frame 11 on
+    using Counts = std::map<uint32_t, int>;
+    constexpr uint32_t kRing = 286, kBox = 34;
+    const struct {
+        const char* what;
+        Task* task;
+        Counts draws;
+    } cases[] = {{"shock ring", shock, {{kRing, 1}}}, {"head ring", head, {{kRing, 2}}}, {"fireball", fire, {{kBox, 2}}}};
+    for (const auto& c : cases) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -c.task->data1->pos.x, -c.task->data1->pos.y - 5.0f,
+                    -c.task->data1->pos.z - 60.0f);
+        const size_t before = harness.gpu.draws.size();
+        c.task->disp(c.task);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+        EXPECT_EQ((kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7u, 5u) << c.what; // inverse source alpha
+        EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u) << c.what;
+    }
+}
+
 // A bobbing platform of each look draws its look's model and the shared support under it.
 TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
