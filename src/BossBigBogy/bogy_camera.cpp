@@ -109,7 +109,7 @@ void FollowRoutine(CameraScreen*, CameraSlot*) {
     CameraWork.colli = 0;
     CameraWork.look = 0;
     CameraWork.pos = g_followPos;
-    if (g_followTarget) CameraWork.target = *g_followTarget;
+    if (g_followTarget) CameraWork.target = {g_followTarget->x, g_followTarget->y + 5.0f, g_followTarget->z};
 }
 } // namespace
 

@@ -476,4 +476,28 @@ TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
     d->status &= (u16)~BOGY_FADED;
     w->moveMode = mode;
 }
+
+// The follow camera (a USER level above the top) puts the eye where it was given and looks 5
+// above the point it follows, wherever that point moves.
+TEST_F(BigBogyScenario, TheFollowCameraLooksFiveAboveItsPoint) {
+    Play();
+    static KZS_VECTOR point = {150.0f, -30.0f, 40.0f};
+    const KZS_VECTOR eye = {100.0f, -20.0f, 90.0f};
+    BogyCameraFollow(&point, &eye, 4);
+    EXPECT_EQ(TopMode(), CAMERA_USER);
+    CameraScreen& screen = CameraScreens[0];
+    CameraSlot& slot = screen.modes[CameraGetLevel(0)];
+    ASSERT_NE(slot.routine, nullptr);
+    for (const f32 x : {150.0f, 170.0f}) {
+        point.x = x;
+        CameraWork = {};
+        slot.routine(&screen, &slot);
+        EXPECT_EQ(CameraWork.pos.x, 100.0f);
+        EXPECT_EQ(CameraWork.pos.z, 90.0f);
+        EXPECT_EQ(CameraWork.target.x, x);
+        EXPECT_EQ(CameraWork.target.y, -25.0f);
+        EXPECT_EQ(CameraWork.target.z, 40.0f);
+    }
+    BogyCameraRelease(0);
+}
 } // namespace
