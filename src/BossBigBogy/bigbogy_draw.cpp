@@ -50,7 +50,8 @@ KZS_OBJECT* Shadow() {
 }
 
 const KZS_MOTION* ShadowMotion() {
-    return static_cast<const KZS_MOTION*>(DataExportOnce(&g_shadowMotionCache, "motion_bossbogy_shadow", "ghost boss"));
+    return static_cast<const KZS_MOTION*>(
+        DataExportOnce(&g_shadowMotionCache, "motion_bossbogy_shadow", "ghost boss"));
 }
 
 // The captured nodes: their origins become the five points.

@@ -208,8 +208,9 @@ void DoorDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
-        KZS_CHUNK_MODEL* door = d->ang[0] != 0 ? DataChunkModelOnce(&g_ceiling, "object_bossbogy_door_ceiling", "DOOR")
-                                               : DataChunkModelOnce(&g_upright, "object_bossbogy_door_upright", "DOOR");
+        KZS_CHUNK_MODEL* door = d->ang[0] != 0
+                                    ? DataChunkModelOnce(&g_ceiling, "object_bossbogy_door_ceiling", "DOOR")
+                                    : DataChunkModelOnce(&g_upright, "object_bossbogy_door_upright", "DOOR");
         if (door) {
             kzSetTextureList(&g_tex);
             kzDrawModel(door);

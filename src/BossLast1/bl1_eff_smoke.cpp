@@ -115,7 +115,8 @@ void BL1BreathDisplay(Task* t) {
     if (!d || !r) return;
     // Alpha-blended (source alpha, inverse source alpha), white for a light puff and black for a
     // dark one, stretched by its two scales.
-    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     static KZS_SPRITE_FRAME frame = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
     frame.textureIndex = (s16)r->frame;
     const KZS_SPRITE sprite = {d->pos, d->scale.x / 32.0f, d->scale.y / 32.0f, 0, &DustTexList, &frame};

@@ -351,11 +351,15 @@ void EnergyShotDisplay(Task* t) {
     const OrbRec* o = Orb(t);
     if (!d || !o) return;
     static DataExportCache bodyCache, motionCache, ringCache, shellCache, uvCache;
-    auto* body = static_cast<KZS_OBJECT*>(DataExportOnce(&bodyCache, "object_bl1_energy", "EnergyShotDisplay"));
-    auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&motionCache, "motion_bl1_energy", "EnergyShotDisplay"));
-    auto* ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_bl1_energy_ring", "EnergyShotDisplay"));
+    auto* body =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&bodyCache, "object_bl1_energy", "EnergyShotDisplay"));
+    auto* motion = static_cast<const KZS_MOTION*>(
+        DataExportOnce(&motionCache, "motion_bl1_energy", "EnergyShotDisplay"));
+    auto* ring =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_bl1_energy_ring", "EnergyShotDisplay"));
     KZS_CHUNK_MODEL* shell = DataChunkModelOnce(&shellCache, "object_bl1_energy_shell", "EnergyShotDisplay");
-    auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bl1_energy_shell_uvcinfo", "EnergyShotDisplay"));
+    auto* uv =
+        static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bl1_energy_shell_uvcinfo", "EnergyShotDisplay"));
     kzSetTextureList(&LastBoss1EffTex);
     StageLightSet(8);
     const LastBoss1Fade kept = LastBoss1FadeBegin();

@@ -83,7 +83,8 @@ s32 ShapeAttack(Task* t) {
 // ---- Shared effect sprite ----
 // A camera-facing square sprite of the list at p, frame entry `frame`, half size `size`, drawn
 // additively with the constant colour `alpha` and the fog off.
-void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha, s16 cell) {
+void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha,
+                         s16 cell) {
     if (!list || !list->entries || frame < 0 || (u32)frame >= list->count) return;
     static KZS_SPRITE_FRAME f = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
     f.width = f.height = cell;

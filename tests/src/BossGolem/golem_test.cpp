@@ -202,7 +202,8 @@ TEST_F(GolemScenario, TheBackgroundDrawsItsHallAndItsFlowingModel) {
     }
     GameFrameCount = frame;
     const std::string log = plat::DebugCaptureTake();
-    for (const char* name : {"object_golem_bg_hall", "object_golem_bg_flow", "texlist_golem_bg_hall", "texlist_golem_bg_flow"})
+    for (const char* name :
+         {"object_golem_bg_hall", "object_golem_bg_flow", "texlist_golem_bg_hall", "texlist_golem_bg_flow"})
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
@@ -228,7 +229,9 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
         const char* what;
         Task* task;
         Counts draws;
-    } cases[] = {{"shock ring", shock, {{kRing, 1}}}, {"head ring", head, {{kRing, 2}}}, {"fireball", fire, {{kBox, 2}}}};
+    } cases[] = {{"shock ring", shock, {{kRing, 1}}},
+                 {"head ring", head, {{kRing, 2}}},
+                 {"fireball", fire, {{kBox, 2}}}};
     for (const auto& c : cases) {
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, -c.task->data1->pos.x, -c.task->data1->pos.y - 5.0f,
@@ -236,7 +239,8 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
         const size_t before = harness.gpu.draws.size();
         c.task->disp(c.task);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
-        EXPECT_EQ((kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7u, 5u) << c.what; // inverse source alpha
+        EXPECT_EQ((kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7u, 5u)
+            << c.what; // inverse source alpha
         EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u) << c.what;
     }
 }
