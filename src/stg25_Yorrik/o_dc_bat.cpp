@@ -12,17 +12,20 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/random.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
-// The five wing frames and the hanging bat are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_frames[6] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_bat", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The five wing frames and the hanging bat (frame 5) are the data module's, each with its own
+// texture list.
+DataExportCache g_frames[6], g_lists[6];
+const char* const kFrameNames[6] = {"object_stg25_bat0", "object_stg25_bat1", "object_stg25_bat2",
+                                    "object_stg25_bat3", "object_stg25_bat4", "object_stg25_bat_hang"};
+const char* const kListNames[6] = {"texlist_stg25_bat0", "texlist_stg25_bat1", "texlist_stg25_bat2",
+                                   "texlist_stg25_bat3", "texlist_stg25_bat4", "texlist_stg25_bat_hang"};
 
 f32 Uniform() {
     return (f32)GameRandom() / 32768.0f;
@@ -240,8 +243,8 @@ void Draw(const BatNode* b, s32 dir) {
         kzRotateZ(m, (KZS_ANGLE)b->roll);
         if (b->state == BAT_CIRCLING) kzRotateY(m, 0x8000);
     }
-    kzSetTextureList(&g_tex);
-    DrawModelUniform(&g_frames[frame], b->scale);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[frame], kListNames[frame], "BAT")));
+    DrawModelUniform(DataChunkModelOnce(&g_frames[frame], kFrameNames[frame], "BAT"), b->scale);
     kzPopMatrix();
 }
 } // namespace

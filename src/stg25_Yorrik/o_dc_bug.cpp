@@ -8,14 +8,17 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stage_draw.h"
 #include "src/task.h"
 
 namespace {
-// The six insect models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_models[6] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_bug", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The six insects are the data module's, each with its own texture list.
+DataExportCache g_models[6], g_lists[6];
+const char* const kModelNames[6] = {"mesh_stg25_bug0", "mesh_stg25_bug1", "mesh_stg25_bug2",
+                                    "mesh_stg25_bug3", "mesh_stg25_bug4", "mesh_stg25_bug5"};
+const char* const kListNames[6] = {"texlist_stg25_bug0", "texlist_stg25_bug1", "texlist_stg25_bug2",
+                                   "texlist_stg25_bug3", "texlist_stg25_bug4", "texlist_stg25_bug5"};
 
 f32 Size(const Task* task) {
     return task->data1->scale.x + 1.0f;
@@ -51,7 +54,8 @@ void BugDisplay(Task* task) {
     if (d->ang[2]) kzRotateZ(kzMatrixStack.current, d->ang[2]);
     if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(&g_models[Variant(task)], Size(task));
+    const s32 v = Variant(task);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "BUG")));
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "BUG")), Size(task));
     kzPopMatrix();
 }

@@ -15,6 +15,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -31,14 +32,27 @@
 #include "src/utility.h"
 
 namespace {
-// The door, frame and door light models are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_doorModels[4] = {};
-KZS_MESH_MODEL g_frameModels[4] = {};
-KZS_MESH_MODEL g_lightBase[6] = {};
-KZS_CHUNK_MODEL g_lightGlow[6] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_door", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The doors, frames and door lights are the data module's: a door and its texture list per type
+// and variant, a frame and its list per variant of the framed types (0 and 2), a base, a glow and
+// a list per door-light variant.
+constexpr const char* kUser = "stage 25 door";
+DataExportCache g_doorModels[16], g_doorLists[16], g_frameModels[8], g_frameLists[8];
+DataExportCache g_lightBase[6], g_lightGlow[6], g_lightLists[6];
+const char* const kDoorNames[16] = {"object_stg25_door00", "object_stg25_door01", "object_stg25_door02", "object_stg25_door03", "object_stg25_door10", "object_stg25_door11", "object_stg25_door12", "object_stg25_door13", "object_stg25_door20", "object_stg25_door21", "object_stg25_door22", "object_stg25_door23", "object_stg25_door30", "object_stg25_door31", "object_stg25_door32", "object_stg25_door33"};
+const char* const kDoorListNames[16] = {"texlist_stg25_door00", "texlist_stg25_door01", "texlist_stg25_door02", "texlist_stg25_door03", "texlist_stg25_door10", "texlist_stg25_door11", "texlist_stg25_door12", "texlist_stg25_door13", "texlist_stg25_door20", "texlist_stg25_door21", "texlist_stg25_door22", "texlist_stg25_door23", "texlist_stg25_door30", "texlist_stg25_door31", "texlist_stg25_door32", "texlist_stg25_door33"};
+const char* const kFrameNames[8] = {"mesh_stg25_doorframe00", "mesh_stg25_doorframe01", "mesh_stg25_doorframe02", "mesh_stg25_doorframe03", "mesh_stg25_doorframe20", "mesh_stg25_doorframe21", "mesh_stg25_doorframe22", "mesh_stg25_doorframe23"};
+const char* const kFrameListNames[8] = {"texlist_stg25_doorframe00", "texlist_stg25_doorframe01", "texlist_stg25_doorframe02", "texlist_stg25_doorframe03", "texlist_stg25_doorframe20", "texlist_stg25_doorframe21", "texlist_stg25_doorframe22", "texlist_stg25_doorframe23"};
+const char* const kLightBaseNames[6] = {"mesh_stg25_doorlight0", "mesh_stg25_doorlight1", "mesh_stg25_doorlight2", "mesh_stg25_doorlight3", "mesh_stg25_doorlight4", "mesh_stg25_doorlight5"};
+const char* const kLightGlowNames[6] = {"object_stg25_doorlight_glow0", "object_stg25_doorlight_glow1", "object_stg25_doorlight_glow2", "object_stg25_doorlight_glow3", "object_stg25_doorlight_glow4", "object_stg25_doorlight_glow5"};
+const char* const kLightListNames[6] = {"texlist_stg25_doorlight0", "texlist_stg25_doorlight1", "texlist_stg25_doorlight2", "texlist_stg25_doorlight3", "texlist_stg25_doorlight4", "texlist_stg25_doorlight5"};
+
+// The door's model of its type and variant, with its texture list set.
+KZS_CHUNK_MODEL* DoorModel(const Task* door, s32 type) {
+    const s32 i = type * 4 + std::abs((s32)door->data1->scale.z) % 4;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kUser)));
+    return DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
+}
+
 constexpr f32 kRattleFactor = 0.0667f;
 
 // The land templates are stage data still to come: solid blocks of the doors' sizes stand in (an
@@ -391,18 +405,19 @@ void DoorDisplay(Task* task) {
     const s32 type = DoorType(task);
     const f32 s = Size(task);
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
     if (w && (type == 0 || type == 2) && kzPushMatrix()) {
+        const s32 f = (type == 2 ? 4 : 0) + std::abs((s32)d->scale.z) % 4;
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kUser)));
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + (type == 2 ? 0x8000 : 0));
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        DrawMeshModelUniform(&g_frameModels[type], s);
+        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frameModels[f], kFrameNames[f], kUser)), s);
         kzPopMatrix();
     }
     if (!SightCrosses(task) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-        DrawModelUniform(&g_doorModels[type], s);
+        DrawModelUniform(DoorModel(task, type), s);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -414,13 +429,13 @@ void DoorGhostDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    KZS_CHUNK_MODEL* model = DoorModel(task, DoorType(task));
     const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
     const KzColourF colour = ConstMaterialColour;
     DrawCtrlFlags = flags | 0x800u;
     ConstMaterialColour.a = 1.0f;
     StripFlagOrMask = 0x8800u;
-    DrawModelUniformFaded(&g_doorModels[DoorType(task)], Size(task));
+    DrawModelUniformFaded(model, Size(task));
     DrawCtrlFlags = flags;
     StripFlagOrMask = orMask;
     ConstMaterialColour = colour;
@@ -443,10 +458,12 @@ void DoorLightDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightLists[v], kLightListNames[v], "stage 25 door light")));
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_lightBase[v]);
-    DrawModelAdditiveTint(&g_lightGlow[v], grey << 24 | grey << 16 | grey << 8 | grey);
+    if (auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lightBase[v], kLightBaseNames[v], "stage 25 door light")))
+        kzDrawMeshModel(base);
+    DrawModelAdditiveTint(DataChunkModelOnce(&g_lightGlow[v], kLightGlowNames[v], "stage 25 door light"),
+                          grey << 24 | grey << 16 | grey << 8 | grey);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

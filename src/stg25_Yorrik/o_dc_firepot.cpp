@@ -8,6 +8,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
@@ -17,11 +18,16 @@
 #include "src/uvanim.h"
 
 namespace {
-// The pot and flame models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_pots[3] = {};
-KZS_CHUNK_MODEL g_flames[3] = {};
-KZS_TEXTURE_NAME g_texNames[3] = {{"dc_firepot_blue", 0, nullptr}, {"dc_firepot_green", 0, nullptr}, {"dc_firepot_red", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
+// The pots and flames of the blue, green and red fire are the data module's, each variant with
+// its own texture list.
+DataExportCache g_pots[3], g_flames[3], g_lists[3];
+const char* const kPotNames[3] = {"mesh_stg25_firepot0", "mesh_stg25_firepot1", "mesh_stg25_firepot2"};
+const char* const kFlameNames[3] = {"object_stg25_firepot_flame0", "object_stg25_firepot_flame1",
+                                    "object_stg25_firepot_flame2"};
+const char* const kListNames[3] = {"texlist_stg25_firepot0", "texlist_stg25_firepot1", "texlist_stg25_firepot2"};
+KZS_TEXTURE_LIST* List(s32 v) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "FIREPOT"));
+}
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
 s32 Variant(const Task* task) {
@@ -87,19 +93,23 @@ void FirepotDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[Variant(task)]);
-    DrawMeshModelScaled(&g_pots[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    const s32 v = Variant(task);
+    kzSetTextureList(List(v));
+    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")), d->scale.x + 1.0f,
+                        d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzPopMatrix();
 }
 
 // The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.
 void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Stage25FlamePush(d, &kFlameOffset)) return;
-    ModelTextureNumberSet(&g_flames[Variant(task)], (s32)task->spare);
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "FIREPOT");
+    if (!flame || !Stage25FlamePush(d, &kFlameOffset)) return;
+    ModelTextureNumberSet(flame, (s32)task->spare);
     DrawCtrlSet(0x8000);
-    kzSetTextureList(&g_tex[Variant(task)]);
-    ModelDrawScaledTinted(&g_flames[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
+    kzSetTextureList(List(v));
+    ModelDrawScaledTinted(flame, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
     DrawCtrlClear(0x8000);
     kzPopMatrix();
 }

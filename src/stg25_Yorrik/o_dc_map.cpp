@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/stg25_Yorrik/stg25.h"
@@ -17,15 +18,16 @@
 #include "src/uvanim.h"
 
 namespace {
-// The map, frame, glyph and marker models and the glyphs' scrolling UV sets are stage data
-// still to come: empty models draw nothing and an empty UV set writes nothing.
-KZS_MESH_MODEL g_maps[3] = {};
-KZS_MESH_MODEL g_frames[3] = {};
-KZS_CHUNK_MODEL g_glyphs[2] = {};
-KZS_CHUNK_MODEL g_marker = {};
+// The maps and their frames (a texture list per variant), the two glyph models and the marker
+// (with the glyphs' list) are the data module's. The glyphs' scrolling UV sets are stage data this
+// tree does not have: an empty UV set writes nothing.
+constexpr const char* kUser = "MAP";
+DataExportCache g_maps[3], g_frames[3], g_lists[3], g_glyphs[2], g_marker, g_glyphList;
+const char* const kMapNames[3] = {"mesh_stg25_map0", "mesh_stg25_map1", "mesh_stg25_map2"};
+const char* const kFrameNames[3] = {"mesh_stg25_map_frame0", "mesh_stg25_map_frame1", "mesh_stg25_map_frame2"};
+const char* const kListNames[3] = {"texlist_stg25_map0", "texlist_stg25_map1", "texlist_stg25_map2"};
+const char* const kGlyphNames[2] = {"object_stg25_map_glyph1", "object_stg25_map_glyph2"};
 const UvAnim g_glyphUv[2] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"stg25_map", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 0.0f, 0.0f}, 20.05f, 15.05f, 6.0f, 0, {0, 0, 0}};
 
 f32 Random01() {
@@ -77,15 +79,18 @@ void MapDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], kUser)));
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_maps[v]);
-    kzDrawMeshModel(&g_frames[v]);
+    if (auto* map = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_maps[v], kMapNames[v], kUser))) kzDrawMeshModel(map);
+    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frames[v], kFrameNames[v], kUser)))
+        kzDrawMeshModel(frame);
     DrawCtrlClear(0x2400);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_glyphList, "texlist_stg25_map_glyph", kUser)));
     for (s32 i = 0; i < 2; i++) {
         MapChannel& ch = c[i];
+        KZS_CHUNK_MODEL* glyph = DataChunkModelOnce(&g_glyphs[i], kGlyphNames[i], kUser);
         if (ch.state == 0) {
-            UvOffsetApply(&g_glyphUv[i], &g_glyphs[i], 0, ch.offset);
+            if (glyph) UvOffsetApply(&g_glyphUv[i], glyph, 0, ch.offset);
             if (ch.timer < 1) {
                 ch.state = 1;
                 ch.timer = (s16)(15.0f + 15.0f * Random01());
@@ -94,13 +99,13 @@ void MapDisplay(Task* task) {
             ch.state = 0;
             ch.timer = (s16)(40.0f + 80.0f * Random01());
         }
-        DrawModelAdditiveTint(&g_glyphs[i], 0xFFFFFFFFu);
+        DrawModelAdditiveTint(glyph, 0xFFFFFFFFu);
     }
     const u8 fog = KzFogEnable;
     FogSwitch(0);
     kzTranslate(kzMatrixStack.current, d->scale.x, d->scale.y, 7.0f);
     kzScale(4.1f, 4.1f, 1.0f);
-    DrawModelAdditiveTint(&g_marker, b << 24 | b << 16 | b << 8 | b);
+    DrawModelAdditiveTint(DataChunkModelOnce(&g_marker, "object_stg25_map_marker", kUser), b << 24 | b << 16 | b << 8 | b);
     FogSwitch(fog);
     kzPopMatrix();
 }

@@ -9,14 +9,16 @@
 #include "src/OBJECT/comobj.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
-// The models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_mecha[2] = {};
-KZS_CHUNK_MODEL g_shade[2] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mecha", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The machine parts and the floor shades are the data module's, each with its texture list.
+DataExportCache g_mecha[2], g_mechaLists[2], g_shade[2], g_shadeLists[2];
+const char* const kMechaNames[2] = {"object_stg25_mecha0", "object_stg25_mecha1"};
+const char* const kMechaListNames[2] = {"texlist_stg25_mecha0", "texlist_stg25_mecha1"};
+const char* const kShadeNames[2] = {"object_stg25_shadow0", "object_stg25_shadow1"};
+const char* const kShadeListNames[2] = {"texlist_stg25_shadow0", "texlist_stg25_shadow1"};
 
 s32 Variant(const Task* task) {
     return std::abs((s32)task->data1->scale.z) % 2;
@@ -43,9 +45,11 @@ void MechaCreate(Task* task) {
 }
 
 void MechaDisplay(Task* task) {
-    if (!Place(task->data1)) return;
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_mecha[Variant(task)]);
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_mecha[v], kMechaNames[v], "MECHA");
+    if (!model || !Place(task->data1)) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mechaLists[v], kMechaListNames[v], "MECHA")));
+    kzDrawModel(model);
     kzPopMatrix();
 }
 
@@ -55,10 +59,12 @@ void ShadeDecalCreate(Task* task) {
 
 void ShadeDecalDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Place(d)) return;
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_shade[v], kShadeNames[v], "SHADOW");
+    if (!model || !Place(d)) return;
     kzScale(d->scale.x + 1.0f, 1.0f, d->scale.y + 1.0f);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_shade[Variant(task)]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_shadeLists[v], kShadeListNames[v], "SHADOW")));
+    kzDrawModel(model);
     kzPopMatrix();
 }
 } // namespace stg25

@@ -11,6 +11,8 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -20,12 +22,32 @@
 
 namespace {
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 12.5f, 0.0f}, 10.8f, 12.5f, 10.8f, 0, {0, 0, 0}};
-// The shrine and chest models and their parts lists are stage data still to come: empty models
-// draw nothing and break into no pieces.
-KZS_MESH_MODEL g_shrine[3] = {};
-KZS_MESH_MODEL g_chest[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mikoshi", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The shrine and the chest are the data module's: per variant a model, a texture list and a tree
+// of the pieces it breaks into.
+struct Look {
+    DataExportCache model, list, parts;
+    const char* modelName;
+    const char* listName;
+    const char* partsName;
+};
+Look g_shrine[3] = {{{}, {}, {}, "mesh_stg25_mikoshi0", "texlist_stg25_mikoshi0", "object_stg25_mikoshi_parts0"},
+                    {{}, {}, {}, "mesh_stg25_mikoshi1", "texlist_stg25_mikoshi1", "object_stg25_mikoshi_parts1"},
+                    {{}, {}, {}, "mesh_stg25_mikoshi2", "texlist_stg25_mikoshi2", "object_stg25_mikoshi_parts2"}};
+Look g_chest[3] = {{{}, {}, {}, "mesh_stg25_treasure0", "texlist_stg25_treasure0", "object_stg25_treasure_parts0"},
+                   {{}, {}, {}, "mesh_stg25_treasure1", "texlist_stg25_treasure1", "object_stg25_treasure_parts1"},
+                   {{}, {}, {}, "mesh_stg25_treasure2", "texlist_stg25_treasure2", "object_stg25_treasure_parts2"}};
+constexpr const char* kUser = "stage 25 shrine or chest";
+CrashPart g_parts[12];
+
+KZS_TEXTURE_LIST* List(Look& look) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&look.list, look.listName, kUser));
+}
+
+// The variant's parts list (at most count pieces); the number of pieces.
+s32 Parts(Look& look, s32 count) {
+    const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&look.parts, look.partsName, kUser));
+    return StagePartsFromTree(g_parts, count, tree, List(look));
+}
 
 // The chest's land template is stage data still to come: a solid block of the chest's box stands
 // in.
@@ -74,13 +96,15 @@ void Spend(Task* task) {
     BreakableSpend(task);
 }
 
-void Draw(Task* task, KZS_MESH_MODEL* models) {
+void Draw(Task* task, Look* looks) {
     const TaskData1* d = task->data1;
     if (d->action != SHRINE_STANDING || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawMeshModel(&models[Variant(task)]);
+    Look& look = looks[Variant(task)];
+    kzSetTextureList(List(look));
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&look.model, look.modelName, kUser)))
+        kzDrawMeshModel(model);
     kzPopMatrix();
 }
 } // namespace
@@ -123,7 +147,8 @@ void MikoshiBreak(Task* task) {
     const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 6.0f, d->pos.z, nullptr);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     const KZS_VECTOR start = {0.0f, 0.25f, 0.0f};
-    CrashPiecesFromList(&at, d->ang[1], nullptr, 0, 0.7f, 0.35f, &start, floor, 80);
+    const s32 n = Parts(g_shrine[Variant(task)], 12);
+    CrashPiecesFromList(&at, d->ang[1], g_parts, n, 0.7f, 0.35f, &start, floor, 80);
     SeStart(0x1011, nullptr, 0, 125);
     Spend(task);
 }
@@ -157,7 +182,8 @@ void TreasureBreak(Task* task) {
     const TaskData1* d = task->data1;
     const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
-    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.8f, 0.4f, &start, floor, 80);
+    const s32 n = Parts(g_chest[Variant(task)], 8);
+    CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.8f, 0.4f, &start, floor, 80);
     SeKeepOwned(0x1011, task, &d->pos, 1, 127, 80);
     Spend(task);
 }

@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/stage_draw.h"
@@ -19,12 +20,14 @@
 #include "src/uvanim.h"
 
 namespace {
-// The mouth and flow models and the land template are stage data still to come: empty models
-// draw nothing, and a block of the mouth's size stands in for its land model.
-KZS_MESH_MODEL g_mouths[3] = {};
-KZS_CHUNK_MODEL g_flows[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mouth", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The mouths, their flows and the texture list are the data module's; the land template is
+// stage data this tree does not have: a block of the mouth's size stands in for its land model.
+DataExportCache g_mouths[3], g_flows[3], g_tex;
+const char* const kMouthNames[3] = {"mesh_stg25_mouth0", "mesh_stg25_mouth1", "mesh_stg25_mouth2"};
+const char* const kFlowNames[3] = {"object_stg25_mouth_flow0", "object_stg25_mouth_flow1", "object_stg25_mouth_flow2"};
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_mouth", "MOUTH"));
+}
 const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
 
 const KZS_OBJECT* LandTemplate() {
@@ -77,18 +80,21 @@ void MouthDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelScaled(&g_mouths[Variant(task)], Wide(task), High(task), Wide(task));
+    kzSetTextureList(List());
+    const s32 v = Variant(task);
+    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")), Wide(task),
+                        High(task), Wide(task));
     kzPopMatrix();
 }
 
 void MouthFlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Stage25FlamePush(d, &kFlowOffset)) return;
-    KZS_CHUNK_MODEL* flow = &g_flows[Variant(task)];
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_flows[v], kFlowNames[v], "MOUTH");
+    if (!flow || !Stage25FlamePush(d, &kFlowOffset)) return;
     ModelTextureNumberSet(flow, (s32)task->spare);
     DrawCtrlSet(0x8000);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List());
     const KZS_VECTOR size = {Wide(task), High(task), Wide(task)};
     DrawModelScaled(&size, flow);
     DrawCtrlClear(0x8000);

@@ -11,15 +11,21 @@
 #include "src/OBJECT/comobj.h"
 #include "src/move.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The painting and carving models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_paintings[3] = {};
-KZS_MESH_MODEL g_scorpions[6] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_painting", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The paintings and the scorpion carvings are the data module's, each with its texture list.
+DataExportCache g_paintings[3], g_paintingLists[3], g_scorpions[6], g_scorpionLists[6];
+const char* const kPaintingNames[3] = {"mesh_stg25_painting0", "mesh_stg25_painting1", "mesh_stg25_painting2"};
+const char* const kPaintingListNames[3] = {"texlist_stg25_painting0", "texlist_stg25_painting1",
+                                           "texlist_stg25_painting2"};
+const char* const kScorpionNames[6] = {"mesh_stg25_scorpion0", "mesh_stg25_scorpion1", "mesh_stg25_scorpion2",
+                                       "mesh_stg25_scorpion3", "mesh_stg25_scorpion4", "mesh_stg25_scorpion5"};
+const char* const kScorpionListNames[6] = {"texlist_stg25_scorpion0", "texlist_stg25_scorpion1",
+                                           "texlist_stg25_scorpion2", "texlist_stg25_scorpion3",
+                                           "texlist_stg25_scorpion4", "texlist_stg25_scorpion5"};
 
 void Setup(Task* task, TaskRoutine disp) {
     if (ComObjCull(task)) return;
@@ -41,11 +47,13 @@ void PaintingDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_paintingLists[v], kPaintingListNames[v], "PAINTING")));
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};
     const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
-    DrawMeshModelPlaced(&size, &d->pos, ang, &g_paintings[std::abs((s32)d->scale.z) % 3], 60.0f);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_paintings[v], kPaintingNames[v], "PAINTING")))
+        DrawMeshModelPlaced(&size, &d->pos, ang, model, 60.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -76,10 +84,12 @@ void ScorpionDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_ANGLE lights[3];
     ScorpionPlace(d, kzMatrixStack.current, lights);
-    kzSetTextureList(&g_tex);
+    const s32 v = std::abs((s32)d->scale.z) % 6;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_scorpionLists[v], kScorpionListNames[v], "SCORPION")));
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};
-    DrawMeshModelPlaced(&size, &d->pos, lights, &g_scorpions[std::abs((s32)d->scale.z) % 6], 30.0f);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_scorpions[v], kScorpionNames[v], "SCORPION")))
+        DrawMeshModelPlaced(&size, &d->pos, lights, model, 30.0f);
     kzPopMatrix();
 }
 } // namespace stg25

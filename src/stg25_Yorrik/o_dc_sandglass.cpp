@@ -5,19 +5,24 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 SandglassRegistryRecord* SandglassRegistry = nullptr;
@@ -27,12 +32,19 @@ const ColliShape kTopShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 26
 const ColliShape kBodyShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0xA000, {0.0f, 10.0f, 0.0f}, 7.5f, 10.0f, 0.0f, 0, {0, 0, 0}};
 constexpr u32 kTopOnFlag = 0x40;
 
-// The frame, glass, sand and shadow models are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_frame = {};
-KZS_CHUNK_MODEL g_glass = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_sandglass", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The frame, glass, sand cones, stream, pile, run-out flash and shadow are the data module's; the
+// sand, stream, falling sand and pile move by their shape motions.
+DataExportCache g_frame, g_glass, g_tex, g_flash, g_shadow;
+DataExportCache g_sandTree, g_sandMotion, g_sandShape;
+DataExportCache g_streamTree, g_streamShape, g_fallTree, g_fallShape, g_pileTree, g_pileShape;
+constexpr const char* kUser = "stage 25 sandglass";
+
+KZS_CHUNK_MODEL* Frame() {
+    return DataChunkModelOnce(&g_frame, "object_stg25_sandglass_frame", kUser);
+}
+KZS_CHUNK_MODEL* Glass() {
+    return DataChunkModelOnce(&g_glass, "object_stg25_sandglass_glass", kUser);
+}
 
 f32& Vel(Task* t, s32 i) {
     return reinterpret_cast<f32&>(t->work64->word[i]);
@@ -306,28 +318,134 @@ void ObjectSandglassExec(Task* task) {
     MatrixUpdate(task, w);
 }
 
+namespace {
+// A shape draw under a material colour override of (a, r, g, b); a negative a draws plainly.
+void ShapeDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* tree, f32 frame, f32 a, f32 r, f32 g,
+               f32 b) {
+    if (a < 0.0f) {
+        StageShapeTreeDraw(motion, shape, tree, frame);
+        return;
+    }
+    const u32 flags = DrawCtrlFlags;
+    ConstMaterialColour = {a, r, g, b};
+    DrawCtrlFlags = (flags & ~0x220u) | DRAWCTRL_CONST_MATERIAL;
+    StageShapeTreeDraw(motion, shape, tree, frame);
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags = flags;
+}
+
+f32 LastFrame(const KZS_MOTION* m) {
+    return m && m->frameCount > 0 ? (f32)(m->frameCount - 1) : 0.0f;
+}
+
+// The two sand cones, posed by the sand's level.
+void SandDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sandTree, "object_stg25_sandglass_sand", kUser));
+    const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandMotion, "motion_stg25_sandglass_sand", kUser));
+    const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandShape, "shape_stg25_sandglass_sand", kUser));
+    if (!tree || !shape) return;
+    const f32 frame = (1.0f - w->sand) * LastFrame(shape);
+    f32 a = -1.0f, c = 1.0f;
+    if (paleBoss) a = 0.5f;
+    else if (task->data1->action != SANDGLASS_STANDING) a = 1.0f, c = 0.67f;
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, w->topOffset, 0.0f);
+        ShapeDraw(motion, shape, tree, frame, a, c, c, c);
+        kzPopMatrix();
+    }
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, w->bottomOffset, 0.0f);
+        kzRotateX(kzMatrixStack.current, 0x8000);
+        ShapeDraw(motion, shape, tree, frame, a, c, c, c);
+        kzPopMatrix();
+    }
+}
+
+// The falling sand while the glass turns; the stream, the pile and the run-out flash otherwise.
+void StreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+    const TaskData1* d = task->data1;
+    const u8 state = d->action;
+    if (state == SANDGLASS_HOPPING || state == SANDGLASS_TUMBLING) {
+        auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_fallTree, "object_stg25_sandglass_fall", kUser));
+        const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_fallShape, "shape_stg25_sandglass_fall", kUser));
+        if (!tree || !shape || !kzPushMatrix()) return;
+        f32 frame = LastFrame(shape);
+        if (d->ang[0]) {
+            frame = (f32)std::abs(d->ang[0]) / 32768.0f * (f32)shape->frameCount;
+            kzRotateX(kzMatrixStack.current, 0x8000);
+            kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(-w->flipAxis - 0x4000));
+        }
+        StageShapeTreeDraw(nullptr, shape, tree, frame);
+        kzPopMatrix();
+        return;
+    }
+    auto* pile = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pileTree, "object_stg25_sandglass_pile", kUser));
+    const auto* pileShape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_pileShape, "shape_stg25_sandglass_pile", kUser));
+    f32 a = LastFrame(pileShape);
+    if (state == SANDGLASS_RUNNING) a = d->scale.x != 0.0f ? (f32)w->count / d->scale.x * 59.0f : 0.0f;
+    if (state != SANDGLASS_STANDING) {
+        auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_streamTree, "object_stg25_sandglass_stream", kUser));
+        const auto* shape =
+            static_cast<const KZS_MOTION*>(DataExportOnce(&g_streamShape, "shape_stg25_sandglass_stream", kUser));
+        if (tree && shape) StageShapeTreeDraw(nullptr, shape, tree, a);
+    }
+    if (pile && pileShape) ShapeDraw(nullptr, pileShape, pile, a, paleBoss ? 0.75f : -1.0f, 1.0f, 1.0f, 1.0f);
+    if (state != SANDGLASS_RUNNING) return;
+    KZS_CHUNK_MODEL* flash = DataChunkModelOnce(&g_flash, "object_stg25_sandglass_flash", kUser);
+    if (!flash || !kzPushMatrix()) return;
+    const f32 frames = pileShape ? (f32)pileShape->frameCount : 60.0f;
+    f32 s = 1.0f;
+    if (a < 15.0f) s = a / 15.0f;
+    else if (frames - a < 15.0f) s = (frames - a) / 15.0f;
+    kzScale(s, 1.0f, s);
+    kzDrawModel(flash);
+    kzPopMatrix();
+}
+
+// The floor shadow under the glass, twice, the second 0.01 higher.
+void ShadeDraw(const Task* task, const SandglassWork* w) {
+    KZS_CHUNK_MODEL* shadow = DataChunkModelOnce(&g_shadow, "object_stg25_sandglass_shadow", kUser);
+    if (!shadow) return;
+    const TaskData1* d = task->data1;
+    for (f32 up : {0.1f, 0.11f}) {
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, d->pos.x, w->floor + up, d->pos.z);
+        DrawModelUniform(shadow, 1.125f);
+        kzPopMatrix();
+    }
+}
+} // namespace
+
 void SandglassDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_sandglass", kUser)));
     const u8 s = task->data1->action;
-    if (!(w->fromBoss && (s == SANDGLASS_STANDING || s == SANDGLASS_RUNNING))) kzDrawModel(&g_frame);
+    const bool paleBoss = w->fromBoss && (s == SANDGLASS_STANDING || s == SANDGLASS_RUNNING);
+    if (!paleBoss) {
+        if (KZS_CHUNK_MODEL* frame = Frame()) kzDrawModel(frame);
+    }
+    DrawCtrlSet(0x2400);
+    SandDraw(task, w, paleBoss);
+    StreamDraw(task, w, paleBoss);
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
+    if (s != SANDGLASS_HOPPING && s != SANDGLASS_TUMBLING && !(w->fromBoss && s == SANDGLASS_CARRIED)) ShadeDraw(task, w);
 }
 
 void SandglassGlassDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_sandglass", kUser)));
     const u8 state = task->data1->action;
     if (w->fromBoss && (state == SANDGLASS_STANDING || state == SANDGLASS_RUNNING)) {
         // The boss's glass stands out in a paler light.
-        DrawModelColourOverride(&g_frame, 0.5f, 1.0f, 1.0f, 1.0f);
-        DrawModelColourOverride(&g_glass, 0.5f, 1.0f, 1.0f, 1.0f);
-    } else {
-        kzDrawModel(&g_glass);
+        DrawModelColourOverride(Frame(), 0.5f, 1.0f, 1.0f, 1.0f);
+        DrawModelColourOverride(Glass(), 0.5f, 1.0f, 1.0f, 1.0f);
+    } else if (KZS_CHUNK_MODEL* glass = Glass()) {
+        kzDrawModel(glass);
     }
     kzPopMatrix();
 }

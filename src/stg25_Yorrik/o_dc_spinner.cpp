@@ -3,18 +3,29 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace stg25 {
 namespace {
-// The spinner, shaft and fan models and motions are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_spinner = {};
-KZS_CHUNK_MODEL g_shaft = {};
-KZS_CHUNK_MODEL g_fan = {};
+// The spinner and the shaft are the data module's trees turned by their motions; the fan is its
+// model; each has its texture list.
+struct Look {
+    DataExportCache tree, motion, list;
+    const char* treeName;
+    const char* motionName;
+    const char* listName;
+    const char* user;
+};
+Look g_spinner = {{}, {}, {}, "object_stg25_spinner", "motion_stg25_spinner", "texlist_stg25_spinner", "SPINNER"};
+Look g_shaft = {{}, {}, {}, "object_stg25_shaft", "motion_stg25_shaft", "texlist_stg25_shaft", "SHAFT"};
+Look g_fan = {{}, {}, {}, "object_stg25_fan", nullptr, "texlist_stg25_fan", "FAN"};
 
 void Step(Task* task) {
     if (ComObjCull(task)) return;
@@ -27,16 +38,27 @@ void Step(Task* task) {
     }
 }
 
-void Draw(Task* task, KZS_CHUNK_MODEL* model, KZS_ANGLE spinZ) {
+// The look at the object, scaled by its size: a tree at its motion frame, or (no motion) the
+// root model turned about Z by spinZ.
+void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&look.tree, look.treeName, look.user));
+    const auto* motion =
+        look.motionName ? static_cast<const KZS_MOTION*>(DataExportOnce(&look.motion, look.motionName, look.user)) : nullptr;
+    if (!tree || (look.motionName && !motion) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (spinZ) kzRotateZ(kzMatrixStack.current, spinZ);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&look.list, look.listName, look.user)));
     const f32 s = d->scale.x + 1.0f;
-    kzScale(s, s, s);
-    kzDrawModel(model);
+    if (motion) {
+        kzScale(s, s, s);
+        kzSetMotion(motion, d->scale.z);
+        kzDrawMotionTree(tree);
+    } else if (tree->model) {
+        if (spinZ) kzRotateZ(kzMatrixStack.current, spinZ);
+        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), s);
+    }
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -58,7 +80,7 @@ void SpinnerExec(Task* task) {
 }
 
 void SpinnerDisplay(Task* task) {
-    Draw(task, &g_spinner, 0);
+    Draw(task, g_spinner, 0);
 }
 
 void ShaftCreate(Task* task) {
@@ -71,7 +93,7 @@ void ShaftExec(Task* task) {
 }
 
 void ShaftDisplay(Task* task) {
-    Draw(task, &g_shaft, 0);
+    Draw(task, g_shaft, 0);
 }
 
 void FanCreate(Task* task) {
@@ -85,6 +107,6 @@ void FanExec(Task* task) {
 }
 
 void FanDisplay(Task* task) {
-    Draw(task, &g_fan, (KZS_ANGLE)(s32)task->spare);
+    Draw(task, g_fan, (KZS_ANGLE)(s32)task->spare);
 }
 } // namespace stg25

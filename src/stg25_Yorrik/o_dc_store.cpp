@@ -11,15 +11,16 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/player_request.h"
 #include "src/stage_draw.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The jar models and land template are stage data still to come: empty models draw nothing,
-// and a block of the jar's size stands in for its land model.
-KZS_MESH_MODEL g_jars[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_store", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The jars and their texture lists are the data module's; the land template is stage data this
+// tree does not have: a block of the jar's size stands in for its land model.
+DataExportCache g_jars[3], g_lists[3];
+const char* const kJarNames[3] = {"mesh_stg25_store0", "mesh_stg25_store1", "mesh_stg25_store2"};
+const char* const kListNames[3] = {"texlist_stg25_store0", "texlist_stg25_store1", "texlist_stg25_store2"};
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -52,8 +53,9 @@ void StoreDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(&g_jars[std::abs((s32)d->scale.z) % 3], d->scale.x + 1.0f);
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "STORE")));
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[v], kJarNames[v], "STORE")), d->scale.x + 1.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

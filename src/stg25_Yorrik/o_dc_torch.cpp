@@ -5,6 +5,7 @@
 
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/o_dc_torch2.h"
@@ -12,13 +13,12 @@
 #include "src/uvanim.h"
 
 namespace {
-// The torch, floor spot and flame models are stage data still to come: empty models draw
-// nothing.
-KZS_MESH_MODEL g_torches[3] = {};
-KZS_MESH_MODEL g_spot = {};
-KZS_CHUNK_MODEL g_flame = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_torch", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The torches, the floor spot, the flame and the texture list are the data module's.
+DataExportCache g_torches[3], g_spot, g_flame, g_tex;
+const char* const kTorchNames[3] = {"mesh_stg25_torch0", "mesh_stg25_torch1", "mesh_stg25_torch2"};
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_torch", "TORCH"));
+}
 const KZS_VECTOR kFlameOffset = {0.0f, 57.1593f, 0.0f};
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 72.5f, 0.0f}, 6.0f, 10.0f, 0.0f, 0, {0, 0, 0}},
@@ -52,8 +52,10 @@ void TorchDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawMeshModel(&g_torches[std::abs((s32)d->scale.z) % 3]);
+    kzSetTextureList(List());
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    if (auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH")))
+        kzDrawMeshModel(torch);
     kzPopMatrix();
 }
 
@@ -63,10 +65,12 @@ void TorchFlameDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzTranslate(kzMatrixStack.current, 0.0f, 0.1f - d->scale.y, 0.0f);
-        kzSetTextureList(&g_tex);
-        kzDrawMeshModel(&g_spot);
+        kzSetTextureList(List());
+        if (auto* spot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_spot, "mesh_stg25_torch_spot", "TORCH")))
+            kzDrawMeshModel(spot);
         kzPopMatrix();
     }
-    ModelTextureNumberSet(&g_flame, (s32)task->spare);
-    Stage25FacingFlameDraw(d, &kFlameOffset, &g_flame, &g_tex);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg25_torch_flame", "TORCH");
+    if (flame) ModelTextureNumberSet(flame, (s32)task->spare);
+    Stage25FacingFlameDraw(d, &kFlameOffset, flame, List());
 }

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
@@ -18,11 +19,12 @@
 #include "src/utility.h"
 
 namespace {
-// The torch and flame models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_torches[3] = {};
-KZS_CHUNK_MODEL g_flame = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_torch2", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The torches, the flame and the texture list are the data module's.
+DataExportCache g_torches[3], g_flame, g_tex;
+const char* const kTorchNames[3] = {"mesh_stg25_torch2_0", "mesh_stg25_torch2_1", "mesh_stg25_torch2_2"};
+KZS_TEXTURE_LIST* List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_torch2", "TORCH2"));
+}
 const KZS_VECTOR kFlameOffset = {0.0f, 6.8318f, 5.1163f};
 
 f32 Size(const Task* task) {
@@ -65,13 +67,14 @@ void Torch2Display(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(&g_torches[std::abs((s32)d->scale.z) % 3], Size(task));
+    kzSetTextureList(List());
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH2")), Size(task));
     kzPopMatrix();
 }
 
 void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame, KZS_TEXTURE_LIST* tex) {
-    if (!Stage25FlamePush(d, offset)) return;
+    if (!flame || !Stage25FlamePush(d, offset)) return;
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const KZS_ANGLE cam = CameraViewPtr[s] ? CameraViewPtr[s]->ang[1] : 0;
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(cam - d->ang[1]));
@@ -86,6 +89,7 @@ void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CH
 }
 
 void Torch2FlameDisplay(Task* task) {
-    ModelTextureNumberSet(&g_flame, (s32)task->spare);
-    Stage25FacingFlameDraw(task->data1, &kFlameOffset, &g_flame, &g_tex);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg25_torch2_flame", "TORCH2");
+    if (flame) ModelTextureNumberSet(flame, (s32)task->spare);
+    Stage25FacingFlameDraw(task->data1, &kFlameOffset, flame, List());
 }

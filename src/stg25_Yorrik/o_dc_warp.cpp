@@ -12,6 +12,8 @@
 #include "src/player.h"
 #include "src/player_local.h"
 #include "src/player_request.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/screen_fade.h"
 #include "src/stage_play.h"
@@ -20,10 +22,9 @@
 #include "src/utility.h"
 
 namespace {
-// The warp model is stage data still to come: an empty model draws nothing.
-KZS_CHUNK_MODEL g_model = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_warp", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The warp model and its texture list are the data module's: the flat hole draws it as a chunk
+// model, the upright ring as a mesh model lit by the lights around it.
+DataExportCache g_model, g_meshModel, g_tex;
 constexpr u8 kSizes[3] = {60, 50, 40};
 
 s32& Counter(Task* t) {
@@ -71,11 +72,17 @@ void Draw(Task* task, bool flat) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (flat) kzRotateX(kzMatrixStack.current, -0x4000);
     const f32 k = (f32)d->byte3 / 60.0f;
-    kzScale(k, k, 1.0f);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_model);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_warp", "stage 25 warp")));
+    if (flat) {
+        kzRotateX(kzMatrixStack.current, -0x4000);
+        kzScale(k, k, 1.0f);
+        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_model, "object_stg25_warp", "WARP2")) kzDrawModel(model);
+    } else if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_meshModel, "mesh_stg25_warp", "WARP"))) {
+        const KZS_VECTOR scale = {k, k, 1.0f};
+        const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
+        DrawMeshModelPlaced(&scale, &d->pos, angles, model, 60.0f);
+    }
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -18,10 +19,8 @@ const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x402000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-// The statue's model is stage data still to come: an empty model draws nothing.
-KZS_MESH_MODEL g_model = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"dc_lionhead", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The statue's model and its texture list are the data module's.
+DataExportCache g_model, g_tex;
 } // namespace
 
 void LionHeadCreate(Task* task) {
@@ -50,11 +49,12 @@ void HoldableAnimalSetUp(Task* task, const ColliShape* shapes) {
 
 void LionHeadDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_lionhead", "LIONHEAD")));
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg25_lionhead", "LIONHEAD"));
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzDrawMeshModel(&g_model);
+    kzDrawMeshModel(model);
     kzPopMatrix();
 }
 

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -60,6 +61,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
@@ -286,12 +288,29 @@ namespace {
 
 // ---- Background -------------------------------------------------------------------------------
 Task* g_floorTask = nullptr;
-// Scenery pieces, the hall's animated model, the spark, the water surfaces and the floor tiles
-// are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_pieces[10] = {};
-KZS_CHUNK_MODEL g_spark = {};
-KZS_CHUNK_MODEL g_surfaces[3] = {};
-KZS_CHUNK_MODEL g_tiles[3] = {};
+// The scenery pieces (with the scenery's texture list), the hall's animated tree and its motion,
+// the spark, the three water surfaces (with the 14-texture water list) and the three floor tiles
+// (each with its list) are the data module's.
+constexpr const char* kBgUser = "stage 25 background";
+DataExportCache g_pieces[10], g_bgList, g_hall, g_hallMotion, g_spark, g_sparkList, g_surfaces[3], g_waterList;
+DataExportCache g_tiles[3], g_tileLists[3];
+const char* const kPieceNames[10] = {nullptr,
+                                     "object_stg25_bg_piece1",
+                                     "object_stg25_bg_piece2",
+                                     "object_stg25_bg_piece3",
+                                     "object_stg25_bg_piece4",
+                                     "object_stg25_bg_piece5",
+                                     "object_stg25_bg_piece6",
+                                     "object_stg25_bg_piece7",
+                                     "object_stg25_bg_piece8",
+                                     "object_stg25_bg_piece9"};
+const char* const kSurfaceNames[3] = {"object_stg25_water1", "object_stg25_water2", "object_stg25_water3"};
+const char* const kTileNames[3] = {"object_stg25_tile0", "object_stg25_tile1", "object_stg25_tile2"};
+const char* const kTileListNames[3] = {"texlist_stg25_tile0", "texlist_stg25_tile1", "texlist_stg25_tile2"};
+
+KZS_CHUNK_MODEL* BgPiece(s32 i) {
+    return DataChunkModelOnce(&g_pieces[i], kPieceNames[i], kBgUser);
+}
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
@@ -494,36 +513,44 @@ void Stage25BgDispHall(u32 hallMask) {
     const s32 p = GameFrameCount % 60;
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
-    kzSetTextureList(&g_objTex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bgList, "texlist_stg25_bg", kBgUser)));
     if (mask & hallMask) {
-        Piece(&g_pieces[1], 0.0f, 200.0f, 0.0f, 0, tint);
-        Piece(&g_pieces[2], 0.0f, 80.0f, 0.0f, 0, tint);
-        Piece(&g_pieces[3], 0.0f, 0.0f, 0.0f, 0x2000, tint);
-        Piece(&g_pieces[0], 0.0f, 0.0f, 0.0f, 0, 0xFFFFFFFFu);
-        Piece(&g_pieces[4], 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
+        Piece(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
+        Piece(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
+        Piece(BgPiece(3), 0.0f, 0.0f, 0.0f, 0x2000, tint);
+        auto* hall = static_cast<KZS_OBJECT*>(DataExportOnce(&g_hall, "object_stg25_hall", kBgUser));
+        const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_hallMotion, "motion_stg25_hall", kBgUser));
+        if (hall && motion && kzPushMatrix()) {
+            kzSetMotion(motion, (f32)(GameFrameCount % 60));
+            kzDrawMotionTree(hall);
+            kzPopMatrix();
+        }
+        Piece(BgPiece(4), 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
         KZS_VECTOR hum[4];
         HumPoints(hum);
         for (const KZS_VECTOR& h : hum) Stage25SparkDraw(&h, GameFrameCount);
     }
-    if (mask & 0x200002u) Piece(&g_pieces[5], -470.0f, -30.0f, 860.0f, 0, tint);
-    if (mask & 0x200004u) Piece(&g_pieces[5], 470.0f, -30.0f, 860.0f, -0x4000, tint);
-    if (mask & 0x200000u) Piece(&g_pieces[6], 0.0f, -130.0f, 785.0f, 0, tint);
-    if (mask & 0x400000u) Piece(&g_pieces[7], -160.0f, 100.0f, 1330.0f, 0, tint);
+    if (mask & 0x200002u) Piece(BgPiece(5), -470.0f, -30.0f, 860.0f, 0, tint);
+    if (mask & 0x200004u) Piece(BgPiece(5), 470.0f, -30.0f, 860.0f, -0x4000, tint);
+    if (mask & 0x200000u) Piece(BgPiece(6), 0.0f, -130.0f, 785.0f, 0, tint);
+    if (mask & 0x400000u) Piece(BgPiece(7), -160.0f, 100.0f, 1330.0f, 0, tint);
     if (mask & 0x80000000u) {
-        Piece(&g_pieces[6], 1400.0f, -30.0f, 0.0f, 0x4000, tint);
-        Piece(&g_pieces[8], 1400.0f, -30.0f, 480.0f, 0, tint);
-        Piece(&g_pieces[9], 1400.0f, -30.0f, -480.0f, 0, tint);
+        Piece(BgPiece(6), 1400.0f, -30.0f, 0.0f, 0x4000, tint);
+        Piece(BgPiece(8), 1400.0f, -30.0f, 480.0f, 0, tint);
+        Piece(BgPiece(9), 1400.0f, -30.0f, -480.0f, 0, tint);
     }
     // Water surfaces, unless the camera is under (or just at) the water.
     const f32 h = Stage25WaterHeight();
     if (h > v->pos.y || CameraViewBottomCheck(h)) return;
-    kzSetTextureList(&g_waterTex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_waterList, "texlist_stg25_water", kBgUser)));
     static const KZS_VECTOR kAt[3] = {{-200.0f, 0.0f, -200.0f}, {-770.0f, 0.0f, -770.0f}, {800.0f, 0.0f, -800.0f}};
     static const u32 kMasks[3] = {0x1800u, 0x10000u, 0x8u};
     for (s32 i = 0; i < 3; i++) {
         if (!(mask & kMasks[i])) continue;
-        ModelTextureNumberSet(&g_surfaces[i], GameFrameCount % 14);
-        Piece(&g_surfaces[i], kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
+        KZS_CHUNK_MODEL* surface = DataChunkModelOnce(&g_surfaces[i], kSurfaceNames[i], kBgUser);
+        if (!surface) continue;
+        ModelTextureNumberSet(surface, GameFrameCount % 14);
+        Piece(surface, kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
     }
 }
 
@@ -584,12 +611,13 @@ void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint) {
 
 void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
     const CameraView* v = ScreenView(CameraCurScreen);
-    if (!at || !kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* spark = DataChunkModelOnce(&g_spark, "object_stg25_spark", "stage 25 spark");
+    if (!at || !spark || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at->x, at->y, at->z);
     if (v && v->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)v->ang[1]);
-    kzSetTextureList(&g_objTex);
-    ModelTextureNumberSet(&g_spark, ((frame % 64) + 64) % 64);
-    DrawModelAdditiveTint(&g_spark, 0xA0C0A0A0u);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_sparkList, "texlist_stg25_spark", "stage 25 spark")));
+    ModelTextureNumberSet(spark, ((frame % 64) + 64) % 64);
+    DrawModelAdditiveTint(spark, 0xA0C0A0A0u);
     kzPopMatrix();
 }
 
@@ -611,7 +639,10 @@ void Stage25FloorDisp(Task*) {
     for (s32 r = 0; r < 3; r++)
         for (s32 i = 0; i < 8; i++) {
             const u32 colour = FloorTileColour(Stage25TileBrightness(GameFrameCount, kPhase[r][i]));
-            KZS_CHUNK_MODEL* tile = &g_tiles[2 - r];
+            const s32 t = 2 - r;
+            KZS_CHUNK_MODEL* tile = DataChunkModelOnce(&g_tiles[t], kTileNames[t], "stage 25 floor");
+            if (!tile) continue;
+            kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tileLists[t], kTileListNames[t], "stage 25 floor")));
             if (mask & 0x200000u) Piece(tile, 31.25f * (f32)i - 125.0f, -130.0f, 55.0f * (f32)r + 730.0f, 0, colour);
             if (mask & 0x80000000u)
                 Piece(tile, 1345.0f + 55.0f * (f32)r, -30.0f, 125.0f - 31.25f * (f32)i, 0x4000, colour);

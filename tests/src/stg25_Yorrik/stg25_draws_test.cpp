@@ -1,0 +1,232 @@
+// The tomb's objects and scenery draw the data module's models by name: each display of the table,
+// made by its own creation routine and put into the state it is tested in, issues the draws of
+// the shapes its models get (boxes, discs, sprites), and without the module it draws nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/stg25_Yorrik/o_dc_bug.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg25_Yorrik/o_dc_map.h"
+#include "src/stg25_Yorrik/o_dc_mecha.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_mouth.h"
+#include "src/stg25_Yorrik/o_dc_painting.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/stg25_Yorrik/o_dc_spinner.h"
+#include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg25_Yorrik/o_dc_torch.h"
+#include "src/stg25_Yorrik/o_dc_torch2.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+// The strips of the writers' shapes by their vertex counts.
+constexpr uint32_t kBox = 34, kDisc = 70, kSprite = 10;
+using Counts = std::map<uint32_t, int>;
+
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
+constexpr u8 DA = TASK_DATA1 | TASK_WORK16;
+
+struct TombCase {
+    const char* what;
+    u8 flags;
+    TaskRoutine create;
+    std::function<void(Task*)> arrange;
+    Counts expected;
+};
+
+void SandglassState(Task* t, u8 state, s32 count) {
+    t->data1->action = state;
+    t->data1->scale.x = 600.0f;
+    SandglassWorkOf(t)->count = count;
+}
+
+const std::vector<TombCase>& Cases() {
+    static const std::vector<TombCase> cases = {
+        // Standing: the frame, both sand cones, the sand pile and the glass; the floor shadow twice.
+        {"SANDGLASS standing", D7, SandglassCreate, nullptr, {{kBox, 5}, {kDisc, 2}}},
+        // Running: also the stream and the run-out flash.
+        {"SANDGLASS running", D7, SandglassCreate, [](Task* t) { SandglassState(t, SANDGLASS_RUNNING, 10); },
+         {{kBox, 6}, {kSprite, 1}, {kDisc, 2}}},
+        // Hopping: the falling sand instead of stream and pile, and no shadow.
+        {"SANDGLASS hopping", D7, SandglassCreate, [](Task* t) { SandglassState(t, SANDGLASS_HOPPING, 0); },
+         {{kBox, 5}}},
+        // A stone door of type 0 with its frame; a floor panel (type 1) without one.
+        {"DOOR upright", D7, DoorCreate, nullptr, {{kBox, 2}}},
+        {"DOOR panel", D7, DoorCreate, nullptr, {{kBox, 1}}},
+        // The light's base and its pulsing glow.
+        {"DOOR LIGHT", D1, DoorLightCreate, nullptr, {{kSprite, 2}}},
+        // The shrine's display sits in both display slots.
+        {"MIKOSHI", D1, MikoshiCreate, nullptr, {{kBox, 2}}},
+        {"TREASURE", D1, TreasureCreate, nullptr, {{kBox, 1}}},
+        {"LIONHEAD", TASK_DATA1 | TASK_WORK64, LionHeadCreate, nullptr, {{kBox, 1}}},
+        {"WARP", D1, WarpCreate, nullptr, {{kBox, 1}}},
+        {"WARP2", D1, Warp2Create, nullptr, {{kBox, 1}}},
+        {"BUG", D1, BugCreate, nullptr, {{kBox, 1}}},
+        // Pot and flame; torch, floor spot and flame; torch and flame; mouth and flow.
+        {"FIREPOT", D1, FirepotCreate, nullptr, {{kBox, 2}}},
+        {"TORCH", D1, TorchCreate, nullptr, {{kBox, 3}}},
+        {"TORCH2", D1, Torch2Create, nullptr, {{kBox, 2}}},
+        {"MOUTH", D1, stg25::MouthCreate, nullptr, {{kBox, 2}}},
+        {"STORE", D1, stg25::StoreCreate, nullptr, {{kBox, 1}}},
+        // The turning trees at their motion frame and the fan.
+        {"SPINNER", D1, stg25::SpinnerCreate, nullptr, {{kBox, 1}}},
+        {"SHAFT", D1, stg25::ShaftCreate, nullptr, {{kBox, 1}}},
+        {"FAN", D1, stg25::FanCreate, nullptr, {{kBox, 1}}},
+        // The map, its frame, both glyph models and the marker.
+        {"MAP", DA, stg25::MapCreate, nullptr, {{kBox, 5}}},
+        {"PAINTING", D1, stg25::PaintingCreate, nullptr, {{kBox, 1}}},
+        {"SCORPION", D1, stg25::ScorpionCreate, nullptr, {{kBox, 1}}},
+        {"MECHA", D1, stg25::MechaCreate, nullptr, {{kBox, 1}}},
+        {"SHADOW", D1, stg25::ShadeDecalCreate, nullptr, {{kDisc, 1}}},
+    };
+    return cases;
+}
+
+class TombDraws : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        StageFixtureWrite(res, stage);
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        keptView = CameraViewPtr[0];
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+    }
+    void TearDown() override {
+        CameraViewPtr[0] = keptView;
+        StageFixtureReset();
+        TaskReleaseAll();
+        DataLibraryUnload();
+        GameShutdown();
+        VertexBatchBufferFree();
+        gpu.reset();
+    }
+    // The case's task in front of the viewer, never culled, arranged.
+    Task* Make(const TombCase& c) {
+        Task* t = TaskSpawn(c.flags, 2, c.create, c.what);
+        if (!t) return nullptr;
+        status = {};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->pos = {0.0f, -20.0f, -120.0f};
+        if (std::string(c.what) == "DOOR panel") t->data1->ang[0] = 1;
+        c.create(t);
+        if (c.arrange) c.arrange(t);
+        return t;
+    }
+    // The draws of every display slot of the task at the identity view, then of the late list.
+    Counts Display(Task* t) {
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        for (TaskRoutine r : {t->disp, t->disp2, t->disp3})
+            if (r) r(t);
+        LateDrawFlush();
+        return gpu->VertexCountsSince(before, 1, 400);
+    }
+
+    std::unique_ptr<GpuFixture> gpu;
+    ResourceFolder res;
+    StageFixture stage;
+    SetStatus status{};
+    CameraView view{};
+    CameraView* keptView = nullptr;
+};
+
+TEST_F(TombDraws, EachDisplayDrawsItsModelsFromTheDataModule) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (const TombCase& c : Cases()) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_NE(t->disp, nullptr) << c.what;
+        EXPECT_EQ(Display(t), c.expected) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// Without the data module every display still runs, draws nothing, and names what it misses once.
+TEST_F(TombDraws, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnce) {
+    plat::DebugCaptureStart();
+    for (const TombCase& c : Cases()) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        for (int i = 0; i < 2; i++)
+            EXPECT_EQ(Display(t), Counts{}) << c.what;
+        TaskRelease(t);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    for (const char* name : {"\"object_stg25_sandglass_frame\"", "\"shape_stg25_sandglass_sand\"", "\"object_stg25_door00\"",
+                             "\"mesh_stg25_doorframe00\"", "\"object_stg25_map_marker\"", "\"motion_stg25_spinner\""})
+        EXPECT_EQ(Occurrences(log, name), 1u) << name;
+}
+
+// The scenery of the central hall and the floor tiles of the southern hall, by the screen's area.
+TEST_F(TombDraws, HallSceneryAndFloorTilesByArea) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    view.pos = {0.0f, 20000.0f, 0.0f}; // far above any water: no surface
+    Task bg{};
+    const auto draws = [&](u32 mask, TaskRoutine display, f32 z) {
+        LandAreaMask[0] = (s32)mask;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -100.0f, -z - 1200.0f); // 1200 in front of z
+        const size_t before = gpu->gpu.draws.size();
+        display(&bg);
+        LateDrawFlush();
+        return gpu->VertexCountsSince(before, 1, 400);
+    };
+    // Pieces 1-3, the hall's tree at its motion frame, piece 4 and the four sparks.
+    EXPECT_EQ(draws(0x20u, Stage25BgDisp, 0.0f), (Counts{{kBox, 5}, {kSprite, 4}}));
+    // The southern hall: piece 5 on both sides and piece 6.
+    EXPECT_EQ(draws(0x200000u, Stage25BgDisp, 800.0f), (Counts{{kBox, 3}}));
+    // Three rows of eight tiles there; none outside that hall.
+    EXPECT_EQ(draws(0x200000u, Stage25FloorDisp, 800.0f), (Counts{{kBox, 24}}));
+    EXPECT_EQ(draws(0x2u, Stage25FloorDisp, 800.0f), Counts{});
+    LandAreaMask[0] = -1;
+}
+
+// A struck shrine and a struck chest throw the pieces of their variant's parts tree.
+TEST_F(TombDraws, BrokenShrineAndChestThrowTheirParts) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (TaskRoutine create : {MikoshiCreate, TreasureCreate}) {
+        Task* t = Make({"breakable", D1, create, nullptr, {}});
+        ASSERT_NE(t, nullptr);
+        if (create == MikoshiCreate)
+            MikoshiBreak(t);
+        else
+            TreasureBreak(t);
+        // The writers' parts tree has one node with a model: one piece, counted by the pieces' step.
+        ASSERT_NE(CrashManager, nullptr);
+        CrashManagerExec(CrashManager);
+        EXPECT_EQ(CrashPieceCount(), 1);
+        TaskRelease(CrashManager);
+        TaskRelease(t);
+    }
+}
+
+} // namespace
