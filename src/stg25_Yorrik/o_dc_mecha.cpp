@@ -7,16 +7,20 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
-#include "src/datalib.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 
 namespace {
 // The machine parts and the floor shades are the data module's, each with its texture list.
-DataExportCache g_mecha[2], g_mechaLists[2], g_shade[2], g_shadeLists[2];
-const char* const kMechaNames[2] = {"object_stg25_mecha0", "object_stg25_mecha1"};
-const char* const kMechaListNames[2] = {"texlist_stg25_mecha0", "texlist_stg25_mecha1"};
+// The machine parts of stage 26 are its own.
+DataExportCache g_mecha[2][2], g_mechaLists[2][2], g_shade[2], g_shadeLists[2];
+const char* const kMechaNames[2][2] = {{"object_stg25_mecha0", "object_stg25_mecha1"},
+                                       {"object_stg26_mecha0", "object_stg26_mecha1"}};
+const char* const kMechaListNames[2][2] = {{"texlist_stg25_mecha0", "texlist_stg25_mecha1"},
+                                           {"texlist_stg26_mecha0", "texlist_stg26_mecha1"}};
 const char* const kShadeNames[2] = {"object_stg25_shadow0", "object_stg25_shadow1"};
 const char* const kShadeListNames[2] = {"texlist_stg25_shadow0", "texlist_stg25_shadow1"};
 
@@ -45,10 +49,10 @@ void MechaCreate(Task* task) {
 }
 
 void MechaDisplay(Task* task) {
-    const s32 v = Variant(task);
-    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_mecha[v], kMechaNames[v], "MECHA");
+    const s32 k = Stage25LookSet(), v = Variant(task);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_mecha[k][v], kMechaNames[k][v], "MECHA");
     if (!model || !Place(task->data1)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mechaLists[v], kMechaListNames[v], "MECHA")));
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mechaLists[k][v], kMechaListNames[k][v], "MECHA")));
     kzDrawModel(model);
     kzPopMatrix();
 }

@@ -12,12 +12,13 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
-#include "src/stage_models.h"
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 
 namespace {
@@ -33,9 +34,13 @@ struct Look {
 Look g_shrine[3] = {{{}, {}, {}, "mesh_stg25_mikoshi0", "texlist_stg25_mikoshi0", "object_stg25_mikoshi_parts0"},
                     {{}, {}, {}, "mesh_stg25_mikoshi1", "texlist_stg25_mikoshi1", "object_stg25_mikoshi_parts1"},
                     {{}, {}, {}, "mesh_stg25_mikoshi2", "texlist_stg25_mikoshi2", "object_stg25_mikoshi_parts2"}};
-Look g_chest[3] = {{{}, {}, {}, "mesh_stg25_treasure0", "texlist_stg25_treasure0", "object_stg25_treasure_parts0"},
-                   {{}, {}, {}, "mesh_stg25_treasure1", "texlist_stg25_treasure1", "object_stg25_treasure_parts1"},
-                   {{}, {}, {}, "mesh_stg25_treasure2", "texlist_stg25_treasure2", "object_stg25_treasure_parts2"}};
+// Stage 26's chests are its own.
+Look g_chest[2][3] = {{{{}, {}, {}, "mesh_stg25_treasure0", "texlist_stg25_treasure0", "object_stg25_treasure_parts0"},
+                       {{}, {}, {}, "mesh_stg25_treasure1", "texlist_stg25_treasure1", "object_stg25_treasure_parts1"},
+                       {{}, {}, {}, "mesh_stg25_treasure2", "texlist_stg25_treasure2", "object_stg25_treasure_parts2"}},
+                      {{{}, {}, {}, "mesh_stg26_treasure0", "texlist_stg26_treasure0", "object_stg26_treasure_parts0"},
+                       {{}, {}, {}, "mesh_stg26_treasure1", "texlist_stg26_treasure1", "object_stg26_treasure_parts1"},
+                       {{}, {}, {}, "mesh_stg26_treasure2", "texlist_stg26_treasure2", "object_stg26_treasure_parts2"}}};
 constexpr const char* kUser = "stage 25 shrine or chest";
 CrashPart g_parts[12];
 
@@ -182,12 +187,12 @@ void TreasureBreak(Task* task) {
     const TaskData1* d = task->data1;
     const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
-    const s32 n = Parts(g_chest[Variant(task)], 8);
+    const s32 n = Parts(g_chest[Stage25LookSet()][Variant(task)], 8);
     CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.8f, 0.4f, &start, floor, 80);
     SeKeepOwned(0x1011, task, &d->pos, 1, 127, 80);
     Spend(task);
 }
 
 void TreasureDisplay(Task* task) {
-    Draw(task, g_chest);
+    Draw(task, g_chest[Stage25LookSet()]);
 }

@@ -9,18 +9,20 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/stg17_mission/mission_helpers.h"
-#include "src/datalib.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
 // The paintings and the scorpion carvings are the data module's, each with its texture list.
-DataExportCache g_paintings[3], g_paintingLists[3], g_scorpions[6], g_scorpionLists[6];
-const char* const kPaintingNames[3] = {"mesh_stg25_painting0", "mesh_stg25_painting1", "mesh_stg25_painting2"};
-const char* const kPaintingListNames[3] = {"texlist_stg25_painting0", "texlist_stg25_painting1",
-                                           "texlist_stg25_painting2"};
+// The paintings of stage 26 are its own.
+DataExportCache g_paintings[2][3], g_paintingLists[2][3], g_scorpions[6], g_scorpionLists[6];
+const char* const kPaintingNames[2][3] = {{"mesh_stg25_painting0", "mesh_stg25_painting1", "mesh_stg25_painting2"}, {"mesh_stg26_painting0", "mesh_stg26_painting1", "mesh_stg26_painting2"}};
+const char* const kPaintingListNames[2][3] = {{"texlist_stg25_painting0", "texlist_stg25_painting1", "texlist_stg25_painting2"},
+                                              {"texlist_stg26_painting0", "texlist_stg26_painting1", "texlist_stg26_painting2"}};
 const char* const kScorpionNames[6] = {"mesh_stg25_scorpion0", "mesh_stg25_scorpion1", "mesh_stg25_scorpion2",
                                        "mesh_stg25_scorpion3", "mesh_stg25_scorpion4", "mesh_stg25_scorpion5"};
 const char* const kScorpionListNames[6] = {"texlist_stg25_scorpion0", "texlist_stg25_scorpion1",
@@ -47,12 +49,13 @@ void PaintingDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
-    const s32 v = std::abs((s32)d->scale.z) % 3;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_paintingLists[v], kPaintingListNames[v], "PAINTING")));
+    const s32 k = Stage25LookSet(), v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_paintingLists[k][v], kPaintingListNames[k][v], "PAINTING")));
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};
     const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
-    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_paintings[v], kPaintingNames[v], "PAINTING")))
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_paintings[k][v], kPaintingNames[k][v], "PAINTING")))
         DrawMeshModelPlaced(&size, &d->pos, ang, model, 60.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();

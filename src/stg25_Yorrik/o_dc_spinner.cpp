@@ -3,11 +3,13 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/random.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -15,7 +17,7 @@
 namespace stg25 {
 namespace {
 // The spinner and the shaft are the data module's trees turned by their motions; the fan is its
-// model; each has its texture list.
+// model; each has its texture list; stage 26 draws its own.
 struct Look {
     DataExportCache tree, motion, list;
     const char* treeName;
@@ -23,9 +25,12 @@ struct Look {
     const char* listName;
     const char* user;
 };
-Look g_spinner = {{}, {}, {}, "object_stg25_spinner", "motion_stg25_spinner", "texlist_stg25_spinner", "SPINNER"};
-Look g_shaft = {{}, {}, {}, "object_stg25_shaft", "motion_stg25_shaft", "texlist_stg25_shaft", "SHAFT"};
-Look g_fan = {{}, {}, {}, "object_stg25_fan", nullptr, "texlist_stg25_fan", "FAN"};
+Look g_spinner[2] = {{{}, {}, {}, "object_stg25_spinner", "motion_stg25_spinner", "texlist_stg25_spinner", "SPINNER"},
+                     {{}, {}, {}, "object_stg26_spinner", "motion_stg26_spinner", "texlist_stg26_spinner", "SPINNER"}};
+Look g_shaft[2] = {{{}, {}, {}, "object_stg25_shaft", "motion_stg25_shaft", "texlist_stg25_shaft", "SHAFT"},
+                   {{}, {}, {}, "object_stg26_shaft", "motion_stg26_shaft", "texlist_stg26_shaft", "SHAFT"}};
+Look g_fan[2] = {{{}, {}, {}, "object_stg25_fan", nullptr, "texlist_stg25_fan", "FAN"},
+                 {{}, {}, {}, "object_stg26_fan", nullptr, "texlist_stg26_fan", "FAN"}};
 
 void Step(Task* task) {
     if (ComObjCull(task)) return;
@@ -53,6 +58,8 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
     const f32 s = d->scale.x + 1.0f;
     if (motion) {
         kzScale(s, s, s);
+        MotionStateCurrent = &MotionStateA;
+        kzNodeDrawRoutine = kzNodeDrawModel;
         kzSetMotion(motion, d->scale.z);
         kzDrawMotionTree(tree);
     } else if (tree->model) {
@@ -80,7 +87,7 @@ void SpinnerExec(Task* task) {
 }
 
 void SpinnerDisplay(Task* task) {
-    Draw(task, g_spinner, 0);
+    Draw(task, g_spinner[Stage25LookSet()], 0);
 }
 
 void ShaftCreate(Task* task) {
@@ -93,7 +100,7 @@ void ShaftExec(Task* task) {
 }
 
 void ShaftDisplay(Task* task) {
-    Draw(task, g_shaft, 0);
+    Draw(task, g_shaft[Stage25LookSet()], 0);
 }
 
 void FanCreate(Task* task) {
@@ -107,6 +114,6 @@ void FanExec(Task* task) {
 }
 
 void FanDisplay(Task* task) {
-    Draw(task, g_fan, (KZS_ANGLE)(s32)task->spare);
+    Draw(task, g_fan[Stage25LookSet()], (KZS_ANGLE)(s32)task->spare);
 }
 } // namespace stg25

@@ -9,18 +9,19 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/stage_draw.h"
-#include "src/datalib.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The jars and their texture lists are the data module's; the land template is stage data this
+// The jars and their texture lists are the data module's (the dark building's own in stage 26); the land template is stage data this
 // tree does not have: a block of the jar's size stands in for its land model.
-DataExportCache g_jars[3], g_lists[3];
-const char* const kJarNames[3] = {"mesh_stg25_store0", "mesh_stg25_store1", "mesh_stg25_store2"};
-const char* const kListNames[3] = {"texlist_stg25_store0", "texlist_stg25_store1", "texlist_stg25_store2"};
+DataExportCache g_jars[2][3], g_lists[2][3];
+const char* const kJarNames[2][3] = {{"mesh_stg25_store0", "mesh_stg25_store1", "mesh_stg25_store2"}, {"mesh_stg26_store0", "mesh_stg26_store1", "mesh_stg26_store2"}};
+const char* const kListNames[2][3] = {{"texlist_stg25_store0", "texlist_stg25_store1", "texlist_stg25_store2"}, {"texlist_stg26_store0", "texlist_stg26_store1", "texlist_stg26_store2"}};
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -53,9 +54,10 @@ void StoreDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    const s32 v = std::abs((s32)d->scale.z) % 3;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "STORE")));
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[v], kJarNames[v], "STORE")), d->scale.x + 1.0f);
+    const s32 k = Stage25LookSet(), v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "STORE")));
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[k][v], kJarNames[k][v], "STORE")),
+                         d->scale.x + 1.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -15,8 +15,8 @@
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/task.h"
-#include "src/uvanim.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The torches, the flame and the texture list are the data module's.

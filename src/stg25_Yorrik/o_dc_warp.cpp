@@ -3,17 +3,17 @@
 
 #include <cstdlib>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_local.h"
 #include "src/player_request.h"
-#include "src/BossCommon/boss_draw.h"
-#include "src/datalib.h"
 #include "src/random.h"
 #include "src/screen_fade.h"
 #include "src/stage_play.h"

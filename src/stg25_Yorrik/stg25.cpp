@@ -288,11 +288,11 @@ namespace {
 
 // ---- Background -------------------------------------------------------------------------------
 Task* g_floorTask = nullptr;
-// The scenery pieces (with the scenery's texture list), the hall's animated tree and its motion,
-// the spark, the three water surfaces (with the 14-texture water list) and the three floor tiles
-// (each with its list) are the data module's.
+// The scenery pieces, the hall's animated tree and its motion, the spark, the three water
+// surfaces and the three floor tiles (each with its list) are the data module's; the pieces and
+// the spark take the stage's object textures, the surfaces the 14-texture water archive.
 constexpr const char* kBgUser = "stage 25 background";
-DataExportCache g_pieces[10], g_bgList, g_hall, g_hallMotion, g_spark, g_sparkList, g_surfaces[3], g_waterList;
+DataExportCache g_pieces[10], g_hall, g_hallMotion, g_spark, g_surfaces[3];
 DataExportCache g_tiles[3], g_tileLists[3];
 const char* const kPieceNames[10] = {nullptr,
                                      "object_stg25_bg_piece1",
@@ -513,7 +513,7 @@ void Stage25BgDispHall(u32 hallMask) {
     const s32 p = GameFrameCount % 60;
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bgList, "texlist_stg25_bg", kBgUser)));
+    kzSetTextureList(&g_objTex);
     if (mask & hallMask) {
         Piece(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
         Piece(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
@@ -521,6 +521,8 @@ void Stage25BgDispHall(u32 hallMask) {
         auto* hall = static_cast<KZS_OBJECT*>(DataExportOnce(&g_hall, "object_stg25_hall", kBgUser));
         const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_hallMotion, "motion_stg25_hall", kBgUser));
         if (hall && motion && kzPushMatrix()) {
+            MotionStateCurrent = &MotionStateA;
+            kzNodeDrawRoutine = kzNodeDrawModel;
             kzSetMotion(motion, (f32)(GameFrameCount % 60));
             kzDrawMotionTree(hall);
             kzPopMatrix();
@@ -542,7 +544,7 @@ void Stage25BgDispHall(u32 hallMask) {
     // Water surfaces, unless the camera is under (or just at) the water.
     const f32 h = Stage25WaterHeight();
     if (h > v->pos.y || CameraViewBottomCheck(h)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_waterList, "texlist_stg25_water", kBgUser)));
+    kzSetTextureList(&g_waterTex);
     static const KZS_VECTOR kAt[3] = {{-200.0f, 0.0f, -200.0f}, {-770.0f, 0.0f, -770.0f}, {800.0f, 0.0f, -800.0f}};
     static const u32 kMasks[3] = {0x1800u, 0x10000u, 0x8u};
     for (s32 i = 0; i < 3; i++) {
@@ -615,10 +617,14 @@ void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
     if (!at || !spark || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at->x, at->y, at->z);
     if (v && v->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)v->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_sparkList, "texlist_stg25_spark", "stage 25 spark")));
+    kzSetTextureList(&g_objTex);
     ModelTextureNumberSet(spark, ((frame % 64) + 64) % 64);
     DrawModelAdditiveTint(spark, 0xA0C0A0A0u);
     kzPopMatrix();
+}
+
+s32 Stage25LookSet() {
+    return StageNumber == 26 ? 1 : 0;
 }
 
 void Stage25FloorCreate() {

@@ -73,5 +73,8 @@ void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint);
 // One electric spark at a point, facing the screen's camera, at frame (frame mod 64) of its
 // animation (the hall passes GameFrameCount).
 void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame);
+// The set of models the decorations shared with the dark building (jars, paintings, machine parts,
+// fan, spinner, shaft and chest) draw: 1 while stage 26 is played (its own models), else 0.
+s32 Stage25LookSet();
 void Stage25MotionsRegister();
 void Stage25MotionsRelease();
