@@ -8,19 +8,21 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The sign and glow models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_signs[3] = {};
-KZS_CHUNK_MODEL g_glows[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_arrow", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The signs and their glows are the data module's, a texture list per variant.
+DataExportCache g_signs[3], g_glows[3], g_lists[3];
+const char* const kSignNames[3] = {"mesh_stg26_arrow0", "mesh_stg26_arrow1", "mesh_stg26_arrow2"};
+const char* const kGlowNames[3] = {"object_stg26_arrow_glow0", "object_stg26_arrow_glow1", "object_stg26_arrow_glow2"};
+const char* const kListNames[3] = {"texlist_stg26_arrow0", "texlist_stg26_arrow1", "texlist_stg26_arrow2"};
 } // namespace
 
 namespace stg26 {
@@ -46,14 +48,20 @@ void ArrowDisplay(Task* task) {
     const KZS_VECTOR size = {10.0f, 10.0f, 10.0f * (d->scale.x + 1.0f)};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelPlaced(&size, &d->pos, facing, &g_signs[v], 15.0f);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "ARROW")));
+    // The placed draw leaves its scale on the matrix: the glow takes the same scale of its own.
+    auto* sign = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_signs[v], kSignNames[v], "ARROW"));
+    if (sign && kzPushMatrix()) {
+        DrawMeshModelPlaced(&size, &d->pos, facing, sign, 15.0f);
+        kzPopMatrix();
+    }
     DrawCtrlClear(0x2400);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0005f, 0.0f);
-    kzScale(size.x, size.y, size.z);
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
-    DrawModelAdditiveTint(&g_glows[v], ArrowPulse(GameFrameCount));
+    // The glow's culling radius grows with its scale.
+    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW"), size.x, size.y, size.z,
+                            ArrowPulse(GameFrameCount));
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
     kzPopMatrix();

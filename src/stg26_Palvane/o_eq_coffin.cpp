@@ -11,20 +11,29 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/task.h"
 
 namespace {
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 16.0f, 0.0f}, 15.0f, 16.0f, 17.5f, 0, {0, 0, 0}};
-// The coffin models, parts lists and land template are stage data still to come: empty models
-// draw nothing and break into no pieces; a block of the coffin's box stands in for its land.
-KZS_MESH_MODEL g_models[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_coffin", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The coffins, their texture lists and the trees of the pieces they break into are the data
+// module's; the land template is stage data this tree does not have: a block of the coffin's box
+// stands in for its land.
+DataExportCache g_models[3], g_lists[3], g_parts[3];
+const char* const kModelNames[3] = {"mesh_stg26_coffin0", "mesh_stg26_coffin1", "mesh_stg26_coffin2"};
+const char* const kListNames[3] = {"texlist_stg26_coffin0", "texlist_stg26_coffin1", "texlist_stg26_coffin2"};
+const char* const kPartsNames[3] = {"object_stg26_coffin_parts0", "object_stg26_coffin_parts1", "object_stg26_coffin_parts2"};
+CrashPart g_pieces[9];
+
+KZS_TEXTURE_LIST* List(s32 v) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "COFFIN"));
+}
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -76,7 +85,10 @@ void CoffinBreak(Task* task) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f, d->pos.z};
     const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 8.5f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.25f, 0.0f};
-    CrashPiecesFromList(&at, d->ang[1], nullptr, 0, 0.7f, 0.35f, &start, floor, 80);
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_parts[v], kPartsNames[v], "COFFIN"));
+    const s32 n = StagePartsFromTree(g_pieces, 9, tree, List(v));
+    CrashPiecesFromList(&at, d->ang[1], g_pieces, n, 0.7f, 0.35f, &start, floor, 80);
     SeStart(0x1011, nullptr, 0, 125);
     BreakableSpend(task);
 }
@@ -86,8 +98,10 @@ void CoffinDisplay(Task* task) {
     if (d->action != COFFIN_STANDING || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawMeshModel(&g_models[std::abs((s32)d->scale.z) % 3]);
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(List(v));
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "COFFIN")))
+        kzDrawMeshModel(model);
     kzPopMatrix();
 }
 } // namespace stg26

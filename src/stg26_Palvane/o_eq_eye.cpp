@@ -9,23 +9,22 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_robot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
 const char kFile[] = "o_eq_eye";
-// The eye and beam models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_eyeModel = {};
-KZS_CHUNK_MODEL g_beamModel = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_eye", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The eye, its beam and their texture list are the data module's.
+DataExportCache g_eyeModel, g_beamModel, g_tex;
 
 const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -190,20 +189,22 @@ void ObjectEyeEnd(Task* task) {
 void ObjectEyeDisp(Task* task) {
     const EyeWork* w = WorkOf(task);
     const TaskData1* d = task->data1;
-    if (!w || !d || !kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eyeModel, "object_stg26_eye", "stage 26 eye");
+    if (!w || !d || !eye || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_eye", "stage 26 eye")));
     if (w->state == EYE_VANISH) {
+        // Vanishing: spun and squashed, glowing.
         kzRotateY(kzMatrixStack.current, w->spinAngle);
         kzScale(w->scale[0], w->scale[1], w->scale[0]);
-        kzDrawModel(&g_eyeModel);
+        DrawModelAdditiveTint(eye, 0xFFFFFFFFu);
     } else {
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
-        kzDrawModel(&g_eyeModel);
+        kzDrawModel(eye);
         if (w->state == EYE_BEAM) {
             kzScale(1.0f, 1.0f, w->phase ? w->retract : w->beam);
-            kzDrawModel(&g_beamModel);
+            DrawModelAdditiveTint(DataChunkModelOnce(&g_beamModel, "object_stg26_eye_beam", "stage 26 eye"), 0xFFFFFFFFu);
         }
     }
     kzPopMatrix();

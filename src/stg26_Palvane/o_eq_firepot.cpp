@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
@@ -21,11 +22,13 @@
 #include "src/uvanim.h"
 
 namespace {
-// The pot and flame models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_pots[3] = {};
-KZS_CHUNK_MODEL g_flames[3] = {};
-KZS_TEXTURE_NAME g_texNames[3] = {{"eq_firepot_blue", 0, nullptr}, {"eq_firepot_green", 0, nullptr}, {"eq_firepot_red", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
+// The pots and flames of the blue, green and red fire and their texture lists are the data
+// module's.
+DataExportCache g_pots[3], g_flames[3], g_potLists[3], g_flameLists[3];
+const char* const kPotNames[3] = {"mesh_stg26_firepot0", "mesh_stg26_firepot1", "mesh_stg26_firepot2"};
+const char* const kFlameNames[3] = {"object_stg26_firepot_flame0", "object_stg26_firepot_flame1", "object_stg26_firepot_flame2"};
+const char* const kPotListNames[3] = {"texlist_stg26_firepot0", "texlist_stg26_firepot1", "texlist_stg26_firepot2"};
+const char* const kFlameListNames[3] = {"texlist_stg26_firepot_flame0", "texlist_stg26_firepot_flame1", "texlist_stg26_firepot_flame2"};
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
 s32 Variant(const Task* task) {
@@ -78,17 +81,21 @@ void FirepotDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[Variant(task)]);
-    DrawMeshModelScaled(&g_pots[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    const s32 v = Variant(task);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potLists[v], kPotListNames[v], "FIREPOT")));
+    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")), d->scale.x + 1.0f,
+                        d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzPopMatrix();
 }
 
 void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Stage25FlamePush(d, &kFlameOffset)) return;
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "FIREPOT");
+    if (!flame || !Stage25FlamePush(d, &kFlameOffset)) return;
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzSetTextureList(&g_tex[Variant(task)]);
-    FlameDraw(&g_flames[Variant(task)], task->spare);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameLists[v], kFlameListNames[v], "FIREPOT")));
+    FlameDraw(flame, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

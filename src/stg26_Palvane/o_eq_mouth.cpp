@@ -9,18 +9,21 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/task.h"
 
 namespace {
-// The mouth and flow models and the land template are stage data still to come: empty models
-// draw nothing, and a block of the mouth's size stands in for its land model.
-KZS_MESH_MODEL g_mouths[3] = {};
-KZS_CHUNK_MODEL g_flows[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_mouth", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The mouths and their fire flows are the data module's, each with its texture list; the land
+// template is stage data this tree does not have: a block of the mouth's size stands in for its
+// land model.
+DataExportCache g_mouths[3], g_flows[3], g_lists[3], g_flowLists[3];
+const char* const kMouthNames[3] = {"mesh_stg26_mouth0", "mesh_stg26_mouth1", "mesh_stg26_mouth2"};
+const char* const kFlowNames[3] = {"object_stg26_mouth_flow0", "object_stg26_mouth_flow1", "object_stg26_mouth_flow2"};
+const char* const kListNames[3] = {"texlist_stg26_mouth0", "texlist_stg26_mouth1", "texlist_stg26_mouth2"};
+const char* const kFlowListNames[3] = {"texlist_stg26_mouth_flow0", "texlist_stg26_mouth_flow1", "texlist_stg26_mouth_flow2"};
 const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
 
 const KZS_OBJECT* LandTemplate() {
@@ -69,17 +72,21 @@ void MouthDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    DrawMeshModelScaled(&g_mouths[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    const s32 v = Variant(task);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "MOUTH")));
+    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")),
+                        d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzPopMatrix();
 }
 
 void MouthFlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Stage25FlamePush(d, &kFlowOffset)) return;
+    const s32 v = Variant(task);
+    KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_flows[v], kFlowNames[v], "MOUTH");
+    if (!flow || !Stage25FlamePush(d, &kFlowOffset)) return;
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzSetTextureList(&g_tex);
-    FlameDraw(&g_flows[Variant(task)], task->spare);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flowLists[v], kFlowListNames[v], "MOUTH")));
+    FlameDraw(flow, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

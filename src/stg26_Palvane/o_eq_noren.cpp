@@ -3,17 +3,18 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
 
 namespace {
-// The curtain and skull models are stage data still to come: empty models draw nothing.
-KZS_MESH_MODEL g_noren = {};
+// The curtain and the skull are the data module's, each with its texture list; the skull's model
+// and list go into its slots when it is made (an empty model, which draws nothing, where the
+// module lacks them).
+DataExportCache g_noren, g_norenList, g_skullModel, g_skullList;
 KZS_CHUNK_MODEL g_skull = {};
-KZS_TEXTURE_NAME g_texNames[2] = {{"eq_noren", 0, nullptr}, {"eq_skull", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {&g_texNames[0], 1};
-KZS_TEXTURE_LIST g_skullTex = {&g_texNames[1], 1};
+KZS_TEXTURE_LIST g_skullTex = {nullptr, 0};
 } // namespace
 
 namespace stg26 {
@@ -30,12 +31,15 @@ void NorenDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawMeshModel(&g_noren);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_norenList, "texlist_stg26_noren", "NOREN")));
+    if (auto* noren = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_noren, "mesh_stg26_noren", "NOREN")))
+        kzDrawMeshModel(noren);
     kzPopMatrix();
 }
 
 void NoColSkullCreate(Task* task) {
-    ComObjSimpleSetup(COMOBJ_CULL, task, &g_skullTex, &g_skull, nullptr, 0);
+    KZS_CHUNK_MODEL* skull = DataChunkModelOnce(&g_skullModel, "object_stg26_skull", "NOCOLSKULL");
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_skullList, "texlist_stg26_skull", "NOCOLSKULL"));
+    ComObjSimpleSetup(COMOBJ_CULL, task, list ? list : &g_skullTex, skull ? skull : &g_skull, nullptr, 0);
 }
 } // namespace stg26

@@ -6,15 +6,16 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
-// The propeller models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_models[2][3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_propeller", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The blades (PROPELLER) and hubs (PROPELLER2) are the data module's, a texture list per variant.
+DataExportCache g_models[2][3], g_lists[2][3];
+const char* const kModelNames[2][3] = {{"object_stg26_propeller0", "object_stg26_propeller1", "object_stg26_propeller2"}, {"object_stg26_propeller2_0", "object_stg26_propeller2_1", "object_stg26_propeller2_2"}};
+const char* const kListNames[2][3] = {{"texlist_stg26_propeller0", "texlist_stg26_propeller1", "texlist_stg26_propeller2"}, {"texlist_stg26_propeller2_0", "texlist_stg26_propeller2_1", "texlist_stg26_propeller2_2"}};
 
 // The task's spare word: 1 for PROPELLER2.
 void Create(Task* task, u32 kind) {
@@ -61,8 +62,9 @@ void PropellerDisplay(Task* task) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    DrawModelUniform(&g_models[task->spare ? 1 : 0][std::abs((s32)d->scale.x) % 3], d->scale.z + 1.0f);
+    const s32 k = task->spare ? 1 : 0, v = std::abs((s32)d->scale.x) % 3;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "PROPELLER")));
+    DrawModelUniform(DataChunkModelOnce(&g_models[k][v], kModelNames[k][v], "PROPELLER"), d->scale.z + 1.0f);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -19,8 +20,10 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_eye.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
 #include "src/stg26_Palvane/stg26.h"
@@ -43,13 +46,12 @@ struct DefaultPath {
 };
 const DefaultPath g_default;
 
-// The robot, light cone and floor spot models are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_robotModel = {};
-KZS_CHUNK_MODEL g_coneModel = {};
-KZS_CHUNK_MODEL g_spotModel = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_robot", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The robot's tree, its search-light cone, the floor spot and the robots' texture list are the
+// data module's.
+DataExportCache g_robotModel, g_coneModel, g_spotModel, g_tex;
+KZS_TEXTURE_LIST* RobotList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_robot", "stage 26 robot"));
+}
 
 const ColliShape kSight[2] = {
     {0, COLLI_FORM_SEGMENT, 0, 0, COLLI_ATTR_NO_GIVE, {0.0f, -9.92f, -35.0f}, 30.0f, 25.0f, 0.0f, 0, {0, 0x4000, 0}},
@@ -427,8 +429,9 @@ void ObjectRobotDisp(Task* task) {
     if (!w || !w->visible || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &w->matrix);
     kzRotateY(kzMatrixStack.current, 0x8000);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_robotModel);
+    kzSetTextureList(RobotList());
+    if (auto* robot = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotModel, "object_stg26_robot", "stage 26 robot")))
+        kzDrawObject(robot);
     kzPopMatrix();
 }
 
@@ -437,11 +440,13 @@ void ObjectRobotLightDisp(Task* task) {
     if (!w || !w->visible || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &w->matrix);
     kzRotateY(kzMatrixStack.current, 0x8000);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_coneModel);
+    kzSetTextureList(RobotList());
+    // The cone glows fully, or at 0.3 while the lamp is off.
+    DrawModelAdditiveTint(DataChunkModelOnce(&g_coneModel, "object_stg26_robot_cone", "stage 26 robot"),
+                          w->lampOff > 0 ? 0x4C4C4C4Cu : 0xFFFFFFFFu);
     kzTranslate(kzMatrixStack.current, 0.0f, -14.0f, 0.0f);
-    kzScale(1.0f, 1.2f, 1.0f);
-    kzDrawModel(&g_spotModel);
+    ModelDrawScaledTinted(DataChunkModelOnce(&g_spotModel, "object_stg26_robot_spot", "stage 26 robot"), 1.0f, 1.2f,
+                          1.0f, 0xFFFFFFFFu);
     kzPopMatrix();
     for (const RobotNode& g : w->glow) {
         if (g.age < 0) continue;

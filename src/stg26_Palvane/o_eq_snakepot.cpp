@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
@@ -18,12 +19,10 @@
 #include "src/utility.h"
 
 namespace {
-// The bowl and flame models and the two land templates are stage data still to come: empty
-// models draw nothing, and blocks of the bowl's size stand in for its land models.
-KZS_MESH_MODEL g_bowl = {};
-KZS_CHUNK_MODEL g_flame = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_snakepot", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The bowl and the flame are the data module's, each with its texture list; the two land
+// templates are stage data this tree does not have: blocks of the bowl's size stand in for its
+// land models.
+DataExportCache g_bowl, g_bowlList, g_flame, g_flameList;
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -94,28 +93,30 @@ void SnakepotDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bowlList, "texlist_stg26_snakepot", "SNAKEPOT")));
     const KZS_VECTOR size = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
-    DrawMeshModelPlaced(&size, &d->pos, facing, &g_bowl, 117.1f);
+    if (auto* bowl = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bowl, "mesh_stg26_snakepot", "SNAKEPOT")))
+        DrawMeshModelPlaced(&size, &d->pos, facing, bowl, 117.1f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 
 void SnakepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg26_snakepot_flame", "SNAKEPOT");
+    if (!flame || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameList, "texlist_stg26_snakepot_flame", "SNAKEPOT")));
     for (s32 k = 0; k < 8; k++) {
         if (!kzPushMatrix()) break;
         const KZS_VECTOR& p = SnakepotFlamePoints[k];
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
         if (v && (s16)(v->ang[1] - d->ang[1]) != 0) kzRotateY(kzMatrixStack.current, v->ang[1] - d->ang[1]);
-        FlameDraw(&g_flame, (task->spare + 3u * (u32)k) % 16u);
+        FlameDraw(flame, (task->spare + 3u * (u32)k) % 16u);
         kzPopMatrix();
     }
     kzPopMatrix();

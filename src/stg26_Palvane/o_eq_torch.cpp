@@ -8,19 +8,27 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/task.h"
 
 namespace {
-// The torch, foot and flame models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_torches[3] = {};
-KZS_MESH_MODEL g_torches2[3] = {};
-KZS_CHUNK_MODEL g_foot = {};
-KZS_CHUNK_MODEL g_flames[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_torch", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The torches of both kinds, the foot and the flames are the data module's: each variant's torch
+// and flame with its list, the foot with its own.
+DataExportCache g_torches[3], g_torches2[3], g_foot, g_footList, g_flames[3], g_lists[3], g_flameLists[3];
+const char* const kTorchNames[3] = {"object_stg26_torch0", "object_stg26_torch1", "object_stg26_torch2"};
+const char* const kTorch2Names[3] = {"mesh_stg26_torch2_0", "mesh_stg26_torch2_1", "mesh_stg26_torch2_2"};
+const char* const kFlameNames[3] = {"object_stg26_torch_flame0", "object_stg26_torch_flame1", "object_stg26_torch_flame2"};
+const char* const kListNames[3] = {"texlist_stg26_torch0", "texlist_stg26_torch1", "texlist_stg26_torch2"};
+const char* const kFlameListNames[3] = {"texlist_stg26_torch_flame0", "texlist_stg26_torch_flame1", "texlist_stg26_torch_flame2"};
+
+KZS_CHUNK_MODEL* Flame(s32 v) {
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "TORCH");
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameLists[v], kFlameListNames[v], "TORCH")));
+    return flame;
+}
 
 s32 Variant(const Task* task) {
     return std::abs((s32)task->data1->scale.z) % 3;
@@ -29,7 +37,8 @@ s32 Variant(const Task* task) {
 void Body(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    const s32 v = std::abs((s32)d->scale.z) % 3;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "TORCH")));
 }
 } // namespace
 
@@ -64,7 +73,8 @@ void TorchExec(Task* task) {
 void TorchDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
-    kzDrawModel(&g_torches[Variant(task)]);
+    const s32 v = Variant(task);
+    if (KZS_CHUNK_MODEL* torch = DataChunkModelOnce(&g_torches[v], kTorchNames[v], "TORCH")) kzDrawModel(torch);
     kzPopMatrix();
 }
 
@@ -74,14 +84,15 @@ void TorchFlameDisplay(Task* task) {
     Body(d);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, -d->scale.y, 0.0f);
-        kzDrawModel(&g_foot);
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_footList, "texlist_stg26_torch_foot", "TORCH")));
+        if (KZS_CHUNK_MODEL* foot = DataChunkModelOnce(&g_foot, "object_stg26_torch_foot", "TORCH")) kzDrawModel(foot);
         kzPopMatrix();
     }
     kzPopMatrix();
     const KZS_VECTOR flame = {0.0f, 57.1593f, 0.0f};
-    if (!Stage25FlamePush(d, &flame)) return;
-    kzSetTextureList(&g_tex);
-    FlameDraw(&g_flames[Variant(task)], task->spare);
+    KZS_CHUNK_MODEL* model = Flame(Variant(task));
+    if (!model || !Stage25FlamePush(d, &flame)) return;
+    FlameDraw(model, task->spare);
     kzPopMatrix();
 }
 
@@ -114,7 +125,9 @@ void Torch2Exec(Task* task) {
 void Torch2Display(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
-    DrawMeshModelUniform(&g_torches2[Variant(task)], task->data1->scale.x + 1.0f);
+    const s32 v = Variant(task);
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches2[v], kTorch2Names[v], "TORCH2")),
+                         task->data1->scale.x + 1.0f);
     kzPopMatrix();
 }
 
@@ -125,7 +138,7 @@ void Torch2FlameDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, 0.0f, 6.8318f, 5.1163f);
     const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     if (v && (KZS_ANGLE)(s16)(v->ang[1] - d->ang[1]) != 0) kzRotateY(kzMatrixStack.current, v->ang[1] - d->ang[1]);
-    FlameDraw(&g_flames[Variant(task)], task->spare);
+    if (KZS_CHUNK_MODEL* model = Flame(Variant(task))) FlameDraw(model, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

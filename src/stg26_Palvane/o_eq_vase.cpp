@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
 
@@ -14,10 +15,8 @@ const ColliShape kShapes[3] = {
     {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 2.25f, 0.0f}, 2.25f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-// The vase model is stage data still to come: an empty model draws nothing.
-KZS_CHUNK_MODEL g_model = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"eq_vase", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The vase and its texture list are the data module's.
+DataExportCache g_model, g_tex;
 } // namespace
 
 namespace stg26 {
@@ -32,11 +31,12 @@ void VaseCreate(Task* task) {
 
 void VaseDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_model, "object_stg26_vase", "VASE");
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_model);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_vase", "VASE")));
+    kzDrawModel(model);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -60,15 +60,16 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_hooks.h"
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
-#include "src/player_hooks.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
@@ -253,11 +254,15 @@ KZS_MOTION g_motions[14] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1,
                             {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
 
 // ---- Background -------------------------------------------------------------------------------
-// The glowing pieces, the bobbing pieces and the water surface are stage data still to come:
-// empty models draw nothing.
-KZS_CHUNK_MODEL g_glow[2] = {};
-KZS_CHUNK_MODEL g_bobbing[4] = {};
-KZS_CHUNK_MODEL g_water = {};
+// The glowing pieces, the bobbing pieces and the water surface are the data module's; they take
+// the stage's object textures and the water archive's list.
+DataExportCache g_glow[2], g_bobbing[4], g_water;
+const char* const kGlowNames[2] = {"object_stg26_bg_glow0", "object_stg26_bg_glow1"};
+const char* const kBobbingNames[4] = {"object_stg26_bg_bob0", "object_stg26_bg_bob1", "object_stg26_bg_bob2",
+                                      "object_stg26_bg_bob3"};
+KZS_CHUNK_MODEL* Glow(s32 i) {
+    return DataChunkModelOnce(&g_glow[i], kGlowNames[i], "stage 26 background");
+}
 bool g_ownHook = false;
 
 const CameraView* ScreenView(s32 screen) {
@@ -466,11 +471,11 @@ void Stage26BgDisp(Task*) {
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_objTex);
-    if (mask & 0x03200000u) Piece(&g_glow[0], 0.0f, 120.0f, 1295.0f, 0x8000, tint);
-    if (mask & 0x05000002u) Piece(&g_glow[1], -470.0f, -30.0f, 1100.0f, 0x4000, tint);
-    if (mask & 0x12000004u) Piece(&g_glow[1], 470.0f, -30.0f, 1100.0f, 0x8000, tint);
+    if (mask & 0x03200000u) Piece(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
+    if (mask & 0x05000002u) Piece(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
+    if (mask & 0x12000004u) Piece(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
     if (mask & 0x4u)
-        for (s32 i = 0; i < 4; i++) Piece(&g_bobbing[i], 0.0f, Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
+        for (s32 i = 0; i < 4; i++) Piece(DataChunkModelOnce(&g_bobbing[i], kBobbingNames[i], "stage 26 background"), 0.0f, Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26WaterDisp(Task*) {
@@ -480,9 +485,11 @@ void Stage26WaterDisp(Task*) {
     const f32 h = Stage26WaterHeight();
     if (!(h <= v->pos.y) || CameraViewBottomCheck(h) != 0) return;
     if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;
-    ModelTextureNumberSet(&g_water, GameFrameCount % 14);
+    KZS_CHUNK_MODEL* water = DataChunkModelOnce(&g_water, "object_stg26_water", "stage 26 water");
+    if (!water) return;
+    ModelTextureNumberSet(water, GameFrameCount % 14);
     kzSetTextureList(&g_waterTex);
-    Piece(&g_water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
+    Piece(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26FogDisp(Task*) {

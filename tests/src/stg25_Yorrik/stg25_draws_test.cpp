@@ -1,6 +1,8 @@
-// The tomb's objects and scenery draw the data module's models by name: each display of the table,
-// made by its own creation routine and put into the state it is tested in, issues the draws of
-// the shapes its models get (boxes, discs, sprites), and without the module it draws nothing.
+// The tomb's objects and scenery, and those of the dark building (stage 26, which shares some of
+// the tomb's decorations with models of its own), draw the data module's models by name: each
+// display of the tables, made by its own creation routine and put into the state it is tested in,
+// issues the draws of the shapes its models get (boxes, discs, sprites), and without the module it
+// draws nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,6 +38,11 @@
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg25_Yorrik/stg25.h"
+#include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_deco.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
+#include "src/stg26_Palvane/o_eq_vase.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -108,6 +115,33 @@ const std::vector<TombCase>& Cases() {
     return cases;
 }
 
+// Stage 26's own displays, and the tomb's decorations it places (drawing its own models).
+const std::vector<TombCase>& DarkBuildingCases() {
+    static const std::vector<TombCase> cases = {
+        // Pot and flame; torch, foot and flame; torch and flame; mouth and flow.
+        {"FIREPOT", D1, stg26::FirepotCreate, nullptr, {{kBox, 2}}},
+        {"TORCH", D1, stg26::TorchCreate, nullptr, {{kBox, 3}}},
+        {"TORCH2", D1, stg26::Torch2Create, nullptr, {{kBox, 2}}},
+        {"MOUTH", D1, stg26::MouthCreate, nullptr, {{kBox, 2}}},
+        {"COFFIN", D1, stg26::CoffinCreate, nullptr, {{kBox, 1}}},
+        // The sign and its pulsing glow.
+        {"ARROW", D1, stg26::ArrowCreate, nullptr, {{kBox, 1}, {kSprite, 1}}},
+        {"NOREN", D1, stg26::NorenCreate, nullptr, {{kBox, 1}}},
+        {"PROPELLER", D1, stg26::PropellerCreate, nullptr, {{kBox, 1}}},
+        {"PROPELLER2", D1, stg26::Propeller2Create, nullptr, {{kBox, 1}}},
+        {"VASE", TASK_DATA1 | TASK_WORK64, stg26::VaseCreate, nullptr, {{kBox, 1}}},
+        {"NOCOLSKULL", D1, stg26::NoColSkullCreate, nullptr, {{kBox, 1}}},
+        {"STORE", D1, stg25::StoreCreate, nullptr, {{kBox, 1}}},
+        {"PAINTING", D1, stg25::PaintingCreate, nullptr, {{kBox, 1}}},
+        {"FAN", D1, stg25::FanCreate, nullptr, {{kBox, 1}}},
+        {"MECHA", D1, stg25::MechaCreate, nullptr, {{kBox, 1}}},
+        {"SHAFT", D1, stg25::ShaftCreate, nullptr, {{kBox, 1}}},
+        {"SPINNER", D1, stg25::SpinnerCreate, nullptr, {{kBox, 1}}},
+        {"TREASURE", D1, TreasureCreate, nullptr, {{kBox, 1}}},
+    };
+    return cases;
+}
+
 class TombDraws : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,6 +154,7 @@ class TombDraws : public ::testing::Test {
         CameraCurScreen = 0;
     }
     void TearDown() override {
+        StageNumber = 0;
         CameraViewPtr[0] = keptView;
         StageFixtureReset();
         TaskReleaseAll();
@@ -184,6 +219,31 @@ TEST_F(TombDraws, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnce) {
     for (const char* name : {"\"object_stg25_sandglass_frame\"", "\"shape_stg25_sandglass_sand\"", "\"object_stg25_door00\"",
                              "\"mesh_stg25_doorframe00\"", "\"object_stg25_map_marker\"", "\"motion_stg25_spinner\""})
         EXPECT_EQ(Occurrences(log, name), 1u) << name;
+}
+
+// Stage 26 draws its own models, also through the decorations it shares with the tomb; the tomb's
+// names are not looked up there.
+TEST_F(TombDraws, DarkBuildingDisplaysDrawItsOwnModels) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    StageNumber = 26;
+    plat::DebugCaptureStart();
+    for (const TombCase& c : DarkBuildingCases()) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_NE(t->disp, nullptr) << c.what;
+        EXPECT_EQ(Display(t), c.expected) << c.what;
+        TaskRelease(t);
+    }
+    DataLibraryUnload();
+    for (const TombCase& c : DarkBuildingCases()) {
+        Task* t = Make(c);
+        Display(t);
+        TaskRelease(t);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "\"mesh_stg26_store0\""), 1u);
+    EXPECT_EQ(Occurrences(log, "\"motion_stg26_spinner\""), 1u);
+    EXPECT_EQ(Occurrences(log, "stg25_"), 0u) << log;
 }
 
 // The scenery of the central hall and the floor tiles of the southern hall, by the screen's area.
