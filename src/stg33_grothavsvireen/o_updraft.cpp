@@ -1,11 +1,16 @@
 // The pit's updraft, its vents and its rising sprites (see o_updraft.h).
 #include "src/stg33_grothavsvireen/o_updraft.h"
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -16,6 +21,7 @@
 #include "src/stg33_grothavsvireen/control_vireen.h"
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 Task* RisingSpriteMan = nullptr;
@@ -129,8 +135,42 @@ f32 VentFrame33(const VireenWork* w) {
     return w->ventFrame;
 }
 
-// The vents' mesh and its 20-frame motion belong to the stage's background data, which this build
-// does not have: the frame is worked out and nothing is drawn.
+namespace {
+// The vents: the data module's mesh tree, its 20-frame motion and the vents' texture list.
+DataExportCache g_vent, g_ventMotion, g_ventList;
+constexpr const char* kVentUser = "stage 33 vents";
+
+// The nodes the hook took over in one draw: drawn through the late list and hidden from the walk's
+// own mesh draw, shown again after the walk.
+enum { VENT_NODES = 64 };
+KZS_OBJECT* g_ventTaken[VENT_NODES];
+s32 g_ventTakenCount = 0;
+
+s32 VentNodeLateDraw(KZS_OBJECT* node) {
+    if (!node->model || (node->evalFlags & KZOBJ_HIDE) || g_ventTakenCount >= VENT_NODES) return 0;
+    node->evalFlags |= KZOBJ_HIDE;
+    g_ventTaken[g_ventTakenCount++] = node;
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(node->model));
+    return 0;
+}
+} // namespace
+
 void VentDraw33(Task* task) {
-    (void)VentFrame33(VireenWorkOf(task));
+    const f32 frame = VentFrame33(VireenWorkOf(task));
+    auto* vent = static_cast<KZS_OBJECT*>(DataExportOnce(&g_vent, "meshobject_stg33_vent", kVentUser));
+    const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_ventMotion, "motion_stg33_vent", kVentUser));
+    if (!vent || !motion) return;
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_ventList, "texlist_stg33_vent", kVentUser)));
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, -340.0f, 0.0f);
+        g_ventTakenCount = 0;
+        kzMeshNodeHook = VentNodeLateDraw;
+        kzDrawMeshMotion(motion, vent, frame);
+        kzMeshNodeHook = nullptr;
+        for (s32 i = 0; i < g_ventTakenCount; i++)
+            g_ventTaken[i]->evalFlags &= ~(u32)KZOBJ_HIDE;
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
 }

@@ -32,6 +32,7 @@
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/stg32.h"
+#include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -145,6 +146,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},
         {"stage 34 pillar", stg34::ElePilDraw, nullptr, {}, {{kBox, 1}, {kSprite, 1}}},
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
+        // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
+        {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
     };
     for (const Case& c : cases) {
         Object o;
