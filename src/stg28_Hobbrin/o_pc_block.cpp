@@ -9,17 +9,16 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 
 namespace {
-// The block and its land node are stage data still to come: the empty model draws nothing and a
-// cube of 200 stands in for the node.
-KZS_CHUNK_MODEL g_block = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_block", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The block and its texture list are the data module's; its land node is stage data this tree
+// does not have: a cube of 200 stands in for it.
+DataExportCache g_block, g_tex;
 
 const KZS_OBJECT* LandNode() {
     static ComObjBlock block;
@@ -64,9 +63,9 @@ void BlockDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_block", "BLOCK")));
     const KZS_VECTOR s = Size(d);
-    DrawModelScaled(&s, &g_block);
+    DrawModelScaled(&s, DataChunkModelOnce(&g_block, "object_stg28_block", "BLOCK"));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
@@ -12,11 +13,11 @@
 #include "src/uvanim.h"
 
 namespace {
-// The two looks' boards and glows are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_board[2] = {};
-KZS_CHUNK_MODEL g_glow[2] = {};
-KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_board0", 0, nullptr}}, {{"pc_board1", 0, nullptr}}};
-KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
+// The two looks' boards, glows and texture lists are the data module's.
+DataExportCache g_board[2], g_glow[2], g_tex[2];
+const char* const kBoardNames[2] = {"object_stg28_board0", "object_stg28_board1"};
+const char* const kGlowNames[2] = {"object_stg28_board_glow0", "object_stg28_board_glow1"};
+const char* const kListNames[2] = {"texlist_stg28_board0", "texlist_stg28_board1"};
 
 s32 Look(const TaskData1* d) {
     return SetParamMod(d->scale.z, 2);
@@ -44,13 +45,13 @@ void BoardDisplay(Task* task) {
     const f32 s = SetParamFloat(d->scale.x) + 1.0f;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[look]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kListNames[look], "BOARD")));
     if (kzPushMatrix()) {
         const KZS_VECTOR scale = {s, s, 1.0f};
-        DrawModelScaled(&scale, &g_board[look]);
+        DrawModelScaled(&scale, DataChunkModelOnce(&g_board[look], kBoardNames[look], "BOARD"));
         kzPopMatrix();
     }
-    DrawModelAdditiveScaled(&g_glow[look], s, s, 1.0f, f << 24 | f << 16 | f << 8 | f);
+    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glow[look], kGlowNames[look], "BOARD"), s, s, 1.0f, f << 24 | f << 16 | f << 8 | f);
     kzPopMatrix();
 }
 } // namespace stg28

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
@@ -14,12 +15,9 @@
 #include "src/task.h"
 
 namespace {
-// The eye, its glow and its land node are stage data still to come: empty models draw nothing
-// and a slab stands in for the node.
-KZS_CHUNK_MODEL g_eye = {};
-KZS_CHUNK_MODEL g_glow = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_eye", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The eye, its glow and their texture list are the data module's; the land node is stage data
+// this tree does not have: a slab stands in for it.
+DataExportCache g_eye, g_glow, g_tex;
 
 const KZS_OBJECT* LandNode() {
     static ComObjBlock eye;
@@ -55,12 +53,12 @@ void EyeDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_eye);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_eye", "EYE")));
+    if (KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eye, "object_stg28_eye", "EYE")) kzDrawModel(eye);
     MatrixFaceScreen(kzMatrixStack.current);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -20.0f);
     StageFogSwitch(0);
-    DrawModelAdditiveScaled(&g_glow, 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glow, "object_stg28_eye_glow", "EYE"), 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
     StageFogSwitch(1);
     kzPopMatrix();
 }

@@ -7,14 +7,15 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
-// The two statues and their land nodes are stage data still to come: empty models draw nothing
-// and a pillar of the statue's size stands in for each node.
-KZS_CHUNK_MODEL g_statue[2] = {};
-KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_snakestatue0", 0, nullptr}}, {{"pc_snakestatue1", 0, nullptr}}};
-KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
+// The two statues and their texture lists are the data module's; their land nodes are stage data
+// this tree does not have: a pillar of the statue's size stands in for each.
+DataExportCache g_statue[2], g_tex[2];
+const char* const kStatueNames[2] = {"object_stg28_snakestatue0", "object_stg28_snakestatue1"};
+const char* const kListNames[2] = {"texlist_stg28_snakestatue0", "texlist_stg28_snakestatue1"};
 
 const KZS_OBJECT* LandNode() {
     static ComObjBlock statue;
@@ -47,7 +48,7 @@ void SnakeStatueDisplay(Task* task) {
     const s32 kind = Kind(d);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.2f, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[kind]);
-    kzDrawModel(&g_statue[kind]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], "SNAKESTATUE")));
+    if (KZS_CHUNK_MODEL* statue = DataChunkModelOnce(&g_statue[kind], kStatueNames[kind], "SNAKESTATUE")) kzDrawModel(statue);
     kzPopMatrix();
 }

@@ -7,14 +7,13 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
-// The rail and its land node are stage data still to come: the empty model draws nothing and a
-// low bar stands in for the node.
-KZS_CHUNK_MODEL g_rail = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_sneakrail", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The rail and its texture list are the data module's; its land node is stage data this tree does
+// not have: a low bar stands in for it.
+DataExportCache g_rail, g_tex;
 
 const KZS_OBJECT* LandNode() {
     static ComObjBlock rail;
@@ -42,7 +41,7 @@ void SnakeRailDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_rail);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sneakrail", "SNEAKRAIL")));
+    if (KZS_CHUNK_MODEL* rail = DataChunkModelOnce(&g_rail, "object_stg28_sneakrail", "SNEAKRAIL")) kzDrawModel(rail);
     kzPopMatrix();
 }

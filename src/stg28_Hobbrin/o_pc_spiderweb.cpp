@@ -5,15 +5,14 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
-// The web is stage data still to come: the empty model draws nothing.
-KZS_CHUNK_MODEL g_web = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_spiderweb", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The web and its texture list are the data module's.
+DataExportCache g_web, g_tex;
 } // namespace
 
 void SpiderWebCreate(Task* task) {
@@ -30,7 +29,7 @@ void SpiderWebDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzSetTextureList(&g_tex);
-    DrawModelUniform(&g_web, SetParamFloat(d->scale.x) + 1.0f);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_spiderweb", "SPIDERWEB")));
+    DrawModelUniform(DataChunkModelOnce(&g_web, "object_stg28_spiderweb", "SPIDERWEB"), SetParamFloat(d->scale.x) + 1.0f);
     kzPopMatrix();
 }

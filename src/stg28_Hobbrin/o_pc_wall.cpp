@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -20,12 +21,12 @@ namespace {
 constexpr f32 kActiveRange = 113.4f;
 constexpr u32 kLandFlags = 0x20000001u;
 
-// The two looks' walls and glows and the wall's land node are stage data still to come: empty
-// models draw nothing and a block of the wall's size stands in for the node.
-KZS_CHUNK_MODEL g_wall[2] = {};
-KZS_CHUNK_MODEL g_glow[2] = {};
-KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_wall0", 0, nullptr}}, {{"pc_wall1", 0, nullptr}}};
-KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
+// The two looks' walls and glows and their texture lists are the data module's; the wall's land
+// node is stage data this tree does not have: a block of the wall's size stands in for it.
+DataExportCache g_wall[2], g_glow[2], g_tex[2];
+const char* const kWallNames[2] = {"object_stg28_wall0", "object_stg28_wall1"};
+const char* const kGlowNames[2] = {"object_stg28_wall_glow0", "object_stg28_wall_glow1"};
+const char* const kListNames[2] = {"texlist_stg28_wall0", "texlist_stg28_wall1"};
 
 const KZS_OBJECT* LandNode() {
     static ComObjBlock wall;
@@ -77,19 +78,20 @@ void Stage28WallDisplay(Task* task) {
     const f32 w = WallWidth(task);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[look]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kListNames[look], "WALL")));
+    KZS_CHUNK_MODEL* wall = DataChunkModelOnce(&g_wall[look], kWallNames[look], "WALL");
     if (kzPushMatrix()) {
         if (WallLineOfSight(task)) {
             DrawCtrlSet(0x800);
-            ModelDrawScaledTinted(&g_wall[look], w, 1.0f, 1.0f, 0x65FFFFFFu);
+            ModelDrawScaledTinted(wall, w, 1.0f, 1.0f, 0x65FFFFFFu);
             DrawCtrlClear(0x800);
         } else {
             const KZS_VECTOR s = {w, 1.0f, 1.0f};
-            DrawModelScaled(&s, &g_wall[look]);
+            DrawModelScaled(&s, wall);
         }
         kzPopMatrix();
     }
-    ModelDrawScaledTinted(&g_glow[look], w, 1.0f, 1.0f, glow);
+    ModelDrawScaledTinted(DataChunkModelOnce(&g_glow[look], kGlowNames[look], "WALL"), w, 1.0f, 1.0f, glow);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

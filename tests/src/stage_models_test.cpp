@@ -49,6 +49,13 @@
 #include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg28_Hobbrin/o_pc_block.h"
+#include "src/stg28_Hobbrin/o_pc_board.h"
+#include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_snakestatue.h"
+#include "src/stg28_Hobbrin/o_pc_sneakrail.h"
+#include "src/stg28_Hobbrin/o_pc_spiderweb.h"
+#include "src/stg28_Hobbrin/o_pc_wall.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -198,6 +205,15 @@ const std::vector<DisplayCase>& Cases() {
          GraveStoneCreate,
          [](Task* t) { t->data1->ang[0] = 1; },
          {"mesh_stg05_grave_stone1", "mesh_stg05_grave_top1"}},
+        // Stage 28's still scenery: the wall and its blinking glow, the scaled block, a statue, the
+        // rail, the eye and its glow, the board and its glow, the web.
+        {"WALL", D1, Stage28WallCreate, nullptr, {"object_stg28_wall0", "object_stg28_wall_glow0"}},
+        {"BLOCK28", D1, stg28::BlockCreate, nullptr, {"object_stg28_block"}},
+        {"SNAKESTATUE", D1, SnakeStatueCreate, nullptr, {"object_stg28_snakestatue0"}},
+        {"SNEAKRAIL", D1, SnakeRailCreate, nullptr, {"object_stg28_sneakrail"}},
+        {"EYE28", D1, EyeCreate, nullptr, {"object_stg28_eye", "object_stg28_eye_glow"}},
+        {"BOARD", D1, stg28::BoardCreate, nullptr, {"object_stg28_board0", "object_stg28_board_glow0"}},
+        {"SPIDERWEB", D1, SpiderWebCreate, nullptr, {"object_stg28_spiderweb"}},
     };
     return cases;
 }
