@@ -6,18 +6,15 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/task.h"
 
 namespace {
 constexpr u32 kNone = 0xFFFFFFFFu;
 
-// The base, sign and tube are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_base = {};
-KZS_CHUNK_MODEL g_sign = {};
-KZS_CHUNK_MODEL g_tube = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_neon", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The base, sign and tube and their texture list are the data module's.
+DataExportCache g_base, g_sign, g_tube, g_tex;
 
 f32 Random() {
     return (f32)GameRandom() / 32768.0f;
@@ -109,13 +106,17 @@ void NeonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_base);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_neon", "NEON")));
+    KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base, "object_stg28_neon_base", "NEON");
+    KZS_CHUNK_MODEL* sign = DataChunkModelOnce(&g_sign, "object_stg28_neon_sign", "NEON");
+    KZS_CHUNK_MODEL* tube = DataChunkModelOnce(&g_tube, "object_stg28_neon_tube", "NEON");
+    if (base) kzDrawModel(base);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzDrawModel(&g_sign);
-    if (d->action == NEON_TURNING || d->byte3 == 255)
-        kzDrawModel(&g_tube);
-    else
-        ModelDrawTinted((u32)d->byte3 << 24 | 0xFFFFFFu, &g_tube);
+    if (sign) kzDrawModel(sign);
+    if (d->action == NEON_TURNING || d->byte3 == 255) {
+        if (tube) kzDrawModel(tube);
+    } else {
+        ModelDrawTinted((u32)d->byte3 << 24 | 0xFFFFFFu, tube);
+    }
     kzPopMatrix();
 }

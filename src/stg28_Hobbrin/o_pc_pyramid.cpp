@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -20,10 +21,8 @@ const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
-// The pyramid is stage data still to come: the empty model draws nothing.
-KZS_CHUNK_MODEL g_pyramid = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_pyramid", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The pyramid and its texture list are the data module's.
+DataExportCache g_pyramid, g_tex;
 } // namespace
 
 f32 PyramidReleaseChance(u8 code) {
@@ -74,7 +73,7 @@ void PyramidDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_pyramid);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_pyramid", "PYRAMID")));
+    if (KZS_CHUNK_MODEL* pyramid = DataChunkModelOnce(&g_pyramid, "object_stg28_pyramid", "PYRAMID")) kzDrawModel(pyramid);
     kzPopMatrix();
 }

@@ -52,6 +52,8 @@
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_neon.h"
+#include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -214,6 +216,9 @@ const std::vector<DisplayCase>& Cases() {
         {"EYE28", D1, EyeCreate, nullptr, {"object_stg28_eye", "object_stg28_eye_glow"}},
         {"BOARD", D1, stg28::BoardCreate, nullptr, {"object_stg28_board0", "object_stg28_board_glow0"}},
         {"SPIDERWEB", D1, SpiderWebCreate, nullptr, {"object_stg28_spiderweb"}},
+        // The pyramid; the neon's base, turning sign and tube.
+        {"PYRAMID", TASK_DATA1 | TASK_WORK64, PyramidCreate, nullptr, {"object_stg28_pyramid"}},
+        {"NEON", D1, NeonCreate, nullptr, {"object_stg28_neon_base", "object_stg28_neon_sign", "object_stg28_neon_tube"}},
     };
     return cases;
 }
