@@ -44,10 +44,15 @@
 #include "src/stg26_Palvane/o_eq_vase.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/main_gc.h"
+#include "src/stage_play.h"
+#include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
 
 namespace {
 
@@ -287,6 +292,69 @@ TEST_F(TombDraws, BrokenShrineAndChestThrowTheirParts) {
         TaskRelease(CrashManager);
         TaskRelease(t);
     }
+}
+
+// Through the program's own path: a direct start of the tomb with a sandglass, a door, a fire pot
+// and a torch placed from its SET file; once it plays, every placed object's displays draw the
+// data module's shapes on the recording device, and so does the background in the central hall.
+class TombScenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(TombScenario, PlacedObjectsAndTheHallDrawOnceTheStagePlays) {
+    constexpr f32 G = -20.0f; // the synthetic stage's floor
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {30.0f, G, 80.0f}, {0, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 0}, {-30.0f, G, 80.0f}, {0, 0, 0}, "DOOR"},
+                        {0, {0, 0, 0}, {0.0f, G, 120.0f}, {0, 0, 0}, "FIREPOT"},
+                        {0, {0, 0, 0}, {60.0f, G, 120.0f}, {0, 0, 0}, "TORCH"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+
+    GpuFixture harness;
+    const auto draws = [&](Task* t) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 20.0f, -t->data1->pos.z - 120.0f);
+        const size_t before = harness.gpu.draws.size();
+        for (TaskRoutine r : {t->disp, t->disp2, t->disp3})
+            if (r) r(t);
+        LateDrawFlush();
+        return harness.VertexCountsSince(before, 1, 400);
+    };
+    const struct {
+        const char* name;
+        TaskRoutine create;
+        Counts expected;
+    } placed[] = {{"SANDGLASS", SandglassCreate, {{kBox, 5}, {kDisc, 2}}},
+                  {"DOOR", DoorCreate, {{kBox, 2}}},
+                  {"FIREPOT", FirepotCreate, {{kBox, 2}}},
+                  {"TORCH", TorchCreate, {{kBox, 3}}}};
+    for (const auto& c : placed) {
+        Task* t = nullptr;
+        for (s32 i = 0; i < SetStatusCount && !t; i++)
+            if (SetStatusTbl[i].task && SetStatusTbl[i].entry &&
+                Stage25Objects.entries[SetStatusTbl[i].entry->id & 0x7FFF].create == c.create)
+                t = SetStatusTbl[i].task;
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(draws(t), c.expected) << c.name;
+    }
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->disp, nullptr);
+    LandAreaMask[0] = 0x20;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -100.0f, -1200.0f);
+    const size_t before = harness.gpu.draws.size();
+    bg->disp(bg);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (Counts{{kBox, 5}, {kSprite, 4}}));
 }
 
 } // namespace
