@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -28,20 +29,16 @@ ColliShape Column(f32 sy, f32 sr, f32 sh) {
     return {0, COLLI_FORM_CAPSULE, 0, 0, 0xA000, {0.0f, -190.0f * sy, 0.0f}, 25.0f * sr, 300.0f * sh, 0.0f, 0, {0, 0, 0}};
 }
 
-// The six bodies and ten puffs are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_body[6] = {};
-KZS_CHUNK_MODEL g_puff[10] = {};
-KZS_TEXTURE_NAME g_bodyNames[6][1] = {{{"pc_chimney0", 0, nullptr}}, {{"pc_chimney1", 0, nullptr}},
-                                      {{"pc_chimney2", 0, nullptr}}, {{"pc_chimney3", 0, nullptr}},
-                                      {{"pc_chimney4", 0, nullptr}}, {{"pc_chimney5", 0, nullptr}}};
-KZS_TEXTURE_LIST g_bodyTex[6] = {{g_bodyNames[0], 1}, {g_bodyNames[1], 1}, {g_bodyNames[2], 1},
-                                 {g_bodyNames[3], 1}, {g_bodyNames[4], 1}, {g_bodyNames[5], 1}};
-KZS_TEXTURE_NAME g_puffNames[1] = {{"pc_chimney_puff", 0, nullptr}};
-KZS_TEXTURE_LIST g_puffTex = {g_puffNames, 1};
+// The six bodies (each with its texture list) and the ten puffs (with theirs) are the data
+// module's.
+DataExportCache g_body[6], g_bodyTex[6], g_puff[10], g_puffTex;
+const char* const kBodyNames[6] = {"object_stg28_chimney0", "object_stg28_chimney1", "object_stg28_chimney2", "object_stg28_chimney3", "object_stg28_chimney4", "object_stg28_chimney5"};
+const char* const kBodyListNames[6] = {"texlist_stg28_chimney0", "texlist_stg28_chimney1", "texlist_stg28_chimney2", "texlist_stg28_chimney3", "texlist_stg28_chimney4", "texlist_stg28_chimney5"};
+const char* const kPuffNames[10] = {"object_stg28_chimney_smoke0", "object_stg28_chimney_smoke1", "object_stg28_chimney_smoke2", "object_stg28_chimney_smoke3", "object_stg28_chimney_smoke4", "object_stg28_chimney_smoke5", "object_stg28_chimney_smoke6", "object_stg28_chimney_smoke7", "object_stg28_chimney_smoke8", "object_stg28_chimney_smoke9"};
 
 void DrawBody(s32 k, f32 s) {
-    kzSetTextureList(&g_bodyTex[k]);
-    DrawModelUniform(&g_body[k], s);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex[k], kBodyListNames[k], "CHIMNEY")));
+    DrawModelUniform(DataChunkModelOnce(&g_body[k], kBodyNames[k], "CHIMNEY"), s);
 }
 
 // The puff of step n at the current matrix's position, facing the screen, additive and without
@@ -49,8 +46,8 @@ void DrawBody(s32 k, f32 s) {
 void DrawPuff(s32 n, f32 s) {
     MatrixFaceScreen(kzMatrixStack.current);
     StageFogSwitch(0);
-    kzSetTextureList(&g_puffTex);
-    DrawModelAdditiveScaled(&g_puff[n], s, s, s, 0xFFFFFFFFu);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_puffTex, "texlist_stg28_chimney_smoke", "CHIMNEY")));
+    DrawModelAdditiveScaled(DataChunkModelOnce(&g_puff[n], kPuffNames[n], "CHIMNEY"), s, s, s, 0xFFFFFFFFu);
     StageFogSwitch(1);
 }
 

@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -20,17 +21,8 @@ const ColliShape kSpokeShapes[2] = {
     {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {-20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
 };
 
-// The end blocks, the wheel halves and the axle are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_end = {};
-KZS_CHUNK_MODEL g_half = {};
-KZS_CHUNK_MODEL g_axle = {};
-KZS_TEXTURE_NAME g_frameNames[1] = {{"pc_hangring_frame", 0, nullptr}};
-KZS_TEXTURE_LIST g_frameTex = {g_frameNames, 1};
-KZS_TEXTURE_NAME g_wheelNames[1] = {{"pc_hangring_wheel", 0, nullptr}};
-KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 1};
-KZS_TEXTURE_NAME g_axleNames[1] = {{"pc_hangring_axle", 0, nullptr}};
-KZS_TEXTURE_LIST g_axleTex = {g_axleNames, 1};
+// The end blocks, the wheel halves and the axle and their texture lists are the data module's.
+DataExportCache g_end, g_half, g_axle, g_frameTex, g_wheelTex, g_axleTex;
 
 // The model at x along the axle, and again turned half round about y (the opposite side).
 void DrawPair(KZS_CHUNK_MODEL* model, f32 x, f32 stretch) {
@@ -102,12 +94,12 @@ void HangRingDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzSetTextureList(&g_frameTex);
-    DrawPair(&g_end, -(p1 + 38.0f + 22.0f), 1.0f);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameTex, "texlist_stg28_hangring_frame", "HANGRING")));
+    DrawPair(DataChunkModelOnce(&g_end, "object_stg28_hangring_end", "HANGRING"), -(p1 + 38.0f + 22.0f), 1.0f);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzSetTextureList(&g_wheelTex);
-    DrawPair(&g_half, -22.0f, (p1 + 38.0f) / 38.0f);
-    kzSetTextureList(&g_axleTex);
-    kzDrawModel(&g_axle);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wheelTex, "texlist_stg28_hangring_wheel", "HANGRING")));
+    DrawPair(DataChunkModelOnce(&g_half, "object_stg28_hangring_wheel", "HANGRING"), -22.0f, (p1 + 38.0f) / 38.0f);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_axleTex, "texlist_stg28_hangring_axle", "HANGRING")));
+    if (KZS_CHUNK_MODEL* axle = DataChunkModelOnce(&g_axle, "object_stg28_hangring_axle", "HANGRING")) kzDrawModel(axle);
     kzPopMatrix();
 }

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_draw.h"
@@ -21,12 +22,8 @@ const ColliShape kPostShapes[2] = {
     {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {-37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
 };
 
-// The posts, the bar and the release arc are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_posts = {};
-KZS_CHUNK_MODEL g_bar = {};
-KZS_CHUNK_MODEL g_arc = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_ironbar", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The posts, the bar, the release arc and their texture list are the data module's.
+DataExportCache g_posts, g_bar, g_arc, g_tex;
 } // namespace
 
 void IronBarPostsExec(Task* task) {
@@ -69,12 +66,12 @@ void IronBarDisplay(Task* task) {
     if (!d || !w || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_posts);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_ironbar", "IRONBAR")));
+    if (KZS_CHUNK_MODEL* posts = DataChunkModelOnce(&g_posts, "object_stg28_ironbar_posts", "IRONBAR")) kzDrawModel(posts);
     // The bar spins along its length, its model stretched to the bar's length.
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 384));
     const KZS_VECTOR stretch = {1.0f, (f32)(u16)d->ang[0] / 100.0f, 1.0f};
-    DrawModelScaled(&stretch, &g_bar);
+    DrawModelScaled(&stretch, DataChunkModelOnce(&g_bar, "object_stg28_ironbar_bar", "IRONBAR"));
     kzPopMatrix();
     if (d->action != BAR_SWING) return;
     const s16 dd = (s16)(w->launchAngle - w->swingAngle);
@@ -94,7 +91,8 @@ void IronBarDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1] - 0x4000);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -w->gripOffset);
     kzRotateZ(kzMatrixStack.current, w->swingSpeed >= 0.0f ? w->swingAngle - 21845 : w->swingAngle);
-    ModelDrawTinted(colour, &g_arc);
+    // Every vertex of the arc takes the colour.
+    ModelDrawSolid(colour, DataChunkModelOnce(&g_arc, "object_stg28_ironbar_arc", "IRONBAR"));
     kzPopMatrix();
     StageFogSwitch(1);
 }

@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/task.h"
@@ -22,14 +23,9 @@ const ColliShape kSails[3] = {
 constexpr f32 kActiveRange = 88.74f;
 constexpr u32 kLandFlags = 0x38400001u;
 
-// The mill, the sails and the sails' land node are stage data still to come: empty models draw
-// nothing and a flat cross-shaped block of the sails' reach stands in for the node.
-KZS_CHUNK_MODEL g_mill = {};
-KZS_CHUNK_MODEL g_sails = {};
-KZS_TEXTURE_NAME g_millNames[1] = {{"pc_windmill", 0, nullptr}};
-KZS_TEXTURE_LIST g_millTex = {g_millNames, 1};
-KZS_TEXTURE_NAME g_sailNames[1] = {{"pc_windmill_sail", 0, nullptr}};
-KZS_TEXTURE_LIST g_sailTex = {g_sailNames, 1};
+// The mill and the sails and their texture lists are the data module's; the sails' land node is
+// stage data this tree does not have (a stand-in below).
+DataExportCache g_mill, g_sails, g_millTex, g_sailTex;
 
 const KZS_OBJECT* SailNode() {
     static ComObjBlock sails;
@@ -84,12 +80,12 @@ void WindmillDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_millTex);
-    kzDrawModel(&g_mill);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_millTex, "texlist_stg28_windmill", "WINDMILL")));
+    if (KZS_CHUNK_MODEL* mill = DataChunkModelOnce(&g_mill, "object_stg28_windmill", "WINDMILL")) kzDrawModel(mill);
     kzTranslate(kzMatrixStack.current, SetParamFloat(d->scale.x), 0.0f, 0.0f);
     kzRotateX(kzMatrixStack.current, SailAngle(task));
-    kzSetTextureList(&g_sailTex);
-    kzDrawModel(&g_sails);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_sailTex, "texlist_stg28_windmill_sail", "WINDMILL")));
+    if (KZS_CHUNK_MODEL* sails = DataChunkModelOnce(&g_sails, "object_stg28_windmill_sail", "WINDMILL")) kzDrawModel(sails);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

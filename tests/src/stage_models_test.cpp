@@ -51,13 +51,17 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
+#include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_hangring.h"
+#include "src/stg28_Hobbrin/o_pc_ironbar.h"
 #include "src/stg28_Hobbrin/o_pc_neon.h"
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
 #include "src/stg28_Hobbrin/o_pc_wall.h"
+#include "src/stg28_Hobbrin/o_pc_windmill.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -219,6 +223,20 @@ const std::vector<DisplayCase>& Cases() {
         // The pyramid; the neon's base, turning sign and tube.
         {"PYRAMID", TASK_DATA1 | TASK_WORK64, PyramidCreate, nullptr, {"object_stg28_pyramid"}},
         {"NEON", D1, NeonCreate, nullptr, {"object_stg28_neon_base", "object_stg28_neon_sign", "object_stg28_neon_tube"}},
+        // The hanging ring's ends, wheel halves and axle; the mill and its sails; a resting
+        // chimney's first body; the bar's posts and spinning bar.
+        {"HANGRING",
+         D1,
+         HangRingCreate,
+         nullptr,
+         {"object_stg28_hangring_end", "object_stg28_hangring_wheel", "object_stg28_hangring_axle"}},
+        {"WINDMILL", D1, WindmillCreate, nullptr, {"object_stg28_windmill", "object_stg28_windmill_sail"}},
+        {"CHIMNEY", D1, stg28::ChimneyCreate, nullptr, {"object_stg28_chimney0"}},
+        {"IRONBAR28",
+         D1,
+         IronBarCreate,
+         [](Task* t) { t->data1->ang[0] = 100; },
+         {"object_stg28_ironbar_posts", "object_stg28_ironbar_bar"}},
     };
     return cases;
 }
