@@ -11,11 +11,13 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -42,12 +44,10 @@ const ColliShape kDish[10] = {
     Solid(COLLI_FORM_CYLINDER, -89.8929f, -286.273f, 0.0f, 15.0f, 250.0f, 0),
 };
 
-// Models and collision-model nodes are stage data still to come: empty models draw nothing and
-// blocks of the objects' sizes stand in for the land nodes.
-KZS_CHUNK_MODEL g_body[6] = {};
-KZS_CHUNK_MODEL g_flame = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"stg28_fire_red", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The six bodies, the flame and their texture lists are the data module's; the collision-model
+// nodes are stage data this tree does not have (stand-ins below).
+DataExportCache g_body[6], g_flame, g_bodyTex, g_flameTex;
+const char* const kBodyNames[6] = {"object_stg28_fire0", "object_stg28_fire1", "object_stg28_fire2", "object_stg28_fire3", "object_stg28_fire4", "object_stg28_fire5"};
 
 const KZS_OBJECT* LandTemplate(s32 kind) {
     static ComObjBlock head, pot, awning;
@@ -250,9 +250,10 @@ void FireBurnerDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex, "texlist_stg28_fire", "FIRE")));
     const KZS_VECTOR s = Scale(task);
-    DrawModelScaled(&s, &g_body[Kind(task)]);
+    const s32 k = Kind(task);
+    DrawModelScaled(&s, DataChunkModelOnce(&g_body[k], kBodyNames[k], "FIRE"));
     kzPopMatrix();
 }
 
@@ -264,16 +265,19 @@ void FireBurnerFlameDisplay(Task* task) {
     const KZS_VECTOR s = Scale(task);
     FlameAt flames[3];
     const s32 n = Flames(Kind(task), flames);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg28_fire_flame", "FIRE");
+    if (!flame) return;
     StageFogSwitch(0);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameTex, "texlist_stg28_fire_flame", "FIRE")));
     for (s32 i = 0; i < n; i++) {
         if (!kzPushMatrix()) break;
-        ModelTextureNumberSet(&g_flame, (s32)task->userWord + flames[i].frame);
+        ModelTextureNumberSet(flame, (s32)task->userWord + flames[i].frame);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzTranslate(kzMatrixStack.current, flames[i].at.x * s.x, flames[i].at.y * s.y, flames[i].at.z * s.z);
         kzRotateY(kzMatrixStack.current, face);
-        DrawModelScaled(&s, &g_flame);
+        // Additive: the flames glow.
+        DrawModelAdditiveScaled(flame, s.x, s.y, s.z, 0xFFFFFFFFu);
         kzPopMatrix();
     }
     StageFogSwitch(1);

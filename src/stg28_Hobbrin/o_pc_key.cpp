@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -33,13 +34,14 @@ const ColliShape kFreeShapes[3] = {
 const ColliShape kPinShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kCompanionShape = {0, COLLI_FORM_SPHERE, 0, 0, 0x440400, {0.0f, 4.5f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The key's models and texture lists (body, second model and pedestal of each pair) are stage
-// data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_body[2] = {};
-KZS_CHUNK_MODEL g_second[2] = {};
-KZS_CHUNK_MODEL g_pedestal[2] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_key", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// Each pair's key body, second key model and pedestal are the data module's; the keys take their
+// pair's texture list, the pedestals their own.
+DataExportCache g_body[2], g_second[2], g_pedestal[2], g_tex[2], g_pedestalTex[2];
+const char* const kBodyNames[2] = {"object_stg28_key0", "object_stg28_key1"};
+const char* const kSecondNames[2] = {"object_stg28_key_second0", "object_stg28_key_second1"};
+const char* const kPedestalNames[2] = {"object_stg28_key_pedestal0", "object_stg28_key_pedestal1"};
+const char* const kListNames[2] = {"texlist_stg28_key0", "texlist_stg28_key1"};
+const char* const kPedestalListNames[2] = {"texlist_stg28_key_pedestal0", "texlist_stg28_key_pedestal1"};
 
 using StateRoutine = void (*)(Task*);
 void SeatedExec(Task* task) {
@@ -300,22 +302,24 @@ void KeyDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEY")));
+    KZS_CHUNK_MODEL* body = DataChunkModelOnce(&g_body[pair], kBodyNames[pair], "KEY");
+    KZS_CHUNK_MODEL* second = DataChunkModelOnce(&g_second[pair], kSecondNames[pair], "KEY");
     if (onGround)
-        DrawModelColourOverride(&g_body[pair], 1.0f, pulse, pulse, pulse);
-    else
-        kzDrawModel(&g_body[pair]);
-    kzDrawModel(&g_second[pair]);
+        DrawModelColourOverride(body, 1.0f, pulse, pulse, pulse);
+    else if (body)
+        kzDrawModel(body);
+    if (second) kzDrawModel(second);
     kzPopMatrix();
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, w->home.x, w->home.y, w->home.z);
     if (KeyIsLost(task)) {
-        DrawModelColourOverride(&g_body[pair], 1.0f, pulse, pulse, pulse);
-        kzDrawModel(&g_second[pair]);
+        DrawModelColourOverride(body, 1.0f, pulse, pulse, pulse);
+        if (second) kzDrawModel(second);
     }
     kzTranslate(kzMatrixStack.current, 0.0f, 0.2f, 0.0f);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_pedestal[pair]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pedestalTex[pair], kPedestalListNames[pair], "KEY")));
+    if (KZS_CHUNK_MODEL* pedestal = DataChunkModelOnce(&g_pedestal[pair], kPedestalNames[pair], "KEY")) kzDrawModel(pedestal);
     kzPopMatrix();
 }
 

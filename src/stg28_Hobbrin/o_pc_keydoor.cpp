@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -27,12 +28,12 @@
 #include "src/utility.h"
 
 namespace {
-// The door's models (frame and door of each pair) and its collision-model node are stage data
-// still to come: empty models draw nothing and a slab the door's size stands in for the node.
-KZS_CHUNK_MODEL g_frame[2] = {};
-KZS_CHUNK_MODEL g_door[2] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_keydoor", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// Each pair's frame and door and its texture list are the data module's; the collision-model node
+// is stage data this tree does not have: a slab the door's size stands in for it.
+DataExportCache g_frame[2], g_door[2], g_tex[2];
+const char* const kFrameNames[2] = {"object_stg28_keydoor_frame0", "object_stg28_keydoor_frame1"};
+const char* const kDoorNames[2] = {"object_stg28_keydoor0", "object_stg28_keydoor1"};
+const char* const kListNames[2] = {"texlist_stg28_keydoor0", "texlist_stg28_keydoor1"};
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -83,11 +84,12 @@ void DrawDoor(Task* task, bool ghost) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYDOOR")));
+    KZS_CHUNK_MODEL* door = DataChunkModelOnce(&g_door[pair], kDoorNames[pair], "KEYDOOR");
     if (ghost)
-        DrawModelUniformFaded(&g_door[pair], 1.0f);
-    else
-        kzDrawModel(&g_door[pair]);
+        DrawModelUniformFaded(door, 1.0f);
+    else if (door)
+        kzDrawModel(door);
     kzPopMatrix();
 }
 } // namespace
@@ -245,8 +247,9 @@ void KeyDoorDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
-        kzSetTextureList(&g_tex);
-        kzDrawModel(&g_frame[KeyPuzzlePair(d)]);
+        const s32 pair = KeyPuzzlePair(d);
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYDOOR")));
+        if (KZS_CHUNK_MODEL* frame = DataChunkModelOnce(&g_frame[pair], kFrameNames[pair], "KEYDOOR")) kzDrawModel(frame);
         kzPopMatrix();
     }
     if (!KeyDoorLineOfSight(task)) DrawDoor(task, false);

@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -21,16 +22,16 @@
 #include "src/task.h"
 
 namespace {
-// The keyhole's models (base, base glow, moving part, its glow, three lights) and its
-// collision-model node are stage data still to come: empty models draw nothing and a block the
-// keyhole's size (its top at the key's rest height, 10) stands in for the node.
-KZS_CHUNK_MODEL g_base[2] = {};
-KZS_CHUNK_MODEL g_baseGlow[2] = {};
-KZS_CHUNK_MODEL g_part[2] = {};
-KZS_CHUNK_MODEL g_partGlow[2] = {};
-KZS_CHUNK_MODEL g_lights[3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"pc_keyhole", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// Each pair's base, moving part and their glows (with the pair's texture list) and the three
+// lights are the data module's; the collision-model node is stage data this tree does not have: a
+// block the keyhole's size stands in for it.
+DataExportCache g_base[2], g_baseGlow[2], g_part[2], g_partGlow[2], g_lights[3], g_tex[2];
+const char* const kBaseNames[2] = {"object_stg28_keyhole0", "object_stg28_keyhole1"};
+const char* const kBaseGlowNames[2] = {"object_stg28_keyhole_glow0", "object_stg28_keyhole_glow1"};
+const char* const kPartNames[2] = {"object_stg28_keyhole_part0", "object_stg28_keyhole_part1"};
+const char* const kPartGlowNames[2] = {"object_stg28_keyhole_part_glow0", "object_stg28_keyhole_part_glow1"};
+const char* const kLightNames[3] = {"object_stg28_keyhole_light0", "object_stg28_keyhole_light1", "object_stg28_keyhole_light2"};
+const char* const kListNames[2] = {"texlist_stg28_keyhole0", "texlist_stg28_keyhole1"};
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -192,13 +193,13 @@ void KeyholeDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.2f, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_base[pair]);
-    ModelDrawTinted(glow, &g_baseGlow[pair]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYHOLE")));
+    if (KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base[pair], kBaseNames[pair], "KEYHOLE")) kzDrawModel(base);
+    ModelDrawTinted(glow, DataChunkModelOnce(&g_baseGlow[pair], kBaseGlowNames[pair], "KEYHOLE"));
     kzTranslate(kzMatrixStack.current, 0.0f, w->offset, 0.0f);
-    kzDrawModel(&g_part[pair]);
-    ModelDrawTinted(glow, &g_partGlow[pair]);
-    for (s32 i = 0; i < 3; i++) ModelDrawTinted(light[i], &g_lights[i]);
+    if (KZS_CHUNK_MODEL* part = DataChunkModelOnce(&g_part[pair], kPartNames[pair], "KEYHOLE")) kzDrawModel(part);
+    ModelDrawTinted(glow, DataChunkModelOnce(&g_partGlow[pair], kPartGlowNames[pair], "KEYHOLE"));
+    for (s32 i = 0; i < 3; i++) ModelDrawTinted(light[i], DataChunkModelOnce(&g_lights[i], kLightNames[i], "KEYHOLE"));
     kzPopMatrix();
 }
 

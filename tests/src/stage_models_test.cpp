@@ -53,8 +53,12 @@
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_fire.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_ironbar.h"
+#include "src/stg28_Hobbrin/o_pc_key.h"
+#include "src/stg28_Hobbrin/o_pc_keydoor.h"
+#include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/o_pc_neon.h"
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
@@ -237,6 +241,16 @@ const std::vector<DisplayCase>& Cases() {
          IronBarCreate,
          [](Task* t) { t->data1->ang[0] = 100; },
          {"object_stg28_ironbar_posts", "object_stg28_ironbar_bar"}},
+        // The key puzzle: the key, its second model and its pedestal; the keyhole's base, part, glows
+        // and lights; the key door's frame and door. A fire pot's body and its flames.
+        {"KEY", TASK_DATA1 | TASK_WORK64, KeyCreate, nullptr,
+         {"object_stg28_key0", "object_stg28_key_second0", "object_stg28_key_pedestal0"}},
+        {"KEYHOLE", TASK_DATA1 | TASK_WORK56, KeyholeCreate, nullptr,
+         {"object_stg28_keyhole0", "object_stg28_keyhole_glow0", "object_stg28_keyhole_part0",
+          "object_stg28_keyhole_light0"}},
+        {"KEYDOOR", TASK_DATA1 | TASK_WORK56 | TASK_WORK64, KeyDoorCreate, nullptr,
+         {"object_stg28_keydoor_frame0", "object_stg28_keydoor0"}},
+        {"FIREPOT28", D1, FirePotCreate, nullptr, {"object_stg28_fire_flame"}},
     };
     return cases;
 }
