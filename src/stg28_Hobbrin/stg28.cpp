@@ -48,6 +48,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
@@ -259,10 +260,9 @@ void PathsMake() {
 KZS_OBJECT g_zoneNodes[8] = {};
 
 // ---- Background ---------------------------------------------------------------------------------
-// The distant hall model and the light model are stage data still to come: empty models draw
-// nothing.
-KZS_CHUNK_MODEL g_farModel = {};
-KZS_CHUNK_MODEL g_lightModel = {};
+// The distant hall model and the light model are the data module's; they take the stage's
+// background and object textures.
+DataExportCache g_farModel, g_lightModel;
 constexpr KZS_VECTOR kLights[8] = {{-685.0f, -4200.0f, -19700.0f}, {-685.0f, -4230.0f, -19840.0f},
                                    {-685.0f, -4260.0f, -19980.0f}, {-685.0f, -4290.0f, -20130.0f},
                                    {-685.0f, -4240.0f, -21070.0f}, {-685.0f, -4230.0f, -21220.0f},
@@ -389,17 +389,19 @@ void Stage28BgDisplay(Task*) {
     if ((mask & 0x60u) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, -2600.0f, -2480.0f, -11000.0f);
         kzSetTextureList(&g_bgTex);
-        kzDrawModel(&g_farModel);
+        if (KZS_CHUNK_MODEL* far = DataChunkModelOnce(&g_farModel, "object_stg28_bg_far", "stage 28 background")) kzDrawModel(far);
         kzPopMatrix();
     }
     StageFogSwitch(1);
     if (!(mask & 1024u)) return;
+    KZS_CHUNK_MODEL* light = DataChunkModelOnce(&g_lightModel, "object_stg28_bg_light", "stage 28 background");
+    if (!light) return;
     kzSetTextureList(&g_objTex);
     const u32 colour = (Stage28BlinkAlpha((u32)GameFrameCount) << 24) | 0x00FFFFFFu;
     for (const KZS_VECTOR& p : kLights) {
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-        ModelDrawTinted(colour, &g_lightModel);
+        ModelDrawTinted(colour, light);
         kzPopMatrix();
     }
 }

@@ -23,6 +23,7 @@
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg29_ewvstw2/stg29.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/stg30.h"
@@ -38,6 +39,7 @@
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+#include "src/land.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -148,6 +150,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
+        // Stage 28's distant hall in the areas that show it.
+        {"stage 28 far hall", Stage28BgDisplay, [](Object&) { LandAreaMask[0] = 0x20; },
+         {-2600.0f, -2480.0f, -11000.0f}, {{kBox, 1}}},
     };
     for (const Case& c : cases) {
         Object o;
@@ -155,6 +160,7 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         view.pos = c.camera;
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
     }
+    LandAreaMask[0] = -1;
 }
 
 // Live fragments are drawn, solid or fading, plain or scaled; dead ones are not. A damaged door
