@@ -1,5 +1,5 @@
-// The stone halls' sand glass ("SANDGLASS") and its doors ("DOOR"). The glass is the tomb's
-// (src/stg25_Yorrik/o_dc_sandglass.h) under the hero's rule: a jump onto its top or the hero's
+// The stone halls' sand glass ("SANDGLASS") and its doors ("DOOR"). The glass steps as the tomb's
+// (src/stg25_Yorrik/o_dc_sandglass.h), drawn with its own models, under the hero's rule: a jump onto its top or the hero's
 // attack (action 61-69) on its body hops it over, and a spin (61-68) stops him; then it runs for
 // the frames of its first SET parameter. The doors are the tomb's sandglass doors opening within
 // 12 frames (the tomb's take 20); kind |rotation x| mod 5, where kind 4 slides as kind 2.
@@ -8,4 +8,8 @@
 struct Task;
 
 void SandglassPcCreate(Task* task);
+// The glass's stand, sand, streams and run-out flash, and (second pass) its bulb, at the glass's
+// matrix.
+void SandglassPcDisplay(Task* task);
+void SandglassPcGlassDisplay(Task* task);
 void SandDoorCreate(Task* task);

@@ -61,6 +61,7 @@
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/o_pc_neon.h"
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
+#include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -251,6 +252,10 @@ const std::vector<DisplayCase>& Cases() {
         {"KEYDOOR", TASK_DATA1 | TASK_WORK56 | TASK_WORK64, KeyDoorCreate, nullptr,
          {"object_stg28_keydoor_frame0", "object_stg28_keydoor0"}},
         {"FIREPOT28", D1, FirePotCreate, nullptr, {"object_stg28_fire_flame"}},
+        // The sand glass's stand, sand, streams and bulb.
+        {"SANDGLASS28", TASK_DATA1 | TASK_WORK56 | TASK_WORK64, SandglassPcCreate, nullptr,
+         {"object_stg28_sandglass_stand", "shape_stg28_sandglass_sand", "object_stg28_sandglass_stream",
+          "object_stg28_sandglass_bulb"}},
     };
     return cases;
 }
