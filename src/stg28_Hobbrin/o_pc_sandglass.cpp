@@ -14,8 +14,10 @@
 #include "src/stage_models.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The glass's stand, bulb, sand, spilling sand, streams and run-out flash are the data module's;
@@ -93,6 +95,54 @@ void StreamDraw(const Task* task, const SandglassWork* w) {
     const u32 alpha = (u32)(s32)(k * 255.0f) & 0xFFu;
     ModelDrawTinted(alpha << 24 | 0x00FFFFFFu, DataChunkModelOnce(&g_flash, "object_stg28_sandglass_flash", kUser));
 }
+
+// The doors' models and texture lists by kind and look: a door for each of the five kinds, a
+// frame for the framed kinds 0, 2 and 4.
+constexpr const char* kDoorUser = "stage 28 sand glass door";
+DataExportCache g_doors[20], g_doorLists[20], g_frames[12], g_frameLists[12];
+const char* const kDoorNames[20] = {
+    "object_stg28_sanddoor00", "object_stg28_sanddoor01", "object_stg28_sanddoor02", "object_stg28_sanddoor03",
+    "object_stg28_sanddoor10", "object_stg28_sanddoor11", "object_stg28_sanddoor12", "object_stg28_sanddoor13",
+    "object_stg28_sanddoor20", "object_stg28_sanddoor21", "object_stg28_sanddoor22", "object_stg28_sanddoor23",
+    "object_stg28_sanddoor30", "object_stg28_sanddoor31", "object_stg28_sanddoor32", "object_stg28_sanddoor33",
+    "object_stg28_sanddoor40", "object_stg28_sanddoor41", "object_stg28_sanddoor42", "object_stg28_sanddoor43"
+};
+const char* const kDoorListNames[20] = {
+    "texlist_stg28_sanddoor00", "texlist_stg28_sanddoor01", "texlist_stg28_sanddoor02", "texlist_stg28_sanddoor03",
+    "texlist_stg28_sanddoor10", "texlist_stg28_sanddoor11", "texlist_stg28_sanddoor12", "texlist_stg28_sanddoor13",
+    "texlist_stg28_sanddoor20", "texlist_stg28_sanddoor21", "texlist_stg28_sanddoor22", "texlist_stg28_sanddoor23",
+    "texlist_stg28_sanddoor30", "texlist_stg28_sanddoor31", "texlist_stg28_sanddoor32", "texlist_stg28_sanddoor33",
+    "texlist_stg28_sanddoor40", "texlist_stg28_sanddoor41", "texlist_stg28_sanddoor42", "texlist_stg28_sanddoor43"
+};
+const char* const kFrameNames[12] = {
+    "object_stg28_sanddoor_frame00", "object_stg28_sanddoor_frame01", "object_stg28_sanddoor_frame02", "object_stg28_sanddoor_frame03",
+    "object_stg28_sanddoor_frame20", "object_stg28_sanddoor_frame21", "object_stg28_sanddoor_frame22", "object_stg28_sanddoor_frame23",
+    "object_stg28_sanddoor_frame40", "object_stg28_sanddoor_frame41", "object_stg28_sanddoor_frame42", "object_stg28_sanddoor_frame43"
+};
+const char* const kFrameListNames[12] = {
+    "texlist_stg28_sanddoor_frame00", "texlist_stg28_sanddoor_frame01", "texlist_stg28_sanddoor_frame02", "texlist_stg28_sanddoor_frame03",
+    "texlist_stg28_sanddoor_frame20", "texlist_stg28_sanddoor_frame21", "texlist_stg28_sanddoor_frame22", "texlist_stg28_sanddoor_frame23",
+    "texlist_stg28_sanddoor_frame40", "texlist_stg28_sanddoor_frame41", "texlist_stg28_sanddoor_frame42", "texlist_stg28_sanddoor_frame43"
+};
+
+// The door's kind of five (kept in its work, as the tomb's door rules know four) and its look.
+s32 SandDoorKind(Task* task) {
+    const DoorWork* w = DoorWorkOf(task);
+    return w && w->spare[0] ? (s32)w->spare[0] - 1 : DoorType(task);
+}
+s32 SandDoorLook(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 4;
+}
+bool SandDoorSightCrosses(Task* task) {
+    const s32 kind = SandDoorKind(task);
+    return (kind == 0 || kind == 3) ? DoorLineOfSightWall(task) != 0 : DoorLineOfSightFloorPlane(task) != 0;
+}
+// The door's model of its kind and look, with its texture list bound.
+KZS_CHUNK_MODEL* SandDoorModel(Task* task) {
+    const s32 i = SandDoorKind(task) * 4 + SandDoorLook(task);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kDoorUser)));
+    return DataChunkModelOnce(&g_doors[i], kDoorNames[i], kDoorUser);
+}
 } // namespace
 
 void SandglassPcCreate(Task* task) {
@@ -131,9 +181,57 @@ void SandDoorCreate(Task* task) {
     TaskData1* d = task->data1;
     // Five kinds here: the fifth (a hole frame the other way round) slides as the third.
     s32 kind = std::abs((s32)(s16)d->ang[0]) % 5;
+    const s32 fifth = kind;
     if (kind == 4) kind = 2;
     d->ang[0] = (KZS_ANGLE)kind;
     DoorCreate(task);
-    if (task->exec == DoorExec)
-        if (DoorWork* w = DoorWorkOf(task)) w->openFrames = 12;
+    if (task->exec != DoorExec) return;
+    if (DoorWork* w = DoorWorkOf(task)) {
+        w->openFrames = 12;
+        w->spare[0] = (u32)(fifth + 1); // the kind of five, for the displays
+    }
+    task->disp = SandDoorDisplay;
+    task->disp2 = SandDoorDisplayGhost;
+}
+
+void SandDoorDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const DoorWork* w = DoorWorkOf(task);
+    if (!d || !w) return;
+    const s32 kind = SandDoorKind(task), look = SandDoorLook(task);
+    const f32 s = d->scale.x;
+    DrawCtrlSet(0x2400);
+    if ((kind == 0 || kind == 2 || kind == 4) && kzPushMatrix()) {
+        const s32 f = (kind / 2) * 4 + look;
+        kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(d->ang[1] + (kind == 2 ? 0x8000 : 0)));
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kDoorUser)));
+        DrawModelUniform(DataChunkModelOnce(&g_frames[f], kFrameNames[f], kDoorUser), s);
+        kzPopMatrix();
+    }
+    if (!SandDoorSightCrosses(task) && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+        DrawModelUniform(SandDoorModel(task), s);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+
+void SandDoorDisplayGhost(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !DoorWorkOf(task) || !SandDoorSightCrosses(task) || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    KZS_CHUNK_MODEL* model = SandDoorModel(task);
+    const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    DrawCtrlFlags = flags | 0x800u;
+    ConstMaterialColour.a = 1.0f;
+    StripFlagOrMask = 0x800u;
+    DrawModelUniformFaded(model, d->scale.x);
+    DrawCtrlFlags = flags;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = colour;
+    kzPopMatrix();
 }

@@ -13,3 +13,7 @@ void SandglassPcCreate(Task* task);
 void SandglassPcDisplay(Task* task);
 void SandglassPcGlassDisplay(Task* task);
 void SandDoorCreate(Task* task);
+// The door's frame (kinds 0, 2 and 4) and, unless it hides the player, the door; the second pass
+// draws it see-through when it does. Each of the kind and look's own models and lists.
+void SandDoorDisplay(Task* task);
+void SandDoorDisplayGhost(Task* task);

@@ -256,6 +256,9 @@ const std::vector<DisplayCase>& Cases() {
         {"SANDGLASS28", TASK_DATA1 | TASK_WORK56 | TASK_WORK64, SandglassPcCreate, nullptr,
          {"object_stg28_sandglass_stand", "shape_stg28_sandglass_sand", "object_stg28_sandglass_stream",
           "object_stg28_sandglass_bulb"}},
+        // A wall hole's frame and door.
+        {"SANDDOOR", TASK_DATA1 | TASK_WORK56 | TASK_WORK64, SandDoorCreate, nullptr,
+         {"object_stg28_sanddoor_frame00", "object_stg28_sanddoor00"}},
     };
     return cases;
 }
