@@ -4,6 +4,8 @@
 
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
@@ -194,11 +196,55 @@ void Stg33UvScroll(Task* task) {
     if (d) d->timer = (s16)(d->timer + 1 >= 13 ? 0 : d->timer + 1);
 }
 
+namespace {
+// The sky tree, its three turning models and the pit are the data module's, each with its list.
+constexpr const char* kBgUser = "stage 33 background";
+DataExportCache g_sky, g_skyList, g_turn[3], g_turnLists[3], g_pit, g_pitList;
+const char* const kTurnNames[3] = {"object_stg33_sky_turn0", "object_stg33_sky_turn1", "object_stg33_sky_turn2"};
+const char* const kTurnListNames[3] = {"texlist_stg33_sky_turn0", "texlist_stg33_sky_turn1",
+                                       "texlist_stg33_sky_turn2"};
+
+// A turning model: at its base offset plus its node's place (lowered by drop), turned there by X
+// then Y about that place.
+void TurnDraw(s32 n, f32 base, f32 drop, KZS_ANGLE turnX, KZS_ANGLE turnY) {
+    auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&g_turn[n], kTurnNames[n], kBgUser));
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_turnLists[n], kTurnListNames[n], kBgUser)));
+    kzTranslate(kzMatrixStack.current, node->pos[0], base + node->pos[1] - drop, node->pos[2]);
+    if (turnX) kzRotateX(kzMatrixStack.current, turnX);
+    if (turnY) kzRotateY(kzMatrixStack.current, turnY);
+    kzTranslate(kzMatrixStack.current, -node->pos[0], -node->pos[1], -node->pos[2]);
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(node->model));
+    kzPopMatrix();
+}
+} // namespace
+
 void Stg33BgDraw(Task*) {
     if (StageBgScreenSkipped()) return;
-    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"));
-    if (!land) return;
-    LandTable view = *land;
-    view.texList = g_textures[4].list;
-    ModelListDraw(&view);
+    const s32 f = GameFrameCount;
+    if (kzPushMatrix()) {
+        // The sky stands 3000 up in the world, not about the camera.
+        kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_skyList, "texlist_stg33_sky", kBgUser)));
+        auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg33_sky", kBgUser));
+        if (sky && kzPushMatrix()) {
+            kzSetDrawMatrices();
+            kzDrawObjectCallback(sky, kzChunkNodeDraw);
+            kzPopMatrix();
+        }
+        TurnDraw(0, -2509.28f, 0.0f, (KZS_ANGLE)(f + 0x3000), (KZS_ANGLE)(2 * f));
+        TurnDraw(1, -2509.28f, 0.0f, (KZS_ANGLE)(2 * f + 0x3000), (KZS_ANGLE)(4 * f));
+        TurnDraw(2, 0.0f, 3700.0f, 0, (KZS_ANGLE)(2 * f));
+        kzPopMatrix();
+    }
+    if (auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"))) {
+        LandTable view = *land;
+        view.texList = g_textures[4].list;
+        ModelListDraw(&view);
+    }
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pitList, "texlist_stg33_pit", kBgUser)));
+    if (auto* pit = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pit, "object_stg33_pit", kBgUser))) {
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(pit, kzChunkNodeDraw);
+    }
 }

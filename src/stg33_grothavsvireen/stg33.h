@@ -21,6 +21,6 @@ void Stage33Free();
 // "BgExec": the land's texture animation ("uvcinfo_stg33", "uvcCount_stg33") and the 13-step
 // texture timer.
 void Stg33UvScroll(Task* task);
-// The background's display: the placed UV models of "objLandTable0033_uv" with their list (the
-// sky, the turning pieces and the pit are models of the stage's background data still to come).
+// The background's display: the sky 3000 up with its three turning models, the placed UV models
+// of "objLandTable0033_uv" with their list, and the pit.
 void Stg33BgDraw(Task* task);

@@ -34,6 +34,7 @@
 #include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
+#include "src/stg33_grothavsvireen/stg33.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -150,6 +151,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
+        // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.
+        {"stage 33 background", Stg33BgDraw, nullptr, {0.0f, 3000.0f, 0.0f}, {{kSprite, 4}, {kBox, 1}}},
         // Stage 28's distant hall in the areas that show it.
         {"stage 28 far hall", Stage28BgDisplay, [](Object&) { LandAreaMask[0] = 0x20; },
          {-2600.0f, -2480.0f, -11000.0f}, {{kBox, 1}}},
