@@ -368,15 +368,7 @@ void StreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
     if (state == SANDGLASS_HOPPING || state == SANDGLASS_TUMBLING) {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_fallTree, "object_stg25_sandglass_fall", kUser));
         const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_fallShape, "shape_stg25_sandglass_fall", kUser));
-        if (!tree || !shape || !kzPushMatrix()) return;
-        f32 frame = LastFrame(shape);
-        if (d->ang[0]) {
-            frame = (f32)std::abs(d->ang[0]) / 32768.0f * (f32)shape->frameCount;
-            kzRotateX(kzMatrixStack.current, 0x8000);
-            kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(-w->flipAxis - 0x4000));
-        }
-        StageShapeTreeDraw(nullptr, shape, tree, frame);
-        kzPopMatrix();
+        SandglassSpillDraw(tree, shape, task, w);
         return;
     }
     auto* pile = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pileTree, "object_stg25_sandglass_pile", kUser));
@@ -415,6 +407,19 @@ void ShadeDraw(const Task* task, const SandglassWork* w) {
     }
 }
 } // namespace
+
+void SandglassSpillDraw(KZS_OBJECT* tree, const KZS_MOTION* shape, const Task* task, const SandglassWork* w) {
+    if (!tree || !shape || !task || !w || !kzPushMatrix()) return;
+    const TaskData1* d = task->data1;
+    f32 frame = LastFrame(shape);
+    if (d->ang[0]) {
+        frame = (f32)std::abs(d->ang[0]) / 32768.0f * (f32)shape->frameCount;
+        kzRotateX(kzMatrixStack.current, 0x8000);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(-w->flipAxis - 0x4000));
+    }
+    StageShapeTreeDraw(nullptr, shape, tree, frame);
+    kzPopMatrix();
+}
 
 void SandglassDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);

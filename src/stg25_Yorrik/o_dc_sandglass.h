@@ -55,6 +55,12 @@ void SandglassDisplay(Task* task);
 void SandglassGlassDisplay(Task* task);
 void SandglassDestruct(Task* task);
 SandglassWork* SandglassWorkOf(const Task* task);
+// The sand spilling while the glass turns over: the tree posed by its shape motion at the turn's
+// share of its frames (its last frame while the glass stands upright), turned over and about the
+// glass's flip axis while it turns.
+struct KZS_MOTION;
+struct KZS_OBJECT;
+void SandglassSpillDraw(KZS_OBJECT* tree, const KZS_MOTION* shape, const Task* task, const SandglassWork* w);
 
 Task* SandglassFind(s32 key);
 s32 SandglassIsRunning(s32 key);

@@ -66,15 +66,7 @@ void StreamDraw(const Task* task, const SandglassWork* w) {
     if (d->action == SANDGLASS_HOPPING) {
         auto* spill = static_cast<KZS_OBJECT*>(DataExportOnce(&g_spill, "object_stg28_sandglass_fall", kUser));
         const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_spillShape, "shape_stg28_sandglass_fall", kUser));
-        if (!spill || !shape || !kzPushMatrix()) return;
-        f32 frame = LastFrame(shape);
-        if (d->ang[0]) {
-            frame = (f32)std::abs(d->ang[0]) / 32768.0f * (f32)shape->frameCount;
-            kzRotateX(kzMatrixStack.current, 0x8000);
-            kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(-w->flipAxis - 0x4000));
-        }
-        StageShapeTreeDraw(nullptr, shape, spill, frame);
-        kzPopMatrix();
+        SandglassSpillDraw(spill, shape, task, w);
         return;
     }
     auto* stream = static_cast<KZS_OBJECT*>(DataExportOnce(&g_stream, "object_stg28_sandglass_stream", kUser));
