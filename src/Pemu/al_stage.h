@@ -101,6 +101,12 @@ void PlantB(Task* task);
 void PlantC00(Task* task);
 void PlantC01(Task* task);
 void PlantC02(Task* task);
+// The placed scenery's displays (the dark and hero gardens' with their object texture lists, the
+// plants' with those of the area) and its destructor, which leaves the models to the data module.
+void DarkSetObjectDisplay(Task* task);
+void HeroSetObjectDisplay(Task* task);
+void PlantDisplay(Task* task);
+void GardenSetObjectDestruct(Task* task);
 // The uniform scale of a placed scenery object (1 + its first SET parameter; 1 when the
 // parameter is outside 0..1).
 f32 GardenSetObjectScale(const Task* task);
