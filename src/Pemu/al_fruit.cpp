@@ -11,6 +11,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/move.h"
 #include "src/stagelight.h"
@@ -18,9 +19,15 @@
 #include "src/utility.h"
 
 namespace {
-// Minimal stand-in until the fruit models are built: every entry is empty, so a fruit draws
-// nothing (its logic runs the same). Kinds 20 and 21 share one model.
-KZS_OBJECT* const kFruitModels[AL_FRUIT_KINDS] = {};
+// The fruit models of the data module by kind (kinds 20 and 21 share one model).
+const char* const kFruitNames[AL_FRUIT_KINDS] = {
+    "object_al_fruit00", "object_al_fruit01", "object_al_fruit02", "object_al_fruit03", "object_al_fruit04",
+    "object_al_fruit05", "object_al_fruit06", "object_al_fruit07", "object_al_fruit08", "object_al_fruit09",
+    "object_al_fruit10", "object_al_fruit11", "object_al_fruit12", "object_al_fruit13", "object_al_fruit14",
+    "object_al_fruit15", "object_al_fruit16", "object_al_fruit17", "object_al_fruit18", "object_al_fruit19",
+    "object_al_fruit20", "object_al_fruit20", "object_al_fruit22", "object_al_fruit23",
+};
+DataExportCache g_fruitModels[AL_FRUIT_KINDS] = {};
 
 s32 Kind(const TaskData1* d) {
     return d->ang[0] >= 0 && d->ang[0] < AL_FRUIT_KINDS ? d->ang[0] : 0;
@@ -139,6 +146,12 @@ void ALO_FruitExecutor(Task* task) {
     AlItemExecEnd(task, 0.24f);
 }
 
+KZS_OBJECT* AlFruitModel(s32 kind) {
+    if (kind < 0 || kind >= AL_FRUIT_KINDS) return nullptr;
+    const s32 k = kind == 21 ? 20 : kind;
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_fruitModels[k], kFruitNames[k], "garden fruit"));
+}
+
 void FruitDisplay(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || !AlObjVisible(task, 2.5f, 2.5f, 2.0f)) return;
@@ -154,7 +167,7 @@ void FruitDisplay(Task* task) {
         kzScale(s, s, s);
         const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
         if (shaded) DrawCtrlSet(0x2400);
-        if (KZS_OBJECT* o = kFruitModels[kind == 21 ? 20 : kind]) AlChunkObjectDrawTop(o);
+        if (KZS_OBJECT* o = AlFruitModel(kind)) AlChunkObjectDrawTop(o);
         if (shaded) DrawCtrlClear(0x2400);
     }
     kzPopMatrix();

@@ -132,6 +132,8 @@ enum : s32 {
 Task* FruitCreate(s32 kind, const KZS_VECTOR* position, s32 yaw, const KZS_VECTOR* velocity, GardenItemRecord* record);
 void ALO_FruitExecutor(Task* task);
 void FruitDisplay(Task* task);
+// The data module's model of a fruit kind (kinds 20 and 21 share one), null for other kinds.
+KZS_OBJECT* AlFruitModel(s32 kind);
 // One bite's effect on the creature that eats (last: the fruit's last bite).
 void FruitBiteApply(Task* pemu, s32 kind, s32 last);
 // Bites left of a fruit object (rotation z).

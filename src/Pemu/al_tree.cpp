@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_garden_record.h"
@@ -15,6 +16,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -75,6 +77,42 @@ const ColliShape kTreeShapes[9] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0x10, {0, 28, 0}, 2.5f, 0.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0x10, {0, 10, 0}, 2.5f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
+
+// The trees' models of the data module: per planted kind 1 to 7 its young, adult and dead trees
+// and its sprout; the fixed tree of each garden (neutral, hero, dark); the seeds by kind.
+enum TreeModel : s32 { TM_YOUNG, TM_ADULT, TM_DEAD, TM_SPROUT, TM_COUNT };
+const char* const kTreeNames[AL_SEED_KINDS][TM_COUNT] = {
+    {"object_al_tree1_young", "object_al_tree1_adult", "object_al_tree1_dead", "object_al_tree1_sprout"},
+    {"object_al_tree2_young", "object_al_tree2_adult", "object_al_tree2_dead", "object_al_tree2_sprout"},
+    {"object_al_tree3_young", "object_al_tree3_adult", "object_al_tree3_dead", "object_al_tree3_sprout"},
+    {"object_al_tree4_young", "object_al_tree4_adult", "object_al_tree4_dead", "object_al_tree4_sprout"},
+    {"object_al_tree5_young", "object_al_tree5_adult", "object_al_tree5_dead", "object_al_tree5_sprout"},
+    {"object_al_tree6_young", "object_al_tree6_adult", "object_al_tree6_dead", "object_al_tree6_sprout"},
+    {"object_al_tree7_young", "object_al_tree7_adult", "object_al_tree7_dead", "object_al_tree7_sprout"},
+};
+DataExportCache g_treeModels[AL_SEED_KINDS][TM_COUNT] = {};
+const char* const kFixedTreeNames[3] = {"object_al_neut_tree", "object_al_hero_tree", "object_al_dark_tree"};
+DataExportCache g_fixedTrees[3] = {};
+const char* const kSeedNames[AL_SEED_KINDS] = {"object_al_seed0", "object_al_seed1", "object_al_seed2",
+                                               "object_al_seed3", "object_al_seed4", "object_al_seed5",
+                                               "object_al_seed6"};
+DataExportCache g_seeds[AL_SEED_KINDS] = {};
+
+// A planted kind's model (null for the fixed tree's kind 8 and kinds without a tree).
+KZS_OBJECT* TreeModelOf(s32 kind, s32 which) {
+    if (kind < 1 || kind > AL_SEED_KINDS) return nullptr;
+    return static_cast<KZS_OBJECT*>(
+        DataExportOnce(&g_treeModels[kind - 1][which], kTreeNames[kind - 1][which], "garden trees"));
+}
+
+KZS_OBJECT* FixedTreeOf(s32 gardenId) {
+    if (gardenId < 1 || gardenId > 3) return nullptr;
+    return static_cast<KZS_OBJECT*>(
+        DataExportOnce(&g_fixedTrees[gardenId - 1], kFixedTreeNames[gardenId - 1], "garden trees"));
+}
+
+// Each fruit slot sways on its own phase.
+constexpr s32 kFruitSwayOffset[3] = {4096, 12800, 21248};
 
 f32 Rand() {
     return PemuRand();
@@ -255,22 +293,129 @@ void GrowTreeShapesOff(Task* task) {
         ColliShapeDisable(task, n);
 }
 
-void GrowTreeMorphAttach(Task*) {
-    // Minimal stand-in until the tree models are built: no morph work tree is made (the tree
-    // grows and bears fruit the same, and draws nothing).
+void GrowTreeMorphAttach(Task* task) {
+    AlTreeWork* w = AlTreeWorkOf(task);
+    if (!w) return;
+    GrowTreeMorphRelease(task);
+    if (KZS_OBJECT* young = TreeModelOf(w->kind, TM_YOUNG)) w->morph = AlObjectClone(young);
 }
 
 void GrowTreeMorphRelease(Task* task) {
-    if (AlTreeWorkOf(task)) AlTreeWorkOf(task)->morph = nullptr;
+    AlTreeWork* w = AlTreeWorkOf(task);
+    if (!w || !w->morph) return;
+    AlObjectFree(w->morph);
+    w->morph = nullptr;
 }
 
+namespace {
+// Morphs the work tree between two of the kind's models by t.
+void Morph(AlTreeWork* w, s32 from, s32 to, f32 t) {
+    const KZS_OBJECT* a = TreeModelOf(w->kind, from);
+    const KZS_OBJECT* b = TreeModelOf(w->kind, to);
+    if (w->morph && a && b) AlModelMorph(a, b, w->morph, t);
+}
+
+// The tree drawn in state 7: the morph work tree, or the fixed tree's model.
+KZS_OBJECT* AdultTree(const AlTreeWork* w) {
+    return w->kind == 8 ? FixedTreeOf(w->gardenId) : w->morph;
+}
+
+s32 FruitKind(const AlTreeWork* w) {
+    if (w->kind == 8) return w->gardenId >= 1 && w->gardenId <= 3 ? w->gardenId - 1 : -1;
+    return w->kind + 2;
+}
+
+// The adult's turn at its place: the shake tilt toward its direction, then the yaw.
+void AdultTurn(const AlTreeWork* w) {
+    kzRotateYOpt(w->shakeDir, nullptr);
+    kzRotateXOpt(w->shakeTilt, nullptr);
+    kzRotateYOpt(-w->shakeDir, nullptr);
+    kzRotateYOpt(w->common.ang[1], nullptr);
+}
+
+// A walk of the adult's tree as it is drawn. The nodes without a model are the fruit slots in
+// tree order (children before siblings); each turns by its slot's sway. With draw set, the models
+// and the hanging fruit are drawn; `want` asks for the world point of one slot's node, 1.5 lower.
+struct TreeWalk {
+    const AlTreeWork* w;
+    bool draw;
+    s32 want;
+    s32 slot;
+    bool found;
+    KZS_VECTOR at;
+};
+
+void NodeTransform(const KZS_OBJECT* o) {
+    const u32 f = o->evalFlags;
+    if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
+    if (!(f & KZOBJ_NO_ROTATE)) {
+        if (f & KZOBJ_QUATERNION) {
+            KZS_VECTOR q;
+            f32 qw;
+            if (kzNodeQuaternion(o, &q, &qw)) kzRotateQuaternion(&q, qw);
+        } else {
+            kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
+        }
+    }
+    if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
+}
+
+void FruitNode(TreeWalk* k) {
+    const s32 i = k->slot++;
+    if (i >= 3) return;
+    const AlTreeSlot& s = k->w->slots[i];
+    if (!(s.growth > 0.0f)) return;
+    // Up to 0.9 a gentle sway (a fifth of the branches'), above it the full sway.
+    const f32 amp = s.growth > 0.9f ? k->w->branchAmp : k->w->branchAmp * 0.2f;
+    const f32 deg = amp * kzSin(k->w->branchPhase + kFruitSwayOffset[i]);
+    kzRotateXOpt(static_cast<s32>(deg * 182.04445f), nullptr);
+    kzRotateZOpt(static_cast<s32>(amp * kzCos(k->w->branchPhase + kFruitSwayOffset[i]) * 182.04445f), nullptr);
+    if (i == k->want) {
+        const KZS_VECTOR below = {0.0f, -1.5f, 0.0f};
+        kzCalcPointCurrent(&below, &k->at);
+        k->found = true;
+    }
+    if (!k->draw) return;
+    KZS_OBJECT* fruit = AlFruitModel(FruitKind(k->w));
+    if (!fruit) return;
+    const f32 scale = s.growth < 1.0f ? s.growth : 1.0f;
+    kzTranslate(kzMatrixStack.current, 0.0f, -1.8f, 0.0f);
+    kzScale(scale, scale, scale);
+    AlChunkObjectDraw(fruit);
+}
+
+void WalkNodes(KZS_OBJECT* object, TreeWalk* k) {
+    for (KZS_OBJECT* o = object; o; o = o->sibling) {
+        const u32 f = o->evalFlags;
+        if (!kzPushMatrix()) return;
+        if ((f & 7) != 7) NodeTransform(o);
+        if (!o->model) {
+            kzPushMatrix();
+            FruitNode(k);
+            kzPopMatrix();
+        } else if (k->draw && !(f & KZOBJ_HIDE)) {
+            AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
+        }
+        if (!(f & KZOBJ_SKIP_CHILDREN)) WalkNodes(o->child, k);
+        kzPopMatrix();
+    }
+}
+} // namespace
+
 void GrowTreeFruitPos(KZS_VECTOR* out, Task* task, s32 slot) {
-    // Minimal stand-in until the tree models are built: the three attachment points hang round
-    // the crown a third of a turn apart, 1.5 below their nodes.
     const AlTreeWork* w = AlTreeWorkOf(task);
     if (!out || !w) return;
-    const s32 a = w->common.ang[1] + (slot % 3) * 21845;
-    *out = {w->common.pos.x + kzSin(a) * 5.0f, w->common.pos.y + 14.0f - 1.5f, w->common.pos.z + kzCos(a) * 5.0f};
+    // A model without the slot's node: the fruit starts at the tree's place.
+    *out = w->common.pos;
+    KZS_OBJECT* tree = AdultTree(w);
+    if (!tree || !kzPushMatrix()) return;
+    *kzMatrixStack.current = kzUnitMatrix;
+    kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
+    AdultTurn(w);
+    TreeWalk k = {w, false, slot, 0, false, {0.0f, 0.0f, 0.0f}};
+    WalkNodes(tree, &k);
+    kzPopMatrix();
+    if (k.found) *out = k.at;
 }
 
 void GrowTreeBecomeAdult(Task* task) {
@@ -373,6 +518,7 @@ void ALO_GrowTreeExecutor(Task* task) {
             if (w->water < 0) w->water = 0;
         }
         ThirstCheck(task, w);
+        Morph(w, TM_YOUNG, TM_ADULT, w->growth);
         if (w->growth >= 1.0f) GrowTreeBecomeAdult(task);
         break;
     case TREE_WATERED:
@@ -384,6 +530,7 @@ void ALO_GrowTreeExecutor(Task* task) {
         break;
     case TREE_SPURT:
         PopStep(w, &w->growth);
+        Morph(w, TM_YOUNG, TM_ADULT, w->growth);
         if (d->timer++ > 200) GrowTreeBecomeAdult(task);
         break;
     case TREE_ADULT:
@@ -395,6 +542,7 @@ void ALO_GrowTreeExecutor(Task* task) {
             w->growth = 1.0f;
             StateSet(w, TREE_DEAD);
         }
+        Morph(w, TM_ADULT, TM_DEAD, w->growth);
         break;
     case TREE_DEAD:
         if (d->timer++ > 18000) {
@@ -422,9 +570,46 @@ void ALO_GrowTreeExecutor(Task* task) {
     ColliEnlist(task);
 }
 
-void GrowTreeDisplay(Task*) {
-    // Minimal stand-in until the tree models are built: trees, sprouts and their hanging fruit
-    // draw nothing.
+void GrowTreeDisplay(Task* task) {
+    AlTreeWork* w = AlTreeWorkOf(task);
+    if (!w || w->common.action == TREE_EMPTY) return;
+    StageLightSet(StageLightObjIndex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
+    switch (w->common.action) {
+    case TREE_SPROUT:
+    case TREE_WAIT:
+        if (KZS_OBJECT* sprout = TreeModelOf(w->kind, TM_SPROUT)) {
+            kzRotateYOpt(w->common.ang[1], nullptr);
+            kzScale(1.5f, 1.5f, 1.5f);
+            AlChunkObjectDrawTop(sprout);
+        }
+        break;
+    case TREE_POP:
+        if (w->morph) {
+            kzRotateYOpt(w->common.ang[1], nullptr);
+            kzScale(w->popScale, w->popScale, w->popScale);
+            AlChunkObjectDrawTop(w->morph);
+        }
+        break;
+    case TREE_ADULT:
+        if (KZS_OBJECT* tree = AdultTree(w)) {
+            AdultTurn(w);
+            AlTranslucent = (tree->evalFlags >> 14) & 1;
+            AlChunkDrawStateReset();
+            TreeWalk k = {w, true, -1, 0, false, {0.0f, 0.0f, 0.0f}};
+            WalkNodes(tree, &k);
+            // The ripe fruit's world points are noted for their fall.
+            for (s32 i = 0; i < 3; ++i)
+                if (w->slots[i].growth > 0.9f) GrowTreeFruitPos(&w->slots[i].pos, task, i);
+        }
+        break;
+    default:
+        //! The withering and dead tree draw with the garden's usual materials.
+        if (w->morph) AlChunkObjectDrawTop(w->morph);
+        break;
+    }
+    kzPopMatrix();
 }
 
 void GrowTreeDestruct(Task* task) {
@@ -486,7 +671,10 @@ Task* GrowTreeCreate(const KZS_VECTOR* position, u8* record) {
     }
     if (position) w->common.pos = {position->x, position->y - 1.1f, position->z};
     w->common.ang[1] = (r[7] >> 4) * 4096;
-    if (w->stage >= STAGE_YOUNG && w->kind != 8) GrowTreeMorphAttach(task);
+    if (w->stage >= STAGE_YOUNG && w->kind != 8) {
+        GrowTreeMorphAttach(task);
+        Morph(w, TM_YOUNG, TM_ADULT, w->growth);
+    }
     w->record = record;
     ALW_Register(ALW_CAT_TREE, task, 0, nullptr);
     return task;
@@ -524,9 +712,24 @@ void ALO_SeedExecutor(Task* task) {
 }
 
 void SeedDisplay(Task* task) {
-    // Minimal stand-in until the seed models of the garden object lists are built: only the
-    // visibility test (which keeps the camera distance) runs.
-    AlObjVisible(task, 1.5f, 1.5f, 1.0f);
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !AlObjVisible(task, 1.5f, 1.5f, 1.0f)) return;
+    const s32 kind = d->ang[0];
+    KZS_OBJECT* seed = kind >= 0 && kind < AL_SEED_KINDS
+                           ? static_cast<KZS_OBJECT*>(DataExportOnce(&g_seeds[kind], kSeedNames[kind], "garden seeds"))
+                           : nullptr;
+    if (!seed) return;
+    StageLightSetForPlayer(0);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y - (AlItemCarried(task) ? 0.25f : 0.0f), d->pos.z);
+        kzRotateYOpt(d->ang[1], nullptr);
+        kzScale(1.5f, 1.5f, 1.5f);
+        DrawCtrlSet(0x2400);
+        AlChunkObjectDrawTop(seed);
+        DrawCtrlClear(0x2400);
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightObjIndex);
 }
 
 Task* SeedCreate(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, GardenItemRecord* record) {

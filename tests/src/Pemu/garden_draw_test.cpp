@@ -1,16 +1,21 @@
 // The garden's displays on the recording device with the tests' data module: each draws the
-// module's shapes by the names it looks up (a box shape is 34 vertices). Draws are counted by
+// module's shapes by the names it looks up. Draws are counted by
 // their vertex counts.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstring>
 #include <map>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -20,7 +25,9 @@
 
 namespace {
 
-constexpr uint32_t kBox = 34;
+// A box shape drawn by the library's chunk walk is one strip of 34 vertices; the garden's own
+// chunk walk draws it face by face, six strips of 4.
+constexpr uint32_t kBox = 34, kFace = 4;
 using Counts = std::map<uint32_t, int>;
 
 class GardenModels : public ::testing::Test {
@@ -30,10 +37,36 @@ class GardenModels : public ::testing::Test {
         ASSERT_EQ(LoadDataLibrary(), 1);
         keptView = CameraViewPtr[0];
         CameraViewPtr[0] = nullptr; // every object is seen
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 1;
     }
     void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        for (const char* name : {"object_al_tree2_young", "object_al_neut_tree"})
+            if (auto* root = static_cast<KZS_OBJECT*>(GetDataExport(name))) root->child = nullptr;
         CameraViewPtr[0] = keptView;
         DataLibraryUnload();
+    }
+    // Hangs three nodes without a model (the fruit slots) under a tree model's root, at
+    // (5, 10, 0), (-5, 12, 0) and (0, 8, 4) from it.
+    void HangSlots(const char* tree) {
+        auto* root = static_cast<KZS_OBJECT*>(GetDataExport(tree));
+        ASSERT_NE(root, nullptr);
+        const f32 at[3][3] = {{5, 10, 0}, {-5, 12, 0}, {0, 8, 4}};
+        for (int i = 0; i < 3; i++) {
+            slots[i] = {};
+            slots[i].evalFlags = 0;
+            for (int k = 0; k < 3; k++) {
+                slots[i].pos[k] = at[i][k];
+                slots[i].scale[k] = 1.0f;
+            }
+            slots[i].sibling = i < 2 ? &slots[i + 1] : nullptr;
+        }
+        root->child = &slots[0];
     }
     // The draws of one display, the world 60 in front of the eye.
     Counts Draw(const std::function<void()>& display) {
@@ -48,6 +81,7 @@ class GardenModels : public ::testing::Test {
     GpuFixture fx;
     ResourceFolder res;
     CameraView* keptView = nullptr;
+    KZS_OBJECT slots[3]{};
 };
 
 // Every placed scenery object draws its model (the graves their base too) through the display its
@@ -73,6 +107,72 @@ TEST_F(GardenModels, SceneryDrawsItsModels) {
         TaskRelease(t);
     }
     probe.flushAll();
+}
+
+// A tree draws by its state: nothing on an empty plot, the kind's sprout, its morph work tree
+// (made from the kind's young model), and an adult with a fruit at each of its model's slot nodes
+// whose growth has started; the fixed garden tree with its garden's model and fruit. A seed draws
+// its kind's model.
+TEST_F(GardenModels, TreesDrawByStateWithTheirFruitAtTheirNodes) {
+    HangSlots("object_al_tree2_young");
+    HangSlots("object_al_neut_tree");
+    const struct {
+        u8 record[8];
+        int boxes;
+        const char* what;
+    } rows[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0, "empty plot"},
+        {{2, 1, 0, 20, 0, 0, 0, 0}, 1, "sprout"},
+        {{2, 2, 50, 60, 0, 0, 0, 0}, 1, "young tree"},
+        {{2, 3, 30, 60, 40, 40, 40, 0}, 4, "adult with three fruit"},
+        {{2, 3, 30, 60, 40, 0xF6, 0, 0}, 2, "adult, one fruit growing, one waiting, one at 0"},
+        {{8, 5, 0, 0, 40, 40, 0xF6, 0}, 3, "fixed garden tree"},
+    };
+    for (const auto& r : rows) {
+        u8 record[8];
+        std::memcpy(record, r.record, 8);
+        const KZS_VECTOR at = {0.0f, 1.1f, 0.0f};
+        Task* t = GrowTreeCreate(&at, record);
+        ASSERT_NE(t, nullptr) << r.what;
+        EXPECT_EQ(t->disp, GrowTreeDisplay);
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (r.boxes ? Counts{{kFace, 6 * r.boxes}} : Counts{})) << r.what;
+        TaskRelease(t);
+    }
+    for (s32 kind : {0, 6}) {
+        const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+        Task* seed = SeedCreate(kind, &at, nullptr, nullptr);
+        ASSERT_NE(seed, nullptr);
+        EXPECT_EQ(Draw([&] { seed->disp(seed); }), (Counts{{kFace, 6}})) << kind;
+        TaskRelease(seed);
+    }
+}
+
+// A fruit falls from its slot's node of the tree as drawn: the node's place turned by the tree's
+// yaw, 1.5 below it; a model without the slot's node lets it start at the tree's place.
+TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
+    HangSlots("object_al_tree2_young");
+    u8 record[8] = {2, 3, 30, 60, 40, 40, 40, 0x40}; // a quarter turn
+    const KZS_VECTOR at = {10.0f, 1.1f, 20.0f};
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
+    const struct {
+        s32 slot;
+        KZS_VECTOR expected;
+    } rows[] = {
+        // (5, 10, 0) turned a quarter about y is (0, 10, -5).
+        {0, {10.0f, 8.5f, 15.0f}},
+        {1, {10.0f, 10.5f, 25.0f}},
+        {2, {14.0f, 6.5f, 20.0f}},
+        {3, {10.0f, 0.0f, 20.0f}}, // no fourth node
+    };
+    for (const auto& r : rows) {
+        KZS_VECTOR p{};
+        GrowTreeFruitPos(&p, t, r.slot);
+        EXPECT_NEAR(p.x, r.expected.x, 1e-3f) << r.slot;
+        EXPECT_NEAR(p.y, r.expected.y, 1e-3f) << r.slot;
+        EXPECT_NEAR(p.z, r.expected.z, 1e-3f) << r.slot;
+    }
+    TaskRelease(t);
 }
 
 } // namespace
