@@ -464,6 +464,8 @@ Task* GardenToyCreate(s32 kind, const KZS_VECTOR* position) {
         return BallCreate(position, nullptr);
     case 7:
         return HorseCreate(position);
+    case 8:
+        return BoxCreate(position);
     default:
         if (kind < 0 || kind > 8) {
             GameLogWarn("GardenToyCreate: toy kind %d unknown, none is made", kind);

@@ -18,16 +18,24 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
 // A box shape drawn by the library's chunk walk is one strip of 34 vertices; the garden's own
 // chunk walk draws it face by face, six strips of 4.
-constexpr uint32_t kBox = 34, kFace = 4;
+// A tinted box (its recoloured copy) is a strip of 10.
+constexpr uint32_t kBox = 34, kFace = 4, kTinted = 10;
 using Counts = std::map<uint32_t, int>;
 
 class GardenModels : public ::testing::Test {
@@ -173,6 +181,114 @@ TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
         EXPECT_NEAR(p.z, r.expected.z, 1e-3f) << r.slot;
     }
     TaskRelease(t);
+}
+
+// The surprise box, made as the neutral garden's toy of kind 8: a show-off touch arms its spring
+// figure half the time and it opens after 30 to 150 frames; only an armed figure startles the
+// creatures (one field as the lid passes frame 1) and draws, jumping out of the open box; the lid
+// holds at its motion's last frame for 60 frames and closes, and the box is closed again.
+TEST_F(GardenModels, SurpriseBoxOpensWithOrWithoutItsFigure) {
+    const struct {
+        s32 random; // the first draw: below 16384 arms the figure
+        bool armed;
+    } rows[] = {{0, true}, {32000, false}};
+    const auto* lid = static_cast<const KZS_MOTION*>(GetDataExport("motion_al_box_lid"));
+    ASSERT_NE(lid, nullptr);
+    const ColliShape touch = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    for (const auto& r : rows) {
+        ScriptedRandom rnd({r.random, 0});
+        const KZS_VECTOR at = {9.0f, 0.0f, -116.0f};
+        Task* box = GardenToyCreate(8, &at);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(AlBoxTask, box);
+        EXPECT_EQ(box->disp, BoxDisplay);
+        EXPECT_EQ(Draw([&] { box->disp(box); }), (Counts{{kFace, 12}})); // box and lid
+        Task* creature = ColliTestObject(5, &touch, 1);
+        ASSERT_NE(creature, nullptr);
+        creature->data1->colli->shapes[0].tag = AL_FIELD_SHOW_OFF;
+        ColliInjectHit(box, 0, creature, 0);
+        box->exec(box);
+        TaskRelease(creature);
+        ASSERT_EQ(box->data1->action, 1);
+        EXPECT_EQ(box->data1->timer, 30);
+        const int fieldsBefore = TaskCountByName("AL_FieldExecutor");
+        int frames = 0, fields = 0;
+        while (box->data1->action != 3 && frames < 400) {
+            box->exec(box);
+            fields = TaskCountByName("AL_FieldExecutor") - fieldsBefore;
+            ++frames;
+        }
+        EXPECT_EQ(box->data1->action, 3);
+        // 30 frames' wait, then the lid opens 0.3 a frame to its last frame.
+        EXPECT_EQ(frames, 30 + static_cast<int>(static_cast<f32>(lid->frameCount - 1) / 0.3f) + 1) << r.armed;
+        EXPECT_EQ(fields, r.armed ? 1 : 0);
+        EXPECT_EQ(Draw([&] { box->disp(box); }), (Counts{{kFace, r.armed ? 18 : 12}})) << r.armed;
+        for (frames = 0; box->data1->action != 0 && frames < 5000; ++frames)
+            box->exec(box);
+        EXPECT_EQ(box->data1->action, 0);
+        EXPECT_EQ(Draw([&] { box->disp(box); }), (Counts{{kFace, 12}}));
+        TaskRelease(box);
+        EXPECT_EQ(AlBoxTask, nullptr);
+    }
+}
+
+// The lobby's gates and exit draw their models: the hero gate its two turning parts, the dark gate
+// two signs blended between neighbouring frames (one frame each while the phase is 0), the exit its
+// ring of eight sprites.
+TEST_F(GardenModels, LobbyGatesAndExitDraw) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    const struct {
+        s32 area; // 0: the exit
+        int execs;
+        Counts expected;
+    } rows[] = {
+        {GARDEN_AREA_NEUT, 0, {{kFace, 6}}},
+        {GARDEN_AREA_HERO, 0, {{kFace, 18}}},
+        {GARDEN_AREA_KINDER, 0, {{kFace, 6}}},
+        {GARDEN_AREA_DARK, 0, {{kFace, 6}, {kTinted, 2}}},
+        {GARDEN_AREA_DARK, 1, {{kFace, 6}, {kTinted, 4}}},
+        {0, 0, {{kFace, 6 + 8}}}, // the exit's six faces and eight sprites
+    };
+    for (const auto& r : rows) {
+        Task* t = r.area ? LobbyGateCreate(r.area, &at) : LobbyExitCreate(&at);
+        ASSERT_NE(t, nullptr) << r.area;
+        ASSERT_NE(t->disp, nullptr) << r.area;
+        for (int i = 0; i < r.execs; i++)
+            t->exec(t);
+        EXPECT_EQ(Draw([&] { t->disp(t); }), r.expected) << r.area << " " << r.execs;
+        TaskRelease(t);
+    }
+}
+
+// The item icon row: one icon per carried-items entry in the gardens, the kindergarten and the
+// lobby while it may show; none in the race area or while hidden.
+TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
+    ShopBlock* shop = ShopBlockCurrent();
+    ASSERT_NE(shop, nullptr);
+    const ShopBlock kept = *shop;
+    shop->carriedCount = 3;
+    const u8 items[3][2] = {{1, 0}, {3, 2}, {7, 1}};
+    std::memcpy(shop->carried, items, sizeof items);
+    EXPECT_EQ(AlItemIconSprite(items[0]), 4);
+    EXPECT_EQ(AlItemIconSprite(items[1]), 5);
+    EXPECT_EQ(AlItemIconSprite(items[2]), 3);
+    const u8 other[2] = {9, 0};
+    EXPECT_EQ(AlItemIconSprite(other), 6);
+    const struct {
+        s32 area, visible;
+        int icons;
+    } rows[] = {{GARDEN_AREA_LOBBY, 1, 3}, {GARDEN_AREA_KINDER, 1, 3}, {GARDEN_AREA_RACE, 1, 0},
+                {GARDEN_AREA_LOBBY, 0, 0}};
+    const s32 keptVisible = AlItemIconVisible;
+    for (const auto& r : rows) {
+        GardenArea = r.area;
+        AlItemIconVisible = r.visible;
+        const size_t before = fx.gpu.draws.size();
+        AlItemIconDisplay(nullptr);
+        EXPECT_EQ(fx.gpu.draws.size() - before, static_cast<size_t>(r.icons)) << r.area << " " << r.visible;
+    }
+    AlItemIconVisible = keptVisible;
+    *shop = kept;
 }
 
 } // namespace

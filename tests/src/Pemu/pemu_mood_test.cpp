@@ -748,8 +748,13 @@ TEST_F(PemuMood, TheGardensPlaceTheirToysByKindAndMakeNoUnknownKind) {
     const u32 kept = GardenRecordCurrent()->toyFlags;
     GardenRecordCurrent()->toyFlags = 0x40 | 0x04;
     plat::DebugCaptureStart();
-    GardenToysPlace(0); // the box has no object
+    GardenToysPlace(0); // the neutral garden's box
     EXPECT_EQ(TaskCountByName("ALO_Horse"), 0);
+    Task* box = TaskFindByName("ALO_BoxExecutor");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->data1->pos.x, 9.0f);
+    EXPECT_EQ(box->data1->pos.z, -116.0f);
+    EXPECT_EQ(ALW_EntryOf(box)->category, ALW_CAT_TOY);
     GardenToysPlace(1);
     Task* horse = TaskFindByName("ALO_Horse");
     ASSERT_NE(horse, nullptr);
@@ -757,10 +762,10 @@ TEST_F(PemuMood, TheGardensPlaceTheirToysByKindAndMakeNoUnknownKind) {
     EXPECT_EQ(horse->data1->pos.z, 35.0f);
     EXPECT_EQ(ALW_EntryOf(horse)->category, ALW_CAT_TOY);
     const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
-    for (s32 kind : {-1, 9, 200, 0, 1, 5, 6, 8}) EXPECT_EQ(GardenToyCreate(kind, &at), nullptr) << kind;
+    for (s32 kind : {-1, 9, 200, 0, 1, 5, 6}) EXPECT_EQ(GardenToyCreate(kind, &at), nullptr) << kind;
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "unknown, none is made"), 3u);
-    EXPECT_EQ(Occurrences(log, "has no object, none is made"), 6u);
+    EXPECT_EQ(Occurrences(log, "has no object, none is made"), 4u);
     GardenRecordCurrent()->toyFlags = kept;
 }
 
