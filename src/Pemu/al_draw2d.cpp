@@ -12,6 +12,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/Text.h"
 #include "src/memmgr.h"
 #include "src/sound.h"
@@ -46,6 +47,9 @@ KZS_SPRITE_FRAME g_nameCells[253];
 KZS_SPRITE_FRAME g_statIcons[5];
 KZS_SPRITE_FRAME g_levelLabel;
 KZS_SPRITE_FRAME g_kindIcons[6];
+// The item icons are sprites 3 to 6 (seed, ziv, fruit, any other item; 24 x 24 from texel
+// (400, 200)); sprites 0 to 2 are unused.
+KZS_SPRITE_FRAME g_itemIcons[7];
 const KZS_SPRITE_FRAME kTitleFrame = {256, 64, 128, 32, 0, 0, 256, 64, 0, 0};
 bool g_framesMade = false;
 
@@ -67,6 +71,10 @@ void FramesMake() {
     for (s32 i = 0; i < 6; ++i) {
         const s16 u = (s16)(176 + 8 * i);
         g_kindIcons[i] = {16, 16, 0, 0, u, 238, (s16)(u + 8), 246, 0, 0};
+    }
+    for (s32 i = 3; i < 7; ++i) {
+        const s16 u = (s16)(200 + 12 * (i - 3));
+        g_itemIcons[i] = {24, 24, 0, 0, u, 200, (s16)(u + 12), 224, 0, 0};
     }
 }
 
@@ -367,11 +375,41 @@ void PemuProgressMarksDraw(f32 x, f32 y, s32 level, s32 tenths, f32 alpha) {
     }
 }
 
+s32 AlItemIconSprite(const u8* item) {
+    switch (item ? item[0] : 0) {
+    case 1:
+        return 4; // ziv
+    case 3:
+        return 5; // fruit
+    case 7:
+        return 3; // seed
+    default:
+        return 6;
+    }
+}
+
+f32 AlItemIconLayout(s32 i) {
+    return 64.0f + 40.0f * static_cast<f32>(i);
+}
+
+void AlItemIconsDraw() {
+    const ShopBlock* shop = ShopBlockCurrent();
+    if (!shop) return;
+    s32 count = shop->carriedCount;
+    if (count <= 0) return;
+    if (count > SHOP_CARRIED_MAX) count = SHOP_CARRIED_MAX;
+    FramesMake();
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    for (s32 i = 0; i < count; ++i)
+        AlSpriteDraw(&AlCommonTexList, g_itemIcons, AlItemIconSprite(shop->carried[i]), AlItemIconLayout(i),
+                     AL_ITEM_ICON_Y, -1.5f, 1.0f, 1.0f, 0, 0);
+}
+
 void AlItemIconDisplay(Task*) {
     if (!AlItemIconVisible) return;
     const s32 a = GardenArea;
     if (!(GardenIsGarden(a) || a == GARDEN_AREA_KINDER || a == GARDEN_AREA_LOBBY)) return;
-    // The carried-items list belongs to the shop block, which nothing fills yet: no icons.
+    AlItemIconsDraw();
 }
 
 void AlItemIconTaskCreate() {

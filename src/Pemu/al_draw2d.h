@@ -68,6 +68,12 @@ void PemuStatBarDraw(f32 x, f32 y, f32 width, f32 height, f32 alpha, s32 count, 
 u32 PemuProgressMarkColour(s32 level, s32 i, s32 tenths);
 void PemuProgressMarksDraw(f32 x, f32 y, s32 level, s32 tenths, f32 alpha);
 
+// The row of item icons: one per carried-items entry of the shop block (up to five), centred from
+// x 64 in steps of 40 near the bottom of the screen; the icon by the entry's category.
+constexpr f32 AL_ITEM_ICON_Y = 440.0f;
+s32 AlItemIconSprite(const u8* item);
+f32 AlItemIconLayout(s32 i);
+void AlItemIconsDraw();
 void AlItemIconTaskCreate();
 void AlItemIconTaskRelease();
 void AlItemIconDisplay(Task* task);

@@ -1,5 +1,15 @@
 // The lobby's gates to the gardens and the kindergarten, and its exit with the leave question.
+// Each draws the data module's models: the hero gate two turning parts, the dark gate its glowing
+// sign blended between neighbouring frames, the exit a ring of camera-facing sprites.
 #include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/Pemu/al_look.h"
+#include "src/datalib.h"
+#include "src/utility.h"
 
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
@@ -33,6 +43,105 @@ const GateRow kGates[4] = {
     {GARDEN_AREA_DARK, -0x4000, "ALO_LobbyGateDarkExecutor"},
     {GARDEN_AREA_KINDER, 0x2000, "ALO_LobbyGateKinderExecutor"},
 };
+
+// ---- Displays ----
+enum Name : s32 {
+    N_NEUT, N_HERO, N_HERO_PART0, N_HERO_PART1, N_DARK, N_KINDER, N_EXIT, L_EXIT, N_SIGN0, N_COUNT = N_SIGN0 + 16
+};
+const char* const kNames[N_COUNT] = {
+    "object_al_lobby_gate_neut",     "object_al_lobby_gate_hero",     "object_al_lobby_gate_hero_part0",
+    "object_al_lobby_gate_hero_part1", "object_al_lobby_gate_dark",   "object_al_lobby_gate_kinder",
+    "object_al_lobby_exit",          "texlist_al_lobby_exit",         "object_al_lobby_gate_dark_sign00",
+    "object_al_lobby_gate_dark_sign01", "object_al_lobby_gate_dark_sign02", "object_al_lobby_gate_dark_sign03",
+    "object_al_lobby_gate_dark_sign04", "object_al_lobby_gate_dark_sign05", "object_al_lobby_gate_dark_sign06",
+    "object_al_lobby_gate_dark_sign07", "object_al_lobby_gate_dark_sign08", "object_al_lobby_gate_dark_sign09",
+    "object_al_lobby_gate_dark_sign10", "object_al_lobby_gate_dark_sign11", "object_al_lobby_gate_dark_sign12",
+    "object_al_lobby_gate_dark_sign13", "object_al_lobby_gate_dark_sign14", "object_al_lobby_gate_dark_sign15",
+};
+DataExportCache g_cache[N_COUNT] = {};
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "lobby gates and exit");
+}
+KZS_OBJECT* Model(s32 n) {
+    return static_cast<KZS_OBJECT*>(Ex(n));
+}
+
+f32 PhaseOf(const Task* task) {
+    f32 phase;
+    __builtin_memcpy(&phase, &task->userWord, 4);
+    return phase;
+}
+
+// One frame of the dark gate's sign, translucent by its weight.
+void SignFrame(s32 frame, f32 weight) {
+    KZS_OBJECT* sign = Model(N_SIGN0 + (frame & 15));
+    if (!sign || !sign->model || !(weight > 0.0f)) return;
+    const u32 a = static_cast<u32>(weight >= 1.0f ? 255 : static_cast<s32>(weight * 255.0f));
+    ModelDrawTinted((a << 24) | 0xFFFFFFu, static_cast<KZS_CHUNK_MODEL*>(sign->model));
+}
+
+void GateDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 area = d->index;
+    const s32 n = area == GARDEN_AREA_HERO ? N_HERO : area == GARDEN_AREA_DARK ? N_DARK
+                  : area == GARDEN_AREA_KINDER ? N_KINDER : N_NEUT;
+    KZS_OBJECT* gate = Model(n);
+    if (!gate || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    DrawCtrlSet(0x2400);
+    AlChunkObjectDrawTop(gate);
+    if (area == GARDEN_AREA_HERO) {
+        // The two parts turn by the gate's angle (its timer, -256 a frame).
+        for (s32 part : {N_HERO_PART0, N_HERO_PART1}) {
+            KZS_OBJECT* p = Model(part);
+            if (!p) continue;
+            kzPushMatrix();
+            kzRotateYOpt(d->timer, nullptr);
+            AlChunkObjectDrawTop(p);
+            kzPopMatrix();
+        }
+    } else if (area == GARDEN_AREA_DARK) {
+        const f32 phase = PhaseOf(task);
+        const s32 f = d->byte3;
+        SignFrame(f, 1.0f - phase);
+        SignFrame(f + 1, phase);
+        SignFrame(f + 7, 1.0f - phase);
+        SignFrame(f + 8, phase);
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+// The exit's sprite ring: eight points round it, each a frame of the eight-frame run.
+const KZS_VECTOR kExitSpritePoints[8] = {
+    {6.0f, 1.0f, 0.0f},  {4.24f, 1.0f, 4.24f},   {0.0f, 1.0f, 6.0f},  {-4.24f, 1.0f, 4.24f},
+    {-6.0f, 1.0f, 0.0f}, {-4.24f, 1.0f, -4.24f}, {0.0f, 1.0f, -6.0f}, {4.24f, 1.0f, -4.24f},
+};
+KZS_SPRITE_FRAME g_exitFrames[8];
+bool g_exitFramesMade = false;
+
+void ExitDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* exit = Model(N_EXIT);
+    if (!d || !exit || !kzPushMatrix()) return;
+    if (!g_exitFramesMade) {
+        g_exitFramesMade = true;
+        for (s32 i = 0; i < 8; ++i)
+            g_exitFrames[i] = {8, 8, 4, 4, static_cast<s16>(i * 32), 0, static_cast<s16>(i * 32 + 32), 256, 0, 0};
+    }
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    AlChunkObjectDrawTop(exit);
+    if (auto* list = static_cast<KZS_TEXTURE_LIST*>(Ex(L_EXIT))) {
+        for (s32 i = 0; i < 8; ++i) {
+            const KZS_SPRITE s = {kExitSpritePoints[i], 1.0f, 1.0f, 0, list, g_exitFrames};
+            kzDrawSprite3D((d->byte3 + 2 * i) & 7, &s, SPRITE_BLEND);
+        }
+    }
+    kzPopMatrix();
+}
 
 // The gate's area is kept in the common record's index byte, its animation phase in the
 // task's user word.
@@ -173,6 +282,7 @@ Task* LobbyGateCreate(s32 area, const KZS_VECTOR* position) {
     d->pos = *position;
     d->ang[1] = row->yaw;
     d->index = static_cast<u8>(area);
+    t->disp = GateDisplay;
     if (!ColliAttach(t, &kGateShape, 1, 4)) {
         TaskRelease(t);
         return nullptr;
@@ -186,6 +296,7 @@ Task* LobbyExitCreate(const KZS_VECTOR* position) {
     if (!t) return nullptr;
     t->data1->pos = *position;
     t->dest = ExitDestruct;
+    t->disp = ExitDisplay;
     if (!ColliAttach(t, kExitShapes, 2, 4)) {
         TaskRelease(t);
         return nullptr;
