@@ -1,6 +1,13 @@
 // The race entrance's objects: the lamp wall and its texture animation, the elevator that lifts
-// the race entrants, and the gate that opens onto the race and starts it.
+// the race entrants, and the gate that opens onto the race and starts it. Each draws the data
+// module's models of the entrance.
 #include "src/Pemu/al_entrance_obj.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Pemu/al_look.h"
+#include "src/datalib.h"
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu.h"
@@ -33,6 +40,40 @@ EntranceGateWork* GateWork(Task* t) {
 EntranceElevatorWork* LiftWork(Task* t) {
     return t ? reinterpret_cast<EntranceElevatorWork*>(t->work56) : nullptr;
 }
+
+// ---- The entrance's models ----
+enum Name : s32 { N_LAMP, N_GATE, M_GATE_OPEN, N_LIFT, N_DOOR_L, N_DOOR_R, N_FLOOR, N_COUNT };
+const char* const kNames[N_COUNT] = {
+    "object_al_entrance_lamp",        "object_al_entrance_gate",         "motion_al_entrance_gate_open",
+    "object_al_entrance_elevator",    "object_al_entrance_elevator_door_l", "object_al_entrance_elevator_door_r",
+    "object_al_entrance_elevator_floor",
+};
+DataExportCache g_cache[N_COUNT] = {};
+void* Ex(s32 n) {
+    return DataExportOnce(&g_cache[n], kNames[n], "race entrance objects");
+}
+KZS_OBJECT* Model(s32 n) {
+    return static_cast<KZS_OBJECT*>(Ex(n));
+}
+
+// Pushes a matrix at the task's place; false (nothing pushed) without a record.
+bool At(const Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    return true;
+}
+
+void LampDisplay(Task* task) {
+    KZS_OBJECT* lamp = Model(N_LAMP);
+    if (!lamp || !At(task)) return;
+    AlChunkObjectDrawTop(lamp);
+    kzPopMatrix();
+}
+
+void GateDisplay(Task* task);
+void LiftDisplay(Task* task);
 
 void GateExec(Task* task) {
     EntranceGateWork* w = GateWork(task);
@@ -126,6 +167,42 @@ void LampManagerExec(Task* task) {
         EntranceLampTexId++;
         if (EntranceLampTexId > 31) EntranceLampTexId = 16;
     }
+    if (KZS_OBJECT* lamp = Model(N_LAMP))
+        ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(lamp->model), EntranceLampTexId, nullptr);
+}
+
+void GateDisplay(Task* task) {
+    const EntranceGateWork* w = GateWork(task);
+    KZS_OBJECT* gate = Model(N_GATE);
+    if (!w || !gate || !At(task)) return;
+    const auto* motion = static_cast<const KZS_MOTION*>(Ex(M_GATE_OPEN));
+    if (motion)
+        AlObjectMotionDraw(gate, motion, w->openFrame);
+    else
+        AlChunkObjectDrawTop(gate);
+    kzPopMatrix();
+}
+
+// The elevator's frame, its doors moved apart by the lift frame and its platform raised by the
+// offset.
+void LiftDisplay(Task* task) {
+    const EntranceElevatorWork* w = LiftWork(task);
+    KZS_OBJECT* frame = Model(N_LIFT);
+    if (!w || !frame || !At(task)) return;
+    AlChunkObjectDrawTop(frame);
+    const struct {
+        s32 model;
+        f32 x, y;
+    } parts[3] = {{N_DOOR_L, -w->liftFrame, 0.0f}, {N_DOOR_R, w->liftFrame, 0.0f}, {N_FLOOR, 0.0f, w->offset}};
+    for (const auto& p : parts) {
+        KZS_OBJECT* m = Model(p.model);
+        if (!m) continue;
+        kzPushMatrix();
+        kzTranslate(kzMatrixStack.current, p.x, p.y, 0.0f);
+        AlChunkObjectDrawTop(m);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
 }
 
 void LampManagerDestruct(Task* task) {
@@ -146,7 +223,10 @@ Task* Worked(s32 level, TaskRoutine exec, const char* name, const KZS_VECTOR& at
 
 Task* EntranceLampCreate(f32 x, f32 y, f32 z) {
     Task* lamp = StageTaskCreate(2, NullRoutine, "ALO_EntranceLampExecutor");
-    if (lamp) lamp->data1->pos = {x, y, z};
+    if (lamp) {
+        lamp->data1->pos = {x, y, z};
+        lamp->disp = LampDisplay;
+    }
     if (!EntranceLampManager) {
         EntranceLampTexId = 16;
         EntranceLampManager = StageTaskCreate(2, LampManagerExec, "ALO_EntranceLampManager");
@@ -159,6 +239,7 @@ Task* EntranceGateCreate() {
     Task* t = Worked(2, GateExec, "ALO_EntranceGateExecutor", {0.0f, 0.0f, -101.5f});
     if (!t) return nullptr;
     t->dest = GateDestruct;
+    t->disp = GateDisplay;
     EntranceGate = t;
     return t;
 }
@@ -174,6 +255,7 @@ Task* EntranceElevatorCreate() {
     w->width = 12.0f;
     w->offset = ENTRANCE_LIFT_START;
     t->dest = LiftDestruct;
+    t->disp = LiftDisplay;
     ComObjBlockOnce(&g_platform, w->width * 0.5f, -1.0f, 0.0f, w->width * 0.5f);
     ComObjBlockRegister(&g_liftFloor, g_platform, t, 0x8000001u, 0.0f);
     g_liftFloor.pos[1] = t->data1->pos.y + w->offset;

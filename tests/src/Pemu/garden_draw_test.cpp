@@ -20,6 +20,7 @@
 #include "src/task.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
@@ -289,6 +290,27 @@ TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
     }
     AlItemIconVisible = keptVisible;
     *shop = kept;
+}
+
+// The race entrance's lamp wall, its gate posed by its opening motion and its elevator (frame, two
+// doors and platform) draw their models.
+TEST_F(GardenModels, EntranceLampGateAndElevatorDraw) {
+    Task* lamp = EntranceLampCreate(-41.0f, 24.0f, -101.5f);
+    Task* gate = EntranceGateCreate();
+    Task* lift = EntranceElevatorCreate();
+    ASSERT_TRUE(lamp && gate && lift);
+    const struct {
+        Task* task;
+        int faces;
+    } rows[] = {{lamp, 6}, {gate, 6}, {lift, 24}};
+    for (const auto& r : rows) {
+        ASSERT_NE(r.task->disp, nullptr);
+        EXPECT_EQ(Draw([&] { r.task->disp(r.task); }), (Counts{{kFace, r.faces}})) << r.task->name;
+    }
+    TaskRelease(lamp);
+    TaskRelease(gate);
+    TaskRelease(lift);
+    if (EntranceLampManager) TaskRelease(EntranceLampManager);
 }
 
 } // namespace

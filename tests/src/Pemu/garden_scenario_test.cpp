@@ -916,6 +916,10 @@ class GardenEntry : public GameScenario {
 // The title's garden entry: the lobby, a walk into the neutral gate, the child as a resident at
 // one of the spawn points, and the leave through the pause menu with its save.
 TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
+    adjust = [](GardenRecord& r) {
+        const u8 fixed[8] = {8, 5, 0, 100, 40, 40, 40, 0}; // a fixed tree with three fruit growing
+        std::memcpy(r.trees[0][0], fixed, 8);
+    };
     Enter(0, true);
 
     ASSERT_GE(Until(120, [this] {
@@ -955,6 +959,21 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_TRUE(atSpawn) << at.x << ", " << at.z;
     EXPECT_EQ(GardenRecordCurrent()->openAreas & 0x06u, 0x06u); // the kindergarten opens
     ASSERT_GE(Until(200, [] { return StageLoopState == 16; }), 0);
+    // The garden's fixed tree stands at its plot and draws the data module's models.
+    {
+        std::vector<Task*> trees;
+        for (s32 level = 0; level < TASK_LEVEL_COUNT; ++level)
+            for (Task* t : TaskRingLive(TaskLevelHeads[level], "ALO_GrowTreeExecutor"))
+                if (AlTreeWorkOf(t) && AlTreeWorkOf(t)->kind == 8) trees.push_back(t);
+        ASSERT_FALSE(trees.empty());
+        raster::DrawHarness harness;
+        for (Task* t : trees) {
+            ASSERT_EQ(t->disp, GrowTreeDisplay);
+            const size_t before = harness.gpu.draws.size();
+            t->disp(t);
+            EXPECT_GT(harness.gpu.draws.size(), before);
+        }
+    }
     // In the gardens player 1 stays below 110 and is lifted back from below -10.
     PlayerData1Tbl[0]->pos.y = 150.0f;
     Frame();
