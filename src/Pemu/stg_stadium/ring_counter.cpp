@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzsprite.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/datalib.h"
 #include "src/sound.h"
 #include "src/task.h"
 
@@ -61,7 +64,48 @@ void RollStep(RingCounterState& c) {
 void CounterDestruct(Task* task) {
     if (task == RingCounterTask) RingCounterTask = nullptr;
 }
+
+// The counter texture: the digit glyphs (20 x 22, 0-7 in the first row, 8 and 9 in the second)
+// and the panel's three pieces (40 high, from texel row 64).
+DataExportCache g_texture = {};
+constexpr f32 kCell = 22.0f;
+const KZS_SPRITE_FRAME kPanel[3] = {
+    {32, 40, 0, 0, 0, 64, 32, 104, 0, 0},
+    {140, 40, 0, 0, 32, 64, 172, 104, 0, 0},
+    {16, 40, 0, 0, 172, 64, 188, 104, 0, 0},
+};
+
+// Rows first..first+rows of a digit's glyph with their top at (x, y).
+void GlyphRows(KZS_TEXTURE_LIST* list, s32 digit, s32 first, s32 rows, f32 x, f32 y) {
+    if (digit < 0 || digit > 9 || rows <= 0) return;
+    const s16 u = static_cast<s16>((digit % 8) * 20), v = static_cast<s16>((digit / 8) * 22 + first);
+    const KZS_SPRITE_FRAME f = {20, static_cast<s16>(rows), 0, 0, u, v, static_cast<s16>(u + 20),
+                                static_cast<s16>(v + rows), 0, 0};
+    AlSpriteDraw(list, &f, 0, x, y, -1.3f, 1.0f, 1.0f, 2, 2);
+}
 } // namespace
+
+void RingCounterDisplay(Task*) {
+    const RingCounterState& c = RingCounter;
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_texture, "texlist_al_ring_counter", "ring counter"));
+    if (!list) return;
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    const f32 left[3] = {c.x, c.x + 32.0f, c.x + 172.0f};
+    for (s32 i = 0; i < 3; ++i)
+        AlSpriteDraw(list, kPanel, i, left[i], c.y, -1.2f, 1.0f, 1.0f, 2, 2);
+    // The old digit slides out of its cell as the new one slides in, by a third of the cell a step.
+    const s32 shift = static_cast<s32>(c.phase) * static_cast<s32>(kCell) / 3;
+    const f32 top = c.y + 9.0f;
+    for (s32 i = 0; i < RING_DIGITS; ++i) {
+        const f32 x = c.x + 172.0f - 20.0f * static_cast<f32>(i + 1);
+        if (c.fromDigits[i] == c.toDigits[i]) {
+            GlyphRows(list, c.fromDigits[i], 0, static_cast<s32>(kCell), x, top);
+            continue;
+        }
+        GlyphRows(list, c.fromDigits[i], shift, static_cast<s32>(kCell) - shift, x, top);
+        GlyphRows(list, c.toDigits[i], 0, shift, x, top + kCell - static_cast<f32>(shift));
+    }
+}
 
 void RingDigits(s32 value, s8 out[RING_DIGITS]) {
     if (value < 0) value = 0;
@@ -78,10 +122,11 @@ s32 RingDigitsValue(const s8 digits[RING_DIGITS]) {
     return v;
 }
 
-void RingCounterExec(Task*) {
+void RingCounterExec(Task* task) {
     RingCounterState& c = RingCounter;
     if (!c.started) {
         c.started = 1;
+        if (task) task->disp = RingCounterDisplay;
         c.target = c.shown = static_cast<s32>(RingStore);
         c.phase = 0;
         RingDigits(c.target, c.targetDigits);

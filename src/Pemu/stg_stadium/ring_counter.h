@@ -34,3 +34,6 @@ void RingCounterPlace(f32 x, f32 y, s32 alignment);
 void RingCounterHide();
 void RingStoreSet(s32 value);
 void RingCounterExec(Task* task);
+// The panel and the seven digit cells, each rolling place sliding its old digit out and its new
+// one in.
+void RingCounterDisplay(Task* task);

@@ -22,6 +22,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/gpu_fixture.h"
@@ -311,6 +312,35 @@ TEST_F(GardenModels, EntranceLampGateAndElevatorDraw) {
     TaskRelease(gate);
     TaskRelease(lift);
     if (EntranceLampManager) TaskRelease(EntranceLampManager);
+}
+
+// The ring counter installs its display on its first frame: its panel's three pieces and a digit per
+// shown place. Rolling from 9 to 10 both places roll: the units' 9 slides out over the 0 sliding in
+// (two glyph parts), the blank tens place lets its 1 slide in (one); at rest 10 shows two digits.
+TEST_F(GardenModels, RingCounterRollsFrom9To10) {
+    const u32 kept = RingStore;
+    RingStore = 9;
+    RingCounterShow(100.0f, 40.0f, 0);
+    ASSERT_NE(RingCounterTask, nullptr);
+    Task* t = RingCounterTask;
+    t->exec(t);
+    ASSERT_EQ(t->disp, RingCounterDisplay);
+    auto sprites = [&] {
+        const size_t before = fx.gpu.draws.size();
+        t->disp(t);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    t->exec(t);
+    EXPECT_EQ(sprites(), 3 + 1);
+    RingStoreSet(10);
+    const int steps[] = {3 + 3, 3 + 3, 3 + 2, 3 + 2}; // phase 1, 2, 3 (all in), then at rest
+    for (int expected : steps) {
+        t->exec(t);
+        EXPECT_EQ(sprites(), expected) << int(RingCounter.phase);
+    }
+    EXPECT_EQ(RingCounter.shown, 10);
+    RingCounterHide();
+    RingStore = kept;
 }
 
 } // namespace
