@@ -15,6 +15,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/motionctrl.h"
@@ -22,9 +23,23 @@
 #include "src/task.h"
 #include "src/utility.h"
 
+namespace {
+// The toys' models of the data module, in the order of AL_TOY_MODEL_*.
+const char* const kToyModelNames[AL_TOY_MODEL_COUNT] = {
+    "object_al_toy_tv",        "object_al_toy_tv_screen", "object_al_toy_radio",      "object_al_toy_horse",
+    "object_al_toy_ball_neut", "object_al_toy_ball_hero", "object_al_toy_ball_dark",  "object_al_toy_book",
+    "object_al_toy_prop330",   "object_al_toy_prop335",   "object_al_toy_prop328",    "object_al_toy_prop334",
+    "object_al_toy_prop331",   "object_al_toy_prop332",   "object_al_toy_bubble_wand", "object_al_toy_bubble_pot",
+};
+DataExportCache g_toyModels[AL_TOY_MODEL_COUNT] = {};
+} // namespace
+
 KZS_OBJECT* AlToyModel(s32 which) {
-    if (which < 0 || which >= AL_TOY_MODEL_COUNT) GameLogWarn("AlToyModel: toy model %d unknown", which);
-    return nullptr;
+    if (which < 0 || which >= AL_TOY_MODEL_COUNT) {
+        GameLogWarn("AlToyModel: toy model %d unknown", which);
+        return nullptr;
+    }
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_toyModels[which], kToyModelNames[which], "garden toys"));
 }
 
 // ---- The rocking horse ----

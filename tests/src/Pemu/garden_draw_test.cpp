@@ -343,4 +343,23 @@ TEST_F(GardenModels, RingCounterRollsFrom9To10) {
     RingStore = kept;
 }
 
+// The television, radio cassette and the garden's ball draw the data module's toy models (the ball
+// its garden's by the area; none outside the gardens).
+TEST_F(GardenModels, ToysDrawTheirModels) {
+    const KZS_VECTOR at = {0.0f, 1.5f, 0.0f};
+    const struct {
+        Task* (*create)(const KZS_VECTOR*);
+        s32 area;
+        int faces;
+    } rows[] = {{TvCreate, 1, 6}, {RadioCreate, 1, 6}, {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 2, 6},
+                {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 7, 0}};
+    for (const auto& r : rows) {
+        GardenArea = GardenAreaRequested = r.area;
+        Task* t = r.create(&at);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (r.faces ? Counts{{kFace, r.faces}} : Counts{})) << r.area;
+        TaskRelease(t);
+    }
+}
+
 } // namespace
