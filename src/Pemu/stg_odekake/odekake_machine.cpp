@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "port/port_model.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -14,12 +17,14 @@
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -409,10 +414,48 @@ void OdekakeMachineExec(Task* task) {
     ColliEnlist(task);
 }
 
+namespace {
+// The machine's body, button and lid of the data module.
+enum Name : s32 { N_BODY, N_BUTTON, N_LID, N_COUNT };
+const char* const kNames[N_COUNT] = {"object_al_odekake_body", "object_al_odekake_button", "object_al_odekake_lid"};
+DataExportCache g_models[N_COUNT] = {};
+KZS_OBJECT* Model(s32 n) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_models[n], kNames[n], "transporter machine"));
+}
+} // namespace
+
 void OdekakeMachineDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !g_cube) return;
+    if (!d) return;
     const bool dark = GardenArea == GARDEN_AREA_DARK;
+    // The machine's own light: white, from above its cube's side of the pad.
+    kzSetLightVector(0, dark ? -0.6f : 0.6f, 0.5f, dark ? -0.6f : 0.6f);
+    kzSetLightColor(0, 0.9f, 0.9f, 0.9f);
+    kzSetAmbient(0.4f, 0.4f, 0.4f);
+    kzApplyLight(0);
+    DrawCtrlSet(0x2400);
     const f32 off = dark ? -12.0f : 12.0f;
-    PortModelDraw(g_cube, d->pos.x + off, d->pos.y + 20.5f, d->pos.z + off, 0, dark ? 41238 : 8470, 0, 9.5f, 9.5f, 9.5f, 1);
+    if (g_cube)
+        PortModelDraw(g_cube, d->pos.x + off, d->pos.y + 20.5f, d->pos.z + off, 0, dark ? 41238 : 8470, 0, 9.5f, 9.5f,
+                      9.5f, 1);
+    const OdekakeMachineWork* w = OdekakeMachineData;
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateYOpt(d->ang[1], nullptr);
+        if (KZS_OBJECT* body = Model(N_BODY)) AlChunkObjectDrawTop(body);
+        if (KZS_OBJECT* button = Model(N_BUTTON)) {
+            kzPushMatrix();
+            kzTranslate(kzMatrixStack.current, 0.0f, w ? w->depth : 0.0f, 0.0f);
+            AlChunkObjectDrawTop(button);
+            kzPopMatrix();
+        }
+        if (KZS_OBJECT* lid = Model(N_LID)) {
+            kzTranslate(kzMatrixStack.current, -12.0f, 6.22f, 0.0f);
+            kzRotateZOpt(static_cast<s32>((w ? w->lid : 0.0f) * -70.0f * 182.04445f), nullptr);
+            AlChunkObjectDrawTop(lid);
+        }
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+    StageLightSet(StageLightObjIndex);
 }

@@ -22,6 +22,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
@@ -360,6 +361,18 @@ TEST_F(GardenModels, ToysDrawTheirModels) {
         EXPECT_EQ(Draw([&] { t->disp(t); }), (r.faces ? Counts{{kFace, r.faces}} : Counts{})) << r.area;
         TaskRelease(t);
     }
+}
+
+// The transporter machine draws its body, its button and its lid (beside the port's cube).
+TEST_F(GardenModels, TransporterMachineDrawsBodyButtonAndLid) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = OdekakeMachineCreate(&at, 0);
+    ASSERT_NE(t, nullptr);
+    t->exec(t); // the first frame sets the machine up
+    ASSERT_EQ(t->disp, OdekakeMachineDisplay);
+    Counts drawn = Draw([&] { t->disp(t); });
+    EXPECT_EQ(drawn[kFace], 18);
+    TaskRelease(t);
 }
 
 } // namespace
