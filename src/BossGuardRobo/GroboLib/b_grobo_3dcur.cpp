@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -31,18 +32,30 @@ void CursorDestroy(Task*) {
     StageLightPlayer[0] = 0;
 }
 
+// The model with its motion at the animation frame (still without the motion).
+void DrawAnimated(KZS_OBJECT* model, const KZS_MOTION* motion, f32 frame) {
+    if (motion)
+        kzDrawMotion(motion, model, frame);
+    else
+        kzDrawObject(model);
+}
+
 void CursorDisplay(Task* task) {
+    static DataExportCache ringCache, ringMotionCache, markCache, markMotionCache;
     const TaskData1* d = task->data1;
     const Grobo3DCursorWork* w = Grobo3DCursorWorkOf(task);
     if (!d || !w || (d->status & GROBO_3DCUR_HIDDEN)) return;
-    auto* ring = static_cast<KZS_OBJECT*>(GetDataExport("object_grobo_3dcur"));
-    auto* mark = static_cast<KZS_OBJECT*>(GetDataExport("object_grobo_3dcur_mark"));
+    auto* ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_grobo_3dcur", "Grobo3DCursor"));
+    auto* ringMotion =
+        static_cast<const KZS_MOTION*>(DataExportOnce(&ringMotionCache, "motion_grobo_3dcur", "Grobo3DCursor"));
+    auto* mark = static_cast<KZS_OBJECT*>(DataExportOnce(&markCache, "object_grobo_3dcur_mark", "Grobo3DCursor"));
+    auto* markMotion =
+        static_cast<const KZS_MOTION*>(DataExportOnce(&markMotionCache, "motion_grobo_3dcur_mark", "Grobo3DCursor"));
     if (!ring && !mark) return;
     if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
     GroboEffectBegin(0);
     DrawCtrlSet(0x800);
-    if (ring) {
-        kzPushMatrix();
+    if (ring && kzPushMatrix()) {
         kzTranslateOpt(nullptr, d->pos.x, d->pos.y > 7.0f ? d->pos.y : 7.0f, d->pos.z);
         kzRotateYOpt(0x800, nullptr);
         kzRotateXOpt(0x2000, nullptr);
@@ -52,13 +65,12 @@ void CursorDisplay(Task* task) {
         kzRotateZOpt((KZS_ANGLE)w->angles[2], nullptr);
         kzScale(d->scale.x, d->scale.y, d->scale.z);
         kzTranslateOpt(nullptr, 0.0f, -13.0f, 0.0f);
-        kzDrawObject(ring);
+        DrawAnimated(ring, ringMotion, w->animFrame);
         kzPopMatrix();
     }
-    if (mark) {
-        kzPushMatrix();
+    if (mark && kzPushMatrix()) {
         kzTranslateOpt(nullptr, d->pos.x, 0.05f, d->pos.z);
-        kzDrawObject(mark);
+        DrawAnimated(mark, markMotion, w->animFrame);
         kzPopMatrix();
     }
     DrawCtrlClear(0x800);

@@ -10,6 +10,7 @@
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
@@ -151,13 +152,17 @@ void GroboSteer(Task* task, f32 gain) {
 }
 
 // ---- Effect manner ----
-void GroboEffectBegin(u32 colour) {
+void GroboEffectBeginColour(const KzColourF& colour) {
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | (0x21u << 26);
-    ConstMaterialColour = {(f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
-                           (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f};
+    ConstMaterialColour = colour;
+}
+
+void GroboEffectBegin(u32 colour) {
+    GroboEffectBeginColour({(f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
+                            (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f});
 }
 
 void GroboEffectEnd() {
@@ -166,6 +171,30 @@ void GroboEffectEnd() {
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+}
+
+void GroboCrossedStrips(const KZS_VECTOR* start, const s32* angles, f32 length, f32 halfWidth, u32 startColour,
+                        u32 endColour) {
+    if (!start || !angles || !kzPushMatrix()) return;
+    // One strip lying flat and one standing, both from the start (z 0) to the end (z 1).
+    const KzWorldColVertex flat[4] = {{-halfWidth, 0.0f, 0.0f, startColour},
+                                      {-halfWidth, 0.0f, 1.0f, endColour},
+                                      {halfWidth, 0.0f, 0.0f, startColour},
+                                      {halfWidth, 0.0f, 1.0f, endColour}};
+    const KzWorldColVertex standing[4] = {{0.0f, -halfWidth, 0.0f, startColour},
+                                          {0.0f, -halfWidth, 1.0f, endColour},
+                                          {0.0f, halfWidth, 0.0f, startColour},
+                                          {0.0f, halfWidth, 1.0f, endColour}};
+    kzTranslateOpt(nullptr, start->x, start->y, start->z);
+    kzRotateYOpt((KZS_ANGLE)angles[1], nullptr);
+    kzRotateXOpt((KZS_ANGLE)angles[0], nullptr);
+    kzScale(1.0f, 1.0f, length);
+    GroboEffectBegin(0);
+    kzBeginPolygon3D(1);
+    kzDrawColorStrip3D(flat, 4);
+    kzDrawColorStrip3D(standing, 4);
+    GroboEffectEnd();
+    kzPopMatrix();
 }
 
 // ---- Burner flames ----

@@ -7,6 +7,7 @@
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -19,6 +20,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 const char* const kGunFile = "b_grobo_egun";
@@ -142,9 +144,9 @@ void HumCreate(Task* ball) {
 // ---- Glow particles ----
 void GlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !task->work64 || !GroboEff2Tex.entries) return;
+    if (!d || !task->work64 || !GroboEffTex.entries) return;
     const auto* g = reinterpret_cast<const GlowWork*>(task->work64);
-    KZS_SPRITE s = {d->pos, d->scale.x, d->scale.x, 0, &GroboEff2Tex, &kGlowFrame};
+    KZS_SPRITE s = {d->pos, d->scale.x, d->scale.x, 0, &GroboEffTex, &kGlowFrame};
     GroboEffectBegin(Grey(g->alpha));
     kzDrawSprite3D(0, &s, 50);
     GroboEffectEnd();
@@ -173,33 +175,73 @@ void GlowCreate(Task* ball) {
 }
 
 // ---- Displays ----
+// The root model's surface animation of a model tree at a time (nothing without either).
+void SurfaceAnimate(KZS_OBJECT* model, DataExportCache* cache, const char* name, u32 time) {
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(cache, name, "GroboEGun"));
+    if (uv && model && model->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(model->model), time);
+}
+
+KzColourF Even(f32 a) {
+    return {a, a, a, a};
+}
+
+// The ball turned a quarter about x, at its size, its surface running with its frame count,
+// tinted (-0.2, 0, 0.4, 0).
 void BallDisplay(Task* task) {
+    static DataExportCache modelCache, uvCache;
     const TaskData1* d = task->data1;
-    if (!d) return;
+    const BallWork* w = WorkOf<BallWork>(task);
+    if (!d || !w) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_eball", "GroboEBall"));
+    SurfaceAnimate(model, &uvCache, "grobo_eball_uvcinfo", (u32)(u16)w->frames);
     const s32 turn[3] = {0x4000, 0, 0};
-    GroboEffectModel("object_grobo_eball", &d->pos, turn, d->scale.x, 0x00000066u);
+    GroboEffectModel(model, &d->pos, turn, {d->scale.x, d->scale.x, d->scale.x}, {-0.2f, 0.0f, 0.4f, 0.0f});
 }
 
 void ShotDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !GroboEff2Tex.entries) return;
-    KZS_SPRITE s = {d->pos, 0.1f, 0.1f, 0, &GroboEff2Tex, &kGlowFrame};
+    if (!d || !GroboEffTex.entries) return;
+    KZS_SPRITE s = {d->pos, 0.1f, 0.1f, 0, &GroboEffTex, &kGlowFrame};
     GroboEffectBegin(0xFFFFFFFFu);
     kzDrawSprite3D(0, &s, 48);
     GroboEffectEnd();
 }
 
-void BombDisplay(Task* task) {
+// White, its alpha falling 16 a frame of age, the end one step fainter than the start.
+u32 BeamColour(s32 age) {
+    const s32 a = 255 - 16 * age;
+    return (u32)(a < 0 ? 0 : a) << 24 | 0x00FFFFFFu;
+}
+
+void BeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (d) GroboEffectModel("object_grobo_ebomb", &d->pos, d->ang, d->scale.x, Grey(d->scale.z));
+    if (!d) return;
+    GroboCrossedStrips(&d->pos, d->ang, d->scale.x, 0.43f, BeamColour(d->timer), BeamColour(d->timer + 1));
+}
+
+// The bomb at its size, its surface running with its age, as bright as its alpha.
+void BombDisplay(Task* task) {
+    static DataExportCache modelCache, uvCache;
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_ebomb", "GroboEBomb"));
+    SurfaceAnimate(model, &uvCache, "grobo_ebomb_uvcinfo", d->byte3);
+    GroboEffectModel(model, &d->pos, d->ang, {d->scale.x, d->scale.x, d->scale.x}, Even(d->scale.z));
 }
 void TorusDisplay(Task* task) {
+    static DataExportCache modelCache;
     const TaskData1* d = task->data1;
-    if (d) GroboEffectModel("object_grobo_etorus", &d->pos, d->ang, d->scale.x, Grey(d->scale.z));
+    if (!d) return;
+    GroboEffectModel(static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_etorus", "GroboETorus")),
+                     &d->pos, d->ang, {d->scale.x, d->scale.x, d->scale.x}, Even(d->scale.z));
 }
+// The pillar at its size across and its height (scale y) upward.
 void PillarDisplay(Task* task) {
+    static DataExportCache modelCache;
     const TaskData1* d = task->data1;
-    if (d) GroboEffectModel("object_grobo_ehasira", &d->pos, d->ang, d->scale.x, Grey(d->scale.z));
+    if (!d) return;
+    GroboEffectModel(static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_ehasira", "GroboEHasira")),
+                     &d->pos, d->ang, {d->scale.x, d->scale.y, d->scale.x}, Even(d->scale.z));
 }
 
 void BombDestroy(Task* task) {
@@ -218,22 +260,23 @@ void BeamCreate(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     d->ang[1] = GroboAtan2(v.x, v.z);
     d->ang[0] = len > 0.0f ? -(s32)(std::asin(v.y / len) * 10430.38f) : 0;
     d->scale = {1.1f * len, 0.0f, 1.0f};
+    t->disp = BeamDisplay;
 }
 } // namespace
 
-void GroboEffectModel(const char* name, const KZS_VECTOR* at, const s32* angles, f32 scale, u32 colour) {
-    auto* model = static_cast<KZS_OBJECT*>(GetDataExport(name));
+void GroboEffectModel(KZS_OBJECT* model, const KZS_VECTOR* at, const s32* angles, const KZS_VECTOR& scale,
+                      const KzColourF& colour) {
     if (!model || !at) return;
     if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, at->x, at->y, at->z);
     if (angles) {
         kzRotateYOpt((KZS_ANGLE)angles[1], nullptr);
         kzRotateXOpt((KZS_ANGLE)angles[0], nullptr);
         kzRotateZOpt((KZS_ANGLE)angles[2], nullptr);
     }
-    kzScale(scale, scale, scale);
-    GroboEffectBegin(colour);
+    kzScale(scale.x, scale.y, scale.z);
+    GroboEffectBeginColour(colour);
     DrawCtrlSet(0x800);
     kzDrawObject(model);
     DrawCtrlClear(0x800);
@@ -461,7 +504,7 @@ void BossGroboEBombExec(Task* task) {
             d->timer = 30;
             d->action = 1;
             if (Task* p = Level3(BossGroboEHasiraExec, "BossGroboEHasiraExec", &d->pos)) {
-                p->data1->scale = {0.8f, 0.0f, 1.0f};
+                p->data1->scale = {0.8f, 0.8f, 1.0f};
                 p->disp = PillarDisplay;
             }
             if (Task* r = Level3(BossGroboETorusExec, "BossGroboETorusExec", &d->pos)) {

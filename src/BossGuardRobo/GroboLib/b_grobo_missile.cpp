@@ -8,7 +8,12 @@
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/sound.h"
@@ -36,6 +41,35 @@ f32 Len(const KZS_VECTOR& a) {
     return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 }
 
+// Grey smoke, its alpha 255, 224, 208, 192 ... 16, 0 by (age x 0.8); the end one step on.
+u32 SmokeColour(s32 index) {
+    const s32 a = index <= 0 ? 255 : 240 - 16 * index;
+    return (u32)(a < 0 ? 0 : a) << 24 | 0x00555555u;
+}
+
+void SmokeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 i = (s32)((f32)d->timer * 0.8f);
+    GroboCrossedStrips(&d->pos, d->ang, d->scale.x, 0.43f, SmokeColour(i), SmokeColour(i + 1));
+}
+
+// Down 0.8, turned about y, z and x by its angles and a quarter about y, in the boss list.
+void MissileDisplay(Task* task) {
+    static DataExportCache modelCache;
+    const TaskData1* d = task->data1;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_missile", "GroboMissile"));
+    if (!d || !model || !kzPushMatrix()) return;
+    if (GroboTex.entries) kzSetTextureList(&GroboTex);
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 0.8f, d->pos.z);
+    kzRotateYOpt((KZS_ANGLE)d->ang[1], nullptr);
+    kzRotateZOpt((KZS_ANGLE)d->ang[2], nullptr);
+    kzRotateXOpt((KZS_ANGLE)d->ang[0], nullptr);
+    kzRotateYOpt(0x4000, nullptr);
+    kzDrawObject(model);
+    kzPopMatrix();
+}
+
 void SmokeSegment(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     Task* t = TaskSpawn(TASK_DATA1, 3, BossGroboMSmokeCExec, "BossGroboMSmokeCExec");
     if (!t) return;
@@ -49,6 +83,7 @@ void SmokeSegment(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     d->ang[1] = GroboAtan2(s.x, s.z);
     d->ang[0] = -GroboAtan2(s.y, std::sqrt(s.x * s.x + s.z * s.z));
     d->scale.x = 1.2f * Len(s);
+    t->disp = SmokeDisplay;
 }
 
 void ExhaustExec(Task* task) {
@@ -172,6 +207,7 @@ Task* GroboMissileCreate(Task* boss, KZS_VECTOR* launcher, s32* launcherAngles, 
     w->launcherAngles = launcherAngles;
     SlotSet(t->work64, w);
     t->dest = NullRoutine;
+    t->disp = MissileDisplay;
     TaskData1* d = t->data1;
     d->action = GROBO_MISSILE_LOADED;
     d->kind = 6;

@@ -17,6 +17,8 @@ struct Task;
 struct TaskData1;
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
+struct KzColourF;
+struct DataExportCache;
 
 enum : s32 { GROBO_BROMMIK = 0, GROBO_VARKEL = 1, GROBO_SKAVVER = 2, GROBO_KIND_COUNT = 3 };
 
@@ -36,6 +38,8 @@ extern KZS_TEXTURE_LIST GroboTex;
 extern KZS_TEXTURE_LIST GroboTitleMojiTex;
 extern KZS_TEXTURE_LIST GroboTitleTex[GROBO_KIND_COUNT];
 extern KZS_TEXTURE_LIST GroboEff2Tex;
+// "grobo_eff_tex" of the arenas' texture tables (the glow and shot sprites of the energy gun).
+extern KZS_TEXTURE_LIST GroboEffTex;
 // Player 1 kept in the box x -200..200, z -175..175 (Varkel, Skavver) or within 120 of the
 // centre (Brommik).
 void ArenaKeepInBox(Task* task);
@@ -114,7 +118,13 @@ void GroboRoarExec(Task* task);
 // The library's effect drawing manner around a sprite or glow: fog off, blend 0x21, the
 // constant colour; everything back after.
 void GroboEffectBegin(u32 colour);
+void GroboEffectBeginColour(const KzColourF& colour);
 void GroboEffectEnd();
+// Two crossed strips (one flat, one standing, each 2 x halfWidth wide) from start along the
+// heading and pitch of angles (x, y) for length, in the effect manner, shaded from the start's
+// colour to the end's (ARGB).
+void GroboCrossedStrips(const KZS_VECTOR* start, const s32* angles, f32 length, f32 halfWidth, u32 startColour,
+                        u32 endColour);
 
 // ---- Voice lines (b_grobo_adx.cpp) ----
 struct GroboVoiceLine {
@@ -284,8 +294,10 @@ void BossGroboEBeamCExec(Task* task);
 void BossGroboEBombExec(Task* task);
 void BossGroboETorusExec(Task* task);
 void BossGroboEHasiraExec(Task* task);
-// Draws a model of the boss data (by its export name; nothing when absent) in the effect manner.
-void GroboEffectModel(const char* name, const KZS_VECTOR* at, const s32* angles, f32 scale, u32 colour);
+// Draws a model of the boss data (nothing when absent) in the effect manner with the two extra
+// render flags: at the point, turned about y, x, z by the angles (or not), scaled.
+void GroboEffectModel(KZS_OBJECT* model, const KZS_VECTOR* at, const s32* angles, const KZS_VECTOR& scale,
+                      const KzColourF& colour);
 
 // ---- The body frame of the hovering mech bosses (grobo_body.cpp) ----
 // One frame serves every mech boss body: creation with its turret records, cockpit and shapes,

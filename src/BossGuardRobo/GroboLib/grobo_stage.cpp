@@ -66,6 +66,7 @@ KZS_TEXTURE_LIST GroboTex = {nullptr, 0};
 KZS_TEXTURE_LIST GroboTitleMojiTex = {nullptr, 0};
 KZS_TEXTURE_LIST GroboTitleTex[GROBO_KIND_COUNT] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
 KZS_TEXTURE_LIST GroboEff2Tex = {nullptr, 0};
+KZS_TEXTURE_LIST GroboEffTex = {nullptr, 0};
 void* GroboSetBlock = nullptr;
 
 namespace {
@@ -126,14 +127,14 @@ SetObjListEntry g_skavverRows[] = {
 static_assert(sizeof(g_skavverRows) / sizeof(g_skavverRows[0]) == 45);
 #undef GROBO_COMMON_ROWS
 
-KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0}, g_groboEff = {nullptr, 0};
+KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
 KZS_TEXTURE_LIST g_objBbf = {nullptr, 0}, g_obj17 = {nullptr, 0};
 TexTableEntry g_commonTextures[] = {{"efftex_common", &g_effCommon},
                                     {"objtex_common", &g_objCommon},
-                                    {"grobo_eff_tex", &g_groboEff},
+                                    {"grobo_eff_tex", &GroboEffTex},
                                     {nullptr, nullptr}};
 TexTableEntry g_brommikTextures[] = {{"efftex_common", &g_effCommon}, {"objtex_common", &g_objCommon},
-                                     {"grobo_eff_tex", &g_groboEff},  {"objtex_stgbbf", &g_objBbf},
+                                     {"grobo_eff_tex", &GroboEffTex},  {"objtex_stgbbf", &g_objBbf},
                                      {"objtex_stg17", &g_obj17},      {nullptr, nullptr}};
 
 // Light records: A white, B half grey, C the red light of the 3D cursor.
@@ -213,6 +214,7 @@ void ModuleInit(const GroboModule& m) {
     if (m.lightFile) StageLightLoad(m.lightFile);
     if (m.kind == GROBO_BROMMIK) TexTableLoad(m.textures, nullptr);
     MessengerLoad(m.messenger);
+    StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
     GroboTexLoad(m.kind);
     if (m.kind != GROBO_BROMMIK) TexTableLoad(m.textures, nullptr);
     if (!ExplosionTexHolder) ExplosionTexLoad();
@@ -228,6 +230,7 @@ void ModuleFree(const GroboModule& m) {
         KzFogEnable = 0;
         if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
     }
+    StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE));
     ParticleCoreTaskRelease();
     GroboTexRelease(m.kind);
     TexTableRelease(nullptr, m.textures);

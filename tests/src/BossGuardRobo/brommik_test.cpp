@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "src/BossCommon/boss.h"
@@ -19,6 +20,7 @@
 #include "src/module_table.h"
 #include "platform/system.h"
 #include "src/stage_clear.h"
+#include "src/stage_frame.h"
 #include "engine/vertex_batch.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "tests/support/log_count.h"
@@ -327,6 +329,93 @@ TEST_F(BrommikScenario, TheGunCursorItsTracersMuzzleFlashesAndGroundFlashesDrawT
     for (u8 frame = 0; frame < 5; frame++) {
         ground->data1->index = frame;
         EXPECT_EQ(drawsOf(ground), 1u) << (int)frame;
+    }
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
+
+// The library's other effects on the recording device with the data module's shapes, in the
+// arena (which puts the common damage hook in): a missile, the 3D cursor's ring and marker, the
+// energy ball, the bomb, its pillar and torus draw their models; a missile's smoke and a shot's
+// beam draw two crossed strips each, from their start to their end, fading by their age.
+TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrailsFadeByAge) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    KZS_VECTOR launcher = {0.0f, 30.0f, 0.0f};
+    s32 still[3] = {0, 0, 0};
+    Task* missile = GroboMissileCreate(boss, &launcher, still, 200.0f);
+    ASSERT_NE(missile, nullptr);
+    GroboMissileLaunch(missile, 60.0f, 0.0f, 60.0f, 0, 1.8f);
+    for (int f = 0; f < 8; f++) // out, six straight frames, then the curve's first smoke
+        missile->exec(missile);
+    Task* smoke = TaskFindByName("BossGroboMSmokeCExec");
+    ASSERT_NE(smoke, nullptr);
+    Task* cursor = Grobo3DCursorCreate(boss, &PlayerData1Tbl[0]->pos, 2.0f);
+    ASSERT_NE(cursor, nullptr);
+    KZS_VECTOR gunPoint = {0.0f, 20.0f, 0.0f};
+    Task* gun = GroboEGunCreate(boss, &gunPoint, still);
+    ASSERT_NE(gun, nullptr);
+    Task* ball = GroboEGunBall(gun);
+    ASSERT_NE(ball, nullptr);
+    KZS_VECTOR target = {0.0f, 20.0f, 60.0f};
+    Task* shot = GroboEShotCreate(boss, &gunPoint, still, &target, nullptr);
+    ASSERT_NE(shot, nullptr);
+    shot->exec(shot);
+    Task* beam = TaskFindByName("BossGroboEBeamCExec");
+    ASSERT_NE(beam, nullptr);
+    Task* bomb = GroboEBombCreate(&target, nullptr);
+    ASSERT_NE(bomb, nullptr);
+    for (int f = 0; f < 8; f++)
+        bomb->exec(bomb);
+    Task* pillar = TaskFindByName("BossGroboEHasiraExec");
+    Task* torus = TaskFindByName("BossGroboETorusExec");
+    ASSERT_NE(pillar, nullptr);
+    ASSERT_NE(torus, nullptr);
+
+    GpuFixture harness;
+    VertexCacheClear();
+    kzInitMatrixStack();
+    auto drawsOf = [&](Task* t) {
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    struct Row {
+        const char* what;
+        Task* task;
+        size_t draws;
+    };
+    const Row rows[] = {{"missile", missile, 1}, {"cursor", cursor, 2}, {"ball", ball, 1},
+                        {"bomb", bomb, 1},       {"pillar", pillar, 1}, {"torus", torus, 1}};
+    for (const Row& r : rows)
+        EXPECT_EQ(drawsOf(r.task), r.draws) << r.what;
+    cursor->data1->status |= GROBO_3DCUR_HIDDEN;
+    EXPECT_EQ(drawsOf(cursor), 0u);
+
+    // Alpha of a strip's start and end vertices (x, y, z, ARGB) by age.
+    struct Fade {
+        Task* task;
+        s16 age;
+        u32 start, end;
+    };
+    const Fade fades[] = {{smoke, 0, 0xFF, 0xE0},  {smoke, 5, 0xB0, 0xA0}, {smoke, 19, 0x00, 0x00},
+                          {beam, 0, 0xFF, 0xEF},   {beam, 15, 0x0F, 0x00}};
+    for (const Fade& f : fades) {
+        f.task->data1->timer = f.age;
+        const size_t before = harness.gpu.draws.size();
+        f.task->disp(f.task);
+        ASSERT_EQ(harness.gpu.draws.size() - before, 2u) << f.age;
+        for (size_t i = before; i < before + 2; i++) {
+            const auto& r = harness.gpu.draws[i];
+            ASSERT_EQ(r.stride, 16u);
+            ASSERT_GE(r.vertices.size(), 32u);
+            u32 c0, c1;
+            std::memcpy(&c0, r.vertices.data() + 12, 4);
+            std::memcpy(&c1, r.vertices.data() + 28, 4);
+            EXPECT_EQ(c0 >> 24, f.start) << f.age;
+            EXPECT_EQ(c1 >> 24, f.end) << f.age;
+        }
     }
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
