@@ -18,6 +18,8 @@
 #include "src/task.h"
 #include "src/play_counters.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/datalib.h"
+#include "src/uvanim.h"
 
 const u8 CannonMountChoice[2][8] = {{0, 1, 0, 1, 0, 0, 0, 1}, {0, 0, 1, 0, 1, 1, 1, 0}};
 
@@ -167,13 +169,41 @@ void HitTest(Beam* b) {
     LastBoss2Hold();
 }
 
-KZS_OBJECT* g_models[3] = {};
+enum : s32 { BEAM_START = 0, BEAM_MIDDLE_A = 1, BEAM_MIDDLE_B = 2, BEAM_END = 3 };
 
-void Segment(KZS_OBJECT* model, f32 along, f32 share, s32 scroll) {
-    if (!model) return;
-    (void)scroll;
-    kzPushMatrix();
+// A piece of the beam from the data module and its texture scroll (none for the end).
+KZS_OBJECT* BeamPiece(s32 piece, const UvAnim** uv) {
+    static DataExportCache models[4], uvs[3];
+    void* m = nullptr;
+    void* u = nullptr;
+    switch (piece) {
+    case BEAM_START:
+        m = DataExportOnce(&models[0], "object_bosslast2_beam0", "CannonBeam");
+        u = DataExportOnce(&uvs[0], "bosslast2_beam0_uvcinfo", "CannonBeam");
+        break;
+    case BEAM_MIDDLE_A:
+        m = DataExportOnce(&models[1], "object_bosslast2_beam1", "CannonBeam");
+        u = DataExportOnce(&uvs[1], "bosslast2_beam1_uvcinfo", "CannonBeam");
+        break;
+    case BEAM_MIDDLE_B:
+        m = DataExportOnce(&models[2], "object_bosslast2_beam2", "CannonBeam");
+        u = DataExportOnce(&uvs[2], "bosslast2_beam2_uvcinfo", "CannonBeam");
+        break;
+    default: m = DataExportOnce(&models[3], "object_bosslast2_beam3", "CannonBeam"); break;
+    }
+    *uv = static_cast<const UvAnim*>(u);
+    return static_cast<KZS_OBJECT*>(m);
+}
+
+// One piece along the beam: its texture scrolled, the end piece turned over about z, the last
+// piece cut to its share of a segment.
+void Segment(s32 piece, f32 along, f32 share, s32 scroll) {
+    const UvAnim* uv = nullptr;
+    KZS_OBJECT* model = BeamPiece(piece, &uv);
+    if (!model || !kzPushMatrix()) return;
+    if (uv && model->model) UvOffsetApply(uv, static_cast<KZS_CHUNK_MODEL*>(model->model), 0, scroll);
     kzTranslateOpt(nullptr, 0.0f, 0.0f, along);
+    if (piece == BEAM_END) kzRotateZOpt(0x8000, nullptr);
     kzScale(1.0f, 1.0f, share);
     kzSetDrawMatrices();
     kzDrawObjectCallback(model, kzNodeDrawModel);
@@ -255,10 +285,6 @@ Task* CannonBeamCreate(Task* group, s32 type, const KZS_VECTOR* mount, const KZS
     d->action = L2C_WAIT;
     d->timer = 1;
     Aim(d, b);
-    for (s32 i = 0; i < 3; i++) {
-        static const char* const kNames[3] = {"object_bosslast2_beam0", "object_bosslast2_beam1", "object_bosslast2_beam2"};
-        g_models[i] = static_cast<KZS_OBJECT*>(StageExportNamed(kNames[i]));
-    }
     return t;
 }
 
@@ -336,10 +362,10 @@ void CannonBeamExec(Task* t) {
 void CannonBeamDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const Beam* b = BeamOf(t);
-    if (!d || !b || b->length <= 0.0f || !g_models[0]) return;
+    if (!d || !b || b->length <= 0.0f) return;
     const s32 segs = (s32)std::ceil(b->length / CANNON_SEGMENT);
+    if (!kzPushMatrix()) return;
     kzSetTextureList(&LastBoss2EffTex);
-    kzPushMatrix();
     kzTranslateOpt(nullptr, b->mount.x, b->mount.y, b->mount.z);
     kzRotateYOpt(d->ang[1] & 0xFFFF, nullptr);
     kzRotateXOpt(d->ang[0] & 0xFFFF, nullptr);
@@ -347,8 +373,8 @@ void CannonBeamDisplay(Task* t) {
     const s32 scroll = (27 * (s32)GameFrameCount) % 0x2000;
     for (s32 i = 0; i < segs; i++) {
         const f32 share = i == segs - 1 ? (b->length - CANNON_SEGMENT * (f32)i) / CANNON_SEGMENT : 1.0f;
-        KZS_OBJECT* m = i == 0 ? g_models[0] : i == segs - 1 ? g_models[2] : g_models[1];
-        Segment(m, CANNON_SEGMENT * (f32)i, share, i == 0 ? scroll : -scroll);
+        const s32 piece = i == 0 ? BEAM_START : i == segs - 1 ? BEAM_END : (i & 1) ? BEAM_MIDDLE_A : BEAM_MIDDLE_B;
+        Segment(piece, CANNON_SEGMENT * (f32)i, share, i == 0 ? scroll : -scroll);
     }
     kzPopMatrix();
 }

@@ -9,11 +9,13 @@
 #include "src/BossCommon/boss_nodes.h"
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
+#include "src/datalib.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -47,8 +49,6 @@ struct BubbleRec {
     f32 camDist;
 };
 
-KZS_CHUNK_MODEL* g_near = nullptr;
-KZS_CHUNK_MODEL* g_far = nullptr;
 
 BubbleRec* Bubble(const Task* t) {
     return t && t->work16 ? reinterpret_cast<BubbleRec*>(t->work16) : nullptr;
@@ -175,8 +175,6 @@ Task* RoeLauncherCreate(Task* boss, s32 kind) {
     r->total = r->remaining = RoeLauncherCounts[kind];
     t->data1->byte3 = (u8)kind;
     std::memset(RoeSlots, 0, sizeof RoeSlots);
-    g_near = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bosslast2_ikura"));
-    g_far = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bosslast2_ikura_far"));
     t->dest = LauncherFree;
     return t;
 }
@@ -388,11 +386,12 @@ void RoeBubbleDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const BubbleRec* b = Bubble(t);
     if (!d || !b) return;
+    static DataExportCache nearCache, farCache;
     const bool near = b->camDist <= 400.0f;
-    KZS_CHUNK_MODEL* model = near ? g_near : g_far;
-    if (!model) return;
+    auto* model = static_cast<KZS_OBJECT*>(near ? DataExportOnce(&nearCache, "object_bosslast2_ikura", "RoeBubble")
+                                                : DataExportOnce(&farCache, "object_bosslast2_ikura_far", "RoeBubble"));
+    if (!model || !kzPushMatrix()) return;
     kzSetTextureList(&LastBoss2EffTex);
-    kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     if (near) {
         kzRotateYOpt(0x4000, nullptr);
@@ -402,7 +401,8 @@ void RoeBubbleDisplay(Task* t) {
         kzRotateXOpt(AimPitch(t, &c) & 0xFFFF, nullptr);
     }
     kzScale(b->scale * b->axis.x, b->scale * b->axis.y, b->scale * b->axis.z);
-    kzDrawModel(model);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(model, kzNodeDrawModel);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

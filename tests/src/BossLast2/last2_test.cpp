@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "src/BossCommon/boss.h"
+#include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
+#include "engine/vertex_batch.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/motionctrl.h"
 #include "src/pad.h"
@@ -27,6 +30,7 @@
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/task_find.h"
 
@@ -438,5 +442,36 @@ TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHands
     EXPECT_FLOAT_EQ(PlayerData1Tbl[1]->pos.z, -1000.0f);
     Frame();
     EXPECT_EQ(Boss()->action, L2_PAUSE);
+}
+// A roe bubble and a cannon beam of the fight on the recording device with the data module's
+// shapes: the bubble draws its model; a beam at its full length draws its twenty pieces (the
+// start, the two middle pieces in turn, the end).
+TEST_F(Last2Fight, ABubbleAndAFullBeamDrawTheirModels) {
+    Play();
+    Intro();
+    Task* launcher = RoeLauncherCreate(LastBoss2Task, 0);
+    ASSERT_NE(launcher, nullptr);
+    Frame();
+    Task* bubble = RoeSlots[0];
+    ASSERT_NE(bubble, nullptr);
+    const KZS_VECTOR mount = Boss()->pos;
+    CannonOrder order = {0, 1, &mount, nullptr, nullptr};
+    Task* group = CannonGroupCreate(LastBoss2Task, &order);
+    ASSERT_NE(group, nullptr);
+    Task* beam = reinterpret_cast<Task**>(group->work16)[0];
+    ASSERT_NE(beam, nullptr);
+    ASSERT_GE(Until(120, [&] { return beam->data1->action == L2C_HOLD; }), 0);
+
+    GpuFixture harness;
+    VertexCacheClear();
+    kzInitMatrixStack();
+    auto drawsOf = [&](Task* t, TaskRoutine disp) {
+        const size_t before = harness.gpu.draws.size();
+        disp(t);
+        return harness.gpu.draws.size() - before;
+    };
+    EXPECT_EQ(drawsOf(bubble, bubble->disp), 1u);
+    EXPECT_EQ(drawsOf(beam, CannonBeamDisplay), 20u);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 } // namespace
