@@ -39,6 +39,13 @@ class BrommikScenario : public walker_test::Walker {
         stage.setSecond = "set_b_brommik_u.bin";
         stage.setObjects = {};
     }
+    void TearDown() override {
+        // The tests that step the library's tasks by hand leave them in the collision lists;
+        // the next test's first pass must not take them for its previous one.
+        ColliListsClear();
+        ColliListsClear();
+        Walker::TearDown();
+    }
     void Voices(std::vector<s32>& heard) {
         for (s32 clip : {2091, 2092, 2093, 2094})
             for (s32 n = VoiceRequests(clip); n > 0; n--)
