@@ -670,6 +670,11 @@ const FlashKind kFlashKinds[2] = {{30, 10, 1, 0.25f, 0.625f, 0.05f, 0.06f, 0.0f}
 
 void SubFlashDisplay(Task* t);
 
+const RoeFlashLook* LookOf(const Task* t) {
+    const RoeFlashLook* look = SlotAs<const RoeFlashLook*>(t->userWord);
+    return look ? look : &RoeFlashLookLast1;
+}
+
 void SubFlashExec(Task* t) {
     TaskData1* d = t->data1;
     if (!d || TimeStopMask) return;
@@ -684,6 +689,7 @@ void SubFlashExec(Task* t) {
         if (Task* n = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
             *n->data1 = *d;
             n->disp3 = SubFlashDisplay;
+            SlotSet(n->userWord, LookOf(t));
             n->data1->index = (u8)(d->index - 1);
             n->data1->scale = {k.startSize, 0.0f, 1.0f};
         }
@@ -706,12 +712,14 @@ void FlashExec(Task* t) {
 
 void FlashDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    KZS_OBJECT* model = LastBoss1Exports.ikuraFlash;
+    const RoeFlashLook* look = LookOf(t);
     const FlashKind& k = kFlashKinds[d->byte3 & 1];
-    if (!model || (d->timer % k.blink) > k.blink / 2) return;
+    if ((d->timer % k.blink) > k.blink / 2) return;
+    KZS_OBJECT* model = look->model ? look->model() : nullptr;
+    if (!model) return;
     ConstMaterialColour = {d->scale.z, d->scale.z, d->scale.z, d->scale.z};
     const LastBoss1Fade kept = LastBoss1FadeBegin();
-    kzSetTextureList(&LastBoss1EffTex);
+    kzSetTextureList(look->texlist);
     kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzSetDrawMatrices();
@@ -723,16 +731,22 @@ void FlashDisplay(Task* t) {
 
 void SubFlashDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    LastBoss1SpriteDraw(&LastBoss1EffTex, 7, &d->pos, d->scale.x, d->scale.z);
+    LastBoss1SpriteDraw(LookOf(t)->texlist, 7, &d->pos, d->scale.x, d->scale.z);
 }
 
+KZS_OBJECT* Last1FlashModel() {
+    return LastBoss1Exports.ikuraFlash;
+}
 } // namespace
 
-void RoeFlashCreate(Task* drop, s32 kind) {
+const RoeFlashLook RoeFlashLookLast1 = {Last1FlashModel, &LastBoss1EffTex};
+
+void RoeFlashCreate(Task* drop, s32 kind, const RoeFlashLook* look) {
     if (!drop || !drop->data1) return;
     Task* t = TaskSpawnChild(TASK_DATA1, FlashExec, drop);
     if (!t) return;
     t->disp = FlashDisplay;
+    SlotSet(t->userWord, look);
     const FlashKind& k = kFlashKinds[kind & 1];
     t->data1->byte3 = (u8)(kind & 1);
     t->data1->timer = k.life;
@@ -740,6 +754,7 @@ void RoeFlashCreate(Task* drop, s32 kind) {
     t->data1->scale = {0.0f, 0.0f, 1.0f};
     if (Task* s = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
         s->disp3 = SubFlashDisplay;
+        SlotSet(s->userWord, look);
         s->data1->byte3 = (u8)(kind & 1);
         s->data1->index = (u8)(k.generations - 1);
         s->data1->pos = drop->data1->pos;

@@ -399,8 +399,15 @@ Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s3
 void RoeDropExec(Task* task);
 void RoeDropDisplay(Task* task);
 void RoeBubbleBurst(Task* drop);
+// What a bubble flash draws: its model (null: nothing, after the lookup's one line) and the
+// texture list of the model and of its sub-flash sprites (frame 7).
+struct RoeFlashLook {
+    KZS_OBJECT* (*model)();
+    KZS_TEXTURE_LIST* texlist;
+};
+extern const RoeFlashLook RoeFlashLookLast1;
 // A flash at a bubble (kind 0 short, 1 long) following it, with its fading sub-flash sprites.
-void RoeFlashCreate(Task* drop, s32 kind);
+void RoeFlashCreate(Task* drop, s32 kind, const RoeFlashLook* look = &RoeFlashLookLast1);
 Task* RoeRandomDrop(Task* controller);
 void RoePlayerSectors(u8* out);
 s32 RoeSector(s32 angle);

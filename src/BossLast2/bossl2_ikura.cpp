@@ -146,6 +146,11 @@ struct SmokeColours {
 };
 const SmokeColours kSmoke;
 
+KZS_OBJECT* FlashModel() {
+    static DataExportCache cache;
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&cache, "object_bosslast2_ikura_flash", "RoeFlash"));
+}
+
 void SmokeDisplay(Task* t) {
     const TaskData1* d = t->data1;
     if (!d || !CameraData1) return;
@@ -153,6 +158,8 @@ void SmokeDisplay(Task* t) {
     RoeSmokeDraw(d, kSmoke.c, 15, 0);
 }
 } // namespace
+
+const RoeFlashLook RoeFlashLookLast2 = {FlashModel, &LastBoss2EffTex};
 
 void RoeShellPoint(s32 n, s32 m, s32 k, s32 j, s32 active, KZS_VECTOR* out) {
     if (!out || n <= 0 || m <= 0) return;
@@ -294,7 +301,7 @@ void RoeBubbleExec(Task* t) {
         if (d->index == 0) {
             d->timer = 30;
             if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-            RoeFlashCreate(t, 0);
+            RoeFlashCreate(t, 0, &RoeFlashLookLast2);
             SeStartAt(12, &d->pos, t, 0, 0);
             d->index = 1;
         }

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -29,6 +30,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 // clang-format off
 const WeakMount WeakMounts[2][8] = {
@@ -199,9 +201,13 @@ KZS_OBJECT* g_weakModel = nullptr;
 
 void WarningDisplay(Task* t) {
     const TaskData1* d = t->data1;
+    static DataExportCache uvCache;
     if (!d || d->scale.z <= 0.0f || !g_warning) return;
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bosslast2_warning_uvcinfo", "Warning"));
+    if (uv && g_warning->model)
+        UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(g_warning->model), (u32)GameFrameCount & 0xFFFu);
+    if (!kzPushMatrix()) return;
     kzSetTextureList(&LastBoss2EffTex);
-    kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZOpt((d->ang[2] - 0x3000) & 0xFFFF, nullptr);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);

@@ -212,6 +212,9 @@ void RoeBubbleExec(Task* task);
 void RoeBubbleDisplay(Task* task);
 Task* BL2IkuraSmokeCreate(const KZS_VECTOR* from, const KZS_VECTOR* to);
 void BL2IkuraSmokeExec(Task* task);
+// A bubble's flash draws the fight's flash model in "efftex_bosslast2".
+struct RoeFlashLook;
+extern const RoeFlashLook RoeFlashLookLast2;
 
 // ---- Cannon beams (bossl2_cannon.cpp) ----
 struct CannonOrder {

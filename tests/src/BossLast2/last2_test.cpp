@@ -443,10 +443,11 @@ TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHands
     Frame();
     EXPECT_EQ(Boss()->action, L2_PAUSE);
 }
-// A roe bubble and a cannon beam of the fight on the recording device with the data module's
-// shapes: the bubble draws its model; a beam at its full length draws its twenty pieces (the
-// start, the two middle pieces in turn, the end).
-TEST_F(Last2Fight, ABubbleAndAFullBeamDrawTheirModels) {
+// A roe bubble, its flash and a cannon beam of the fight on the recording device with the data
+// module's shapes: the bubble and the flash (the fight's own flash model, shown in the first half
+// of its blink) draw their models; a beam at its full length draws its twenty pieces (the start,
+// the two middle pieces in turn, the end).
+TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     Play();
     Intro();
     Task* launcher = RoeLauncherCreate(LastBoss2Task, 0);
@@ -461,6 +462,12 @@ TEST_F(Last2Fight, ABubbleAndAFullBeamDrawTheirModels) {
     Task* beam = reinterpret_cast<Task**>(group->work16)[0];
     ASSERT_NE(beam, nullptr);
     ASSERT_GE(Until(120, [&] { return beam->data1->action == L2C_HOLD; }), 0);
+    bubble = RoeSlots[0];
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_EQ(bubble->child, nullptr);
+    RoeFlashCreate(bubble, 0, &RoeFlashLookLast2);
+    Task* flash = bubble->child;
+    ASSERT_NE(flash, nullptr);
 
     GpuFixture harness;
     VertexCacheClear();
@@ -471,6 +478,14 @@ TEST_F(Last2Fight, ABubbleAndAFullBeamDrawTheirModels) {
         return harness.gpu.draws.size() - before;
     };
     EXPECT_EQ(drawsOf(bubble, bubble->disp), 1u);
+    struct Blink {
+        s16 left;
+        size_t draws;
+    } blinks[] = {{30, 1u}, {25, 1u}, {26, 0u}};
+    for (const Blink& b : blinks) {
+        flash->data1->timer = b.left;
+        EXPECT_EQ(drawsOf(flash, flash->disp), b.draws) << b.left;
+    }
     EXPECT_EQ(drawsOf(beam, CannonBeamDisplay), 20u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
