@@ -102,6 +102,11 @@ const GroboBodyDesc kDesc = {
     -1,
     GroboSteer,
     30.0f,
+    &StageCleared,
+    BROMMIK_DOWN_AIR,
+    0.0f,
+    0.0f,
+    nullptr,
 };
 
 KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
@@ -947,7 +952,7 @@ void BossBrommikExec(Task* task) {
     case BROMMIK_DOWN_AIR: DownAir(task, w); break;
     default: break;
     }
-    GroboBodyMoveStep(task, StageCleared, d->action != BROMMIK_DOWN_AIR);
+    GroboBodyFrameStep(task);
     if (d->action != BROMMIK_DOWN_GROUND && d->action != BROMMIK_DOWN_AIR) {
         GroboBodySwayRefresh(task);
         Damage(task, w);

@@ -360,7 +360,14 @@ struct GroboBodyDesc {
     s32 swaySign;             // the display's tilts: +1 the sway added, -1 taken off
     void (*steer)(Task* task, f32 gain);
     f32 shadowRange; // the range of the shadow's light
+    // The frame step's tail after the state switch (GroboBodyFrameStep).
+    const u8* endFlag; // while it is set the movement is not applied (null: always applied)
+    u8 fallState;      // the state that falls through the floor (GROBO_NO_STATE: none)
+    f32 floor;         // the height a boss moving down is held at
+    f32 zLimit;        // z kept within -zLimit .. zLimit (0: not kept)
+    void (*touchDown)(Task* task); // after the floor held a boss moving down (or null)
 };
+enum : u8 { GROBO_NO_STATE = 0xFF };
 struct GroboBody {
     GroboGun* guns[2];
     Task* missiles[16]; // slot i = the i-th missile made
@@ -408,12 +415,14 @@ bool GroboBodyModelDrawn(const Task* task);
 // The flight step: thrust along the heading, damping of x and z, the boss's steering, the lift.
 void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain);
 // The shared parts of a body's frame step. Held: no body, time stopped, or a mini event playing
-// (then only the motion steps): the states do not run. The move step: the motion stepped, the
-// movement applied unless frozen and, when floored, a boss below 0 moving down put on the floor;
-// then the node points the draw does not capture. The blink: while hit (status 0x4) byte 3 counts
-// 0 .. period - 1 round.
+// (then only the motion steps): the states do not run. The blink: while hit (status 0x4) byte 3
+// counts 0 .. period - 1 round.
 bool GroboBodyHeld(Task* task);
-void GroboBodyMoveStep(Task* task, bool frozen, bool floored);
+// The tail every body's frame step runs after its state switch: the motion stepped, the movement
+// applied unless the boss's end flag is set, z kept within its limit, the boss held at its floor
+// while moving down (unless in its falling state) with its touch-down, then the node points the
+// draw does not capture.
+void GroboBodyFrameStep(Task* task);
 void GroboBodyBlinkCount(TaskData1* d, u8 period);
 // The intro's entry: the state (index, byte 3, timer 0), kind 6, full health, the body point and
 // the cockpit at the boss's place, no missiles, cursors or energy gun, the motion entry at once.

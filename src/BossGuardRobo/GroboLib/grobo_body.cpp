@@ -368,16 +368,21 @@ bool GroboBodyHeld(Task* task) {
     return true;
 }
 
-void GroboBodyMoveStep(Task* task, bool frozen, bool floored) {
+void GroboBodyFrameStep(Task* task) {
     BossWork* b = BossWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
+    GroboBody* w = GroboBodyOf(task);
     TaskData1* d = task->data1;
-    if (!b || !m || !d) return;
+    if (!b || !m || !w || !d) return;
+    const GroboBodyDesc* desc = w->desc;
     MotionCtrlStep(b->motion);
-    if (!frozen) MoveWorkApply(task);
-    if (floored && d->pos.y < 0.0f && m->velocity.y < 0.0f) {
-        d->pos.y = 0.0f;
+    if (!desc->endFlag || !*desc->endFlag) MoveWorkApply(task);
+    if (desc->zLimit > 0.0f)
+        d->pos.z = d->pos.z < -desc->zLimit ? -desc->zLimit : d->pos.z > desc->zLimit ? desc->zLimit : d->pos.z;
+    if (d->action != desc->fallState && d->pos.y < desc->floor && m->velocity.y < 0.0f) {
+        d->pos.y = desc->floor;
         m->velocity.y = 0.0f;
+        if (desc->touchDown) desc->touchDown(task);
     }
     GroboBodyNodesRest(task);
 }

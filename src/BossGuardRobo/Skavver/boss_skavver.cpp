@@ -54,6 +54,8 @@ const KZS_VECTOR kBodyOffsets[17] = {
 const s32 kBurnerTurns[9][2] = {{0, -0x4000}, {0x400, -0x4000}, {-0x400, -0x4000}, {0, 0x8000}, {0, 0x8000},
                                 {0, 0x8000},  {0, 0x8000},      {0x800, 0x8000},   {-0x800, 0x8000}};
 
+void TouchDown(Task* t);
+
 const GroboBodyDesc kDesc = {
     GROBO_SKAVVER,
     "BossSkavverExec",
@@ -80,6 +82,11 @@ const GroboBodyDesc kDesc = {
     1,
     SkavverSteer,
     30.0f,
+    nullptr, // it flies on after the stage's end
+    GROBO_NO_STATE,
+    8.5f,
+    125.0f,
+    TouchDown,
 };
 
 BossWork* Boss(Task* t) {
@@ -600,6 +607,18 @@ void Destroyed(Task* t, GroboBody*) {
     }
 }
 
+// The first time the floor holds it: a dust ring, a quake, the crash and a shake.
+void TouchDown(Task* t) {
+    TaskData1* d = t->data1;
+    if (d->status & SKAVVER_FLOORED) return;
+    const GroboDebrisDesc ring = {16, 10.0f, 15.0f, {0.1f, 0.02f, 0.1f}};
+    GroboDebrisRing(&ring, &d->pos);
+    GroboQuake(&d->pos);
+    if (SeKeep(15, t, 1, 120, 5) >= 0) SeSetVolume(t, 15, 120);
+    d->status |= SKAVVER_FLOORED;
+    VibStart(0, 25, 1, 4);
+}
+
 void Damage(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     BossWork* b = Boss(t);
@@ -708,22 +727,7 @@ void BossSkavverExec(Task* task) {
         GroboAddSway(task, 0x420, 0x500, 0x600);
         m->push.y += 0.03f;
     }
-    MotionCtrlStep(b->motion);
-    MoveWorkApply(task);
-    d->pos.z = Clamp(d->pos.z, -125.0f, 125.0f);
-    if (d->pos.y < 8.5f && m->velocity.y < 0.0f) {
-        d->pos.y = 8.5f;
-        m->velocity.y = 0.0f;
-        if (!(d->status & SKAVVER_FLOORED)) {
-            const GroboDebrisDesc ring = {16, 10.0f, 15.0f, {0.1f, 0.02f, 0.1f}};
-            GroboDebrisRing(&ring, &d->pos);
-            GroboQuake(&d->pos);
-            if (SeKeep(15, task, 1, 120, 5) >= 0) SeSetVolume(task, 15, 120);
-            d->status |= SKAVVER_FLOORED;
-            VibStart(0, 25, 1, 4);
-        }
-    }
-    GroboBodyNodesRest(task); // the points the draw does not capture
+    GroboBodyFrameStep(task);
     if (d->action != SKAVVER_INTRO) b->point = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     if (d->action != SKAVVER_DESTROYED) {
         if (b->health == 1.0f) SeRepeat19(task, 105);

@@ -80,6 +80,11 @@ const GroboBodyDesc kDesc = {
     1,
     GroboSteer,
     100.0f,
+    &StageLost,
+    VARKEL_DIE_AIR,
+    0.0f,
+    0.0f,
+    nullptr,
 };
 
 BossWork* Boss(Task* t) {
@@ -945,7 +950,7 @@ void BossVarkelExec(Task* task) {
     case VARKEL_DIE_AIR: DieAir(task, w); break;
     default: break;
     }
-    GroboBodyMoveStep(task, StageLost, d->action != VARKEL_DIE_AIR);
+    GroboBodyFrameStep(task);
     if (d->action == VARKEL_DIE_AIR) TouchDown(task);
     if (d->action != VARKEL_DIE_GROUND && d->action != VARKEL_DIE_AIR && d->action != 0) {
         if (b->health == 1.0f) SeRepeat19(task, 105);
