@@ -14,6 +14,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Enemy/Jet/e_jet.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/deform.h"
@@ -207,11 +208,12 @@ KZS_VECTOR FlameVelocity(const TaskData1* d) {
 
 const KZS_SPRITE_FRAME kJetFrame = {32, 32, 16, 16, 0, 0, 255, 255, 0, 0};
 
+// The jet list {"jet1"} that the enemies' jets share.
 void GroboBurnDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !GroboEff2Tex.entries) return;
+    if (!d) return;
     const f32 b = d->scale.x;
-    KZS_SPRITE s = {d->pos, d->scale.z, d->scale.z, 0, &GroboEff2Tex, &kJetFrame};
+    KZS_SPRITE s = {d->pos, d->scale.z, d->scale.z, 0, &JetTexList, &kJetFrame};
     GroboEffectBegin(((u32)(b * 255.0f) << 24) | ((u32)(b * 255.0f) << 16) | ((u32)(b * 255.0f) << 8) |
                      (u32)(b * 255.0f));
     kzDrawSprite3D(0, &s, 50);
@@ -225,6 +227,7 @@ void RoarDestroy(Task* task) {
 
 Task* GroboBurnCreate(Task* parent, const KZS_VECTOR* point, s32 type, const KZS_VECTOR* velocity) {
     if (!parent || !point) return nullptr;
+    JetTexturesLoad();
     Task* t = TaskSpawnChild(TASK_DATA1, GroboBurnExec, parent);
     if (!t || !t->data1) {
         if (t) TaskRelease(t);

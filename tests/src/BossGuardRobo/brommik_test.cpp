@@ -15,6 +15,7 @@
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossGuardRobo/Skavver/skavver.h"
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Jet/e_jet.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -342,8 +343,9 @@ TEST_F(BrommikScenario, TheGunCursorItsTracersMuzzleFlashesAndGroundFlashesDrawT
 
 // The library's other effects on the recording device with the data module's shapes, in the
 // arena (which puts the common damage hook in): a missile, the 3D cursor's ring and marker, the
-// energy ball, the bomb, its pillar and torus draw their models; a missile's smoke and a shot's
-// beam draw two crossed strips each, from their start to their end, fading by their age.
+// energy ball, the bomb, its pillar and torus draw their models, a burner flame its sprite of the
+// jet list; a missile's smoke and a shot's beam draw two crossed strips each, from their start to
+// their end, fading by their age.
 TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrailsFadeByAge) {
     ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
@@ -379,6 +381,10 @@ TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrails
     Task* torus = TaskFindByName("BossGroboETorusExec");
     ASSERT_NE(pillar, nullptr);
     ASSERT_NE(torus, nullptr);
+    const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
+    Task* flame = GroboBurnCreate(boss, &gunPoint, GROBO_FLAME_A, &up);
+    ASSERT_NE(flame, nullptr);
+    EXPECT_NE(JetTexHolder, nullptr) << "the jet list is held for the flames";
 
     GpuFixture harness;
     VertexCacheClear();
@@ -394,7 +400,8 @@ TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrails
         size_t draws;
     };
     const Row rows[] = {{"missile", missile, 1}, {"cursor", cursor, 2}, {"ball", ball, 1},
-                        {"bomb", bomb, 1},       {"pillar", pillar, 1}, {"torus", torus, 1}};
+                        {"bomb", bomb, 1},       {"pillar", pillar, 1}, {"torus", torus, 1},
+                        {"flame", flame, 1}};
     for (const Row& r : rows)
         EXPECT_EQ(drawsOf(r.task), r.draws) << r.what;
     cursor->data1->status |= GROBO_3DCUR_HIDDEN;
