@@ -14,6 +14,8 @@
 #include "src/BossGuardRobo/Brommik/brommik.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossGuardRobo/Skavver/skavver.h"
+#include "src/move.h"
+#include "src/BossGuardRobo/Varkel/varkel.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Jet/e_jet.h"
 #include "src/c_colli.h"
@@ -445,6 +447,58 @@ class BrommikDamage : public ::testing::Test {
     }
     TaskData1 player{};
 };
+
+// The frame step's tail by each boss's table: its end flag holds the movement, its falling state
+// goes through the floor, Skavver is held at 8.5 (its touch-down marked once) and within z 125.
+class GroboFrameStep : public BrommikDamage {};
+
+TEST_F(GroboFrameStep, EndFlagFallingStateFloorAndZLimitByBoss) {
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        const char* boss;
+        Task* (*create)(const KZS_VECTOR*);
+        u8 state;
+        u8* flag; // set for the step, or null
+        f32 y, z;
+        bool moved;
+        f32 floor; // the height it is held at, or none (below it)
+        f32 zAfter;
+    } cases[] = {
+        {"varkel", VarkelCreate, VARKEL_PASS, nullptr, -1.0f, 0.0f, true, 0.0f, 0.0f},
+        {"varkel lost", VarkelCreate, VARKEL_PASS, &StageLost, -1.0f, 0.0f, false, 0.0f, 0.0f},
+        {"varkel falling", VarkelCreate, VARKEL_DIE_AIR, nullptr, -1.0f, 0.0f, true, -1.0f, 0.0f},
+        {"brommik cleared", BrommikCreate, BROMMIK_PASS, &StageCleared, -1.0f, 0.0f, false, 0.0f, 0.0f},
+        {"brommik lost", BrommikCreate, BROMMIK_PASS, &StageLost, -1.0f, 0.0f, true, 0.0f, 0.0f},
+        {"brommik falling", BrommikCreate, BROMMIK_DOWN_AIR, nullptr, -1.0f, 0.0f, true, -1.0f, 0.0f},
+        {"skavver lost", SkavverCreate, SKAVVER_PASS, &StageLost, 5.0f, 200.0f, true, 8.5f, 125.0f},
+    };
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+        Task* boss = c.create(&at);
+        ASSERT_NE(boss, nullptr) << c.boss;
+        TaskData1* d = boss->data1;
+        MoveWork* m = MoveWorkOf(boss);
+        d->action = c.state;
+        d->status = 0;
+        d->pos = {0.0f, c.y, c.z};
+        m->velocity = {1.0f, -1.0f, 0.0f};
+        if (c.flag) *c.flag = 1;
+        GroboBodyFrameStep(boss);
+        if (c.flag) *c.flag = 0;
+        EXPECT_EQ(d->pos.x != 0.0f, c.moved) << c.boss;
+        if (c.floor >= 0.0f) {
+            EXPECT_EQ(d->pos.y, c.floor) << c.boss;
+            EXPECT_EQ(m->velocity.y, 0.0f) << c.boss;
+        } else {
+            EXPECT_LT(d->pos.y, c.y) << c.boss;
+        }
+        EXPECT_EQ(d->pos.z, c.zAfter) << c.boss;
+        if (c.create == SkavverCreate) {
+            EXPECT_NE(d->status & SKAVVER_FLOORED, 0) << c.boss;
+        }
+        TaskRelease(boss);
+    }
+}
 
 TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
     PlayerData1Tbl[0] = &player;
