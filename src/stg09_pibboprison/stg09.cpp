@@ -57,6 +57,7 @@
 #include "src/menu/frontend.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -76,82 +77,33 @@ void* Stg09SetBlock = nullptr;
 Task* Stage09BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr u8 D1W = TASK_DATA1 | TASK_WORK56; // sub-record flags 6: the objects allocate their own record
-constexpr u8 OWN = SET_CLIP_DISTANCE;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
 // PANEL (its land node is stage model data) stands as the MODMOD placeholder. The beacon, sign,
 // tank, camera and barrel are stage 11's routines.
-SetObjListEntry g_objects[] = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+constinit ObjListRows<99> g_objects = {
+    ObjHead(0, 8),
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    ObjHead(9, 22),
     {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    ObjHead(23, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(32, 37),
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjHead(40, 56),
     {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, EN, 0.0f, EmiExec, "E EMI"},
     {D1, 2, EN, 0.0f, AiExec, "E AI"},
     {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
-    {D1W, 2, OWN, 900.0f * 900.0f, PiElvCreate, "ELV"},
+    {D1W, 2, C, 900.0f * 900.0f, PiElvCreate, "ELV"},
     {D1, 2, 0, 0.0f, FenceLCreate, "FENCEL"},
     {D1, 2, 0, 0.0f, FenceSCreate, "FENCES"},
-    {D1W, 2, OWN, 600.0f * 600.0f, PiBridgeCreate, "BRIDGE"},
+    {D1W, 2, C, 600.0f * 600.0f, PiBridgeCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, PiSirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, PiFluoCreate, "FLUO"},
     {D1, 2, 0, 0.0f, CamCreate, "CAM"},
@@ -167,7 +119,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, CageBCreate, "CAGEB"},
     {D1, 2, 0, 0.0f, CageCCreate, "CAGEC"},
     {D1, 2, 0, 0.0f, PiWallCreate, "WALL"},
-    {D1W64, 2, OWN, 600.0f * 600.0f, MsgerCreate, "MSGER_F"},
+    {D1W64, 2, C, 600.0f * 600.0f, MsgerCreate, "MSGER_F"},
     {D1, 2, EN, 0.0f, NamieExec, "E NAMIE"},
     {D1, 2, EN_D, 600.0f * 600.0f, NamieExec, "E NAMIE_F"},
     {D1, 2, EN_D, 600.0f * 600.0f, EKumiExec, "E KUMI_F"},
@@ -188,7 +140,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, EN, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, 0, 0.0f, SeEmitterCreate, "SE"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == STG09_OBJECT_COUNT);
+static_assert(g_objects.kCount == STG09_OBJECT_COUNT);
 
 const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FF00, 0x00000022, 0xFFFFFF00, 0x0000006E,
                             0xFFFFFFFF, 0x00000044, 0xFFFF0000, 0x0000008C, 0xFF0000FF, 0x00000008,
@@ -278,7 +230,7 @@ ModeRecord g_mode = {
     {'S', 'T', 'G', '0', '9', ' ', ' ', ' '}, 0, Stage09Init, Stage09Free, MODE_EXEC_TASK(Stage09Exec)};
 } // namespace
 
-SetObjList Stg09Objects = {STG09_OBJECT_COUNT, g_objects};
+SetObjList Stg09Objects = {STG09_OBJECT_COUNT, g_objects.rows};
 
 void Stage09Prolog() {
     CurrentMode = &g_mode;

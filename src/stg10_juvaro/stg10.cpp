@@ -55,6 +55,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -78,73 +79,18 @@
 void* Stage10SetBlock = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-SetObjListEntry g_objects[] = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+constinit ObjListRows<93> g_objects = {
+    ObjHead(0, 8),
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    ObjHead(9, 22),
     {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(23, 37),
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjHead(40, 56),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
@@ -183,7 +129,7 @@ SetObjListEntry g_objects[] = {
     {3, 2, C, Sq(800), MhBoardCreate, "BOARD"},
     {D1, 2, C, Sq(1000), GLightSwCreate, "G LIGHT SW"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 93);
+static_assert(g_objects.kCount == 93);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -263,7 +209,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '0', ' ', ' ', ' '}, 0, Stg10Init, Stg10Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace
 
-SetObjList Stage10Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage10Objects = {g_objects.kCount, g_objects.rows};
 
 void Stg10Prolog() {
     CurrentMode = &g_mode;

@@ -59,6 +59,7 @@
 #include "src/menu/frontend.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -93,122 +94,67 @@ s32 Stage13BgmCount = 0;
 Task* Stage13BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr u8 D1W64B = TASK_DATA1 | TASK_WORK64; // sub-records 3
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-constexpr u16 CLIP = SET_CLIP_DISTANCE;
-
-SetObjListEntry g_objects[] = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+constinit ObjListRows<102> g_objects = {
+    ObjHead(0, 8),
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    ObjHead(9, 22),
     {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(23, 37),
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjHead(40, 56),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"},
     {D1, 2, 0, 0.0f, BoardSwitchCreate, "BOARDCOL"},
-    {D1, 2, CLIP, Sq(3800.0f), CarManagerCreate, "CARMAN"},
-    {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
-    {D1W56, 2, CLIP, Sq(1000.0f), RampCreate, "TJUMPDAI"},
-    {D1W56, 2, CLIP, Sq(800.0f), HammerCreate, "HAMMER"},
-    {D1, 2, CLIP, Sq(4000.0f), TruckCreate, "TRUCK"},
+    {D1, 2, C, Sq(3800.0f), CarManagerCreate, "CARMAN"},
+    {D1, 2, C, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
+    {D1W56, 2, C, Sq(1000.0f), RampCreate, "TJUMPDAI"},
+    {D1W56, 2, C, Sq(800.0f), HammerCreate, "HAMMER"},
+    {D1, 2, C, Sq(4000.0f), TruckCreate, "TRUCK"},
     {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},
-    {D1, 2, CLIP, Sq(1200.0f), TreeCreate, "TREEST"},
+    {D1, 2, C, Sq(1200.0f), TreeCreate, "TREEST"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "TREESHADOWS"},
-    {D1, 2, CLIP, Sq(1000.0f), LampCreate, "LAMP"},
-    {D1, 2, CLIP, Sq(3800.0f), CarManagerEvenCreate, "CARMANC"},
+    {D1, 2, C, Sq(1000.0f), LampCreate, "LAMP"},
+    {D1, 2, C, Sq(3800.0f), CarManagerEvenCreate, "CARMANC"},
     {D1, 2, 0, 0.0f, RoadSignCreate, "SIGNS"},
-    {D1, 2, CLIP, Sq(1000.0f), RoadSignCreate, "SIGNS_F"},
-    {D1, 2, CLIP, Sq(2000.0f), PropCreate, "SBLG"},
-    {D1, 2, CLIP, Sq(1000.0f), RoadObjectCreate, "ROADOBJ"},
-    {D1, 2, CLIP, Sq(800.0f), PropCreate, "PALM"},
-    {D1W64B, 2, CLIP, Sq(800.0f), BoardCreate, "BOARD"},
-    {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ_S"},
+    {D1, 2, C, Sq(1000.0f), RoadSignCreate, "SIGNS_F"},
+    {D1, 2, C, Sq(2000.0f), PropCreate, "SBLG"},
+    {D1, 2, C, Sq(1000.0f), RoadObjectCreate, "ROADOBJ"},
+    {D1, 2, C, Sq(800.0f), PropCreate, "PALM"},
+    {D1W64B, 2, C, Sq(800.0f), BoardCreate, "BOARD"},
+    {D1, 2, C, Sq(700.0f), ParkedCarCreate, "CARKAZ_S"},
     {D1, 2, 0, 0.0f, PropCreate, "SLIDER"},
     {D1W56, 2, 0, 0.0f, GreenBCreate, "GREEN_B"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, MusicSwitchCreate, "ADXCHG"},
-    {D1, 2, CLIP, Sq(800.0f), PropCreate, "BAR"},
-    {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCES"},
-    {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCEL"},
+    {D1, 2, C, Sq(800.0f), PropCreate, "BAR"},
+    {D1, 2, C, Sq(1000.0f), PropCreate, "FENCES"},
+    {D1, 2, C, Sq(1000.0f), PropCreate, "FENCEL"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, CLIP, Sq(1000.0f), SignboardCreate, "SIGNBOARD"},
-    {D1, 2, CLIP, Sq(1000.0f), PosterCreate, "POSTER"},
-    {D1, 2, CLIP, Sq(1000.0f), TreeNoColliCreate, "TREESTNB"},
-    {D1, 2, CLIP, Sq(1000.0f), PosterFreeCreate, "POSTER3"},
+    {D1, 2, C, Sq(1000.0f), SignboardCreate, "SIGNBOARD"},
+    {D1, 2, C, Sq(1000.0f), PosterCreate, "POSTER"},
+    {D1, 2, C, Sq(1000.0f), TreeNoColliCreate, "TREESTNB"},
+    {D1, 2, C, Sq(1000.0f), PosterFreeCreate, "POSTER3"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, Sq(1000.0f), ArrowSignCreate, "SARROW"},
-    {D1, 2, CLIP, Sq(2000.0f), BackPanelCreate, "TRBACK"},
-    {D1, 2, CLIP, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
+    {D1, 2, C, Sq(1000.0f), ArrowSignCreate, "SARROW"},
+    {D1, 2, C, Sq(2000.0f), BackPanelCreate, "TRBACK"},
+    {D1, 2, C, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
     {D1, 2, 0, 0.0f, SePatcarCreate, "SE_PATCAR"},
-    {D1, 2, CLIP, Sq(2000.0f), SeKazeCreate, "SE_KAZE"},
-    {D1, 2, CLIP, Sq(1000.0f), PosterTintCreate, "POSTERM"},
-    {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
+    {D1, 2, C, Sq(2000.0f), SeKazeCreate, "SE_KAZE"},
+    {D1, 2, C, Sq(1000.0f), PosterTintCreate, "POSTERM"},
+    {D1, 2, C, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
     {D1W64B, 2, 0, 0.0f, PictureCreate, "PIC"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 102);
+static_assert(g_objects.kCount == 102);
 
 // ---- Land attribute map -----------------------------------------------------------------------
 const u32 kAttrColours[] = {
@@ -379,7 +325,7 @@ void PropsDraw() {
 }
 } // namespace
 
-SetObjList Stage13Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage13Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage13Prolog() {
     CurrentMode = &g_mode;

@@ -60,6 +60,7 @@
 #include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -97,107 +98,56 @@ void* Stage14SetBlock = nullptr;
 Task* Stage14BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 OWN = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+constinit ObjListRows<92> g_objects = {
+    ObjHead(0, 8),
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    ObjHead(9, 22),
     {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(23, 37),
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjHead(40, 56),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
-    {D1W56, 2, OWN, 1000000.0f, RampCreate, "TJUMPDAI"},        // 58
-    {D1, 2, OWN, 250000.0f, WindZoneCreate, "WIND"},            // 59
-    {D1W56, 2, OWN, 1000000.0f, Stg14HammerCreate, "HAMMER"},        // 60
-    {D1W56, 2, OWN, 1000000.0f, SpinHammerCreate, "HAMMER2"},              // 61
-    {D1, 2, OWN, 4000000.0f, ShoukoExec, "E SHOUKO"},           // 62
+    {D1W56, 2, C, 1000000.0f, RampCreate, "TJUMPDAI"},        // 58
+    {D1, 2, C, 250000.0f, WindZoneCreate, "WIND"},            // 59
+    {D1W56, 2, C, 1000000.0f, Stg14HammerCreate, "HAMMER"},        // 60
+    {D1W56, 2, C, 1000000.0f, SpinHammerCreate, "HAMMER2"},              // 61
+    {D1, 2, C, 4000000.0f, ShoukoExec, "E SHOUKO"},           // 62
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},          // 63
-    {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
+    {D1, 2, C, 250000.0f, WindBoxCreate, "WIND2"},            // 64
     {D1, 2, 0, 0.0f, stg14::IronBarCreate, "IRONBAR"},          // 65
-    {D1, 2, OWN, 1000000.0f, Stg14PoleCreate, "POLE"},                    // 66
-    {D1W56, 2, OWN, 2250000.0f, Stg14TollGateCreate, "TOLLGATE"},             // 67
-    {D1, 2, OWN, 1000000.0f, Stg14ForkedCreate, "FORKED"},                  // 68
-    {D1, 2, OWN, 640000.0f, RoadBlockCreate, "RBLK"},                     // 69
-    {D1, 2, OWN, 1440000.0f, Stg14RoadObjCreate, "ROBJ"},                    // 70
-    {D1, 2, OWN, 1000000.0f, GlowLightCreate, "GLIGHT"},        // 71
-    {D1, 2, OWN, 4000000.0f, AirshipCreate, "AIRSHIP"},                 // 72
-    {D1, 2, OWN, 6250000.0f, PaliskCreate, "PALISK"},                  // 73
-    {D1, 2, OWN, 1000000.0f, Stg14RLightCreate, "RLIGHT"},                  // 74
+    {D1, 2, C, 1000000.0f, Stg14PoleCreate, "POLE"},                    // 66
+    {D1W56, 2, C, 2250000.0f, Stg14TollGateCreate, "TOLLGATE"},             // 67
+    {D1, 2, C, 1000000.0f, Stg14ForkedCreate, "FORKED"},                  // 68
+    {D1, 2, C, 640000.0f, RoadBlockCreate, "RBLK"},                     // 69
+    {D1, 2, C, 1440000.0f, Stg14RoadObjCreate, "ROBJ"},                    // 70
+    {D1, 2, C, 1000000.0f, GlowLightCreate, "GLIGHT"},        // 71
+    {D1, 2, C, 4000000.0f, AirshipCreate, "AIRSHIP"},                 // 72
+    {D1, 2, C, 6250000.0f, PaliskCreate, "PALISK"},                  // 73
+    {D1, 2, C, 1000000.0f, Stg14RLightCreate, "RLIGHT"},                  // 74
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},              // 75
-    {D1, 2, OWN, 490000.0f, Stg14PanelCreate, "PANEL"},                    // 76
-    {D1, 2, OWN, 640000.0f, Stg14FanCreate, "FUN"},                      // 77
-    {D1, 2, OWN, 640000.0f, Stg14ArrowCreate, "ARROW"},                    // 78
-    {D1, 2, OWN, 640000.0f, Stg14PosterCreate, "POSTER"},                   // 79
+    {D1, 2, C, 490000.0f, Stg14PanelCreate, "PANEL"},                    // 76
+    {D1, 2, C, 640000.0f, Stg14FanCreate, "FUN"},                      // 77
+    {D1, 2, C, 640000.0f, Stg14ArrowCreate, "ARROW"},                    // 78
+    {D1, 2, C, 640000.0f, Stg14PosterCreate, "POSTER"},                   // 79
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},               // 80
-    {D1, 2, OWN | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"}, // 81
-    {D1, 2, OWN, 640000.0f, Stg14ArrowH3Create, "ARROWH3"},                  // 82
+    {D1, 2, C | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"}, // 81
+    {D1, 2, C, 640000.0f, Stg14ArrowH3Create, "ARROWH3"},                  // 82
     {D1, 2, 0, 0.0f, Stg14RoadObjCreate, "ROBJ_S"},                          // 83
-    {D1, 2, OWN, 640000.0f, Stg14RoadObjCreate, "ROBJ_M"},                   // 84
+    {D1, 2, C, 640000.0f, Stg14RoadObjCreate, "ROBJ_M"},                   // 84
     {D1, 2, 0, 0.0f, Stg14ShakeTriggerCreate, "SCOL"},               // 85
-    {D1W56, 2, OWN, 1000000.0f, Stg14ShakeLaneCreate, "SLANE"},      // 86
-    {D1, 2, OWN, 640000.0f, RailBlockCreate, "RBR"},            // 87
+    {D1W56, 2, C, 1000000.0f, Stg14ShakeLaneCreate, "SLANE"},      // 86
+    {D1, 2, C, 640000.0f, RailBlockCreate, "RBR"},            // 87
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},         // 88
-    {D1, 2, OWN, 7840000.0f, GustSoundCreate, "SE_TOPPU"},      // 89
-    {D1W64, 2, OWN, 160000.0f, Stg14PictureCreate, "PIC"},      // 90
-    {D1, 2, OWN, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},    // 91
+    {D1, 2, C, 7840000.0f, GustSoundCreate, "SE_TOPPU"},      // 89
+    {D1W64, 2, C, 160000.0f, Stg14PictureCreate, "PIC"},      // 90
+    {D1, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},    // 91
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 92);
+static_assert(g_objects.kCount == 92);
 
 // ---- Land attribute map -----------------------------------------------------------------------
 const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0x222, 0xFFFFFF00, 0x666, 0xFF00FFFF, 0x44,
@@ -292,7 +242,7 @@ f32 Random01() {
 }
 } // namespace
 
-SetObjList Stage14Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage14Objects = {g_objects.kCount, g_objects.rows};
 
 KZS_TEXTURE_LIST* Stage14ObjectTextures() {
     return &g_objTex;

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/object_list_head.h"
 #include "src/stage_models.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -89,105 +90,50 @@ KZS_VECTOR Stage16PrevPos[2] = {};
 f32 Stage16LightPrevY = 0.0f;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, C, Sq(1000.0f), ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, Sq(1000.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, Stg16LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
-    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {FA, 2, C, Sq(1500.0f), Stg16WindCreate, "WIND"},
-    {F2, 2, 0x5, Sq(600.0f), RockCreate, "ROCK"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 60
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, C, Sq(600.0f), FlagCreate, "FLAG"},
-    {F2, 2, C, Sq(600.0f), Stg16BoardCreate, "BOARD"},
-    {F2, 2, 0, 0.0f, BoxCreate, "BOX"}, // 65
-    {F2, 2, 0, 0.0f, StoneHeadCreate, "STONEHEAD"},
-    {F2, 2, C, Sq(600.0f), Stg16FanCreate, "FAN"},
-    {F2, 2, C, Sq(600.0f), Board2Create, "BOARD2"},
-    {F2, 2, C, Sq(600.0f), PoleCreate, "POLE"},
-    {F3, 2, C, Sq(600.0f), BoneCreate, "BONE"}, // 70
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, Sq(1000.0f), WarpHoleCreate, "WARP"},
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, C, Sq(600.0f), FlagLowCreate, "FLAGLOW"},
-    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"}, // 75
-    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
-    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
-    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
-    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 80
-    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
-    {F2, 2, 0, 0.0f, WarpHoleCreate, "WARP_N"},
-    {F2, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
+constinit ObjListRows<85> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjHead(16, 19),
+    {D1, 2, C, Sq(1000.0f), ContWoodCreate, "CONTWOOD"},
+    ObjHeadBlanked(20, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 53),
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, Stg16LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {D1W16, 2, C, Sq(1500.0f), Stg16WindCreate, "WIND"},
+    {D1, 2, 0x5, Sq(600.0f), RockCreate, "ROCK"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 60
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, C, Sq(600.0f), FlagCreate, "FLAG"},
+    {D1, 2, C, Sq(600.0f), Stg16BoardCreate, "BOARD"},
+    {D1, 2, 0, 0.0f, BoxCreate, "BOX"}, // 65
+    {D1, 2, 0, 0.0f, StoneHeadCreate, "STONEHEAD"},
+    {D1, 2, C, Sq(600.0f), Stg16FanCreate, "FAN"},
+    {D1, 2, C, Sq(600.0f), Board2Create, "BOARD2"},
+    {D1, 2, C, Sq(600.0f), PoleCreate, "POLE"},
+    {D1W64, 2, C, Sq(600.0f), BoneCreate, "BONE"}, // 70
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, Sq(1000.0f), WarpHoleCreate, "WARP"},
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, C, Sq(600.0f), FlagLowCreate, "FLAGLOW"},
+    {D1, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"}, // 75
+    {D1, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {D1, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {D1, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {D1, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 80
+    {D1, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0, 0.0f, WarpHoleCreate, "WARP_N"},
+    {D1, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg16::TYPE_COUNT);
+static_assert(g_objects.kCount == stg16::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
@@ -322,7 +268,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '6', ' ', ' ', ' '}, 0, Stage16Init, Stage16Free, MODE_EXEC_TASK(Stage16Exec)};
 } // namespace
 
-SetObjList Stage16Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage16Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage16HuntRoutes[12] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                    &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7],
                                    &g_routes[8], &g_routes[9], &g_routes[10], &g_routes[11]};

@@ -62,6 +62,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/random.h"
 #include "src/play_counters.h"
@@ -90,124 +91,80 @@
 #include "src/texture.h"
 #include "src/uvanim.h"
 
-
 void* Stage18SetBlock = nullptr;
 Task* Stage18BgExec = nullptr;
 Task* Stage18Bg2Exec = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, C, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
-    {F2, 2, C, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, C, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
-    {F2, 2, C, Sq(800.0f), HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, C, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, C, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, Sq(800.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, stg18::LensFlareCreate, "EFLENSF0"},
-    {F6, 2, C, Sq(600.0f), BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0x5, Sq(800.0f), EmiExec, "E EMI"},
-    {F2, 2, 0x5, Sq(2500.0f), AiExec, "E AI"},
-    {F2, 2, 0x5, Sq(2500.0f), KyokoExec, "E KYOKO"},
-    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"}, // 60
-    {F6, 2, C, Sq(2000.0f), stg18::KameCreate, "KAME"},
-    {FA, 2, 0, 0.0f, stg18::WindCreate, "WIND"},
-    {F2, 2, 0, 0.0f, stg18::SideWindCreate, "SIDEWIND"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 65
-    {F2, 2, 0, 0.0f, stg18::Plant2Create, "PLANT2"},
-    {F2, 2, 0, 0.0f, stg18::Plant3Create, "PLANT3"},
-    {F2, 2, C, Sq(800.0f), stg18::PoolCreate, "POOL"},
-    {F2, 2, C, Sq(1000.0f), stg18::WarpCreate, "WARP"},
-    {F2, 2, 0, 0.0f, stg18::CanoeCreate, "CANOE"}, // 70
-    {F2, 2, C, Sq(800.0f), stg18::PalmCreate, "PALM"},
-    {F2, 2, C, Sq(800.0f), stg18::SasaCreate, "SASA"},
-    {F2, 2, C, Sq(600.0f), stg18::LeafCreate, "LEAF"},
-    {F2, 2, C, Sq(600.0f), stg18::FlowerCreate, "FLOWER"},
-    {F2, 2, 0, 0.0f, stg18::ChinCreate, "CHIN"}, // 75
-    {F2, 2, 0, 0.0f, stg18::Chin2Create, "CHIN2"},
-    {F2, 2, 0, 0.0f, stg18::Chin3Create, "CHIN3"},
-    {F2, 2, C, Sq(600.0f), stg18::TsuboCreate, "TSUBO"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
-    {F3, 2, 0, 0.0f, stg18::MiniTsuboCreate, "MINITSUBO"}, // 80
-    {FA, 2, 0, 0.0f, stg18::FishCreate, "FISH"},
-    {F2, 2, C, Sq(300.0f), stg18::ButterflyCreate, "BUTTERFLY"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
-    {F2, 2, 0, 0.0f, stg18::StakeCreate, "STAKE"}, // 85
-    {F2, 2, 0, 0.0f, stg18::ShelfCreate, "SHELF"},
-    {F2, 2, 0, 0.0f, stg18::ContCreate, "TSCONT"},
-    {F2, 2, 0x5, Sq(800.0f), EKumiExec, "E KUMI"},
-    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
-    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"}, // 90
-    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
-    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
-    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
-    {F2, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 95
-    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, C, Sq(800.0f), stg18::WarpCreate, "WARP_N"},
+constinit ObjListRows<98> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjHead(16, 19),
+    {D1, 2, C, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
+    {D1, 2, C, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, C, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
+    {D1, 2, C, Sq(800.0f), HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, C, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
+    ObjHead(28, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 35),
+    {D1, 2, C, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, C, Sq(800.0f), GrodaiCreate, "GRODAI"},
+    ObjHeadBlanked(38, 53),
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, stg18::LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, C, Sq(600.0f), BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0x5, Sq(800.0f), EmiExec, "E EMI"},
+    {D1, 2, 0x5, Sq(2500.0f), AiExec, "E AI"},
+    {D1, 2, 0x5, Sq(2500.0f), KyokoExec, "E KYOKO"},
+    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"}, // 60
+    {D1W56, 2, C, Sq(2000.0f), stg18::KameCreate, "KAME"},
+    {D1W16, 2, 0, 0.0f, stg18::WindCreate, "WIND"},
+    {D1, 2, 0, 0.0f, stg18::SideWindCreate, "SIDEWIND"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "}, // 65
+    {D1, 2, 0, 0.0f, stg18::Plant2Create, "PLANT2"},
+    {D1, 2, 0, 0.0f, stg18::Plant3Create, "PLANT3"},
+    {D1, 2, C, Sq(800.0f), stg18::PoolCreate, "POOL"},
+    {D1, 2, C, Sq(1000.0f), stg18::WarpCreate, "WARP"},
+    {D1, 2, 0, 0.0f, stg18::CanoeCreate, "CANOE"}, // 70
+    {D1, 2, C, Sq(800.0f), stg18::PalmCreate, "PALM"},
+    {D1, 2, C, Sq(800.0f), stg18::SasaCreate, "SASA"},
+    {D1, 2, C, Sq(600.0f), stg18::LeafCreate, "LEAF"},
+    {D1, 2, C, Sq(600.0f), stg18::FlowerCreate, "FLOWER"},
+    {D1, 2, 0, 0.0f, stg18::ChinCreate, "CHIN"}, // 75
+    {D1, 2, 0, 0.0f, stg18::Chin2Create, "CHIN2"},
+    {D1, 2, 0, 0.0f, stg18::Chin3Create, "CHIN3"},
+    {D1, 2, C, Sq(600.0f), stg18::TsuboCreate, "TSUBO"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1W64, 2, 0, 0.0f, stg18::MiniTsuboCreate, "MINITSUBO"}, // 80
+    {D1W16, 2, 0, 0.0f, stg18::FishCreate, "FISH"},
+    {D1, 2, C, Sq(300.0f), stg18::ButterflyCreate, "BUTTERFLY"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0, 0.0f, stg18::StakeCreate, "STAKE"}, // 85
+    {D1, 2, 0, 0.0f, stg18::ShelfCreate, "SHELF"},
+    {D1, 2, 0, 0.0f, stg18::ContCreate, "TSCONT"},
+    {D1, 2, 0x5, Sq(800.0f), EKumiExec, "E KUMI"},
+    {D1, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
+    {D1, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"}, // 90
+    {D1, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {D1, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {D1, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
+    {D1, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 95
+    {D1, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, C, Sq(800.0f), stg18::WarpCreate, "WARP_N"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg18::TYPE_COUNT);
+static_assert(g_objects.kCount == stg18::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
@@ -369,7 +326,7 @@ void Bg2Display(Task* task) {
 }
 } // namespace
 
-SetObjList Stage18Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage18Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage18HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                   &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};
 const StageMotionRecord Stage18Motions[11] = {

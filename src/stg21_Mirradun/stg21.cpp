@@ -64,6 +64,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/object_list_head.h"
 #include "src/player_miss.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
@@ -95,109 +96,54 @@ void* Stage21SetBlock = nullptr;
 KZS_CHUNK_MODEL* Stage21TintModels[7] = {};
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, Sq(2100.0f), Stg21DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, Sq(1200.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {F2, 2, SET_CLIP_FIRST | C, Sq(2000.0f), ShoukoExec, "E SHOUKO"}, // 60
-    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F6, 2, C, Sq(2000.0f), Stg21PillarCreate, "PILLAR"},
-    {F2, 2, C, Sq(600.0f), Stg23FenceCreate, "FENCE"},
-    {F2, 2, C, Sq(600.0f), CornerCreate, "CORNER"}, // 65
-    {FE, 2, C, Sq(600.0f), Stg21AshibaCreate, "ASHIBA"},
-    {F6, 2, C, Sq(1000.0f), Stg21KaitenCreate, "KAITEN"},
-    {F2, 2, 0, 0.0f, WallFireCreate, "WALL FIRE"},
-    {F2, 2, C, Sq(1000.0f), Fire2Create, "FIRE2"},
-    {F2, 2, C, Sq(1000.0f), Fire3Create, "FIRE3"}, // 70
-    {F2, 2, C, Sq(1000.0f), Fire4Create, "FIRE4"},
-    {F2, 2, C, Sq(5000.0f), ChimneyCreate, "CHIMNEY"},
-    {F2, 2, C, Sq(800.0f), GraveCreate, "GRAVE"},
-    {F2, 2, 0, 0.0f, Stg21TsuboCreate, "TSUBO"},
-    {F2, 2, C, Sq(800.0f), HakoCreate, "HAKO"}, // 75
-    {F2, 2, C, Sq(800.0f), Stg21DaiCreate, "DAI"},
-    {F2, 2, C, Sq(800.0f), Stg21HataCreate, "HATA"},
-    {F2, 2, C, Sq(800.0f), Stg21Hata2Create, "HATA2"},
-    {F2, 2, C, Sq(1000.0f), HatadaiCreate, "HATADAI"},
-    {F2, 2, C, Sq(3000.0f), Pillar2Create, "PILLAR2"}, // 80
-    {F2, 2, C, Sq(3000.0f), Pillar3Create, "PILLAR3"},
-    {F2, 2, C, Sq(3000.0f), Pillar4Create, "PILLAR4"},
-    {F2, 2, C, Sq(1000.0f), LightShaftCreate, "LIGHT"},
-    {F2, 2, 0, 0.0f, TorchLightCreate, "TAIMATSU"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}, // 85
-    {F2, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+constinit ObjListRows<89> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, Sq(2100.0f), Stg21DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, C, Sq(1200.0f), GrodaiCreate, "GRODAI"},
+    ObjHeadBlanked(38, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, SET_CLIP_FIRST | C, Sq(2000.0f), ShoukoExec, "E SHOUKO"}, // 60
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1W56, 2, C, Sq(2000.0f), Stg21PillarCreate, "PILLAR"},
+    {D1, 2, C, Sq(600.0f), Stg23FenceCreate, "FENCE"},
+    {D1, 2, C, Sq(600.0f), CornerCreate, "CORNER"}, // 65
+    {D1W56W16, 2, C, Sq(600.0f), Stg21AshibaCreate, "ASHIBA"},
+    {D1W56, 2, C, Sq(1000.0f), Stg21KaitenCreate, "KAITEN"},
+    {D1, 2, 0, 0.0f, WallFireCreate, "WALL FIRE"},
+    {D1, 2, C, Sq(1000.0f), Fire2Create, "FIRE2"},
+    {D1, 2, C, Sq(1000.0f), Fire3Create, "FIRE3"}, // 70
+    {D1, 2, C, Sq(1000.0f), Fire4Create, "FIRE4"},
+    {D1, 2, C, Sq(5000.0f), ChimneyCreate, "CHIMNEY"},
+    {D1, 2, C, Sq(800.0f), GraveCreate, "GRAVE"},
+    {D1, 2, 0, 0.0f, Stg21TsuboCreate, "TSUBO"},
+    {D1, 2, C, Sq(800.0f), HakoCreate, "HAKO"}, // 75
+    {D1, 2, C, Sq(800.0f), Stg21DaiCreate, "DAI"},
+    {D1, 2, C, Sq(800.0f), Stg21HataCreate, "HATA"},
+    {D1, 2, C, Sq(800.0f), Stg21Hata2Create, "HATA2"},
+    {D1, 2, C, Sq(1000.0f), HatadaiCreate, "HATADAI"},
+    {D1, 2, C, Sq(3000.0f), Pillar2Create, "PILLAR2"}, // 80
+    {D1, 2, C, Sq(3000.0f), Pillar3Create, "PILLAR3"},
+    {D1, 2, C, Sq(3000.0f), Pillar4Create, "PILLAR4"},
+    {D1, 2, C, Sq(1000.0f), LightShaftCreate, "LIGHT"},
+    {D1, 2, 0, 0.0f, TorchLightCreate, "TAIMATSU"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}, // 85
+    {D1, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg21::TYPE_COUNT);
+static_assert(g_objects.kCount == stg21::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
@@ -342,7 +288,7 @@ const CameraView* CurrentView() {
 KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS] = {};
 const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
 
-SetObjList Stage21Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage21Objects = {g_objects.kCount, g_objects.rows};
 
 KZS_TEXTURE_LIST* Stage21FireTextures() {
     return &g_fireTex;

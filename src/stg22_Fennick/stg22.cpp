@@ -64,6 +64,7 @@
 #include "src/memmgr.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -96,98 +97,53 @@ void* Stage22SetBlock = nullptr;
 Task* ObjSetManTask = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, C, 1000000.0f, stg22::CageCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, C, 4000000.0f, stg22::ContWoodCreate, "CGWOOD"},
-    {F2, 2, C, 4000000.0f, stg22::ContIronCreate, "CGIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {F2, 2, C, 4000000.0f, stg22::SolidBoxCreate, "SGOLID"}, // 25
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0, 0.0f, GrodaiCreate, "GRODAI"}, // 35
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"}, // 55
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
-    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {F2, 2, 0, 0.0f, GravityRingCreate, "SWDRNGC"},
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
-    {F2, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, C, 1000000.0f, Stg22ShutterCreate, "SHUTTER"}, // 65
-    {F2, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
-    {F2, 2, C, 1000000.0f, stg22::Kaz3Create, "KAZ3"},
-    {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
-    {F2, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},
-    {F2, 2, 0, 0.0f, stg22::LightACreate, "LIGHT_A"}, // 70
-    {F2, 2, 0, 0.0f, stg22::LightBcdeCreate, "LIGHT_BCDE"},
-    {F2, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
-    {F2, 2, 0, 0.0f, stg22::MechaCreate, "MECHA"},
-    {F2, 2, 0, 0.0f, stg22::CapsuleCreate, "CAPSULE"},
-    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 75
-    {F3, 2, 0, 0.0f, stg22::PicCreate, "PIC"},
-    {F2, 2, 0, 0.0f, stg22::ArrowCreate, "ARROW"},
-    {F2, 2, C, 1000000.0f, EeContCreate, "EECONT"},
+constinit ObjListRows<79> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, C, 1000000.0f, stg22::CageCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, C, 4000000.0f, stg22::ContWoodCreate, "CGWOOD"},
+    {D1, 2, C, 4000000.0f, stg22::ContIronCreate, "CGIRON"}, // 20
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, C, 4000000.0f, stg22::SolidBoxCreate, "SGOLID"}, // 25
+    ObjHead(28, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"}, // 35
+    ObjHeadBlanked(38, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"}, // 55
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1, 2, 0, 0.0f, GravityRingCreate, "SWDRNGC"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, C, 1000000.0f, Stg22ShutterCreate, "SHUTTER"}, // 65
+    {D1, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
+    {D1, 2, C, 1000000.0f, stg22::Kaz3Create, "KAZ3"},
+    {D1W56, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
+    {D1, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},
+    {D1, 2, 0, 0.0f, stg22::LightACreate, "LIGHT_A"}, // 70
+    {D1, 2, 0, 0.0f, stg22::LightBcdeCreate, "LIGHT_BCDE"},
+    {D1, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
+    {D1, 2, 0, 0.0f, stg22::MechaCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, stg22::CapsuleCreate, "CAPSULE"},
+    {D1W56, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 75
+    {D1W64, 2, 0, 0.0f, stg22::PicCreate, "PIC"},
+    {D1, 2, 0, 0.0f, stg22::ArrowCreate, "ARROW"},
+    {D1, 2, C, 1000000.0f, EeContCreate, "EECONT"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg22::TYPE_COUNT);
+static_assert(g_objects.kCount == stg22::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -389,7 +345,7 @@ KZS_OBJECT Stage22KillVolumes[STAGE22_KILL_VOLUMES] = {
 };
 #undef KV
 
-SetObjList Stage22Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage22Objects = {g_objects.kCount, g_objects.rows};
 const StageMotionRecord Stage22Motions[4] = {
     {200, 62, &g_motions[0]}, {201, 62, &g_motions[1]}, {86, 62, &g_motions[2]}, {-1, 0, nullptr}};
 

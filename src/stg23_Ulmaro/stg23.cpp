@@ -64,6 +64,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/object_list_head.h"
 #include "src/player_miss.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
@@ -95,105 +96,57 @@ void* Stage23SetBlock = nullptr;
 KZS_CHUNK_MODEL* Stage23TintModels[7] = {};
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, C, 1000000.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, ESaruExec, "E SARU"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"},
-    {F2, 2, SET_CLIP_FIRST | C, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
-    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0, 0.0f, TsuboCreate, "TSUBO"},
-    {F2, 2, C, 640000.0f, HataCreate, "HATA"},
-    {F2, 2, C, 640000.0f, Hata2Create, "HATA2"}, // 65
-    {F2, 2, C, 640000.0f, DaiCreate, "DAI"},
-    {F2, 2, C, 640000.0f, StaffCreate, "STAFF"},
-    {F2, 2, C, 1000000.0f, Stg23PillarCreate, "PILLAR"},
-    {F2, 2, C, 1000000.0f, HashiraCreate, "HASHIRA"},
-    {F2, 2, C, 1000000.0f, KoteidaiCreate, "KOTEIDAI"}, // 70
-    {FE, 2, C, 1000000.0f, Stg23UgokidaiCreate, "UGOKIDAI"},
-    {FE, 2, C, 1000000.0f, Stg23KaitenCreate, "KAITEN"},
-    {F2, 2, 0, 0.0f, WeedCreate, "WEED"},
-    {F2, 2, C, 640000.0f, Stg23WallCreate, "WALL"},
-    {F2, 2, C, 640000.0f, StageBlockCreate, "BLOCK"}, // 75
-    {F2, 2, C, 9000000.0f, OilCreate, "OIL"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, C, 360000.0f, Stg23FenceCreate, "FENCE"}, // 80
-    {F2, 2, C, 360000.0f, CornerCreate, "CORNER"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, C, 360000.0f, MatCreate, "MAT"},
-    {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, SET_CLIP_FIRST | C, 1000000.0f, MukkaExec, "MUKKA"}, // 85
-    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+constinit ObjListRows<89> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, C, 1000000.0f, KdDoorCreate, "KDDOOR"}, // 40
+    ObjHeadBlanked(41, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"},
+    {D1, 2, SET_CLIP_FIRST | C, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, TsuboCreate, "TSUBO"},
+    {D1, 2, C, 640000.0f, HataCreate, "HATA"},
+    {D1, 2, C, 640000.0f, Hata2Create, "HATA2"}, // 65
+    {D1, 2, C, 640000.0f, DaiCreate, "DAI"},
+    {D1, 2, C, 640000.0f, StaffCreate, "STAFF"},
+    {D1, 2, C, 1000000.0f, Stg23PillarCreate, "PILLAR"},
+    {D1, 2, C, 1000000.0f, HashiraCreate, "HASHIRA"},
+    {D1, 2, C, 1000000.0f, KoteidaiCreate, "KOTEIDAI"}, // 70
+    {D1W56W16, 2, C, 1000000.0f, Stg23UgokidaiCreate, "UGOKIDAI"},
+    {D1W56W16, 2, C, 1000000.0f, Stg23KaitenCreate, "KAITEN"},
+    {D1, 2, 0, 0.0f, WeedCreate, "WEED"},
+    {D1, 2, C, 640000.0f, Stg23WallCreate, "WALL"},
+    {D1, 2, C, 640000.0f, StageBlockCreate, "BLOCK"}, // 75
+    {D1, 2, C, 9000000.0f, OilCreate, "OIL"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, C, 360000.0f, Stg23FenceCreate, "FENCE"}, // 80
+    {D1, 2, C, 360000.0f, CornerCreate, "CORNER"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, C, 360000.0f, MatCreate, "MAT"},
+    {D1, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, SET_CLIP_FIRST | C, 1000000.0f, MukkaExec, "MUKKA"}, // 85
+    {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg23::TYPE_COUNT);
+static_assert(g_objects.kCount == stg23::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
@@ -319,7 +272,7 @@ const AreaSheet kMachinery[9] = {
 KZS_CHUNK_MODEL Stage23Machinery[STG23_MACHINERY] = {};
 const UvAnim* Stage23MachineryUv[STG23_MACHINERY] = {};
 
-SetObjList Stage23Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage23Objects = {g_objects.kCount, g_objects.rows};
 const StageMotionRecord Stage23Motions[3] = {{86, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
 
 void Stage23Prolog() {

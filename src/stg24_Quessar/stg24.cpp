@@ -69,6 +69,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -102,108 +103,63 @@ const KZS_VECTOR Stage24CorePoint = {-5.7805023f, -1786.0f, -9150.0f};
 const KZS_VECTOR Stage24VoicePoint = {-9.0f, -1480.0f, -9150.0f};
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, C, 1000000.0f, OriCreate, "ORI"},
-    {F2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, C, 360000.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, C, 360000.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, C, 90000.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, C, 250000.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, SET_CLIP_FIRST | C, 490000.0f, EPathExec, "E PATH"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {F6, 2, C, 640000.0f, BridgeCreate24, "BRIDGE"}, // 65
-    {F6, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
-    {F6, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
-    {F6, 2, C, 360000.0f, StepCreate, "STEP"},
-    {F2, 2, C, 1000000.0f, WindCreate24, "WIND"},
-    {F2, 2, C, 1000000.0f, Wind2Create24, "WIND2"}, // 70
-    {F6, 2, C, 640000.0f, BridgeDynaCreate, "BRIDGE_DYNA"},
-    {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
-    {F2, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
-    {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
-    {F2, 2, C, 1000000.0f, KazObjCreate24, "KAZOBJ"}, // 75
-    {F6, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {F2, 2, C, 360000.0f, CamVCreate, "CAMV"},
-    {F2, 2, C, 360000.0f, CamHCreate, "CAMH"},
-    {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
-    {F2, 2, C, 360000.0f, LampOrangeCreate, "L_ORANGE"}, // 80
-    {F2, 2, C, 360000.0f, LampBlueCreate, "L_BLUE"},
-    {F2, 2, C, 1000000.0f, EeContCreate, "EECONT"},
-    {F2, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
-    {F2, 2, C, 640000.0f, MachineCreate, "MACHINE"},
-    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 85
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {F6, 2, C, 360000.0f, StepBCreate, "STEPB"},
-    {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
-    {F2, 2, C, 360000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
-    {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER_FAR"}, // 90
-    {F6, 2, C, 1000000.0f, StepCreate, "STEP_FAR"},
-    {F6, 2, C, 1000000.0f, StepBCreate, "STEPB_FAR"},
+constinit ObjListRows<93> g_objects = {
+    ObjHead(0, 14),
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, C, 1000000.0f, OriCreate, "ORI"},
+    {D1, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, C, 360000.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, C, 360000.0f, ContIronCreate, "CONTIRON"}, // 20
+    ObjHead(21, 25),
+    {D1W64, 2, C, 90000.0f, MsgerCreate, "MSGER"}, // 25
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, C, 250000.0f, SolidBoxCreate, "SOLIDBOX"},
+    ObjHead(28, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, SET_CLIP_FIRST | C, 490000.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1W56, 2, C, 640000.0f, BridgeCreate24, "BRIDGE"}, // 65
+    {D1W56, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
+    {D1W56, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
+    {D1W56, 2, C, 360000.0f, StepCreate, "STEP"},
+    {D1, 2, C, 1000000.0f, WindCreate24, "WIND"},
+    {D1, 2, C, 1000000.0f, Wind2Create24, "WIND2"}, // 70
+    {D1W56, 2, C, 640000.0f, BridgeDynaCreate, "BRIDGE_DYNA"},
+    {D1W56, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
+    {D1, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
+    {D1, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
+    {D1, 2, C, 1000000.0f, KazObjCreate24, "KAZOBJ"}, // 75
+    {D1W56, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
+    {D1, 2, C, 360000.0f, CamVCreate, "CAMV"},
+    {D1, 2, C, 360000.0f, CamHCreate, "CAMH"},
+    {D1, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
+    {D1, 2, C, 360000.0f, LampOrangeCreate, "L_ORANGE"}, // 80
+    {D1, 2, C, 360000.0f, LampBlueCreate, "L_BLUE"},
+    {D1, 2, C, 1000000.0f, EeContCreate, "EECONT"},
+    {D1, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
+    {D1, 2, C, 640000.0f, MachineCreate, "MACHINE"},
+    {D1W56, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 85
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {D1W56, 2, C, 360000.0f, StepBCreate, "STEPB"},
+    {D1, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
+    {D1, 2, C, 360000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {D1, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER_FAR"}, // 90
+    {D1W56, 2, C, 1000000.0f, StepCreate, "STEP_FAR"},
+    {D1W56, 2, C, 1000000.0f, StepBCreate, "STEPB_FAR"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg24::TYPE_COUNT);
+static_assert(g_objects.kCount == stg24::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -382,7 +338,7 @@ bool UseEntry(const KZS_TEXTURE_LIST* list, s32 k) {
 }
 } // namespace
 
-SetObjList Stage24Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage24Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage24Prolog() {
     CurrentMode = &g_mode;

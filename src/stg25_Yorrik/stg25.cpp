@@ -66,6 +66,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -110,117 +111,65 @@
 void* Stage25SetBlock = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 F7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
-constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},                         // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},               // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},              // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},                // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},          // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"},                       // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},                 // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},                 // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},                     // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},               // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},                 // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},                     // 55
-    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+constinit ObjListRows<96> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},                // 15
+    ObjHead(16, 19),
+    {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},          // 20
+    ObjHeadBlanked(21, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    ObjHeadBlanked(38, 53),
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},                     // 55
+    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
     {F7, 2, C, Sq(1000.0f), SandglassCreate, "SANDGLASS"},
     {F7, 2, C, Sq(1000.0f), DoorCreate, "DOOR"},
-    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0, 0.0f, FirepotCreate, "FIREPOT"},
-    {F2, 2, C, Sq(500.0f), stg25::MouthCreate, "MOUTH"},
-    {F2, 2, 0, 0.0f, TorchCreate, "TORCH"},
-    {F2, 2, 0, 0.0f, Torch2Create, "TORCH2"},                            // 65
-    {F2, 2, 0, 0.0f, MikoshiCreate, "MIKOSHI"},
-    {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
-    {F2, 2, 0, 0.0f, stg25::StoreCreate, "STORE"},
-    {F2, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
-    {F2, 2, 0, 0.0f, stg25::ShadeDecalCreate, "SHADOW"},                            // 70
-    {F2, 2, C, Sq(250.0f), BatCreate, "BAT"},
-    {F2, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
-    {F2, 2, C, Sq(600.0f), WarpCreate, "WARP"},
-    {F2, 2, C, Sq(600.0f), Warp2Create, "WARP2"},
-    {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},                               // 75
-    {F2, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
-    {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
-    {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
-    {F3, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},
-    {F2, 2, 0, 0.0f, stg25::BiribiriCreate, "BIRIBIRI"},                          // 80
-    {F2, 2, C, Sq(500.0f), DoorLightCreate, "DOOR LIGHT"},
-    {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"},
-    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
-    {FA, 2, 0, 0.0f, stg25::MapCreate, "MAP"},
-    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},    // 85
-    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
-    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
-    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
-    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, C, Sq(400.0f), stg25::ScorpionCreate, "SCORPION"},                    // 90
-    {F2, 2, C, Sq(300.0f), BugCreate, "BUG"},
-    {F2, 2, 0x4, 0.0f, EUniExec, "E UNI"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
-    {F2, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},
-    {F6, 2, 0, 0.0f, DoorTCreate, "DOORT"},                       // 95
+    {D1, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, FirepotCreate, "FIREPOT"},
+    {D1, 2, C, Sq(500.0f), stg25::MouthCreate, "MOUTH"},
+    {D1, 2, 0, 0.0f, TorchCreate, "TORCH"},
+    {D1, 2, 0, 0.0f, Torch2Create, "TORCH2"},                            // 65
+    {D1, 2, 0, 0.0f, MikoshiCreate, "MIKOSHI"},
+    {D1, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
+    {D1, 2, 0, 0.0f, stg25::StoreCreate, "STORE"},
+    {D1, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
+    {D1, 2, 0, 0.0f, stg25::ShadeDecalCreate, "SHADOW"},                            // 70
+    {D1, 2, C, Sq(250.0f), BatCreate, "BAT"},
+    {D1, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
+    {D1, 2, C, Sq(600.0f), WarpCreate, "WARP"},
+    {D1, 2, C, Sq(600.0f), Warp2Create, "WARP2"},
+    {D1, 2, 0, 0.0f, stg25::FanCreate, "FAN"},                               // 75
+    {D1, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
+    {D1, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
+    {D1W64, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},
+    {D1, 2, 0, 0.0f, stg25::BiribiriCreate, "BIRIBIRI"},                          // 80
+    {D1, 2, C, Sq(500.0f), DoorLightCreate, "DOOR LIGHT"},
+    {D1, 2, 0x4, 0.0f, E1000Exec, "E 1000"},
+    {D1, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {D1W16, 2, 0, 0.0f, stg25::MapCreate, "MAP"},
+    {D1, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},    // 85
+    {D1, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {D1, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {D1, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {D1, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, C, Sq(400.0f), stg25::ScorpionCreate, "SCORPION"},                    // 90
+    {D1, 2, C, Sq(300.0f), BugCreate, "BUG"},
+    {D1, 2, 0x4, 0.0f, EUniExec, "E UNI"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},
+    {D1W56, 2, 0, 0.0f, DoorTCreate, "DOORT"},                       // 95
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg25::TYPE_COUNT);
+static_assert(g_objects.kCount == stg25::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -410,7 +359,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '5', ' ', ' ', ' '}, 0, Stage25Init, Stage25Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace
 
-SetObjList Stage25Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage25Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage25HuntRoutes[16] = {&g_routes[0],  &g_routes[1],  &g_routes[2],  &g_routes[3],
                                    &g_routes[4],  &g_routes[5],  &g_routes[6],  &g_routes[7],
                                    &g_routes[8],  &g_routes[9],  &g_routes[10], &g_routes[11],

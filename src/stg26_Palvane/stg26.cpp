@@ -65,6 +65,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hooks.h"
@@ -106,112 +107,63 @@ f32 Stage26Bob[4] = {};
 s32 Stage26BobDir[4] = {};
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0x1, Sq(450.0f), OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0x1, Sq(1000.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 55
-    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0, 0.0f, stg26::FirepotCreate, "FIREPOT"}, // 60
-    {F2, 2, 0, 0.0f, stg26::MouthCreate, "MOUTH"},
-    {F2, 2, 0, 0.0f, stg26::TorchCreate, "TORCH"},
-    {F2, 2, 0, 0.0f, stg26::Torch2Create, "TORCH2"},
-    {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
-    {F2, 2, 0, 0.0f, stg25::StoreCreate, "STORE"}, // 65
-    {F2, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
-    {F2, 2, 0, 0.0f, stg26::CoffinCreate, "COFFIN"},
-    {F2, 2, 0, 0.0f, stg26::SnakepotCreate, "SNAKEPOT"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, stg26::TaimatsuCreate, "TAIMATSU"}, // 70
-    {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},
-    {F2, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
-    {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
-    {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
-    {F2, 2, 0, 0.0f, HideLightCreate, "HIDELIGHT"}, // 75
-    {F2, 2, 0, 0.0f, HideColiCreate, "HIDECOLI"},
-    {F2, 2, 0, 0.0f, stg26::PropellerCreate, "PROPELLER"},
-    {F2, 2, 0, 0.0f, stg26::NorenCreate, "NOREN"},
-    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
-    {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"}, // 80
-    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
-    {F2, 2, 0, 0.0f, stg26::ArrowCreate, "ARROW"},
-    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
-    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
-    {F2, 2, 0x1, Sq(300.0f), SgSpringAExec, "SG_SPRA"}, // 85
-    {F2, 2, 0x1, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
-    {F2, 2, 0x1, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0, 0.0f, stg26::Propeller2Create, "PROPELLER2"},
-    {F3, 2, 0, 0.0f, stg26::VaseCreate, "VASE"},
-    {F2, 2, 0, 0.0f, stg26::WarpColiCreate, "WARPCOLI"}, // 90
-    {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, 0, 0.0f, stg26::NoColSkullCreate, "NOCOLSKULL"},
+constinit ObjListRows<94> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0x1, Sq(450.0f), OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
+    ObjHeadBlanked(21, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 53),
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 55
+    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, stg26::FirepotCreate, "FIREPOT"}, // 60
+    {D1, 2, 0, 0.0f, stg26::MouthCreate, "MOUTH"},
+    {D1, 2, 0, 0.0f, stg26::TorchCreate, "TORCH"},
+    {D1, 2, 0, 0.0f, stg26::Torch2Create, "TORCH2"},
+    {D1, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
+    {D1, 2, 0, 0.0f, stg25::StoreCreate, "STORE"}, // 65
+    {D1, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
+    {D1, 2, 0, 0.0f, stg26::CoffinCreate, "COFFIN"},
+    {D1, 2, 0, 0.0f, stg26::SnakepotCreate, "SNAKEPOT"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, stg26::TaimatsuCreate, "TAIMATSU"}, // 70
+    {D1, 2, 0, 0.0f, stg25::FanCreate, "FAN"},
+    {D1, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
+    {D1, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
+    {D1, 2, 0, 0.0f, HideLightCreate, "HIDELIGHT"}, // 75
+    {D1, 2, 0, 0.0f, HideColiCreate, "HIDECOLI"},
+    {D1, 2, 0, 0.0f, stg26::PropellerCreate, "PROPELLER"},
+    {D1, 2, 0, 0.0f, stg26::NorenCreate, "NOREN"},
+    {D1, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, 0x4, 0.0f, E1000Exec, "E 1000"}, // 80
+    {D1, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, 0, 0.0f, stg26::ArrowCreate, "ARROW"},
+    {D1, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
+    {D1, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {D1, 2, 0x1, Sq(300.0f), SgSpringAExec, "SG_SPRA"}, // 85
+    {D1, 2, 0x1, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {D1, 2, 0x1, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, 0, 0.0f, stg26::Propeller2Create, "PROPELLER2"},
+    {D1W64, 2, 0, 0.0f, stg26::VaseCreate, "VASE"},
+    {D1, 2, 0, 0.0f, stg26::WarpColiCreate, "WARPCOLI"}, // 90
+    {D1, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, stg26::NoColSkullCreate, "NOCOLSKULL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg26::TYPE_COUNT);
+static_assert(g_objects.kCount == stg26::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -367,7 +319,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '6', ' ', ' ', ' '}, 0, Stage26Init, Stage26Free, MODE_EXEC_TASK(Stage26FirstFrame)};
 } // namespace
 
-SetObjList Stage26Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage26Objects = {g_objects.kCount, g_objects.rows};
 const StageMotionRecord Stage26Motions[15] = {
     {86, 62, &g_motions[0]},   {216, 62, &g_motions[1]},  {117, 62, &g_motions[2]},  {118, 62, &g_motions[3]},
     {119, 62, &g_motions[4]},  {120, 62, &g_motions[5]},  {121, 62, &g_motions[6]},  {122, 62, &g_motions[7]},

@@ -1,5 +1,6 @@
 // Stage 27, the dark base lit by play (see stg27.h).
 #include "src/stg27_Nimbrel/stg27.h"
+#include "src/object_list_head.h"
 #include "src/stg27_Nimbrel/o_lc_bridge.h"
 
 #include <cmath>
@@ -119,12 +120,11 @@ Task* BgInitTask = nullptr;
 using namespace stg27;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
 constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
 // The platforms and bridges of this stage carry a light zone.
 void Stg27StepCreate(Task* task) {
@@ -140,89 +140,57 @@ void Stg27BridgeDynaCreate(Task* task) {
     stg27::LightZoneCreate(task);
 }
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING    "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA    "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB    "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU  "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH  "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, C, 1210000.0f, OriCreate, "ORI"},
-    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD  "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {F6, 2, 0, 0.0f, Stg27BridgeCreate, "BRIDGE"}, // 65
-    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"},
-    {F2, 2, 0, 0.0f, FogColCreate, "FOGCOL"},
-    {F6, 2, C, 1000000.0f, Stg27StepCreate, "STEP"},
-    {F2, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
-    {F2, 2, C, 1000000.0f, stg27::ShutterCreate, "SHUTTER"}, // 70
-    {F6, 2, C, 1000000.0f, stg27::LastStepCreate, "LASTSTEP"},
-    {F2, 2, 0, 0.0f, stg27::ContCreate, "CONT"},
-    {F2, 2, 0, 0.0f, stg27::CamVCreate, "CAMV"},
-    {F2, 2, 0, 0.0f, stg27::CamHCreate, "CAMH"},
-    {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
-    {F2, 2, C, 1000000.0f, stg27::KazObjCreate, "KAZOBJ"},
-    {F2, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
-    {F2, 2, C, 1000000.0f, RedLaserACreate, "REDLA"},
-    {F2, 2, C, 1000000.0f, RedLaserBCreate, "REDLB"},
+constinit ObjListRows<80> g_objects = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING    "}, // 0
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA    "},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB    "},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP "},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU  "},
+    {D1W56W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH  "},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX "}, // 10
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR "},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, C, 1210000.0f, OriCreate, "ORI"},
+    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHead(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 51),
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD  "},
+    ObjHead(52, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1W56, 2, 0, 0.0f, Stg27BridgeCreate, "BRIDGE"}, // 65
+    {D1W56, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"},
+    {D1, 2, 0, 0.0f, FogColCreate, "FOGCOL"},
+    {D1W56, 2, C, 1000000.0f, Stg27StepCreate, "STEP"},
+    {D1, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
+    {D1, 2, C, 1000000.0f, stg27::ShutterCreate, "SHUTTER"}, // 70
+    {D1W56, 2, C, 1000000.0f, stg27::LastStepCreate, "LASTSTEP"},
+    {D1, 2, 0, 0.0f, stg27::ContCreate, "CONT"},
+    {D1, 2, 0, 0.0f, stg27::CamVCreate, "CAMV"},
+    {D1, 2, 0, 0.0f, stg27::CamHCreate, "CAMH"},
+    {D1, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
+    {D1, 2, C, 1000000.0f, stg27::KazObjCreate, "KAZOBJ"},
+    {D1, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
+    {D1, 2, C, 1000000.0f, RedLaserACreate, "REDLA"},
+    {D1, 2, C, 1000000.0f, RedLaserBCreate, "REDLB"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -406,7 +374,7 @@ void VariantLandDraw(s32 v, const u16* counter) {
 } // namespace
 } // namespace stg27
 
-SetObjList Stage27Objects = {OBJECT_COUNT, g_objects};
+SetObjList Stage27Objects = {OBJECT_COUNT, g_objects.rows};
 
 void Stage27Prolog() {
     CurrentMode = &g_mode;

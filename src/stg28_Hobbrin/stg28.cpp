@@ -53,6 +53,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -93,114 +94,74 @@
 void* Stage28SetBlock = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 F7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0x1, Sq(800.0f), BigJumpExec, "BIGJUMP"},
-    {F2, 2, 0x1, Sq(800.0f), DashPanelExec, "KASOKU"},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING"},
-    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F2, 2, 0x10, 0.0f, Ring, "RING"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0x1, Sq(1000.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
-    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
-    {F2, 2, 0x5, Sq(800.0f), E1000Exec, "E 1000"},
-    {F2, 2, 0x5, Sq(1000.0f), Ring, "E PATH"},
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 60
-    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
-    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {F2, 2, 0x1, Sq(1000.0f), IronBarCreate, "IRONBAR"}, // 65
-    {F2, 2, 0x1, Sq(1000.0f), Stage28WallCreate, "WALL"},
-    {F3, 2, 0x4, 0.0f, KeyCreate, "KEY"},
-    {F6, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},
+constinit ObjListRows<95> g_objects = {
+    ObjHead(0, 6),
+    {D1W56, 2, 0x1, Sq(800.0f), BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0x1, Sq(800.0f), DashPanelExec, "KASOKU"},
+    ObjHead(8, 15),
+    {D1, 2, 0x10, 0.0f, Ring, "RING"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 56),
+    {D1, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, 0x5, Sq(800.0f), E1000Exec, "E 1000"},
+    {D1, 2, 0x5, Sq(1000.0f), Ring, "E PATH"},
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 60
+    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1, 2, 0x1, Sq(1000.0f), IronBarCreate, "IRONBAR"}, // 65
+    {D1, 2, 0x1, Sq(1000.0f), Stage28WallCreate, "WALL"},
+    {D1W64, 2, 0x4, 0.0f, KeyCreate, "KEY"},
+    {D1W56, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},
     {F7, 2, 0x1, Sq(1000.0f), KeyDoorCreate, "KEYDOOR"},
     {F7, 2, 0x1, 99980000.0f, SandglassPcCreate, "SANDGLASS"}, // 70
     {F7, 2, 0x1, 99980000.0f, SandDoorCreate, "DOOR"},
-    {F2, 2, 0x1, Sq(5000.0f), stg28::ChimneyCreate, "CHIMNEY"},
-    {F2, 2, 0x1, Sq(1000.0f), NeonCreate, "NEON"},
-    {F2, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
-    {F2, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75
-    {F2, 2, 0x1, Sq(1000.0f), SnakeHeadCreate, "SNEAKHEAD"},
-    {F2, 2, 0x1, Sq(1000.0f), SnakeRailCreate, "SNEAKRAIL"},
-    {F2, 2, 0x1, Sq(1000.0f), stg28::BlockCreate, "BLOCK"},
-    {F2, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
-    {F2, 2, 0x1, Sq(1500.0f), EyeCreate, "EYE"}, // 80
-    {F2, 2, 0, 0.0f, stg28::LightCreate, "LIGHT"},
-    {F2, 2, 0x1, Sq(1000.0f), WindmillCreate, "WINDMILL"},
-    {F2, 2, 0x1, Sq(1000.0f), stg28::WeedCreate, "WEED"},
-    {F2, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
-    {F2, 2, 0, 0.0f, Stage28WarpCreate, "WARP"}, // 85
-    {F3, 2, 0, 0.0f, PyramidCreate, "PYRAMID"},
-    {F2, 2, 0x1, Sq(1500.0f), SnakeStatueCreate, "SNAKESTATUE"},
-    {F2, 2, 0x1, Sq(5000.0f), Stage28ShipCreate, "SHIP"},
-    {F2, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
-    {F2, 2, 0x1, Sq(1000.0f), SpiderWebCreate, "SPIDERWEB"}, // 90
-    {F2, 2, 0x1, Sq(1000.0f), stg28::BoardCreate, "BOARD"},
-    {F2, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},
-    {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0x1, Sq(5000.0f), stg28::ChimneyCreate, "CHIMNEY"},
+    {D1, 2, 0x1, Sq(1000.0f), NeonCreate, "NEON"},
+    {D1, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
+    {D1, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75
+    {D1, 2, 0x1, Sq(1000.0f), SnakeHeadCreate, "SNEAKHEAD"},
+    {D1, 2, 0x1, Sq(1000.0f), SnakeRailCreate, "SNEAKRAIL"},
+    {D1, 2, 0x1, Sq(1000.0f), stg28::BlockCreate, "BLOCK"},
+    {D1, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
+    {D1, 2, 0x1, Sq(1500.0f), EyeCreate, "EYE"}, // 80
+    {D1, 2, 0, 0.0f, stg28::LightCreate, "LIGHT"},
+    {D1, 2, 0x1, Sq(1000.0f), WindmillCreate, "WINDMILL"},
+    {D1, 2, 0x1, Sq(1000.0f), stg28::WeedCreate, "WEED"},
+    {D1, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
+    {D1, 2, 0, 0.0f, Stage28WarpCreate, "WARP"}, // 85
+    {D1W64, 2, 0, 0.0f, PyramidCreate, "PYRAMID"},
+    {D1, 2, 0x1, Sq(1500.0f), SnakeStatueCreate, "SNAKESTATUE"},
+    {D1, 2, 0x1, Sq(5000.0f), Stage28ShipCreate, "SHIP"},
+    {D1, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
+    {D1, 2, 0x1, Sq(1000.0f), SpiderWebCreate, "SPIDERWEB"}, // 90
+    {D1, 2, 0x1, Sq(1000.0f), stg28::BoardCreate, "BOARD"},
+    {D1, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},
+    {D1, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg28::TYPE_COUNT);
+static_assert(g_objects.kCount == stg28::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
@@ -323,7 +284,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '8', ' ', ' ', ' '}, 0, Stage28Init, Stage28Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace
 
-SetObjList Stage28Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage28Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage28Paths[14] = {};
 const FallZone Stage28Zones[9] = {{0x3FFFF, &g_zoneNodes[0]}, {0x3FFFF, &g_zoneNodes[1]}, {0x3FFFF, &g_zoneNodes[2]},
                                   {0x3FFFF, &g_zoneNodes[3]}, {0x3FFFF, &g_zoneNodes[4]}, {0x3FFFF, &g_zoneNodes[5]},

@@ -2,6 +2,7 @@
 // and free on the stage frame, and the background task with the meteor rain and the descent tube.
 #include "src/stg30_Drevan/stg30.h"
 
+#include "src/object_list_head.h"
 #include "src/stage_play.h"
 
 #include <cmath>
@@ -116,103 +117,55 @@ Task* BgTask = nullptr;
 using namespace stg30;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
 constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {F6, 2, C, 1000000.0f, stg30::RailPieceCreate, "GLIND"}, // 65
-    {F2, 2, C, 1000000.0f, stg30::RailBCreate, "GLINDRB"},
-    {F2, 2, 0, 0.0f, stg30::MeteoMoveCreate, "METEO_MOVE"},
-    {F2, 2, 0, 0.0f, stg30::MeteoSetCreate, "METEO_SET"},
-    {F6, 2, C, 1000000.0f, stg30::PlatformCreate, "FRSTAGE"},
-    {F6, 2, C, 1000000.0f, stg30::RailPieceCreateB, "GLIND_B"}, // 70
-    {F6, 2, 0, 0.0f, StRocketCreate, "STROCKET"},
-    {F2, 2, C, 1000000.0f, stg30::SignEndCreate, "SIGNEND"},
-    {F6, 2, C, 6250000.0f, stg30::PlatformCreate, "FRSTAGE_FAR"},
-    {F2, 2, C, 2250000.0f, stg30::RingKazCreate, "RINGKAZ"},
-    {F2, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 75
-    {F2, 2, C, 9000000.0f, stg30::ObjectBurst, "BURST"},
-    {F2, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
-    {F2, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
-    {F2, 2, C, 6250000.0f, stg30::MeteoMoveCreate, "METEO_MOVE_FAR"},
-    {F2, 2, C, 6250000.0f, stg30::MeteoSetCreate, "METEO_SET_FAR"}, // 80
-    {F2, 2, C, 1000000.0f, stg30::SignShipCreate, "SIGNSHIP"},
-    {F2, 2, C, 1000000.0f, stg30::SignTrickCreate, "SIGNTRICK"},
-    {F3, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
-    {F2, 2, 0, 0.0f, stg30::SeTunnelCreate, "SE_TUNNEL"}, // 85
-    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+constinit ObjListRows<87> g_objects = {
+    ObjHeadBlanked(0, 14),
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1W56, 2, C, 1000000.0f, stg30::RailPieceCreate, "GLIND"}, // 65
+    {D1, 2, C, 1000000.0f, stg30::RailBCreate, "GLINDRB"},
+    {D1, 2, 0, 0.0f, stg30::MeteoMoveCreate, "METEO_MOVE"},
+    {D1, 2, 0, 0.0f, stg30::MeteoSetCreate, "METEO_SET"},
+    {D1W56, 2, C, 1000000.0f, stg30::PlatformCreate, "FRSTAGE"},
+    {D1W56, 2, C, 1000000.0f, stg30::RailPieceCreateB, "GLIND_B"}, // 70
+    {D1W56, 2, 0, 0.0f, StRocketCreate, "STROCKET"},
+    {D1, 2, C, 1000000.0f, stg30::SignEndCreate, "SIGNEND"},
+    {D1W56, 2, C, 6250000.0f, stg30::PlatformCreate, "FRSTAGE_FAR"},
+    {D1, 2, C, 2250000.0f, stg30::RingKazCreate, "RINGKAZ"},
+    {D1, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 75
+    {D1, 2, C, 9000000.0f, stg30::ObjectBurst, "BURST"},
+    {D1, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
+    {D1, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
+    {D1, 2, C, 6250000.0f, stg30::MeteoMoveCreate, "METEO_MOVE_FAR"},
+    {D1, 2, C, 6250000.0f, stg30::MeteoSetCreate, "METEO_SET_FAR"}, // 80
+    {D1, 2, C, 1000000.0f, stg30::SignShipCreate, "SIGNSHIP"},
+    {D1, 2, C, 1000000.0f, stg30::SignTrickCreate, "SIGNTRICK"},
+    {D1W64, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, stg30::SeTunnelCreate, "SE_TUNNEL"}, // 85
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -450,7 +403,7 @@ void Tube(Task* bg) {
 }
 } // namespace
 
-SetObjList Stage30Objects = {OBJECT_COUNT, g_objects};
+SetObjList Stage30Objects = {OBJECT_COUNT, g_objects.rows};
 
 void Stage30Prolog() {
     CurrentMode = &g_mode;

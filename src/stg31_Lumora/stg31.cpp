@@ -58,6 +58,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/random.h"
 #include "src/play_counters.h"
@@ -99,94 +100,53 @@ void* Stage31SetBlock = nullptr;
 Task* Stage31BgTask = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, Sq(1100.0f), GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, Sq(1100.0f), DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, Sq(800.0f), HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, Sq(1000.0f), GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, Sq(600.0f), BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, 0x4, 0.0f, BeetonExec, "E BEETON"},
-    {F2, 2, 0x4, 0.0f, BatabataExec, "E BATABATA"},
-    {F2, 2, 0x4, 0.0f, AkahigeExec, "E AKAHIGE"},
-    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
-    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, 0x4, Sq(800.0f), MukkaExec, "MUKKA"},
-    {F2, 2, C, Sq(1200.0f), YasiCreate, "YASI"}, // 65
-    {F2, 2, C, Sq(800.0f), HanaCreate, "HANA"},
-    {F2, 2, C, Sq(800.0f), Hana2Create, "HANA2"},
-    {F2, 2, C, Sq(800.0f), TogeCreate, "TOGE"},
-    {F2, 2, C, Sq(800.0f), KusaCreate, "KUSA"},
-    {F6, 2, C, Sq(800.0f), LuRockCreate, "ROCK"}, // 70
-    {F2, 2, C, Sq(1200.0f), KageCreate, "KAGE"},
-    {F2, 2, C, Sq(800.0f), Tp1Create, "TP1"},
-    {F2, 2, C, Sq(800.0f), Tp2Create, "TP2"},
-    {F2, 2, C, Sq(800.0f), Stg31AshibaCreate, "ASHIBA"},
-    {F6, 2, C, Sq(800.0f), FallAshibaCreate, "FALLASHIBA"}, // 75
+constinit ObjListRows<76> g_objects = {
+    ObjHead(0, 14),
+    {D1, 2, C, Sq(1100.0f), GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, Sq(1100.0f), DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, Sq(800.0f), HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
+    ObjHead(28, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 35),
+    {D1, 2, 0, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
+    ObjHead(36, 54),
+    {D1W56, 2, 0, Sq(600.0f), BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {D1, 2, 0x4, 0.0f, BeetonExec, "E BEETON"},
+    {D1, 2, 0x4, 0.0f, BatabataExec, "E BATABATA"},
+    {D1, 2, 0x4, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {D1, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, 0x4, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0x4, Sq(800.0f), MukkaExec, "MUKKA"},
+    {D1, 2, C, Sq(1200.0f), YasiCreate, "YASI"}, // 65
+    {D1, 2, C, Sq(800.0f), HanaCreate, "HANA"},
+    {D1, 2, C, Sq(800.0f), Hana2Create, "HANA2"},
+    {D1, 2, C, Sq(800.0f), TogeCreate, "TOGE"},
+    {D1, 2, C, Sq(800.0f), KusaCreate, "KUSA"},
+    {D1W56, 2, C, Sq(800.0f), LuRockCreate, "ROCK"}, // 70
+    {D1, 2, C, Sq(1200.0f), KageCreate, "KAGE"},
+    {D1, 2, C, Sq(800.0f), Tp1Create, "TP1"},
+    {D1, 2, C, Sq(800.0f), Tp2Create, "TP2"},
+    {D1, 2, C, Sq(800.0f), Stg31AshibaCreate, "ASHIBA"},
+    {D1W56, 2, C, Sq(800.0f), FallAshibaCreate, "FALLASHIBA"}, // 75
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 76);
+static_assert(g_objects.kCount == 76);
 
 KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
@@ -252,7 +212,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '1', ' ', ' ', ' '}, 0, Stage31Init, Stage31Free, MODE_EXEC_TASK(Stg31TubeStart)};
 } // namespace
 
-SetObjList Stage31Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage31Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage31Prolog() {
     CurrentMode = &g_mode;

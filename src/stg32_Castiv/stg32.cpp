@@ -73,6 +73,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -127,109 +128,61 @@ KZS_TEXTURE_LIST* TaniTex = nullptr;
 using namespace stg32;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
 constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
-    {F2, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65
-    {F6, 2, C, 2250000.0f, stg32::AirContCreate, "AIRCONT"},
-    {F2, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
-    {F2, 2, C, 2250000.0f, stg32::ContBoxCreate, "MDCONTBOX"},
-    {F3, 2, C, 490000.0f, stg32::MeteoBigCreate, "METEOBIG"},
-    {F2, 2, C, 360000.0f, stg32::BarCreate, "BAR"}, // 70
-    {F6, 2, C, 2250000.0f, stg32::StagePlatCreate, "STAGE"},
-    {F2, 2, C, 360000.0f, stg32::BoringCreate, "BORING"},
-    {F2, 2, C, 4000000.0f, stg32::BlineCreate, "BLINE"},
-    {F2, 2, C, 9000000.0f, stg32::BigShutterCreate, "BIGSHUTTER"},
-    {F2, 2, C, 250000.0f, stg32::FenceCreate, "FENCE"}, // 75
-    {F6, 2, C, 2250000.0f, stg32::MeteoShutCreate, "METEOSHUT"},
-    {F6, 2, C, 360000.0f, stg32::DmarkCreate, "DMARK"},
-    {F2, 2, C, 360000.0f, stg32::PoleCreate, "POLE"},
-    {F2, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},
-    {F2, 2, C, 250000.0f, stg32::SolidCreate, "SOLID3"}, // 80
-    {F3, 2, 0, 0.0f, stg32::PicCreate, "PIC"},
-    {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"},
-    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
-    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
-    {F2, 2, C, 90000.0f, SgSpringAExec, "SG_SPRA"}, // 85
-    {F2, 2, C, 90000.0f, SgSpringBExec, "SG_SPRB"},
-    {F2, 2, C, 90000.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
-    {F2, 2, 0, 0.0f, stg32::LightEffCreate, "LIGHTEFF"},
-    {F2, 2, C, 1000000.0f, WindCreate, "WIND"}, // 90
-    {F2, 2, C, 1000000.0f, Wind2Create, "WIND2"},
-    {F2, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"},
+constinit ObjListRows<93> g_objects = {
+    ObjHeadBlanked(0, 14),
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 56),
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
+    {D1, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65
+    {D1W56, 2, C, 2250000.0f, stg32::AirContCreate, "AIRCONT"},
+    {D1, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
+    {D1, 2, C, 2250000.0f, stg32::ContBoxCreate, "MDCONTBOX"},
+    {D1W64, 2, C, 490000.0f, stg32::MeteoBigCreate, "METEOBIG"},
+    {D1, 2, C, 360000.0f, stg32::BarCreate, "BAR"}, // 70
+    {D1W56, 2, C, 2250000.0f, stg32::StagePlatCreate, "STAGE"},
+    {D1, 2, C, 360000.0f, stg32::BoringCreate, "BORING"},
+    {D1, 2, C, 4000000.0f, stg32::BlineCreate, "BLINE"},
+    {D1, 2, C, 9000000.0f, stg32::BigShutterCreate, "BIGSHUTTER"},
+    {D1, 2, C, 250000.0f, stg32::FenceCreate, "FENCE"}, // 75
+    {D1W56, 2, C, 2250000.0f, stg32::MeteoShutCreate, "METEOSHUT"},
+    {D1W56, 2, C, 360000.0f, stg32::DmarkCreate, "DMARK"},
+    {D1, 2, C, 360000.0f, stg32::PoleCreate, "POLE"},
+    {D1, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},
+    {D1, 2, C, 250000.0f, stg32::SolidCreate, "SOLID3"}, // 80
+    {D1W64, 2, 0, 0.0f, stg32::PicCreate, "PIC"},
+    {D1, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"},
+    {D1, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {D1, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+    {D1, 2, C, 90000.0f, SgSpringAExec, "SG_SPRA"}, // 85
+    {D1, 2, C, 90000.0f, SgSpringBExec, "SG_SPRB"},
+    {D1, 2, C, 90000.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
+    {D1, 2, 0, 0.0f, stg32::LightEffCreate, "LIGHTEFF"},
+    {D1, 2, C, 1000000.0f, WindCreate, "WIND"}, // 90
+    {D1, 2, C, 1000000.0f, Wind2Create, "WIND2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -363,7 +316,7 @@ void MeteorRain() {
 }
 } // namespace
 
-SetObjList Stage32Objects = {OBJECT_COUNT, g_objects};
+SetObjList Stage32Objects = {OBJECT_COUNT, g_objects.rows};
 
 void Stage32Prolog() {
     CurrentMode = &g_mode;

@@ -63,6 +63,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -94,99 +95,47 @@ Task* const Stage34MusicDone = reinterpret_cast<Task*>(~(uintptr_t)0);
 u8 MessengerShown[2] = {0, 0};
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 constexpr u16 E = SET_CLIP_FIRST;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, E, 0.0f, EGhostExec, "E GHOST"},
-    {F2, 2, E, 0.0f, ESaruExec, "E SARU"},
-    {F2, 2, E, 0.0f, E1000Exec, "E 1000"},
-    {F2, 2, E | C, 1000000.0f, EPathExec, "E PATH"},
-    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"}, // 60
-    {F2, 2, E, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
-    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {F2, 2, C, 1000000.0f, stg34::ElePilCreate, "ELEPIL"}, // 65
-    {F2, 2, C, 1000000.0f, stg34::ElePil2Create, "ELEPIL2"},
-    {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
-    {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
-    {F2, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
-    {F6, 2, C, 1000000.0f, Stg34StepCreate, "STEP"}, // 70
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
-    {F6, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"}, // 75
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, 0, 0.0f, AiExec, "E AI"},
-    {F2, 2, 0, 0.0f, NamieExec, "E NAMIE"},
-    {F2, 2, E | C, 562500.0f, EVendraExec, "E VENDRA"}, // 80
-    {F2, 2, E | C, 562500.0f, EPathVendraExec, "E PATHVENDRA"},
-    {F2, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
+constinit ObjListRows<83> g_objects = {
+    ObjHead(0, 15),
+    {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjHead(16, 28),
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 56),
+    {D1, 2, E, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, E, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, E, 0.0f, E1000Exec, "E 1000"},
+    {D1, 2, E | C, 1000000.0f, EPathExec, "E PATH"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"}, // 60
+    {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1, 2, C, 1000000.0f, stg34::ElePilCreate, "ELEPIL"}, // 65
+    {D1, 2, C, 1000000.0f, stg34::ElePil2Create, "ELEPIL2"},
+    {D1W56W16, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {D1W56W16, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
+    {D1, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
+    {D1W56, 2, C, 1000000.0f, Stg34StepCreate, "STEP"}, // 70
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
+    {D1W56, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"}, // 75
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, E | C, 562500.0f, EVendraExec, "E VENDRA"}, // 80
+    {D1, 2, E | C, 562500.0f, EPathVendraExec, "E PATHVENDRA"},
+    {D1, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg34::TYPE_COUNT);
+static_assert(g_objects.kCount == stg34::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -298,7 +247,7 @@ const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 
 } // namespace
 
 const SeParamTable WendrelSeTable = {24, kSe};
-SetObjList Stage34Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage34Objects = {g_objects.kCount, g_objects.rows};
 const StageMotionRecord Stage34Motions[3] = {{200, 62, &g_motions[0]}, {202, 62, &g_motions[1]}, {-1, 0, nullptr}};
 
 void Stage34Prolog() {

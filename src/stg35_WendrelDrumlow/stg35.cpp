@@ -61,6 +61,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -91,96 +92,47 @@ void* Stage35SetBlock = nullptr;
 Task* Stage35BgTask = nullptr;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0x1, 4410000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0x1, 1440000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
-    {F2, 2, 0x5, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
-    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {F2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
-    {F2, 2, 0x4, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, 0x1, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
-    {F6, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F6, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {F2, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
-    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
-    {F6, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
-    {F2, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
-    {FE, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
-    {FE, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 75
-    {F2, 2, 0x4, 0.0f, AiExec, "E AI"},
-    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
-    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {F2, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80
-    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+constinit ObjListRows<82> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0x1, 4410000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, 0x1, 1440000.0f, GrodaiCreate, "GRODAI"},
+    ObjHeadBlanked(38, 56),
+    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, 0x5, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, 0x4, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0x1, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
+    {D1W56, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1W56, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
+    {D1, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
+    {D1W56, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
+    {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
+    {D1W56W16, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {D1W56W16, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 75
+    {D1, 2, 0x4, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {D1, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80
+    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg35::TYPE_COUNT);
+static_assert(g_objects.kCount == stg35::TYPE_COUNT);
 
 // ---- Textures: table A, its land list, the end; table B, its land list, the end -----------------
 KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
@@ -296,7 +248,7 @@ void FencesCreate() {
 }
 } // namespace
 
-SetObjList Stage35Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage35Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage35Prolog() {
     CurrentMode = &g_mode;

@@ -68,6 +68,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -101,102 +102,51 @@ FogRecord Fog;
 using namespace stg40;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 constexpr u16 E = SET_CLIP_FIRST;
 
 // The light bar, the scrolling end sign, the arrow, the platforms and the liftable picture are
 // stage 30's objects, which this stage places too.
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
-    {F2, 2, E, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, E, 0.0f, EPathExec, "E PATH"},
-    {F2, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, E, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 65
-    {F2, 2, C, 2560000.0f, stg30::RailBCreate, "GLINDRB"},
-    {F6, 2, C, 2560000.0f, stg30::PlatformCreate, "FRSTAGE"},
-    {F2, 2, 0, 0.0f, MeteoMoveCreate, "METEO_MOVE"},
-    {F2, 2, 0, 0.0f, MeteoSetCreate, "METEO_SET"},
-    {F2, 2, C, 2560000.0f, FcgCyl1Create, "FCG_CYL1"}, // 70
-    {F2, 2, C, 2250000.0f, RingKazCreate, "RINGKAZ"},
-    {F2, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
-    {F2, 2, C, 1000000.0f, Stage40SignEndCreate, "SIGNEND"},
-    {F2, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
-    {F2, 2, C, 1000000.0f, Stage40FireballCreate, "FIREBALL"}, // 75
-    {F2, 2, C, 2560000.0f, FcgCyl0Create, "FCG_CYL0"},
-    {F2, 2, C, 2560000.0f, FcgCylPartsCreate, "FCG_CYL_PARTS"},
-    {F2, 2, C, 2560000.0f, FcgCylSparkCreate, "FCG_CYL_SPARK"},
-    {F3, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
-    {F2, 2, C, 1000000.0f, Stage40PicCreate, "PIC"}, // 80
-    {F2, 2, E, 0.0f, AiExec, "E AI"},
-    {F2, 2, C, 1000000.0f, MeteoMoveCreate, "METEO_MOVE_F"},
-    {F2, 2, 0, 0.0f, SeTunnelCreate, "SE_TUNNEL"},
+constinit ObjListRows<84> g_objects = {
+    ObjHeadBlanked(0, 14),
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 56),
+    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, E, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 65
+    {D1, 2, C, 2560000.0f, stg30::RailBCreate, "GLINDRB"},
+    {D1W56, 2, C, 2560000.0f, stg30::PlatformCreate, "FRSTAGE"},
+    {D1, 2, 0, 0.0f, MeteoMoveCreate, "METEO_MOVE"},
+    {D1, 2, 0, 0.0f, MeteoSetCreate, "METEO_SET"},
+    {D1, 2, C, 2560000.0f, FcgCyl1Create, "FCG_CYL1"}, // 70
+    {D1, 2, C, 2250000.0f, RingKazCreate, "RINGKAZ"},
+    {D1, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
+    {D1, 2, C, 1000000.0f, Stage40SignEndCreate, "SIGNEND"},
+    {D1, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
+    {D1, 2, C, 1000000.0f, Stage40FireballCreate, "FIREBALL"}, // 75
+    {D1, 2, C, 2560000.0f, FcgCyl0Create, "FCG_CYL0"},
+    {D1, 2, C, 2560000.0f, FcgCylPartsCreate, "FCG_CYL_PARTS"},
+    {D1, 2, C, 2560000.0f, FcgCylSparkCreate, "FCG_CYL_SPARK"},
+    {D1W64, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
+    {D1, 2, C, 1000000.0f, Stage40PicCreate, "PIC"}, // 80
+    {D1, 2, E, 0.0f, AiExec, "E AI"},
+    {D1, 2, C, 1000000.0f, MeteoMoveCreate, "METEO_MOVE_F"},
+    {D1, 2, 0, 0.0f, SeTunnelCreate, "SE_TUNNEL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+static_assert(g_objects.kCount == TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -330,7 +280,7 @@ void LandTextureAnimation() {
 }
 } // namespace
 
-SetObjList Stage40Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage40Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage40Prolog() {
     CurrentMode = &g_mode;

@@ -70,6 +70,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/particlecore.h"
 #include "src/path.h"
 #include "src/play_counters.h"
@@ -101,91 +102,50 @@ Task* BgTask = nullptr;
 using namespace stg43;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0x1, 1000000.0f, OriCreate, "ORI"},
-    {F2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {F6, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
-    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
-    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, 0x5, 490000.0f, EPathExec, "E PATH"},
-    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 60
-    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"},
-    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {F2, 2, 0, 0.0f, ArrowInit, "ARROW"},
-    {F6, 2, 0x1, 640000.0f, Stage43PieceInit, "STAGE"}, // 65
-    {F2, 2, 0, 0.0f, DrillColInit, "DRILLCOL"},
-    {F2, 2, 0, 0.0f, SignEndInit, "SIGNEND"},
-    {F6, 2, 0, 0.0f, GateInit, "GATE"},
-    {F2, 2, 0, 0.0f, IndctrInit, "INDCTR"},
-    {F6, 2, 0, 0.0f, VulcanInit, "VULCAN"}, // 70
-    {F2, 2, 0, 0.0f, LockonInit, "LOCKON"},
-    {F2, 2, 0, 0.0f, Stage43LazerInit, "LAZER"},
-    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {F2, 2, 0x1, 640000.0f, MeteoBulletInit, "METEOBULLET"},
-    {F2, 2, 0x1, 640000.0f, MeteoBullet2Init, "METEOBULLET2"}, // 75
-    {F2, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"},
+constinit ObjListRows<77> g_objects = {
+    ObjHeadBlanked(0, 14),
+    {D1, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0x1, 1000000.0f, OriCreate, "ORI"},
+    {D1, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
+    ObjHeadBlanked(21, 26),
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHead(32, 37),
+    {D1W56, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
+    ObjHeadBlanked(38, 56),
+    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
+    {D1, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, 0x5, 490000.0f, EPathExec, "E PATH"},
+    {D1, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 60
+    {D1, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {D1, 2, 0, 0.0f, ArrowInit, "ARROW"},
+    {D1W56, 2, 0x1, 640000.0f, Stage43PieceInit, "STAGE"}, // 65
+    {D1, 2, 0, 0.0f, DrillColInit, "DRILLCOL"},
+    {D1, 2, 0, 0.0f, SignEndInit, "SIGNEND"},
+    {D1W56, 2, 0, 0.0f, GateInit, "GATE"},
+    {D1, 2, 0, 0.0f, IndctrInit, "INDCTR"},
+    {D1W56, 2, 0, 0.0f, VulcanInit, "VULCAN"}, // 70
+    {D1, 2, 0, 0.0f, LockonInit, "LOCKON"},
+    {D1, 2, 0, 0.0f, Stage43LazerInit, "LAZER"},
+    {D1, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0x1, 640000.0f, MeteoBulletInit, "METEOBULLET"},
+    {D1, 2, 0x1, 640000.0f, MeteoBullet2Init, "METEOBULLET2"}, // 75
+    {D1, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
@@ -416,7 +376,7 @@ void PlanetAndBackdrop(SpaceSky& sky) {
 }
 } // namespace
 
-SetObjList Stage43Objects = {OBJECT_COUNT, g_objects};
+SetObjList Stage43Objects = {OBJECT_COUNT, g_objects.rows};
 PathData* Stage43CartRails[2] = {&g_rails[0], &g_rails[1]};
 
 void Stage43Prolog() {

@@ -73,6 +73,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/particlecore.h"
 #include "src/path.h"
 #include "src/play_counters.h"
@@ -119,109 +120,58 @@ PathData CircuitMadBox;
 using namespace stg44;
 
 namespace {
-constexpr u8 F2 = TASK_DATA1;
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 constexpr u16 E = SET_CLIP_FIRST;
 
-SetObjListEntry g_objects[] = {
-    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
-    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
-    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ::ContWoodCreate, "CONTWOOD"},
-    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 30
-    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 35
-    {F6, 2, C, 19360000.0f, GrodaiCreate, "GRODAI"},
-    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 40
-    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 45
-    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 50
-    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {F2, 2, E, 0.0f, EKumiExec, "E KUMI"}, // 55
-    {F2, 2, E, 0.0f, EmiExec, "E EMI"},
-    {F2, 2, E, 0.0f, AiExec, "E AI"},
-    {F2, 2, E, 0.0f, KyokoExec, "E KYOKO"},
-    {F2, 2, C | E, 416260.0f, MukkaExec, "MUKKA"},
-    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
-    {F2, 2, C | E, 1000000.0f, EPathExec, "E PATH"},
-    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
-    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
-    {F2, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"}, // 65
-    {F2, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
-    {F2, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, C, 9000000.0f, GravSwInit, "GRAV_SW"},
-    {F6, 2, C, 4000000.0f, stg32::AirContCreate, "AIRCONT"},
-    {F2, 2, C, 640000.0f, stg32::IronCreate, "IRON3"}, // 70
-    {F2, 2, C, 640000.0f, stg32::SolidCreate, "SOLID3"},
-    {F6, 2, C, 3240000.0f, ShutInit, "SHUT"},
-    {F2, 2, C, 160000.0f, Stage44FireballInit, "FIREBALL"},
-    {F6, 2, C, 640000.0f, DmkInit, "DMK"},
-    {F2, 2, C, 640000.0f, OreInit, "ORE"}, // 75
-    {F2, 2, C, 640000.0f, SlInit, "SL"},
-    {F6, 2, C, 640000.0f, AshibaInit, "ASHIBA"},
-    {F6, 2, C, 640000.0f, Stage44PieceInit, "STAGE"},
-    {F3, 2, C, 640000.0f, PicInit, "PIC"},
-    {F2, 2, C, 640000.0f, Fb2Exec, "FB2"}, // 80
-    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, PoleInit, "POLE"},
-    {F6, 2, C, 3240000.0f, PlanterInit, "PLANTER"},
-    {F2, 2, C, 810000.0f, LightZoneCreate, "LIGHT SW F"},
-    {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"}, // 85
-    {F2, 2, C, 3240000.0f, LightLineInit, "LINE"},
-    {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
-    {F2, 2, 0, 0.0f, FenceInit, "FENCE"},
-    {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 90
-    {F2, 2, E, 0.0f, AkahigeExec, "E AKAHIGE"},
-    {F6, 2, C, 3240000.0f, Stage44PieceInit, "STAGE_F"},
+constinit ObjListRows<93> g_objects = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjHeadBlanked(16, 29),
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 30
+    ObjHead(32, 37),
+    {D1W56, 2, C, 19360000.0f, GrodaiCreate, "GRODAI"},
+    ObjHeadBlanked(38, 56),
+    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"}, // 55
+    {D1, 2, E, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, E, 0.0f, AiExec, "E AI"},
+    {D1, 2, E, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, C | E, 416260.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
+    {D1, 2, C | E, 1000000.0f, EPathExec, "E PATH"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {D1, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+    {D1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"}, // 65
+    {D1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
+    {D1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {D1, 2, C, 9000000.0f, GravSwInit, "GRAV_SW"},
+    {D1W56, 2, C, 4000000.0f, stg32::AirContCreate, "AIRCONT"},
+    {D1, 2, C, 640000.0f, stg32::IronCreate, "IRON3"}, // 70
+    {D1, 2, C, 640000.0f, stg32::SolidCreate, "SOLID3"},
+    {D1W56, 2, C, 3240000.0f, ShutInit, "SHUT"},
+    {D1, 2, C, 160000.0f, Stage44FireballInit, "FIREBALL"},
+    {D1W56, 2, C, 640000.0f, DmkInit, "DMK"},
+    {D1, 2, C, 640000.0f, OreInit, "ORE"}, // 75
+    {D1, 2, C, 640000.0f, SlInit, "SL"},
+    {D1W56, 2, C, 640000.0f, AshibaInit, "ASHIBA"},
+    {D1W56, 2, C, 640000.0f, Stage44PieceInit, "STAGE"},
+    {D1W64, 2, C, 640000.0f, PicInit, "PIC"},
+    {D1, 2, C, 640000.0f, Fb2Exec, "FB2"}, // 80
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, C, 640000.0f, PoleInit, "POLE"},
+    {D1W56, 2, C, 3240000.0f, PlanterInit, "PLANTER"},
+    {D1, 2, C, 810000.0f, LightZoneCreate, "LIGHT SW F"},
+    {D1, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"}, // 85
+    {D1, 2, C, 3240000.0f, LightLineInit, "LINE"},
+    {D1, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
+    {D1, 2, 0, 0.0f, FenceInit, "FENCE"},
+    {D1, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 90
+    {D1, 2, E, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {D1W56, 2, C, 3240000.0f, Stage44PieceInit, "STAGE_F"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+static_assert(g_objects.kCount == TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -305,7 +255,6 @@ void Stage44CircuitsBuild() {
 }
 
 namespace {
-
 
 void Early() {
     // The land list closes the background table too.
@@ -426,7 +375,7 @@ SkyModel g_sky[5] = {{"object_stg44_sky0", "texlist_stg44_sky0", {}, {}},
                      {"object_stg44_sky4", "texlist_stg44_sky4", {}, {}}};
 } // namespace
 
-SetObjList Stage44Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage44Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage44Prolog() {
     CurrentMode = &g_mode;

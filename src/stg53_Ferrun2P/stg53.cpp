@@ -50,6 +50,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/minimal/minimal.h"
+#include "src/object_list_head.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
@@ -83,21 +84,8 @@ SpaceSky Stage53Sky = {{"meshobject_stg53_sky_shell1", "meshobject_stg53_sky_she
                         {}};
 
 namespace {
-SetObjListEntry g_objects[] = {
-    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {0x2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
-    {0x2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
-    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA   "}, // 3
-    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB   "}, // 4
-    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "}, // 6
-    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU "}, // 7
-    {0xe, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
-    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH   "}, // 9
-    {0x2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {0x2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}, // 11
-    {0x2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 12
-    {0x2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, // 13
+constinit ObjListRows<78> g_objects = {
+    ObjHeadBlanked(0, 14),
     {0x2, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"}, // 14
     {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
     {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
@@ -105,39 +93,14 @@ SetObjListEntry g_objects[] = {
     {0x2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"}, // 18
     {0x2, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"}, // 19
     {0x2, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
-    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 21
-    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
-    {0x2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"}, // 23
-    {0x2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 24
-    {0x3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    ObjHeadBlanked(21, 26),
     {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 26
     {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 27
     {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 28
     {0x3, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 29
-    {0x2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
-    {0x2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"}, // 31
-    {0x2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"}, // 32
-    {0x2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 33
-    {0x2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 34
+    ObjHead(32, 37),
     {0x6, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
-    {0x6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"}, // 36
-    {0x2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 37
-    {0x6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 38
-    {0x2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 39
-    {0x2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
-    {0x2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"}, // 41
-    {0x2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"}, // 42
-    {0x2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 43
-    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 44
-    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
-    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 46
-    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 47
-    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 48
-    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 49
-    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
-    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 51
-    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 52
-    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 53
+    ObjHeadBlanked(38, 56),
     {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 54
     {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
     {0x2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"}, // 56
@@ -163,7 +126,7 @@ SetObjListEntry g_objects[] = {
     {0x2, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"}, // 76
     {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg53::TYPE_COUNT);
+static_assert(g_objects.kCount == stg53::TYPE_COUNT);
 
 KZS_TEXTURE_LIST g_spaceTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
@@ -227,7 +190,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '3', ' ', ' ', ' '}, 0, Stage53Init, Stage53Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace
 
-SetObjList Stage53Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage53Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage53Prolog() {
     CurrentMode = &g_mode;

@@ -51,6 +51,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/minimal/minimal.h"
+#include "src/object_list_head.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
@@ -79,63 +80,12 @@
 void* Stage57SetBlock = nullptr;
 
 namespace {
-SetObjListEntry g_objects[] = {
-    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
-    {0x2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
-    {0x2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
-    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA   "}, // 3
-    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB   "}, // 4
-    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "}, // 6
-    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU "}, // 7
-    {0xe, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
-    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH   "}, // 9
-    {0x2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
-    {0x2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}, // 11
-    {0x2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 12
-    {0x2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, // 13
-    {0x2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"}, // 14
+constinit ObjListRows<93> g_objects = {
+    ObjHeadBlanked(0, 15),
     {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
-    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 17
-    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 18
-    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 19
-    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
-    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 21
-    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
-    {0x2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"}, // 23
-    {0x2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 24
-    {0x3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {0x3, 2, 0, 0.0f, WeightBlockCreate, "SSS"}, // 26
-    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 27
-    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 28
-    {0x2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"}, // 29
-    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    ObjHeadBlanked(16, 31),
     {0x3, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
-    {0x2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 32
-    {0x2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"}, // 33
-    {0x2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"}, // 34
-    {0x2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
-    {0x2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 36
-    {0x6, 2, 0x1, 1000000.0f, GrodaiCreate, "GRODAI"}, // 37
-    {0x6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"}, // 38
-    {0x2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 39
-    {0x6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
-    {0x2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 41
-    {0x2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 42
-    {0x2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"}, // 43
-    {0x2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"}, // 44
-    {0x2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
-    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 46
-    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 47
-    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 48
-    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 49
-    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
-    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 51
-    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 52
-    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 53
-    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 54
-    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    ObjHeadBlanked(32, 56),
     {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 56
     {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 57
     {0x2, 2, 0x5, 1000000.0f, EPathExec, "E PATH"}, // 58
@@ -174,7 +124,7 @@ SetObjListEntry g_objects[] = {
     {0x3, 2, 0x1, 640000.0f, MhBoardCreate, "BOARD"}, // 91
     {0x2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"}, // 92
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg57::TYPE_COUNT);
+static_assert(g_objects.kCount == stg57::TYPE_COUNT);
 
 const u32 kAttrColours[] = {0xff000000, (u32)-1, 0xff00ffff, 386, 0xffff0000, 262, 0xff0000ff, 772, 0xffff00ff, 524,
                             0xffffff00, 8,       0xff00ff00, 24,  0xffff7d00, 16,  0xffff7dff, 48,  0xff7d007d, 32,
@@ -265,7 +215,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '7', ' ', ' ', ' '}, 0, Stage57Init, Stage57Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace
 
-SetObjList Stage57Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage57Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage57Prolog() {
     CurrentMode = &g_mode;
