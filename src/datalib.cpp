@@ -10,6 +10,7 @@
 #include "engine/path.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
@@ -79,4 +80,10 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user) {
     const auto* root = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
     return root ? static_cast<KZS_CHUNK_MODEL*>(root->model) : nullptr;
+}
+
+bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
+    if (list) kzSetTextureList(list);
+    return list != nullptr;
 }

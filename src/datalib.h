@@ -41,6 +41,38 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
 // draws that take a chunk model; null when the export is missing.
 struct KZS_CHUNK_MODEL;
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user);
+// The texture list export through its cache made the current list; whether it was there.
+struct KZS_TEXTURE_LIST;
+bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user);
+
+// The exports one display draws from, by index into its table of names (an enum of the file's
+// own), each through its own cache; user names the display in the log line of a missing name.
+// Initialise as {kNames, "stage 34 background"}: the caches start empty.
+struct KZS_OBJECT;
+template <u32 N>
+struct DataExportTable {
+    const char* const* names; // N export names
+    const char* user;
+    DataExportCache cache[N] = {};
+
+    void* Get(s32 n) { return DataExportOnce(&cache[n], names[n], user); }
+    template <typename T>
+    T* As(s32 n) {
+        return static_cast<T*>(Get(n));
+    }
+    KZS_OBJECT* Object(s32 n) { return As<KZS_OBJECT>(n); }
+    KZS_TEXTURE_LIST* List(s32 n) { return As<KZS_TEXTURE_LIST>(n); }
+    // The chunk model at the root of an object tree export.
+    KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
+    // The texture list made current (nothing when it is missing); whether it was there.
+    bool SetList(s32 n) { return DataTextureListSetOnce(&cache[n], names[n], user); }
+    // Entry i of a table export (an array of pointers), or null when the table is missing.
+    template <typename T>
+    T* Entry(s32 table, u32 i) {
+        auto* const* t = static_cast<T* const*>(Get(table));
+        return t ? t[i] : nullptr;
+    }
+};
 
 // Copies path into destination (capacity bytes) with every '/' and '\' turned into '\' and
 // runs of separators collapsed into one; returns destination. A path that does not fit gives

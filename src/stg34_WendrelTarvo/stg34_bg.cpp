@@ -116,24 +116,10 @@ const char* const kNames[N_COUNT] = {
     "texlist_ltarvo_pt_un5_kabee2", "texlist_ltarvo_pt_un5_kabee3", "texlist_ltarvo_pt_un5_kabee4",
     "texlist_ltarvo_pt_un1_beam", "texlist_ltarvo_pt_un2_beam", "texlist_ltarvo_pt_un3_beam",
 };
-DataExportCache g_cache[N_COUNT] = {};
-
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 34 background");
-}
-KZS_OBJECT* Obj(s32 n) {
-    return static_cast<KZS_OBJECT*>(Ex(n));
-}
-KZS_CHUNK_MODEL* Model(s32 n) {
-    return static_cast<KZS_CHUNK_MODEL*>(Ex(n));
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 background"};
 // The model a flip-book table holds at index i (the table is an array of model pointers).
 KZS_CHUNK_MODEL* Flip(s32 table, s32 i) {
-    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(Ex(table));
-    return t ? t[i] : nullptr;
-}
-void List(s32 n) {
-    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
+    return g_ex.Entry<KZS_CHUNK_MODEL>(table, (u32)i);
 }
 bool Area(u32 bits) {
     return ((u32)LandAreaMask[0] & bits) != 0;
@@ -149,10 +135,10 @@ void NodeTransform(const KZS_OBJECT* n) {
 // A flip-book piece: the table's model at index i drawn at every node of the object.
 void FlipPiece(s32 object, s32 list, u32 bits, s32 table, s32 i) {
     if (!Area(bits)) return;
-    KZS_OBJECT* o = Obj(object);
+    KZS_OBJECT* o = g_ex.Object(object);
     KZS_CHUNK_MODEL* m = o ? Flip(table, i) : nullptr;
     if (!m) return;
-    if (list >= 0) List(list);
+    if (list >= 0) g_ex.SetList(list);
     Stage38NodesDraw(o, m);
 }
 
@@ -175,8 +161,8 @@ void LightNodes(const KZS_OBJECT* o, F alphaOf) {
 }
 
 void MotionAt(s32 object, s32 motion, f32 x, f32 y, f32 z, KZS_ANGLE turnY, f32 frame) {
-    KZS_OBJECT* o = Obj(object);
-    auto* mo = static_cast<const KZS_MOTION*>(Ex(motion));
+    KZS_OBJECT* o = g_ex.Object(object);
+    auto* mo = static_cast<const KZS_MOTION*>(g_ex.Get(motion));
     if (!o || !mo || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, x, y, z);
     if (turnY) kzRotateY(kzMatrixStack.current, turnY);
@@ -308,12 +294,12 @@ void Stg34BgExecDraw(Task*) {
     FlipPiece(N_TUURO2_070809, L_TUURO2, 0x380, T_TUURO2, f & 15);
     DrawCtrlClear(0x2400);
     if (Area(0xE)) {
-        List(L_CYLINDER);
+        g_ex.SetList(L_CYLINDER);
         const f32 frame = (f32)(uf % 840u) * 0.5f;
         MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 0.0f, -480.0f, -1580.0f, 0, frame);
         MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 240.0f, -480.0f, -1780.0f, (KZS_ANGLE)-0x4000, frame);
-        if (KZS_OBJECT* o = Obj(N_LIGHT1)) {
-            List(L_LIGHT1);
+        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT1)) {
+            g_ex.SetList(L_LIGHT1);
             const s32 t = (s32)(uf % 420u);
             LightNodes(o, [t](s32 i) { return Stage34LightAlphaA(t, i); });
         }
@@ -321,32 +307,32 @@ void Stg34BgExecDraw(Task*) {
     FlipPiece(N_BACK1, L_BACK1, 0xE, T_BACK1, (f >> 1) & 15);
     FlipPiece(N_KABE1_2, L_KABE1, 0x1E, T_KABE2, (f >> 1) & 7);
     if (Area(0x1E) && kzPushMatrix()) {
-        List(L_KABE2);
+        g_ex.SetList(L_KABE2);
         kzTranslate(kzMatrixStack.current, 0.0f, -445.0f, -1780.0f);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)SwingAngle);
-        if (KZS_CHUNK_MODEL* m = Model(N_KABE2_A)) kzDrawModel(m);
+        if (KZS_CHUNK_MODEL* m = g_ex.As<KZS_CHUNK_MODEL>(N_KABE2_A)) kzDrawModel(m);
         if (SwingState == 1)
-            if (KZS_CHUNK_MODEL* m = Model(N_KABE2_B)) kzDrawModel(m);
+            if (KZS_CHUNK_MODEL* m = g_ex.As<KZS_CHUNK_MODEL>(N_KABE2_B)) kzDrawModel(m);
         kzPopMatrix();
     }
     FlipPiece(N_KABE3, L_KABE3, 0x78, T_KABE3, (f >> 1) & 15);
     if (Area(0x78)) {
-        List(L_HAKO);
+        g_ex.SetList(L_HAKO);
         MotionAt(N_HAKO, N_HAKO_MOTION, -510.0f, -480.0f, -1780.0f, 0, (f32)(uf % 798u) * 0.5f);
     }
     if (Area(0x18)) {
-        if (KZS_OBJECT* o = Obj(N_LIGHT3)) {
-            List(L_LIGHT3);
+        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT3)) {
+            g_ex.SetList(L_LIGHT3);
             LightNodes(o, [f](s32 i) { return Stage34LightShownB(f, i) ? 255 : -1; });
         }
     }
     if (((u32)LandAreaMask[0] & 0xFFu) > 15u) {
         FlipPiece(N_KABELIG4, L_KABELIG4, 0xF0, T_KABE4, (f >> 1) & 7);
-        if (KZS_OBJECT* beam = Obj((f & 1) ? N_BEAM4_1 : N_BEAM4_2)) {
-            List(L_BEAM4);
+        if (KZS_OBJECT* beam = g_ex.Object((f & 1) ? N_BEAM4_1 : N_BEAM4_2)) {
+            g_ex.SetList(L_BEAM4);
             kzDrawObject(beam);
         }
-        if (KZS_OBJECT* water = Obj(N_WATER4); water && kzPushMatrix()) {
+        if (KZS_OBJECT* water = g_ex.Object(N_WATER4); water && kzPushMatrix()) {
             kzSetTextureList(Stage34WaterList());
             kzTranslate(kzMatrixStack.current, 0.0f, kzCos((KZS_ANGLE)(s32)((uf % 120u) * 546u)), 0.0f);
             kzDrawObject(water);
@@ -354,9 +340,9 @@ void Stg34BgExecDraw(Task*) {
         }
     }
     if (Area(0x38)) {
-        if (KZS_OBJECT* o = Obj(N_KURUMA)) {
-            List(L_KURUMA);
-            const KZS_CHUNK_MODEL* other = Model(N_KURUMA_11);
+        if (KZS_OBJECT* o = g_ex.Object(N_KURUMA)) {
+            g_ex.SetList(L_KURUMA);
+            const KZS_CHUNK_MODEL* other = g_ex.As<KZS_CHUNK_MODEL>(N_KURUMA_11);
             const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(uf % 360u) * 182.04445f);
             s32 i = 0;
             for (const KZS_OBJECT* n = o->child; n && i < DENKI_NODE_MAX; n = n->sibling, i++) {
@@ -382,14 +368,14 @@ void Stg34BgExecDraw(Task*) {
     const s32 waters[5] = {N_WATER5_0809, N_WATER5_0910, N_WATER6_1011, N_WATER6_1112, N_WATER6_1213};
     const u32 waterBits[5] = {0x300, 0x600, 0xC00, 0x1800, 0x3000};
     for (s32 k = 0; k < 5; k++)
-        if (Area(waterBits[k])) Stage38NodesDrawTexId(Obj(waters[k]), f & 15);
-    if (Area(0x780)) NodeChainDrawCellModel(Obj(N_WATER56), Flip(T_WATER6, (s32)(uf % 30u)), f & 15);
+        if (Area(waterBits[k])) Stage38NodesDrawTexId(g_ex.Object(waters[k]), f & 15);
+    if (Area(0x780)) NodeChainDrawCellModel(g_ex.Object(N_WATER56), Flip(T_WATER6, (s32)(uf % 30u)), f & 15);
     if (Area(0x300)) {
         kzSetTextureList(&texlist_stg34_water2);
-        NodeChainDrawCellModel(Obj(N_WATER55), Flip(T_WATER5, (s32)(uf % 60u)), (f >> 1) & 7);
+        NodeChainDrawCellModel(g_ex.Object(N_WATER55), Flip(T_WATER5, (s32)(uf % 60u)), (f >> 1) & 7);
         kzSetTextureList(Stage34WaterList());
     }
-    if (Area(0x2000)) Stage38NodesDrawTexId(Obj(N_WATER7), f & 15);
+    if (Area(0x2000)) Stage38NodesDrawTexId(g_ex.Object(N_WATER7), f & 15);
 }
 
 void BgExecDrawBeams(Task*) {
@@ -401,7 +387,7 @@ void BgExecDrawBeams(Task*) {
     FlipPiece(N_BEAM3, L_BEAM3, 0x38, T_BEAM3, (s32)(uf % 80u));
     FlipPiece(N_DENKI_0809, -1, 0x300, T_DENKI, (s32)(uf % 30u));
     FlipPiece(N_DENKI_0910, -1, 0x600, T_DENKI, (s32)(uf % 30u));
-    if (Area(0x300)) NodeChainDrawCellModel(Obj(N_WATER55), Flip(T_WATER5_2, (s32)(uf % 60u)), (f >> 1) & 7);
+    if (Area(0x300)) NodeChainDrawCellModel(g_ex.Object(N_WATER55), Flip(T_WATER5_2, (s32)(uf % 60u)), (f >> 1) & 7);
 }
 
 s32 DenkiColiCreate(const KZS_OBJECT* object, u32 mask) {
@@ -421,8 +407,8 @@ void DenkiColi(Task* task) {
 }
 
 void Stage34DenkiColiSetUp() {
-    DenkiColiCreate(Obj(N_DENKI_0809), 0x300);
-    DenkiColiCreate(Obj(N_DENKI_0910), 0x600);
-    DenkiColiWheelCreate(Obj(N_KURUMA));
+    DenkiColiCreate(g_ex.Object(N_DENKI_0809), 0x300);
+    DenkiColiCreate(g_ex.Object(N_DENKI_0910), 0x600);
+    DenkiColiWheelCreate(g_ex.Object(N_KURUMA));
     DenkiColiSingleCreate();
 }

@@ -39,21 +39,7 @@ const char* const kNames[N_COUNT] = {
     "stg37_anime_models3", "stg37_anime_turn_models", "object_stg37_anime_surface", "texlist_stg37_anime",
     "texlist_stg37_anime2", "texlist_stg37_suimenanim2",
 };
-DataExportCache g_cache[N_COUNT] = {};
-
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 closing scene");
-}
-bool List(s32 n) {
-    auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n));
-    if (l) kzSetTextureList(l);
-    return l != nullptr;
-}
-// Entry i of a model table (an array of model pointers the data sizes for the scene's counts).
-KZS_CHUNK_MODEL* TableModel(s32 table, u32 i) {
-    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(Ex(table));
-    return t ? t[i] : nullptr;
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 37 closing scene"};
 void DrawModel(KZS_CHUNK_MODEL* model) {
     if (model) kzDrawModel(model);
 }
@@ -120,18 +106,18 @@ void BgAnimeDisplay(Task* task) {
     switch (task->data1->index) {
     case stg37::SCENE_WAIT:
         if (!((u32)LandAreaMask[0] & 0x2)) break;
-        List(L_SCENE);
-        NodeListDraw(static_cast<KZS_OBJECT*>(Ex(N_REST)));
+        g_ex.SetList(L_SCENE);
+        NodeListDraw(static_cast<KZS_OBJECT*>(g_ex.Get(N_REST)));
         break;
     case stg37::SCENE_RUN:
         // The scene frame by frame from the tables the counter indexes.
-        List(L_SCENE);
+        g_ex.SetList(L_SCENE);
         if (count < 30)
-            DrawModel(DataChunkModelOnce(&g_cache[N_FIXED], kNames[N_FIXED], "stage 37 closing scene"));
+            DrawModel(g_ex.RootModel(N_FIXED));
         else if (count <= 65)
-            DrawModel(TableModel(T_FIRST, count));
-        if (count >= 103 && count <= 117) DrawModel(TableModel(T_SECOND, count));
-        if (count >= 105 && count <= 120 && List(L_SCENE2)) DrawModel(TableModel(T_THIRD, count));
+            DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_FIRST, count));
+        if (count >= 103 && count <= 117) DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_SECOND, count));
+        if (count >= 105 && count <= 120 && g_ex.SetList(L_SCENE2)) DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_THIRD, count));
         break;
     default:
         break;
@@ -141,8 +127,8 @@ void BgAnimeDisplay(Task* task) {
 void BgAnimeDisplay2(Task* task) {
     if (task->data1->index < stg37::SCENE_END) return;
     const u32 frame = (u32)GameFrameCount;
-    List(L_SCENE);
-    if (KZS_CHUNK_MODEL* m = TableModel(T_TURN, frame % 20); m && kzPushMatrix()) {
+    g_ex.SetList(L_SCENE);
+    if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_TURN, frame % 20); m && kzPushMatrix()) {
         for (s32 i = 0; i < 3; i++) {
             kzRotateY(kzMatrixStack.current, 0x4000);
             kzDrawModel(m);
@@ -151,8 +137,8 @@ void BgAnimeDisplay2(Task* task) {
     }
     // The water surface rises 10 over the 600 frames of the second shot.
     if (!((u32)LandAreaMask[0] & 0x2) || !kzPushMatrix()) return;
-    List(L_SURFACE);
+    g_ex.SetList(L_SURFACE);
     kzTranslate(kzMatrixStack.current, 0.0f, (f32)task->userWord / 600.0f * 10.0f, 0.0f);
-    NodeDrawTexId(static_cast<KZS_OBJECT*>(Ex(N_SURFACE)), (s32)(frame % 14));
+    NodeDrawTexId(static_cast<KZS_OBJECT*>(g_ex.Get(N_SURFACE)), (s32)(frame % 14));
     kzPopMatrix();
 }

@@ -196,36 +196,26 @@ const char* const kNames[N_COUNT] = {
     "object_stg37_cover_light2",  "stg37_cover_light_models",  "texlist_stg37_cover",
     "texlist_stg37_cover_light",
 };
-DataExportCache g_cache[N_COUNT] = {};
-
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 cover");
-}
-KZS_OBJECT* Obj(s32 n) {
-    return static_cast<KZS_OBJECT*>(Ex(n));
-}
-void List(s32 n) {
-    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 37 cover"};
 bool In(u32 area) {
     return ((u32)LandAreaMask[0] & area) != 0;
 }
 void DrawTree(s32 n) {
-    if (KZS_OBJECT* o = Obj(n)) kzDrawObject(o);
+    if (KZS_OBJECT* o = g_ex.Object(n)) kzDrawObject(o);
 }
 } // namespace
 
 void BgCoverOpenDisplay(Task* task) {
-    List(L_COVER);
+    g_ex.SetList(L_COVER);
     switch (task->data1->index) {
     case stg37::SCENE_WAIT:
-        if (In(0x2)) NodeListDraw(Obj(N_NODES));
+        if (In(0x2)) NodeListDraw(g_ex.Object(N_NODES));
         if (In(0x6)) DrawTree(N_CLOSED);
         break;
     case stg37::SCENE_RUN: {
         // Still for 120 frames, then a frame a frame up to the count 150, then the last frame.
-        const auto* motion = static_cast<const KZS_MOTION*>(Ex(N_OPENING_MOTION));
-        KZS_OBJECT* tree = Obj(N_OPENING);
+        const auto* motion = static_cast<const KZS_MOTION*>(g_ex.Get(N_OPENING_MOTION));
+        KZS_OBJECT* tree = g_ex.Object(N_OPENING);
         if (!motion || !tree) break;
         const u32 count = task->userWord;
         const f32 frame = count < 120    ? 0.0f
@@ -242,17 +232,16 @@ void BgCoverOpenDisplay(Task* task) {
 
 void BgCoverOpenDisplay2(Task* task) {
     const u8 state = task->data1->index;
-    if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6))
-        return;
-    auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(Ex(T_LIGHT));
+    if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6)) return;
+    auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(g_ex.Get(T_LIGHT));
     if (!table) return;
     // The light runs a 120-frame cycle: list 2 with the table's second half, then list 1 with its
     // first half.
     const u32 frame = (u32)GameFrameCount;
     NodeTranslucentPass pass;
-    List(L_LIGHT);
+    g_ex.SetList(L_LIGHT);
     if (frame % 120 < 60)
-        NodeListDrawModel(Obj(N_LIGHT2), table[frame % 60 + 60]);
+        NodeListDrawModel(g_ex.Object(N_LIGHT2), table[frame % 60 + 60]);
     else
-        NodeListDrawModel(Obj(N_LIGHT1), table[frame % 60]);
+        NodeListDrawModel(g_ex.Object(N_LIGHT1), table[frame % 60]);
 }

@@ -34,29 +34,7 @@ const char* const kNames[N_COUNT] = {
     "texlist_stg37_turn", "texlist_stg37_deep", "texlist_stg37_pair", "texlist_stg37_top", "texlist_stg37_shared",
     "texlist_stg37_surface", "texlist_stg37_glow", "texlist_stg37_fall",
 };
-DataExportCache g_cache[N_COUNT] = {};
-
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 37 background");
-}
-KZS_OBJECT* Obj(s32 n) {
-    return static_cast<KZS_OBJECT*>(Ex(n));
-}
-KZS_CHUNK_MODEL* Model(s32 n) {
-    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 37 background");
-}
-const KZS_MOTION* Motion(s32 n) {
-    return static_cast<const KZS_MOTION*>(Ex(n));
-}
-// Entry i of a table of pointers (models or nodes).
-template <typename T>
-T* Entry(s32 table, u32 i) {
-    auto* const* t = static_cast<T* const*>(Ex(table));
-    return t ? t[i] : nullptr;
-}
-void List(s32 n) {
-    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 37 background"};
 
 bool In(u32 area) {
     return (area & (u32)LandAreaMask[0]) != 0;
@@ -66,53 +44,53 @@ bool In(u32 area) {
 void Stage37BgDisplay(Task*) {
     const u32 frame = (u32)GameFrameCount;
     if (In(0x2)) {
-        if (KZS_CHUNK_MODEL* upper = Model(N_UPPER)) {
-            List(L_UPPER);
+        if (KZS_CHUNK_MODEL* upper = g_ex.RootModel(N_UPPER)) {
+            g_ex.SetList(L_UPPER);
             if (frame & 1)
                 kzDrawModel(upper);
             else
                 ModelDrawTinted(0x80808080u, upper);
         }
     }
-    List(L_FLIP);
-    NodeListDrawFlipbook(0x2, Obj(N_FLIP1), 2);
-    NodeListDrawFlipbook(0x6, Obj(N_FLIP2), 2);
+    g_ex.SetList(L_FLIP);
+    NodeListDrawFlipbook(0x2, g_ex.Object(N_FLIP1), 2);
+    NodeListDrawFlipbook(0x6, g_ex.Object(N_FLIP2), 2);
     if (In(0x6)) {
         // Frame (frame mod (2n - 1)) / 2 of an n-frame motion, four quarter turns.
-        const KZS_MOTION* motion = Motion(N_TURN_MOTION);
+        const KZS_MOTION* motion = g_ex.As<const KZS_MOTION>(N_TURN_MOTION);
         const u32 n = NodeMotionFrames(motion);
-        List(L_TURN);
-        NodeMotionDrawTurned(Obj(N_TURN), motion, (f32)(frame % (2 * n - 1)) * 0.5f, 4, 0x4000);
+        g_ex.SetList(L_TURN);
+        NodeMotionDrawTurned(g_ex.Object(N_TURN), motion, (f32)(frame % (2 * n - 1)) * 0.5f, 4, 0x4000);
     }
     if (In(0xC)) {
-        List(L_DEEP);
-        NodeListDrawFlipbook2(Obj(N_DEEP), Model(N_DEEP_MODEL));
-        NodeListDrawTexId(Obj(N_TEXNODE), (s32)(frame % 13));
+        g_ex.SetList(L_DEEP);
+        NodeListDrawFlipbook2(g_ex.Object(N_DEEP), g_ex.RootModel(N_DEEP_MODEL));
+        NodeListDrawTexId(g_ex.Object(N_TEXNODE), (s32)(frame % 13));
     }
-    List(L_PAIR);
+    g_ex.SetList(L_PAIR);
     DrawCtrlFlags |= 0x2400u;
     static const u32 kSecond[3] = {0x2, 0xC, 0xC};
     for (s32 i = 0; i < 3; i++) {
-        KZS_CHUNK_MODEL* m = Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16);
+        KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16);
         if (!m) continue;
-        if (In(0x6)) NodeListDrawModel(Obj(N_PAIR00 + 2 * i), m);
-        if (In(kSecond[i])) NodeListDrawModel(Obj(N_PAIR01 + 2 * i), m);
+        if (In(0x6)) NodeListDrawModel(g_ex.Object(N_PAIR00 + 2 * i), m);
+        if (In(kSecond[i])) NodeListDrawModel(g_ex.Object(N_PAIR01 + 2 * i), m);
     }
     DrawCtrlFlags &= ~0x2400u;
     if (In(0xC)) {
-        List(L_DEEP);
-        NodeListDrawFlipbook2(Obj(N_DEEP2), Model(N_DEEP2_MODEL));
+        g_ex.SetList(L_DEEP);
+        NodeListDrawFlipbook2(g_ex.Object(N_DEEP2), g_ex.RootModel(N_DEEP2_MODEL));
     }
     if (In(0x2)) {
-        List(L_TOP);
-        const KZS_OBJECT* top[4] = {Obj(N_TOP0), Obj(N_TOP1), Entry<KZS_OBJECT>(T_TOP, frame % 32), Obj(N_TOP3)};
+        g_ex.SetList(L_TOP);
+        const KZS_OBJECT* top[4] = {g_ex.Object(N_TOP0), g_ex.Object(N_TOP1), g_ex.Entry<KZS_OBJECT>(T_TOP, frame % 32), g_ex.Object(N_TOP3)};
         for (const KZS_OBJECT* n : top) NodeDrawTexId(n, (s32)(frame % 16));
     }
-    List(L_SHARED);
-    NodeMotionDrawTurned(Obj(N_SHARED), Motion(N_SHARED_MOTION), (f32)frame, 1, 0);
+    g_ex.SetList(L_SHARED);
+    NodeMotionDrawTurned(g_ex.Object(N_SHARED), g_ex.As<const KZS_MOTION>(N_SHARED_MOTION), (f32)frame, 1, 0);
     if (In(0x2)) {
-        List(L_SURFACE);
-        NodeDrawTexId(Obj(N_SURFACE), (s32)(frame % 14));
+        g_ex.SetList(L_SURFACE);
+        NodeDrawTexId(g_ex.Object(N_SURFACE), (s32)(frame % 14));
     }
 }
 
@@ -120,17 +98,17 @@ void Stage37BgDisplay2(Task*) {
     const u32 frame = (u32)GameFrameCount;
     NodeTranslucentPass pass;
     if (In(0x6)) {
-        if (KZS_CHUNK_MODEL* m = Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20)) {
-            List(L_GLOW);
+        if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20)) {
+            g_ex.SetList(L_GLOW);
             kzDrawModel(m);
         }
     }
     const f32 shift = (f32)(frame % 180) / 180.0f * 635.0f;
-    List(L_FALL);
+    g_ex.SetList(L_FALL);
     for (s32 dir = 0; dir < 2; dir++) {
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, 0.0f, dir == 0 ? shift : -shift, 0.0f);
-        NodeListDrawFlipbook(0x6, Obj(dir == 0 ? N_FALL1 : N_FALL2), 1);
+        NodeListDrawFlipbook(0x6, g_ex.Object(dir == 0 ? N_FALL1 : N_FALL2), 1);
         kzPopMatrix();
     }
 }

@@ -80,7 +80,7 @@ const char* const kNames[N_COUNT] = {
     "texlist_stg38_tex",       "texlist_stg38_anime",        "texlist_stg38_turn2",
     "texlist_stg38_surface",   "texlist_stg38_sheet",
 };
-DataExportCache g_cache[N_COUNT] = {};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 38 background"};
 // The three 16-model tables: each entry is the root model of a tree of its own.
 const char* const kTableNames[3][16] = {
     {"object_stg38_anime1_m00", "object_stg38_anime1_m01", "object_stg38_anime1_m02",
@@ -104,15 +104,6 @@ const char* const kTableNames[3][16] = {
 };
 DataExportCache g_tableCache[3][16] = {};
 
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 38 background");
-}
-KZS_OBJECT* Obj(s32 n) {
-    return static_cast<KZS_OBJECT*>(Ex(n));
-}
-void List(s32 n) {
-    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(Ex(n))) kzSetTextureList(l);
-}
 bool In(u32 area) {
     return ((u32)LandAreaMask[0] & area) != 0;
 }
@@ -134,46 +125,46 @@ template <size_t N> void DrawTable(s32 table, const TableRoot (&roots)[N], u32 f
     KZS_CHUNK_MODEL* model = TableModel(table, frame % 16);
     if (!model) return;
     for (const TableRoot& r : roots)
-        if (In(r.area)) Stage38NodesDraw(Obj(r.root), model);
+        if (In(r.area)) Stage38NodesDraw(g_ex.Object(r.root), model);
 }
 } // namespace
 
 void Stage38BgDisplay(Task*) {
     const u32 frame = (u32)GameFrameCount;
-    List(L_FLIP);
-    NodeListDrawFlipbook(0x600806, Obj(F_HALL), 2);
-    NodeListDrawFlipbook(0x600002, Obj(F_HALL_LOW), 2);
+    g_ex.SetList(L_FLIP);
+    NodeListDrawFlipbook(0x600806, g_ex.Object(F_HALL), 2);
+    NodeListDrawFlipbook(0x600002, g_ex.Object(F_HALL_LOW), 2);
     if (In(0x600006)) {
         // Frame (frame mod (4n - 3)) / 4 of an n-frame motion, four quarter turns.
-        const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(Ex(M_TURN_MOTION));
+        const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(g_ex.Get(M_TURN_MOTION));
         const u32 n = NodeMotionFrames(motion);
-        List(L_TURN);
-        NodeMotionDrawTurned(Obj(M_TURN), motion, (f32)(frame % (4 * n - 3)) * 0.25f, 4, 0x4000);
+        g_ex.SetList(L_TURN);
+        NodeMotionDrawTurned(g_ex.Object(M_TURN), motion, (f32)(frame % (4 * n - 3)) * 0.25f, 4, 0x4000);
     }
-    List(L_FLIP);
-    NodeListDrawFlipbook(0xC, Obj(F_DEEP), 2);
-    NodeListDrawFlipbook(0x1000, Obj(F_FAR), 2);
-    List(L_TEX);
-    if (In(0xC)) Stage38NodesDrawTexId(Obj(X_DEEP), (s32)(frame % 13));
-    if (In(0x1000)) Stage38NodesDrawTexId(Obj(X_FAR), (s32)(frame % 13));
-    List(L_ANIME);
+    g_ex.SetList(L_FLIP);
+    NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP), 2);
+    NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR), 2);
+    g_ex.SetList(L_TEX);
+    if (In(0xC)) Stage38NodesDrawTexId(g_ex.Object(X_DEEP), (s32)(frame % 13));
+    if (In(0x1000)) Stage38NodesDrawTexId(g_ex.Object(X_FAR), (s32)(frame % 13));
+    g_ex.SetList(L_ANIME);
     DrawCtrlFlags |= 0x2400u;
     DrawTable(0, kTable1, frame);
     DrawTable(1, kTable2, frame);
     DrawTable(2, kTable3, frame);
     DrawCtrlFlags &= ~0x2400u;
-    List(L_FLIP);
-    NodeListDrawFlipbook(0xC, Obj(F_DEEP2), 2);
-    NodeListDrawFlipbook(0x1800, Obj(F_GATE2), 2);
-    NodeListDrawFlipbook(0x1000, Obj(F_FAR2), 2);
-    NodeListDrawFlipbook(0x600000, Obj(F_TOP2), 2);
+    g_ex.SetList(L_FLIP);
+    NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP2), 2);
+    NodeListDrawFlipbook(0x1800, g_ex.Object(F_GATE2), 2);
+    NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR2), 2);
+    NodeListDrawFlipbook(0x600000, g_ex.Object(F_TOP2), 2);
     if (In(0x600000) && kzPushMatrix()) {
         // Raised 630; frame (frame mod (3n - 2)) / 3, two half turns.
-        const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(Ex(M_TURN2_MOTION));
+        const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(g_ex.Get(M_TURN2_MOTION));
         const u32 n = NodeMotionFrames(motion);
-        List(L_TURN2);
+        g_ex.SetList(L_TURN2);
         kzTranslate(kzMatrixStack.current, 0.0f, 630.0f, 0.0f);
-        NodeMotionDrawTurned(Obj(M_TURN2), motion, (f32)(frame % (3 * n - 2)) / 3.0f, 2, 0x8000);
+        NodeMotionDrawTurned(g_ex.Object(M_TURN2), motion, (f32)(frame % (3 * n - 2)) / 3.0f, 2, 0x8000);
         kzPopMatrix();
     }
 }
@@ -182,8 +173,8 @@ void Stage38BgDisplay2(Task*) {
     using namespace stg38;
     const u32 frame = (u32)GameFrameCount;
     if (FogState == FOG_ABOVE && In(0x400000)) {
-        List(L_SURFACE);
-        Stage38NodesDrawTexId(Obj(X_SURFACE), (s32)(frame % 14));
+        g_ex.SetList(L_SURFACE);
+        Stage38NodesDrawTexId(g_ex.Object(X_SURFACE), (s32)(frame % 14));
     }
     if (FogState != FOG_UNDER) return;
     // Under water: the sheets without fog in a translucent pass, one rising and one sinking by the
@@ -194,11 +185,11 @@ void Stage38BgDisplay2(Task*) {
     {
         NodeTranslucentPass pass;
         const f32 shift = (f32)((u32)SheetCounter % 180) / 180.0f * 635.0f;
-        List(L_SHEET);
+        g_ex.SetList(L_SHEET);
         for (s32 dir = 0; dir < 2; dir++) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, 0.0f, dir == 0 ? shift : -shift, 0.0f);
-            NodeListDrawFlipbook(0x600806, Obj(dir == 0 ? W_UP : W_DOWN), 1);
+            NodeListDrawFlipbook(0x600806, g_ex.Object(dir == 0 ? W_UP : W_DOWN), 1);
             kzPopMatrix();
         }
     }

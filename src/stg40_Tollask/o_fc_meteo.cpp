@@ -35,16 +35,7 @@ const char* const kNames[N_COUNT] = {
     "texlist_stg40_meteo0", "texlist_stg40_meteo1", "texlist_stg40_meteo2", "texlist_stg40_meteo3",
     "texlist_stg40_debris_large", "texlist_stg40_debris_small", "texlist_stg40_meteor",
 };
-DataExportCache g_cache[N_COUNT] = {};
-KZS_CHUNK_MODEL* Model(s32 n) {
-    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 40 rocks");
-}
-KZS_TEXTURE_LIST* List(s32 n) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[n], kNames[n], "stage 40 rocks"));
-}
-void SetList(s32 n) {
-    if (KZS_TEXTURE_LIST* l = List(n)) kzSetTextureList(l);
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 40 rocks"};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -76,8 +67,8 @@ void Burst(Task* task) {
     TaskData1* d = task->data1;
     SeStartAt(12, &d->pos, nullptr, 0, 60);
     d->action = FIREBALL_BURST;
-    KZS_CHUNK_MODEL* const pieces[2] = {Model(N_DEBRIS_LARGE), Model(N_DEBRIS_SMALL)};
-    KZS_TEXTURE_LIST* const lists[2] = {List(L_DEBRIS_LARGE), List(L_DEBRIS_SMALL)};
+    KZS_CHUNK_MODEL* const pieces[2] = {g_ex.RootModel(N_DEBRIS_LARGE), g_ex.RootModel(N_DEBRIS_SMALL)};
+    KZS_TEXTURE_LIST* const lists[2] = {g_ex.List(L_DEBRIS_LARGE), g_ex.List(L_DEBRIS_SMALL)};
     FireMineBurst(&d->pos, pieces, lists, -1, 0.5f);
     SetObjectRetireNoRespawn(task);
 }
@@ -154,9 +145,9 @@ void MeteorExec(Task* task) {
 
 void MeteorDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* model = Model(N_METEOR);
+    KZS_CHUNK_MODEL* model = g_ex.RootModel(N_METEOR);
     if (!model || !kzPushMatrix()) return;
-    SetList(L_METEOR);
+    g_ex.SetList(L_METEOR);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
@@ -220,7 +211,7 @@ s32 FireMineFuse(Task* task, bool pauseInTimeStop) {
 }
 
 void Stage40FireballDisplay(Task* task) {
-    FireMineDraw(task->data1, Model(N_FIREBALL));
+    FireMineDraw(task->data1, g_ex.RootModel(N_FIREBALL));
 }
 
 void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model) {
@@ -237,7 +228,7 @@ void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model) {
 // ---- METEO_MOVE, METEO_SET ---------------------------------------------------------------------
 
 f32 MeteoRadius(s32 model) {
-    const KZS_CHUNK_MODEL* m = Model(N_METEO0 + (model & 3));
+    const KZS_CHUNK_MODEL* m = g_ex.RootModel(N_METEO0 + (model & 3));
     const f32 r = m ? m->radius * 0.7f : 0.0f;
     return (model & 3) == 0 || (model & 3) == 3 ? r + 10.0f : r;
 }
@@ -268,10 +259,10 @@ void MeteoSetCreate(Task* task) {
 void MeteoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = ModelOf(d);
-    KZS_CHUNK_MODEL* m = Model(N_METEO0 + k);
+    KZS_CHUNK_MODEL* m = g_ex.RootModel(N_METEO0 + k);
     if (!m) return;
     StageLightSet(3);
-    SetList(L_METEO0 + k);
+    g_ex.SetList(L_METEO0 + k);
     if (DrawAt(d)) {
         kzDrawModel(m);
         kzPopMatrix();

@@ -42,22 +42,7 @@ const char* const kNames[N_COUNT] = {
     "mesh_stg43_arrow2",                 "mesh_stg43_arrow1_light",           "mesh_stg43_arrow2_light",
     "mesh_stg43_arrow2_light2",          "texlist_stg43_arrow1",              "texlist_stg43_arrow2",
 };
-DataExportCache g_cache[N_COUNT] = {};
-void* Ex(s32 n) {
-    return DataExportOnce(&g_cache[n], kNames[n], "stage 43 meteors and signs");
-}
-KZS_CHUNK_MODEL* Model(s32 n) {
-    return DataChunkModelOnce(&g_cache[n], kNames[n], "stage 43 meteors and signs");
-}
-KZS_TEXTURE_LIST* List(s32 n) {
-    return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
-}
-void SetList(s32 n) {
-    if (KZS_TEXTURE_LIST* l = List(n)) kzSetTextureList(l);
-}
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return static_cast<KZS_MESH_MODEL*>(Ex(n));
-}
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 43 meteors and signs"};
 const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 32.0f, 0, 0, 0, {0, 0, 0}};
 
 f32 Rand() {
@@ -89,9 +74,9 @@ void Break(Task* task, bool second) {
         const KZS_ANGLE ang[3] = {(KZS_ANGLE)(Rand() * 131072.0f), 0, (KZS_ANGLE)(Rand() * 131072.0f)};
         const KZS_VECTOR vel = {off.x * 0.05f, off.y * 0.05f, off.z * 0.05f};
         const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-        KZS_CHUNK_MODEL* m = second ? Model((v ? N_ROCK2_A_FRAG0 : N_ROCK2_B_FRAG0) + i % 3)
-                                    : Model(i < 5 ? N_ROCK_FRAG0 : N_ROCK_FRAG1);
-        CrashPieceAdd(&at, ang, m, List(second ? (v ? L_ROCK2_A : L_ROCK2_B) : L_ROCK), d->pos.y - 10000.0f, &spin, &vel,
+        KZS_CHUNK_MODEL* m = second ? g_ex.RootModel((v ? N_ROCK2_A_FRAG0 : N_ROCK2_B_FRAG0) + i % 3)
+                                    : g_ex.RootModel(i < 5 ? N_ROCK_FRAG0 : N_ROCK_FRAG1);
+        CrashPieceAdd(&at, ang, m, g_ex.List(second ? (v ? L_ROCK2_A : L_ROCK2_B) : L_ROCK), d->pos.y - 10000.0f, &spin, &vel,
                       0);
     }
     ScoreAdd(METEO_POINTS);
@@ -168,7 +153,7 @@ void MeteoBullet2Init(Task* task) {
     if (task->exec != MeteoBullet2Exec) return;
     TaskData1* d = task->data1;
     // The sphere takes the variant's model's radius (it keeps its own without the model).
-    const KZS_CHUNK_MODEL* model = Model(Variant(d) ? N_ROCK2_A : N_ROCK2_B);
+    const KZS_CHUNK_MODEL* model = g_ex.RootModel(Variant(d) ? N_ROCK2_A : N_ROCK2_B);
     if (model && d->colli && d->colli->shapes && d->colli->shapeCount > 0) {
         d->colli->shapes[0].a = model->radius;
         ColliCalcRadius(task);
@@ -185,9 +170,9 @@ void MeteoBullet2Exec(Task* task) {
 
 void MeteoBulletDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* rock = Model(N_ROCK);
+    KZS_CHUNK_MODEL* rock = g_ex.RootModel(N_ROCK);
     if (!rock || !Push(d)) return;
-    SetList(L_ROCK);
+    g_ex.SetList(L_ROCK);
     const f32 f = MeteoFlash(task);
     if (f > 0.0f)
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, f), rock);
@@ -199,9 +184,9 @@ void MeteoBulletDisplay(Task* task) {
 void MeteoBullet2Display(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = Variant(d);
-    KZS_CHUNK_MODEL* rock = Model(v ? N_ROCK2_A : N_ROCK2_B);
+    KZS_CHUNK_MODEL* rock = g_ex.RootModel(v ? N_ROCK2_A : N_ROCK2_B);
     if (!rock || !Push(d)) return;
-    SetList(v ? L_ROCK2_A : L_ROCK2_B);
+    g_ex.SetList(v ? L_ROCK2_A : L_ROCK2_B);
     StageLightSet(3);
     kzDrawModel(rock);
     StageLightSet(2);
@@ -218,15 +203,15 @@ void ArrowInit(Task* task) {
 void ArrowDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
-    KZS_MESH_MODEL* sign = Mesh(v ? M_ARROW2 : M_ARROW1);
+    KZS_MESH_MODEL* sign = g_ex.As<KZS_MESH_MODEL>(v ? M_ARROW2 : M_ARROW1);
     if (!sign || !Push(d)) return;
-    SetList(v ? L_ARROW2 : L_ARROW1);
+    g_ex.SetList(v ? L_ARROW2 : L_ARROW1);
     LateDrawModel(sign);
     const f32 f = FrameBlinkFactor(25, 50, 8);
-    if (KZS_MESH_MODEL* a = Mesh(v ? M_ARROW2_LIGHT : M_ARROW1_LIGHT))
+    if (KZS_MESH_MODEL* a = g_ex.As<KZS_MESH_MODEL>(v ? M_ARROW2_LIGHT : M_ARROW1_LIGHT))
         LateDrawModelParam(a, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, f));
     // The first set has no second light.
-    if (KZS_MESH_MODEL* b = v ? Mesh(M_ARROW2_LIGHT2) : nullptr)
+    if (KZS_MESH_MODEL* b = v ? g_ex.As<KZS_MESH_MODEL>(M_ARROW2_LIGHT2) : nullptr)
         LateDrawModelParam(b, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, f));
     kzPopMatrix();
 }
