@@ -66,6 +66,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -102,18 +103,11 @@ Task* Stage3HosiTask[2] = {nullptr, nullptr};
 Task* Stage3BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr u8 D1W64T = TASK_DATA1 | TASK_WORK64; // sub-records 3
-constexpr u16 OWN = SET_CLIP_DISTANCE;
 constexpr u16 FAR = SET_CLIP_ALWAYS;
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<89> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
@@ -129,19 +123,19 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, FAR, 0.0f, RolTutaTateExec, "ROLTUTAT "},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
-    {D1W56, 2, OWN, Sq(5000.0f), GakeCreate, "GAKE "},
+    {D1W56, 2, C, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
+    {D1W56, 2, C, Sq(5000.0f), GakeCreate, "GAKE "},
     {D1W56, 2, FAR, 0.0f, KaramiExec, "KARAMI "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, BangieTutaExec, "BANGIETUTA "},
     {D1, 2, 0, 0.0f, JpCreate, "JP "},
-    {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
+    {D1, 2, C, Sq(1400.0f), JpFarCreate, "JP_FAR"},
     {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
-    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
-    {D1, 2, OWN, Sq(2000.0f), TestWoodCreate, "TESTWOOD"},
+    {D1W56, 2, C, Sq(1400.0f), JoFarCreate, "JO_FAR"},
+    {D1, 2, C, Sq(2000.0f), TestWoodCreate, "TESTWOOD"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
-    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
+    {D1W56, 2, C, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
+    {D1W56, 2, C, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
@@ -175,36 +169,29 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
     {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    ObjHead(42, 46),
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    ObjHead(46, 51),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, 0, 0.0f, SakuCreate, "SAKU"},
-    {D1, 2, OWN, Sq(800.0f), DragonflyCreate, "DFLY"},
-    {D1W64T, 2, OWN, Sq(400.0f), FruitCreate, "PIC"},
-    {D1, 2, OWN, Sq(1500.0f), DragonflySwarmCreate, "KAZANI"},
-    {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
+    {D1, 2, C, Sq(800.0f), DragonflyCreate, "DFLY"},
+    {D1W64T, 2, C, Sq(400.0f), FruitCreate, "PIC"},
+    {D1, 2, C, Sq(1500.0f), DragonflySwarmCreate, "KAZANI"},
+    {D1W56, 2, C, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
     {D1, 2, 0, 0.0f, YajiCreate, "YAJI"},
     {D1, 2, 0, 0.0f, Yaji2Create, "YAJI2"},
-    {D1, 2, OWN, Sq(1000.0f), WindCreate, "WIND"},
-    {D1, 2, OWN, Sq(1000.0f), Wind2Create, "WIND2"},
+    {D1, 2, C, Sq(1000.0f), WindCreate, "WIND"},
+    {D1, 2, C, Sq(1000.0f), Wind2Create, "WIND2"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {D1, 2, OWN, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
-    {D1, 2, OWN, Sq(1000.0f), TestTreeCreate, "TEST"},
+    {D1, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {D1, 2, C, Sq(1000.0f), TestTreeCreate, "TEST"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 89);
+static_assert(g_objects.kCount == 89);
 
 // ---- Land attribute map -----------------------------------------------------------------------
 const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0x00000406, 0xFFFF0000, 0x000018C0, 0xFFFF00FF,
@@ -348,7 +335,7 @@ void FogBack() {
 }
 } // namespace
 
-SetObjList Stage3Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage3Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage03Prolog() {
     CurrentMode = &g_mode;

@@ -64,6 +64,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -95,17 +96,10 @@ void* Stage4SetBlock = nullptr;
 Task* Stage4BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 OWN = SET_CLIP_DISTANCE;
+using namespace objrow;
 constexpr u16 FAR = SET_CLIP_ALWAYS;
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<83> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
@@ -120,19 +114,19 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1W56, 2, OWN, Sq(800.0f), FgShoukouLiftCreate, "SHOUKOU "},
-    {D1W56, 2, OWN, Sq(800.0f), FgSlGateCreate, "SLGATE "},
+    {D1W56, 2, C, Sq(800.0f), FgShoukouLiftCreate, "SHOUKOU "},
+    {D1W56, 2, C, Sq(800.0f), FgSlGateCreate, "SLGATE "},
     {D1W56, 2, 0, 0.0f, FgTobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, FgBangieTutaExec, "BANGIETUTA "},
     {D1, 2, 0, 0.0f, FgJpCreate, "JP "},
-    {D1, 2, OWN, Sq(1400.0f), FgJpFarCreate, "JP_FAR"},
+    {D1, 2, C, Sq(1400.0f), FgJpFarCreate, "JP_FAR"},
     {D1W56, 2, 0, 0.0f, FgJoCreate, "JO "},
-    {D1W56, 2, OWN, Sq(1400.0f), FgJoFarCreate, "JO_FAR"},
+    {D1W56, 2, C, Sq(1400.0f), FgJoFarCreate, "JO_FAR"},
     {D1, 2, FAR, 0.0f, YokoTutaExec, "YOKOTUTA"},
     {D1, 2, FAR, 0.0f, TateTutaExec, "TATETUTA"},
-    {D1W56, 2, OWN, Sq(800.0f), FgTobokuFarCreate, "TOBOKU_FAR"},
-    {D1W56, 2, OWN, Sq(800.0f), FgShoukouLiftKCreate, "SHOUKOUK "},
-    {D1, 2, OWN, Sq(800.0f), FgTaimatuCreate, "TAIMATU"},
+    {D1W56, 2, C, Sq(800.0f), FgTobokuFarCreate, "TOBOKU_FAR"},
+    {D1W56, 2, C, Sq(800.0f), FgShoukouLiftKCreate, "SHOUKOUK "},
+    {D1, 2, C, Sq(800.0f), FgTaimatuCreate, "TAIMATU"},
     {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
@@ -165,32 +159,25 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    ObjHead(42, 46),
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    ObjHead(46, 51),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1W64, 2, OWN, Sq(400.0f), FgPicCreate, "PIC"},
-    {D1, 2, OWN, Sq(500.0f), SakuCreate, "SAKU"},
-    {D1, 2, OWN, Sq(3000.0f), FgTakiCreate, "TAKI"},
-    {D1W56, 2, OWN, Sq(2000.0f), FgShoukouLiftBoxCreate, "BOXSHOUKOU"},
+    {D1W64, 2, C, Sq(400.0f), FgPicCreate, "PIC"},
+    {D1, 2, C, Sq(500.0f), SakuCreate, "SAKU"},
+    {D1, 2, C, Sq(3000.0f), FgTakiCreate, "TAKI"},
+    {D1W56, 2, C, Sq(2000.0f), FgShoukouLiftBoxCreate, "BOXSHOUKOU"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {D1W56, 2, OWN, Sq(500.0f), FgJo2Create, "JO2 "},
-    {D1W56, 2, OWN, Sq(1400.0f), FgJo2FarCreate, "JO2_FAR"},
-    {D1, 2, OWN, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
+    {D1W56, 2, C, Sq(500.0f), FgJo2Create, "JO2 "},
+    {D1W56, 2, C, Sq(1400.0f), FgJo2FarCreate, "JO2_FAR"},
+    {D1, 2, C, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 83);
+static_assert(g_objects.kCount == 83);
 
 // ---- Land attribute map -----------------------------------------------------------------------
 const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 194,   0xFFFF0000, 390,  0xFFFF00FF, 268,
@@ -330,7 +317,7 @@ void FogBack() {
 }
 } // namespace
 
-SetObjList Stage4Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage4Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage04Prolog() {
     CurrentMode = &g_mode;

@@ -62,6 +62,7 @@
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -89,14 +90,10 @@ void* Stage6SetBlock = nullptr;
 Task* Stage6BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 CLIP = SET_CLIP_DISTANCE;
+using namespace objrow;
 constexpr f32 kOwn900 = 900.0f * 900.0f;
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<85> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
@@ -148,42 +145,35 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, GrassCreate, "KUSA"},
     {D1, 2, 0, 0.0f, FenceCreate, "FENCE"},
     {D1, 2, 0, 0.0f, RailCrossCreate, "RCROSS"},
-    {D1W56, 2, CLIP, kOwn900, RailObjACreate, "RAILOBJA"},
-    {D1, 2, CLIP, kOwn900, RailObjBCreate, "RAILOBJBL"},
-    {D1, 2, CLIP, kOwn900, RailObjBCreate, "RAILOBJBR"},
+    {D1W56, 2, C, kOwn900, RailObjACreate, "RAILOBJA"},
+    {D1, 2, C, kOwn900, RailObjBCreate, "RAILOBJBL"},
+    {D1, 2, C, kOwn900, RailObjBCreate, "RAILOBJBR"},
     {D1W56, 2, 0, 0.0f, MoVentCreate, "MOVENT"},
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, CLIP, kOwn900, RailLampCreate, "RAILOBJCL"},
-    {D1, 2, CLIP, kOwn900, RailLampCreate, "RAILOBJCR"},
+    {D1, 2, C, kOwn900, RailLampCreate, "RAILOBJCL"},
+    {D1, 2, C, kOwn900, RailLampCreate, "RAILOBJCR"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1W56, 2, CLIP, kOwn900, MoVentCreate, "MOVENTF"},
-    {D1, 2, CLIP, kOwn900, MoToolCreate, "MOTOOLF"},
-    {D1W56, 2, CLIP, kOwn900, MoAsibaCreate, "MOASIBAF"},
-    {D1, 2, CLIP, kOwn900, TimCreate, "TIMF"},
+    {D1W56, 2, C, kOwn900, MoVentCreate, "MOVENTF"},
+    {D1, 2, C, kOwn900, MoToolCreate, "MOTOOLF"},
+    {D1W56, 2, C, kOwn900, MoAsibaCreate, "MOASIBAF"},
+    {D1, 2, C, kOwn900, TimCreate, "TIMF"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
     {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    ObjHead(42, 46),
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    ObjHead(46, 51),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, CLIP, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
+    {D1, 2, C, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
+static_assert(g_objects.kCount == 85);
 
 // ---- Land attribute map -----------------------------------------------------------------------
 const u32 kAttrColours[] = {0xFF000000, 0,  0xFFFF0000, 50, 0xFFFFFF00, 38,  0xFF00FFFF, 12, 0xFF0000FF, 204,
@@ -310,7 +300,7 @@ void SkyDone() {
 }
 } // namespace
 
-SetObjList Stage6Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage6Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage6Prolog() {
     CurrentMode = &g_mode;

@@ -56,6 +56,7 @@
 #include "src/file_ctl.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/path.h"
 #include "src/player_hunt.h"
 #include "src/set.h"
@@ -80,17 +81,9 @@ void* Stage07SetBlock = nullptr;
 Task* Stage07BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-constexpr u16 CLIP = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<111> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
@@ -132,43 +125,36 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, Stg07StatueCreate, "FIRZIZ"},                // 38
     {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
     {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
-    {D1W56, 2, CLIP, Sq(800.0f), FloatDeckCreate, "UKIASIBA"},    // 41
-    {D1W56, 2, CLIP, Sq(1000.0f), MineFanCreate, "MIMOCL"},               // 42
+    {D1W56, 2, C, Sq(800.0f), FloatDeckCreate, "UKIASIBA"},    // 41
+    {D1W56, 2, C, Sq(1000.0f), MineFanCreate, "MIMOCL"},               // 42
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1W56, 2, CLIP, Sq(1000.0f), KdFootholdCreate, "KDASIBA"},
+    {D1W56, 2, C, Sq(1000.0f), KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
     {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W56, 2, CLIP, Sq(900.0f), KilnCreate, "MIKILN"},                // 50
+    {D1W56, 2, C, Sq(900.0f), KilnCreate, "MIKILN"},                // 50
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1W56, 2, CLIP, Sq(1000.0f), MineWheelCreate, "MITOOL"},               // 52
+    {D1W56, 2, C, Sq(1000.0f), MineWheelCreate, "MITOOL"},               // 52
     {D1W56, 2, 0, 0.0f, MineBarCreate, "MIBAR"},                          // 53
     {D1W56, 2, 0, 0.0f, MineLiftCreate, "MILIFT"},                // 54
-    {D1, 2, CLIP, Sq(1000.0f), MineRingCreate, "MIRING"},                  // 55
-    {D1W56, 2, CLIP, Sq(800.0f), MineLampCreate, "MILUMP"},                // 56
-    {D1, 2, CLIP, Sq(900.0f), MineFenceCreate, "MIFENCE"},                  // 57
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1W56, 2, CLIP, Sq(1000.0f), MineBoardCreate, "MIINFO"},               // 62
-    {D1W56, 2, CLIP, Sq(1000.0f), MineFrameCreate, "MIFRAME"},              // 63
-    {D1W56, 2, CLIP, Sq(800.0f), MineWoodCreate, "MIWOOD"},                // 64
+    {D1, 2, C, Sq(1000.0f), MineRingCreate, "MIRING"},                  // 55
+    {D1W56, 2, C, Sq(800.0f), MineLampCreate, "MILUMP"},                // 56
+    {D1, 2, C, Sq(900.0f), MineFenceCreate, "MIFENCE"},                  // 57
+    ObjHead(42, 46),
+    {D1W56, 2, C, Sq(1000.0f), MineBoardCreate, "MIINFO"},               // 62
+    {D1W56, 2, C, Sq(1000.0f), MineFrameCreate, "MIFRAME"},              // 63
+    {D1W56, 2, C, Sq(800.0f), MineWoodCreate, "MIWOOD"},                // 64
     {D1, 2, 0, 0.0f, MineRailCreate, "MIRAIL"},                            // 65
-    {D1, 2, CLIP, Sq(900.0f), MineLatticeCreate, "MILATTI"},                  // 66
+    {D1, 2, C, Sq(900.0f), MineLatticeCreate, "MILATTI"},                  // 66
     {D1, 2, 0, 0.0f, WaterWeedCreate, "MIZUKUSA"},                          // 67
-    {D1W56, 2, CLIP, Sq(900.0f), MineCartCreate, "MITRUCK"},      // 68
-    {D1, 2, CLIP, Sq(900.0f), MineTruckPCreate, "MITRUCKP"},                 // 69
+    {D1W56, 2, C, Sq(900.0f), MineCartCreate, "MITRUCK"},      // 68
+    {D1, 2, C, Sq(900.0f), MineTruckPCreate, "MITRUCKP"},                 // 69
     {D1, 2, 0, 0.0f, MineGrassCreate, "MIKUSA"},                            // 70
-    {D1W56, 2, CLIP, Sq(800.0f), MineWoodYCreate, "MIWOODY"},               // 71
+    {D1W56, 2, C, Sq(800.0f), MineWoodYCreate, "MIWOODY"},               // 71
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    ObjHead(46, 51),
     {D1, 2, 0, 0.0f, SgSpringAExec, "SGSPRING"},
     {D1, 2, 0, 0.0f, SgSpringBExec, "SGSPRINGB"},
     {D1, 2, 0, 0.0f, SgSpringAExec, "SGSPRING"},
@@ -181,29 +167,29 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0x5, Sq(1000.0f), EPathExec, "E PATH"},
     {D1, 2, 0x5, Sq(250.0f), EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, Sq(800.0f), DoorPropCreate, "CMDOOR"},                   // 90
-    {D1, 2, CLIP, Sq(800.0f), MineSignCreate, "SIGN"},                     // 91
+    {D1, 2, C, Sq(800.0f), DoorPropCreate, "CMDOOR"},                   // 90
+    {D1, 2, C, Sq(800.0f), MineSignCreate, "SIGN"},                     // 91
     {D1, 2, 0, 0.0f, NoColSkullCreate, "NOCOLSKULL"},                        // 92
-    {D1, 2, CLIP, Sq(200.0f), SearchBoxCreate, "searchbox"},
-    {D1, 2, CLIP, Sq(200.0f), MinimalSetCreate, "minimal"},
-    {D1, 2, CLIP, Sq(200.0f), PemuPipeCreate, "pemupipe"},
-    {D1, 2, CLIP, Sq(250.0f), ContWoodCreate, "contwood"},
-    {D1, 2, CLIP, Sq(250.0f), ContIronCreate, "contiron"},
-    {D1, 2, CLIP, Sq(250.0f), ContPemuCreate, "contpemu"},
+    {D1, 2, C, Sq(200.0f), SearchBoxCreate, "searchbox"},
+    {D1, 2, C, Sq(200.0f), MinimalSetCreate, "minimal"},
+    {D1, 2, C, Sq(200.0f), PemuPipeCreate, "pemupipe"},
+    {D1, 2, C, Sq(250.0f), ContWoodCreate, "contwood"},
+    {D1, 2, C, Sq(250.0f), ContIronCreate, "contiron"},
+    {D1, 2, C, Sq(250.0f), ContPemuCreate, "contpemu"},
     {D1, 2, 0x31, Sq(200.0f), ItemBoxAirExec, "itemboxair"},
-    {D1, 2, CLIP, Sq(200.0f), Stg07DrumCreate, "drmcun"},
-    {D1, 2, CLIP, Sq(200.0f), Stg07StatueCreate, "firziz"},
-    {D1W56, 2, CLIP, Sq(200.0f), MineLampCreate, "milump"},
-    {D1, 2, CLIP, Sq(200.0f), MineFenceCreate, "mifence"},
-    {D1W56, 2, CLIP, Sq(200.0f), MineWoodCreate, "miwood"},
-    {D1, 2, CLIP, Sq(200.0f), MineRailCreate, "mirail"},
-    {D1, 2, CLIP, Sq(200.0f), WaterWeedCreate, "mizukusa"},
-    {D1W56, 2, CLIP, Sq(200.0f), MineCartCreate, "mitruck"},
-    {D1, 2, CLIP, Sq(200.0f), MineTruckPCreate, "mitruckp"},
-    {D1, 2, CLIP, Sq(200.0f), MineGrassCreate, "mikusa"},
-    {D1W56, 2, CLIP, Sq(200.0f), MineWoodYCreate, "miwoody"},
+    {D1, 2, C, Sq(200.0f), Stg07DrumCreate, "drmcun"},
+    {D1, 2, C, Sq(200.0f), Stg07StatueCreate, "firziz"},
+    {D1W56, 2, C, Sq(200.0f), MineLampCreate, "milump"},
+    {D1, 2, C, Sq(200.0f), MineFenceCreate, "mifence"},
+    {D1W56, 2, C, Sq(200.0f), MineWoodCreate, "miwood"},
+    {D1, 2, C, Sq(200.0f), MineRailCreate, "mirail"},
+    {D1, 2, C, Sq(200.0f), WaterWeedCreate, "mizukusa"},
+    {D1W56, 2, C, Sq(200.0f), MineCartCreate, "mitruck"},
+    {D1, 2, C, Sq(200.0f), MineTruckPCreate, "mitruckp"},
+    {D1, 2, C, Sq(200.0f), MineGrassCreate, "mikusa"},
+    {D1W56, 2, C, Sq(200.0f), MineWoodYCreate, "miwoody"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 111);
+static_assert(g_objects.kCount == 111);
 
 const u32 kAttrColours[] = {0xff000000u, 0xFFFFFFFFu, 0xffff0000u, 102, 0xff06ff00u, 192,
                             0xffff9c00u, 32,          0xff2400ffu, 62};
@@ -321,7 +307,7 @@ ModeRecord g_mode = {{'S', 'T', 'G', '0', '7', ' ', ' ', ' '}, 0, Stage07Init, S
                      MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace
 
-SetObjList Stage07Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage07Objects = {g_objects.kCount, g_objects.rows};
 const HuntHintEntry* const Stage07HuntHints = kHints.e;
 PathData* Stage07HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                   &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};

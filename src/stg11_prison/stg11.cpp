@@ -57,6 +57,7 @@
 #include "src/adx.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player_miss.h"
 #include "src/set.h"
@@ -82,18 +83,14 @@ u32 LightBombMask = 0;
 Task* LightSlotTasks[5] = {};
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr u8 D1W = TASK_DATA1 | TASK_WORK56; // sub-record flags 6: the objects allocate their own record
-constexpr u8 OWN = SET_CLIP_DISTANCE;
 constexpr u8 OWN_LATE = SET_CLIP_DISTANCE | SET_CLIP_FIRST;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
 // PANEL (stage 9's panel, whose land node is stage model data) stands as the MODMOD placeholder.
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<92> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
@@ -140,22 +137,15 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
-    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    ObjHead(42, 46),
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1W, 2, OWN, 700.0f * 700.0f, ElvCreate, "ELV"},
+    ObjHead(46, 51),
+    {D1W, 2, C, 700.0f * 700.0f, ElvCreate, "ELV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, SheltvCreate, "SHELTV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, ShelthCreate, "SHELTH"},
     {D1, 2, 0, 0.0f, RnFenceLCreate, "FENCEL"},
     {D1, 2, 0, 0.0f, RnFenceSCreate, "FENCES"},
-    {D1W, 2, OWN, 600.0f * 600.0f, BridgeCreate, "BRIDGE"},
+    {D1W, 2, C, 600.0f * 600.0f, BridgeCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, FluoCreate, "FLUO"},
     {D1, 2, 0, 0.0f, CamCreate, "CAM"},
@@ -167,9 +157,9 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, RnMissileCreate, "RMISSILE"},
     {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, EN, 0.0f, AiExec, "E AI"},
-    {D1, 2, OWN, 1800.0f * 1800.0f, LastShelthCreate, "LSHELTH"},
-    {D1, 2, OWN, 1800.0f * 1800.0f, LastSheltvCreate, "LSHELTV"},
-    {D1, 2, OWN, 800.0f * 800.0f, SGoalCreate, "SGOAL"},
+    {D1, 2, C, 1800.0f * 1800.0f, LastShelthCreate, "LSHELTH"},
+    {D1, 2, C, 1800.0f * 1800.0f, LastSheltvCreate, "LSHELTV"},
+    {D1, 2, C, 800.0f * 800.0f, SGoalCreate, "SGOAL"},
     {D1, 2, EN_D, 600.0f * 600.0f, EKumiExec, "E KUMI_F"},
     {D1, 2, EN_D, 600.0f * 600.0f, AiExec, "E AI_F"},
     {D1, 2, EN_D, 600.0f * 600.0f, EmiExec, "E EMI_F"},
@@ -187,7 +177,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, RnMissileCreate, "MISSILE"},
     {D1W, 2, 0, 0.0f, PanelCreate, "PANEL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == STG11_OBJECT_COUNT);
+static_assert(g_objects.kCount == STG11_OBJECT_COUNT);
 
 const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FFFF, 0x00000002, 0xFFFF0000, 0x00000006,
                             0xFF0000FF, 0x00000004, 0xFFFF00FF, 0x0000000C, 0xFFFFFF00, 0x00000008,
@@ -290,7 +280,7 @@ void FreeTail() {
 }
 } // namespace
 
-SetObjList Stg11Objects = {STG11_OBJECT_COUNT, g_objects};
+SetObjList Stg11Objects = {STG11_OBJECT_COUNT, g_objects.rows};
 
 void Stage11Prolog() {
     CurrentMode = &g_mode;

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
+#include "src/object_list_head.h"
 #include "src/stage_draw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_effobj.h"
@@ -58,20 +59,13 @@
 void* Stage29SetBlock = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<39> g_objects = {
     {D1, 2, 0, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"},
     {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    ObjHead(3, 8),
     {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
@@ -79,23 +73,14 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
     {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    ObjHead(16, 21),
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
     {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    ObjHeadBlanked(46, 52),
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
@@ -104,7 +89,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, C, 90000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 39);
+static_assert(g_objects.kCount == 39);
 
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
@@ -179,7 +164,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '9', ' ', ' ', ' '}, 0, Stage29Init, Stage29Free, MODE_EXEC_TASK(RivalBattleExec)};
 } // namespace
 
-SetObjList Stage29Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage29Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage29Prolog() {
     CurrentMode = &g_mode;

@@ -35,6 +35,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -57,19 +58,13 @@ void* Stage33SetBlock = nullptr;
 KZS_TEXTURE_LIST Stage33ObjTex = {nullptr, 0};
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<38> g_objects = {
     {D1, 2, 0, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"},
     {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    ObjHead(3, 8),
     {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
@@ -77,23 +72,14 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
     {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    ObjHead(16, 21),
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
     {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    ObjHeadBlanked(46, 52),
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
@@ -101,7 +87,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, stg32::LightEffCreate, "LIGHTEFF"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 38);
+static_assert(g_objects.kCount == 38);
 
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
@@ -176,7 +162,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '3', ' ', ' ', ' '}, 0, Stage33Init, Stage33Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace
 
-SetObjList Stage33Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage33Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage33Prolog() {
     CurrentMode = &g_mode;

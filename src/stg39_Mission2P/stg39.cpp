@@ -26,6 +26,7 @@
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
+#include "src/object_list_head.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
@@ -53,15 +54,11 @@ void* Stage39SetBlock = nullptr;
 KZS_OBJECT* Stage39SkyModel = nullptr;
 
 namespace {
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<51> g_objects = {
     {0x2, 2, 0, 0.0f, Ring, "RING"}, // 0
     {0x2, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
     {0x2, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
-    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA"}, // 3
-    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB"}, // 4
-    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
-    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"}, // 6
-    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU"}, // 7
+    ObjHead(3, 8),
     {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 8
     {0x2, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"}, // 9
     {0x2, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, // 10
@@ -77,12 +74,7 @@ SetObjListEntry g_objects[] = {
     {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 20
     {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 21
     {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 22
-    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 23
-    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 24
-    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 25
-    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 26
-    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 27
-    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 28
+    ObjHeadBlanked(46, 52),
     {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 29
     {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 30
     {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 31
@@ -106,7 +98,7 @@ SetObjListEntry g_objects[] = {
     {0x2, 2, 0x1, 640000.0f, Stg17GLightCreate, "GLIGHT"}, // 49
     {0x2, 2, 0x1, 810000.0f, Stg17GLight2Create, "GLIGHT2"}, // 50
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg39::TYPE_COUNT);
+static_assert(g_objects.kCount == stg39::TYPE_COUNT);
 
 KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
@@ -181,7 +173,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '9', ' ', ' ', ' '}, 0, Stage39Init, Stage39Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace
 
-SetObjList Stage39Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage39Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage39Prolog() {
     CurrentMode = &g_mode;
