@@ -52,14 +52,15 @@
 
 void (*GlowDrawHook)(f32, u32) = nullptr;
 
+void ParticlePuffSpawn(const KZS_VECTOR* point, const KZS_VECTOR* vector, f32 scale) {
+    Particle* p = DustSpawn(point, vector, scale);
+    if (p) ParticleSpinSet(p, (KZS_ANGLE)(GameRandom() & 0xFFFF));
+}
+
 namespace {
 const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
 
 // ---- Default routines of the slots whose callers pass other arguments than the service takes.
-void DustPuff(const KZS_VECTOR* point, const KZS_VECTOR* vector, f32 scale) {
-    Particle* p = DustSpawn(point, vector, scale);
-    if (p) ParticleSpinSet(p, (KZS_ANGLE)(GameRandom() & 0xFFFF));
-}
 void ItemPanelAdd(s32 player, s32 item) {
     ItemPanelShow(player, item);
 }
@@ -103,7 +104,7 @@ HookSlot Slot(s32 i) {
     case STAGE_HOOK_DAMAGE:
         return {Cell(&PlayerDamageHook), Word(RingScatter)};
     case STAGE_HOOK_PARTICLE:
-        return {Cell(&StageParticleHook), Word(DustPuff)};
+        return {Cell(&StageParticleHook), Word(ParticlePuffSpawn)};
     case STAGE_HOOK_ITEM:
         return {Cell(&ItemGetHook), Word(ItemPanelAdd)};
     case STAGE_HOOK_HUNT_TOUCH:

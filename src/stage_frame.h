@@ -110,6 +110,8 @@ enum : u32 {
 // (translucent below alpha 255). No display of this program calls it yet: the walkers' body
 // display draws no glow.
 extern void (*GlowDrawHook)(f32 size, u32 colour);
+// One dust particle at a point with a random spin (the particle hook's default).
+void ParticlePuffSpawn(const KZS_VECTOR* point, const KZS_VECTOR* vector, f32 scale);
 
 // Each slot of the set: its default when the slot is empty (installing the splash slot also
 // loads the splash textures).

@@ -8,7 +8,10 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
+#include "src/random.h"
+#include "src/stage_frame.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -35,29 +38,114 @@ const GakeRow GakeSchedules[3][GAKE_PIECES] = {
 
 namespace {
 constexpr f32 kCull = 25000000.0f; // 5000 units
-const f32 kPieceAt[GAKE_PIECES][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
+constexpr f32 kDegree = 0.017453292f;
 
-// The pieces' land and display models are stage data still to come: a slab 160 across whose top
-// lies 500 above the piece origin stands in for each.
-const ComObjBlock& PieceLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 80.0f, 0.0f, 500.0f, 80.0f);
-    return b;
+// Per piece, from the data module: the collision node template (its place the piece's place) and
+// the display tree (a root model with its child models); and the piece's texture list.
+const char* const kLandNames[GAKE_PIECES] = {"object_stg03_cl_gake0", "object_stg03_cl_gake1", "object_stg03_cl_gake2",
+                                             "object_stg03_cl_gake3", "object_stg03_cl_gake4", "object_stg03_cl_gake5"};
+const char* const kTreeNames[GAKE_PIECES] = {"meshobject_stg03_gake0", "meshobject_stg03_gake1",
+                                             "meshobject_stg03_gake2", "meshobject_stg03_gake3",
+                                             "meshobject_stg03_gake4", "meshobject_stg03_gake5"};
+DataExportCache g_land[GAKE_PIECES], g_tree[GAKE_PIECES];
+
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_names0[] = {TEX("jungle128_13"),   TEX("jungle128_5"),    TEX("jungle256_6"),    TEX("zud128_green007"),
+                               TEX("zud64_green001"), TEX("zud64_green002"), TEX("zud64_green003"), TEX("zud64_green004"),
+                               TEX("zud64_green006"), TEX("zud64_kage001")};
+KZS_TEXTURE_NAME g_names1[] = {TEX("jungle128_13"),    TEX("jungle128_5"),    TEX("jungle256_6"),    TEX("jungle64_1"),
+                               TEX("zud128_green005"), TEX("zud128_green007"), TEX("zud64_green001"), TEX("zud64_green002"),
+                               TEX("zud64_green003"),  TEX("zud64_green005"),  TEX("zud64_green007")};
+KZS_TEXTURE_NAME g_names2[] = {TEX("jungle128_13"),    TEX("jungle128_5"),     TEX("jungle256_6"),
+                               TEX("jungle64_1"),      TEX("zud128_green001"), TEX("zud128_green005"),
+                               TEX("zud128_green009"), TEX("zud64_green005"),  TEX("zud64_green007")};
+KZS_TEXTURE_NAME g_names3[] = {TEX("jungle128_13"),   TEX("jungle128_5"),    TEX("jungle256_6"),
+                               TEX("zud128_green007"), TEX("zud64_green001"), TEX("zud64_green002"),
+                               TEX("zud64_green003"),  TEX("zud64_green005"), TEX("zud64_green006")};
+KZS_TEXTURE_NAME g_names4[] = {TEX("jungle128_13"),   TEX("jungle128_5"),    TEX("jungle256_6"),    TEX("zud128_green007"),
+                               TEX("zud64_green001"), TEX("zud64_green002"), TEX("zud64_green003"), TEX("zud64_green004"),
+                               TEX("zud64_green005"), TEX("zud64_green006"), TEX("zud64_kage001")};
+KZS_TEXTURE_NAME g_names5[] = {TEX("jungle128_13"),   TEX("jungle128_5"),    TEX("jungle256_6"),
+                               TEX("zud128_green007"), TEX("zud64_green001"), TEX("zud64_green002"),
+                               TEX("zud64_green003"),  TEX("zud64_green005"), TEX("zud64_green006")};
+#undef TEX
+template <size_t N> constexpr KZS_TEXTURE_LIST List(KZS_TEXTURE_NAME (&names)[N]) {
+    return {names, (u32)N};
 }
-KZS_TEXTURE_NAME g_names[1] = {{"jungle128_13", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_names, 1};
-KZS_MESH_MODEL g_model = {};
+KZS_TEXTURE_LIST g_tex[GAKE_PIECES] = {List(g_names0), List(g_names1), List(g_names2),
+                                       List(g_names3), List(g_names4), List(g_names5)};
 
 u32& TriggerWord(Task* cliff) {
     return cliff->spare;
 }
 
-// (translate to (x, y + lift, z), rotate about Y by the heading) applied to piece i's place.
-KZS_VECTOR PiecePoint(const TaskData1* d, s32 i, f32 lift) {
-    const f32 a = kzAngleToRadians(d->ang[1]);
-    const f32 c = std::cos(a), s = std::sin(a);
-    const f32 x = kPieceAt[i][0], z = kPieceAt[i][2];
-    return {d->pos.x + c * x + s * z, d->pos.y + lift + kPieceAt[i][1], d->pos.z - s * x + c * z};
+const KZS_OBJECT* LandTemplate(s32 i) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[i], kLandNames[i], "GAKE"));
+}
+KZS_OBJECT* DisplayTree(s32 i) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[i], kTreeNames[i], "GAKE"));
+}
+const LandColliModel* LandModel(const KZS_OBJECT* node) {
+    return node ? static_cast<const LandColliModel*>(node->model) : nullptr;
+}
+
+// (translate to (x, y + lift, z), rotate about Y by the heading) applied to a local point.
+KZS_VECTOR PiecePoint(const TaskData1* d, const f32* local, f32 lift) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y + lift, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    const KZS_VECTOR v = {local[0], local[1], local[2]};
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &v, 0);
+    return out;
+}
+
+// The point a piece's sounds come from: its display root's place, raised by 500.
+KZS_VECTOR SoundPoint(const TaskData1* d, s32 i, f32 lift) {
+    const KZS_OBJECT* root = DisplayTree(i);
+    const f32 origin[3] = {0.0f, 0.0f, 0.0f};
+    KZS_VECTOR p = PiecePoint(d, root ? root->pos : origin, lift);
+    p.y += 500.0f;
+    return p;
+}
+
+f32 Fraction() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+// Dust along a piece's top edge: the display root model's vertices at model height 500 or more,
+// placed by the collision node and lowered by 10. At the start a cloud at each; while falling now
+// and then a fine grain or a puff.
+void EdgeDust(s32 i, const KZS_OBJECT& node, f32 carry, bool start) {
+    const KZS_OBJECT* root = DisplayTree(i);
+    const auto* model = root ? static_cast<const KZS_MESH_MODEL*>(root->model) : nullptr;
+    if (!model || !model->vertexAttribs) return;
+    const KZS_MESH_ATTR& a = model->vertexAttribs[0];
+    if (a.kind != 1 || a.format != 65 || !a.data) return; // no float positions to read
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, node.pos[0], node.pos[1], node.pos[2]);
+    kzRotateY(&m, node.ang[1]);
+    const f32* v = static_cast<const f32*>(a.data);
+    for (u32 k = 0; k < a.elementCount; k++, v += 3) {
+        if (v[1] < 500.0f) continue;
+        const KZS_VECTOR local = {v[0], v[1], v[2]};
+        KZS_VECTOR at;
+        kzCalcPoint(&m, &at, &local, 0);
+        at.y -= 10.0f;
+        if (start) {
+            const KZS_VECTOR vel = {0.1f * Fraction(), 0.1f * Fraction() + 0.02f + carry, 0.1f * Fraction()};
+            DustSpawn(&at, &vel, 18.0f + 3.0f * Fraction());
+            continue;
+        }
+        f32 u = Fraction();
+        if (u < 0.01f) {
+            const KZS_VECTOR vel = {0.01f * u, 0.01f * u + carry, 0.01f * u};
+            DustSpawn(&at, &vel, 6.0f + 0.4f * u);
+        } else if ((u = Fraction()) < 0.06f) {
+            const KZS_VECTOR vel = {1.5f * (u - 0.5f), carry, 1.5f * (u - 0.5f)};
+            ParticlePuffSpawn(&at, &vel, 1.5f + 2.0f * u);
+        }
+    }
 }
 } // namespace
 
@@ -133,15 +221,18 @@ void GakePieceSetup(Task* task) {
     for (s32 k = 0; k < 3; k++)
         d->ang[k] = cliff->data1->ang[k];
     KZS_OBJECT& n = w->nodes[i];
-    n = PieceLand().node;
+    n = {};
+    w->pieces[i] = {GakeSchedules[GakeScheduleOf(cliff)][i].start, 0.0f, 0.0f, 0};
+    const KZS_OBJECT* tmpl = LandTemplate(i);
+    if (!tmpl || !tmpl->model) return; // a piece without collision
+    n = *tmpl;
     n.evalFlags &= ~3u;
-    const KZS_VECTOR p = PiecePoint(d, i, 0.0f);
+    const KZS_VECTOR p = PiecePoint(d, tmpl->pos, 0.0f);
     n.pos[0] = p.x;
     n.pos[1] = p.y;
     n.pos[2] = p.z;
-    n.ang[1] = d->ang[1];
-    DynColliAdd(0x08000001u | ShoukouLiftSizeClass(PieceLand().model.radius), &n, task);
-    w->pieces[i] = {GakeSchedules[GakeScheduleOf(cliff)][i].start, 0.0f, 0.0f, 0};
+    n.ang[1] = tmpl->ang[1] + d->ang[1];
+    DynColliAdd(0x08000001u | ShoukouLiftSizeClass(LandModel(tmpl)->radius), &n, task);
 }
 
 void GakePieceExec(Task* task) {
@@ -153,14 +244,16 @@ void GakePieceExec(Task* task) {
     GakePiece& g = w->pieces[i];
     const GakeRow& row = GakeSchedules[GakeScheduleOf(cliff)][i];
     const bool allowed = TriggerWord(cliff) != 0 || TimeStopMask == 0;
+    bool started = false, falling = false;
     if (allowed && cliff->data1->action && (s32)(u16)cliff->data1->timer > row.begin) {
         g.frame++;
+        started = g.frame == 1;
         if (g.frame <= GAKE_SHAKE) {
             const f32 t = (f32)g.frame / 90.0f;
-            const f32 k = 1.5f * t <= 1.0f ? std::cos(1.5f * (f32)g.frame * 0.017453292f) : 0.0f;
-            g.offset = 4.0f * k * std::sin(40.0f * (f32)g.frame * 0.017453292f);
+            const f32 k = 1.5f * t <= 1.0f ? std::cos(1.5f * (f32)g.frame * kDegree) : 0.0f;
+            g.offset = 4.0f * k * std::sin(40.0f * (f32)g.frame * kDegree);
             if (g.frame == 2) {
-                const KZS_VECTOR at = PiecePoint(d, i, g.drop + g.offset + 500.0f);
+                const KZS_VECTOR at = SoundPoint(d, i, g.drop + g.offset);
                 SeStartAt(5, &at, nullptr, 0, 50);
             }
         } else {
@@ -169,48 +262,82 @@ void GakePieceExec(Task* task) {
                 g.drop = row.depth;
                 cliff->data1->index |= (u8)(1 << i);
             } else {
-                const KZS_VECTOR at = PiecePoint(d, i, g.drop + g.offset + 500.0f);
+                falling = true;
+                const KZS_VECTOR at = SoundPoint(d, i, g.drop + g.offset);
                 SeKeepOwned(8, d, &at, 1, 30, 30);
             }
             g.speed += 0.003f * row.speed;
             if (g.speed < row.speed) g.speed = row.speed;
-            g.offset = 0.18f * std::sin(48.0f * (f32)(g.frame - GAKE_SHAKE) * 0.017453292f);
+            g.offset = 0.18f * std::sin(48.0f * (f32)(g.frame - GAKE_SHAKE) * kDegree);
         }
     }
     KZS_OBJECT& n = w->nodes[i];
+    const LandColliModel* model = LandModel(&n);
+    if (!model) return; // a piece without collision: nothing to carry or stand near
+    const KZS_OBJECT* tmpl = LandTemplate(i);
+    const f32 origin[3] = {0.0f, 0.0f, 0.0f};
     const f32 before = n.pos[1];
-    const KZS_VECTOR p = PiecePoint(d, i, g.drop + g.offset);
+    const KZS_VECTOR p = PiecePoint(d, tmpl ? tmpl->pos : origin, g.drop + g.offset);
     n.pos[0] = p.x;
     n.pos[1] = p.y;
     n.pos[2] = p.z;
-    if (auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
-        carry[0].move.y = n.pos[1] - before;
-        carry[1].move.y = n.pos[1] - before;
+    const f32 carry = n.pos[1] - before;
+    if (auto* rider = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
+        rider[0].move.y = carry;
+        rider[1].move.y = carry;
     }
-    const KZS_VECTOR centre = {p.x, p.y + PieceLand().model.centre.y, p.z};
-    ComObjNearBit(d, &centre, PieceLand().model.radius + 32.0f);
+    if (allowed && (started || falling)) EdgeDust(i, n, carry, started);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, n.pos[0], n.pos[1], n.pos[2]);
+    kzRotateY(&m, n.ang[1]);
+    KZS_VECTOR centre;
+    kzCalcPoint(&m, &centre, &model->centre, 0);
+    ComObjNearBit(d, &centre, model->radius + 32.0f);
 }
+
+namespace {
+// A display node: translate by its place, rotate about Z, Y and X (zero angles skipped), its model
+// through the late list.
+void NodeDraw(const KZS_OBJECT* node) {
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);
+    if (node->ang[2]) kzRotateZ(m, node->ang[2]);
+    if (node->ang[1]) kzRotateY(m, node->ang[1]);
+    if (node->ang[0]) kzRotateX(m, node->ang[0]);
+    if (node->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(node->model));
+}
+} // namespace
 
 void GakePieceDisplay(Task* task) {
     Task* cliff = task->parent;
     const TaskData1* d = task->data1;
     const GakeWork* w = GakeWorkOf(cliff);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
     const s32 i = d->byte3 % GAKE_PIECES;
     const GakePiece& g = w->pieces[i];
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(&g_tex[i]);
+    const KZS_OBJECT* root = DisplayTree(i);
+    if (!root || !kzPushMatrix()) {
+        DrawCtrlClear(0x2400);
+        return;
+    }
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + g.drop + g.offset, d->pos.z);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    kzTranslate(m, kPieceAt[i][0], kPieceAt[i][1], kPieceAt[i][2]);
-    LateDrawModel(&g_model);
+    kzRotateY(m, d->ang[1]);
+    NodeDraw(root);
     DrawCtrlClear(0x2400);
+    for (const KZS_OBJECT* child = root->child; child; child = child->sibling) {
+        if (!kzPushMatrix()) break;
+        NodeDraw(child);
+        kzPopMatrix();
+    }
     kzPopMatrix();
 }
 
 void GakePieceDestroy(Task* task) {
     Task* cliff = task->parent;
     GakeWork* w = GakeWorkOf(cliff);
-    if (w && task->data1) DynColliRemove(task, &w->nodes[task->data1->byte3 % GAKE_PIECES]);
+    if (w && task->data1 && w->nodes[task->data1->byte3 % GAKE_PIECES].model)
+        DynColliRemove(task, &w->nodes[task->data1->byte3 % GAKE_PIECES]);
 }

@@ -23,9 +23,8 @@ KZS_TEXTURE_LIST g_tex = {g_names, 1};
 KZS_TEXTURE_NAME g_fruitNames[2] = {{"zud32_gf001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
 KZS_TEXTURE_LIST g_fruitTex = {g_fruitNames, 2};
 // The dragonfly's tree (body; its first child the first wing, that wing's sibling the second)
-// from the data module; the fruit's model is still an empty record.
-DataExportCache g_tree;
-KZS_MESH_MODEL g_fruit = {};
+// and the fruit's model, from the data module.
+DataExportCache g_tree, g_fruit;
 const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
 
 // Translate to the dragonfly, turn it and wobble it about its pivot.
@@ -145,5 +144,6 @@ void DragonflyDestroy(Task* task) {
 
 void FruitCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    ComObjHoldableSetup(task, &g_fruitTex, &g_fruit, 6144, 12);
+    ComObjHoldableSetup(task, &g_fruitTex, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fruit, "mesh_stg03_fruit", "PIC")),
+                        6144, 12);
 }

@@ -8,7 +8,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -56,24 +56,23 @@ KZS_TEXTURE_NAME g_jpNames[] = {
 #undef TEX
 const s32 kJpCounts[JP_VARIANTS] = {3, 2, 1, 1, 2, 2, 2, 2, 1, 3, 4, 4, 3, 5, 2, 2, 1, 1};
 KZS_TEXTURE_LIST g_jpTex[JP_VARIANTS];
-KZS_MESH_MODEL g_jpModels[JP_VARIANTS] = {};
-KZS_MESH_MODEL g_joModels[JO_VARIANTS] = {};
-KZS_MESH_MODEL g_tobokuModel = {};
-KZS_CHUNK_MODEL g_woodModel = {};
+// The models and land templates come from the data module by name.
+const char* const kJpNames[JP_VARIANTS] = {
+    "mesh_stg03_jp0",  "mesh_stg03_jp1",  "mesh_stg03_jp2",  "mesh_stg03_jp3",  "mesh_stg03_jp4",  "mesh_stg03_jp5",
+    "mesh_stg03_jp6",  "mesh_stg03_jp7",  "mesh_stg03_jp8",  "mesh_stg03_jp9",  "mesh_stg03_jp10", "mesh_stg03_jp11",
+    "mesh_stg03_jp12", "mesh_stg03_jp13", "mesh_stg03_jp14", "mesh_stg03_jp15", "mesh_stg03_jp16", "mesh_stg03_jp17"};
+const char* const kJoNames[JO_VARIANTS] = {"mesh_stg03_jo0", "mesh_stg03_jo1", "mesh_stg03_jo2"};
+const char* const kJoLandNames[JO_VARIANTS] = {"object_stg03_cl_jo0", "object_stg03_cl_jo1", "object_stg03_cl_jo2"};
+DataExportCache g_jpModels[JP_VARIANTS], g_joModels[JO_VARIANTS], g_joLand[JO_VARIANTS];
+DataExportCache g_tobokuModel, g_tobokuLand, g_woodModel, g_testTree;
 KZS_TEXTURE_NAME g_testTreeNames[3] = {{"jungle256_4", 0, nullptr}, {"jungle256_6", 0, nullptr}, {"jungle64_1", 0, nullptr}};
 KZS_TEXTURE_LIST g_testTreeTex = {g_testTreeNames, 3};
-KZS_OBJECT g_testTree = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
-// The land models are stage data still to come: slabs stand in (rock 80 across, trunk 40).
-const ComObjBlock& RockLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 40.0f, -30.0f, 0.0f, 40.0f);
-    return b;
+const KZS_OBJECT* RockLand(s32 v) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_joLand[v], kJoLandNames[v], "JO"));
 }
-const ComObjBlock& TrunkLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 60.0f, -10.0f, 0.0f, 15.0f);
-    return b;
+const KZS_OBJECT* TrunkLand() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_tobokuLand, "object_stg03_cl_toboku", "TOBOKU"));
 }
 
 KZS_TEXTURE_LIST* JpTex(s32 v) {
@@ -95,20 +94,20 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     task->disp = v < 2 ? JoDisplay : JoDisplayPlain;
     task->exec = exec;
     task->dest = LandSlotDestroy;
-    const ComObjBlock& land = RockLand();
-    if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
+    const KZS_OBJECT* land = RockLand(v);
+    if (!JungleLandRegister(task, land, 1u, JungleLandRadius(land) + 2.0f)) return;
     // The land model's centre in the world: the centre of the near test, kept over P1..P3.
     KZS_MATRIX m = {};
     m.m[0] = m.m[5] = m.m[10] = 1.0f;
     JunglePlacedMatrix(d, &m, true);
-    const KZS_VECTOR c = land.model.centre;
+    const KZS_VECTOR c = static_cast<const LandColliModel*>(land->model)->centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
 
 void JoNear(Task* task) {
     TaskData1* d = task->data1;
-    const f32 r = RockLand().model.radius + 5.0f;
-    if (LandSlotOf(task) && PlayerInSphere(&d->scale, r))
+    const KZS_OBJECT* node = LandSlotOf(task);
+    if (node && PlayerInSphere(&d->scale, JungleLandRadius(node) + 5.0f))
         d->status |= DYNLAND_NEAR;
     else
         d->status &= (u16)~DYNLAND_NEAR;
@@ -125,7 +124,8 @@ void JoDraw(Task* task, bool flags) {
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     if (flags) DrawCtrlSet(0x2400);
-    LateDrawModel(&g_joModels[d->byte3]);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_joModels[d->byte3], kJoNames[d->byte3], "JO")))
+        LateDrawModel(model);
     if (flags) DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -148,27 +148,32 @@ void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
     task->disp = JpDisplay;
     task->exec = exec;
     task->dest = BorrowedClear;
-    SlotSet(task->work64, (void*)&g_jpModels[v]);
+    SlotSet(task->work64, DataExportOnce(&g_jpModels[v], kJpNames[v], "JP"));
     SlotSet(task->work56, (void*)JpTex(v));
 }
 
 } // namespace
 
-void TobokuSetup(Task* task, bool far, TaskRoutine display) {
+void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* land) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, far ? kTobokuFar : StatusCull(task))) return;
     d->index = far ? 1 : 0;
     task->disp = display;
     task->exec = DynLandExec;
     task->dest = LandSlotDestroy;
-    JungleLandRegister(task, TrunkLand(), 1u, TrunkLand().model.radius);
+    JungleLandRegister(task, land, 1u, JungleLandRadius(land));
 }
 
-KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius) {
+f32 JungleLandRadius(const KZS_OBJECT* land) {
+    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 0.0f;
+}
+
+KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f32 classRadius) {
     const TaskData1* d = task->data1;
+    if (!land || !land->model) return nullptr; // no template: the object stands without collision
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return nullptr; // all slots taken: the object stands without collision
-    *node = land.node;
+    *node = *land;
     node->evalFlags &= ~3u;
     for (s32 i = 0; i < 3; i++)
         node->ang[i] = d->ang[i];
@@ -226,10 +231,10 @@ void JoDisplayPlain(Task* task) {
 }
 
 void TobokuCreate(Task* task) {
-    TobokuSetup(task, false, TobokuDisplay);
+    TobokuSetup(task, false, TobokuDisplay, TrunkLand());
 }
 void TobokuFarCreate(Task* task) {
-    TobokuSetup(task, true, TobokuDisplay);
+    TobokuSetup(task, true, TobokuDisplay, TrunkLand());
 }
 
 void TobokuDisplay(Task* task) {
@@ -237,7 +242,8 @@ void TobokuDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_tobokuTex);
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
-    LateDrawModel(&g_tobokuModel);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tobokuModel, "mesh_stg03_toboku", "TOBOKU")))
+        LateDrawModel(model);
     kzPopMatrix();
 }
 
@@ -285,7 +291,8 @@ void TestTreeDisplay(Task* task) {
     kzSetTextureList(&g_testTreeTex);
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetDrawMatrices();
-    if (g_testTree.model) kzDrawObjectCallback(&g_testTree, kzChunkNodeDraw);
+    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_testTree, "object_stg03_testtree", "TEST")))
+        kzDrawObjectCallback(tree, kzChunkNodeDraw);
     kzPopMatrix();
 }
 
@@ -302,6 +309,7 @@ void TestWoodDisplay(Task* task) {
     kzSetTextureList(&g_woodTex);
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
-    if (g_woodModel.vertexChunks) kzDrawModel(&g_woodModel);
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_woodModel, "object_stg03_testwood", "TESTWOOD"))
+        kzDrawModel(model);
     kzPopMatrix();
 }

@@ -7,7 +7,6 @@
 
 struct Task;
 struct TaskData1;
-struct ComObjBlock;
 struct KZS_OBJECT;
 struct KZS_MATRIX;
 
@@ -23,16 +22,20 @@ void JoDisplayPlain(Task* task); // variant 2
 void TobokuCreate(Task* task);    // "TOBOKU "
 void TobokuFarCreate(Task* task); // "TOBOKU_FAR"
 void TobokuDisplay(Task* task);
-// The trunk's creation with its display routine (stage 4 draws its own): cull (810 when far, else
-// the status distance), land registration, the dynamic land exec and destructor.
-void TobokuSetup(Task* task, bool far, TaskRoutine display);
+// The trunk's creation with its display routine and land node template (stage 4 has its own):
+// cull (810 when far, else the status distance), land registration, the dynamic land exec and
+// destructor.
+void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* land);
 // The dynamic land exec (cull, near test) and destructor (registration and slot given back),
 // shared with stage 4.
 void DynLandExec(Task* task);
-// A land slot filled from the block at the object's place and angles, registered as dynamic land
-// with flags and the size class of classRadius, kept in the task's TaskWork64 slot (given back by
-// LandSlotDestroy); null when no slot is left (the object stands without collision).
-KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius);
+// A land slot filled from the land node template at the object's place and angles, registered as
+// dynamic land with flags and the size class of classRadius, kept in the task's TaskWork64 slot
+// (given back by LandSlotDestroy); null without a template or when no slot is left (the object
+// stands without collision).
+KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f32 classRadius);
+// The bounding radius of a land node's collision model (0 without one).
+f32 JungleLandRadius(const KZS_OBJECT* land);
 // translate(position), then the object's angles Z, Y, X (zyx) or Z, X, Y; zero angles skipped.
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx);
 void JpCreate(Task* task);    // "JP "

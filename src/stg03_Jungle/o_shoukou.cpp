@@ -13,7 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/utility.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -24,19 +24,14 @@
 #include "src/task.h"
 
 namespace {
-// Textures and models per kind (stage data still to come: a 60 x 60 slab 10 thick whose top is
-// the placement stands in for the land model; the display models are empty).
+// Textures per kind; the display models and land node templates come from the data module.
 #define TEX(n) {n, 0, nullptr}
 KZS_TEXTURE_NAME g_names[4] = {TEX("jungle128_13"), TEX("jungle128_5"), TEX("jungle256_6"), TEX("zud64_green007")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex[3] = {{g_names, 3}, {g_names, 3}, {g_names, 4}};
-KZS_MESH_MODEL g_models[3] = {};
-
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 30.0f, -10.0f, 0.0f, 30.0f);
-    return block;
-}
+const char* const kModelNames[3] = {"mesh_stg03_shoukou0", "mesh_stg03_shoukou1", "mesh_stg03_shoukou2"};
+const char* const kLandNames[3] = {"object_stg03_cl_shoukou0", "object_stg03_cl_shoukou1", "object_stg03_cl_shoukou2"};
+DataExportCache g_models[3], g_land[3];
 
 KZS_OBJECT* Node(const Task* task) {
     return SlotAs<KZS_OBJECT*>(task->work64);
@@ -50,12 +45,12 @@ PlayerCarryRecord* Carry(Task* task) {
 
 } // namespace
 
-void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits) {
+void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* land, TaskRoutine display) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
     d->index = kind;
-    task->disp = ShoukouLiftDisplay;
+    task->disp = display;
     task->exec = ShoukouLiftExec;
     task->dest = ShoukouLiftDestroy;
     // Phase from the stage clock.
@@ -83,9 +78,10 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits) {
         }
     }
     HeightSet(task, 0.0f);
+    if (!land || !land->model) return; // no land node: a lift without collision
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return; // no land slot left: a lift without collision
-    *node = Slab().node;
+    *node = *land;
     node->evalFlags &= ~7u;
     node->scale[0] = 1.0f;
     node->scale[1] = d->scale.y + 1.0f;
@@ -95,7 +91,7 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits) {
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
     SlotSet(task->work64, node);
-    u32 flags = 1u | ShoukouLiftSizeClass(Slab().model.radius);
+    u32 flags = 1u | ShoukouLiftSizeClass(JungleLandRadius(land));
     if (std::fabs(d->scale.z) >= 0.001f) flags |= 0x08000000u;
     DynColliAdd(flags, node, task);
 }
@@ -113,14 +109,22 @@ f32 ShoukouLiftHeight(const Task* task) {
     return h;
 }
 
+namespace {
+void Create(Task* task, u8 kind) {
+    ShoukouLiftSetup(task, kind, false,
+                     static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[kind], kLandNames[kind], "SHOUKOU")),
+                     ShoukouLiftDisplay);
+}
+} // namespace
+
 void ShoukouLiftCreate(Task* task) {
-    ShoukouLiftSetup(task, 0, false);
+    Create(task, 0);
 }
 void ShoukouLiftKCreate(Task* task) {
-    ShoukouLiftSetup(task, 1, false);
+    Create(task, 1);
 }
 void ShoukouLiftBoxCreate(Task* task) {
-    ShoukouLiftSetup(task, 2, false);
+    Create(task, 2);
 }
 
 void ShoukouLiftExec(Task* task) {
@@ -153,7 +157,7 @@ void ShoukouLiftExec(Task* task) {
         carry[1].move.y = delta;
     }
     node->pos[1] = height + d->pos.y;
-    const f32 r = Slab().model.radius;
+    const f32 r = JungleLandRadius(node);
     const f32 reach = std::max(r, r * (d->scale.y + 1.0f)) + 32.0f;
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
     if (PlayerInSphere(&at, reach))
@@ -162,20 +166,27 @@ void ShoukouLiftExec(Task* task) {
         d->status &= (u16)~SHOUKOU_NEAR;
 }
 
-void ShoukouLiftDisplay(Task* task) {
+void ShoukouLiftDraw(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model) {
     const TaskData1* d = task->data1;
-    if (!d || d->index > 2) return;
+    if (!d) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex[d->index]);
+    kzSetTextureList(texList);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y + ShoukouLiftHeight(task), d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         kzScale(1.0f, d->scale.y + 1.0f, 1.0f);
-        LateDrawModel(&g_models[d->index]);
+        if (model) LateDrawModel(model);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
+}
+
+void ShoukouLiftDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || d->index > 2) return;
+    ShoukouLiftDraw(task, &g_tex[d->index],
+                    static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[d->index], kModelNames[d->index], "SHOUKOU")));
 }
 
 void ShoukouLiftDestroy(Task* task) {

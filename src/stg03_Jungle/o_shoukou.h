@@ -10,20 +10,27 @@
 // (f32); TaskWork56: the two riders' carry records. Stage 4's lifts use the exec and destructor.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
 
 struct Task;
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
+struct KZS_MESH_MODEL;
 
 enum : u16 { SHOUKOU_NEAR = 0x100 };
 
 void ShoukouLiftCreate(Task* task);    // "SHOUKOU "
 void ShoukouLiftKCreate(Task* task);   // "SHOUKOUK "
 void ShoukouLiftBoxCreate(Task* task); // "BOXSHOUKOU"
-// The creation of a lift of kind 0-2: cull, routines, phase from the stage clock, land node. A
-// lift without speed has a move of 32768 frames (stage 3) or none at all (stillWaits, stage 4:
-// its phase is 0 and it only waits).
-void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits);
+// The creation of a lift of kind 0-2: cull, routines (the given display), phase from the stage
+// clock, a copy of the land node template (none without one). A lift without speed has a move of
+// 32768 frames (stage 3) or none at all (stillWaits, stage 4: its phase is 0 and it only waits).
+void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* land, TaskRoutine display);
 void ShoukouLiftExec(Task* task);
 void ShoukouLiftDisplay(Task* task);
+// The lift's draw with a texture list and model (none drawn without one): 0x2400 draw flags, at
+// its place raised by its height, turned by its heading, scaled (1, P2 + 1, 1), through the late list.
+void ShoukouLiftDraw(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model);
 void ShoukouLiftDestroy(Task* task);
 // The lift's height above its SET position.
 f32 ShoukouLiftHeight(const Task* task);

@@ -4,7 +4,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -22,14 +22,10 @@ KZS_TEXTURE_NAME g_names[5] = {TEX("zud128_green007"), TEX("zud64_green002"), TE
                                TEX("zud128_wj002"), TEX("jungle128_18")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex[FG_JO_VARIANTS] = {{g_names, 3}, {g_names + 3, 2}, {g_names + 3, 2}};
-KZS_MESH_MODEL g_models[FG_JO_VARIANTS] = {};
-
-// The land models are stage data still to come: a rock slab 80 across stands in.
-const ComObjBlock& RockLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 40.0f, -30.0f, 0.0f, 40.0f);
-    return b;
-}
+// The display models and land node templates of the three variants, from the data module.
+const char* const kModelNames[FG_JO_VARIANTS] = {"mesh_stg04_jo0", "mesh_stg04_jo1", "mesh_stg04_jo2"};
+const char* const kLandNames[FG_JO_VARIANTS] = {"object_stg04_cl_jo0", "object_stg04_cl_jo1", "object_stg04_cl_jo2"};
+DataExportCache g_models[FG_JO_VARIANTS], g_land[FG_JO_VARIANTS];
 
 f32 StatusCull(const Task* task) {
     return task->setStatus ? task->setStatus->clip : 168100.0f;
@@ -41,7 +37,8 @@ void Draw(Task* task, bool flags) {
     kzSetTextureList(&g_tex[d->byte3]);
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     if (flags) DrawCtrlSet(0x2400);
-    LateDrawModel(&g_models[d->byte3]);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[d->byte3], kModelNames[d->byte3], "JO")))
+        LateDrawModel(model);
     if (flags) DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -54,7 +51,8 @@ void DisplayFlags(Task* task) {
 
 void Near(Task* task, f32 margin) {
     TaskData1* d = task->data1;
-    const bool near = LandSlotOf(task) && PlayerInSphere(&d->scale, RockLand().model.radius + margin);
+    const KZS_OBJECT* node = LandSlotOf(task);
+    const bool near = node && PlayerInSphere(&d->scale, JungleLandRadius(node) + margin);
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
 }
 void Exec(Task* task) {
@@ -76,12 +74,12 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
     task->disp = v == 0 ? DisplayPlain : DisplayFlags;
     task->exec = exec;
     task->dest = LandSlotDestroy;
-    const ComObjBlock& land = RockLand();
-    if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
+    const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[v], kLandNames[v], "JO"));
+    if (!JungleLandRegister(task, land, 1u, JungleLandRadius(land) + 2.0f)) return;
     // The land model's centre in the world: the near test's centre, kept over P1..P3.
     KZS_MATRIX m = kzUnitMatrix;
     JunglePlacedMatrix(d, &m, true);
-    const KZS_VECTOR c = land.model.centre;
+    const KZS_VECTOR c = static_cast<const LandColliModel*>(land->model)->centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
 } // namespace

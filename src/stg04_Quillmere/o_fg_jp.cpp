@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
@@ -36,7 +37,12 @@ KZS_TEXTURE_NAME g_names[] = {
 const s32 kCounts[FG_JP_VARIANTS] = {2, 1, 1, 2, 2, 1, 2, 1, 1, 3, 4, 3, 5, 2, 2, 1};
 static_assert(sizeof(g_names) / sizeof(g_names[0]) == 33);
 KZS_TEXTURE_LIST g_tex[FG_JP_VARIANTS];
-KZS_MESH_MODEL g_models[FG_JP_VARIANTS] = {};
+// The plants' models, from the data module.
+const char* const kModelNames[FG_JP_VARIANTS] = {
+    "mesh_stg04_jp0", "mesh_stg04_jp1", "mesh_stg04_jp2",  "mesh_stg04_jp3",  "mesh_stg04_jp4",  "mesh_stg04_jp5",
+    "mesh_stg04_jp6", "mesh_stg04_jp7", "mesh_stg04_jp8",  "mesh_stg04_jp9",  "mesh_stg04_jp10", "mesh_stg04_jp11",
+    "mesh_stg04_jp12", "mesh_stg04_jp13", "mesh_stg04_jp14", "mesh_stg04_jp15"};
+DataExportCache g_models[FG_JP_VARIANTS];
 const ColliShape kBush = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
 KZS_TEXTURE_LIST* Tex(s32 v) {
@@ -91,7 +97,7 @@ void Setup(Task* task, f32 cull, TaskRoutine exec) {
     task->disp = Display;
     task->exec = exec;
     task->dest = Clear;
-    SlotSet(task->work64, (void*)&g_models[v]);
+    SlotSet(task->work64, DataExportOnce(&g_models[v], kModelNames[v], "JP"));
     SlotSet(task->work56, (void*)Tex(v));
     if (v == 0) ColliAttach(task, &kBush, 1, 4);
 }

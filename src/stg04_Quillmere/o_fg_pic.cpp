@@ -2,15 +2,16 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 
 namespace {
 KZS_TEXTURE_NAME g_names[2] = {{"zud32_wj001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
-// Its models are stage data still to come.
-KZS_MESH_MODEL g_models[2] = {};
+DataExportCache g_model; // from the data module
 } // namespace
 
 void FgPicCreate(Task* task) {
-    ComObjHoldableSetup(task, &g_tex, g_models, 0x1800, 12);
+    ComObjHoldableSetup(task, &g_tex, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_pic", "PIC")),
+                        0x1800, 12);
 }

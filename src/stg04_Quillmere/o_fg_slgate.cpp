@@ -3,7 +3,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
 #include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -18,11 +18,9 @@ KZS_TEXTURE_NAME g_names[2] = {{"zud32_kage001", 0, nullptr}, {"zud64_green011",
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
 DataExportCache g_model; // from the data module
 
-// The gate's land model is stage data still to come: a wall 120 wide, 80 high and 10 thick.
-const ComObjBlock& GateLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 60.0f, 0.0f, 80.0f, 5.0f);
-    return b;
+DataExportCache g_land; // the land node template, from the data module
+const KZS_OBJECT* GateLand() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg04_cl_slgate", "SLGATE"));
 }
 
 f32 StatusCull(const Task* task) {
@@ -34,12 +32,13 @@ void Exec(Task* task) {
     TaskData1* d = task->data1;
     const KZS_OBJECT* node = LandSlotOf(task);
     bool near = false;
-    if (node) {
+    if (node && node->model) {
+        const auto* model = static_cast<const LandColliModel*>(node->model);
         KZS_MATRIX m = kzUnitMatrix;
         JunglePlacedMatrix(d, &m, true);
         KZS_VECTOR c;
-        kzCalcPoint(&m, &c, &GateLand().model.centre, 0);
-        near = PlayerInSphere(&c, GateLand().model.radius + 5.0f) != 0;
+        kzCalcPoint(&m, &c, &model->centre, 0);
+        near = PlayerInSphere(&c, model->radius + 5.0f) != 0;
     }
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
 }
@@ -61,5 +60,5 @@ void FgSlGateCreate(Task* task) {
     task->disp = Display;
     task->exec = Exec;
     task->dest = LandSlotDestroy;
-    JungleLandRegister(task, GateLand(), 0x800001u, GateLand().model.radius);
+    JungleLandRegister(task, GateLand(), 0x800001u, JungleLandRadius(GateLand()));
 }

@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
@@ -13,7 +14,7 @@ namespace {
 KZS_TEXTURE_NAME g_names[3] = {{"zud32_kage001", 0, nullptr}, {"zud64_green007", 0, nullptr},
                                {"zud64_green012", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 3};
-KZS_MESH_MODEL g_model = {}; // stage data still to come
+DataExportCache g_model, g_land; // the display model and land node template, from the data module
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
@@ -21,15 +22,19 @@ void Display(Task* task) {
     kzSetTextureList(&g_tex);
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_model);
+    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_toboku", "TOBOKU")))
+        LateDrawModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
+}
+const KZS_OBJECT* Land() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg04_cl_toboku", "TOBOKU"));
 }
 } // namespace
 
 void FgTobokuCreate(Task* task) {
-    TobokuSetup(task, false, Display);
+    TobokuSetup(task, false, Display, Land());
 }
 void FgTobokuFarCreate(Task* task) {
-    TobokuSetup(task, true, Display);
+    TobokuSetup(task, true, Display, Land());
 }

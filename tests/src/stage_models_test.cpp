@@ -18,7 +18,10 @@
 #include "src/set.h"
 #include "src/stage_models.h"
 #include "src/stg03_Jungle/o_gf_dragonf.h"
+#include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
@@ -190,6 +193,18 @@ const std::vector<DisplayCase>& Cases() {
         {"SLGATE", D1, FgSlGateCreate, nullptr, {"mesh_stg04_slgate"}},
         {"YAJI2", D1, Yaji2Create, [](Task* t) { t->data1->scale.x = 1.0f; }, {"mesh_stg03_yaji2"}},
         {"SAKU", D1, SakuCreate, nullptr, {"mesh_stg03_saku"}},
+        {"JO", D1, JoCreate, nullptr, {"mesh_stg03_jo0"}},
+        {"JO_FAR", D1, JoFarCreate, [](Task* t) { t->data1->byte3 = 2; }, {"mesh_stg03_jo2"}},
+        {"TOBOKU", D1, TobokuCreate, nullptr, {"mesh_stg03_toboku"}},
+        {"JP", D1, JpCreate, nullptr, {}}, // looked up when made
+        {"TESTWOOD", D1, TestWoodCreate, nullptr, {"object_stg03_testwood"}},
+        {"TEST", D1, TestTreeCreate, nullptr, {"object_stg03_testtree"}},
+        {"SHOUKOU", D1, ShoukouLiftCreate, nullptr, {"mesh_stg03_shoukou0"}},
+        {"BOXSHOUKOU", D1, ShoukouLiftBoxCreate, nullptr, {"mesh_stg03_shoukou2"}},
+        {"JO4", D1, FgJo2Create, [](Task* t) { t->data1->byte3 = 1; }, {"mesh_stg04_jo1"}},
+        {"TOBOKU4", D1, FgTobokuCreate, nullptr, {"mesh_stg04_toboku"}},
+        {"JP4", D1, FgJpCreate, nullptr, {}}, // looked up when made
+        {"SHOUKOUK4", D1, FgShoukouLiftKCreate, nullptr, {"mesh_stg04_shoukou1"}},
         {"DFLY", D1, DragonflyCreate, nullptr, {}}, // the same tree, named by the swarm's case
         {"KAZANI6", D1, SwarmCreate, nullptr, {"mesh_stg06_kazani"}},
         {"PROPELLER",
@@ -353,6 +368,52 @@ TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
         EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
         TaskRelease(t);
     }
+}
+
+// Holdable objects have their display only with their model: stage 3's fruit and stage 4's PIC
+// draw the data module's models.
+TEST_F(StageObjectShapes, HoldableFruitDrawsItsModel) {
+    for (TaskRoutine create : {FruitCreate, FgPicCreate}) {
+        Task* t = Make({"PIC", D1, create, nullptr, {}});
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->disp, nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        EXPECT_GT(gpu->gpu.draws.size(), before);
+        TaskRelease(t);
+    }
+}
+
+// Each of the cliff's six pieces draws its display tree with its own texture list and stands on the
+// land node of its place, turned by the cliff's heading.
+TEST_F(StageObjectShapes, CliffPiecesDrawTheirTreesAndStandAtTheirPlaces) {
+    Task* cliff = Make({"GAKE", D1, GakeCreate, [](Task* t) { t->data1->ang[1] = 0x4000; }, {}});
+    ASSERT_NE(cliff, nullptr);
+    std::vector<Task*> pieces;
+    for (Task* c = cliff->child; c && pieces.size() < 8; c = c->next) { // the child ring
+        pieces.push_back(c);
+        if (c->next == cliff->child) break;
+    }
+    for (Task* c : pieces)
+        c->exec(c); // the piece's set-up
+    ASSERT_EQ(pieces.size(), 6u);
+    const GakeWork* w = GakeWorkOf(cliff);
+    ASSERT_NE(w, nullptr);
+    // The land nodes: piece 3's place (-75, 0, -320) turned a quarter about y lies at (-320, 0, 75)
+    // from the cliff.
+    const TaskData1* d = cliff->data1;
+    const KZS_OBJECT& n3 = w->nodes[3];
+    ASSERT_NE(n3.model, nullptr);
+    EXPECT_NEAR(n3.pos[0], d->pos.x - 320.0f, 1e-3f);
+    EXPECT_NEAR(n3.pos[1], d->pos.y, 1e-3f);
+    EXPECT_NEAR(n3.pos[2], d->pos.z + 75.0f, 1e-3f);
+    EXPECT_EQ(n3.ang[1], 0x4000);
+    for (Task* p : pieces) {
+        const size_t before = gpu->gpu.draws.size();
+        Display(p);
+        EXPECT_GT(gpu->gpu.draws.size(), before) << (int)p->data1->byte3;
+    }
+    TaskRelease(cliff);
 }
 
 // A rustling plant is posed by its shape motion at its rustle frame, and the canyon's whirlwinds

@@ -100,6 +100,11 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
     "object_stg37_cl_cover_open",   "object_stg43_cl_vulcan"};
+// Collision models the synthetic module makes by hand as solid land (players stand on them): the
+// jungle stages' objects (tools/stage_data/jungle_data.cpp).
+bool HandMadeSolidLand(const std::string& n) {
+    return n.rfind("object_stg03_cl_", 0) == 0 || n.rfind("object_stg04_cl_", 0) == 0;
+}
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,
 // a tree of mesh models, a mesh model, a node motion and a shape motion (over one of the trees).
@@ -134,8 +139,13 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             // A collision model: a land node whose model has bounds and no polygons.
             const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
             ASSERT_NE(land, nullptr) << n;
-            EXPECT_EQ(land->meshSetCount, 0) << n;
-            EXPECT_EQ(land->pointCount, 0) << n;
+            if (HandMadeSolidLand(n)) { // a box of six quads
+                EXPECT_EQ(land->meshSetCount, 1) << n;
+                EXPECT_EQ(land->pointCount, 8) << n;
+            } else {
+                EXPECT_EQ(land->meshSetCount, 0) << n;
+                EXPECT_EQ(land->pointCount, 0) << n;
+            }
             EXPECT_GT(land->radius, 0.0f) << n;
             landNodes++;
             return;
