@@ -18,6 +18,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_gf_tarvojump.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -27,9 +28,8 @@ constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 KZS_TEXTURE_NAME g_vineNames[1] = {{"zud64_green006", 0, nullptr}};
 KZS_TEXTURE_LIST g_vineTex = {g_vineNames, 1};
 
-// The rope segments' models: no geometry of their own (the stage's vine models are data still to
-// come); the centre of each is its node's origin.
-KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
+// The bungee vine's chain of models, from the data module.
+DataExportCache g_bungeeTree;
 
 const f32 kBungeeLengths[BUNGEE_NODES] = {0, 2440, 0, 10, 6, 6, 6, 10, 10, 10, 10, 10,
                                           10, 10, 8,  8,  6, 10, 10, 6, 6, 6, 8};
@@ -160,28 +160,28 @@ void VineWorkDestroy(Task* task) {
     task->work16 = nullptr;
 }
 
-void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare) {
-    for (s32 i = 0; i < count; i++)
+void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, const KZS_OBJECT* chain) {
+    for (s32 i = 0; i < count; i++) {
         nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
-                              (bare >> i) & 1 ? nullptr : &g_segment,
+                              chain && !((bare >> i) & 1) ? chain->model : nullptr,
                               {lengths[i], 0, 0},
                               {0, 0, 0},
                               {1, 1, 1},
                               i + 1 < count ? &nodes[i + 1] : nullptr,
                               nullptr,
                               0.0f};
+        if (chain) chain = chain->child;
+    }
 }
 
 // ---- Bungee vines --------------------------------------------------------------------------------
 
 const KZS_OBJECT* BungeeTemplate() {
     static KZS_OBJECT nodes[BUNGEE_NODES];
-    static bool built = false;
-    if (!built) {
-        // The upper rope and the end carry no model.
-        VineTemplateBuild(nodes, kBungeeLengths, BUNGEE_NODES, (1u << 1) | (1u << (BUNGEE_NODES - 1)));
-        built = true;
-    }
+    // The upper rope and the end carry no model; made again for each vine, with the models of the
+    // module loaded then.
+    VineTemplateBuild(nodes, kBungeeLengths, BUNGEE_NODES, (1u << 1) | (1u << (BUNGEE_NODES - 1)),
+                      static_cast<const KZS_OBJECT*>(DataExportOnce(&g_bungeeTree, "object_stg03_vine_bungee", "BANGIETUTA")));
     return nodes;
 }
 

@@ -72,9 +72,10 @@ bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count);
 // The vines' destructor: the node copy and the record freed, the slot cleared.
 void VineWorkDestroy(Task* task);
 // A template of count nodes with the given lengths (translation x), each the child of the one
-// before, with the no-rotate flag and the rope segment's model, except the nodes whose bit is
-// set in bare.
-void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare);
+// before, with the no-rotate flag; node i takes the model of the i-th node down the chain's child
+// links (none where the chain is shorter, or without a chain), except the nodes whose bit is set
+// in bare.
+void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, const KZS_OBJECT* chain);
 // The first of players 0 and 1 whose first collision shape's centre is closer to point than the
 // square root of r2; -1 when neither.
 s32 VineGrabTest(const KZS_VECTOR* point, f32 r2);

@@ -16,6 +16,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -33,11 +34,10 @@ f32 DegreesPerFrame(f32 v, f32 r) {
 
 const KZS_OBJECT* RolTutaTemplate() {
     static KZS_OBJECT nodes[ROLTUTA_NODES];
-    static bool built = false;
-    if (!built) {
-        VineTemplateBuild(nodes, kLengths, ROLTUTA_NODES, 1u << (ROLTUTA_NODES - 1)); // the end: no model
-        built = true;
-    }
+    // The end has no model; made again for each vine, with the models of the module loaded then.
+    static DataExportCache chain;
+    VineTemplateBuild(nodes, kLengths, ROLTUTA_NODES, 1u << (ROLTUTA_NODES - 1),
+                      static_cast<const KZS_OBJECT*>(DataExportOnce(&chain, "object_stg03_vine_revolving", "ROLTUTA")));
     return nodes;
 }
 

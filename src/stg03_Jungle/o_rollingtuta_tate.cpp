@@ -17,6 +17,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -102,11 +103,10 @@ void Throw(Task* task, LogVineWork* w) {
 
 const KZS_OBJECT* LogVineTemplate() {
     static KZS_OBJECT nodes[LOGVINE_NODES];
-    static bool built = false;
-    if (!built) {
-        VineTemplateBuild(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1)); // the end: no model
-        built = true;
-    }
+    // The end has no model; made again for each vine, with the models of the module loaded then.
+    static DataExportCache chain;
+    VineTemplateBuild(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1),
+                      static_cast<const KZS_OBJECT*>(DataExportOnce(&chain, "object_stg03_vine_log", "ROLTUTAT")));
     return nodes;
 }
 

@@ -18,6 +18,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -41,8 +42,15 @@ KZS_TEXTURE_NAME g_yokoNames[4] = {TEX("jungle128_11"), TEX("jungle128_13"), TEX
                                    TEX("zud64_green008")};
 #undef TEX
 KZS_TEXTURE_LIST g_yokoTex = {g_yokoNames, 4};
-// The fixed part, the vine and the part at the vine's resting end (stage data still to come).
-KZS_CHUNK_MODEL g_models[2][3] = {};
+// The fixed part, the vine and the part at the vine's resting end, from the data module.
+const char* const kModelNames[2][3] = {
+    {"object_stg04_yokotuta_fixed", "object_stg04_yokotuta_vine", "object_stg04_yokotuta_end"},
+    {"object_stg04_tatetuta_fixed", "object_stg04_tatetuta_vine", "object_stg04_tatetuta_end"}};
+DataExportCache g_models[2][3];
+void PartDraw(s32 kind, s32 part) {
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_models[kind][part], kModelNames[kind][part], "swing vine"))
+        kzDrawModel(model);
+}
 
 s32 Round(f32 v) {
     return kzFloatToInt(v < 0.0f ? v - 0.5f : v + 0.5f);
@@ -127,7 +135,7 @@ void Draw(Task* task, s32 kind) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1]);
-        if (g_models[kind][0].vertexChunks) kzDrawModel(&g_models[kind][0]);
+        PartDraw(kind, 0);
         kzRotateZ(m, d->ang[2]);
         if (kind == SWINGVINE_YOKO) {
             kzRotateX(m, d->ang[0]);
@@ -140,14 +148,14 @@ void Draw(Task* task, s32 kind) {
             kzRotateY(m, -d->ang[0]);
             kzScale(1.0f, w->lengthFactor, 1.0f);
         }
-        if (g_models[kind][1].vertexChunks) kzDrawModel(&g_models[kind][1]);
+        PartDraw(kind, 1);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, w->restTip.x, w->restTip.y - kKinds[kind].thirdDrop, w->restTip.z);
         kzRotateY(m, d->ang[1]);
-        if (g_models[kind][2].vertexChunks) kzDrawModel(&g_models[kind][2]);
+        PartDraw(kind, 2);
         kzPopMatrix();
     }
 }

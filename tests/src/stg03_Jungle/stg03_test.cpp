@@ -14,6 +14,7 @@
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/menu/frontend.h"
 #include "src/playersub.h"
 #include "src/Camera/camera.h"
@@ -484,6 +485,12 @@ TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
     ASSERT_NE(vine, nullptr);
     BungeeWork* w = BungeeWorkOf(vine);
     EXPECT_NEAR(w->tip.y, kFloor + kBody, 0.5f);
+    // Its chain takes its models from the data module's chain (the writer's has one node; the
+    // upper rope carries none).
+    const auto* chain = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg03_vine_bungee"));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(w->nodes[0].model, chain->model);
+    EXPECT_EQ(w->nodes[1].model, nullptr);
     // Far away: frozen.
     const BungeeWork before = *w;
     for (int i = 0; i < 5; i++) {
