@@ -8,8 +8,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -21,18 +21,36 @@
 #include "src/utility.h"
 
 namespace {
-// Models, texture lists and land templates are stage data still to come: slabs stand in for the
-// land, the display models are empty; each spinning or swinging object has one child part.
-KZS_TEXTURE_NAME g_names[1] = {{"s6_rail", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_names, 1};
-KZS_MESH_MODEL g_empty = {};
-KZS_OBJECT g_part = {0, &g_empty, {0, 10, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_whole = {0, &g_empty, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_part, nullptr, 0};
+// Each kind's land node template (none for the spinning and swinging kinds without land), display
+// object (a root model whose children are the moving parts) and texture list, from the data module.
+struct RailKind {
+    const char* land;
+    const char* display;
+    const char* texList;
+    const char* user;
+};
+enum : s32 { KIND_A, KIND_ASIBA, KIND_TOOL, KIND_BL, KIND_BR, KIND_VENT, KIND_CL, KIND_CR, KIND_COUNT };
+const RailKind kKinds[KIND_COUNT] = {
+    {"object_stg06_cl_railobja", "meshobject_stg06_railobja", "texlist_stg06_railobja", "RAILOBJA"},
+    {"object_stg06_cl_moasiba", "meshobject_stg06_moasiba", "texlist_stg06_moasiba", "MOASIBA"},
+    {"object_stg06_cl_motool", "meshobject_stg06_motool", "texlist_stg06_motool", "MOTOOL"},
+    {nullptr, "meshobject_stg06_railobjbl", "texlist_stg06_railobjbl", "RAILOBJBL"},
+    {nullptr, "meshobject_stg06_railobjbr", "texlist_stg06_railobjbr", "RAILOBJBR"},
+    {"object_stg06_cl_movent", "meshobject_stg06_movent", "texlist_stg06_movent", "MOVENT"},
+    {nullptr, "meshobject_stg06_railobjcl", "texlist_stg06_railobjcl", "RAILOBJCL"},
+    {nullptr, "meshobject_stg06_railobjcr", "texlist_stg06_railobjcr", "RAILOBJCR"},
+};
+DataExportCache g_cache[KIND_COUNT][3];
 
-const ComObjBlock& Deck() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 40.0f, -10.0f, 0.0f, 40.0f);
-    return b;
+const KZS_OBJECT* KindLand(s32 k) {
+    return kKinds[k].land ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_cache[k][0], kKinds[k].land, kKinds[k].user))
+                          : nullptr;
+}
+KZS_OBJECT* KindDisplay(s32 k) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_cache[k][1], kKinds[k].display, kKinds[k].user));
+}
+KZS_TEXTURE_LIST* KindTexList(s32 k) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[k][2], kKinds[k].texList, kKinds[k].user));
 }
 
 const ColliShape kToolShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 10.0f, 0.0f}, 6.0f, 10.0f, 0.0f, 0, {0, 0, 0}};
@@ -111,8 +129,10 @@ void PieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, 
     w->display = display;
     task->exec = spin ? SpinPieceExec : RailPieceExec;
     task->dest = RailPieceDestroy;
-    if (display) task->disp = spin ? SpinPieceDisplay : RailPieceDisplay;
-    if (land) LandUp(task, w, land, 0, true);
+    //! Every kind has a display object: the display runs without one (its data missing) and draws
+    //! nothing.
+    task->disp = spin ? SpinPieceDisplay : RailPieceDisplay;
+    if (land && land->model) LandUp(task, w, land, 0, true);
     if (spin && shapes) ColliAttach(task, shapes, 1, 4);
 }
 
@@ -145,16 +165,19 @@ void SpinPieceCreate(const KZS_OBJECT* land, Task* task, KZS_TEXTURE_LIST* texLi
 }
 
 void RailObjACreate(Task* task) {
-    RailPieceCreate(task, &Deck().node, &g_tex, &g_whole);
+    RailPieceCreate(task, KindLand(KIND_A), KindTexList(KIND_A), KindDisplay(KIND_A));
 }
 void MoAsibaCreate(Task* task) {
-    RailPieceCreate(task, &Deck().node, &g_tex, &g_whole);
+    RailPieceCreate(task, KindLand(KIND_ASIBA), KindTexList(KIND_ASIBA), KindDisplay(KIND_ASIBA));
 }
 void MoToolCreate(Task* task) {
-    SpinPieceCreate(&Deck().node, task, &g_tex, &g_whole, &kToolShape);
+    SpinPieceCreate(KindLand(KIND_TOOL), task, KindTexList(KIND_TOOL), KindDisplay(KIND_TOOL), &kToolShape);
 }
-void RailObjBCreate(Task* task) {
-    SpinPieceCreate(nullptr, task, &g_tex, &g_whole, nullptr);
+void RailObjBLCreate(Task* task) {
+    SpinPieceCreate(nullptr, task, KindTexList(KIND_BL), KindDisplay(KIND_BL), nullptr);
+}
+void RailObjBRCreate(Task* task) {
+    SpinPieceCreate(nullptr, task, KindTexList(KIND_BR), KindDisplay(KIND_BR), nullptr);
 }
 
 void RailPieceExec(Task* task) {
@@ -213,8 +236,8 @@ void MoVentCreate(Task* task) {
     if (!d || SetObjectCullFarSet(task)) return;
     PieceWork* w = Alloc(task);
     if (!w) return; // tried again next frame
-    w->texList = &g_tex;
-    w->display = &g_whole;
+    w->texList = KindTexList(KIND_VENT);
+    w->display = KindDisplay(KIND_VENT);
     d->index = 0;
     d->timer = (s16)RandomTurn();
     const s32 speed = kzFloatToInt(128.0f + (f32)(GameRandom() & 0x7FFF) / 32768.0f * 1.5f * 182.04445f);
@@ -222,7 +245,8 @@ void MoVentCreate(Task* task) {
     task->exec = TurnPieceExec;
     task->disp = TurnPieceDisplay;
     task->dest = TurnPieceDestroy;
-    LandUp(task, w, &Deck().node, 0x80, false);
+    const KZS_OBJECT* land = KindLand(KIND_VENT);
+    if (land && land->model) LandUp(task, w, land, 0x80, false);
 }
 
 void TurnPieceExec(Task* task) {
@@ -258,17 +282,32 @@ void TurnPieceDestroy(Task* task) {
     task->work16 = nullptr;
 }
 
-void RailLampCreate(Task* task) {
+namespace {
+void LampCreate(Task* task, s32 kind) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
     task->exec = RailLampExec;
     task->disp = RailLampDisplay;
     task->dest = RailLampDestroy;
     d->index = 0;
-    SlotSet(task->work64, (void*)&g_whole);
-    SlotSet(task->work56, (void*)&g_tex);
+    SlotSet(task->work64, (void*)KindDisplay(kind));
+    SlotSet(task->work56, (void*)KindTexList(kind));
     d->timer = (s16)RandomTurn();
     ColliAttach(task, &kLampShape, 1, 4);
+}
+} // namespace
+
+void RailLampLCreate(Task* task) {
+    LampCreate(task, KIND_CL);
+}
+void RailLampRCreate(Task* task) {
+    LampCreate(task, KIND_CR);
+}
+void RailLampCreate(Task* task) {
+    LampCreate(task, KIND_CL);
+}
+void RailObjBCreate(Task* task) {
+    RailObjBLCreate(task);
 }
 
 void RailLampExec(Task* task) {

@@ -25,9 +25,13 @@ struct PieceWork {
 void RailObjACreate(Task* task);  // "RAILOBJA"
 void MoAsibaCreate(Task* task);   // "MOASIBA", "MOASIBAF"
 void MoToolCreate(Task* task);    // "MOTOOL", "MOTOOLF"
-void RailObjBCreate(Task* task);  // "RAILOBJBL", "RAILOBJBR"
+void RailObjBLCreate(Task* task); // "RAILOBJBL"
+void RailObjBRCreate(Task* task); // "RAILOBJBR"
 void MoVentCreate(Task* task);    // "MOVENT", "MOVENTF"
-void RailLampCreate(Task* task);  // "RAILOBJCL", "RAILOBJCR"
+void RailLampLCreate(Task* task); // "RAILOBJCL"
+void RailLampRCreate(Task* task); // "RAILOBJCR"
+void RailLampCreate(Task* task);
+void RailObjBCreate(Task* task);
 // The shared parts (template null: no land).
 void RailPieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, KZS_OBJECT* display);
 void RailPieceExec(Task* task);

@@ -33,6 +33,7 @@
 #include "src/stg06_mountain/o_firjiz.h"
 #include "src/stg06_mountain/o_kazani.h"
 #include "src/stg06_mountain/o_propeller.h"
+#include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/o_scenery.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
@@ -214,6 +215,11 @@ const std::vector<DisplayCase>& Cases() {
          {"mesh_stg06_propeller_body", "mesh_stg06_propeller_rotor", "mesh_stg06_propeller_mark0",
           "mesh_stg06_propeller_mark1"}},
         {"DRMCN6", D1, Stage6DrumCreate, nullptr, {"mesh_stg06_drum"}},
+        {"RAILOBJA", D1, RailObjACreate, nullptr, {}}, // looked up when made
+        {"MOTOOL", D1, MoToolCreate, nullptr, {}},
+        {"RAILOBJBL", D1, RailObjBLCreate, nullptr, {}},
+        {"MOVENT", D1, MoVentCreate, nullptr, {}},
+        {"RAILOBJCR", D1, RailLampRCreate, nullptr, {}},
         {"RCROSS", D1, RailCrossCreate, nullptr, {}}, // looked up when made
         {"FIRJIZ6",
          D1,

@@ -101,9 +101,11 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
     "object_stg37_cl_cover_open",   "object_stg43_cl_vulcan"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
-// jungle stages' objects (tools/stage_data/jungle_data.cpp).
+// jungle stages' and stage 6's objects (tools/stage_data/solid_land_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
-    return n.rfind("object_stg03_cl_", 0) == 0 || n.rfind("object_stg04_cl_", 0) == 0;
+    for (const char* prefix : {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_"})
+        if (n.rfind(prefix, 0) == 0) return true;
+    return false;
 }
 
 // Every export of the drawn forms draws through its form's entry point: a tree of chunk models,

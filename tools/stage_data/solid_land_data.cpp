@@ -1,8 +1,8 @@
-// The solid land nodes of the jungle stages' objects (stages 3 and 4), written by hand in place of
-// the writer's bounds-only collision shapes so that players stand on them: boxes whose place the
-// objects take (the rocks, trunks and lifts have their top at their origin), and the six pieces
-// of stage 3's collapsing cliff at their places along the edge, each 160 across with its top 500
-// above its origin. Their models are set at load.
+// Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks), written by
+// hand in place of the writer's bounds-only collision shapes so that players stand on them: boxes
+// whose place the objects take (the rocks, trunks, lifts and decks have their top at their
+// origin), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
+// 160 across with its top 500 above its origin. Their models are set at load.
 #include <initializer_list>
 #include <type_traits>
 
@@ -32,11 +32,15 @@ ZEL_LAND_NODE(object_stg04_cl_slgate)
 ZEL_LAND_NODE(object_stg04_cl_shoukou0)
 ZEL_LAND_NODE(object_stg04_cl_shoukou1)
 ZEL_LAND_NODE(object_stg04_cl_shoukou2)
+ZEL_LAND_NODE(object_stg06_cl_railobja)
+ZEL_LAND_NODE(object_stg06_cl_moasiba)
+ZEL_LAND_NODE(object_stg06_cl_motool)
+ZEL_LAND_NODE(object_stg06_cl_movent)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
-ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff;
+ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck;
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 constexpr float kCliffAt[6][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
@@ -48,6 +52,7 @@ struct Builder {
         ComObjBlockBuild(&g_lift, 30.0f, -10.0f, 0.0f, 30.0f);
         ComObjBlockBuild(&g_gate, 60.0f, 0.0f, 80.0f, 5.0f);
         ComObjBlockBuild(&g_cliff, 80.0f, 0.0f, 500.0f, 80.0f);
+        ComObjBlockBuild(&g_deck, 40.0f, -10.0f, 0.0f, 40.0f);
         for (KZS_OBJECT* n : {&object_stg03_cl_jo0, &object_stg03_cl_jo1, &object_stg03_cl_jo2, &object_stg04_cl_jo0,
                               &object_stg04_cl_jo1, &object_stg04_cl_jo2})
             *n = g_rock.node;
@@ -55,6 +60,9 @@ struct Builder {
         for (KZS_OBJECT* n : {&object_stg03_cl_shoukou0, &object_stg03_cl_shoukou1, &object_stg03_cl_shoukou2,
                               &object_stg04_cl_shoukou0, &object_stg04_cl_shoukou1, &object_stg04_cl_shoukou2})
             *n = g_lift.node;
+        for (KZS_OBJECT* n :
+             {&object_stg06_cl_railobja, &object_stg06_cl_moasiba, &object_stg06_cl_motool, &object_stg06_cl_movent})
+            *n = g_deck.node;
         object_stg04_cl_slgate = g_gate.node;
         KZS_OBJECT* cliff[6] = {&object_stg03_cl_gake0, &object_stg03_cl_gake1, &object_stg03_cl_gake2,
                                 &object_stg03_cl_gake3, &object_stg03_cl_gake4, &object_stg03_cl_gake5};
