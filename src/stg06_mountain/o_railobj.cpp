@@ -303,12 +303,6 @@ void RailLampLCreate(Task* task) {
 void RailLampRCreate(Task* task) {
     LampCreate(task, KIND_CR);
 }
-void RailLampCreate(Task* task) {
-    LampCreate(task, KIND_CL);
-}
-void RailObjBCreate(Task* task) {
-    RailObjBLCreate(task);
-}
 
 void RailLampExec(Task* task) {
     TaskData1* d = task->data1;

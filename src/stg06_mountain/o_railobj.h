@@ -30,8 +30,6 @@ void RailObjBRCreate(Task* task); // "RAILOBJBR"
 void MoVentCreate(Task* task);    // "MOVENT", "MOVENTF"
 void RailLampLCreate(Task* task); // "RAILOBJCL"
 void RailLampRCreate(Task* task); // "RAILOBJCR"
-void RailLampCreate(Task* task);
-void RailObjBCreate(Task* task);
 // The shared parts (template null: no land).
 void RailPieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, KZS_OBJECT* display);
 void RailPieceExec(Task* task);

@@ -378,9 +378,11 @@ void PyramidCreate(Task*);
 void RadarDishCreate(Task*);
 void RailBlockCreate(Task*);
 void RailCrossCreate(Task*);
-void RailLampCreate(Task*);
+void RailLampLCreate(Task*);
+void RailLampRCreate(Task*);
 void RailObjACreate(Task*);
-void RailObjBCreate(Task*);
+void RailObjBLCreate(Task*);
+void RailObjBRCreate(Task*);
 void RampCreate(Task*);
 void RedLaserACreate(Task*);
 void RedLaserBCreate(Task*);
@@ -1155,12 +1157,12 @@ const Row kStage6Objects[] = {
     {2, 2, 0x0000, 0x00000000u, FenceCreate, "FENCE"},
     {2, 2, 0x0000, 0x00000000u, RailCrossCreate, "RCROSS"},
     {6, 2, 0x0001, 0x4945c100u, RailObjACreate, "RAILOBJA"},
-    {2, 2, 0x0001, 0x4945c100u, RailObjBCreate, "RAILOBJBL"},
-    {2, 2, 0x0001, 0x4945c100u, RailObjBCreate, "RAILOBJBR"},
+    {2, 2, 0x0001, 0x4945c100u, RailObjBLCreate, "RAILOBJBL"},
+    {2, 2, 0x0001, 0x4945c100u, RailObjBRCreate, "RAILOBJBR"},
     {6, 2, 0x0000, 0x00000000u, MoVentCreate, "MOVENT"},
     {2, 2, 0x0000, 0x00000000u, MinimalSetCreate, "MINIMAL"},
-    {2, 2, 0x0001, 0x4945c100u, RailLampCreate, "RAILOBJCL"},
-    {2, 2, 0x0001, 0x4945c100u, RailLampCreate, "RAILOBJCR"},
+    {2, 2, 0x0001, 0x4945c100u, RailLampLCreate, "RAILOBJCL"},
+    {2, 2, 0x0001, 0x4945c100u, RailLampRCreate, "RAILOBJCR"},
     {2, 2, 0x0000, 0x00000000u, WsmmlsCreate, "WSMMLS"},
     {6, 2, 0x0001, 0x4945c100u, MoVentCreate, "MOVENTF"},
     {2, 2, 0x0001, 0x4945c100u, MoToolCreate, "MOTOOLF"},
