@@ -200,18 +200,24 @@ const FallZone g_zones[] = {{0, nullptr}};
 KZS_MOTION g_railMotion = {nullptr, 1, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_railMotion}, {-1, 0, nullptr}};
 
-// ---- Background: the sky tree and the three cloud models come from the data module; the clouds'
-// texture-coordinate records are still to come (their offsets write nothing) -------------------
+// ---- Background: the sky tree, the three cloud models and the two scrolling layers' texture
+// coordinate records come from the data module -----------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
-DataExportCache g_sky, g_cloudModels[3];
-void CloudDraw(s32 i) {
-    static const char* const kNames[3] = {"mesh_stg06_cloud0", "mesh_stg06_cloud1", "mesh_stg06_cloud2"};
-    if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cloudModels[i], kNames[i], "stage 6 background")))
-        kzDrawMeshModel(m);
+DataExportCache g_sky, g_cloudModels[3], g_cloudUv[2];
+KZS_CHUNK_MODEL* CloudModel(s32 i) {
+    static const char* const kNames[3] = {"object_stg06_cloud0", "object_stg06_cloud1", "object_stg06_cloud2"};
+    return DataChunkModelOnce(&g_cloudModels[i], kNames[i], "stage 6 background");
 }
-KZS_CHUNK_MODEL* g_cloudChunks[2] = {nullptr, nullptr};
-const UvAnim* g_cloudUv[2] = {nullptr, nullptr};
+// A scrolling layer: its texture coordinates written shifted by (0, dv), then the layer drawn.
+void CloudLayerDraw(s32 i, s32 dv) {
+    static const char* const kUvNames[2] = {"stg06_cloud0_uvcinfo", "stg06_cloud1_uvcinfo"};
+    KZS_CHUNK_MODEL* model = CloudModel(i);
+    if (!model) return;
+    UvOffsetApply(static_cast<const UvAnim*>(DataExportOnce(&g_cloudUv[i], kUvNames[i], "stage 6 background")), model,
+                  0, dv);
+    kzDrawModel(model);
+}
 
 void Background() {
     Stage6BgTask = StageTaskCreate(1, Stage6BgExec, "BgExec");
@@ -338,11 +344,9 @@ void Stage6SkyDisplay(Task*) {
 void Stage6CloudDisplay(Task*) {
     if (ScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
-    UvOffsetApply(g_cloudUv[0], g_cloudChunks[0], 0, (s32)(GameFrameCount & 511));
-    CloudDraw(0);
-    UvOffsetApply(g_cloudUv[1], g_cloudChunks[1], 0, (s32)((2 * GameFrameCount) & 511));
-    CloudDraw(1);
-    CloudDraw(2);
+    CloudLayerDraw(0, (s32)(GameFrameCount & 511));
+    CloudLayerDraw(1, (s32)((2 * GameFrameCount) & 511));
+    if (KZS_CHUNK_MODEL* third = CloudModel(2)) kzDrawModel(third);
     SkyDone();
 }
 
