@@ -95,7 +95,7 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     task->exec = exec;
     task->dest = LandSlotDestroy;
     const KZS_OBJECT* land = RockLand(v);
-    if (!JungleLandRegister(task, land, 1u, JungleLandRadius(land) + 2.0f)) return;
+    if (!JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f)) return;
     // The land model's centre in the world: the centre of the near test, kept over P1..P3.
     KZS_MATRIX m = {};
     m.m[0] = m.m[5] = m.m[10] = 1.0f;
@@ -107,7 +107,7 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
 void JoNear(Task* task) {
     TaskData1* d = task->data1;
     const KZS_OBJECT* node = LandSlotOf(task);
-    if (node && PlayerInSphere(&d->scale, JungleLandRadius(node) + 5.0f))
+    if (node && PlayerInSphere(&d->scale, LandTemplateRadius(node) + 5.0f))
         d->status |= DYNLAND_NEAR;
     else
         d->status &= (u16)~DYNLAND_NEAR;
@@ -161,11 +161,7 @@ void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* la
     task->disp = display;
     task->exec = DynLandExec;
     task->dest = LandSlotDestroy;
-    JungleLandRegister(task, land, 1u, JungleLandRadius(land));
-}
-
-f32 JungleLandRadius(const KZS_OBJECT* land) {
-    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 0.0f;
+    JungleLandRegister(task, land, 1u, LandTemplateRadius(land));
 }
 
 KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f32 classRadius) {

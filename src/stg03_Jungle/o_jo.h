@@ -34,8 +34,6 @@ void DynLandExec(Task* task);
 // (given back by LandSlotDestroy); null without a template or when no slot is left (the object
 // stands without collision).
 KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f32 classRadius);
-// The bounding radius of a land node's collision model (0 without one).
-f32 JungleLandRadius(const KZS_OBJECT* land);
 // translate(position), then the object's angles Z, Y, X (zyx) or Z, X, Y; zero angles skipped.
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx);
 void JpCreate(Task* task);    // "JP "

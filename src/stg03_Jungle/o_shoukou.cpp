@@ -91,7 +91,7 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* la
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
     SlotSet(task->work64, node);
-    u32 flags = 1u | ShoukouLiftSizeClass(JungleLandRadius(land));
+    u32 flags = 1u | ShoukouLiftSizeClass(LandTemplateRadius(land));
     if (std::fabs(d->scale.z) >= 0.001f) flags |= 0x08000000u;
     DynColliAdd(flags, node, task);
 }
@@ -157,7 +157,7 @@ void ShoukouLiftExec(Task* task) {
         carry[1].move.y = delta;
     }
     node->pos[1] = height + d->pos.y;
-    const f32 r = JungleLandRadius(node);
+    const f32 r = LandTemplateRadius(node);
     const f32 reach = std::max(r, r * (d->scale.y + 1.0f)) + 32.0f;
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
     if (PlayerInSphere(&at, reach))

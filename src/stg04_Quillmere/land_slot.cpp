@@ -1,6 +1,7 @@
 // The land slot of an object's 64-byte record slot (see land_slot.h).
 #include "src/stg04_Quillmere/land_slot.h"
 
+#include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
 #include "src/land.h"
 #include "src/task.h"
@@ -20,4 +21,8 @@ void LandSlotDestroy(Task* task) {
         LandSlotFree(slot);
     }
     SlotSet(task->work64, static_cast<KZS_OBJECT*>(nullptr));
+}
+
+f32 LandTemplateRadius(const KZS_OBJECT* land) {
+    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 0.0f;
 }

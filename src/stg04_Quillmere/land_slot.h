@@ -10,3 +10,5 @@ KZS_OBJECT* LandSlotOf(const Task* task);
 void LandSlotKeep(Task* task, KZS_OBJECT* slot);
 // Destructor: the slot removed from the dynamic collision list and freed, the record slot cleared.
 void LandSlotDestroy(Task* task);
+// The bounding radius of a land node's collision model (0 without a node or model).
+float LandTemplateRadius(const KZS_OBJECT* land);

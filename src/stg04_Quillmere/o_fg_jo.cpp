@@ -52,7 +52,7 @@ void DisplayFlags(Task* task) {
 void Near(Task* task, f32 margin) {
     TaskData1* d = task->data1;
     const KZS_OBJECT* node = LandSlotOf(task);
-    const bool near = node && PlayerInSphere(&d->scale, JungleLandRadius(node) + margin);
+    const bool near = node && PlayerInSphere(&d->scale, LandTemplateRadius(node) + margin);
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
 }
 void Exec(Task* task) {
@@ -75,7 +75,7 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
     task->exec = exec;
     task->dest = LandSlotDestroy;
     const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[v], kLandNames[v], "JO"));
-    if (!JungleLandRegister(task, land, 1u, JungleLandRadius(land) + 2.0f)) return;
+    if (!JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f)) return;
     // The land model's centre in the world: the near test's centre, kept over P1..P3.
     KZS_MATRIX m = kzUnitMatrix;
     JunglePlacedMatrix(d, &m, true);

@@ -60,5 +60,5 @@ void FgSlGateCreate(Task* task) {
     task->disp = Display;
     task->exec = Exec;
     task->dest = LandSlotDestroy;
-    JungleLandRegister(task, GateLand(), 0x800001u, JungleLandRadius(GateLand()));
+    JungleLandRegister(task, GateLand(), 0x800001u, LandTemplateRadius(GateLand()));
 }

@@ -25,9 +25,8 @@ struct GraveWork {
 
 KZS_TEXTURE_NAME g_names[] = {{"zud128_mo001", 0, nullptr}, {"zud64_mo012", 0, nullptr}, {"pum128_7", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 3};
-// The stone's land node stands in until the data module gives collision nodes of its size.
-LandColliModel g_landModel = LandBoundsModel(0.0f, 10.0f, 0.0f, 12.0f);
-const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The stone's land node template, from the data module.
+DataExportCache g_land;
 // The two looks' stone and swaying top from the data module.
 DataExportCache g_stone[2], g_top[2];
 const char* const kStoneNames[2] = {"mesh_stg05_grave_stone0", "mesh_stg05_grave_stone1"};
@@ -54,7 +53,8 @@ void GraveStoneCreate(Task* task) {
     if (!w) return;
     if (task->work56) MemFreeG(task->work56, kFile, 41);
     SlotSet(task->work56, w);
-    w->node = kNode;
+    const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg05_cl_grave", "GRAVE"));
+    if (tmpl) w->node = *tmpl; // without it the stone stands without land
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = 0;
     w->node.ang[1] = d->ang[1];
@@ -63,7 +63,7 @@ void GraveStoneCreate(Task* task) {
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
     const f32 r = Reach(w);
-    w->registered = Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;
+    w->registered = w->node.model && Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;
     ColliAttachShared(4, task, g_shape, 1);
     d->timer = (s16)((f32)GameRandom() / 32768.0f * 60.0f);
     task->exec = GraveStoneExec;

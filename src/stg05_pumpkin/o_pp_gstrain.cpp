@@ -26,6 +26,7 @@
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 
 Task* TrainTable[TRAIN_TABLE_SIZE] = {};
@@ -45,11 +46,8 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX(
                               TEX("zud64_loco005")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 10};
-// The cars' models come from the data module; the trailing car's land node stands in until it
-// gives collision nodes.
-LandColliModel g_trailColli = LandBoundsModel(0.0f, 5.0f, 0.0f, 25.0f);
-const KZS_OBJECT kTrailNode = {0, &g_trailColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-DataExportCache g_front, g_trail, g_spin, g_bobPart;
+// The cars' models and the trailing car's land node template come from the data module.
+DataExportCache g_front, g_trail, g_spin, g_bobPart, g_trailLand;
 void DrawPart(DataExportCache* cache, const char* name) {
     if (void* m = StageObjectModel(cache, name, "GSTRAIN")) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
 }
@@ -288,14 +286,16 @@ void TrainCreate(Task* task) {
     w->centre = {(front.x + back.x) / 2.0f, (front.y + back.y) / 2.0f, (front.z + back.z) / 2.0f};
     w->frontHeading = hb + (s16)(hf - hb) / 2;
     w->trailHeading = w->frontHeading;
-    w->node = kTrailNode;
+    const auto* tmpl =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_trailLand, "object_stg05_cl_gstrain_trail", "GSTRAIN"));
+    if (tmpl) w->node = *tmpl; // without it the car runs without land
     w->node.evalFlags &= ~3u;
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
-    const f32 r = g_trailColli.radius + 5.0f;
+    const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
-    w->registered = Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
+    w->registered = w->node.model && Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
     d->ang[2] &= 0x1f;
     d->status &= (u16)~0x100u;
     for (Task*& slot : TrainTable)
@@ -482,7 +482,7 @@ void TrainExec(Task* task) {
             carry[0].move = {rv.x - v.x + moved.x, rv.y - v.y + moved.y, rv.z - v.z + moved.z};
         }
         const KZS_VECTOR np = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-        ComObjNearBit(d, &np, g_trailColli.radius + 32.0f);
+        ComObjNearBit(d, &np, LandTemplateRadius(&w->node) + 32.0f);
         // Speed toward the target.
         const f32 t = SetParamFloat(d->scale.x) + 2.0f;
         if (t > 0.0f)

@@ -23,14 +23,11 @@ KZS_TEXTURE_NAME g_sasiNames[] = {TEX("pum128_12"), TEX("pum128_13"), TEX("pum12
 #undef TEX
 KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 5};
 KZS_TEXTURE_LIST g_sasiTex = {g_sasiNames, 5};
-// The models from the data module; the land nodes stand in until it gives collision nodes.
-DataExportCache g_wallModel, g_sasiModel;
-LandColliModel g_wallColli = LandBoundsModel(0.0f, 20.0f, 0.0f, 40.0f);
-LandColliModel g_sasiColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 150.0f);
-LandColliModel g_sasiChildColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 60.0f);
-const KZS_OBJECT kWallNode = {0, &g_wallColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const KZS_OBJECT kSasiNode = {0, &g_sasiColli, {0, -45, 300}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const KZS_OBJECT kSasiChildNode = {0, &g_sasiChildColli, {0, 0, 130}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The models and the land node templates (their places the pieces' places), from the data module.
+DataExportCache g_wallModel, g_sasiModel, g_wallLand, g_sasiLand, g_sasiChildLand;
+const KZS_OBJECT* Land(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
 
 void Place(KZS_MATRIX* m, const KZS_VECTOR& p, const KZS_ANGLE* a) {
     kzTranslate(m, p.x, p.y, p.z);
@@ -87,6 +84,7 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
     if (texList) task->disp = drawFlag ? WallPieceDisplayLate : WallPieceDisplay;
     task->exec = WallPieceExec;
     task->dest = WallPieceDestroy;
+    if (!node) return; // no land node template: a piece without land
     w->node = *node;
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = d->ang[0];
@@ -113,7 +111,7 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
 void PumWallCreate(Task* task) {
     WallPieceSetup(task, &g_wallTex,
                    static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wallModel, "mesh_stg05_pumwall", "PUMWALL")),
-                   &kWallNode, 0, 0);
+                   Land(&g_wallLand, "object_stg05_cl_pumwall", "PUMWALL"), 0, 0);
 }
 
 void PumSasiCreate(Task* task) {
@@ -121,12 +119,13 @@ void PumSasiCreate(Task* task) {
     if (!task->child) {
         if (Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, WallPieceExec, task)) {
             c->data1->index = 1;
-            WallPieceSetup(c, nullptr, nullptr, &kSasiChildNode, 1, 0);
+            WallPieceSetup(c, nullptr, nullptr, Land(&g_sasiChildLand, "object_stg05_cl_pumsasi_child", "PUMSASI"),
+                           1, 0);
         }
     }
     WallPieceSetup(task, &g_sasiTex,
                    static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_sasiModel, "mesh_stg05_pumsasi", "PUMSASI")),
-                   &kSasiNode, 1, 0x20);
+                   Land(&g_sasiLand, "object_stg05_cl_pumsasi", "PUMSASI"), 1, 0x20);
 }
 
 void WallPieceExec(Task* task) {

@@ -21,17 +21,15 @@
 #include "src/sound.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 
 namespace {
 const char kFile[] = "o_pp_terminal";
 KZS_TEXTURE_NAME g_names[] = {{"pum32_1", 0, nullptr}, {"pum64_4", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
-// The deck's model from the data module; its land node stands in until the data module gives
-// collision nodes.
-DataExportCache g_deck;
-LandColliModel g_deckColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 88.79f);
-const KZS_OBJECT kDeckNode = {0, &g_deckColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The deck's model and land node template, from the data module.
+DataExportCache g_deck, g_deckLand;
 
 f32 Rnd() {
     return (f32)GameRandom() / 32768.0f;
@@ -73,16 +71,18 @@ void TerminalCreate(Task* task) {
     d->index = TERMINAL_RECALLING;
     d->byte3 = 1;
     w->heading = d->ang[1];
-    w->node = kDeckNode;
+    const auto* tmpl =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_deckLand, "object_stg05_cl_terminal_deck", "TERMINAL"));
+    if (tmpl) w->node = *tmpl; // without it the deck runs without land
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = w->node.ang[2] = 0;
     w->node.ang[1] = w->heading;
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + 2.0f;
     w->node.pos[2] = d->pos.z;
-    const f32 r = g_deckColli.radius + 5.0f;
+    const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
-    w->registered = Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
+    w->registered = w->node.model && Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
 }
 
 void TerminalExec(Task* task) {
@@ -186,7 +186,7 @@ void TerminalExec(Task* task) {
         }
         w->node.ang[1] = w->heading;
         const KZS_VECTOR np = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-        ComObjNearBit(d, &np, g_deckColli.radius + 5.0f);
+        ComObjNearBit(d, &np, LandTemplateRadius(&w->node) + 5.0f);
     }
 }
 

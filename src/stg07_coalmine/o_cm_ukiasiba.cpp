@@ -27,11 +27,11 @@ const char kFile[] = "o_cm_ukiasiba";
 KZS_TEXTURE_NAME g_names[] = {TEX("zud64_mi002"), TEX("pum128_10"), TEX("pum128_22"), TEX("pum32_1"), TEX("pum64_4")};
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 5};
-// The deck's model comes from the data module; its land node stands in until the data module
-// gives collision nodes.
-DataExportCache g_model;
-LandColliModel g_landModel = LandBoundsModel(0.0f, 0.0f, 0.0f, 25.0f);
-const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The deck's model and land node template come from the data module.
+DataExportCache g_model, g_land;
+const LandColliModel* LandModel(const FloatDeckWork* w) {
+    return static_cast<const LandColliModel*>(w->node.model);
+}
 constexpr f32 kRadToAngle = 10430.378f;
 
 f32 WaterAt(const KZS_VECTOR* p) {
@@ -96,7 +96,8 @@ void FloatDeckCreate(Task* task) {
     task->exec = FloatDeckExec;
     task->dest = FloatDeckDestroy;
     d->index = 0;
-    w->node = kNode;
+    if (const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_ukiasiba", "UKIASIBA")))
+        w->node = *tmpl; // without it the deck floats without land
     w->node.evalFlags = (w->node.evalFlags & ~7u) | 0x20u;
     w->node.ang[0] = d->ang[0];
     w->node.ang[1] = d->ang[1];
@@ -105,8 +106,8 @@ void FloatDeckCreate(Task* task) {
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
     w->node.scale[0] = w->node.scale[1] = w->node.scale[2] = 1.0f;
-    const f32 v = g_landModel.radius + 5.0f;
-    Stage05LandAdd(0x08200001u | Stage05SizeClass(v), &w->node, task);
+    if (const LandColliModel* m = LandModel(w))
+        Stage05LandAdd(0x08200001u | Stage05SizeClass(m->radius + 5.0f), &w->node, task);
     const f32 half = SetParamFloat(d->scale.y);
     w->upper = d->pos.y + half;
     w->lower = d->pos.y - half;
@@ -204,12 +205,14 @@ void FloatDeckExec(Task* task) {
         carry[i].move = c;
     }
     // 9. Land node.
-    w->node.pos[1] = d->pos.y - g_landModel.centre.y;
+    const LandColliModel* lm = LandModel(w);
+    if (!lm) return; // no land to move
+    w->node.pos[1] = d->pos.y - lm->centre.y;
     w->node.ang[0] = d->ang[0];
     w->node.ang[1] = d->ang[1];
     w->node.ang[2] = d->ang[2];
     const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    ComObjNearBit(d, &at, g_landModel.radius + 15.0f);
+    ComObjNearBit(d, &at, lm->radius + 15.0f);
 }
 
 void FloatDeckSplash(Task* task, f32 waterHeight) {
