@@ -20,6 +20,7 @@
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -36,10 +37,23 @@ f32 Buoyancy(s32 i) {
     return 0.06f * 0.04f / 0.012f - 0.08f;
 }
 
-// The rock and its pieces are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_models[9] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"wc_rock", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// The rock (0) and its eight pieces (1-8), each with its texture list, from the data module.
+const char* const kModelNames[9] = {"object_stg16_rock",        "object_stg16_rock_piece1", "object_stg16_rock_piece2",
+                                    "object_stg16_rock_piece3", "object_stg16_rock_piece4", "object_stg16_rock_piece5",
+                                    "object_stg16_rock_piece6", "object_stg16_rock_piece7", "object_stg16_rock_piece8"};
+const char* const kTexNames[9] = {"texlist_stg16_rock",        "texlist_stg16_rock_piece1", "texlist_stg16_rock_piece2",
+                                  "texlist_stg16_rock_piece3", "texlist_stg16_rock_piece4", "texlist_stg16_rock_piece5",
+                                  "texlist_stg16_rock_piece6", "texlist_stg16_rock_piece7", "texlist_stg16_rock_piece8"};
+DataExportCache g_models[9], g_texLists[9];
+KZS_CHUNK_MODEL* Model(s32 i) {
+    return DataChunkModelOnce(&g_models[i], kModelNames[i], "ROCK");
+}
+// Binds model i's texture list; false without the model (nothing to draw).
+bool Bind(s32 i) {
+    if (auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_texLists[i], kTexNames[i], "ROCK")))
+        kzSetTextureList(list);
+    return Model(i) != nullptr;
+}
 
 f32 Uniform() {
     return (f32)GameRandom() / 32768.0f;
@@ -157,8 +171,7 @@ void PiecesDraw(Task* task, RockWork* w, u32 tint) {
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, p.pos.x, p.pos.y, p.pos.z);
         kzRotateZYX(nullptr, p.ang[2], p.ang[1], p.ang[0]);
-        kzSetTextureList(&g_tex);
-        DrawModelUniformScaleTint(tint, &g_models[i + 1], s);
+        if (Bind(i + 1)) DrawModelUniformScaleTint(tint, Model(i + 1), s);
         kzPopMatrix();
     }
 }
@@ -236,8 +249,7 @@ void RockDraw(Task* task) {
     if (!kzPushMatrix()) return;
     if (d->action == ROCK_WHOLE) {
         kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-        kzSetTextureList(&g_tex);
-        DrawModelUniformScale(&g_models[0], SizeOf(d));
+        if (Bind(0)) DrawModelUniformScale(Model(0), SizeOf(d));
     } else {
         PiecesDraw(task, w, 0xFFFFFFFFu);
     }

@@ -19,6 +19,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
@@ -42,8 +43,10 @@ const KZS_VECTOR kPieceOffsets[5] = {{-1.0187f, 3.7468f, 0.668f},
                                      {-2.2171f, -0.7693f, 2.0971f},
                                      {-0.5516f, 3.1947f, -0.4371f}};
 
-// The rock models are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_models[6] = {};
+// The six rock models from the data module; each binds a texture list of the one texture.
+const char* const kModelNames[6] = {"object_stg16_windrock0", "object_stg16_windrock1", "object_stg16_windrock2",
+                                    "object_stg16_windrock3", "object_stg16_windrock4", "object_stg16_windrock5"};
+DataExportCache g_models[6];
 KZS_TEXTURE_NAME g_texNames[1] = {{"dz_isi", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
@@ -449,8 +452,13 @@ void FlyingRockChip(FlyingRock* rock) {
 void FlyingRockDraw(FlyingRock* rock) {
     if (!kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, rock->matrix);
-    KZS_CHUNK_MODEL* model = &g_models[rock->piece ? rock->kind : 0];
+    const s32 k = rock->piece ? rock->kind : 0;
+    KZS_CHUNK_MODEL* model = k >= 0 && k < 6 ? DataChunkModelOnce(&g_models[k], kModelNames[k], "stage 16 wind") : nullptr;
     kzSetTextureList(&g_tex);
+    if (!model) { // its model missing: nothing to draw
+        kzPopMatrix();
+        return;
+    }
     if (rock->alpha >= 1.0f) {
         DrawModelScaled(&rock->size, model);
     } else {

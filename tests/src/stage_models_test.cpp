@@ -46,6 +46,8 @@
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_scenery.h"
+#include "src/stg16_Koruna/o_wc_rock.h"
+#include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg18_Teskara/o_ts_plants.h"
@@ -420,6 +422,42 @@ TEST_F(StageObjectShapes, CliffPiecesDrawTheirTreesAndStandAtTheirPlaces) {
         EXPECT_GT(gpu->gpu.draws.size(), before) << (int)p->data1->byte3;
     }
     TaskRelease(cliff);
+}
+
+// Stage 16's floating rock draws the data module's rock whole and its pieces once broken; a rock
+// of the wind column draws its model by kind.
+TEST_F(StageObjectShapes, Stage16RocksDrawTheirModels) {
+    Task* rock = TaskSpawn(D1, 2, RockCreate, "ROCK");
+    ASSERT_NE(rock, nullptr);
+    status = {};
+    status.flags = SET_STATUS_NOCULL;
+    rock->setStatus = &status;
+    rock->data1->pos = {0.0f, -20.0f, -120.0f};
+    rock->data1->ang[1] = 255; // no enemy record
+    RockCreate(rock);
+    ASSERT_EQ(rock->disp, static_cast<TaskRoutine>(RockDraw));
+    size_t before = gpu->gpu.draws.size();
+    Display(rock);
+    EXPECT_EQ(gpu->gpu.draws.size(), before + 1); // the whole rock
+    rock->data1->action = ROCK_BROKEN;
+    before = gpu->gpu.draws.size();
+    Display(rock);
+    EXPECT_EQ(gpu->gpu.draws.size(), before + 8); // its eight pieces
+    TaskRelease(rock);
+
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, 0.0f, -20.0f, -120.0f);
+    FlyingRock flying{};
+    flying.kind = 3;
+    flying.alpha = 1.0f;
+    flying.size = {1.0f, 1.0f, 1.0f};
+    flying.piece = 1;
+    flying.matrixValid = 1;
+    flying.matrix = &m;
+    before = gpu->gpu.draws.size();
+    kzInitMatrixStack();
+    FlyingRockDraw(&flying);
+    EXPECT_EQ(gpu->gpu.draws.size(), before + 1);
 }
 
 // A rustling plant is posed by its shape motion at its rustle frame, and the canyon's whirlwinds
