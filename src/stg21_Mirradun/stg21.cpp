@@ -88,6 +88,7 @@
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/vibration.h"
@@ -186,9 +187,11 @@ const FallZone g_zones[] = {{0, nullptr}};
 KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
 const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {86, 33, &g_motions[1]}, {-1, 0, nullptr}};
 
-// The sky and far piece are stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_sky[3] = {};
-KZS_CHUNK_MODEL g_farPiece = {};
+// The three skies and the far piece, from the data module.
+DataExportCache g_sky[3], g_farPiece;
+void BgModelDraw(DataExportCache* cache, const char* name) {
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(cache, name, "stage 21 background")) kzDrawModel(model);
+}
 // The smoke edges of the sand flows.
 KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
 KZS_TEXTURE_LIST g_edgeTex = {g_edgeNames, 1};
@@ -329,9 +332,9 @@ void Stg21BgDraw(Task*) {
     FogSwitch(0);
     const s32 area = LandAreaMask[0];
     kzSetTextureList(&g_bgTex);
-    kzDrawModel(&g_sky[0]);
-    if (area & 0x3E) kzDrawModel(&g_sky[1]);
-    if (area & 0xC0) kzDrawModel(&g_sky[2]);
+    BgModelDraw(&g_sky[0], "object_stg21_sky0");
+    if (area & 0x3E) BgModelDraw(&g_sky[1], "object_stg21_sky1");
+    if (area & 0xC0) BgModelDraw(&g_sky[2], "object_stg21_sky2");
     if (kzMatrixStack.current) {
         const KZS_VECTOR far = {-3500.0f, 4500.0f, -20000.0f};
         KZS_VECTOR at;
@@ -340,7 +343,7 @@ void Stg21BgDraw(Task*) {
             *kzMatrixStack.current = kzUnitMatrix;
             kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
             kzRotateX(kzMatrixStack.current, 0x8000);
-            kzDrawModel(&g_farPiece);
+            BgModelDraw(&g_farPiece, "object_stg21_far");
             kzPopMatrix();
         }
     }

@@ -40,6 +40,7 @@
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+#include "src/stg21_Mirradun/stg21.h"
 #include "src/land.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -118,6 +119,12 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 6's sky tree (a sky shape) and its three clouds, 400 above the camera.
         {"stage 6 sky", Stage6SkyDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
         {"stage 6 clouds", Stage6CloudDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kBox, 3}}},
+        // Stage 21's three skies (sky shapes) in areas 1 and 6, and its far piece ahead.
+        {"stage 21 background", [](Task* t) {
+             LandAreaMask[0] = 0x2 | 0x40;
+             Stg21BgDraw(t);
+             LandAreaMask[0] = 0;
+         }, nullptr, {}, {{kSprite, 3}, {kBox, 1}}},
         // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
         // origin: the camera stands there.
         {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
