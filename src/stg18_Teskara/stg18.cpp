@@ -87,6 +87,7 @@
 #include "src/stg18_Teskara/o_ts_scenery.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
@@ -206,12 +207,27 @@ void RoutesMake() {
 }
 
 // ---- Background models ------------------------------------------------------------------------
-// The water surfaces, ripple sheets and far background are stage data still to come: empty
-// models draw nothing.
-KZS_CHUNK_MODEL g_above[6] = {};
-KZS_CHUNK_MODEL g_under[6] = {};
-KZS_CHUNK_MODEL g_ripples[2][16] = {};
-KZS_CHUNK_MODEL g_far = {};
+// The water surfaces above and under water, the ripple sheets (two sets of 16 frames) and the far
+// background, from the data module (a missing one draws nothing).
+const char* const kAboveNames[6] = {"object_stg18_suimen_above0", "object_stg18_suimen_above1",
+                                    "object_stg18_suimen_above2", "object_stg18_suimen_above3",
+                                    "object_stg18_suimen_above4", "object_stg18_suimen_above5"};
+const char* const kUnderNames[5] = {"object_stg18_suimen_under0", "object_stg18_suimen_under1",
+                                    "object_stg18_suimen_under2", "object_stg18_suimen_under3",
+                                    "object_stg18_suimen_under4"};
+const char* const kRippleNames[2][16] = {
+    {"object_stg18_ripple0_00", "object_stg18_ripple0_01", "object_stg18_ripple0_02", "object_stg18_ripple0_03", "object_stg18_ripple0_04", "object_stg18_ripple0_05", "object_stg18_ripple0_06", "object_stg18_ripple0_07", "object_stg18_ripple0_08", "object_stg18_ripple0_09", "object_stg18_ripple0_10", "object_stg18_ripple0_11", "object_stg18_ripple0_12", "object_stg18_ripple0_13", "object_stg18_ripple0_14", "object_stg18_ripple0_15"},
+    {"object_stg18_ripple1_00", "object_stg18_ripple1_01", "object_stg18_ripple1_02", "object_stg18_ripple1_03", "object_stg18_ripple1_04", "object_stg18_ripple1_05", "object_stg18_ripple1_06", "object_stg18_ripple1_07", "object_stg18_ripple1_08", "object_stg18_ripple1_09", "object_stg18_ripple1_10", "object_stg18_ripple1_11", "object_stg18_ripple1_12", "object_stg18_ripple1_13", "object_stg18_ripple1_14", "object_stg18_ripple1_15"}};
+DataExportCache g_above[6], g_under[5], g_ripples[2][16], g_far;
+KZS_CHUNK_MODEL* Above(s32 i) {
+    return DataChunkModelOnce(&g_above[i], kAboveNames[i], "stage 18 background");
+}
+KZS_CHUNK_MODEL* Under(s32 i) {
+    return DataChunkModelOnce(&g_under[i], kUnderNames[i], "stage 18 background");
+}
+KZS_CHUNK_MODEL* Ripple(s32 set, s32 frame) {
+    return DataChunkModelOnce(&g_ripples[set][frame], kRippleNames[set][frame], "stage 18 background");
+}
 KZS_TEXTURE_NAME g_farNames[1] = {{"bgtex18", 0, nullptr}};
 KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
 
@@ -321,7 +337,7 @@ void Bg2Display(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzSetTextureList(&g_farTex);
-    kzDrawModel(&g_far);
+    kzDrawModel(DataChunkModelOnce(&g_far, "object_stg18_far", "stage 18 background"));
     kzPopMatrix();
 }
 } // namespace
@@ -457,13 +473,13 @@ void Stg18BgDisplay(Task*) {
         if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = 1;
         WaterState state(0x8000);
         kzSetTextureList(&g_waterTex);
-        ModelTextureNumberSet(&g_above[0], 15 + n % 14);
-        if (mask & 0x2u) SurfaceAt(&g_above[0], 200.0f, 0.0f, -70.0f);
-        if (mask & 0x400000u) SurfaceAt(&g_above[1], 200.0f, 180.0f, 1180.0f);
-        if (mask & 0x600000u) SurfaceAt(&g_above[2], 10.0f, 180.0f, 970.0f);
-        if (mask & 0x1C00u) SurfaceAt(&g_above[3], 200.0f, 180.0f, 1500.0f);
-        if (mask & 0xC00u) SurfaceAt(&g_above[4], -460.0f, 280.0f, 1450.0f);
-        if (mask & 0x1400u) SurfaceAt(&g_above[5], 1080.0f, 245.0f, 1480.0f);
+        ModelTextureNumberSet(Above(0), 15 + n % 14);
+        if (mask & 0x2u) SurfaceAt(Above(0), 200.0f, 0.0f, -70.0f);
+        if (mask & 0x400000u) SurfaceAt(Above(1), 200.0f, 180.0f, 1180.0f);
+        if (mask & 0x600000u) SurfaceAt(Above(2), 10.0f, 180.0f, 970.0f);
+        if (mask & 0x1C00u) SurfaceAt(Above(3), 200.0f, 180.0f, 1500.0f);
+        if (mask & 0xC00u) SurfaceAt(Above(4), -460.0f, 280.0f, 1450.0f);
+        if (mask & 0x1400u) SurfaceAt(Above(5), 1080.0f, 245.0f, 1480.0f);
     } else {
         KzFogLock = 0;
         FogParamsApply(&g_fog);
@@ -474,15 +490,15 @@ void Stg18BgDisplay(Task*) {
         }
         WaterState state(0x8000);
         kzSetTextureList(&g_waterTex);
-        ModelTextureNumberSet(&g_under[0], n % 15);
-        if (mask & 0x2u) SurfaceAt(&g_under[0], 200.0f, 0.0f, -70.0f);
-        if (mask & 0x400000u) SurfaceAt(&g_under[1], 200.0f, 125.0f, 1220.0f);
+        ModelTextureNumberSet(Under(0), n % 15);
+        if (mask & 0x2u) SurfaceAt(Under(0), 200.0f, 0.0f, -70.0f);
+        if (mask & 0x400000u) SurfaceAt(Under(1), 200.0f, 125.0f, 1220.0f);
         if (mask & 0x200400u) {
-            SurfaceAt(&g_under[2], 200.0f, 150.0f, 1250.0f);
-            SurfaceAt(&g_under[2], 200.0f, 130.0f, 1450.0f);
+            SurfaceAt(Under(2), 200.0f, 150.0f, 1250.0f);
+            SurfaceAt(Under(2), 200.0f, 130.0f, 1450.0f);
         }
-        if (mask & 0x200000u) SurfaceAt(&g_under[3], 13.0f, 0.0f, 970.0f);
-        if (mask & 0x1000u) SurfaceAt(&g_under[4], 0.0f, 0.0f, 0.0f, true);
+        if (mask & 0x200000u) SurfaceAt(Under(3), 13.0f, 0.0f, 970.0f);
+        if (mask & 0x1000u) SurfaceAt(Under(4), 0.0f, 0.0f, 0.0f, true);
     }
     // The ripple sheets, fog off while they draw.
     KzFogEnable = 0;
@@ -490,11 +506,11 @@ void Stg18BgDisplay(Task*) {
     {
         WaterState state(0x8300);
         const s32 f = (n >> 1) & 15;
-        if (mask & 0x2u) RippleAt(&g_ripples[0][f], 200.0f, -72.5f, -70.0f);
+        if (mask & 0x2u) RippleAt(Ripple(0, f), 200.0f, -72.5f, -70.0f);
         if (mask & 0x200400u) {
-            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1220.0f);
-            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1220.0f);
-            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1450.0f);
+            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1220.0f);
+            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1220.0f);
+            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1450.0f);
         }
     }
     KzFogEnable = 1;

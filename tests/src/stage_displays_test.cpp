@@ -42,6 +42,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/land.h"
+#include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -49,7 +50,7 @@
 
 namespace {
 
-constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4;
+constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4, kDisc = 70;
 using Counts = std::map<uint32_t, int>;
 
 // A display's task: a common record, and the work records the displays read.
@@ -125,6 +126,13 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              Stg21BgDraw(t);
              LandAreaMask[0] = 0;
          }, nullptr, {}, {{kSprite, 3}, {kBox, 1}}},
+        // Stage 18's first pool seen from above: its surface (a flat disc shape, "suimen") and the
+        // ripple sheet of this frame (a box shape; without a material chunk its tint leaves it whole).
+        {"stage 18 pool", [](Task* t) {
+             LandAreaMask[0] = 0x2;
+             Stg18BgDisplay(t);
+             LandAreaMask[0] = 0;
+         }, nullptr, {200.0f, 0.0f, -70.0f}, {{kDisc, 1}, {kBox, 1}}, {200.0f, 1000.0f, -70.0f}},
         // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
         // origin: the camera stands there.
         {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
