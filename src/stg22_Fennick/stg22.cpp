@@ -208,10 +208,15 @@ const Beam kBeams[4] = {{{-5955.0f, -1187.9f, -3083.5f}, {-4955.0f, -1187.9f, -3
                         {{-5955.0f, -1187.9f, -3326.5f}, {-4955.0f, -1187.9f, -3326.5f}, 0},
                         {{-1550.0f, -80.0f, -277.5f}, {-550.0f, -80.0f, -277.5f}, 0x8000},
                         {{-1550.0f, -80.0f, -522.5f}, {-550.0f, -80.0f, -522.5f}, 0}};
-// The beam, sky, panel and piece models and their lists are stage data still to come.
-KZS_CHUNK_MODEL g_beamModel = {};
-KZS_TEXTURE_LIST g_beamTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_shadowTex = {nullptr, 0};
+// The beam, sky, panel and piece models and their texture lists come from the data module (a
+// missing one draws nothing).
+DataExportCache g_beamModel, g_beamTex, g_shadowTex;
+KZS_TEXTURE_LIST* TexList(DataExportCache* cache, const char* name) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 22 background"));
+}
+KZS_CHUNK_MODEL* BgModel(DataExportCache* cache, const char* name) {
+    return DataChunkModelOnce(cache, name, "stage 22 background");
+}
 bool g_uvWarned = false;
 
 void FogOff() {
@@ -588,10 +593,17 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
 
 // The sky piece, the two blinking panel trees and the 22 animated pieces are stage data still
 // to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_skyModel = {};
-KZS_CHUNK_MODEL g_panelModels[2][4] = {};
-KZS_CHUNK_MODEL g_pieceModels[22] = {};
-KZS_TEXTURE_LIST g_pieceTex = {nullptr, 0};
+DataExportCache g_skyModel, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
+const char* const kPanelNames[2][4] = {
+    {"object_stg22_panel0_0", "object_stg22_panel0_1", "object_stg22_panel0_2", "object_stg22_panel0_3"},
+    {"object_stg22_panel1_0", "object_stg22_panel1_1", "object_stg22_panel1_2", "object_stg22_panel1_3"}};
+const char* const kPieceNames[22] = {
+    "object_stg22_piece00", "object_stg22_piece01", "object_stg22_piece02", "object_stg22_piece03",
+    "object_stg22_piece04", "object_stg22_piece05", "object_stg22_piece06", "object_stg22_piece07",
+    "object_stg22_piece08", "object_stg22_piece09", "object_stg22_piece10", "object_stg22_piece11",
+    "object_stg22_piece12", "object_stg22_piece13", "object_stg22_piece14", "object_stg22_piece15",
+    "object_stg22_piece16", "object_stg22_piece17", "object_stg22_piece18", "object_stg22_piece19",
+    "object_stg22_piece20", "object_stg22_piece21"};
 const u32 kPieceBits[22] = {0x4,     0x200,   0x20,    0x800,   0x40,    0x40,    0x2000,  0x2000,
                             0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000,
                             0x60000, 0x60000, 0x60000, 0x60000, 0x100,   0x18000};
@@ -608,7 +620,7 @@ void ShadowDisc(const Task* task, const GravityShadeWork* w) {
     const u32 rim = ArgbModulate(centre, 0x10FFFFFFu);
     // The disc's two texture axes: the axes across gravity.
     const s32 b = a == 0 ? 1 : 0, d = a == 2 ? 1 : 2;
-    kzSetTextureList(&g_shadowTex);
+    kzSetTextureList(TexList(&g_shadowTex, "texlist_stg22_shadow"));
     kzSetTexture(inner ? 1 : 0);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, c.x + GravityDir.x, c.y + GravityDir.y, c.z + GravityDir.z);
@@ -656,7 +668,8 @@ void Stage22BgDraw(Task* task) {
     LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
     FogOn();
     // The conveyor beams scroll 200 every 300 frames.
-    kzSetTextureList(&g_beamTex);
+    kzSetTextureList(TexList(&g_beamTex, "texlist_stg22_beam"));
+    KZS_CHUNK_MODEL* beam = BgModel(&g_beamModel, "object_stg22_beam");
     for (const Beam& b : kBeams) {
         const KZS_VECTOR c = {(b.p0.x + b.p1.x) * 0.5f, (b.p0.y + b.p1.y) * 0.5f, (b.p0.z + b.p1.z) * 0.5f};
         const f32 dx = b.p1.x - b.p0.x, dy = b.p1.y - b.p0.y, dz = b.p1.z - b.p0.z;
@@ -671,7 +684,7 @@ void Stage22BgDraw(Task* task) {
         for (f32 drawn = 0.0f; drawn < len; drawn += 200.0f) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, o + drawn, 0.0f, 0.0f);
-            kzDrawModel(&g_beamModel);
+            kzDrawModel(beam);
             kzPopMatrix();
         }
         kzPopMatrix();
@@ -682,7 +695,7 @@ void Stage22BgDraw(Task* task) {
             FogOff();
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-                kzDrawModel(&g_skyModel);
+                kzDrawModel(BgModel(&g_skyModel, "object_stg22_sky"));
                 kzPopMatrix();
             }
             FogOn();
@@ -707,11 +720,11 @@ void Stage22BgDraw2(Task* task) {
     for (s32 tree = 0; tree < 2; tree++)
         for (s32 k = 0; k < 4; k++)
             ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
-                            &g_panelModels[tree][k]);
+                            BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]));
     // The animated pieces the screen sees.
-    kzSetTextureList(&g_pieceTex);
+    kzSetTextureList(TexList(&g_pieceTex, "texlist_stg22_pieces"));
     for (s32 i = 0; i < 22; i++)
-        if (kPieceBits[i] & ScreenMask(0)) kzDrawModel(&g_pieceModels[i]);
+        if (kPieceBits[i] & ScreenMask(0)) kzDrawModel(BgModel(&g_pieceModels[i], kPieceNames[i]));
     const GravityShadeWork* w = Stage22ShadeOf(task);
     if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) ShadowDisc(task, w);
     FogOn();
