@@ -185,10 +185,9 @@ void RoutesMake() {
 }
 
 // ---- Background models ------------------------------------------------------------------------
-// The far background is stage data still to come: its empty model draws nothing. The sky and
-// the two whirlwinds (trees posed by a motion and a shape motion) come from the data module.
-KZS_CHUNK_MODEL g_far = {};
-DataExportCache g_sky, g_whirl[2], g_whirlMotion[2], g_whirlShape[2];
+// The far background, the sky and the two whirlwinds (trees posed by a motion and a shape motion)
+// come from the data module.
+DataExportCache g_far, g_sky, g_whirl[2], g_whirlMotion[2], g_whirlShape[2];
 const char* const kWhirl[2] = {"object_stg16_whirl_low", "object_stg16_whirl_high"};
 const char* const kWhirlMotion[2] = {"motion_stg16_whirl_low", "motion_stg16_whirl_high"};
 const char* const kWhirlShape[2] = {"shape_stg16_whirl_low", "shape_stg16_whirl_high"};
@@ -432,6 +431,6 @@ void Stg16Bg2Draw(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzSetTextureList(&g_farTex);
-    kzDrawModel(&g_far);
+    kzDrawModel(DataChunkModelOnce(&g_far, "object_stg16_far", "stage 16 background"));
     kzPopMatrix();
 }

@@ -44,6 +44,7 @@
 #include "src/land.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg16_Koruna/stg16.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -172,6 +173,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 28's distant hall in the areas that show it.
         {"stage 28 far hall", Stage28BgDisplay, [](Object&) { LandAreaMask[0] = 0x20; },
          {-2600.0f, -2480.0f, -11000.0f}, {{kBox, 1}}},
+        // Stage 16's far background at its task's place.
+        {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
     };
