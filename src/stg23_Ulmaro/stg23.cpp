@@ -88,6 +88,7 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/vibration.h"
@@ -244,14 +245,20 @@ const CameraView* CurrentView() {
     return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
 
-// The far scenery is stage data still to come: empty models draw nothing.
-KZS_CHUNK_MODEL g_far[3] = {};
+// The far scenery's three models come from the data module; each row takes its model before the
+// rows are drawn (a missing one is left out).
 const UvAnim* const kNoUv = nullptr;
-AreaSheet Far(u32 areas, s32 i, f32 x, f32 z) {
-    return {areas, &g_far[i], &kNoUv, &g_bgTex, true, {x, 0.0f, z}, 0, 0, false};
+AreaSheet Far(u32 areas, f32 x, f32 z) {
+    return {areas, nullptr, &kNoUv, &g_bgTex, true, {x, 0.0f, z}, 0, 0, false};
 }
-const AreaSheet kFar[3] = {Far(0x2, 0, 0.0f, -4700.0f), Far(0x3E, 1, 0.0f, -2250.0f),
-                           Far(0x40 | 0x80 | 0x3F00, 2, -3000.0f, -5000.0f)};
+AreaSheet g_farRows[3] = {Far(0x2, 0.0f, -4700.0f), Far(0x3E, 0.0f, -2250.0f), Far(0x40 | 0x80 | 0x3F00, -3000.0f, -5000.0f)};
+DataExportCache g_far[3];
+const AreaSheet* FarRows() {
+    static const char* const kNames[3] = {"object_stg23_far0", "object_stg23_far1", "object_stg23_far2"};
+    for (s32 i = 0; i < 3; i++)
+        g_farRows[i].model = DataChunkModelOnce(&g_far[i], kNames[i], "stage 23 background");
+    return g_farRows;
+}
 
 AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
     return {areas, &Stage23Machinery[i], &Stage23MachineryUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
@@ -334,7 +341,7 @@ void Stage23Hum(Task* task) {
 void Stage23BgDraw(Task*) {
     const u32 area = (u32)LandAreaMask[0];
     StageFogSwitch(0);
-    AreaSheetsDraw(kFar, 3, area, 0);
+    AreaSheetsDraw(FarRows(), 3, area, 0);
     StageFogSwitch(1);
     AreaSheetsDraw(kMachinery, 9, area, (u32)GameFrameCount);
 }
