@@ -147,7 +147,7 @@ void BoxDestruct(Task* task) {
 }
 } // namespace
 
-void BoxDisplay(Task* task) {
+void AlBoxDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const BoxWork* w = WorkOf(task);
     auto* box = static_cast<KZS_OBJECT*>(Ex(N_BOX));
@@ -191,7 +191,7 @@ Task* BoxCreate(const KZS_VECTOR* position) {
         return nullptr;
     }
     t->data1->pos = *position;
-    t->disp = BoxDisplay;
+    t->disp = AlBoxDisplay;
     t->dest = BoxDestruct;
     ALW_Register(ALW_CAT_TOY, t, BOX_TOY_KIND, nullptr);
     AlBoxTask = t;

@@ -576,7 +576,7 @@ Task* RadioCreate(const KZS_VECTOR* position);
 // The neutral garden's surprise box (toy kind 8) and its task while it stands.
 extern Task* AlBoxTask;
 Task* BoxCreate(const KZS_VECTOR* position);
-void BoxDisplay(Task* task);
+void AlBoxDisplay(Task* task);
 // The garden's ball: its task, moving (faster than 0.4 while rolling) and in-water flags.
 extern Task* AlBallTask;
 extern s32 AlBallMoving;

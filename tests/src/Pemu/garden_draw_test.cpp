@@ -204,7 +204,7 @@ TEST_F(GardenModels, SurpriseBoxOpensWithOrWithoutItsFigure) {
         Task* box = GardenToyCreate(8, &at);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(AlBoxTask, box);
-        EXPECT_EQ(box->disp, BoxDisplay);
+        EXPECT_EQ(box->disp, AlBoxDisplay);
         EXPECT_EQ(Draw([&] { box->disp(box); }), (Counts{{kFace, 12}})); // box and lid
         Task* creature = ColliTestObject(5, &touch, 1);
         ASSERT_NE(creature, nullptr);
