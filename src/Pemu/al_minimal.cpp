@@ -15,6 +15,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -33,9 +34,19 @@ enum : u8 {
     ANIMAL_LEAVING = 3,
 };
 
-// Minimal stand-in until the species models are built: every species draws nothing (its logic
-// and motion controller run the same).
-KZS_OBJECT* const kSpeciesModels[AL_SPECIES_COUNT] = {};
+// The species' models of the data module (a missing one is logged once and the animal is not drawn).
+const char* const kSpeciesNames[AL_SPECIES_COUNT] = {
+    "object_al_animal00", "object_al_animal01", "object_al_animal02", "object_al_animal03", "object_al_animal04",
+    "object_al_animal05", "object_al_animal06", "object_al_animal07", "object_al_animal08", "object_al_animal09",
+    "object_al_animal10", "object_al_animal11", "object_al_animal12", "object_al_animal13", "object_al_animal14",
+    "object_al_animal15", "object_al_animal16", "object_al_animal17", "object_al_animal18", "object_al_animal19",
+    "object_al_animal20",
+};
+DataExportCache g_speciesModels[AL_SPECIES_COUNT] = {};
+KZS_OBJECT* SpeciesModel(s32 species) {
+    const s32 k = species >= 0 && species < AL_SPECIES_COUNT ? species : 0;
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_speciesModels[k], kSpeciesNames[k], "garden animals"));
+}
 
 s32 RandInt(s32 n) {
     const s32 v = static_cast<s32>(PemuRand() * static_cast<f32>(n + 1));
@@ -397,7 +408,7 @@ void GardenMinimalDisplay(Task* task) {
     kzRotateYOpt(d->ang[1], nullptr);
     const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
     if (shaded) DrawCtrlSet(0x2400);
-    if (KZS_OBJECT* o = kSpeciesModels[d->byte3 < AL_SPECIES_COUNT ? d->byte3 : 0]) MotionCtrlDraw(&w->motion, o);
+    if (KZS_OBJECT* o = SpeciesModel(d->byte3)) MotionCtrlDraw(&w->motion, o);
     if (shaded) DrawCtrlClear(0x2400);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);

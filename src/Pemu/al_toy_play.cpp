@@ -1,10 +1,10 @@
 // The rocking horse, the soap bubbles and the picture book, the creature's play behaviours by its
 // play skills (a prop in hand, reading, blowing bubbles ...) and the garden's toy maker by
 // registry kind.
+// The toys' models come from the data module by name.
 //
-// Minimal stand-in until the data module names the toys' models and the horse's motions: every
-// toy model is absent (AlToyModel gives null), so the toys and props draw nothing, and the
-// horse's motion entries play no motion; their logic runs the same.
+// Minimal stand-in until the data module names the horse's motions: the horse's motion entries
+// play no motion; its logic runs the same.
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"

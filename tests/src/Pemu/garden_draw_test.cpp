@@ -375,4 +375,15 @@ TEST_F(GardenModels, TransporterMachineDrawsBodyButtonAndLid) {
     TaskRelease(t);
 }
 
+// A small animal draws its species' model posed by its motion controller (the library's chunk walk).
+TEST_F(GardenModels, SmallAnimalsDrawTheirSpecies) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    for (s32 species : {0, 20}) {
+        Task* t = AL_MinimalCreate(species, &at, 0, nullptr, nullptr);
+        ASSERT_NE(t, nullptr) << species;
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kBox, 1}})) << species;
+        TaskRelease(t);
+    }
+}
+
 } // namespace
