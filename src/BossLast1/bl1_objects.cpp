@@ -201,8 +201,7 @@ void LastBoss1WeakPointDisplay(Task* t) {
     kzSetDrawMatrices();
     if (base) kzDrawObjectCallback(base, kzNodeDrawModel);
     if (glow && glowMotion) {
-        kzSetMotion(glowMotion, d->scale.z);
-        kzDrawMotionTree(glow);
+        kzDrawMotion(glowMotion, glow, d->scale.z); // its own motion state and node routine
     }
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -193,8 +193,7 @@ void PlaneDraw() {
     if (h->texList) kzSetTextureList(h->texList);
     if (h->camera) kzSetCameraMotion(&g_planeCamera, h->camera, g_planeFrame);
     if (h->tree && h->motion) {
-        kzSetMotion(h->motion, g_planeFrame);
-        kzDrawMotionTree(h->tree);
+        kzDrawMotion(h->motion, h->tree, g_planeFrame); // its own motion state and node routine
     }
     g_planeFrame += 0.5f;
 }

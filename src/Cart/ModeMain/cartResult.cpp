@@ -223,8 +223,7 @@ void KartLimousineDraw(Task* task) {
         auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_planeMotion, "motion_tornado_3rd", "kart"));
         if (model && motion) {
             kzSetTextureList(LimoTexList());
-            kzSetMotion(motion, g_planeFrame);
-            kzDrawMotionTree(model);
+            kzDrawMotion(motion, model, g_planeFrame); // its own motion state and node routine
             g_planeFrame += 1.0f;
             if (g_planeFrame >= (f32)motion->frameCount - 1.0f) g_planeFrame = 0.0f;
         }

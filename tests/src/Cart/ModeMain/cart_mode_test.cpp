@@ -12,6 +12,7 @@
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cartResult.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
@@ -1140,6 +1141,23 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     EXPECT_EQ(counts[34], 1);
     EXPECT_EQ(counts[10], sparks);
     EXPECT_EQ(KzFogEnable, fog);
+    // The aeroplane limousine of the story's second course draws its tree posed by its own motion,
+    // whatever node routine the draw before it left (here a mesh walk's, or none).
+    {
+        const s32 kind = KartCourseKind;
+        KartCourseKind = 1;
+        Task* limo = TaskSpawn(TASK_DATA1, 2, NullRoutine, "limousine");
+        ASSERT_NE(limo, nullptr);
+        limo->data1->pos = KartTasks[0]->data1->pos;
+        for (auto routine : {kzNodeDrawMeshSets, static_cast<s32 (*)(void*)>(nullptr)}) {
+            kzNodeDrawRoutine = routine;
+            const size_t mark = gpu->gpu.draws.size();
+            KartLimousineDraw(limo);
+            EXPECT_EQ(gpu->VertexCountsSince(mark, 34, 34)[34], 1);
+        }
+        TaskRelease(limo);
+        KartCourseKind = kind;
+    }
     EXPECT_EQ(KartWorkOf(KartTasks[1])->boostRings, 0);
     EXPECT_EQ(KartWorkOf(KartTasks[1])->invincible, 0);
     ASSERT_GE(Until(70, [&] { return rings->data1->action == 5; }), 0);
