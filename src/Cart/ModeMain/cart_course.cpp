@@ -388,37 +388,41 @@ void KartCourseDraw(Task*) {
     }
 }
 
-s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32 id) {
+namespace {
+// Runs change on every material of object in the table for which pick holds; returns how many.
+template <class Pick, class Change>
+s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Change change) {
     if (!table || !object) return 0;
     s32 n = 0;
     for (KartPlistRow* row = table; row->object; ++row) {
         if (row->object != object || !row->entries) continue;
         for (s32 i = 0; i < row->count; ++i) {
             KartPlistEntry& e = row->entries[i];
-            if (e.id != id) continue;
-            e.texture = (u16)((e.texture & 0xC000) | (texture & 0x3FFF));
+            if (!pick(e)) continue;
+            change(e);
             ++n;
         }
     }
     return n;
 }
+} // namespace
+
+s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32 id) {
+    return ForObjectMaterials(
+        table, object, [&](const KartPlistEntry& e) { return e.id == id; },
+        [&](KartPlistEntry& e) { e.texture = (u16)((e.texture & 0xC000) | (texture & 0x3FFF)); });
+}
 
 s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv) {
-    if (!table || !object) return 0;
-    s32 n = 0;
-    for (KartPlistRow* row = table; row->object; ++row) {
-        if (row->object != object || !row->entries) continue;
-        for (s32 i = 0; i < row->count; ++i) {
-            KartPlistEntry& e = row->entries[i];
-            if (e.kind != KART_MATERIAL_UV_SCROLL || !e.uv || !e.uvBase) continue;
+    return ForObjectMaterials(
+        table, object,
+        [](const KartPlistEntry& e) { return e.kind == KART_MATERIAL_UV_SCROLL && e.uv && e.uvBase; },
+        [&](KartPlistEntry& e) {
             for (s32 k = 0; k < e.uvCount; ++k) {
                 e.uv[k * 2] = (s16)(e.uvBase[k * 2] + du);
                 e.uv[k * 2 + 1] = (s16)(e.uvBase[k * 2 + 1] + dv);
             }
-            ++n;
-        }
-    }
-    return n;
+        });
 }
 
 KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
