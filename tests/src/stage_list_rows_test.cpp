@@ -13,6 +13,10 @@
 #include "src/task.h"
 
 extern SetObjList Stg00Objects;
+extern SetObjList GolemObjects;
+extern SetObjList GolemEObjects;
+extern SetObjList LastBoss1Objects;
+extern SetObjList BigBogyObjects;
 extern SetObjList Stage3Objects;
 extern SetObjList Stage4Objects;
 extern SetObjList Stage05Objects;
@@ -140,6 +144,7 @@ void E1000Exec(Task*);
 void EGhostExec(Task*);
 void EGoldExec(Task*);
 void EKumiExec(Task*);
+void EneSparkCreate(Task*);
 void EPathExec(Task*);
 void EPathGhostExec(Task*);
 void EPathVendraExec(Task*);
@@ -577,6 +582,8 @@ void TreeCreate(Task*);
 void TreeNoColliCreate(Task*);
 void TruckCreate(Task*);
 void TsuboCreate(Task*);
+void UdreelCreate(Task*);
+void UgokidaiCreate(Task*);
 void UpgradeStandCreate(Task*);
 void UpstreamCreate(Task*);
 void VulcanInit(Task*);
@@ -601,6 +608,9 @@ void Yaji2Create(Task*);
 void YajiCreate(Task*);
 void YasiCreate(Task*);
 void YokoTutaExec(Task*);
+namespace bogy {
+void DoorCreate(Task*);
+} // namespace bogy
 namespace stg14 {
 void IronBarCreate(Task*);
 } // namespace stg14
@@ -5556,6 +5566,203 @@ const Row kStage59Objects[] = {
     {6, 2, 0x0000, 0x00000000u, DoorTCreate, "DOORT"},
 };
 
+const Row kGolemObjects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0001, 0x4cbebc20u, UdreelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {2, 2, 0x0002, 0x00000000u, DmyObjCreate, "DMYOBJ"},
+    {14, 2, 0x0001, 0x49742400u, UgokidaiCreate, "UGOKIDAI"},
+};
+const Row kGolemEObjects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, UdreelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0000, 0x00000000u, EKumiExec, "E KUMI"},
+    {2, 2, 0x0000, 0x00000000u, EmiExec, "E EMI"},
+    {2, 2, 0x0000, 0x00000000u, AiExec, "E AI"},
+    {2, 2, 0x0000, 0x00000000u, KyokoExec, "E KYOKO"},
+    {2, 2, 0x0000, 0x00000000u, NamieExec, "E NAMIE"},
+    {2, 2, 0x0001, 0x4a742400u, ShoukoExec, "E SHOUKO"},
+    {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKO"},
+    {2, 2, 0x0000, 0x00000000u, EGhostExec, "E GHOST"},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {2, 2, 0x0002, 0x00000000u, DmyObjCreate, "DMYOBJ"},
+    {14, 2, 0x0001, 0x49742400u, UgokidaiCreate, "UGOKIDAI"},
+};
+const Row kLastBoss1Objects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, ReelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {2, 2, 0x0002, 0x00000000u, LensFlareCreate, "EFLENSF0"},
+    {2, 2, 0x0004, 0x4a742400u, MukkaExec, "MUKKA"},
+    {2, 2, 0x0002, 0x00000000u, EneSparkCreate, "ENESPARK"},
+    {3, 2, 0x0002, 0x00000000u, MsgerCreate, "MSGER"},
+};
+const Row kBigBogyObjects[] = {
+    {2, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {2, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {2, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, ReelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0004, 0x00000000u, EKumiExec, "E KUMI"},
+    {2, 2, 0x0004, 0x00000000u, EmiExec, "E EMI"},
+    {2, 2, 0x0004, 0x00000000u, AiExec, "E AI"},
+    {2, 2, 0x0004, 0x00000000u, KyokoExec, "E KYOKO"},
+    {2, 2, 0x0004, 0x00000000u, NamieExec, "E NAMIE"},
+    {2, 2, 0x0001, 0x4a742400u, ShoukoExec, "E SHOUKO"},
+    {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKO"},
+    {2, 2, 0x0004, 0x00000000u, EGhostExec, "E GHOST"},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {3, 2, 0x0001, 0x4a742400u, SandglassCreate, "SANDGLASS"},
+    {3, 2, 0x0001, 0x4a742400u, bogy::DoorCreate, "DOOR"},
+    {2, 2, 0x0002, 0x00000000u, LensFlareCreate, "EFLENSF0"},
+    {3, 2, 0x0002, 0x00000000u, MsgerCreate, "MSGER"},
+};
+
 struct ListCase {
     const char* name;
     const SetObjList* list;
@@ -5620,6 +5827,10 @@ const ListCase kCases[] = {
     ZEL_LIST_CASE(Stage57Objects),
     ZEL_LIST_CASE(Stage58Objects),
     ZEL_LIST_CASE(Stage59Objects),
+    ZEL_LIST_CASE(GolemObjects),
+    ZEL_LIST_CASE(GolemEObjects),
+    ZEL_LIST_CASE(LastBoss1Objects),
+    ZEL_LIST_CASE(BigBogyObjects),
 };
 #undef ZEL_LIST_CASE
 
