@@ -13,7 +13,8 @@
 //     SetObjList Stage12Objects = {g_objects.kCount, g_objects.rows};
 //
 // ObjHead(first, last) appends head rows first..last-1; ObjHeadBlanked does the same with the
-// blank-padded SET names some stages store for the first rows ("RING   ", "KASOKU " ...). A
+// blank-padded SET names some stages store for the first rows ("RING   ", "KASOKU " ...);
+// ObjArenaHead slices the head the test stage and the boss arenas open with instead. A
 // row the stage writes otherwise (other flags, clip or name) is written out in its place. The
 // list is built while the program is compiled (constinit), so lists that copy another stage's
 // list at start-up find it filled; a list whose pieces do not add up to its count does not
@@ -165,17 +166,57 @@ constexpr const char* HeadBlankedName(u32 row) {
     }
 }
 
-// One piece of a list: a slice of the head, or one row of the stage's own.
+// The head the test stage and the boss arenas open with: the sample blocks, then the common
+// objects in an order of their own (rings, springs, boxes, rockets, containers, goal).
+inline constexpr u32 kArenaHeadCount = 33;
+inline constexpr SetObjListEntry kArenaHead[kArenaHeadCount] = {
+    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},   // 0
+    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},   // 1
+    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},   // 2
+    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},  // 3
+    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},   // 4
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},              // 5
+    {D1, 2, 0, 0.0f, Ring, "RING"},                        // 6
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},        // 7
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},        // 8
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},              // 9
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},              // 10
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},        // 11
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},             // 12
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},       // 13
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},                // 14
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},              // 15
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},        // 16
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},       // 17
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},        // 18
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},           // 19
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},       // 20
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},  // 21
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},         // 22
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},          // 23
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},                    // 24
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},          // 25
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},          // 26
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},          // 27
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},                // 28
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},          // 29
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},            // 30
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},          // 31
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},      // 32
+};
+
+// One piece of a list: a slice of a head, or one row of the stage's own.
 struct Piece {
     SetObjListEntry row{};
     u32 first = 0; // head slice first..last-1 (last 0: the piece is the row)
     u32 last = 0;
     bool blanked = false;
+    bool arena = false; // the slice is of the arena head
 
     constexpr Piece(u8 subRecords, u8 level, u16 clipFlags, f32 clip, TaskRoutine create, const char* name)
         : row{subRecords, level, clipFlags, clip, create, name} {}
-    constexpr Piece(u32 headFirst, u32 headLast, bool blankedNames)
-        : first(headFirst), last(headLast), blanked(blankedNames) {}
+    constexpr Piece(u32 headFirst, u32 headLast, bool blankedNames, bool arenaHead = false)
+        : first(headFirst), last(headLast), blanked(blankedNames), arena(arenaHead) {}
 };
 
 // Only reached while a list is built at compile time: a list whose pieces do not fill it exactly,
@@ -188,6 +229,9 @@ constexpr objhead::Piece ObjHead(u32 first, u32 last) {
 }
 constexpr objhead::Piece ObjHeadBlanked(u32 first, u32 last) {
     return objhead::Piece(first, last, true);
+}
+constexpr objhead::Piece ObjArenaHead(u32 first, u32 last) {
+    return objhead::Piece(first, last, false, true);
 }
 
 // A stage's object list of N rows, filled from its pieces in order.
@@ -204,10 +248,11 @@ struct ObjListRows {
                 rows[n++] = p.row;
                 continue;
             }
-            if (p.first >= p.last || p.last > objhead::kHeadCount) objhead::ListPiecesDoNotFit();
+            const u32 headCount = p.arena ? objhead::kArenaHeadCount : objhead::kHeadCount;
+            if (p.first >= p.last || p.last > headCount) objhead::ListPiecesDoNotFit();
             for (u32 i = p.first; i < p.last; ++i) {
                 if (n >= N) objhead::ListPiecesDoNotFit();
-                rows[n] = objhead::kHead[i];
+                rows[n] = p.arena ? objhead::kArenaHead[i] : objhead::kHead[i];
                 if (p.blanked) rows[n].name = objhead::HeadBlankedName(i);
                 ++n;
             }

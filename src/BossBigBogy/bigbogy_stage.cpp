@@ -50,6 +50,7 @@
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/player.h"
+#include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
@@ -63,46 +64,16 @@ const BogyArena BogyArenaRecord = {200.0f, -40.0f, 0.0f, 200.0f};
 void* BigBogySetBlock = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr f32 kFar = 2000.0f * 2000.0f;
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<48> g_objects = {
     {D1, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
     {D1, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
     {D1, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
-    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+    ObjArenaHead(3, 4),
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
-    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    ObjArenaHead(5, 33),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
@@ -119,7 +90,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
     {D1W64, 2, SET_CLIP_ALWAYS, 0.0f, MsgerCreate, "MSGER"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 48);
 
 const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightB = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
@@ -147,7 +117,7 @@ ModeRecord g_mode = {{'B', 'I', 'G', 'B', 'O', 'G', 'Y', ' '},
                      MODE_EXEC_TASK(BigBogyStageStart)};
 } // namespace
 
-SetObjList BigBogyObjects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList BigBogyObjects = {g_objects.kCount, g_objects.rows};
 KZS_TEXTURE_LIST BogyModelTex = {nullptr, 0}, BogyEffectTex = {nullptr, 0}, BogyTitleTex = {nullptr, 0};
 
 void BigBogyModuleProlog() {

@@ -52,6 +52,7 @@
 #include "src/utility.h"
 #include "src/player.h"
 #include "src/player_miss.h"
+#include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
@@ -68,46 +69,13 @@ void* GolemSetBlock = nullptr;
 Task* GolemSmokeTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr f32 kRingRadius = 233.333f;
 
-SetObjListEntry g_objects[] = {
-    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
-    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
-    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
-    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
-    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
-    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+constinit ObjListRows<46> g_objects = {
+    ObjArenaHead(0, 28),
     {D1, 2, SET_CLIP_DISTANCE, 10000.0f * 10000.0f, UdreelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    ObjArenaHead(29, 33),
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
@@ -122,7 +90,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
     {14, 2, SET_CLIP_DISTANCE, 1000.0f * 1000.0f, UgokidaiCreate, "UGOKIDAI"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 46);
 
 // Lights: record A white, record B grey, both from (0, 0.707, 0.707).
 const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
@@ -153,7 +120,7 @@ ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', ' ', ' ', ' '},
                      MODE_EXEC_TASK(GolemStageStart)};
 } // namespace
 
-SetObjList GolemObjects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList GolemObjects = {g_objects.kCount, g_objects.rows};
 KZS_TEXTURE_LIST GolemTitleTexList = {nullptr, 0};
 KZS_TEXTURE_LIST* GolemTitleList = nullptr;
 KZS_TEXTURE_LIST GolemEffTex = {nullptr, 0}, GolemComTex = {nullptr, 0}, GolemBgTex = {nullptr, 0};

@@ -53,6 +53,7 @@
 #include "src/player_miss.h"
 #include "src/player_request.h"
 #include "src/pad.h"
+#include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
@@ -73,46 +74,11 @@ KZS_TEXTURE_LIST LastBoss1TitleTex = {nullptr, 0};
 KZS_MOTION LastBoss1PlayerMotion = {nullptr, 63, 3, 62};
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 constexpr f32 kKeepRadius = 345.0f;
 
-SetObjListEntry g_objects[] = {
-    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
-    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
-    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
-    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
-    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
-    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+constinit ObjListRows<48> g_objects = {
+    ObjArenaHead(0, 33),
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
@@ -129,7 +95,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, EneSparkCreate, "ENESPARK"},
     {D1W64, 2, SET_CLIP_ALWAYS, 0.0f, MsgerCreate, "MSGER"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 48);
 
 KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
 TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
@@ -208,7 +173,7 @@ void LastBoss1ExportsClear() {
     LastBoss1Exports = {};
 }
 
-SetObjList LastBoss1Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList LastBoss1Objects = {g_objects.kCount, g_objects.rows};
 
 void LastBoss1ModuleProlog() {
     CurrentMode = &g_mode;

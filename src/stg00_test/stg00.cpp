@@ -46,6 +46,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/module_table.h"
+#include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -56,45 +57,10 @@
 void* Stg00SetBlock = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 
-SetObjListEntry g_objects[] = {
-    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
-    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
-    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
-    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
-    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
-    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+constinit ObjListRows<59> g_objects = {
+    ObjArenaHead(0, 33),
     {D1, 2, 0, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, 0, 0.0f, EmiExec, "E EMI"},
     {D1, 2, 0, 0.0f, AiExec, "E AI"},
@@ -122,7 +88,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_DISTANCE, 3000.0f * 3000.0f, GCylCreate, "G CYL"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 59);
 
 // The stage's texture table (no archives of its own) and path list (none).
 TexTableEntry g_textures[] = {{nullptr, nullptr}};
@@ -151,7 +116,7 @@ const StageFrame kFrame = [] {
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '0', ' ', ' ', ' '}, 0, Stg00Init, Stg00Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace
 
-SetObjList Stg00Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stg00Objects = {g_objects.kCount, g_objects.rows};
 
 void Stg00Prolog() {
     CurrentMode = &g_mode;
