@@ -14,7 +14,8 @@
 //
 // ObjHead(first, last) appends head rows first..last-1; ObjHeadBlanked does the same with the
 // blank-padded SET names some stages store for the first rows ("RING   ", "KASOKU " ...);
-// ObjArenaHead slices the head the test stage and the boss arenas open with instead. A
+// ObjArenaHead slices the head the test stage and the boss arenas open with instead, and
+// ObjRows a family's shared rows (stages that place another stage's objects). A
 // row the stage writes otherwise (other flags, clip or name) is written out in its place. The
 // list is built while the program is compiled (constinit), so lists that copy another stage's
 // list at start-up find it filled; a list whose pieces do not add up to its count does not
@@ -205,18 +206,38 @@ inline constexpr SetObjListEntry kArenaHead[kArenaHeadCount] = {
     {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},      // 32
 };
 
-// One piece of a list: a slice of a head, or one row of the stage's own.
+// Common objects in the order the jungle, lake, mountain, mine and prison lists (stages 3, 4, 6,
+// 7 and 11) give them after their head rows; for ObjRows.
+inline constexpr SetObjListEntry kJungleOrderRows[13] = {
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+};
+
+// One piece of a list: a slice of a block of rows (a head, or a family's shared rows), or one
+// row of the stage's own.
 struct Piece {
     SetObjListEntry row{};
-    u32 first = 0; // head slice first..last-1 (last 0: the piece is the row)
+    const SetObjListEntry* block = nullptr; // null: the piece is the row
+    u32 blockCount = 0;
+    u32 first = 0; // slice first..last-1 of the block
     u32 last = 0;
-    bool blanked = false;
-    bool arena = false; // the slice is of the arena head
+    bool blanked = false; // the common head's blank-padded names
 
     constexpr Piece(u8 subRecords, u8 level, u16 clipFlags, f32 clip, TaskRoutine create, const char* name)
         : row{subRecords, level, clipFlags, clip, create, name} {}
-    constexpr Piece(u32 headFirst, u32 headLast, bool blankedNames, bool arenaHead = false)
-        : first(headFirst), last(headLast), blanked(blankedNames), arena(arenaHead) {}
+    constexpr Piece(const SetObjListEntry* rows, u32 count, u32 sliceFirst, u32 sliceLast, bool blankedNames)
+        : block(rows), blockCount(count), first(sliceFirst), last(sliceLast), blanked(blankedNames) {}
 };
 
 // Only reached while a list is built at compile time: a list whose pieces do not fill it exactly,
@@ -225,13 +246,18 @@ void ListPiecesDoNotFit();
 } // namespace objhead
 
 constexpr objhead::Piece ObjHead(u32 first, u32 last) {
-    return objhead::Piece(first, last, false);
+    return objhead::Piece(objhead::kHead, objhead::kHeadCount, first, last, false);
 }
 constexpr objhead::Piece ObjHeadBlanked(u32 first, u32 last) {
-    return objhead::Piece(first, last, true);
+    return objhead::Piece(objhead::kHead, objhead::kHeadCount, first, last, true);
 }
 constexpr objhead::Piece ObjArenaHead(u32 first, u32 last) {
-    return objhead::Piece(first, last, false, true);
+    return objhead::Piece(objhead::kArenaHead, objhead::kArenaHeadCount, first, last, false);
+}
+// A slice first..last-1 of a family's shared rows (an inline constexpr array in the family's header).
+template <u32 Count>
+constexpr objhead::Piece ObjRows(const SetObjListEntry (&rows)[Count], u32 first = 0, u32 last = Count) {
+    return objhead::Piece(rows, Count, first, last, false);
 }
 
 // A stage's object list of N rows, filled from its pieces in order.
@@ -243,16 +269,15 @@ struct ObjListRows {
     constexpr ObjListRows(std::initializer_list<objhead::Piece> pieces) : rows{} {
         u32 n = 0;
         for (const objhead::Piece& p : pieces) {
-            if (p.last == 0) {
+            if (!p.block) {
                 if (n >= N) objhead::ListPiecesDoNotFit();
                 rows[n++] = p.row;
                 continue;
             }
-            const u32 headCount = p.arena ? objhead::kArenaHeadCount : objhead::kHeadCount;
-            if (p.first >= p.last || p.last > headCount) objhead::ListPiecesDoNotFit();
+            if (p.first >= p.last || p.last > p.blockCount) objhead::ListPiecesDoNotFit();
             for (u32 i = p.first; i < p.last; ++i) {
                 if (n >= N) objhead::ListPiecesDoNotFit();
-                rows[n] = p.arena ? objhead::kArenaHead[i] : objhead::kHead[i];
+                rows[n] = p.block[i];
                 if (p.blanked) rows[n].name = objhead::HeadBlankedName(i);
                 ++n;
             }

@@ -74,6 +74,7 @@
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/stg12_kelvash/sea.h"
+#include "src/stg12_kelvash/stg12_rows.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -104,23 +105,7 @@ constinit ObjListRows<86> g_objects = {
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {6, 2, C, Sq(500), Stg12FigureAiCreate, "FIG_AI"},
     {6, 2, C, Sq(1500), Stg12FigureEneCreate, "FIG_ENE"},
-    {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
-    {6, 2, C, Sq(800), Stg12StopperCreate, "STOPPER"},
-    {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
-    {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
-    {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
-    {6, 2, C, Sq(800), Stg12ContACreate, "CONTA"},
-    {6, 2, C, Sq(800), Stg12ContBCreate, "CONTB"},
-    {6, 2, C, Sq(800), Stg12ContCCreate, "CONTC"},
-    {6, 2, C, Sq(800), Stg12TruckCreate, "TRUCK"},
-    {2, 2, C, Sq(1600), Stg12WallCreate, "WALL"},
-    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
-    {2, 2, C, Sq(3000), Stg12SignCreate, "DUMMY"},
-    {2, 2, 0, 0.0f, Stg12SignCreate, "SIGN"},
-    {2, 2, C, Sq(1000), Stg12RadarSmallCreate, "RADERS"},
-    {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
-    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHTW"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    ObjRows(stg12rows::kBaseRows),
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
     {6, 2, C, Sq(500), Stg12FigureAi2Create, "FIG_AI2"},
