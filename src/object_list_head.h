@@ -228,8 +228,9 @@ inline constexpr SetObjListEntry kJungleOrderRows[13] = {
 // row of the stage's own.
 struct Piece {
     SetObjListEntry row{};
-    const SetObjListEntry* block = nullptr; // null: the piece is the row
-    u32 blockCount = 0;
+    const SetObjListEntry* block = nullptr;
+    u32 blockCount = 0; // 0: the piece is the row (a block's address is not compared while
+                        // compiling: sanitizer builds do not take it as a constant)
     u32 first = 0; // slice first..last-1 of the block
     u32 last = 0;
     bool blanked = false; // the common head's blank-padded names
@@ -269,7 +270,7 @@ struct ObjListRows {
     constexpr ObjListRows(std::initializer_list<objhead::Piece> pieces) : rows{} {
         u32 n = 0;
         for (const objhead::Piece& p : pieces) {
-            if (!p.block) {
+            if (p.blockCount == 0) {
                 if (n >= N) objhead::ListPiecesDoNotFit();
                 rows[n++] = p.row;
                 continue;
