@@ -13,6 +13,8 @@
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_race/race_hud.h"
 #include "src/file_ctl.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/stage_frame.h"
@@ -51,10 +53,17 @@ bool Narrow() {
     return RaceCourseMap == 0 || RaceCourseMap == 1 || RaceCourseMap == 3;
 }
 
-void Write(RaceCameraRecord& r) {
+} // namespace
+
+void RaceCameraWrite(RaceCameraRecord& r) {
     r.view.resolve = 0;
     r.view.pos = r.pos;
     r.view.target = r.look;
+}
+
+namespace {
+void Write(RaceCameraRecord& r) {
+    RaceCameraWrite(r);
 }
 
 void Intro(s32 index) {
@@ -158,6 +167,8 @@ void ManagerExec(Task*) {
 
 void ManagerDestruct(Task* task) {
     if (task == RaceCameraManager) RaceCameraManager = nullptr;
+    RaceCamEditClose();
+    RaceCamEditListsClear();
     for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++) {
         if (g_levels[s] >= 0) CameraReleaseLevel(s, g_levels[s]);
         g_levels[s] = -1;
@@ -211,10 +222,10 @@ const RaceCameraCell* RaceCameraCellAt(s32 index) {
     return reinterpret_cast<const RaceCameraCell*>(RaceCameraBuffer + index * RACE_CAMERA_CELL_BYTES);
 }
 
-void RaceCameraFollow(s32 index) {
+bool RaceCameraFollowStep(s32 index, bool velocity) {
     RaceCameraRecord& r = RaceCameraRecords[index];
     Task* t = index >= 0 && index < RACE_ENTRANTS ? RaceEntrants[index].task : nullptr;
-    if (!t || !t->data1) return;
+    if (!t || !t->data1) return false;
     if (const RaceCameraCell* c = RaceCameraCellAt(r.cell + 1)) {
         if (RaceProgressOf(t) >= c->trigger) {
             r.cell++;
@@ -239,7 +250,7 @@ void RaceCameraFollow(s32 index) {
         r.look = t->data1->pos;
         r.look.y += 3.0f;
     }
-    if (r.posMode == 1 && r.posFrames > 0) {
+    if (r.posMode == 1 && r.posFrames > 0 && velocity) {
         r.posFrames--;
         r.pos.x += r.posVel.x;
         r.pos.y += r.posVel.y;
@@ -248,6 +259,11 @@ void RaceCameraFollow(s32 index) {
         r.pos = {r.look.x + r.posOffset.x, r.look.y + r.posOffset.y, r.look.z + r.posOffset.z};
     }
     Write(r);
+    return true;
+}
+
+void RaceCameraFollow(s32 index) {
+    RaceCameraFollowStep(index, true);
 }
 
 void RaceCameraResults(s32 index) {
@@ -286,5 +302,12 @@ void RaceCameraManagerCreate(s32 camera) {
         r.cell = -1;
     }
     RaceCameraRecords[0].routine = Intro;
+    const bool edit = InGameDebug == 1 && PortPad[0] && (PortPad[0]->press & 0x200u) != 0;
+    if (edit) RaceCameraRecords[0].routine = RaceCamEditFollow;
+    RaceCamEditListsClear();
+    RaceCamEdit.camera = camera;
     LoadRaceCameraFile(camera);
+    RaceCamEditListsBuild();
+    RaceCamMenuResult = 2;
+    if (edit) RaceCamEditOpen();
 }
