@@ -498,7 +498,8 @@ void RaceStaminaStep(Task* task) {
     if (r->staminaTarget > r->stamina) r->staminaTarget = r->stamina;
     if (r->staminaTarget < r->stamina) {
         const s32 drop = (r->stamina - r->staminaTarget) / 1000 + RACE_DRAIN_BASE;
-        if (r->stamina == 0 || drop <= 0 || drop > r->stamina) {
+        // A drop that would take the stamina to 0 or past it ends the boost with the exhausted look.
+        if (r->stamina == 0 || drop <= 0 || drop >= r->stamina) {
             RaceBoostEnd(slot);
         } else {
             r->stamina -= drop;

@@ -19,6 +19,8 @@
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_race/race_hud.h"
 #include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/pad.h"
 #include "src/set.h"
@@ -388,6 +390,20 @@ TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
     EXPECT_EQ(hud->data1->timer, 0);
     EXPECT_EQ(w->flags & 0x100u, 0u);
     EXPECT_EQ(RaceCameraRequest, 0);
+    // A drain that takes the stamina exactly to 0 ends the boost with the exhausted look (the
+    // cheer's emote cleared), as one that would pass 0 does.
+    PadPress[0] = 0;
+    for (const s32 stamina : {18, 17}) {
+        r->stamina = stamina;
+        r->staminaTarget = 0;
+        w->flags |= 0x100u;
+        PemuEmoteSet(c, 90, 0);
+        RaceStaminaStep(hud);
+        EXPECT_EQ(r->stamina, 0) << stamina;
+        EXPECT_EQ(w->flags & 0x100u, 0u) << stamina;
+        EXPECT_EQ(w->emote, 0) << stamina;
+    }
+    PadPress[0] = 4;
     // After the goal a cheer does nothing.
     PemuBehaviorSet(c, RaceGoalWalk, -1);
     r->stamina = r->staminaTarget = 5000;
@@ -429,6 +445,7 @@ TEST_F(RaceTest, CameraFilesAreReadUpToTheirLastValidCell) {
     EXPECT_EQ(LoadRaceCameraFile(2), 0); // "PemuRaceCamBegRun.bin" is missing
     EXPECT_EQ(RaceCameraCellAt(0), nullptr);
 }
+
 } // namespace
 
 namespace {
@@ -725,5 +742,154 @@ TEST_F(RaceTest, SetFilesAreCutAt1024Records) {
     EXPECT_EQ(static_cast<SetFileHeader*>(block)->count, 1024u);
     StageSetFree(&block);
     EXPECT_EQ(RaceSetLoad(1, 0), nullptr); // no "PemuSetRaceBegFly.bin"
+}
+} // namespace
+
+namespace {
+// The camera-cell editor: opened only with the debug switch on and player 1's button 0x200 as
+// the race camera is made; player 2's stick moves the free camera (small tilts ignored), the
+// menus create a cell at the nearest course segment, edit its trigger (0.025 a frame held, whole
+// steps with A, kept to the path) and modes, sort it into the buffer and delete it; EXIT closes.
+TEST_F(RaceTest, TheCameraCellEditorEditsCellsOnlyBehindTheDebugSwitch) {
+    ResourceFolder res;
+    std::vector<StageFixtureRaceCameraCell> cells(2, StageFixtureRaceCameraCell{0, 0, {}, {}, {}, 0, 5.0f});
+    cells[1].trigger = 1.0f;
+    res.Put("PemuRaceCamBegSwm.bin", RaceCameraFileBytes(cells));
+    KZS_PAD p1{}, p2{};
+    KZS_PAD* const ports[2] = {PortPad[0], PortPad[1]};
+    PortPad[0] = &p1;
+    PortPad[1] = &p2;
+    // Four path points along z (0, 10, 20, 30) between rails at x -1 and 1.
+    PemuStripPoint left[4], right[4];
+    for (int i = 0; i < 4; i++) {
+        left[i] = {0, -1.0f, 0.0f, 10.0f * static_cast<f32>(i)};
+        right[i] = {0, 1.0f, 0.0f, 10.0f * static_cast<f32>(i)};
+    }
+    const PemuStripCourse course = {left, right, 2};
+    PemuStripCourseCurrent = &course;
+    auto step = [](u32 press, u32 held = 0) {
+        PadPress[0] = press;
+        PadHeld[0] = held;
+        TaskRunLevel(2);
+        PadPress[0] = PadHeld[0] = 0;
+    };
+
+    const struct {
+        s32 debug;
+        u32 press;
+        bool editor;
+    } cases[] = {{0, 0x200u, false}, {1, 0u, false}, {1, 0x200u, true}};
+    for (const auto& c : cases) {
+        InGameDebug = c.debug;
+        p1.press = c.press;
+        RaceCameraManagerCreate(0);
+        EXPECT_EQ(RaceCamEdit.cellCount, 2) << c.debug;
+        EXPECT_EQ(RaceCameraRecords[0].routine == RaceCamEditFollow, c.editor) << c.debug;
+        EXPECT_EQ(Named("ALR_CameraEditor").size(), c.editor ? 1u : 0u) << c.debug;
+        if (!c.editor) TaskReleaseAll();
+    }
+    p1.press = 0;
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuFreeMove);
+    // The free camera starts at record 0's default (0, 7.5, 21) facing +z.
+    p2.y1 = -3; // 768: ignored
+    step(0);
+    EXPECT_FLOAT_EQ(RaceCamEdit.pos.z, 21.0f);
+    p2.y1 = -100; // 25600 / 20000 ahead
+    p2.on = 0x10000u;
+    step(0);
+    EXPECT_FLOAT_EQ(RaceCamEdit.pos.z, 22.28f);
+    EXPECT_FLOAT_EQ(RaceCamEdit.pos.y, 8.0f);
+    p2 = {};
+    step(0);
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.pos.z, 22.28f); // record 0 shows the free camera
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.target.z, 32.28f);
+
+    // EDIT, then CREATE CELL (PATH): nearest to z 22.28 is point 2.
+    step(MENU_UP);
+    step(MENU_UP);
+    EXPECT_STREQ(RaceCamEdit.menu->items[RaceCamEdit.cursor].label, "EDIT");
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuEditData);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.cellCount, 3);
+    EXPECT_EQ(RaceCamEdit.menu, &RaceCamMenuEditCell);
+    EXPECT_EQ(RaceCamEdit.current, 2);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 2.0f);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].pos.z, 22.28f);
+    // COLLI: four frames held up, then whole steps up with A held (the last one kept to point 3),
+    // one whole step down.
+    step(MENU_DOWN);
+    step(MENU_DOWN);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.mode, RACE_CAMEDIT_TRIGGER);
+    for (int i = 0; i < 4; i++)
+        step(0, MENU_UP);
+    EXPECT_NEAR(RaceCamEdit.cells[2].trigger, 2.1f, 1e-5f);
+    step(MENU_UP, MENU_A);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 3.0f);
+    step(MENU_UP, MENU_A);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 3.0f);
+    step(MENU_DOWN, MENU_A);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 2.0f);
+    step(MENU_BACK);
+    EXPECT_EQ(RaceCamEdit.mode, RACE_CAMEDIT_MENU);
+    // CAMPOS, MODE PARALLEL; TARGET, MODE CHASE.
+    step(MENU_UP);
+    step(MENU_UP);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuCamPos);
+    step(MENU_UP);
+    step(MENU_A);
+    EXPECT_EQ(RaceCamEdit.cells[2].posMode, 2);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuEditCell);
+    step(MENU_DOWN);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuTarget);
+    step(MENU_UP);
+    step(MENU_A);
+    EXPECT_EQ(RaceCamEdit.cells[2].lookMode, 2);
+    // SORT&SAVE: the buffer holds the cells by trigger (1, 2, 5).
+    for (int i = 0; i < 3; i++)
+        step(MENU_DOWN);
+    EXPECT_STREQ(RaceCamEdit.menu->items[RaceCamEdit.cursor].label, "SORT&SAVE");
+    step(MENU_A);
+    const f32 sorted[3] = {1.0f, 2.0f, 5.0f};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_NE(RaceCameraCellAt(i), nullptr) << i;
+        EXPECT_FLOAT_EQ(RaceCameraCellAt(i)->trigger, sorted[i]) << i;
+    }
+    EXPECT_EQ(RaceCameraCellAt(1)->posMode, 2);
+    EXPECT_EQ(RaceCameraCellAt(3), nullptr);
+    // CHOOSE CELL (PATH): player 2 steps to the second cell, the camera showing it; confirm.
+    step(MENU_BACK);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuEditData);
+    step(MENU_DOWN);
+    step(MENU_DOWN);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.mode, RACE_CAMEDIT_CHOOSE_PATH);
+    p2.press = 0x20000u;
+    step(0);
+    p2.press = 0;
+    EXPECT_EQ(RaceCamEdit.current, 1);
+    step(0);
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.pos.z, 22.28f);
+    step(MENU_A);
+    ASSERT_EQ(RaceCamEdit.menu, &RaceCamMenuEditCell);
+    // DELETE CELL, then back to FREE MOVE and EXIT.
+    step(MENU_UP);
+    step(MENU_A);
+    EXPECT_EQ(RaceCamEdit.cellCount, 2);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[1].trigger, 5.0f);
+    EXPECT_EQ(RaceCamEdit.menu, &RaceCamMenuEditData);
+    step(MENU_BACK);
+    step(MENU_UP);
+    step(MENU_A);
+    EXPECT_EQ(Named("ALR_CameraEditor").size(), 0u);
+    EXPECT_EQ(RaceCamEdit.task, nullptr);
+
+    InGameDebug = 0;
+    PemuStripCourseCurrent = nullptr;
+    PortPad[0] = ports[0];
+    PortPad[1] = ports[1];
 }
 } // namespace
