@@ -6,6 +6,8 @@
 
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -13,6 +15,7 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/sound.h"
 
@@ -424,9 +427,28 @@ void RaceCreatureExec(Task* task) {
 void RaceCreatureDraw(Task* task) {
     const PemuSlot* s = PemuSlotOf(task);
     if (!s) return;
-    // Every form draws as in the garden: the body forms, the ziv and runner models and the
-    // special models with their own motion.
-    PemuDisplay(task);
+    // The body forms and the special model with its own motion draw as in the garden; the ziv
+    // and the race's own runner model are turned y, x, z and dressed in the creature body list.
+    if (s->form != 1 && s->form != 2) {
+        PemuDisplay(task);
+        return;
+    }
+    static DataExportCache egg, runner;
+    auto* model = static_cast<KZS_OBJECT*>(s->form == 1
+                                               ? DataExportOnce(&egg, "object_al_eggpemu_eggpemu", "race creature")
+                                               : DataExportOnce(&runner, "object_al_vqkrunner_vqkrunner", "race creature"));
+    if (!model || !kzPushMatrix()) return;
+    const s32 kept = ShaderDrawMode;
+    ShaderModeSet(1);
+    PemuWork* w = PemuWorkOf(task);
+    kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
+    if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
+    if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
+    if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
+    kzSetTextureList(AlTexList("AL_BODY"));
+    PemuSpecialModelDraw(&w->motion, model);
+    kzPopMatrix();
+    ShaderModeSet(kept);
 }
 
 void RaceCreatureFree(Task* task) {

@@ -62,6 +62,17 @@ void Stage(Task* t, u8 action, s16 timer) {
     t->data1->pos = {0.0f, -5.0f, -60.0f};
 }
 
+// A race creature of a form in front of the viewer.
+Task* Creature(u8 form) {
+    static PemuSlot slot;
+    slot = {};
+    slot.form = form;
+    const f32 p[3] = {0.0f, -5.0f, -60.0f};
+    Task* t = CreatePemu(&slot, 0, nullptr, p, 0);
+    if (t) t->disp = RaceCreatureDraw;
+    return t;
+}
+
 const std::vector<RaceDrawCase>& Cases() {
     constexpr u8 D1 = TASK_DATA1, W = TASK_DATA1 | TASK_WORK56;
     static const std::vector<RaceDrawCase> cases = {
@@ -157,6 +168,8 @@ const std::vector<RaceDrawCase>& Cases() {
          true,
          {"object_race_prize_garden03"}},
         {"prize waiting", [] { return RacePrizePresenterCreate(3, 0); }, nullptr, false, {}},
+        {"runner-form creature", [] { return Creature(2); }, nullptr, true, {"object_al_vqkrunner_vqkrunner"}},
+        {"ziv-form creature", [] { return Creature(1); }, nullptr, true, {"object_al_eggpemu_eggpemu"}},
     };
     return cases;
 }
