@@ -8,6 +8,7 @@
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_msg.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/al_stage.h"
@@ -209,7 +210,7 @@ namespace {
 // An entrant's introduction marker (a child of its creature): scale.x the size s, scale.y its
 // speed v, scale.z the alpha, timer the hold, pos.x and pos.y the two shrinking sizes, action the
 // stage (0 growing, 1 holding, 2 fading).
-void IntroMarkerExec(Task* task) {
+void RaceIntroMarkerExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     switch (d->action) {
@@ -244,13 +245,12 @@ void IntroMarkerExec(Task* task) {
 }
 
 void IntroMarkerCreate(Task* entrant) {
-    Task* t = TaskSpawnChild(TASK_DATA1, IntroMarkerExec, entrant);
+    Task* t = TaskSpawnChild(TASK_DATA1, RaceIntroMarkerExec, entrant);
     if (!t) return;
     if (!t->data1) {
         TaskRelease(t);
         return;
     }
-    // The marker's sprite belongs to the sign texture; it is drawn with the signs' sprites.
 }
 
 void IntroStep() {
@@ -418,7 +418,7 @@ void RaceResultsPlace() {
     }
 }
 
-void MasterExec(Task* task) {
+void RaceMasterExec(Task* task) {
     (void)task;
     switch (g_state) {
     case 0: RaceNewEmblem = 0; break;
@@ -509,9 +509,11 @@ void MasterExec(Task* task) {
     if (g_state <= 2) IntroStep();
 }
 
-void MasterFree(Task* task) {
+void RaceMasterFree(Task* task) {
     SeStopAll();
+    if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
     PlayerTaskResume();
+    AreaMessageFree();
     GardenTexGroupRelease(1);
     SetObjectFree();
     StageSetFree(&g_setBlock);
@@ -570,8 +572,8 @@ void RaceSetup(Task* task) {
     PadHistoryCreate();
     PlayerTaskSuspend();
     RaceClockRunning = 1;
-    task->exec = MasterExec;
-    task->dest = MasterFree;
+    task->exec = RaceMasterExec;
+    task->dest = RaceMasterFree;
 }
 } // namespace
 
