@@ -314,7 +314,7 @@ void MenuStep(KinderClassWork* w) {
     }
 }
 
-void ClassStep(Task* task) {
+void KinderClassStep(Task* task) {
     KinderClassWork* w = KinderClass;
     if (!w || w->step != task) return;
     if (w->songCounter != 255) {
@@ -455,7 +455,7 @@ void ClassmatesStep(KinderClassWork* w) {
     }
 }
 
-void Build(KinderClassWork* w) {
+void KinderClassBuild(KinderClassWork* w) {
     KinderServiceBegin(0.0f, 10.0f, 45.0f);
     w->brought = KinderHeldPemu;
     w->record = &ShopBlockCurrent()->classroom;
@@ -486,7 +486,7 @@ void Build(KinderClassWork* w) {
         w->mateTimers[i] = 1;
     }
     ClassmatesStep(w);
-    w->step = TaskSpawnChild(TASK_DATA1, ClassStep, w->room);
+    w->step = TaskSpawnChild(TASK_DATA1, KinderClassStep, w->room);
 }
 
 void Destruct(Task* task) {
@@ -511,7 +511,7 @@ void KinderClassExec(Task* task) {
         w->room = task;
         KinderClass = w;
         task->dest = Destruct;
-        Build(w);
+        KinderClassBuild(w);
     }
     KinderClassWork* w = KinderClass;
     if (w->room != task) return;

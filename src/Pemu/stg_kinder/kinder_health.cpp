@@ -67,7 +67,7 @@ void PageLinesFree(KinderHealthRecord* h) {
 }
 
 // The profile's page: its texts laid out once per page and drawn in a column.
-void ProfileDraw(KinderHealthRecord* h) {
+void KinderProfileDraw(KinderHealthRecord* h) {
     if (!h->profileShown || !h->pemu) {
         if (h->shownPage >= 0) PageLinesFree(h);
         return;
@@ -104,7 +104,7 @@ void Display(Task* task) {
     KinderHealthRecord* h = KinderHealth;
     if (!h || h->room != task) return;
     AlMsgWindowDraw(h->window);
-    ProfileDraw(h);
+    KinderProfileDraw(h);
 }
 
 void Queue(KinderHealthRecord* h, s32 a, s32 b = -1) {
@@ -115,7 +115,7 @@ void Queue(KinderHealthRecord* h, s32 a, s32 b = -1) {
     }
 }
 
-void ProfileStep(KinderHealthRecord* h) {
+void KinderProfileStep(KinderHealthRecord* h) {
     if (!h->profileShown) return;
     const u32 press = PadPress[0];
     if (press & (KINDER_PAD_LEFT | 0x20000u)) {
@@ -388,7 +388,7 @@ void KinderHealthExec(Task* task) {
     KinderHealthRecord* h = KinderHealth;
     if (h->room != task) return;
     Step(h);
-    ProfileStep(h);
+    KinderProfileStep(h);
     AlMsgWindowStep(h->window);
     if (h->itemShown) {
         KinderItemBounce(&h->itemHeight, &h->itemSpeed);

@@ -130,7 +130,7 @@ s32 Topic(const KinderPrincipalRecord* r) {
     return r->list.scroll + r->list.cursor;
 }
 
-void ExplainStep(KinderPrincipalRecord* r) {
+void KinderTopicExplain(KinderPrincipalRecord* r) {
     const s32 topic = Topic(r);
     const u32 press = PadPress[0];
     switch (r->explainState) {
@@ -304,7 +304,7 @@ void Step(KinderPrincipalRecord* r) {
     }
     case 6:
         if (!r->explainFinished) {
-            ExplainStep(r);
+            KinderTopicExplain(r);
             if (!r->explainFinished) break;
         }
         r->savedCursor = r->list.cursor;

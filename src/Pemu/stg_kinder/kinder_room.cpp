@@ -69,7 +69,7 @@ const char* const kLandTables[KINDER_ROOM_COUNT] = {
     "objLandTableKinderFo",
 };
 
-void RoomCamera(CameraScreen*, CameraSlot*) {
+void KinderRoomCamera(CameraScreen*, CameraSlot*) {
     // The set-up is taken over when it changed; afterwards the camera stays where it was put.
     static KinderCameraSetup kept = {};
     if (KinderCamera.changed) {
@@ -85,10 +85,10 @@ void RoomCamera(CameraScreen*, CameraSlot*) {
     CameraWork.look = 0;
 }
 
-void HallCamera(CameraScreen* s, CameraSlot* slot) {
+void KinderHallCamera(CameraScreen* s, CameraSlot* slot) {
     if (const TaskData1* p = PlayerData1Tbl[0]) KinderCamera.z = KinderHallCameraZ(KinderCamera.z, p->pos.z);
     KinderCamera.changed = 1;
-    RoomCamera(s, slot);
+    KinderRoomCamera(s, slot);
 }
 
 void PlayerPlace(f32 x, f32 z, s32 yaw) {
@@ -141,7 +141,7 @@ s32 KinderCameraPush(f32 x, f32 y, f32 z, s32 hall) {
     KinderCamera = {x, y, z, 0, 0, 1};
     const s32 level = CameraGetLevel(0) + 1;
     if (level >= CAMERA_LEVELS) return -1;
-    return CameraPushUser(0, level, hall ? HallCamera : RoomCamera) ? level : -1;
+    return CameraPushUser(0, level, hall ? KinderHallCamera : KinderRoomCamera) ? level : -1;
 }
 
 void KinderCameraRelease(s32* level) {
@@ -292,20 +292,25 @@ void CorridorDestruct(Task* task) {
     task->work64 = nullptr;
 }
 
+// The selected spot's label plate, growing 16 pixels a frame to the label's width plus 32, with
+// the label on it once fully open.
+void KinderDoorLabelDraw(const KinderCorridorWork* w) {
+    if (w->spot < 0 || w->spot >= 7) return;
+    const f32 textWidth = w->label ? static_cast<f32>(w->label->width) : 0.0f;
+    f32 width = static_cast<f32>(w->plate) * 16.0f;
+    const bool open = width >= textWidth + 32.0f;
+    if (open) width = textWidth + 32.0f;
+    if (width > 0.0f) {
+        const KinderPanel plate = {64.0f, 60.0f, -1.1f, KinderDoorLabels[w->spot].colour, width, 40.0f, 0, {}, {}};
+        KinderFrameDraw(plate, plate.colour, 1.0f, plate.depth);
+    }
+    if (open && w->label) AlMsgTextDrawClipped(w->label->count, w->label, 80.0f, 68.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+}
+
 void CorridorDisplay(Task* task) {
     KinderCorridorWork* w = reinterpret_cast<KinderCorridorWork*>(task->work64);
     if (!w) return;
-    if (w->spot >= 0 && w->spot < 7) {
-        const f32 textWidth = w->label ? static_cast<f32>(w->label->width) : 0.0f;
-        f32 width = static_cast<f32>(w->plate) * 16.0f;
-        const bool open = width >= textWidth + 32.0f;
-        if (open) width = textWidth + 32.0f;
-        if (width > 0.0f) {
-            const KinderPanel plate = {64.0f, 60.0f, -1.1f, KinderDoorLabels[w->spot].colour, width, 40.0f, 0, {}, {}};
-            KinderFrameDraw(plate, plate.colour, 1.0f, plate.depth);
-        }
-        if (open && w->label) AlMsgTextDrawClipped(w->label->count, w->label, 80.0f, 68.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
-    }
+    KinderDoorLabelDraw(w);
     for (AlMsgWindow* win : w->windows)
         AlMsgWindowDraw(win);
 }
