@@ -135,8 +135,11 @@ void KinderTopicExplain(KinderPrincipalRecord* r) {
     const u32 press = PadPress[0];
     switch (r->explainState) {
     case 0: {
+        // The heading: the topic's label at 5/6 in a 418 x 22 window at x 166.
         r->heading = KinderWindowOpen(150.0f, 40.0f, 450.0f, 62.0f);
-        KinderWindowMsg(r->heading, r->messages, PrincipalTopics[topic]);
+        KinderMsgNote(PrincipalTopics[topic]);
+        if (const char* label = AlMsgTableGet(r->messages, PrincipalTopics[topic]); r->heading && label)
+            AlMsgWindowAddTextEx(0, r->heading, label, 0, 0.0f, 0.0f, 5.0f / 6.0f, 5.0f / 6.0f);
         r->shown[PRINCIPAL_BACK] = topic > 0;
         r->shown[PRINCIPAL_NEXT] = topic < PRINCIPAL_TOPICS - 1;
         r->shown[PRINCIPAL_EXIT] = 1;
@@ -158,7 +161,7 @@ void KinderTopicExplain(KinderPrincipalRecord* r) {
         if (!KinderWindowEmpty(r->heading)) break;
         s32 first = 0, last = -1;
         PrincipalPages(topic, &first, &last);
-        r->page = KinderWindowOpen(150.0f, 96.0f, 450.0f, 200.0f);
+        r->page = KinderWindowOpen(150.0f, 96.0f, 450.0f, 208.0f); // 418 x 168 at (166, 112)
         KinderWindowMsg(r->page, r->messages, first);
         for (s32 n = first + 1; n <= last; n++) {
             const char* t = AlMsgTableGet(r->messages, n);

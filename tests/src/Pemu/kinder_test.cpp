@@ -852,6 +852,21 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderPrincipal->shown[PRINCIPAL_BACK], 0);
     EXPECT_EQ(KinderPrincipal->shown[PRINCIPAL_NEXT], 1);
     EXPECT_EQ(KinderPrincipal->buttons[PRINCIPAL_BACK], nullptr);
+    // The heading: 418 x 22 at x 166, the label at 5/6; the pages: 418 x 168 at (166, 112).
+    ASSERT_GE(Until(60, [] { return KinderPrincipal->explainState >= 2; }), 0);
+    const AlMsgWindow* heading = KinderPrincipal->heading;
+    ASSERT_NE(heading, nullptr);
+    EXPECT_FLOAT_EQ(heading->x, 166.0f);
+    EXPECT_FLOAT_EQ(heading->width, 418.0f);
+    EXPECT_FLOAT_EQ(heading->height, 22.0f);
+    ASSERT_GT(heading->lineCount, 0);
+    EXPECT_FLOAT_EQ(heading->lines[0].scaleX, 5.0f / 6.0f);
+    const AlMsgWindow* page = KinderPrincipal->page;
+    ASSERT_NE(page, nullptr);
+    EXPECT_FLOAT_EQ(page->x, 166.0f);
+    EXPECT_FLOAT_EQ(page->y, 112.0f);
+    EXPECT_FLOAT_EQ(page->width, 418.0f);
+    EXPECT_FLOAT_EQ(page->height, 168.0f);
     // The pages wait for the buttons 0x402; on EXIT cancel leaves the explanation.
     ASSERT_TRUE(PressUntil("Z", 60, [] { return KinderPrincipal->state == 5; }));
     Tap("Z");
