@@ -28,7 +28,18 @@ u8 RaceCameraBuffer[RACE_CAMERA_BUFFER];
 
 namespace {
 s32 g_levels[4] = {-1, -1, -1, -1};
-s32 g_frames;
+s32 g_requestFrames; // toward the next look at a pending camera request (181)
+s32 g_switchFrames;  // toward the next switch to a random entrant (481)
+
+// The record of a random present entrant: int((player count - 0.0001) x r) indexes the present
+// entrants in slot order.
+s16 RandomEntrantRecord() {
+    const s32 n = static_cast<s32>((static_cast<f32>(RaceResults.playerCount) - 0.0001f) * PemuRand());
+    s32 seen = 0;
+    for (s32 k = 0; k < RACE_ENTRANTS; k++)
+        if (RaceEntrants[k].task && seen++ == n) return static_cast<s16>(k);
+    return RaceCameraShown[0];
+}
 
 void UserStep(CameraScreen* screen, CameraSlot*) {
     s32 s = 0;
@@ -129,6 +140,7 @@ void Intro(s32 index) {
         }
         break;
     default:
+        if (RaceType == 5) RaceCameraShown[0] = RandomEntrantRecord();
         for (RaceCameraRecord& c : RaceCameraRecords) {
             c.routine = RaceCameraFollow;
             c.stage = 0;
@@ -147,21 +159,25 @@ void Intro(s32 index) {
 void ManagerExec(Task*) {
     for (s32 i = 0; i < RACE_CAMERA_RECORDS; i++)
         if (RaceCameraRecords[i].routine) RaceCameraRecords[i].routine(i);
-    g_frames++;
     if (RaceType != 5 || RaceCameraRecords[0].routine == Intro) return;
     if (RaceMasterState() >= 6) {
         RaceCameraShown[0] = 0;
         return;
     }
-    if (g_frames % 181 == 0 && RaceCameraRequest >= 0) {
-        RaceCameraShown[0] = static_cast<s16>(RaceCameraRequest);
-        RaceCameraRequest = -1;
+    // A cheering player's record is shown at the next 181-frame mark and puts the random switch
+    // off for another 481 frames.
+    g_switchFrames++;
+    if (++g_requestFrames >= 181) {
+        g_requestFrames = 0;
+        if (RaceCameraRequest >= 0) {
+            RaceCameraShown[0] = static_cast<s16>(RaceCameraRequest);
+            RaceCameraRequest = -1;
+            g_switchFrames = 0;
+        }
     }
-    if (g_frames % 481 == 0 && RaceResults.entrantCount > 0) {
-        const s32 n = static_cast<s32>((static_cast<f32>(RaceResults.entrantCount) - 0.0001f) * PemuRand());
-        s32 seen = 0;
-        for (s32 k = 0; k < RACE_ENTRANTS; k++)
-            if (RaceEntrants[k].task && seen++ == n) RaceCameraShown[0] = static_cast<s16>(k);
+    if (g_switchFrames >= 481) {
+        g_switchFrames = 0;
+        RaceCameraShown[0] = RandomEntrantRecord();
     }
 }
 
@@ -281,7 +297,7 @@ void RaceCameraManagerCreate(s32 camera) {
     if (!t) return;
     t->dest = ManagerDestruct;
     RaceCameraManager = t;
-    g_frames = 0;
+    g_requestFrames = g_switchFrames = 0;
     RaceCameraRequest = -1;
     for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++) {
         RaceCameraShown[s] = static_cast<s16>(2 * s);

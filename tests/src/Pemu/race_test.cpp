@@ -893,3 +893,47 @@ TEST_F(RaceTest, TheCameraCellEditorEditsCellsOnlyBehindTheDebugSwitch) {
     PortPad[1] = ports[1];
 }
 } // namespace
+
+namespace {
+// The multi-player race's screen 0: when the introduction ends it shows a random present entrant
+// (int((player count - 0.0001) x r) into the present entrants); a cheering player's record is
+// taken at the next 181-frame mark and holds the random switch off for 481 frames more.
+TEST_F(RaceTest, TheMultiPlayerCameraTakesCheersAndThenRandomEntrants) {
+    Task master{}, a{}, b{}, c{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    RaceType = 5;
+    RaceResults = {};
+    RaceResults.entrantCount = 8;
+    RaceResults.playerCount = 3;
+    RaceEntrants[2].task = &a;
+    RaceEntrants[3].task = &b;
+    RaceEntrants[4].task = &c;
+    RaceCameraManagerCreate(0);
+    ASSERT_NE(RaceCameraManager, nullptr);
+    RaceCameraRecords[0].stage = 5; // the introduction's last stage
+    ScriptedRandom random({16384, 29491}); // r 0.5: the second present entrant; r 0.9: the third
+    TaskRunLevel(2);
+    EXPECT_EQ(RaceCameraRecords[0].routine, RaceCameraFollow);
+    EXPECT_EQ(RaceCameraShown[0], 3);
+    RaceCameraRequest = 2;
+    for (int i = 1; i < 180; i++)
+        TaskRunLevel(2);
+    EXPECT_EQ(RaceCameraShown[0], 3);
+    TaskRunLevel(2); // the 181st frame after the introduction
+    EXPECT_EQ(RaceCameraShown[0], 2);
+    EXPECT_EQ(RaceCameraRequest, -1);
+    for (int i = 0; i < 480; i++)
+        TaskRunLevel(2);
+    EXPECT_EQ(RaceCameraShown[0], 2);
+    TaskRunLevel(2);
+    EXPECT_EQ(RaceCameraShown[0], 4);
+    EXPECT_EQ(random.used(), 2);
+    TaskReleaseAll();
+    for (RaceEntrant& e : RaceEntrants)
+        e = {};
+    RaceType = 0;
+    RaceResults = {};
+    RaceMasterTask = nullptr;
+}
+} // namespace
