@@ -495,12 +495,14 @@ void RaceMasterExec(Task* task) {
         break;
     case 11:
         SeStopAll();
+        MusicFadeOut();
         VoiceStopAll();
         GardenCarriedSlot = nullptr;
         GardenObjectsStore();
         if (GardenArea != GARDEN_AREA_ENTRANCE) GardenAreaPrevious = GardenArea;
         GardenAreaRequested = GARDEN_AREA_ENTRANCE;
         StageEndCode = 4;
+        SeStart(4146, nullptr, 0, 0);
         ParticleKindsClear();
         g_state = 12;
         break;
