@@ -550,6 +550,9 @@ void RaceSetup(Task* task) {
     GardenTexLoad(1, "AL_RACE_ZQV_TEX", &g_raceTex[2]);
     GardenTexLoad(1, "AL_RACE_OBJ_C_TEX", &g_raceTex[3]);
     RaceMapTexCreate(RaceCourseMap);
+    // The music: a playing stream stops; the level follows the mono setting.
+    if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
+    MusicLevelSet(SoundMono ? MUSIC_LEVEL_MONO : 0);
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     ALW_ControlCreate();
     CnkWaterManagersCreate();
@@ -567,10 +570,12 @@ void RaceSetup(Task* task) {
     //! that a hero or dark race does not inherit the lanes of the last neutral one.
     std::memset(RaceLaneTaken, 0, sizeof RaceLaneTaken);
     RaceLaneCount = 0;
+    GardenCarriedPemuRestore();
     RaceEntrantsCreate();
     RaceFetchClear();
     if (RaceCourseMap == 8 || RaceCourseMap == 9) RaceQuizCreate();
     if (land == 0) RacePitsCreate();
+    LinkPortsOpen();
     PadHistoryCreate();
     PlayerTaskSuspend();
     RaceClockRunning = 1;
