@@ -125,11 +125,11 @@ void FrameDraw(const KinderPanel& p, u32 rgba, f32 scale, f32 depth) {
     KinderFrameDraw(p, rgba, scale, depth);
 }
 
-void PanelDisplay(Task* task) {
+void KinderPanelDisplay(Task* task) {
     if (KinderButtonWork* w = KinderPieceOf(task)) FrameDraw(w->panel, w->panel.colour, 1.0f, w->panel.depth);
 }
 
-void ButtonDisplay(Task* task) {
+void KinderButtonDisplay(Task* task) {
     KinderButtonWork* w = KinderPieceOf(task);
     if (!w) return;
     if (w->flags & KINDER_BUTTON_LIT) {
@@ -140,7 +140,7 @@ void ButtonDisplay(Task* task) {
     }
 }
 
-void BoxDisplay(Task* task) {
+void KinderBoxDisplay(Task* task) {
     KinderButtonWork* w = KinderPieceOf(task);
     if (!w) return;
     KinderBoxDraw(w->panel, w->box, w->panel.colour ? w->panel.colour : 0xFFFFFFE0u, w->panel.depth);
@@ -160,7 +160,7 @@ Task* KinderPanelCreate(Task* room, const KinderPanel* templ, const u32* part) {
     Task* t = PieceNew(room, nullptr, templ);
     if (!t) return nullptr;
     if (part) std::memcpy(KinderPieceOf(t)->panel.part, part, sizeof(u32) * 7);
-    t->disp = PanelDisplay;
+    t->disp = KinderPanelDisplay;
     return t;
 }
 
@@ -204,7 +204,7 @@ Task* KinderButtonCreate(Task* room, u8 index, const KinderPanel* templ, u32 hig
     w->selection = selection;
     if (!selection) w->panel.style &= ~KINDER_PANEL_SELECTABLE;
     if (selection && *selection == index) w->flags |= KINDER_BUTTON_LIT;
-    t->disp = ButtonDisplay;
+    t->disp = KinderButtonDisplay;
     return t;
 }
 
@@ -234,7 +234,7 @@ Task* KinderBoxCreate(Task* room, s32 style, const KinderPanel* templ) {
     Task* t = PieceNew(room, nullptr, templ);
     if (!t) return nullptr;
     KinderPieceOf(t)->box = style < 0 || style > 2 ? 0 : style;
-    t->disp = BoxDisplay;
+    t->disp = KinderBoxDisplay;
     return t;
 }
 
