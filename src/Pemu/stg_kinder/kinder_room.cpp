@@ -482,19 +482,19 @@ void SwayExec(Task* task) {
 
 // A staff figure: its kind's model posed by its current motion at its frame.
 void FigureDisplay(Task* task) {
-    static DataExportCache models[4], motions[4][4];
+    static DataExportCache models[4], motions[4][3];
     static const char* const kModels[4] = {"object_kinder_buyer", "object_kinder_keeper", "object_kinder_principal",
                                            "object_kinder_doctor"};
-    static const char* const kMotions[4][4] = {
-        {"motion_kinder_buyer0", "motion_kinder_buyer1", "motion_kinder_buyer2", "motion_kinder_buyer3"},
-        {"motion_kinder_keeper0", "motion_kinder_keeper1", "motion_kinder_keeper2", "motion_kinder_keeper3"},
-        {"motion_kinder_principal0", "motion_kinder_principal1", "motion_kinder_principal2",
-         "motion_kinder_principal3"},
-        {"motion_kinder_doctor0", "motion_kinder_doctor1", "motion_kinder_doctor2", "motion_kinder_doctor3"}};
+    static const char* const kMotions[4][3] = {
+        {"motion_kinder_buyer0", "motion_kinder_buyer1", "motion_kinder_buyer2"},
+        {"motion_kinder_keeper0", "motion_kinder_keeper1", "motion_kinder_keeper2"},
+        {"motion_kinder_principal0", "motion_kinder_principal1", "motion_kinder_principal2"},
+        {"motion_kinder_doctor0", "motion_kinder_doctor1", "motion_kinder_doctor2"}};
     auto* w = reinterpret_cast<KinderFigureWork*>(task->work64);
     if (!w || !task->data1 || w->kind < 0 || w->kind > 3) return;
-    const s32 k = w->kind, m = w->motion & 3;
-    KinderPosedDraw(task->data1, static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "kindergarten staff")),
+    TaskData1 at;
+    const s32 k = w->kind, m = KinderFigurePose(w, task->data1, &at);
+    KinderPosedDraw(&at, static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "kindergarten staff")),
                     static_cast<KZS_MOTION*>(DataExportOnce(&motions[k][m], kMotions[k][m], "kindergarten staff")),
                     w->frame);
 }
@@ -515,6 +515,18 @@ void SwayDisplay(Task* task) {
     KinderPosedDraw(task->data1, tree, nullptr, 0.0f);
 }
 } // namespace
+
+s32 KinderFigurePose(const KinderFigureWork* w, const TaskData1* at, TaskData1* out) {
+    *out = *at;
+    if (w->motion == 3) return 1;
+    const s32 m = w->motion >= 0 && w->motion < 3 ? w->motion : 0;
+    if (w->kind == KINDER_FIGURE_KEEPER && m == 2) {
+        out->pos.x += 0.2f;
+        out->pos.z += 0.5f;
+        out->ang[1] += 0xEE38;
+    }
+    return m;
+}
 
 s32 KinderFigureChoose(s32 kind, f32 r) {
     switch (kind) {

@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : s32 {
     KINDER_HALL = 0,
@@ -111,6 +112,9 @@ struct KinderFigureWork {
 s32 KinderFigureChoose(s32 kind, f32 r);
 // One frame of a figure's motion; returns 1 when a new motion was drawn.
 s32 KinderFigureStep(KinderFigureWork* w);
+// Where and by which motion a figure is drawn: the keeper's third motion moves it on by
+// (0.2, 0, 0.5) and turns it by 0xEE38; a scripted sequence plays the second motion.
+s32 KinderFigurePose(const KinderFigureWork* w, const TaskData1* at, TaskData1* out);
 void KinderDoorDisplay(Task* task);
 Task* KinderStaffFigureCreate(Task* room, s32 kind, f32 x, f32 y, f32 z, s32 yaw);
 struct KinderSwayWork {

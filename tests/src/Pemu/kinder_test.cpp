@@ -206,6 +206,27 @@ TEST(KinderFigures, MotionsAreDrawnByThresholds) {
     while (!KinderFigureStep(&doc) && frames < 2000)
         frames++;
     EXPECT_NEAR(frames, 3 * 140 + 160, 10); // 0.1 steps in floats
+    // Drawn: a sequence plays the second motion; the keeper's third motion is moved on by
+    // (0.2, 0, 0.5) and turned by 0xEE38, its others and the other figures stay where they are.
+    TaskData1 at{};
+    at.pos = {1.0f, 2.0f, 3.0f};
+    at.ang[1] = 0x1000;
+    const struct {
+        s32 kind, motion, shown;
+        f32 x, z;
+        s32 yaw;
+    } poses[] = {{KINDER_FIGURE_PRINCIPAL, 3, 1, 1.0f, 3.0f, 0x1000}, {KINDER_FIGURE_DOCTOR, 3, 1, 1.0f, 3.0f, 0x1000},
+                 {KINDER_FIGURE_KEEPER, 2, 2, 1.2f, 3.5f, 0x1000 + 0xEE38}, {KINDER_FIGURE_KEEPER, 1, 1, 1.0f, 3.0f, 0x1000},
+                 {KINDER_FIGURE_BUYER, 2, 2, 1.0f, 3.0f, 0x1000}};
+    for (const auto& p : poses) {
+        const KinderFigureWork w = {p.kind, p.motion, 0.0f, 0, 0};
+        TaskData1 out{};
+        EXPECT_EQ(KinderFigurePose(&w, &at, &out), p.shown) << p.kind << " " << p.motion;
+        EXPECT_FLOAT_EQ(out.pos.x, p.x) << p.kind << " " << p.motion;
+        EXPECT_FLOAT_EQ(out.pos.y, 2.0f) << p.kind << " " << p.motion;
+        EXPECT_FLOAT_EQ(out.pos.z, p.z) << p.kind << " " << p.motion;
+        EXPECT_EQ(out.ang[1], p.yaw) << p.kind << " " << p.motion;
+    }
     // The swinging figure: 8 frames up, 8 down, then a rest of 240..719 frames.
     KinderSwayWork sway = {};
     for (int i = 0; i < 16; i++)
