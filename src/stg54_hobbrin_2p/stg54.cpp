@@ -12,6 +12,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -26,6 +27,7 @@
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 void* Stage54SetBlock = nullptr;
 
@@ -92,14 +94,19 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
 const SeParamTable g_seTable = {11, kSe};
 
-// The arena's paths, its 21 fall-out zones (mask 0x803ffff each), its two chimney trees, its fire
-// points and fire model are stage data still to come.
+// The arena's paths and its 21 fall-out zones (mask 0x803ffff each) are stage data still to come.
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0x803FFFF, nullptr}, {0, nullptr}};
-const KZS_OBJECT* g_chimneyTrees[2] = {};
-const KZS_VECTOR* g_firePoints = nullptr;
-s32 g_fireCount = 0;
-KZS_CHUNK_MODEL* g_fire = nullptr;
+
+// The data module's placement trees: each child of a chimney tree stands one chimney, each child
+// of the fire-point tree marks one fire; the fire model is the root of its own tree.
+DataExportCache g_chimneyCache[2], g_firePointCache, g_fireCache;
+
+const KZS_OBJECT* ChimneyTree(s32 n) {
+    return static_cast<const KZS_OBJECT*>(
+        n == 0 ? DataExportOnce(&g_chimneyCache[0], "object_stg54_chimneys0", "stage 54 chimneys")
+               : DataExportOnce(&g_chimneyCache[1], "object_stg54_chimneys1", "stage 54 chimneys"));
+}
 
 // The four invisible walls.
 struct ColiWall {
@@ -208,8 +215,8 @@ void Stage54Free() {
 }
 
 void Stage54FirstFrame(Task* task) {
-    for (const KZS_OBJECT* tree : g_chimneyTrees)
-        if (tree) ChimneyBgCreate(tree);
+    for (s32 n = 0; n < 2; n++)
+        if (const KZS_OBJECT* tree = ChimneyTree(n)) ChimneyBgCreate(tree);
     task->exec = NullRoutine;
 }
 
@@ -232,35 +239,46 @@ void Stage54BgClip(Task*) {
 void Stage54ChimneyDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
     if (ScreenMask() & 0x100)
-        for (const KZS_OBJECT* tree : g_chimneyTrees)
-            if (tree) ChimneyTopsDraw(tree);
+        for (s32 n = 0; n < 2; n++)
+            if (const KZS_OBJECT* tree = ChimneyTree(n)) ChimneyTopsDraw(tree);
 }
 
 void Stage54FireDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
     Stage54FirePoints();
     if (ScreenMask() & 0x100)
-        for (const KZS_OBJECT* tree : g_chimneyTrees)
-            if (tree) ChimneyPuffsDraw(tree);
+        for (s32 n = 0; n < 2; n++)
+            if (const KZS_OBJECT* tree = ChimneyTree(n)) ChimneyPuffsDraw(tree);
 }
 
 void Stage54FirePoints() {
+    const auto* points =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_firePointCache, "object_stg54_fire_points", "stage 54 fire"));
+    KZS_CHUNK_MODEL* fire = DataChunkModelOnce(&g_fireCache, "object_stg54_fire", "stage 54 fire");
+    Stage54FirePointsDraw(points, fire);
+}
+
+s32 Stage54FirePointsDraw(const KZS_OBJECT* points, KZS_CHUNK_MODEL* fire) {
     const CameraView* v = TwoPlayerScreenCamera();
     FogSend(0);
-    for (s32 i = 0; v && g_fire && g_firePoints && i < g_fireCount; i++) {
-        const KZS_VECTOR& p = g_firePoints[i];
+    s32 drawn = 0, i = 0;
+    for (const KZS_OBJECT* node = points && fire && v ? points->child : nullptr; node; node = node->sibling, i++) {
+        const KZS_VECTOR p = {node->pos[0], node->pos[1], node->pos[2]};
         if (kzDistance(&p, &v->pos) > 1000.0f) continue;
-        if (auto* polys = static_cast<u16*>(g_fire->polygonChunks))
-            polys[7] = (u16)((polys[7] & 0xC000u) | (u16)(((u32)GameFrameCount - 5u * (u32)i) % 16u));
+        // The cell steps through the model's first texture chunk, five frames apart per fire; a
+        // model without one keeps its polygons as they are.
+        ModelTextureNumberSet(fire, (s32)(((u32)GameFrameCount - 5u * (u32)i) % 16u));
         KZS_VECTOR view;
         kzCalcPoint(kzMatrixStack.current, &view, &p, 0);
         if (view.z >= 0.0f || !kzPushMatrixFrom(&ComObjIdentity)) continue;
         kzTranslate(kzMatrixStack.current, view.x, view.y, view.z);
         kzSetTextureList(&g_fireTex);
-        kzDrawModel(g_fire);
+        kzDrawModel(fire);
         kzPopMatrix();
+        drawn++;
     }
     FogSend(1);
+    return drawn;
 }
 
 void Stage54ColiFree(Task* task) {

@@ -6,6 +6,8 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct KZS_CHUNK_MODEL;
+struct KZS_OBJECT;
 struct SetObjList;
 struct Task;
 
@@ -31,7 +33,11 @@ s32 Stage54AreaOf(f32 x, f32 z);
 void Stage54BgClip(Task* task);
 void Stage54ChimneyDisplay(Task* task);
 void Stage54FireDisplay(Task* task);
+// The fires at the data module's fire points ("object_stg54_fire_points", "object_stg54_fire").
 void Stage54FirePoints();
+// The fire model as a billboard at each child of the point tree within 1000 of the screen's
+// camera and in front of it, its texture cell at (frame - 5 i) mod 16: the fires drawn.
+s32 Stage54FirePointsDraw(const KZS_OBJECT* points, KZS_CHUNK_MODEL* fire);
 void Stage54ColiFree(Task* task);
 
 void ShipCreate(Task* task);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -15,6 +16,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -83,6 +85,64 @@ TEST(Stage54Pieces, ShipDrawsTheDataModulesTree) {
     ShipDisplay(&task);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
     EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg54_ship"));
+    DataLibraryUnload();
+}
+
+// Fires stand at the children of the point tree: within 1000 of the camera and in front of it
+// (view z below 0) each draws the fire model as a billboard, its first texture chunk set to the
+// cell (frame - 5 i) mod 16 of its point's index; a model without a texture chunk keeps its
+// polygon words (the cell went into the list's eighth word, whatever chunk lay there).
+TEST(Stage54Pieces, FiresDrawAtTheNearPointsInFrontAndStepTheirCell) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    kzInitMatrixStack();
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    // Points 0 and 3 near and in front, 1 behind, 2 too far.
+    KZS_OBJECT nodes[5] = {};
+    const f32 at[4][3] = {{0.0f, 0.0f, -100.0f}, {0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, -2000.0f}, {50.0f, 0.0f, -200.0f}};
+    for (s32 i = 0; i < 4; i++) {
+        std::memcpy(nodes[i + 1].pos, at[i], sizeof(at[i]));
+        nodes[i + 1].sibling = i < 3 ? &nodes[i + 2] : nullptr;
+    }
+    nodes[0].child = &nodes[1];
+    const s32 keptFrame = GameFrameCount;
+    GameFrameCount = 3;
+
+    auto* shape = static_cast<KZS_OBJECT*>(GetDataExport("object_stg54_fire"));
+    ASSERT_NE(shape, nullptr);
+    auto* fire = static_cast<KZS_CHUNK_MODEL*>(shape->model);
+    ASSERT_NE(fire, nullptr);
+    u16 before[16];
+    std::memcpy(before, fire->polygonChunks, sizeof(before));
+    const size_t first = fx.gpu.draws.size();
+    EXPECT_EQ(Stage54FirePointsDraw(&nodes[0], fire), 2);
+    EXPECT_EQ(fx.VertexCountsSince(first, 1, 400), (std::map<uint32_t, int>{{34, 2}}));
+    EXPECT_EQ(std::memcmp(before, fire->polygonChunks, sizeof(before)), 0);
+
+    // A texture chunk (type 8, both flag bits set), the end, then words that are not the model's.
+    u16 list[10] = {0x0008, 0xC000, 0x00FF, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777};
+    KZS_CHUNK_MODEL cells{nullptr, list, {0.0f, 0.0f, 0.0f}, 0.0f};
+    const struct {
+        s32 points; // the first this many children
+        u16 word;   // the last drawn fire's cell: 3 for point 0, (3 - 15) mod 16 = 4 for point 3
+    } cases[] = {{1, 0xC003}, {4, 0xC004}};
+    for (const auto& c : cases) {
+        nodes[1].sibling = c.points == 1 ? nullptr : &nodes[2];
+        Stage54FirePointsDraw(&nodes[0], &cells);
+        EXPECT_EQ(list[1], c.word) << c.points;
+        for (s32 w = 3; w < 10; w++) EXPECT_EQ(list[w], (u16)(0x1111 * (w - 2))) << w;
+    }
+    EXPECT_EQ(Stage54FirePointsDraw(nullptr, fire), 0);
+    EXPECT_EQ(Stage54FirePointsDraw(&nodes[0], nullptr), 0);
+    GameFrameCount = keptFrame;
+    CameraViewPtr[0] = keptView;
+    CameraCurScreen = keptScreen;
     DataLibraryUnload();
 }
 
