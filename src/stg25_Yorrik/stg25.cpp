@@ -375,6 +375,9 @@ void Stage25Prolog() {
 }
 
 void Stage25Init() {
+    // The camera's reference vector (the library's first default light vector) points up on this
+    // stage; the display defaults put it back to (0, 0, 1) when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     // The background table binds the land's texture list too.
     g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
     StageFrameInit(kFrame);

@@ -381,6 +381,9 @@ void Stage27Prolog() {
 }
 
 void Stage27Init() {
+    // The camera's reference vector (the library's first default light vector) points up on this
+    // stage; the display defaults put it back to (0, 0, 1) when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     StageFrameInit(kFrame);
     Stage27MotionRegister();
 }

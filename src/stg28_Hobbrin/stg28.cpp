@@ -312,6 +312,9 @@ s32 Stage28PathsCheck(PathData** list) {
 }
 
 void Stage28Init() {
+    // The camera's reference vector (the library's first default light vector) points up on this
+    // stage; the display defaults put it back to (0, 0, 1) when the module ends.
+    KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     PathsMake();
     Stage28PathsCheck(Stage28Paths);
     StageFrameInit(kFrame);

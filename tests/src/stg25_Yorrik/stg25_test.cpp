@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/o_contiron.h"
@@ -366,6 +367,9 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
 
     EXPECT_EQ(CurrentMode->init, Stage25Init);
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f); // the camera's reference vector points up
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     for (const char* name : {"BgClip", "FogExec", "BgExec", "ObjectFloorExec"})
         EXPECT_NE(TaskFindByName(name), nullptr) << name;
     EXPECT_EQ(HuntHintIndex, HuntHintTable);

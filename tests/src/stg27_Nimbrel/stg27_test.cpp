@@ -114,6 +114,9 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_EQ(stg27::BgInitTask->exec, stg27::Stage27BgExec);
     EXPECT_EQ(stg27::BgInitTask->disp, stg27::Stage27LightLandDisp);
     EXPECT_EQ(KzLightModel, 1);
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f); // the camera's reference vector points up
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
 
     // No flash: x 0.9 a frame; the fog goes to the dark record.
     SetLevel(1.0f);

@@ -13,6 +13,7 @@
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -124,6 +125,9 @@ class Stage28Scenario : public GameScenario {
 TEST_F(Stage28Scenario, StartsItsTasksPathsZonesAndMotionsClipsByPlayerOneThenFreesCleanly) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 300.0f}, {0, 0, 0}, "RING"}};
     Play();
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f); // the camera's reference vector points up
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     EXPECT_EQ(CurrentMode->init, Stage28Init);
     for (const char* name : {"BgClip", "BgExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
     EXPECT_EQ(LandAttrMapOn, 1);
