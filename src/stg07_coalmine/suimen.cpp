@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/land.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/fog_task.h"
@@ -508,6 +509,24 @@ const KZS_VECTOR* MizugomiPoints(const Task* task, s32* count) {
     const DebrisWork* w = task ? SlotAs<DebrisWork*>(task->work64) : nullptr;
     if (count) *count = w ? w->count : 0;
     return w ? w->points : nullptr;
+}
+
+void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    s32 n = 0;
+    const KZS_VECTOR* pts = MizugomiPoints(task, &n);
+    if (!d || d->action != 0 || !pts) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzSetTextureList(list);
+        SpriteDrawBegin(1);
+        BillboardDrawList(pts, n, 0.0f, 0.075f, 0.075f, 0xFF809050u);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
 }
 
 void MizugomiDisplay(Task* task) {

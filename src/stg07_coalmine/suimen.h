@@ -73,6 +73,10 @@ void MizugomiDestruct(Task* task);
 f32 MizugomiWave(s32 frame);
 // The debris task's points (offsets from its centre) and their count; null when it has none.
 const KZS_VECTOR* MizugomiPoints(const Task* task, s32* count);
+// The points drawn, while shown (action byte 0), as blended camera-facing quads 0.075 across in
+// 0xFF809050 with the first texture of the given list, about the centre and without fog (stages
+// 26 and 38 show their specks; stage 7's field draws none).
+void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list);
 void PlayerCameraMidpoint(KZS_VECTOR* out);
 
 // The background task's exec and display.

@@ -249,7 +249,8 @@ void Background() {
     }
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
-    if (!Stage26MizugomiTask) MizugomiCreate(&Stage26MizugomiTask);
+    if (!Stage26MizugomiTask)
+        if (Task* specks = MizugomiCreate(&Stage26MizugomiTask)) specks->disp = Stage26MizugomiDisp;
 }
 
 void Setup() {
@@ -462,6 +463,10 @@ void Stage26FogDisp(Task*) {
 
 void Stage26MotionsRegister() {
     StageMotionTableAdd(Stage26Motions);
+}
+
+void Stage26MizugomiDisp(Task* task) {
+    MizugomiSpecksDraw(task, &g_waterTex);
 }
 
 s32 Stage26HideLightHook() {

@@ -32,6 +32,8 @@ extern void* Stage26SetBlock;
 extern const StageMotionRecord Stage26Motions[15];
 // The under-water specks task, or null.
 extern Task* Stage26MizugomiTask;
+// The specks under water: drawn with the stage's water sprites while shown.
+void Stage26MizugomiDisp(Task* task);
 // Texture scrolls and bobbing heights of the background.
 extern s32 Stage26Scroll[4];
 extern f32 Stage26Bob[4];

@@ -351,19 +351,5 @@ f32 Stage38MizugomiDrift(s32 frame) {
 }
 
 void Stage38MizugomiDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    s32 n = 0;
-    const KZS_VECTOR* pts = MizugomiPoints(task, &n);
-    if (!d || d->action != MIZUGOMI_SHOWN || !pts) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzSetTextureList(&Stage38WaterTex);
-        SpriteDrawBegin(1);
-        BillboardDrawList(pts, n, 0.0f, 0.075f, 0.075f, kSpriteColour);
-        kzPopMatrix();
-    }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    MizugomiSpecksDraw(task, &Stage38WaterTex);
 }

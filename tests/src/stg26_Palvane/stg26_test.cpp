@@ -31,8 +31,10 @@
 #include "src/stg26_Palvane/o_eq_radar.h"
 #include "src/stg26_Palvane/o_eq_robot.h"
 #include "src/stg26_Palvane/stg26.h"
+#include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -375,6 +377,29 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
                              "ObjectHideColiManager", "FogRaderExec"})
         EXPECT_EQ(TaskCountByName(name), 1) << name;
     EXPECT_EQ(TaskCountByName("ObjectRobotExec"), 2);
+    {
+        // The specks draw one quad for each point that lies in front (view z 0 or below, here
+        // under an identity view about the centre) while shown, none while hidden.
+        ASSERT_NE(Stage26MizugomiTask, nullptr);
+        ASSERT_EQ(Stage26MizugomiTask->disp, Stage26MizugomiDisp);
+        TaskData1* d = Stage26MizugomiTask->data1;
+        s32 n = 0;
+        const KZS_VECTOR* pts = MizugomiPoints(Stage26MizugomiTask, &n);
+        ASSERT_EQ(n, (s32)MIZUGOMI_POINTS);
+        size_t front = 0;
+        for (s32 i = 0; i < n; i++) front += d->pos.z + pts[i].z <= 0.0f;
+        ASSERT_GT(front, 0u);
+        GpuFixture harness;
+        const u8 action = d->action;
+        for (const u8 shown : {0, 1}) {
+            kzInitMatrixStack();
+            d->action = shown;
+            const size_t before = harness.gpu.draws.size();
+            Stage26MizugomiTask->disp(Stage26MizugomiTask);
+            EXPECT_EQ(harness.gpu.draws.size() - before, shown == 0 ? front : 0u) << (int)shown;
+        }
+        d->action = action;
+    }
     EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
     EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
