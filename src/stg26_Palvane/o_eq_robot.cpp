@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -13,6 +15,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -445,8 +448,14 @@ void ObjectRobotLightDisp(Task* task) {
     DrawModelAdditiveTint(DataChunkModelOnce(&g_coneModel, "object_stg26_robot_cone", "stage 26 robot"),
                           w->lampOff > 0 ? 0x4C4C4C4Cu : 0xFFFFFFFFu);
     kzTranslate(kzMatrixStack.current, 0.0f, -14.0f, 0.0f);
-    ModelDrawScaledTinted(DataChunkModelOnce(&g_spotModel, "object_stg26_robot_spot", "stage 26 robot"), 1.0f, 1.2f,
-                          1.0f, 0xFFFFFFFFu);
+    // The floor spot lies flat whatever the robot's tilt: a copy of its vertices turned back.
+    if (KZS_CHUNK_MODEL* spot = DataChunkModelOnce(&g_spotModel, "object_stg26_robot_spot", "stage 26 robot")) {
+        static std::vector<u32> bent;
+        const TaskData1* d = task->data1;
+        KZS_CHUNK_MODEL flat = *spot;
+        if (d && RobotSpotBend(spot, d->ang[2], d->ang[0], bent) >= 0) flat.vertexChunks = bent.data();
+        ModelDrawScaledTinted(&flat, 1.0f, 1.2f, 1.0f, 0xFFFFFFFFu);
+    }
     kzPopMatrix();
     for (const RobotNode& g : w->glow) {
         if (g.age < 0) continue;
@@ -459,6 +468,59 @@ void ObjectRobotLightDisp(Task* task) {
         const f32 a = (kzCos((KZS_ANGLE)(s32)((f32)n.age / 30.0f * 8192.0f)) - 0.7071f) / 0.2929f;
         const f32 size = 5.5f * n.size * a;
         BillboardDraw(&n.pos, 0.0f, size, size, 0, RobotDustColour(n.age), 0);
+    }
+}
+
+s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u32>& out) {
+    out.clear();
+    const u32* w = spot ? static_cast<const u32*>(spot->vertexChunks) : nullptr;
+    if (!w) return -1;
+    // A list in a loaded image ends with it; one made by the program ends at its end word.
+    const u32 bytes = ConvertRoomFrom(w);
+    const u32 room = bytes ? bytes / 4 : 0x100000u;
+    KZS_MATRIX turn = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    kzRotateZ(&turn, (KZS_ANGLE)-angZ);
+    kzRotateX(&turn, (KZS_ANGLE)-angX);
+    s32 turned = 0;
+    for (u32 i = 0;;) {
+        if (i >= room) {
+            GameLogWarn("RobotSpotBend: the spot's vertex list runs past its image; drawn as it is");
+            out.clear();
+            return -1;
+        }
+        const u32 header = w[i];
+        const u32 type = header & 0xFF;
+        if (type == 0xFF) {
+            out.push_back(header);
+            return turned;
+        }
+        const u32 size = header >> 16;
+        if ((u64)i + 1 + size > room) {
+            GameLogWarn("RobotSpotBend: a vertex chunk of the spot runs past its image; drawn as it is");
+            out.clear();
+            return -1;
+        }
+        const size_t at = out.size();
+        out.insert(out.end(), w + i, w + i + 1 + size);
+        i += 1 + size;
+        // Position chunks: with colour (35), with normal (41) or normal and colour (42).
+        const u32 per = type == 35 ? 4 : type == 41 ? 6 : type == 42 ? 7 : 0;
+        if (!per || size < 1) continue;
+        const u32 count = out[at + 1] >> 16;
+        if ((u64)count * per > size - 1) continue;
+        for (u32 v = 0; v < count; v++) {
+            u32* vert = &out[at + 2 + v * per];
+            KZS_VECTOR p, q;
+            std::memcpy(&p, vert, sizeof(p));
+            kzCalcPoint(&turn, &q, &p, 0);
+            std::memcpy(vert, &q, sizeof(q));
+            if (per >= 6) {
+                std::memcpy(&p, vert + 3, sizeof(p));
+                kzCalcVector(&p, &q, &turn);
+                std::memcpy(vert + 3, &q, sizeof(q));
+            }
+            turned++;
+        }
     }
 }
 

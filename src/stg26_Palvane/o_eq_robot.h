@@ -3,10 +3,13 @@
 // sight, or a bump into a robot, raise the alarm and the eyes appear around player 1 (o_eq_eye).
 // Hiding (o_eq_hide) loses the robots. Created by the stage's first frame in one-player play.
 #pragma once
+#include <vector>
+
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct KZS_CHUNK_MODEL;
 struct Task;
 struct CameraSetRecord;
 
@@ -89,6 +92,10 @@ s32 RobotPlayerAhead(const RobotWork* w, const KZS_VECTOR* player);
 s32 RobotPathAdvance(s32* point, f32* fraction, f32 distance, KZS_VECTOR* pos, s32* angX, s32* angY);
 // The lamp glow's grey (all four bytes) and the beam dust's colour at an age: both fade from full
 // at age 0 toward nothing as the age's eighth of a turn nears 45 degrees.
+// The floor spot's vertex list copied into out with every position and normal turned by minus
+// the robot's z angle, then minus its x angle: the vertices turned, or -1 (out empty) when the
+// model has no vertex list or the list runs past its image.
+s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u32>& out);
 u32 RobotGlowColour(s32 age);
 u32 RobotDustColour(s32 age);
 // 0 beyond 600 from player 1; else 1 when the robot's area is the camera's or a neighbour.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
@@ -274,6 +276,51 @@ TEST_F(Stage26RadarExec, ColourAndPaceFollowTheNearestRobotAndAPulseAlwaysFinish
     EXPECT_EQ(RadarBeepVolume(), 100);
     HideLightRecord.inside[0] = 1;
     EXPECT_EQ(RadarBeepVolume(), 66);
+}
+
+// The floor spot's vertices are turned back by minus the robot's z angle, then minus its x
+// angle: positions and normals of the position chunks (types 35, 41 and 42), colours and other
+// chunks kept, the model's own list untouched.
+TEST(Stage26Robot, SpotBendTurnsACopyOfThePositionChunksBack) {
+    auto bits = [](f32 f) {
+        u32 v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    // A type-42 chunk of one vertex {position, normal, colour}, a type-35 chunk of one vertex
+    // {position, colour}, a chunk of another type, the end.
+    const u32 list[] = {(8u << 16) | 42u, 1u << 16, bits(0.0f), bits(0.0f), bits(1.0f), bits(0.0f), bits(1.0f), bits(0.0f), 0xFF102030u,
+                        (5u << 16) | 35u, (1u << 16) | 1u, bits(0.0f), bits(1.0f), bits(0.0f), 0xFF405060u,
+                        (2u << 16) | 7u, 0x11111111u, 0x22222222u,
+                        0xFFu};
+    KZS_CHUNK_MODEL spot{const_cast<u32*>(list), nullptr, {0.0f, 0.0f, 0.0f}, 10.0f};
+    const struct {
+        s32 z, x;
+        f32 p42[3], n42[3], p35[3];
+    } cases[] = {
+        // Unturned: as they were.
+        {0, 0, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}},
+        // Minus a quarter turn about z: +y goes to +x.
+        {0x4000, 0, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}},
+        // Minus a quarter turn about x: +z goes to +y, +y to -z.
+        {0, 0x4000, {0, 1, 0}, {0, 0, -1}, {0, 0, -1}},
+        // Both: x first, then z: +z goes to +y, then to +x.
+        {0x4000, 0x4000, {1, 0, 0}, {0, 0, -1}, {0, 0, -1}},
+    };
+    std::vector<u32> out;
+    for (const auto& c : cases) {
+        ASSERT_EQ(RobotSpotBend(&spot, c.z, c.x, out), 2) << c.z << " " << c.x;
+        ASSERT_EQ(out.size(), sizeof(list) / sizeof(list[0]));
+        f32 got[9];
+        std::memcpy(got, &out[2], 24);
+        std::memcpy(got + 6, &out[11], 12);
+        const f32* want[3] = {c.p42, c.n42, c.p35};
+        for (s32 k = 0; k < 9; k++) EXPECT_NEAR(got[k], want[k / 3][k % 3], 1e-5f) << c.z << " " << c.x << " " << k;
+        for (const size_t w : {0u, 1u, 8u, 9u, 10u, 14u, 15u, 16u, 17u, 18u}) EXPECT_EQ(out[w], list[w]) << w;
+    }
+    EXPECT_EQ(list[4], bits(1.0f)); // the model's own list is untouched
+    EXPECT_EQ(RobotSpotBend(nullptr, 0, 0, out), -1);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(Stage26Robot, LampGlowAndBeamDustFadeWithAge) {
