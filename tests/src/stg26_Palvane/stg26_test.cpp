@@ -424,29 +424,6 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
                              "ObjectHideColiManager", "FogRaderExec"})
         EXPECT_EQ(TaskCountByName(name), 1) << name;
     EXPECT_EQ(TaskCountByName("ObjectRobotExec"), 2);
-    {
-        // The specks draw one quad for each point that lies in front (view z 0 or below, here
-        // under an identity view about the centre) while shown, none while hidden.
-        ASSERT_NE(Stage26MizugomiTask, nullptr);
-        ASSERT_EQ(Stage26MizugomiTask->disp, Stage26MizugomiDisp);
-        TaskData1* d = Stage26MizugomiTask->data1;
-        s32 n = 0;
-        const KZS_VECTOR* pts = MizugomiPoints(Stage26MizugomiTask, &n);
-        ASSERT_EQ(n, (s32)MIZUGOMI_POINTS);
-        size_t front = 0;
-        for (s32 i = 0; i < n; i++) front += d->pos.z + pts[i].z <= 0.0f;
-        ASSERT_GT(front, 0u);
-        GpuFixture harness;
-        const u8 action = d->action;
-        for (const u8 shown : {0, 1}) {
-            kzInitMatrixStack();
-            d->action = shown;
-            const size_t before = harness.gpu.draws.size();
-            Stage26MizugomiTask->disp(Stage26MizugomiTask);
-            EXPECT_EQ(harness.gpu.draws.size() - before, shown == 0 ? front : 0u) << (int)shown;
-        }
-        d->action = action;
-    }
     EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
     EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
@@ -535,6 +512,36 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(Stage26MizugomiTask, nullptr);
     EXPECT_EQ(SpecialIdleHook, nullptr);
     EXPECT_NE(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
+}
+
+// Under water the specks draw one quad for each point that lies in front (view z 0 or below,
+// here under an identity view about the centre) while shown, none while hidden.
+TEST_F(Stage26Scenario, TheSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_NE(Stage26MizugomiTask, nullptr);
+    ASSERT_EQ(Stage26MizugomiTask->disp, Stage26MizugomiDisp);
+    TaskData1* d = Stage26MizugomiTask->data1;
+    s32 n = 0;
+    const KZS_VECTOR* pts = MizugomiPoints(Stage26MizugomiTask, &n);
+    ASSERT_EQ(n, (s32)MIZUGOMI_POINTS);
+    size_t front = 0;
+    for (s32 i = 0; i < n; i++) front += d->pos.z + pts[i].z <= 0.0f;
+    ASSERT_GT(front, 0u);
+    GpuFixture harness;
+    const u8 action = d->action;
+    for (const u8 shown : {0, 1}) {
+        kzInitMatrixStack();
+        d->action = shown;
+        const size_t before = harness.gpu.draws.size();
+        Stage26MizugomiTask->disp(Stage26MizugomiTask);
+        EXPECT_EQ(harness.gpu.draws.size() - before, shown == 0 ? front : 0u) << (int)shown;
+    }
+    d->action = action;
 }
 
 TEST_F(Stage26Scenario, AHuntersPunchBreaksTheChestAndTheWarpZoneCarriesPlayerOne) {
