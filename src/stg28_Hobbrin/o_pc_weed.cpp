@@ -7,19 +7,21 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
-// The plants, their sway motions and shape motions are stage data still to come: empty models
-// draw nothing and an empty motion ends the sway at once.
-KZS_CHUNK_MODEL g_resting[2] = {};
-KZS_OBJECT g_plant[2] = {};
-KZS_MOTION g_motion[2] = {};
-KZS_MOTION g_shape[2] = {};
-KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_weed0", 0, nullptr}}, {{"pc_weed1", 0, nullptr}}};
-KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
+// Per kind the data module's resting model, swaying plant tree, its node motion and shape motion
+// and its texture list.
+constexpr const char* kUser = "WEED";
+DataExportCache g_resting[2], g_plant[2], g_motion[2], g_shape[2], g_tex[2];
+const char* const kRestingNames[2] = {"object_stg28_weed0_rest", "object_stg28_weed1_rest"};
+const char* const kPlantNames[2] = {"object_stg28_weed0", "object_stg28_weed1"};
+const char* const kMotionNames[2] = {"motion_stg28_weed0", "motion_stg28_weed1"};
+const char* const kShapeNames[2] = {"shape_stg28_weed0", "shape_stg28_weed1"};
+const char* const kListNames[2] = {"texlist_stg28_weed0", "texlist_stg28_weed1"};
 
 s32 Kind(const TaskData1* d) {
     return SetParamMod(d->scale.z, 2);
@@ -36,7 +38,7 @@ s32 FrameOf(const Task* t) {
 } // namespace
 
 KZS_MOTION* WeedMotion(s32 kind) {
-    return &g_motion[kind & 1];
+    return static_cast<KZS_MOTION*>(DataExportOnce(&g_motion[kind & 1], kMotionNames[kind & 1], kUser));
 }
 
 s32 WeedTouchTest(const Task* task) {
@@ -63,8 +65,10 @@ void WeedExec(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     if (FrameOf(task) != 0) {
+        // Without its motion a sway ends at once.
+        const KZS_MOTION* m = WeedMotion(Kind(d));
         const s32 f = (s32)((f32)FrameOf(task) + Speed(d));
-        task->userWord = (u32)(f >= (s32)WeedMotion(Kind(d))->frameCount || f < 0 ? 0 : f);
+        task->userWord = (u32)(!m || f >= (s32)m->frameCount || f < 0 ? 0 : f);
         return;
     }
     const TaskData1* p = PlayerData1Tbl[0];
@@ -81,12 +85,14 @@ void WeedDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[kind]);
+    DataTextureListSetOnce(&g_tex[kind], kListNames[kind], kUser);
     if (FrameOf(task) != 0) {
         const KZS_VECTOR scale = {s, s, s};
-        if (g_plant[kind].model) DrawShapeMotionScaled(&g_plant[kind], &scale, &g_shape[kind], &g_motion[kind], (f32)FrameOf(task));
+        DrawShapeMotionScaled(static_cast<KZS_OBJECT*>(DataExportOnce(&g_plant[kind], kPlantNames[kind], kUser)), &scale,
+                              static_cast<KZS_MOTION*>(DataExportOnce(&g_shape[kind], kShapeNames[kind], kUser)),
+                              WeedMotion(kind), (f32)FrameOf(task));
     } else {
-        DrawModelUniform(&g_resting[kind], s);
+        DrawModelUniform(DataChunkModelOnce(&g_resting[kind], kRestingNames[kind], kUser), s);
     }
     kzPopMatrix();
 }

@@ -4,6 +4,8 @@
 // caught, seated, the keyhole sinking, the door rising and closing behind player 1).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -14,6 +16,9 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -57,6 +62,7 @@
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -859,15 +865,14 @@ TEST_F(Stage28Scenario, ANeonSwaysAroundItsSpeedAndAFlickerDipsTheTubeAndEndsAtF
 }
 
 TEST_F(Stage28Scenario, AWeedSwaysOnceWhenPlayerOneRunsThroughItsTouchZone) {
-    struct TwentyFrames {
-        KZS_MOTION saved = *WeedMotion(1);
-        TwentyFrames() { WeedMotion(1)->frameCount = 20; }
-        ~TwentyFrames() { *WeedMotion(1) = saved; }
-    } twenty;
     // Size 2: kind 0 reaches 8 and 4 up, kind 1 (p3 1) 16 and 8 up; p2 2 runs 3 frames a frame.
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -100.0f}, {1.0f, 2.0f, 1.0f}, "WEED"},
                         {0, {0, 0, 0}, {100.0f, G, -100.0f}, {1.0f, 0, 0}, "WEED"}};
     Play();
+    // Kind 1's sway (the data module's motion) made twenty frames long.
+    KZS_MOTION* sway = WeedMotion(1);
+    ASSERT_NE(sway, nullptr);
+    sway->frameCount = 20;
     Task* big = Placed(stg28::TYPE_WEED, 0);
     Task* small = Placed(stg28::TYPE_WEED, 1);
     ASSERT_TRUE(big && small);
@@ -902,6 +907,20 @@ TEST_F(Stage28Scenario, AWeedSwaysOnceWhenPlayerOneRunsThroughItsTouchZone) {
         frames++;
     }
     EXPECT_EQ(frames, 6);
+    {
+        // At rest the kind's resting model draws, swaying its plant tree at the frame; both with
+        // the kind's texture list.
+        GpuFixture harness;
+        for (const u32 frame : {0u, 3u}) {
+            kzInitMatrixStack();
+            big->userWord = frame;
+            const size_t before = harness.gpu.draws.size();
+            stg28::WeedDisplay(big);
+            EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}})) << frame;
+            EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_weed1")) << frame;
+        }
+        big->userWord = 0;
+    }
 }
 
 TEST_F(Stage28Scenario, AFlickeringLightLightsPlayerOneWithinItsRangeAndIsCulledBeyondIt) {
