@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -17,12 +18,12 @@
 namespace {
 constexpr SeId kEngine = 10;
 
-// The two ships' model trees, motions and texture lists are stage data still to come: an empty
-// tree draws nothing and an empty motion holds the frame at 0.
-KZS_OBJECT g_tree[2] = {};
-KZS_MOTION g_motion[2] = {};
-KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_ship0", 0, nullptr}}, {{"pc_ship1", 0, nullptr}}};
-KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
+// Per kind the data module's model tree, its looping motion and its texture list.
+constexpr const char* kUser = "SHIP";
+DataExportCache g_tree[2], g_motion[2], g_tex[2];
+const char* const kTreeNames[2] = {"object_stg28_ship0", "object_stg28_ship1"};
+const char* const kMotionNames[2] = {"motion_stg28_ship0", "motion_stg28_ship1"};
+const char* const kListNames[2] = {"texlist_stg28_ship0", "texlist_stg28_ship1"};
 
 s32 Kind(const TaskData1* d) {
     return SetParamMod(d->scale.z, 2);
@@ -74,7 +75,7 @@ void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION*
 }
 
 KZS_MOTION* ShipMotion(s32 kind) {
-    return &g_motion[kind & 1];
+    return static_cast<KZS_MOTION*>(DataExportOnce(&g_motion[kind & 1], kMotionNames[kind & 1], kUser));
 }
 
 void Stage28ShipCreate(Task* task) {
@@ -95,12 +96,14 @@ void Stage28ShipExec(Task* task) {
             SeSetVolume(task, -1, (s8)volume);
         }
     }
-    SetFrame(task, ShipFrameStep(Frame(task), d->scale.y, (s32)ShipMotion(Kind(d))->frameCount));
+    // Without its motion the frame stays at 0.
+    if (const KZS_MOTION* m = ShipMotion(Kind(d))) SetFrame(task, ShipFrameStep(Frame(task), d->scale.y, (s32)m->frameCount));
 }
 
 void Stage28ShipDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
     const s32 kind = Kind(d);
-    ShipDraw(d, Frame(task), &g_tree[kind], &g_motion[kind], &g_tex[kind]);
+    ShipDraw(d, Frame(task), static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[kind], kTreeNames[kind], kUser)),
+             ShipMotion(kind), static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], kUser)));
 }

@@ -528,18 +528,17 @@ TEST(Stage28Tables, TheShipsEngineIsFullUpTo1500FallsTo30At2500AndIsNotKeptFrom3
 }
 
 TEST_F(Stage28Scenario, TheShipsEngineFollowsPlayerOneAndItsMotionRunsLoopsFreezesOrRunsBackwards) {
-    // A ten-frame motion for kind 0 (the stage's own is still to come).
-    struct TenFrames {
-        KZS_MOTION saved = *ShipMotion(0);
-        TenFrames() { ShipMotion(0)->frameCount = 10; }
-        ~TenFrames() { *ShipMotion(0) = saved; }
-    } tenFrames;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -2500.0f}, {0, 0, 0}, "SHIP"},
                         {0, {0, 0, 0}, {0.0f, G, 2500.0f}, {0, -3.0f, 0}, "SHIP"},
                         {0, {0, 0, 0}, {2500.0f, G, 0.0f}, {0, -1.0f, 2.0f}, "SHIP"}};
     Play();
     Task* ships[3] = {Placed(stg28::TYPE_SHIP, 0), Placed(stg28::TYPE_SHIP, 1), Placed(stg28::TYPE_SHIP, 2)};
     ASSERT_TRUE(ships[0] && ships[1] && ships[2]);
+    // Kind 0's motion (the data module's) made ten frames long, both moving ships back at frame 0.
+    KZS_MOTION* motion = ShipMotion(0);
+    ASSERT_NE(motion, nullptr);
+    motion->frameCount = 10;
+    ships[0]->userWord = ships[1]->userWord = 0;
     PlayerSetPosition(0, 0.0f, G, 0.0f);
     PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
     Frame();
@@ -585,6 +584,13 @@ TEST_F(Stage28Scenario, TheShipsEngineFollowsPlayerOneAndItsMotionRunsLoopsFreez
         SeTableUpdate();
     }
     EXPECT_LT(SeFind(ships[0], 10), 0);
+    // The ship draws its kind's tree posed by its motion, with its kind's texture list.
+    GpuFixture harness;
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    Stage28ShipDisplay(ships[0]);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_ship0"));
 }
 
 TEST(Stage28Tables, ChimneyBodiesSwellOverTenStepsAndBackgroundChimneysPuffElevenFramesApart) {
