@@ -203,6 +203,11 @@ TexTableEntry g_textures[] = {{"objtex_stg27", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx27" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex27", &g_bgTex}, {nullptr, nullptr}};
+// The sky's own list, bound by its names to the background archive.
+KZS_TEXTURE_NAME g_skyTexNames[2] = {{"et512_2", 0, nullptr}, {"zud256_cg001", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyTexNames, 2};
+KZS_TEXTURE_LIST* g_bgBound[] = {&g_skyTex, nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx27", nullptr};
 
 // ---- Attribute map ----------------------------------------------------------------------------
@@ -278,6 +283,7 @@ StageFrame MakeFrame() {
     f.textureExportTable = &g_textures[3];
     f.textures = g_textures;
     f.textures2 = g_bgTextures;
+    f.textureGroups2 = g_bgGroups;
     f.setMin = 2048;
     f.objects = &Stage27Objects;
     f.setBlock = &Stage27SetBlock;
@@ -313,9 +319,8 @@ const KZS_VECTOR* ScreenCamera(s32 screen) {
 
 namespace stg27 {
 namespace {
-// The sky is the program's own object tree (no model yet: not drawn).
-KZS_OBJECT g_sky = {};
-KZS_TEXTURE_LIST g_skyTex = {nullptr, 0};
+// The sky tree is the data module's.
+DataExportCache g_sky;
 // The poison land's one-texture window into its list.
 KZS_TEXTURE_LIST g_poisonWindow = {nullptr, 1};
 
@@ -636,10 +641,11 @@ void Stage27LightLandDisp(Task*) {
     const KZS_VECTOR* cam = ScreenCameraOf(screen);
     if (!cam || Stage27SkyHidden(cam->x, cam->z)) return;
     FogSwitch(0);
-    if (g_sky.model && kzPushMatrix()) {
+    auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg27_sky", "stage 27 sky"));
+    if (sky && kzPushMatrix()) {
         kzSetTextureList(&g_skyTex);
         kzTranslate(kzMatrixStack.current, cam->x, cam->y, cam->z);
-        kzDrawObjectCallback(&g_sky, kzChunkNodeDraw);
+        kzDrawObjectCallback(sky, kzChunkNodeDraw);
         kzPopMatrix();
     }
     VariantLandDraw(VARIANT_LIGHT, nullptr);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "src/Camera/camera.h"
@@ -14,6 +15,8 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/main_gc.h"
 #include "src/player_request.h"
@@ -41,6 +44,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -413,5 +417,36 @@ TEST_F(Stage27Scenario, FogFreezeHeadlightAndTheSkysHole) {
         bool hidden;
     } cases[] = {{2500, -2400, true}, {2999, -2400, true}, {3000, -2400, false}, {2500, -1901, true}, {0, 0, false}};
     for (const auto& c : cases) EXPECT_EQ(stg27::Stage27SkyHidden(c.x, c.z), c.hidden) << c.x << " " << c.z;
+}
+
+// The sky is the data module's tree ("object_stg27_sky"), drawn about the screen's camera with its
+// own two-texture list; near (2500, -2400) it is left out.
+TEST_F(Stage27Scenario, TheSkyDrawsTheDataModulesTreeWithItsOwnList) {
+    Play();
+    Task* bg = stg27::BgInitTask;
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    const struct {
+        f32 x, z;
+        int skies;
+    } cases[] = {{0.0f, 0.0f, 1}, {2500.0f, -2400.0f, 0}};
+    for (const auto& c : cases) {
+        CameraViewPtr[0]->pos = {c.x, 0.0f, c.z};
+        // A view that has the camera's place 100 ahead.
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -c.x, 0.0f, -c.z - 100.0f);
+        const size_t before = harness.gpu.draws.size();
+        bg->disp(bg);
+        // The writers' sky is a flat sprite (10 vertices); nothing else draws here.
+        const auto counts = harness.VertexCountsSince(before, 1, 400);
+        EXPECT_EQ(counts, c.skies ? (std::map<uint32_t, int>{{10, 1}}) : (std::map<uint32_t, int>{})) << c.x;
+    }
+    const KZS_TEXTURE_LIST* list = kzCurrentTexState->texList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 2u);
+    EXPECT_STREQ(list->entries[0].name, "et512_2");
+    EXPECT_STREQ(list->entries[1].name, "zud256_cg001");
 }
 } // namespace
