@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/file_ctl.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -102,10 +103,14 @@ KZS_MOTION g_motions[12] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1,
                             {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
 
-// The set pieces, the water layers and the waterfall (stage data; empty models draw nothing).
-KZS_CHUNK_MODEL g_setPiece = {};
-KZS_CHUNK_MODEL g_layers[3] = {};
-KZS_CHUNK_MODEL g_fall = {};
+// The set piece, the three water layers and the waterfall: the data module's models.
+constexpr const char* kBgUser = "stage 46 background";
+DataExportCache g_setPiece, g_layers[3], g_fall;
+const char* const kLayerNames[3] = {"object_stg46_water_layer0", "object_stg46_water_layer1",
+                                    "object_stg46_water_layer2"};
+KZS_CHUNK_MODEL* Layer(s32 n) {
+    return DataChunkModelOnce(&g_layers[n], kLayerNames[n], kBgUser);
+}
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
@@ -192,7 +197,7 @@ const StageFrame kFrame = MakeFrame();
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '6', ' ', ' ', ' '}, 0, Stage46Init, Stage46Free, MODE_EXEC_TASK(Stage46FirstFrame)};
 
 void PieceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
-    if (!kzPushMatrix()) return;
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, x, y, z);
     if (turn) kzRotateY(kzMatrixStack.current, turn);
     kzDrawModel(model);
@@ -203,7 +208,7 @@ void Bg2Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
     kzSetTextureList(&g_tex[2]);
-    PieceAt(&g_setPiece, d->pos.x, d->pos.y, d->pos.z, 0);
+    PieceAt(DataChunkModelOnce(&g_setPiece, "object_stg46_setpiece", kBgUser), d->pos.x, d->pos.y, d->pos.z, 0);
 }
 
 // The distance from a point to the upright segment from top 50 units down.
@@ -283,12 +288,12 @@ void Stage46WaterDisplay(Task*) {
     DrawCtrlSet(0x8000);
     kzSetTextureList(&g_tex[6]);
     if (mask & 0x1C00u) {
-        ModelTextureNumberSet(&g_layers[0], (s32)(GameFrameCount % 14) + 15);
-        PieceAt(&g_layers[0], 200.0f, -10.6f, 1450.0f, 0);
+        ModelTextureNumberSet(Layer(0), (s32)(GameFrameCount % 14) + 15);
+        PieceAt(Layer(0), 200.0f, -10.6f, 1450.0f, 0);
     }
     if (!under) {
-        PieceAt(&g_layers[1], 200.0f, -7.4f, 1450.0f, (KZS_ANGLE)(GameFrameCount * 16));
-        PieceAt(&g_layers[2], 200.0f, -6.9f, 1450.0f, (KZS_ANGLE)(-GameFrameCount * 16));
+        PieceAt(Layer(1), 200.0f, -7.4f, 1450.0f, (KZS_ANGLE)(GameFrameCount * 16));
+        PieceAt(Layer(2), 200.0f, -6.9f, 1450.0f, (KZS_ANGLE)(-GameFrameCount * 16));
     }
     DrawCtrlClear(0x8000);
     KzFogEnable = 1;
@@ -319,6 +324,7 @@ void Stage46Bg3Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !((u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0] & 0xC00u)) return;
     kzSetTextureList(&g_tex[8]);
-    ModelTextureNumberSet(&g_fall, (s32)(GameFrameCount % 16));
-    PieceAt(&g_fall, d->pos.x, d->pos.y, d->pos.z, 0);
+    KZS_CHUNK_MODEL* fall = DataChunkModelOnce(&g_fall, "object_stg46_waterfall", kBgUser);
+    ModelTextureNumberSet(fall, (s32)(GameFrameCount % 16));
+    PieceAt(fall, d->pos.x, d->pos.y, d->pos.z, 0);
 }

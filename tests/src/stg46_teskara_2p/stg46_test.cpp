@@ -3,6 +3,11 @@
 // stage through the program's own path with its light shafts and butterflies placed, and its free.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -17,6 +22,7 @@
 #include "src/stg46_teskara_2p/o_dl2_butterfly.h"
 #include "src/stg46_teskara_2p/stg46.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -152,5 +158,38 @@ TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
     EXPECT_EQ(Stage46Bg3Task, nullptr);
     EXPECT_NE(PlayerMotionTbl[117].motion, Stage46Motions[0].motion);
     EXPECT_EQ(HuntHintIndex, nullptr);
+}
+// The set piece, the three water layers and the waterfall draw the data module's models (the
+// writers' set piece a box of 34 vertices, the water pieces discs of 70); under water only the
+// lowest layer draws.
+TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesModels) {
+    ASSERT_TRUE(StartAndPlay(46, 0, 0));
+    ASSERT_NE(Stage46Bg2Task, nullptr);
+    ASSERT_NE(Stage46Bg3Task, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    LandAreaMask[0] = 0x1C00;
+    Task* bg2 = Stage46Bg2Task;
+    Task* bg3 = Stage46Bg3Task;
+    const struct {
+        const char* what;
+        f32 cameraY;
+        void (*draw)(Task*);
+        Task* task;
+        std::map<uint32_t, int> draws;
+    } cases[] = {{"water above", 1000.0f, Stage46WaterDisplay, nullptr, {{70, 3}}},
+                 {"water under", -100.0f, Stage46WaterDisplay, nullptr, {{70, 1}}},
+                 {"set piece", 1000.0f, bg2->disp3, bg2, {{34, 1}}},
+                 {"waterfall", 1000.0f, Stage46Bg3Display, bg3, {{70, 1}}}};
+    for (const auto& c : cases) {
+        CameraViewPtr[0]->pos = {0.0f, c.cameraY, 0.0f};
+        // A view that has the pieces (z 1450) some 1500 ahead.
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -300.0f, -3000.0f);
+        const size_t before = harness.gpu.draws.size();
+        c.draw(c.task);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+    }
 }
 } // namespace
