@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
@@ -18,8 +19,8 @@
 #include "src/utility.h"
 
 namespace {
-// The models and collision templates of platform, second piece and gate are stage data still to
-// come: our own slabs stand for the templates, the models are empty and draw nothing.
+// The collision templates of platform, second piece and gate are stage data still to come: our
+// own slabs stand for them.
 const KZS_OBJECT* PieceLand() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 100.0f, -10.0f, 0.0f, 100.0f);
@@ -35,12 +36,32 @@ const KZS_OBJECT* GateLand() {
     ComObjBlockOnce(&block, 80.0f, 0.0f, 10.0f, 10.0f);
     return &block.node;
 }
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_body = {}, g_light = {}, g_second = {};
-KZS_TEXTURE_LIST g_gateIdle = {nullptr, 0}, g_gateInUse = {nullptr, 0};
-KZS_MESH_MODEL g_gate = {}, g_gateSheet = {};
-KZS_TEXTURE_LIST g_signTex = {nullptr, 0};
-KZS_MESH_MODEL g_sign = {}, g_signGlow = {};
+// The platform's, gate's and sign's models and texture lists are the data module's.
+enum Look : s32 {
+    LOOK_TEX,
+    LOOK_BODY,
+    LOOK_LIGHT,
+    LOOK_SECOND,
+    LOOK_GATE_IDLE,
+    LOOK_GATE_IN_USE,
+    LOOK_GATE,
+    LOOK_GATE_SHEET,
+    LOOK_SIGN_TEX,
+    LOOK_SIGN,
+    LOOK_SIGN_GLOW,
+    LOOK_COUNT
+};
+const char* const kLookNames[LOOK_COUNT] = {"texlist_stg43_piece",      "mesh_stg43_piece",      "mesh_stg43_piece_light",
+                                            "mesh_stg43_piece_second",  "texlist_stg43_gate",    "texlist_stg43_gate_inuse",
+                                            "mesh_stg43_gate",          "mesh_stg43_gate_sheet", "texlist_stg43_signend",
+                                            "mesh_stg43_signend",       "mesh_stg43_signend_glow"};
+DataExportTable<LOOK_COUNT> g_looks = {kLookNames, "stage 43 set pieces"};
+KZS_MESH_MODEL* Mesh(Look n) {
+    return g_looks.As<KZS_MESH_MODEL>(n);
+}
+KZS_TEXTURE_LIST* List(Look n) {
+    return g_looks.As<KZS_TEXTURE_LIST>(n);
+}
 const KZS_VECTOR kGlowOffset = {0.0f, 0.0f, 0.0f};
 const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0, 0, 0, {0, 0, 0}};
 
@@ -90,15 +111,15 @@ void Stage43PieceExec(Task* task) {
 
 void Stage43PieceDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    kzSetTextureList(List(LOOK_TEX));
     if (!Push(d)) return;
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_body);
+    LateDrawModel(Mesh(LOOK_BODY));
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(&g_light, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(768)));
+    LateDrawModelParam(Mesh(LOOK_LIGHT), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(768)));
     if ((d->ang[0] & 1) && kzPushMatrix()) {
         kzRotateY(kzMatrixStack.current, SecondLand()->ang[1]);
-        LateDrawModel(&g_second);
+        LateDrawModel(Mesh(LOOK_SECOND));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -134,11 +155,11 @@ void GateExec(Task* task) {
 
 void GateDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(d->action ? &g_gateInUse : &g_gateIdle);
+    kzSetTextureList(List(d->action ? LOOK_GATE_IN_USE : LOOK_GATE_IDLE));
     if (!Push(d)) return;
-    LateDrawModel(&g_gate);
+    LateDrawModel(Mesh(LOOK_GATE));
     const u16 off = (u16)((s16)task->userWord % 512);
-    LateDrawModelParam2(&g_gateSheet, off, off);
+    LateDrawModelParam2(Mesh(LOOK_GATE_SHEET), off, off);
     kzPopMatrix();
 }
 
@@ -158,16 +179,16 @@ void SignEndInit(Task* task) {
 
 void SignEndDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_signTex);
+    kzSetTextureList(List(LOOK_SIGN_TEX));
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + kzSin(FrameAngle(GameFrameCount, 384)) * 5.0f, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
-    LateDrawModel(&g_sign);
+    LateDrawModel(Mesh(LOOK_SIGN));
     kzTranslate(m, kGlowOffset.x, kGlowOffset.y, kGlowOffset.z);
     kzRotateZ(m, FrameAngle(SetParamInt(d->scale.x), 0x4000));
-    LateDrawModelParam(&g_signGlow, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(4096)));
+    LateDrawModelParam(Mesh(LOOK_SIGN_GLOW), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(4096)));
     kzPopMatrix();
 }

@@ -6,8 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -36,6 +40,7 @@
 #include "platform/system.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
@@ -632,6 +637,21 @@ TEST_F(Stage43Scenario, GatesAndBadRails) {
     EXPECT_EQ(g0->data1->action, 0);
     Frame(); // cart 1 waits: not in use
     EXPECT_EQ(g1->data1->action, 0);
+
+    // A gate draws the data module's gate (the writers' box: six strips of four vertices) and its
+    // scrolling sheet, with the idle or the in-use list.
+    GpuFixture harness;
+    for (const u8 inUse : {0, 1}) {
+        g1->data1->action = inUse;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -300.0f);
+        const size_t before = harness.gpu.draws.size();
+        stg43::GateDisplay(g1);
+        const auto counts = harness.VertexCountsSince(before, 1, 400);
+        ASSERT_EQ(counts.count(4), 1u) << (int)inUse;
+        EXPECT_GE(counts.at(4), 6) << (int)inUse;
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(inUse ? "texlist_stg43_gate_inuse" : "texlist_stg43_gate"));
+    }
 }
 
 } // namespace
