@@ -17,6 +17,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -44,19 +45,38 @@ const KZS_VECTOR DrillPlateBase[DRILL_PLATES] = {{0.0f, 140.0f, 0.0f},      {121
 namespace {
 const char kFile[] = "o_cw_pathcart";
 
-// The cart's, drill's and plates' models and the cart's collision node are stage data still to
-// come: our own slab (50 x 80, its top at the seat's height 10) stands for the node, the models
-// are empty and draw nothing.
+// The cart's collision node is stage data still to come: our own slab (50 x 80, its top at the
+// seat's height 10) stands for it. The models and texture lists are the data module's.
 const KZS_OBJECT* CartLand() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 25.0f, -10.0f, 10.0f, 40.0f);
     return &block.node;
 }
-KZS_TEXTURE_LIST g_cartTex = {nullptr, 0};
-KZS_CHUNK_MODEL g_cartBody = {}, g_cartGlow = {}, g_cartBarA = {}, g_cartBarB = {};
-KZS_TEXTURE_LIST g_drillTex = {nullptr, 0};
-KZS_CHUNK_MODEL g_drillBody = {}, g_drillHub = {};
-KZS_CHUNK_MODEL g_plateModel[DRILL_PLATES] = {};
+enum Look : s32 {
+    LOOK_CART_TEX,
+    LOOK_CART,
+    LOOK_CART_GLOW,
+    LOOK_CART_BAR0,
+    LOOK_CART_BAR1,
+    LOOK_DRILL_TEX,
+    LOOK_DRILL,
+    LOOK_DRILL_HUB,
+    LOOK_PLATE0,
+    LOOK_COUNT = LOOK_PLATE0 + DRILL_PLATES
+};
+const char* const kLookNames[LOOK_COUNT] = {
+    "texlist_stg43_cart",         "object_stg43_cart",          "object_stg43_cart_glow",     "object_stg43_cart_bar0",
+    "object_stg43_cart_bar1",     "texlist_stg43_drill",        "object_stg43_drill",         "object_stg43_drill_hub",
+    "object_stg43_drill_plate0",  "object_stg43_drill_plate1",  "object_stg43_drill_plate2",  "object_stg43_drill_plate3",
+    "object_stg43_drill_plate4",  "object_stg43_drill_plate5"};
+DataExportTable<LOOK_COUNT> g_looks = {kLookNames, "stage 43 carts"};
+KZS_CHUNK_MODEL* Model(s32 n) {
+    const KZS_OBJECT* tree = g_looks.As<KZS_OBJECT>(n);
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
+KZS_TEXTURE_LIST* List(Look n) {
+    return g_looks.As<KZS_TEXTURE_LIST>(n);
+}
 
 const ColliShape kDrillShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 185.0f, 0, 0, 0, {0, 0, 0}};
 const ColliShape kPlateShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 90.0f, 0, 0, 0, {0, 0, 0}};
@@ -440,18 +460,18 @@ void PathCartDisplay(Task* cart) {
     const TaskData1* d = cart->data1;
     const PathCartWork* w = PathCartWorkOf(cart);
     if (!d || !w || !CameraNearSq(&d->pos, 4000000.0f) || !kzPushMatrix()) return;
-    kzSetTextureList(&g_cartTex);
+    kzSetTextureList(List(LOOK_CART_TEX));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
     if (w->bump > 0.01f)
-        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, w->bump), &g_cartBody);
+        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, w->bump), Model(LOOK_CART));
     else
-        kzDrawModel(&g_cartBody);
+        kzDrawModel(Model(LOOK_CART));
     ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, (kzSin(FrameAngle(GameFrameCount, 1280)) + 1.0f) * 0.5f),
-                    &g_cartGlow);
+                    Model(LOOK_CART_GLOW));
     f32 t = (f32)w->rideTimer / 32.0f;
     if (t > 2.0f) t = 2.0f;
     KZS_VECTOR barA, barB;
@@ -465,7 +485,7 @@ void PathCartDisplay(Task* cart) {
         barB = {10.0f, 10.0f + v, 0.0f};
     }
     const KZS_VECTOR bars[2] = {barA, barB};
-    KZS_CHUNK_MODEL* models[2] = {&g_cartBarA, &g_cartBarB};
+    KZS_CHUNK_MODEL* models[2] = {Model(LOOK_CART_BAR0), Model(LOOK_CART_BAR1)};
     for (s32 i = 0; i < 2; i++) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, bars[i].x, bars[i].y, bars[i].z);
@@ -560,7 +580,8 @@ void DrillExec(Task* drill) {
                 KZS_VECTOR v;
                 kzCalcVector(&v0, &v, &m);
                 const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-                CrashPieceAdd(&f, d->ang, &g_plateModel[i], &g_drillTex, f.y - 10000.0f, &spin, &v, 0x80010u);
+                if (KZS_CHUNK_MODEL* plate = Model(LOOK_PLATE0 + i))
+                    CrashPieceAdd(&f, d->ang, plate, List(LOOK_DRILL_TEX), f.y - 10000.0f, &spin, &v, 0x80010u);
             }
         }
     }
@@ -604,20 +625,20 @@ void DrillDisplay(Task* drill) {
     const TaskData1* d = drill->data1;
     if (!d || d->timer != 0 || !CameraNearSq(&d->pos, 4000000.0f) || !kzPushMatrix()) return;
     StageLightSet(4);
-    kzSetTextureList(&g_drillTex);
+    kzSetTextureList(List(LOOK_DRILL_TEX));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
-    kzDrawModel(&g_drillBody);
+    kzDrawModel(Model(LOOK_DRILL));
     kzRotateZ(m, FrameAngle(GameFrameCount, 512));
-    kzDrawModel(&g_drillHub);
+    kzDrawModel(Model(LOOK_DRILL_HUB));
     for (s32 i = 0; i < DRILL_PLATES; i++) {
         if ((d->index & (1u << i)) || !kzPushMatrix()) continue;
         const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], FrameAngle(GameFrameCount, 512));
         kzTranslate(kzMatrixStack.current, rim.x, rim.y, 0.0f);
-        kzDrawModel(&g_plateModel[i]);
+        kzDrawModel(Model(LOOK_PLATE0 + i));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -322,6 +322,26 @@ TEST_F(Stage43Scenario, DrillPlatesAndTopSpeed) {
     EXPECT_EQ(lost->exec, TaskRelease);
     Frame();
     EXPECT_EQ(Children(cart), 1);
+
+    // The cart and the drill draw the data module's models (the writers' boxes of 34 vertices,
+    // the glow a sprite of 10, the plates discs of 70): the cart's body, glow and two bars; the
+    // drill's body, hub and each plate not broken off.
+    GpuFixture harness;
+    drill->data1->timer = 0;
+    drill->data1->index = 0x0F;
+    const struct {
+        Task* task;
+        void (*draw)(Task*);
+        std::map<uint32_t, int> draws;
+    } looks[] = {{cart, PathCartDisplay, {{34, 3}, {10, 1}}}, {drill, DrillDisplay, {{34, 2}, {70, 2}}}};
+    for (const auto& l : looks) {
+        const KZS_VECTOR at = l.task->data1->pos;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -at.x, -at.y, -at.z - 400.0f);
+        const size_t before = harness.gpu.draws.size();
+        l.draw(l.task);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), l.draws) << (l.task == cart ? "cart" : "drill");
+    }
 }
 
 // Leaving the stage mid-ride: the rider is stood (action 0) unless it is in action 54 while it is
