@@ -18,6 +18,7 @@
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -104,15 +105,19 @@ const SeParamTable g_seTable = {11, kSe};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones48[] = {{0x3FFFF, nullptr}};
 
-// ---- Background models (stage data still to come: empty models draw nothing) -------------------
-KZS_OBJECT g_sky = {};
+// ---- Background models: the data module's -----------------------------------------------------
 KZS_TEXTURE_LIST* g_skyTex = &g_bgTex;
-KZS_CHUNK_MODEL* g_sand[2] = {};
+// The sands' UV animation records are stage data still to come (no animation runs without them).
 const UvAnim* g_sandUv[2] = {};
-KZS_CHUNK_MODEL* g_lamp = nullptr;
-KZS_CHUNK_MODEL* g_beam = nullptr;
-KZS_CHUNK_MODEL* g_sign[2] = {};
-KZS_CHUNK_MODEL* g_far[2] = {};
+enum Look : s32 { LOOK_SKY, LOOK_SAND0, LOOK_SAND1, LOOK_LAMP, LOOK_BEAM, LOOK_SIGN0, LOOK_SIGN1, LOOK_FAR0, LOOK_FAR1, LOOK_COUNT };
+const char* const kLookNames[LOOK_COUNT] = {"object_stg47_sky",   "object_stg47_sand0", "object_stg47_sand1",
+                                            "object_stg48_lamp",  "object_stg48_beam",  "object_stg48_sign0",
+                                            "object_stg48_sign1", "object_stg48_far0",  "object_stg48_far1"};
+DataExportTable<LOOK_COUNT> g_looks = {kLookNames, "stage 47 and 48 background"};
+KZS_CHUNK_MODEL* Model(s32 n) {
+    const KZS_OBJECT* tree = g_looks.As<KZS_OBJECT>(n);
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
 
 void ClearColour() {
     for (s32 i = 0; i < 3; i++) kzSetBackColor3(0x96A4A4, 0x96A4A4, 0x96A4A4);
@@ -253,19 +258,20 @@ void Stage48Free() {
 void Stage47BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
     FogSet(0);
-    if (g_sky.model) {
+    if (KZS_OBJECT* sky = g_looks.As<KZS_OBJECT>(LOOK_SKY)) {
         kzSetTextureList(g_skyTex);
-        kzDrawObject(&g_sky);
+        kzDrawObject(sky);
     }
     FogSet(1);
     const u32 t = (u32)GameFrameCount;
-    if (g_sand[0]) {
-        UvAnimApply(g_sandUv[0], g_sand[0], t / 2);
-        kzDrawModel(g_sand[0]);
+    if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND0)) {
+        ModelTextureNumberSet(sand, (s32)((t / 2) % 32));
+        UvAnimApply(g_sandUv[0], sand, t / 2);
+        kzDrawModel(sand);
     }
-    if (g_sand[1]) {
-        UvAnimApply(g_sandUv[1], g_sand[1], 2 * t);
-        kzDrawModel(g_sand[1]);
+    if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND1)) {
+        UvAnimApply(g_sandUv[1], sand, 2 * t);
+        kzDrawModel(sand);
     }
 }
 
@@ -278,14 +284,15 @@ void Stage48LampDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
     KZS_ANGLE ax, ay;
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
-    DrawAt(g_lamp, kLamp[0], (KZS_ANGLE)(ay + 3640), ax, &g_bgTex);
-    DrawAt(g_lamp, kLamp[1], (KZS_ANGLE)(ay - 3640), ax, &g_bgTex);
-    DrawAt(g_sign[0], {-65.9f, 77.2f, -60.0f}, 0, 0, &g_bgTex);
-    DrawAt(g_sign[1], {68.7f, 68.2f, -59.9f}, 0, 0, &g_bgTex);
+    DrawAt(Model(LOOK_LAMP), kLamp[0], (KZS_ANGLE)(ay + 3640), ax, &g_bgTex);
+    DrawAt(Model(LOOK_LAMP), kLamp[1], (KZS_ANGLE)(ay - 3640), ax, &g_bgTex);
+    DrawAt(Model(LOOK_SIGN0), {-65.9f, 77.2f, -60.0f}, 0, 0, &g_bgTex);
+    DrawAt(Model(LOOK_SIGN1), {68.7f, 68.2f, -59.9f}, 0, 0, &g_bgTex);
 }
 
 void Stage48BeamDisplay(Task*) {
-    if (TwoPlayerScreenHidden() || !g_beam) return;
+    KZS_CHUNK_MODEL* beam = Model(LOOK_BEAM);
+    if (TwoPlayerScreenHidden() || !beam) return;
     const CameraView* v = CurrentView();
     if (!v) return;
     KZS_ANGLE ax, ay;
@@ -308,7 +315,7 @@ void Stage48BeamDisplay(Task*) {
         kzRotateX(kzMatrixStack.current, ax);
         kzRotateZ(kzMatrixStack.current, roll);
         kzSetTextureList(&g_bgTex);
-        ModelDrawTinted(0x40FFFFFFu, g_beam);
+        ModelDrawTinted(0x40FFFFFFu, beam);
         kzPopMatrix();
     }
     DrawCtrlFlags = flags;
@@ -318,5 +325,5 @@ void Stage48BeamDisplay(Task*) {
 
 void Stage48FarDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    for (KZS_CHUNK_MODEL* m : g_far) DrawAt(m, {-5900.0f, 1540.0f, -9800.0f}, 0, 0, &g_bgTex);
+    for (s32 n = LOOK_FAR0; n <= LOOK_FAR1; n++) DrawAt(Model(n), {-5900.0f, 1540.0f, -9800.0f}, 0, 0, &g_bgTex);
 }

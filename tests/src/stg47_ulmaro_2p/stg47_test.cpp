@@ -9,6 +9,7 @@
 #include <string>
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -76,6 +77,41 @@ Task* Placed(u16 type) {
     for (s32 i = 0; i < SetStatusCount; i++)
         if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
     return nullptr;
+}
+
+// The backgrounds draw the data module's models by name (the writers' skies, signs and beams are
+// sprites of 10 vertices, the sands, lamps and far pieces boxes of 34): stage 47's sky and two
+// sands, stage 48's two lamps and two signs, its two beams and its two far pieces.
+TEST(Stage48Pieces, BackgroundsDrawTheDataModulesModels) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    view.pos = {0.0f, 0.0f, 100.0f};
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        KZS_VECTOR at; // the view has this point 300 ahead
+        std::map<uint32_t, int> draws;
+    } cases[] = {{"stage 47 sky and sands", Stage47BgDisplay, {0.0f, 0.0f, 0.0f}, {{10, 1}, {34, 2}}},
+                 {"stage 48 lamps and signs", Stage48LampDisplay, {0.0f, 100.0f, -60.0f}, {{34, 2}, {10, 2}}},
+                 {"stage 48 beams", Stage48BeamDisplay, {0.0f, 114.0f, -61.0f}, {{10, 2}}},
+                 {"stage 48 far pieces", Stage48FarDisplay, {-5900.0f, 1540.0f, -9800.0f}, {{34, 2}}}};
+    for (const auto& c : cases) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -c.at.x, -c.at.y, -c.at.z - 300.0f);
+        const size_t before = fx.gpu.draws.size();
+        c.draw(nullptr);
+        EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+    }
+    CameraViewPtr[0] = keptView;
+    CameraCurScreen = keptScreen;
+    DataLibraryUnload();
 }
 
 TEST(Stage48Pieces, LampSwing) {
