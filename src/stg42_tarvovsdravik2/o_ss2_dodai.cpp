@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/land_local.h"
@@ -24,7 +25,6 @@
 #include "src/utility.h"
 
 namespace stg42 {
-KZS_MESH_MODEL* DodaiModel = nullptr;
 const KZS_OBJECT* DodaiNode = nullptr;
 } // namespace stg42
 
@@ -42,8 +42,8 @@ KZS_OBJECT* OwnedNode(const Task* task) {
     return SlotAs<KZS_OBJECT*>(task->userWord);
 }
 
-// The look of the platform: the mesh model when the stage's data has one.
-KZS_OBJECT g_look = {};
+// The look of the platform: the data module's tree of mesh models.
+DataExportCache g_look;
 
 void NearBit(Task* task) {
     TaskData1* d = task->data1;
@@ -218,10 +218,9 @@ void stg42::ObjectSS2Dodai(Task* task) {
 void stg42::DodaiDisp(Task* task) {
     const TaskData1* d = task->data1;
     const KZS_OBJECT* node = OwnedNode(task);
-    if (!d || !DodaiModel || !node || !kzPushMatrix()) return;
+    auto* look = static_cast<KZS_OBJECT*>(DataExportOnce(&g_look, "meshobject_stg42_dodai", "DODAI"));
+    if (!d || !look || !node || !kzPushMatrix()) return;
     const LandColliModel* m = static_cast<const LandColliModel*>(node->model);
-    g_look.model = DodaiModel;
-    g_look.scale[0] = g_look.scale[1] = g_look.scale[2] = 1.0f;
     KZS_MATRIX* mx = kzMatrixStack.current;
     kzTranslate(mx, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZYX(mx, d->ang[2], d->ang[1], d->ang[0]);
@@ -229,7 +228,7 @@ void stg42::DodaiDisp(Task* task) {
     const KZS_ANGLE ang[3] = {(KZS_ANGLE)d->ang[0], (KZS_ANGLE)d->ang[1], (KZS_ANGLE)d->ang[2]};
     PointLightSwitchOn(&d->pos, ang);
     DrawCtrlSet(0x2400);
-    kzDrawMeshObject(&g_look);
+    kzDrawMeshObject(look);
     DrawCtrlClear(0x2400);
     PointLightSwitchOff();
     kzPopMatrix();

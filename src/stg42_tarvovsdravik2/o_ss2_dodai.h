@@ -56,9 +56,8 @@ struct DodaiOwned {
     LandColliModel* model;
 };
 
-// The platform's look (stage data; null draws nothing) and the node every platform copies: the
-// stage's platform node when set, else the built-in slab (300 long along x, 100 wide, top at 0).
-extern KZS_MESH_MODEL* DodaiModel;
+// The node every platform copies: the stage's platform node when set, else the built-in slab (300
+// long along x, 100 wide, top at 0). Its look is the data module's "meshobject_stg42_dodai".
 extern const KZS_OBJECT* DodaiNode;
 const KZS_OBJECT* DodaiTemplate();
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "platform/scripted_input.h"
 #include "src/BossCommon/boss.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/player.h"
@@ -20,6 +24,9 @@
 #include "src/stg42_tarvovsdravik2/o_ss2_fireball.h"
 #include "src/stg42_tarvovsdravik2/stg42.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -95,6 +102,25 @@ class Stage42Scenario : public StageSessionTest {
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, on ? 32000 : 0);
     }
 };
+
+// A platform draws the data module's tree of mesh models ("meshobject_stg42_dodai") at its place.
+TEST(Stage42Pieces, APlatformDrawsTheDataModulesTree) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    data.pos = {0.0f, 0.0f, -60.0f};
+    KZS_OBJECT node{};
+    SlotSet(task.userWord, &node);
+    kzInitMatrixStack();
+    const size_t before = fx.gpu.draws.size();
+    stg42::DodaiDisp(&task);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    DataLibraryUnload();
+}
 
 std::vector<Task*> Platforms() {
     return TaskRingLive(TaskLevelHeads[2], "ObjectSS2Dodai");
