@@ -361,25 +361,7 @@ void PemuParamWindowDisplay(Task* task) {
         AlRectFill(frame | 0x404040u, x - 116.0f, ly, x + 116.0f, ly + 1.0f, -10.5f);
     }
     if (w->state != 3) return;
-    const PemuSlot* s = w->shown;
-    const u32 white = static_cast<u32>(w->alpha * 255.0f) << 24 | 0xFFFFFFu;
-    AlSpriteColourSet(w->alpha, 1.0f, 1.0f, 1.0f);
-    if (s) {
-        PemuNameDraw(-1, x - 100.0f, y - 114.0f, 22.0f, 22.0f, 0xFF00FFFFu, s->name, 0);
-        AlSpriteColourSet(w->alpha, 1.0f, 1.0f, 1.0f);
-        PemuKindIconsDraw(s->kind, x - 96.0f, y - 89.0f, y - 72.0f);
-    }
-    for (s32 stat = 0; stat < 5; ++stat) {
-        const f32 row = y - 50.0f + 33.0f * stat;
-        const s32 level = s ? s->statLevel[stat] : 0;
-        const s32 points = s ? s->statPoints[stat] : 0;
-        AlSpriteColourSet(w->alpha, 1.0f, 1.0f, 1.0f);
-        PemuStatIconDraw(stat, x - 96.0f, row);
-        PemuLevelDraw(level, x - 96.0f, row + 16.0f, white);
-        PemuStatGaugeDraw(points, x - 46.0f, row + 16.0f, 92.0f, 14.0f, w->alpha);
-        PemuDigits4Draw(points, x + 50.0f, row + 16.0f, white);
-    }
-    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    PemuParamContentDraw(w->shown, x, y, w->alpha);
 }
 
 Task* WindowCreate(s32 kind, s32 index, f32 x, f32 y, TaskRoutine exec, TaskRoutine disp, const char* name) {
@@ -406,6 +388,27 @@ void SingleStepRun(PemuSelectWork* w) {
     PemuSelectStepSingle(w, PressOf(0));
 }
 } // namespace
+
+void PemuParamContentDraw(const PemuSlot* s, f32 x, f32 y, f32 alpha) {
+    const u32 white = static_cast<u32>(alpha * 255.0f) << 24 | 0xFFFFFFu;
+    AlSpriteColourSet(alpha, 1.0f, 1.0f, 1.0f);
+    if (s) {
+        PemuNameDraw(-1, x - 100.0f, y - 114.0f, 22.0f, 22.0f, 0xFF00FFFFu, s->name, 0);
+        AlSpriteColourSet(alpha, 1.0f, 1.0f, 1.0f);
+        PemuKindIconsDraw(s->kind, x - 96.0f, y - 89.0f, y - 72.0f);
+    }
+    for (s32 stat = 0; stat < 5; ++stat) {
+        const f32 row = y - 50.0f + 33.0f * stat;
+        const s32 level = s ? s->statLevel[stat] : 0;
+        const s32 points = s ? s->statPoints[stat] : 0;
+        AlSpriteColourSet(alpha, 1.0f, 1.0f, 1.0f);
+        PemuStatIconDraw(stat, x - 96.0f, row);
+        PemuLevelDraw(level, x - 96.0f, row + 16.0f, white);
+        PemuStatGaugeDraw(points, x - 46.0f, row + 16.0f, 92.0f, 14.0f, alpha);
+        PemuDigits4Draw(points, x + 50.0f, row + 16.0f, white);
+    }
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
 
 s32 PemuSelectRecord() {
     return SelectedCardSlot == 1 ? 1 : 0;

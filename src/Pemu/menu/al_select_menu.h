@@ -83,6 +83,10 @@ Task* EntryPortCreate(s32 index, f32 x, f32 y);
 Task* PemuSelectWindowCreate(s32 index, f32 x, f32 y);
 Task* PemuParamWindowCreate(f32 x, f32 y);
 
+// A parameter window's content around its centre (x, y): the creature's name and kind icons, and
+// its five stat rows 33 apart (icon, level, gauge, points); the rows without a creature read 0.
+void PemuParamContentDraw(const PemuSlot* s, f32 x, f32 y, f32 alpha);
+
 // A creature made only to be shown (a copy of the slot, standing, no collision, no behaviour).
 Task* PemuShowCreate(PemuSlot* slot, const void* summary, f32 screenX, f32 screenY, f32 depth, s32 yaw, u32 keepFlags);
 

@@ -61,6 +61,9 @@ void MainFlow(OdekakeWork* w) {
     case 1:
         OdekakeBarAvailable[BAR_LEAVE] = 1;
         OdekakeBarAvailable[BAR_GOODBYE] = LinkTransferSlot() ? 1 : 0;
+        LargeTitleBarCreate(0, 650.0f, 66.0f);
+        MainMenuBarCreate(BAR_GOODBYE, 320.0f, 209.0f, 38, &OdekakeBarAvailable[BAR_GOODBYE]);
+        MainMenuBarCreate(BAR_LEAVE, 320.0f, 265.0f, 46, &OdekakeBarAvailable[BAR_LEAVE]);
         OdekakeStepSet(2);
         break;
     case 2:
@@ -133,6 +136,9 @@ void GoodbyeFlow(OdekakeWork* w) {
     const u32 press = PadPress[0];
     switch (w->step) {
     case 0:
+        LargeTitleBarCreate(1, 650.0f, 66.0f);
+        OdekakeParamWindowCreate(160.0f, 248.0f);
+        SayounaraWindowCreate(480.0f, 248.0f);
         MusicSelect("pemu_g_iede.adx");
         MusicPlayNow("pemu_g_iede.adx");
         OdekakeStepSet(1);
@@ -248,6 +254,7 @@ void OdekakeMasterCreate() {
         }
         Odekake->master = t;
         t->dest = MasterDestruct;
+        OdekakeBGCreate();
     }
     LinkPortsOpen();
 }

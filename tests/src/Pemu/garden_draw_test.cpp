@@ -6,6 +6,7 @@
 #include <functional>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -23,6 +24,8 @@
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_odekake/odekake_machine.h"
+#include "src/Pemu/stg_odekake/odekake_menu.h"
+#include "src/menu/menu.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
@@ -386,4 +389,71 @@ TEST_F(GardenModels, SmallAnimalsDrawTheirSpecies) {
     }
 }
 
+} // namespace
+
+namespace {
+// The transporter menu's widgets keep the master's busy flag up while they open and draw their
+// panels: the title bar (plate, edge, caption), a bar (plate, and its pulsing highlight under the
+// cursor), the goodbye window (frame, nine row lines, icon), the parameter window (frame, rows and
+// its content), and the background's tiles on screen with the button hints. When the choice is
+// made they close, raising the flag again, and retire.
+TEST_F(GardenModels, TransporterMenuWidgetsOpenDrawAndClose) {
+    OdekakeMasterCreate();
+    ASSERT_NE(Odekake, nullptr);
+    s32 available[2] = {1, 0};
+    Task* title = LargeTitleBarCreate(0, 650.0f, 66.0f);
+    Task* bars[2] = {MainMenuBarCreate(0, 320.0f, 209.0f, 38, &available[0]),
+                     MainMenuBarCreate(1, 320.0f, 265.0f, 46, &available[1])};
+    Task* goodbye = SayounaraWindowCreate(480.0f, 248.0f);
+    Task* param = OdekakeParamWindowCreate(160.0f, 248.0f);
+    ASSERT_TRUE(title && bars[0] && bars[1] && goodbye && param);
+    EXPECT_EQ(SayounaraWindowCreate(0.0f, 0.0f), nullptr); // one at a time
+    EXPECT_EQ(OdekakeParamWindowCreate(0.0f, 0.0f), nullptr);
+    Task* bg = TaskFindByName("BGExecutor");
+    ASSERT_NE(bg, nullptr);
+    std::vector<Task*> all = {title, bars[0], bars[1], goodbye, param, bg};
+    // One frame of the widgets; whether any of them raised the busy flag.
+    const auto frame = [&] {
+        Odekake->busy = 0;
+        for (Task* t : all)
+            if (t->exec != TaskRelease) t->exec(t); // a retired widget waits for the level's pass
+        return Odekake->busy != 0;
+    };
+    const auto draws = [&](Task* t) {
+        const size_t before = fx.gpu.draws.size();
+        t->disp(t);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    EXPECT_TRUE(frame());
+    int opening = 1;
+    while (frame() && opening < 200)
+        ++opening;
+    EXPECT_GT(opening, 46 + 184 / 20); // the last bar's delay and its widening at least
+    EXPECT_LT(opening, 200);
+    const auto* t = reinterpret_cast<const OdekakeWidgetWork*>(title->work56);
+    EXPECT_EQ(t->x, 88.0f);
+    EXPECT_EQ(t->glow, 1.0f);
+    EXPECT_EQ(draws(title), 3);
+    EXPECT_EQ(draws(bars[0]), 2); // under the cursor (0): plate and highlight
+    EXPECT_EQ(draws(bars[1]), 1);
+    EXPECT_EQ(draws(goodbye), 1 + 9 + 1);
+    EXPECT_GT(draws(param), 1 + 9);
+    // The background: 3 x 3 of its 5 x 5 tiles start on screen (from (0, 480) up and right in
+    // steps of 230), under the button hints.
+    const size_t hintsFrom = fx.gpu.draws.size();
+    ButtonHintsDraw(0xFFFFFFFFu, 1, 1, 1);
+    const int hints = static_cast<int>(fx.gpu.draws.size() - hintsFrom);
+    EXPECT_EQ(draws(bg), 9 + hints);
+
+    OdekakeLeave();
+    EXPECT_TRUE(frame());
+    int closing = 1;
+    while (frame() && closing < 300)
+        ++closing;
+    EXPECT_GT(closing, 60); // the windows wait 60 frames before they fade
+    EXPECT_LT(closing, 300);
+    for (Task* w : {title, bars[0], bars[1], goodbye, param})
+        EXPECT_EQ(w->exec, TaskRelease);
+    EXPECT_NE(bg->exec, TaskRelease); // the background stays with the master
+}
 } // namespace

@@ -1168,7 +1168,20 @@ TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
         GardenAreaChangeRequest(GARDEN_AREA_NEUT);
         if (Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }) < 0) return false;
         GardenAreaChangeRequest(GARDEN_AREA_ODEKAKE);
-        return Until(200, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }) >= 0;
+        return Until(400, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }) >= 0;
+    };
+    // The menu takes input only once its widgets stand open: the title bar at rest with its
+    // caption, both bars at full width over the background.
+    const auto widgetsOpen = [] {
+        Task* title = TaskFindByName("LargeTitleBarExecutor");
+        if (!title || TaskCountByName("MainMenuBarExecutor") != 2 || TaskCountByName("BGExecutor") != 1) return false;
+        const auto* t = reinterpret_cast<const OdekakeWidgetWork*>(title->work56);
+        if (t->x != 88.0f || t->glow != 1.0f) return false;
+        for (Task* bar : TaskRingLive(TaskLevelHeads[3], "MainMenuBarExecutor")) {
+            const auto* b = reinterpret_cast<const OdekakeWidgetWork*>(bar->work56);
+            if (b->width != 184.0f || b->alpha != 1.0f) return false;
+        }
+        return true;
     };
     const auto pressUntil = [this](const char* key, s32 step) {
         for (int i = 0; i < 40 && Odekake && Odekake->step != step; ++i)
@@ -1176,6 +1189,7 @@ TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
         return Odekake && Odekake->step == step;
     };
     ASSERT_TRUE(transporter());
+    EXPECT_TRUE(widgetsOpen());
     EXPECT_EQ(OdekakeBarAvailable[0], 0);
     for (const auto& m : {std::pair<const char*, s32>{"UP", 1}, {"UP", 0}, {"DOWN", 1}, {"DOWN", 0}}) {
         Tap(m.first);
@@ -1199,7 +1213,19 @@ TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
     ASSERT_TRUE(transporter());
     EXPECT_EQ(OdekakeBarAvailable[0], 1);
     Tap("X");
-    ASSERT_GE(Until(100, [] { return Odekake && Odekake->mode == 1 && Odekake->step == 2; }), 0);
+    // The main menu's widgets close before the goodbye screen builds its own; its input waits
+    // for the parameter and goodbye windows to open.
+    ASSERT_GE(Until(300, [] { return Odekake && Odekake->mode == 1 && Odekake->step == 2; }), 0);
+    EXPECT_EQ(TaskCountByName("MainMenuBarExecutor"), 0);
+    for (const char* name : {"PemuParamWindowExecutor", "SayounaraWindowExecutor"}) {
+        Task* window = TaskFindByName(name);
+        ASSERT_NE(window, nullptr) << name;
+        const auto* w = reinterpret_cast<const OdekakeWidgetWork*>(window->work56);
+        EXPECT_EQ(w->rows, 9) << name;
+        EXPECT_EQ(w->width, 204.0f) << name;
+        EXPECT_EQ(w->alpha, 1.0f) << name;
+    }
+    EXPECT_EQ(TaskCountByName("PEMU"), 1); // the parameter window's copy of the creature
     for (const auto& m : {std::pair<const char*, s32>{"UP", 0}, {"DOWN", 1}, {"DOWN", 1}, {"UP", 0}}) {
         Tap(m.first);
         EXPECT_EQ(Odekake->cursor, m.second) << m.first;
@@ -1843,7 +1869,7 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     EXPECT_EQ(TaskCountByName("PEMU"), 0);
     EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90);
     ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
-    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
     EXPECT_EQ(OdekakeBarAvailable[0], 1);
     // Left without a goodbye: the machine opens and hands the creature out, and it is not also
     // placed as a resident.
