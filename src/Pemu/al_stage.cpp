@@ -37,6 +37,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
+#include "src/Text.h"
 #include "src/task.h"
 
 s32 GardenPlayerParked = 0;
@@ -49,6 +50,10 @@ const StageLightRecord GardenLightA = {{0.1f, -0.9f, 0.3f}, 1.0f, 0.6f, {1.0f, 1
 const StageLightRecord GardenLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.0f, {0.4f, 0.6f, 0.5f}};
 const StageLightRecord LobbyLightA = {{0.1f, -0.8f, 0.4f}, 0.9f, 0.4f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord HallLightA = {{0.1f, -0.9f, -0.3f}, 0.9f, 0.45f, {1.0f, 1.0f, 1.0f}};
+
+KZS_TEXTURE_LIST StadiumObjTexList = {nullptr, 0};
+KZS_TEXTURE_LIST CaveMenuTexList = {nullptr, 0};
+KZS_TEXTURE_LIST OdekakeMenuTexList = {nullptr, 0};
 
 namespace {
 KZS_TEXTURE_LIST g_areaTex = {nullptr, 0};
@@ -389,11 +394,14 @@ void HallSetup(Task* task) {
     LightsSet(c->light);
     if (c->music) StageMusicStart(c->music);
     if (c == &kStadium) {
+        GardenTexLoad(1, "AL_TEX_STADIUM_OBJ", &StadiumObjTexList);
+        GardenTexLoad(1, TextLanguage == 0 ? "al_tex_cave_menu_jp" : "al_tex_cave_menu_en", &CaveMenuTexList);
         CaveBlinketCreate(0.0f, 0.0f, 0.0f);
         CaveMenuCreate();
         AlFixedCamera = {{0.0f, 40.0f, 120.0f}, {0.0f, 10.0f, 0.0f}};
         AlCameraManagerCreate();
     } else if (c == &kOdekake) {
+        GardenTexLoad(1, TextLanguage != 0 ? "AL_TEX_ODEKAKE_MENU_EN" : "AL_TEX_ODEKAKE_MENU_JP", &OdekakeMenuTexList);
         AlFixedCamera = {{0.0f, 20.0f, 60.0f}, {0.0f, 10.0f, 0.0f}};
         AlCameraManagerCreate();
     } else {

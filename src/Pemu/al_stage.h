@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct KZS_TEXTURE_LIST;
 struct SetObjList;
 struct StageLightRecord;
 
@@ -20,6 +21,9 @@ extern Task* GardenAreaMaster;    // the master task of the current area, or nul
 extern void* GardenSetBlock;      // the SET data of the current garden, or null
 extern SetObjList GardenNeutObjects, GardenHeroObjects, GardenDarkObjects;
 extern const StageLightRecord GardenLightA, GardenLightB, LobbyLightA, HallLightA;
+// The halls' texture lists, loaded by their set-up and released with the area: the stadium's
+// objects and its menu sheet (by the text language), the transporter menu's sheet.
+extern KZS_TEXTURE_LIST StadiumObjTexList, CaveMenuTexList, OdekakeMenuTexList;
 
 // Begin and end routines of the garden's module table.
 void NeutGardenCreate();

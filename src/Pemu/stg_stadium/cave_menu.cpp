@@ -1,7 +1,19 @@
 // The stadium's menu master, its widgets and the guide robot.
 #include "src/Pemu/stg_stadium/cave_menu.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_stage.h"
+#include "src/datalib.h"
+#include "src/motionctrl.h"
+#include "src/stagelight.h"
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu_main.h"
@@ -112,6 +124,72 @@ void WidgetExec(Task* task) {
     }
 }
 
+// Frames of the stadium menu sheet (256 x 256): the banner's body strip, end cap and ornament;
+// the button's body strip and end cap; the arrow's head and 16-px segment; and the captions
+// (welcome, race, karate, back).
+enum : s32 {
+    F_BANNER, F_BANNER_CAP, F_ORNAMENT, F_BUTTON, F_BUTTON_CAP, F_HEAD, F_SEGMENT,
+    F_WELCOME, F_RACE, F_KARATE, F_BACK, F_COUNT
+};
+const KZS_SPRITE_FRAME kFrames[F_COUNT] = {
+    {16, 40, 0, 0, 0, 0, 16, 40, 0, 0},      {16, 40, 0, 0, 16, 0, 32, 40, 0, 0},
+    {32, 32, 0, 0, 32, 0, 64, 32, 0, 0},     {16, 32, 0, 0, 64, 0, 80, 32, 0, 0},
+    {16, 32, 0, 0, 80, 0, 96, 32, 0, 0},     {32, 32, 0, 0, 96, 0, 128, 32, 0, 0},
+    {16, 24, 0, 0, 128, 0, 144, 24, 0, 0},   {192, 32, 0, 0, 0, 64, 192, 96, 0, 0},
+    {96, 24, 0, 0, 0, 96, 96, 120, 0, 0},    {96, 24, 0, 0, 96, 96, 192, 120, 0, 0},
+    {64, 24, 0, 0, 0, 128, 64, 152, 0, 0},
+};
+constexpr f32 WIDGET_DEPTH = -20.0f;
+
+void Sprite(s32 n, f32 x, f32 y, f32 sx = 1.0f, f32 sy = 1.0f) {
+    AlSpriteDraw(&CaveMenuTexList, kFrames, n, x, y, WIDGET_DEPTH, sx, sy, 0, 0);
+}
+
+f32 PulseScale(const CaveWidgetWork* w) {
+    return 1.0f + 0.1f * w->glow * std::sin(static_cast<f32>(w->angle & 0xFFFF) * (6.2831853f / 65536.0f));
+}
+
+// A strip of the given width centred at x with its two end caps (the right one mirrored).
+void Strip(s32 body, s32 cap, f32 x, f32 y, f32 width) {
+    if (width <= 0.0f) return;
+    Sprite(body, x, y, width / 16.0f, 1.0f);
+    Sprite(cap, x - width * 0.5f - 8.0f, y);
+    Sprite(cap, x + width * 0.5f + 8.0f, y, -1.0f, 1.0f);
+}
+
+void WidgetDisplay(Task* task) {
+    const CaveWidgetWork* w = WidgetOf(task);
+    if (!w || !task->data1 || w->alpha <= 0.0f) return;
+    const f32 x = task->data1->pos.x, y = task->data1->pos.y;
+    // Plain while not highlighted; toward gold by the glow.
+    const f32 g = w->glow;
+    AlSpriteColourSet(w->alpha, 1.0f, 1.0f - 0.2f * g, 1.0f - 0.8f * g);
+    const f32 pulse = PulseScale(w);
+    switch (w->kind) {
+    case 0:
+        Strip(F_BANNER, F_BANNER_CAP, x, y, w->width);
+        Sprite(F_ORNAMENT, x - w->width * 0.5f - 32.0f, y, pulse, pulse);
+        Sprite(F_ORNAMENT, x + w->width * 0.5f + 32.0f, y, -pulse, pulse);
+        if (w->width >= 432.0f) Sprite(F_WELCOME, x, y);
+        break;
+    case 1:
+        Strip(F_BUTTON, F_BUTTON_CAP, x, y, w->width * pulse);
+        if (w->width >= 112.0f) Sprite(F_BACK, x, y, pulse, pulse);
+        break;
+    default: {
+        // The race arrow runs to the right of its head, the karate arrow to the left.
+        const f32 dir = w->item == CAVE_ITEM_RACE ? 1.0f : -1.0f;
+        const f32 head = x - dir * 104.0f;
+        for (s32 i = 0; i < w->segments; ++i)
+            Sprite(F_SEGMENT, head + dir * (24.0f + 16.0f * static_cast<f32>(i)), y);
+        Sprite(F_HEAD, head, y, -dir * pulse, pulse);
+        if (w->segments >= 13) Sprite(w->item == CAVE_ITEM_RACE ? F_RACE : F_KARATE, x + dir * 16.0f, y);
+        break;
+    }
+    }
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 void WidgetCreate(s32 kind, s32 item, f32 x, f32 y, const char* name) {
     Task* t = TaskSpawn(TASK_DATA1, 3, WidgetExec, name);
     if (!t) return;
@@ -125,10 +203,51 @@ void WidgetCreate(s32 kind, s32 item, f32 x, f32 y, const char* name) {
     w->kind = kind;
     w->item = item;
     if (t->data1) t->data1->pos = {x, y, 0.0f};
+    t->disp = WidgetDisplay;
+}
+
+// ---- The guide robot ----
+// Its model and its one looping motion come from the data module.
+DataExportCache g_robotModel = {};
+DataExportCache g_robotMotion = {};
+MotionEntry g_robotTable[1] = {};
+
+struct BlinketWork {
+    MotionCtrl* motion;
+};
+static_assert(sizeof(BlinketWork) <= 56);
+
+BlinketWork* BlinketOf(Task* t) {
+    return t ? reinterpret_cast<BlinketWork*>(t->work56) : nullptr;
 }
 
 void BlinketExec(Task* task) {
-    if (task->data1) ++task->data1->timer; // the motion's frame
+    if (BlinketWork* b = BlinketOf(task))
+        if (b->motion) MotionCtrlStep(b->motion);
+}
+
+void BlinketDisplay(Task* task) {
+    const BlinketWork* b = BlinketOf(task);
+    TaskData1* d = task->data1;
+    if (!b || !b->motion || !d) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotModel, "object_al_stadium_blinket", "stadium guide robot"));
+    if (!model) return;
+    StageLightSetForPlayer(0);
+    kzSetTextureList(&StadiumObjTexList);
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    MotionCtrlDraw(b->motion, model);
+    kzPopMatrix();
+    StageLightSet(StageLightObjIndex);
+}
+
+void BlinketDestruct(Task* task) {
+    BlinketWork* b = BlinketOf(task);
+    if (b && b->motion) {
+        MEM_FREE(b->motion);
+        b->motion = nullptr;
+    }
 }
 } // namespace
 
@@ -187,7 +306,26 @@ void CaveMenuCreate() {
 }
 
 Task* CaveBlinketCreate(f32 x, f32 y, f32 z) {
-    Task* t = TaskSpawn(TASK_DATA1, 3, BlinketExec, "CaveBlinketExec");
-    if (t && t->data1) t->data1->pos = {x, y, z};
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 3, BlinketExec, "CaveBlinketExec");
+    if (!t) return nullptr;
+    BlinketWork* b = BlinketOf(t);
+    if (!b || !t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = {x, y, z};
+    t->data1->ang[1] = 0;
+    // The robot's motion table: its motion looped over its frames (none without the data module).
+    auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&g_robotMotion, "motion_al_stadium_blinket", "stadium guide robot"));
+    const f32 end = motion && motion->frameCount > 1 ? static_cast<f32>(motion->frameCount - 1) : 0.0f;
+    g_robotTable[0] = {motion, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, end, 1.0f};
+    b->motion = static_cast<MotionCtrl*>(MEM_ALLOC(sizeof(MotionCtrl)));
+    if (b->motion) {
+        std::memset(b->motion, 0, sizeof *b->motion);
+        MotionCtrlInit(b->motion, g_robotTable);
+        MotionCtrlSet(b->motion, 0);
+    }
+    t->disp = BlinketDisplay;
+    t->dest = BlinketDestruct;
     return t;
 }

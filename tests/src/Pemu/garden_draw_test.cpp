@@ -27,6 +27,7 @@
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/menu/menu.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
+#include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/gpu_fixture.h"
@@ -455,5 +456,43 @@ TEST_F(GardenModels, TransporterMenuWidgetsOpenDrawAndClose) {
     for (Task* w : {title, bars[0], bars[1], goodbye, param})
         EXPECT_EQ(w->exec, TaskRelease);
     EXPECT_NE(bg->exec, TaskRelease); // the background stays with the master
+}
+} // namespace
+
+namespace {
+// The stadium: the guide robot draws its model posed by its motion; the menu's widgets draw their
+// sprites once open (banner: body, two caps, two ornaments, caption; back button: body, two caps,
+// caption; an arrow: its 13 segments, head and caption) and none before they fade in.
+TEST_F(GardenModels, StadiumRobotAndMenuWidgetsDraw) {
+    Task* robot = CaveBlinketCreate(0.0f, 0.0f, 0.0f);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->disp, nullptr);
+    robot->exec(robot);
+    EXPECT_EQ(Draw([&] { robot->disp(robot); }), (Counts{{kBox, 1}}));
+
+    CaveMenuCreate();
+    ASSERT_NE(CaveMenu, nullptr);
+    const char* const names[] = {"WelcomeExecutor", "BackButtonExecutor", "CaveArrowExecutor"};
+    std::vector<Task*> widgets;
+    for (const char* n : names)
+        for (Task* t : TaskRingLive(TaskLevelHeads[3], n))
+            widgets.push_back(t);
+    ASSERT_EQ(widgets.size(), 4u);
+    const auto sprites = [&](Task* t) {
+        const size_t before = fx.gpu.draws.size();
+        t->disp(t);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    for (Task* t : widgets)
+        EXPECT_EQ(sprites(t), 0) << t->name; // still waiting
+    for (int i = 0; i < 60; ++i)
+        for (Task* t : widgets)
+            t->exec(t);
+    const struct {
+        const char* name;
+        int sprites;
+    } rows[] = {{"WelcomeExecutor", 3 + 2 + 1}, {"BackButtonExecutor", 3 + 1}, {"CaveArrowExecutor", 13 + 1 + 1}};
+    for (const auto& r : rows)
+        EXPECT_EQ(sprites(TaskFindByName(r.name)), r.sprites) << r.name;
 }
 } // namespace
