@@ -54,6 +54,7 @@ const StageLightRecord HallLightA = {{0.1f, -0.9f, -0.3f}, 0.9f, 0.45f, {1.0f, 1
 KZS_TEXTURE_LIST StadiumObjTexList = {nullptr, 0};
 KZS_TEXTURE_LIST CaveMenuTexList = {nullptr, 0};
 KZS_TEXTURE_LIST OdekakeMenuTexList = {nullptr, 0};
+KZS_TEXTURE_LIST EntranceTexLists[ENTRANCE_TEX_COUNT] = {};
 
 namespace {
 KZS_TEXTURE_LIST g_areaTex = {nullptr, 0};
@@ -414,6 +415,17 @@ void HallSetup(Task* task) {
         GardenCardLoad(SelectedCardSlot == 1 ? 0 : 1); // the other garden, checked by the exec
     }
     if (c == &kEntrance) {
+        // The hall's objects, the rivals' pictures and the course maps; then the menu's common
+        // sheet, characters and titles of the text language (neither set for another value).
+        static const char* const kEntranceTex[2][3] = {
+            {"AL_TEX_ENT_COMMON_JP", "AL_ENT_CHAR_J_TEX", "AL_ENT_TITLE_J_TEX"},
+            {"AL_TEX_ENT_COMMON_EN", "AL_ENT_CHAR_E_TEX", "AL_ENT_TITLE_E_TEX"}};
+        GardenTexLoad(1, "AL_ENTRANCE_OBJ", &EntranceTexLists[ENTRANCE_TEX_OBJ]);
+        GardenTexLoad(1, "AL_ENT_RIVAL_TEX", &EntranceTexLists[ENTRANCE_TEX_RIVAL]);
+        GardenTexLoad(1, "AL_RACE_MAP_TEX", &EntranceTexLists[ENTRANCE_TEX_MAP]);
+        if (TextLanguage <= 5)
+            for (s32 i = 0; i < 3; ++i)
+                GardenTexLoad(1, kEntranceTex[TextLanguage == 0 ? 0 : 1][i], &EntranceTexLists[ENTRANCE_TEX_COMMON + i]);
         // The camera flies in over the hall; the entrance menu starts when it has settled.
         RaceStarting = 0;
         std::memset(EntrantTasks, 0, sizeof EntrantTasks);

@@ -24,6 +24,13 @@ extern const StageLightRecord GardenLightA, GardenLightB, LobbyLightA, HallLight
 // The halls' texture lists, loaded by their set-up and released with the area: the stadium's
 // objects and its menu sheet (by the text language), the transporter menu's sheet.
 extern KZS_TEXTURE_LIST StadiumObjTexList, CaveMenuTexList, OdekakeMenuTexList;
+// The race entrance's lists: its objects, the rivals' pictures, the course maps, and the menu's
+// common sheet, characters and titles (the last three of the text language).
+enum : s32 {
+    ENTRANCE_TEX_OBJ, ENTRANCE_TEX_RIVAL, ENTRANCE_TEX_MAP, ENTRANCE_TEX_COMMON, ENTRANCE_TEX_CHAR, ENTRANCE_TEX_TITLE,
+    ENTRANCE_TEX_COUNT
+};
+extern KZS_TEXTURE_LIST EntranceTexLists[ENTRANCE_TEX_COUNT];
 
 // Begin and end routines of the garden's module table.
 void NeutGardenCreate();

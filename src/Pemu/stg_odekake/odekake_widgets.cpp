@@ -1,15 +1,17 @@
 // The transporter menu's widgets: the large title bar, the main menu's bars, the goodbye window,
 // the parameter window of the creature in the machine and the scrolling tiled background. Every
 // widget keeps the master's busy flag raised while it moves, plays its closing animation once a
-// choice is made (leaving) and retires when the master is gone. The plates are filled panels in
-// the widgets' colours.
+// choice is made (leaving) and retires when the master is gone. The plates, captions, window
+// pieces and tiles are frames of the transporter menu sheet, stretched to their size and tinted.
 #include <cmath>
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_stage.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
@@ -60,6 +62,29 @@ f32 Pulse(s32 angle) {
 // The two windows exist at most once.
 Task* g_goodbye = nullptr;
 Task* g_param = nullptr;
+
+// Frames of the transporter menu sheet (256 x 256), each stretched over its panel.
+enum : s32 {
+    F_TITLE, F_TITLE_EDGE, F_CAPTION_MAIN, F_CAPTION_GOODBYE, F_PLATE, F_PLATE_GREY, F_PLATE_LIT, F_PLATE_CHOSEN,
+    F_GLOW, F_WINDOW, F_ROW_LINE, F_ICON, F_TILE, F_COUNT
+};
+const KZS_SPRITE_FRAME kFrames[F_COUNT] = {
+    {16, 44, 0, 0, 0, 0, 16, 44, 0, 0},        {16, 4, 0, 0, 16, 0, 32, 4, 0, 0},
+    {180, 24, 0, 0, 0, 48, 180, 72, 0, 0},     {180, 24, 0, 0, 0, 72, 180, 96, 0, 0},
+    {16, 36, 0, 0, 32, 0, 48, 36, 0, 0},       {16, 36, 0, 0, 48, 0, 64, 36, 0, 0},
+    {16, 36, 0, 0, 64, 0, 80, 36, 0, 0},       {16, 36, 0, 0, 80, 0, 96, 36, 0, 0},
+    {16, 40, 0, 0, 96, 0, 112, 40, 0, 0},      {16, 24, 0, 0, 112, 0, 128, 24, 0, 0},
+    {16, 1, 0, 0, 128, 0, 144, 1, 0, 0},       {32, 32, 0, 0, 144, 0, 176, 32, 0, 0},
+    {64, 64, 0, 0, 192, 0, 256, 64, 0, 0},
+};
+
+// A frame stretched over (x1, y1)-(x2, y2) in the colour (alpha in the top byte).
+void Panel(s32 frame, u32 argb, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth) {
+    const KZS_SPRITE_FRAME& f = kFrames[frame];
+    AlSpriteColourSet(static_cast<f32>(argb >> 24) / 255.0f, static_cast<f32>((argb >> 16) & 0xFF) / 255.0f,
+                      static_cast<f32>((argb >> 8) & 0xFF) / 255.0f, static_cast<f32>(argb & 0xFF) / 255.0f);
+    AlSpriteDraw(&OdekakeMenuTexList, kFrames, frame, x1, y1, depth, (x2 - x1) / f.width, (y2 - y1) / f.height, 2, 2);
+}
 
 void ModelFree(OdekakeWidgetWork* w) {
     if (w->kind == ODE_PARAM && w->model) {
@@ -255,24 +280,31 @@ Task* WidgetCreate(s16 kind, s16 sub, f32 x, f32 y, s32 delay, const char* name)
 
 void TitleDraw(const OdekakeWidgetWork* w) {
     // The bar runs from x to past the screen's right edge; the caption sits on its left part.
-    AlRectFill(Argb(w->alpha * 0.85f, 0x183860u), w->x - 24.0f, w->y - 22.0f, w->x + 600.0f, w->y + 22.0f, -20.0f);
-    AlRectFill(Argb(w->alpha, 0x58A8E8u), w->x - 24.0f, w->y + 18.0f, w->x + 600.0f, w->y + 22.0f, -20.5f);
+    Panel(F_TITLE, Argb(w->alpha * 0.85f, 0x183860u), w->x - 24.0f, w->y - 22.0f, w->x + 600.0f, w->y + 22.0f, -20.0f);
+    Panel(F_TITLE_EDGE, Argb(w->alpha, 0x58A8E8u), w->x - 24.0f, w->y + 18.0f, w->x + 600.0f, w->y + 22.0f, -20.5f);
     const u32 caption = w->sub == 0 ? 0xFFFFFFu : 0xFFE0A0u;
-    AlRectFill(Argb(w->glow, caption), w->x, w->y - 12.0f, w->x + 180.0f, w->y + 12.0f, -21.0f);
+    Panel(w->sub == 0 ? F_CAPTION_MAIN : F_CAPTION_GOODBYE, Argb(w->glow, caption), w->x, w->y - 12.0f, w->x + 180.0f, w->y + 12.0f, -21.0f);
 }
 
 void BarDraw(const OdekakeWidgetWork* w) {
     if (w->state == 0) return;
     const bool available = w->available && *w->available;
-    u32 plate = available ? 0x3060B0u : 0x707070u; // normal, grey
-    if (available && Odekake && Odekake->cursor == w->sub) plate = 0x40A0F0u; // highlighted
-    if (w->chosen) plate = 0xF0C040u;                                          // chosen
+    s32 frame = available ? F_PLATE : F_PLATE_GREY;
+    u32 plate = available ? 0x3060B0u : 0x707070u;
+    if (available && Odekake && Odekake->cursor == w->sub) {
+        frame = F_PLATE_LIT;
+        plate = 0x40A0F0u;
+    }
+    if (w->chosen) {
+        frame = F_PLATE_CHOSEN;
+        plate = 0xF0C040u;
+    }
     const f32 half = w->width * 0.5f;
-    AlRectFill(Argb(w->alpha, plate), w->x - half, w->y - 18.0f, w->x + half, w->y + 18.0f, -20.0f);
+    Panel(frame, Argb(w->alpha, plate), w->x - half, w->y - 18.0f, w->x + half, w->y + 18.0f, -20.0f);
     // The highlight pulses over the plate.
     if (w->glow > 0.0f) {
         const f32 grow = 1.0f + 0.1f * w->glow * Pulse(w->angle);
-        AlRectFill(Argb(w->alpha * w->glow * 0.5f, 0xFFFFFFu), w->x - half * grow, w->y - 20.0f * grow,
+        Panel(F_GLOW, Argb(w->alpha * w->glow * 0.5f, 0xFFFFFFu), w->x - half * grow, w->y - 20.0f * grow,
                    w->x + half * grow, w->y + 20.0f * grow, -19.5f);
     }
 }
@@ -283,10 +315,10 @@ void WindowDraw(const OdekakeWidgetWork* w) {
     const f32 top = w->y - WINDOW_ROWS * ROW_HEIGHT * 0.5f;
     const f32 bottom = top + w->rows * ROW_HEIGHT;
     // The rows open first as a thin frame; the window widens over them and fades in.
-    AlRectFill(Argb(0.8f, 0x203040u), w->x - half - 4.0f, top, w->x + half + 4.0f, bottom, -10.0f);
+    Panel(F_WINDOW, Argb(0.8f, 0x203040u), w->x - half - 4.0f, top, w->x + half + 4.0f, bottom, -10.0f);
     for (s32 i = 0; i < w->rows; ++i) {
         const f32 ry = top + ROW_HEIGHT * static_cast<f32>(i);
-        AlRectFill(Argb(0.8f, 0x405070u), w->x - half - 4.0f, ry, w->x + half + 4.0f, ry + 1.0f, -10.5f);
+        Panel(F_ROW_LINE, Argb(0.8f, 0x405070u), w->x - half - 4.0f, ry, w->x + half + 4.0f, ry + 1.0f, -10.5f);
     }
     if (w->alpha <= 0.0f) return;
     if (w->kind == ODE_PARAM) {
@@ -296,7 +328,7 @@ void WindowDraw(const OdekakeWidgetWork* w) {
     // The goodbye icon pulses while the cursor is on goodbye.
     const bool on = Odekake && Odekake->cursor == 0;
     const f32 s = 16.0f * (on ? 1.0f + 0.15f * Pulse(w->angle) : 1.0f);
-    AlRectFill(Argb(w->alpha, on ? 0xF0A040u : 0x806040u), w->x - s, top + 40.0f - s, w->x + s, top + 40.0f + s, -11.0f);
+    Panel(F_ICON, Argb(w->alpha, on ? 0xF0A040u : 0x806040u), w->x - s, top + 40.0f - s, w->x + s, top + 40.0f + s, -11.0f);
     if (w->text) {
         if (TextLanguage == 0)
             AlMsgTextDrawClipped(w->text->count, w->text, w->x - 96.0f, w->y + 35.0f, -11.0f, w->y + 35.0f,
@@ -356,6 +388,7 @@ void OdekakeWidgetDisplay(Task* task) {
     if (w->kind == ODE_TITLE) TitleDraw(w);
     else if (w->kind == ODE_BAR) BarDraw(w);
     else WindowDraw(w);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void OdekakeBGDisplay(Task* task) {
@@ -366,8 +399,9 @@ void OdekakeBGDisplay(Task* task) {
             const Tile& t = b->tiles[i];
             if (t.x >= 640.0f || t.x + TILE <= 0.0f || t.y >= 480.0f || t.y + TILE <= 0.0f) continue;
             const u32 tint = ((i / 5 + i % 5) & 1) ? 0x7090C8u : 0x5878B0u; // the tiles' two shades
-            AlRectFill(Argb(b->alpha, tint), t.x, t.y, t.x + TILE, t.y + TILE, -100.0f);
+            Panel(F_TILE, Argb(b->alpha, tint), t.x, t.y, t.x + TILE, t.y + TILE, -100.0f);
         }
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
     ButtonHintsDraw(0xFFFFFFFFu, 1, 1, 1);
 }
 
