@@ -10,6 +10,9 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
@@ -23,6 +26,67 @@ namespace {
 u32 Argb(f32 alpha, f32 r, f32 g, f32 b) {
     const auto c = [](f32 v) { return static_cast<u32>((v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) * 255.0f); };
     return c(alpha) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// ---- The entrance sheets' sprites ----
+// The common sheet (512 x 512) is a grid of 32-texel cells, sprite n at cell n (16 to a row); the
+// character sheet (512 x 512) holds the labels in 128 x 32 cells (4 to a row): race type t at t
+// (the exit bar 7), course c at 16 + c; the rival and map sheets (512 x 512) hold 128 x 128
+// pictures (4 to a row). Every piece is drawn centred and stretched to its size.
+KZS_SPRITE_FRAME g_cells[256];
+KZS_SPRITE_FRAME g_labels[64];
+KZS_SPRITE_FRAME g_pictures[16];
+bool g_framesMade = false;
+
+void FramesMake() {
+    if (g_framesMade) return;
+    g_framesMade = true;
+    for (s32 n = 0; n < 256; ++n) {
+        const s16 u = static_cast<s16>((n % 16) * 16), v = static_cast<s16>((n / 16) * 16);
+        g_cells[n] = {32, 32, 0, 0, u, v, static_cast<s16>(u + 16), static_cast<s16>(v + 16), 0, 0};
+    }
+    for (s32 n = 0; n < 64; ++n) {
+        const s16 u = static_cast<s16>((n % 4) * 64), v = static_cast<s16>((n / 4) * 16);
+        g_labels[n] = {128, 32, 0, 0, u, v, static_cast<s16>(u + 64), static_cast<s16>(v + 16), 0, 0};
+    }
+    for (s32 n = 0; n < 16; ++n) {
+        const s16 u = static_cast<s16>((n % 4) * 64), v = static_cast<s16>((n / 4) * 64);
+        g_pictures[n] = {128, 128, 0, 0, u, v, static_cast<s16>(u + 64), static_cast<s16>(v + 64), 0, 0};
+    }
+}
+
+void Tint(f32 alpha, f32 r, f32 g, f32 b) {
+    AlSpriteColourSet(alpha, r, g, b);
+}
+
+void Sheet(s32 list, const KZS_SPRITE_FRAME* frames, s32 count, s32 n, f32 x, f32 y, f32 w, f32 h, f32 z) {
+    if (n < 0 || n >= count) return;
+    FramesMake();
+    AlSpriteDraw(&EntranceTexLists[list], frames, n, x, y, z, w / frames[n].width, h / frames[n].height, 0, 0);
+}
+
+// Sprite n of the common sheet centred at (x, y), w x h.
+void Piece(s32 n, f32 x, f32 y, f32 w, f32 h, f32 z) {
+    Sheet(ENTRANCE_TEX_COMMON, g_cells, 256, n, x, y, w, h, z);
+}
+
+// Three pieces side by side over (left .. right): an end, the stretched middle, the other end.
+void Row3(s32 first, f32 left, f32 right, f32 y, f32 h, f32 z) {
+    const f32 cap = 16.0f;
+    Piece(first, left + cap * 0.5f, y, cap, h, z);
+    Piece(first + 1, (left + right) * 0.5f, y, right - left - 2.0f * cap, h, z);
+    Piece(first + 2, right - cap * 0.5f, y, cap, h, z);
+}
+
+void Label(s32 n, f32 x, f32 y, f32 sx, f32 sy, f32 z) {
+    Sheet(ENTRANCE_TEX_CHAR, g_labels, 64, n, x, y, 128.0f * sx, 32.0f * sy, z);
+}
+
+f32 Sin16(s32 a) {
+    return std::sin(static_cast<f32>(a & 0xFFFF) * (6.2831853f / 65536.0f));
+}
+f32 Cos16(s32 a) {
+    return std::cos(static_cast<f32>(a & 0xFFFF) * (6.2831853f / 65536.0f));
 }
 
 bool Leaving(const EntranceMenuWork* m) {
@@ -188,11 +252,37 @@ void KindBarDisplay(Task* task) {
     const EntranceMenuWork* m = EntranceMenu;
     if (!b || !m || b->state < 2) return;
     const bool under = b->state >= 5 && m->row == b->row;
-    u32 tint = b->type == ENT_EXIT_BAR ? Argb(1.0f, 0.97f, 0.79f, 0.23f) : Argb(1.0f, 0.94f, 0.49f, 0.44f);
-    if (under) tint = Argb(1.0f, 0.09f, 0.67f, 0.92f);
-    const f32 half = 14.0f * b->scale;
-    AlRectFill(tint, b->x - 250.0f * b->scale, b->y - half, b->x, b->y + half * (2.0f - b->scale), -30.0f);
-    if (b->ring) AlRectFill(tint, b->ring->x - 10.0f, b->ring->y - 10.0f, b->ring->x + 10.0f, b->ring->y + 10.0f, -31.0f);
+    const f32 sx = b->scale, sy = 2.0f - b->scale;
+    const f32 left = b->x - 250.0f * sx, h = 32.0f * sy;
+    const BarRing* r = b->ring;
+    if (under) {
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Row3(17, left - 6.0f, b->x + 6.0f, b->y, h + 8.0f, -29.0f);
+        Tint(1.0f, 0.09f, 0.67f, 0.92f);
+        Row3(21, left, b->x, b->y, h, -30.0f);
+        if (r) {
+            Tint(1.0f, 1.0f, 1.0f, 1.0f);
+            Piece(16, r->x, r->y, 32.0f, 32.0f, -31.0f);
+            Tint(1.0f, 0.09f, 0.67f, 0.92f);
+            Piece(20, r->x, r->y, 24.0f, 24.0f, -31.5f);
+            const f32 s3 = Sin16(r->angle[2]);
+            Tint(0.7f + 0.3f * s3, 0.09f, 0.67f, 0.92f);
+            Piece(150, r->x, r->y, 32.0f * (1.0f + 0.2f * s3), 32.0f * (1.0f + 0.2f * s3), -32.0f);
+        }
+    } else {
+        if (b->type == ENT_EXIT_BAR) Tint(1.0f, 0.97f, 0.79f, 0.23f);
+        else Tint(1.0f, 0.94f, 0.49f, 0.44f);
+        Row3(21, left, b->x, b->y, h, -30.0f);
+        if (r) Piece(20, r->x, r->y, 24.0f, 24.0f, -31.5f);
+    }
+    if (b->type == ENT_EXIT_BAR) {
+        // The exit sign sways by the ring's angles.
+        const f32 k = r ? 0.88f + 0.1f * Cos16(r->angle[1]) : 1.0f;
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Piece(135, b->x - sx * 40.0f, b->y, 32.0f * k, 32.0f * k, -32.5f);
+    }
+    Tint(1.0f, 1.0f, 1.0f, 1.0f);
+    Label(b->label == ENT_EXIT_BAR ? 7 : b->label, left + 125.0f * sx, b->y, sx, sy, -33.0f);
 }
 
 void KindBarDestruct(Task* task) {
@@ -320,44 +410,88 @@ void ItemDisplay(Task* task) {
     const ItemWork* it = ItemOf(task);
     const EntranceMenuWork* m = EntranceMenu;
     if (!it || !m || it->stage == 0) return;
-    const f32 x = it->x + it->offset;
+    const f32 x = it->x + it->offset, y = it->y, z = it->z;
     const bool under = ItemUnderCursor(it, m);
-    const u32 gold = Argb(1.0f, 0.97f, 0.79f, 0.23f);
     switch (it->kind) {
     case ITEM_TITLE:
-        AlRectFill(Argb(1.0f, 1.0f, 1.0f, 1.0f), x - 60.0f, it->y - 12.0f, x + 60.0f, it->y + 12.0f, it->z);
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Piece(it->picture, x, y, 128.0f, 32.0f, z);
         break;
     case ITEM_PLATE:
     case ITEM_COLUMN: {
-        u32 tint = it->kind == ITEM_COLUMN ? Argb(1.0f, 1.0f, 0.37f, 0.61f)
-                                           : (it->row == 0 ? Argb(1.0f, 0.94f, 0.49f, 0.44f) : Argb(1.0f, 0.75f, 0.38f, 1.0f));
-        if (under) tint = gold;
-        AlRectFill(tint, x - 80.0f, it->y - 16.0f, x + 80.0f, it->y + 16.0f, it->z);
+        const f32 left = x - 80.0f, right = x + 80.0f;
+        if (under) {
+            Tint(1.0f, 1.0f, 1.0f, 1.0f);
+            Row3(82, left - 4.0f, right + 4.0f, y, 40.0f, z + 1.0f);
+            if (it->kind == ITEM_PLATE) Piece(59, left + 8.0f, y, 16.0f, 16.0f, z - 2.0f);
+            Tint(1.0f, 0.97f, 0.79f, 0.23f);
+        } else if (it->kind == ITEM_COLUMN) {
+            Tint(1.0f, 1.0f, 0.37f, 0.61f);
+        } else if (it->row == 0) {
+            Tint(1.0f, 0.94f, 0.49f, 0.44f);
+        } else {
+            Tint(1.0f, 0.75f, 0.38f, 1.0f);
+        }
+        Row3(66, left, right, y, 32.0f, z);
+        if (it->kind == ITEM_PLATE) Piece(69, right - 8.0f, y, 16.0f, 32.0f, z - 1.0f);
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Label(16 + it->index, x, y, 1.0f, 1.0f, z - 3.0f);
         break;
     }
     case ITEM_LEVELS: {
+        const bool jewel = m->levelCount == 5;
+        const f32 right = x + 22.0f + 29.0f * static_cast<f32>(m->levelCount);
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Row3(jewel ? 73 : 70, x, right, y, 32.0f, z);
+        if (under) Row3(jewel ? 63 : 60, x, right, y, 32.0f, z - 0.5f);
         const s32 won = RaceLevelsWon(it->index);
         for (s32 l = 0; l < m->levelCount; ++l) {
-            const f32 lx = x + 22.0f + 29.0f * l;
-            u32 c = l < won ? Argb(1.0f, 1.0f, 0.0f, 0.0f) : (l == won ? Argb(1.0f, 0.09f, 0.67f, 0.92f) : Argb(1.0f, 0.71f, 0.71f, 0.71f));
-            const f32 r = l > won ? 9.0f : 12.0f;
-            if (under && l == m->column) c = gold;
-            AlRectFill(c, lx - r, it->y - r, lx + r, it->y + r, it->z);
+            const f32 lx = x + 22.0f + 29.0f * static_cast<f32>(l);
+            if (l < won) {
+                Tint(1.0f, 1.0f, 1.0f, 1.0f);
+                Piece(38, lx, y, 24.0f, 24.0f, z - 1.0f);
+                Tint(1.0f, 1.0f, 0.0f, 0.0f);
+            } else if (l == won) {
+                Tint(1.0f, 1.0f, 1.0f, 1.0f);
+                Piece(39, lx, y, 24.0f, 24.0f, z - 1.0f);
+                Tint(1.0f, 0.09f, 0.67f, 0.92f);
+            } else {
+                Tint(1.0f, 0.71f, 0.71f, 0.71f);
+                Piece(39, lx, y, 18.0f, 18.0f, z - 1.0f);
+                Tint(1.0f, 0.0f, 0.0f, 0.0f);
+            }
+            Piece(41 + l, lx, y, 16.0f, 16.0f, z - 2.0f);
+            if (under && l == m->column) {
+                Tint(1.0f, 1.0f, 1.0f, 1.0f);
+                Piece(40, lx, y, 28.0f, 28.0f, z - 3.0f);
+            }
         }
         break;
     }
     case ITEM_BUTTON: {
         const s32 state = CourseLevelState(RaceCourseIndex, it->index);
-        AlRectFill(under ? gold : Argb(1.0f, 0.5f, 0.5f, 0.5f), x - 40.0f, it->y - 32.0f, x + 40.0f, it->y + 32.0f, it->z);
-        const f32 dim = state == 0 ? 1.0f : (state == 1 ? 0.39f : 0.0f);
-        AlRectFill(Argb(1.0f, dim, dim, dim), x - 34.0f, it->y - 26.0f, x + 34.0f, it->y + 26.0f, it->z - 1.0f);
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Piece(under ? 90 : 89, x, y, 80.0f, 64.0f, z);
+        if (state <= 1) {
+            const f32 dim = state == 0 ? 1.0f : 0.39f;
+            Tint(1.0f, dim, dim, dim);
+            Sheet(ENTRANCE_TEX_RIVAL, g_pictures, 16, it->picture % 16, x, y, 68.0f, 52.0f, z - 1.0f);
+        } else {
+            Tint(1.0f, 0.0f, 0.0f, 0.0f);
+            Piece(91, x, y, 68.0f, 52.0f, z - 1.0f);
+            const f32 dim = state == 2 ? 1.0f : 0.39f, size = state == 2 ? 32.0f : 24.0f;
+            Tint(1.0f, dim, dim, dim);
+            Piece(92, x, y, size, size, z - 2.0f);
+        }
         break;
     }
     default:
-        AlRectFill(Argb(0.8f, 0.1f, 0.1f, 0.2f), x - 180.0f, it->y - 40.0f, x + 180.0f, it->y + 40.0f, it->z);
-        if (it->text) AlMsgTextDrawClipped(it->text->count, it->text, x - 170.0f, it->y - 30.0f, it->z - 1.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Row3(RaceType == 2 ? 130 : 127, x - 180.0f, x + 180.0f, y, 80.0f, z);
+        if (it->text) AlMsgTextDrawClipped(it->text->count, it->text, x - 170.0f, y - 30.0f, z - 1.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
         break;
     }
+    Tint(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 Task* ItemCreate(Task* manager, u8 kind, s32 index, s32 row, f32 x, f32 y, f32 z, s32 appear, f32 offset, s32 picture) {
@@ -534,8 +668,20 @@ void InfoDisplay(Task* task) {
     const EntranceMenuWork* m = EntranceMenu;
     if (!w || !m || w->state == 0) return;
     if (w->kind == 0) {
-        AlRectFill(0xC0203040u, w->x - 130.0f, w->y - w->height / 2.0f, w->x + 130.0f, w->y + w->height / 2.0f, -40.0f);
+        // Top and bottom rows at the window's edges, the middle row stretched between them.
+        const f32 half = w->height / 2.0f;
+        Tint(1.0f, 1.0f, 1.0f, 1.0f);
+        Row3(116, w->x - 130.0f, w->x + 130.0f, w->y - half, 16.0f, -40.0f);
+        Row3(122, w->x - 130.0f, w->x + 130.0f, w->y + half, 16.0f, -40.0f);
+        Row3(119, w->x - 130.0f, w->x + 130.0f, w->y, 2.0f * (half - 8.0f), -40.0f);
         return;
+    }
+    // The sub-window's back (113-115) and its heading sprite.
+    static const s32 kHeading[6] = {-1, 104, 106, 105, 107, -1};
+    Tint(w->alpha, 1.0f, 1.0f, 1.0f);
+    if (w->kind >= 1 && w->kind <= 4) {
+        Row3(113, w->x - 120.0f, w->x + 120.0f, w->y, 80.0f, -41.0f);
+        Piece(kHeading[w->kind], w->x - 100.0f, w->y - 30.0f, 32.0f, 32.0f, -41.5f);
     }
     const u32 white = Argb(w->alpha, 1.0f, 1.0f, 1.0f);
     static const u8 kPlaceholder[] = {31, 31, 31, 31, 0};
@@ -561,8 +707,20 @@ void InfoDisplay(Task* task) {
         static const f32 kTint[6][3] = {{0.94f, 0.49f, 0.44f}, {0.75f, 0.38f, 1.0f}, {0.39f, 0.79f, 0.44f},
                                         {0.09f, 0.67f, 0.92f}, {0.56f, 0.21f, 0.23f}, {1.0f, 0.37f, 0.61f}};
         const f32* t = kTint[RaceType <= 5 ? RaceType : 0];
-        AlRectFill(Argb(w->alpha, t[0], t[1], t[2]), w->x - 120.0f, w->y - 30.0f, w->x + 120.0f, w->y + 30.0f, -41.0f);
+        Tint(w->alpha, t[0], t[1], t[2]);
+        Piece(96, w->x - 112.0f, w->y, 16.0f, 60.0f, -41.0f);
+        Piece(100, w->x, w->y, 208.0f, 60.0f, -41.0f);
+        Piece(101, w->x + 112.0f, w->y, 16.0f, 60.0f, -41.0f);
+        Tint(w->alpha, 1.0f, 1.0f, 1.0f);
+        Piece(99, w->x, w->y - 24.0f, 32.0f, 16.0f, -41.5f);
+        // The course map of the selection, a quarter turn over its frame.
+        if (m->row != m->rowLimit) {
+            Sheet(ENTRANCE_TEX_MAP, g_pictures, 16, 10, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.0f);
+            if (const RaceCourse* c = RaceCourseGet())
+                Sheet(ENTRANCE_TEX_MAP, g_pictures, 16, c->map, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.5f);
+        }
     }
+    Tint(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 Task* InfoCreate(Task* manager, s32 kind, f32 x, f32 y, s32 appear, u16 fullHeight) {

@@ -28,6 +28,9 @@
 #include "src/menu/menu.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/gpu_fixture.h"
@@ -494,5 +497,65 @@ TEST_F(GardenModels, StadiumRobotAndMenuWidgetsDraw) {
     } rows[] = {{"WelcomeExecutor", 3 + 2 + 1}, {"BackButtonExecutor", 3 + 1}, {"CaveArrowExecutor", 13 + 1 + 1}};
     for (const auto& r : rows)
         EXPECT_EQ(sprites(TaskFindByName(r.name)), r.sprites) << r.name;
+}
+} // namespace
+
+namespace {
+// The race entrance menu's panels draw their sprites of the entrance sheets: a race-type bar its
+// body (three pieces), ring and label, and under the cursor also its highlight frame (three) and
+// the ring's back and glow; the exit bar adds its sign. On the beginner course select a title
+// plate is one sprite; a plate its body (three), end and label, under the cursor also its
+// highlight (three) and marker; a level row its back (three) and a marker and number per level,
+// under the cursor its highlight (three) and the cursor's ring.
+TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
+    u8* progress = GardenRecordCurrent()->raceBlock;
+    const std::vector<u8> kept(progress, progress + 32);
+    std::memset(progress, 0, 32);
+    progress[0] = 1; // the beginner race alone is open, no level won
+    std::memset(progress + 6, 0xFF, 26);
+    const s32 keptMode = GardenEntryMode;
+    const u8 keptType = RaceType;
+    GardenEntryMode = 0;
+    ASSERT_EQ(EntranceMenuStart(), 1);
+    Task* manager = EntranceMenu->manager;
+    const auto sprites = [&](Task* t) {
+        const size_t before = fx.gpu.draws.size();
+        t->disp(t);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    const auto settle = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            for (Task* t : TaskRingLive(manager->child))
+                t->exec(t);
+    };
+    RaceKindListOpen(manager);
+    std::vector<Task*> bars = TaskRingLive(manager->child);
+    ASSERT_EQ(bars.size(), 2u); // beginner and exit
+    settle(160);
+    EXPECT_EQ(sprites(bars[0]), 3 + 1 + 1);
+    EXPECT_EQ(sprites(bars[1]), 3 + 1 + 1 + 1);
+    manager->data1->action = 3; // the list is live: the cursor's bar (row 0) lights up
+    settle(1);
+    EXPECT_EQ(sprites(bars[0]), 3 + 3 + 3 + 1);
+    EXPECT_EQ(sprites(bars[1]), 3 + 1 + 1 + 1);
+    for (Task* t : bars)
+        TaskRelease(t);
+
+    RaceType = 0;
+    EntranceMenu->levelCount = 3;
+    EntranceMenu->row = EntranceMenu->column = 0;
+    manager->data1->action = 18;
+    CourseSelectOpen(manager);
+    std::vector<Task*> items = TaskRingLive(manager->child);
+    ASSERT_EQ(items.size(), 2u + 4u + 4u);
+    settle(120);
+    const std::vector<int> expected = {1, 1, 3 + 1 + 3 + 1 + 1, 3 + 3 * 2 + 3 + 1, 3 + 1 + 1, 3 + 3 * 2,
+                                       3 + 1 + 1, 3 + 3 * 2, 3 + 1 + 1, 3 + 3 * 2};
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(sprites(items[i]), expected[i]) << i;
+    TaskRelease(manager);
+    std::memcpy(progress, kept.data(), kept.size());
+    GardenEntryMode = keptMode;
+    RaceType = keptType;
 }
 } // namespace
