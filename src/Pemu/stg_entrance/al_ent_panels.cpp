@@ -65,6 +65,18 @@ void Sheet(s32 list, const KZS_SPRITE_FRAME* frames, s32 count, s32 n, f32 x, f3
     AlSpriteDraw(&EntranceTexLists[list], frames, n, x, y, z, w / frames[n].width, h / frames[n].height, 0, 0);
 }
 
+// The same turned by angle (65536 a turn) about its centre.
+void SheetTurned(s32 list, const KZS_SPRITE_FRAME* frames, s32 count, s32 n, f32 x, f32 y, f32 w, f32 h, f32 z,
+                 s32 angle) {
+    if (n < 0 || n >= count) return;
+    FramesMake();
+    KZS_SPRITE_FRAME f = frames[n];
+    f.centreX = static_cast<s16>(f.width / 2);
+    f.centreY = static_cast<s16>(f.height / 2);
+    KZS_SPRITE sp = {{x, y, z}, w / f.width, h / f.height, static_cast<KZS_ANGLE>(angle), &EntranceTexLists[list], &f};
+    kzDrawSprite2D(0, &sp, z, SPRITE_BLEND | SPRITE_TINT | SPRITE_ROTATE);
+}
+
 // Sprite n of the common sheet centred at (x, y), w x h.
 void Piece(s32 n, f32 x, f32 y, f32 w, f32 h, f32 z) {
     Sheet(ENTRANCE_TEX_COMMON, g_cells, 256, n, x, y, w, h, z);
@@ -279,7 +291,8 @@ void KindBarDisplay(Task* task) {
         // The exit sign sways by the ring's angles.
         const f32 k = r ? 0.88f + 0.1f * Cos16(r->angle[1]) : 1.0f;
         Tint(1.0f, 1.0f, 1.0f, 1.0f);
-        Piece(135, b->x - sx * 40.0f, b->y, 32.0f * k, 32.0f * k, -32.5f);
+        const s32 turn = r ? static_cast<s32>((1.0f - Cos16(r->angle[0])) * 5.0f * (65536.0f / 360.0f)) : 0;
+        SheetTurned(ENTRANCE_TEX_COMMON, g_cells, 256, 135, b->x - sx * 40.0f, b->y, 32.0f * k, 32.0f * k, -32.5f, turn);
     }
     Tint(1.0f, 1.0f, 1.0f, 1.0f);
     Label(b->label == ENT_EXIT_BAR ? 7 : b->label, left + 125.0f * sx, b->y, sx, sy, -33.0f);
@@ -715,9 +728,10 @@ void InfoDisplay(Task* task) {
         Piece(99, w->x, w->y - 24.0f, 32.0f, 16.0f, -41.5f);
         // The course map of the selection, a quarter turn over its frame.
         if (m->row != m->rowLimit) {
-            Sheet(ENTRANCE_TEX_MAP, g_pictures, 16, 10, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.0f);
+            SheetTurned(ENTRANCE_TEX_MAP, g_pictures, 16, 10, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.0f, 0x4000);
             if (const RaceCourse* c = RaceCourseGet())
-                Sheet(ENTRANCE_TEX_MAP, g_pictures, 16, c->map, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.5f);
+                SheetTurned(ENTRANCE_TEX_MAP, g_pictures, 16, c->map, w->x, w->y + 0.8f, 128.0f * 0.9f, 128.0f * 0.9f, -42.5f,
+                            0x4000);
         }
     }
     Tint(1.0f, 1.0f, 1.0f, 1.0f);
