@@ -766,17 +766,26 @@ void BarStep(Task* task) {
     if (m && busy) m->busy = 1;
 }
 
+// The band (its end, stretched middle and other end) in the bar's colour at its scale, shifted
+// while it grows; the title row at full size; the icon with the bar's alpha.
 void BarDisplay(Task* task) {
     const SelectBarWork* b = BarOf(task);
     if (!b || b->state == 0) return;
     const f32 y = b->sub ? 104.0f : 64.0f;
     const f32 x = (b->sub ? (EntranceMenu && EntranceMenu->stage == 2 ? 345.0f : 584.0f) : 60.0f) + b->offset;
     const f32 shift = (1.0f - (b->scale - 0.75f) * 4.0f) * (b->sub ? -12.0f : 20.0f);
-    const u32 colour = 0xFF000000u | static_cast<u32>(b->red * 255.0f) << 16 | static_cast<u32>(b->green * 255.0f) << 8 |
-                       static_cast<u32>(b->blue * 255.0f);
     const f32 half = 14.0f * b->scale;
     const f32 length = (b->sub ? 200.0f : 520.0f) * b->scale;
-    AlRectFill(colour, x + shift, y - half, x + shift + length, y + half, -20.0f);
+    const f32 left = x + shift, cap = 16.0f * b->scale;
+    AlSpriteColourSet(1.0f, b->red, b->green, b->blue);
+    EntrancePiece(24, left + cap * 0.5f, y, cap, 2.0f * half, -20.0f);
+    EntrancePiece(25, left + length * 0.5f, y, length - 2.0f * cap, 2.0f * half, -20.0f);
+    EntrancePiece(26, left + length - cap * 0.5f, y, cap, 2.0f * half, -20.0f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    EntranceTitleRow(b->titleRow, x + 24.0f, y, -21.0f);
+    AlSpriteColourSet(b->alpha, 1.0f, 1.0f, 1.0f);
+    EntrancePiece(b->icon, x, y, 32.0f, 32.0f, -22.0f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void BarDestruct(Task* task) {

@@ -122,3 +122,8 @@ s32 CourseLevelState(s32 course, s32 level);
 s32 JewelCourseCount();
 // The grid rows of the challenge, dark and hero courses.
 s32 CourseGridRows(s32 course);
+
+// The entrance sheets' pieces for the menus: sprite n of the common sheet centred at (x, y) and
+// stretched to w x h; row n of the title sheet from its left edge, centred on y.
+void EntrancePiece(s32 n, f32 x, f32 y, f32 w, f32 h, f32 z);
+void EntranceTitleRow(s32 row, f32 left, f32 y, f32 z);

@@ -36,6 +36,7 @@ u32 Argb(f32 alpha, f32 r, f32 g, f32 b) {
 KZS_SPRITE_FRAME g_cells[256];
 KZS_SPRITE_FRAME g_labels[64];
 KZS_SPRITE_FRAME g_pictures[16];
+KZS_SPRITE_FRAME g_titleRows[16]; // the title sheet (512 x 512): row n is 512 x 32 from texel row 32 n
 bool g_framesMade = false;
 
 void FramesMake() {
@@ -52,6 +53,7 @@ void FramesMake() {
     for (s32 n = 0; n < 16; ++n) {
         const s16 u = static_cast<s16>((n % 4) * 64), v = static_cast<s16>((n / 4) * 64);
         g_pictures[n] = {128, 128, 0, 0, u, v, static_cast<s16>(u + 64), static_cast<s16>(v + 64), 0, 0};
+        g_titleRows[n] = {512, 32, 0, 0, 0, static_cast<s16>(n * 16), 256, static_cast<s16>(n * 16 + 16), 0, 0};
     }
 }
 
@@ -131,6 +133,19 @@ Task* Child(Task* manager, u8 flags, TaskRoutine exec, TaskRoutine disp) {
     return t;
 }
 
+} // namespace
+
+void EntrancePiece(s32 n, f32 x, f32 y, f32 w, f32 h, f32 z) {
+    Piece(n, x, y, w, h, z);
+}
+
+void EntranceTitleRow(s32 row, f32 left, f32 y, f32 z) {
+    FramesMake();
+    if (row < 0 || row >= 16) return;
+    AlSpriteDraw(&EntranceTexLists[ENTRANCE_TEX_TITLE], g_titleRows, row, left, y, z, 1.0f, 1.0f, 2, 0);
+}
+
+namespace {
 // ---- Race-type bars ----
 struct BarRing {
     s32 angle[3];

@@ -29,6 +29,7 @@
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
@@ -506,7 +507,8 @@ namespace {
 // the ring's back and glow; the exit bar adds its sign. On the beginner course select a title
 // plate is one sprite; a plate its body (three), end and label, under the cursor also its
 // highlight (three) and marker; a level row its back (three) and a marker and number per level,
-// under the cursor its highlight (three) and the cursor's ring.
+// under the cursor its highlight (three) and the cursor's ring. The creature select's header bars
+// draw their band, title row and icon.
 TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
     u8* progress = GardenRecordCurrent()->raceBlock;
     const std::vector<u8> kept(progress, progress + 32);
@@ -553,6 +555,17 @@ TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
                                        3 + 1 + 1, 3 + 3 * 2, 3 + 1 + 1, 3 + 3 * 2};
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(sprites(items[i]), expected[i]) << i;
+    for (Task* t : items)
+        TaskRelease(t);
+
+    // The header bars: the band's three pieces, the title row and the icon, once they show.
+    Task* bars2[2] = {SelectTitleBarCreate(), SelectSubBarCreate(0)};
+    ASSERT_TRUE(bars2[0] && bars2[1]);
+    for (Task* t : bars2)
+        EXPECT_EQ(sprites(t), 0);
+    settle(1);
+    for (Task* t : bars2)
+        EXPECT_EQ(sprites(t), 3 + 1 + 1);
     TaskRelease(manager);
     std::memcpy(progress, kept.data(), kept.size());
     GardenEntryMode = keptMode;
