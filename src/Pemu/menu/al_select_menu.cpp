@@ -15,6 +15,7 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -278,6 +279,29 @@ void SelectWindowDisplay(Task* task) {
     const u32 a = static_cast<u32>(w->alpha * 255.0f) << 24;
     const f32 halfW = TwoSided(m) ? 240.0f : 120.0f;
     AlRectFill(a | 0x203040u, w->x - halfW, w->y - w->height / 2.0f, w->x + halfW, w->y + w->height / 2.0f, -10.0f);
+    // Each half's tabs above it (hero, neutral, dark; hero and dark only while their gardens are
+    // open, the shown one lit) and its eight cells.
+    static const f32 kCellX[4] = {-84.0f, -28.0f, 28.0f, 84.0f};
+    static const f32 kCellY[2] = {-8.0f, 68.0f};
+    const s32 halves = TwoSided(m) ? 2 : 1;
+    const f32 top = w->y - w->height / 2.0f;
+    for (s32 h = 0; h < halves; ++h) {
+        const f32 cx = w->x + (halves == 2 ? (h == 0 ? -112.0f : 112.0f) : 0.0f);
+        static const s8 kTabs[3] = {2, 1, 3};
+        static const u32 kTabColour[3] = {0x3070E0u, 0x40B060u, 0x903060u};
+        for (s32 i = 0; i < 3; ++i) {
+            if ((kTabs[i] == 2 && !GardenOpenTest(0x10)) || (kTabs[i] == 3 && !GardenOpenTest(0x40))) continue;
+            const bool shown = m->side[0].tab[h] == kTabs[i];
+            const f32 tx = cx - 60.0f + 60.0f * static_cast<f32>(i);
+            AlRectFill(a | (shown ? kTabColour[i] : (kTabColour[i] >> 1 & 0x7F7F7Fu)), tx - 28.0f, top - 24.0f, tx + 28.0f,
+                       top, -10.0f);
+        }
+        for (s32 cell = 0; cell < 8; ++cell) {
+            const f32 x = cx + kCellX[cell % 4], y = w->y + kCellY[cell / 4];
+            AlRectFill(a | 0x304868u, x - 25.0f, y - 32.0f, x + 25.0f, y + 32.0f, -10.5f);
+        }
+    }
+    ButtonHintsDraw(a | 0xFFFFFFu, 1, 1, 1);
     // The cursor of every side over its cell.
     for (s32 s = 0; s < (m->type == PEMU_SELECT_PORTS ? 4 : (m->type == PEMU_SELECT_PAIR ? 2 : 1)); ++s) {
         const PemuSelectSide& c = m->side[s];

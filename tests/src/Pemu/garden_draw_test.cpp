@@ -572,3 +572,30 @@ TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
     RaceType = keptType;
 }
 } // namespace
+
+namespace {
+// The creature select window draws its frame, its half's tabs (the neutral one alone while the
+// hero and dark gardens are closed; all three once they are open), its eight cells, the button
+// hints and the cursor.
+TEST_F(GardenModels, SelectWindowDrawsTabsCellsAndHints) {
+    GardenRecord* record = GardenRecordCurrent();
+    const u32 keptOpen = record->openAreas;
+    const size_t hintsFrom = fx.gpu.draws.size();
+    ButtonHintsDraw(0xFFFFFFFFu, 1, 1, 1);
+    const int hints = static_cast<int>(fx.gpu.draws.size() - hintsFrom);
+    for (const auto& row : {std::pair<u32, int>{0u, 1}, {0x50u, 3}}) {
+        record->openAreas = row.first;
+        PemuSelectMenuOpen(PEMU_SELECT_ONE_RACE);
+        ASSERT_NE(PemuSelect, nullptr);
+        Task* window = TaskFindByName("PemuSelectWindowExec");
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < 40; ++i)
+            window->exec(window);
+        const size_t before = fx.gpu.draws.size();
+        window->disp(window);
+        EXPECT_EQ(static_cast<int>(fx.gpu.draws.size() - before), 1 + row.second + 8 + hints + 1) << row.first;
+        TaskReleaseAll();
+    }
+    record->openAreas = keptOpen;
+}
+} // namespace
