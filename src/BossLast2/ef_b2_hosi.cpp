@@ -32,6 +32,12 @@ const KZS_VECTOR kDrift = {2.15f, 2.0f, 0.05f};
 constexpr u32 kStarColour = 0xFFFFFFD0u;
 KZS_TEXTURE_NAME g_starNames[1] = {{"hikari", 0, nullptr}};
 KZS_TEXTURE_LIST g_starTex = {g_starNames, 1};
+// The blend in the top six bits of the current texture attribute word.
+constexpr u32 kAdditive = 0x84000000u;
+constexpr u32 kAlphaBlend = 0x94000000u;
+void SetBlendBits(u32 bits) {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | bits;
+}
 } // namespace
 
 void CameraPointAhead(KZS_VECTOR* out, s32 s) {
@@ -91,11 +97,12 @@ void LastBoss2HosiDisplay(Task* t) {
     kzUpdateFog();
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzSetBlend(8, 0);
+        SetBlendBits(kAdditive);
         kzSetTextureList(&g_starTex);
         SpriteDrawBegin(1);
         BillboardDrawList(w->points, w->groupSize, 0.0f, 0.5f, 0.5f, kStarColour);
         kzPopMatrix();
+        SetBlendBits(kAlphaBlend); // the usual source alpha / inverse source alpha again
     }
     KzFogEnable = 1;
     kzUpdateFog();

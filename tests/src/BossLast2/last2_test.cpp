@@ -9,6 +9,7 @@
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/motionctrl.h"
@@ -117,6 +118,22 @@ TEST_F(Last2Stars, StarsStreamWithTheCameraAndTheDriftButACutMovesNone) {
     // The star at the rim would have left on the first step: it came back on the far side.
     EXPECT_NEAR(w->points[1].x, 4.3f - 498.0f, 0.001f);
     EXPECT_NEAR(w->points[1].z, 20.1f, 0.001f);
+}
+
+// The stars are drawn added to the picture, as quads of the field's colour, and the texture
+// state is left at the usual source alpha / inverse source alpha blend whatever came before.
+TEST_F(Last2Stars, TheStarsDrawAddedAndLeaveTheUsualBlend) {
+    GpuFixture fx;
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    CameraCurScreen = 0;
+    kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+    const size_t before = fx.gpu.draws.size();
+    LastBoss2HosiDisplay(HosiTask);
+    ASSERT_GT(fx.gpu.draws.size(), before);
+    EXPECT_TRUE(fx.gpu.extras.back().blend);
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], (uint32_t)plat::GpuBlendOne); // added
+    EXPECT_EQ(kzCurrentTexState->attribute & 0xFC000000u, 0x94000000u);
+    EXPECT_EQ(KzFogEnable, 1);
 }
 
 // The fight itself, through the stage loop with the scripted pad: the super forms, the tag team
