@@ -43,7 +43,9 @@ void Display(Task* task) {
     AdditiveBlendBegin();
     const f32 scales[2] = {e->inner, e->outer};
     const KzColourF colours[2] = {{t, t * 0.5f, t * 0.5f, t * 0.5f}, {t * 0.5f, t, t, t}};
+    const u32 uvTimes[2] = {(u32)e->frame / 4, (u32)e->frame / 2}; // the inner sphere turns slower
     for (int i = 0; i < 2; i++) {
+        ExplosionUvApply(ExplosionSphereModel(), uvTimes[i]);
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, yaw);
@@ -79,6 +81,7 @@ void EffectGolemExplosionExec(Task* task) {
     e->inner += e->innerGrowth;
     e->outerGrowth *= 0.95f;
     e->innerGrowth *= 0.95f;
+    ExplosionUvApply(ExplosionSphereModel(), (u32)e->frame / 2);
     const s32 n = (s32)e->frames;
     if (e->frame == (s32)((f32)n * 0.125f) || e->frame == (s32)((f32)n * 0.5f)) {
         const KZS_VECTOR up = {0.0f, 0.15f, 0.0f};

@@ -22,6 +22,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/uvanim.h"
 #include "tests/support/demo_data.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -36,8 +37,9 @@ bool NameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Every string literal of the program's sources that is a whole name with one of the prefixes.
-std::set<std::string> LookedUpNames() {
+// Every string literal of the program's sources that is a whole name with one of the prefixes
+// (uvRecords: instead every one ending in "_uvcinfo", the UV animation records).
+std::set<std::string> LookedUpNames(bool uvRecords = false) {
     std::set<std::string> names;
     const char* root = std::getenv("ZEL_SOURCE_DIR");
     if (!root) return names;
@@ -52,6 +54,13 @@ std::set<std::string> LookedUpNames() {
                 end++;
             if (end >= text.size() || text[end] != '"') continue;
             const std::string name = text.substr(q + 1, end - q - 1);
+            const std::string uv = "_uvcinfo";
+            if (uvRecords) {
+                if (name.size() > uv.size() && name.compare(name.size() - uv.size(), uv.size(), uv) == 0)
+                    names.insert(name);
+                q = end;
+                continue;
+            }
             for (const char* p : kPrefixes) {
                 const size_t n = std::strlen(p);
                 if (name.size() > n && name.compare(0, n, p) == 0) names.insert(name);
@@ -86,6 +95,35 @@ TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
         Load(module);
         for (const std::string& n : names)
             EXPECT_NE(GetDataExport(n.c_str()), nullptr) << n << " has no export";
+        DataLibraryUnload();
+    }
+}
+
+// Every UV animation record a display looks up by name is a record of ours in both modules, one
+// that the UV animation takes without a complaint and that leaves the model's polygons as they
+// were (our shapes' strips carry no texture coordinates).
+TEST_F(ShapeExports, EveryLookedUpUvRecordIsOneThatAnimatesNothing) {
+    const std::set<std::string> names = LookedUpNames(true);
+    for (const char* n : {"golem_bg_flow_uvcinfo", "bosslast2_warning_uvcinfo", "explosion_uvcinfo"})
+        EXPECT_EQ(names.count(n), 1u) << n;
+    for (const std::string& module : {StageDataModuleBytes(), DemoDataModuleBytes()}) {
+        Load(module);
+        const auto* box = static_cast<KZS_OBJECT*>(GetDataExport("object_itembox_base"));
+        ASSERT_NE(box, nullptr);
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(box->model);
+        ASSERT_NE(model, nullptr);
+        const auto* poly = static_cast<const uint16_t*>(model->polygonChunks);
+        ASSERT_NE(poly, nullptr);
+        const std::vector<uint16_t> before(poly, poly + 3 + poly[1]);
+        for (const std::string& n : names) {
+            const auto* uv = static_cast<const UvAnim*>(GetDataExport(n.c_str()));
+            ASSERT_NE(uv, nullptr) << n << " has no export";
+            EXPECT_EQ(uv->flags, (u32)UVANIM_SCROLL) << n;
+            ASSERT_NE(uv->keySets, nullptr) << n;
+            EXPECT_EQ(uv->keySets[0], 0) << n; // no meshes
+            UvAnimApply(uv, model, 37);
+        }
+        EXPECT_EQ(std::vector<uint16_t>(poly, poly + 3 + poly[1]), before);
         DataLibraryUnload();
     }
 }

@@ -1,7 +1,8 @@
 # Writes the data modules' shape exports: every string literal of the program's sources (src/)
 # that names a model, motion or texture list by its prefix (object_, meshobject_, mesh_,
 # texlist_, motion_, shape_) gets an export of that form (tools/stage_data/shape_writer.h); an
-# object_ name with "_cl_" in it names a collision model and gets a land node of bounds only.
+# object_ name with "_cl_" in it names a collision model and gets a land node of bounds only; a
+# name ending in "_uvcinfo" names a UV animation record and gets one that animates nothing.
 # Run as a script: cmake -DSOURCE_DIR=<checkout> -DOUTPUT=<file.cpp> -P shape_names.cmake
 # The output is rewritten only when the list of names changed.
 file(GLOB_RECURSE _sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.inc)
@@ -10,6 +11,9 @@ foreach(f ${_sources})
   file(READ ${f} _text)
   string(REGEX MATCHALL "\"(object|meshobject|mesh|texlist|motion|shape)_[A-Za-z0-9_]+\"" _found "${_text}")
   list(APPEND _names ${_found})
+  # A UV animation record looked up by name ("..._uvcinfo"): a record of our own.
+  string(REGEX MATCHALL "\"[A-Za-z0-9_]+_uvcinfo\"" _uv "${_text}")
+  list(APPEND _names ${_uv})
 endforeach()
 list(REMOVE_DUPLICATES _names)
 list(SORT _names)
@@ -19,6 +23,9 @@ foreach(q ${_names})
   string(REPLACE "\"" "" n "${q}")
   string(REGEX REPLACE "_.*$" "" prefix "${n}")
   string(TOUPPER "${prefix}" macro)
+  if(n MATCHES "_uvcinfo$")
+    set(macro UVCINFO)
+  endif()
   if(macro STREQUAL "OBJECT" AND n MATCHES "_cl_")
     set(macro LANDOBJECT) # a collision model: a land node of bounds only
   endif()

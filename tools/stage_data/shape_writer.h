@@ -31,6 +31,7 @@
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/land.h"
+#include "src/uvanim.h"
 #include "tests/support/chunk_shapes.h"
 
 enum class ShapeForm { Object, MeshObject, Mesh, TexList, Motion, ShapeMotion };
@@ -119,4 +120,13 @@ constexpr KZS_OBJECT ShapeNode(void* model) {
     ZEL_SHAPE_STORE(n, ShapeMotion)                                                                     \
     extern "C" {                                                                                        \
     ZEL_SHAPE_EXPORT KZS_MOTION n = {n##_shape.nodes, kShapeMorphFrames, 0x10, 1};                      \
+    }
+
+// A UV animation record ("..._uvcinfo" names): a scroll over a key set of no meshes. Our shapes'
+// strips carry no texture coordinates, so there is nothing to move; the display that applies it
+// runs its whole path (lookup, apply, cache report) and its model draws as before.
+static constexpr s16 kShapeUvKeys[2] = {0, 1}; // meshes, keys (one per module file)
+#define ZEL_SHAPE_UVCINFO(n)                                                                            \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT UvAnim n = {UVANIM_SCROLL, 0x00010001u, 1, nullptr, kShapeUvKeys, nullptr, nullptr}; \
     }

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/datalib.h"
+#include "src/uvanim.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -116,6 +117,13 @@ KZS_CHUNK_MODEL* ExplosionShellModel(s32 i) {
 
 KZS_CHUNK_MODEL* ExplosionSphereModel() {
     return ExplosionShellModel(0);
+}
+
+void ExplosionUvApply(KZS_CHUNK_MODEL* model, u32 time) {
+    static DataExportCache cache = {};
+    if (!model) return;
+    if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&cache, "explosion_uvcinfo", "explosion")))
+        UvAnimApply(uv, model, time);
 }
 
 void ExplosionTexLoad() {

@@ -36,6 +36,9 @@ KZS_CHUNK_MODEL* ExplosionShellModel(s32 i);
 
 // The common explosion sphere: the core shell.
 KZS_CHUNK_MODEL* ExplosionSphereModel();
+// The explosion model set's UV animation ("explosion_uvcinfo", looked up once per loaded module,
+// logged once when absent) applied to a shell model at a time; nothing without either.
+void ExplosionUvApply(KZS_CHUNK_MODEL* model, u32 time);
 
 // Creates an explosion of kind 0-9 at the point; null (logged) for another kind or when the
 // task or its record cannot be had.

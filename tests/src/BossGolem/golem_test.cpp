@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "platform/system.h"
 #include "engine/vertex_batch.h"
+#include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/particlecore.h"
@@ -216,6 +217,7 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     GpuFixture harness;
     VertexCacheClear();
     PointLightReset();
+    plat::DebugCaptureStart();
     Task* shock = ShockRingCreate(GolemTask, 0);
     Task* head = HeadRingCreate(GolemTask, 1);
     const KZS_VECTOR at = {0.0f, 150.0f, 0.0f};
@@ -243,6 +245,12 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
             << c.what; // inverse source alpha
         EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u) << c.what;
     }
+    // The fireball's step runs the explosion sphere's UV animation (the writers' record moves no
+    // coordinates of our shapes, but the sphere is reported changed to the vertex cache).
+    VertexCacheClear();
+    fire->exec(fire);
+    EXPECT_TRUE(VertexCacheHasKey(ExplosionSphereModel()));
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "explosion_uvcinfo"), 0u);
 }
 
 // A bobbing platform of each look draws its look's model and the shared support under it.
