@@ -38,7 +38,7 @@ const GolemModelNames GolemNames = {"object_kihon2_golem_golem",
                                     "object_kihon2_golem_lhand",
                                     "sGolemColiTbl_golem",
                                     "sGolemColiCorrespondenceTbl_golem",
-                                    "model_stand0_particle_particle_boss_golem",
+                                    "object_stand0_particle_particle_boss_golem",
                                     "texlist_stand0_particle_boss_golem",
                                     "BossGolemMotionTable_golem"};
 Task* GolemPieceTasks[GOLEM_PIECES] = {};
@@ -158,7 +158,8 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.lhand = Export<KZS_OBJECT>(n.lhand);
     GolemModels.pieces = Export<KZS_OBJECT*>(n.pieces);
     GolemModels.correspondence = Export<KZS_OBJECT*>(n.correspondence);
-    GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
+    // The debris stone is the chunk model at the root of its object tree.
+    if (auto* stone = Export<KZS_OBJECT>(n.debris)) GolemModels.debris = static_cast<KZS_CHUNK_MODEL*>(stone->model);
     GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
     // The ring is the chunk model at the root of its object tree.
     if (auto* ring = Export<KZS_OBJECT>("object_stand0_effectring1_effectring1"))

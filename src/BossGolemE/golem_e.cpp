@@ -91,7 +91,7 @@ const GolemModelNames kNames = {"object_weakpoint_golem_golem",
                                 "object_weakpoint_golem_lhand",
                                 "sGolemColiTbl_golem_E",
                                 "sGolemColiCorrespondenceTbl_golem_E",
-                                "model_stand0_particle_particle_boss_golemE",
+                                "object_stand0_particle_particle_boss_golemE",
                                 "texlist_stand0_particle_boss_golemE",
                                 "BossGolemMotionTable_golem_E"};
 

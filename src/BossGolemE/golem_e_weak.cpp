@@ -37,9 +37,9 @@ struct PlateSpec {
     const char* texList;
 };
 const PlateSpec kPlates[GOLEM_WEAK_COUNT] = {
-    {{-50.0f, 60.6f, 55.5f}, {-16.0f, -26.0f, 0.0f}, "model_weakpoint_weakp0_weakp0", "texlist_weakpoint_weakp0_boss_golemE"},
-    {{16.0f, 57.5f, 66.5f}, {-5.0f, 11.5f, 0.0f}, "model_weakpoint_weakp1_weakp1", "texlist_weakpoint_weakp1_boss_golemE"},
-    {{77.0f, 47.0f, 37.0f}, {12.5f, 40.0f, -3.0f}, "model_weakpoint_weakp2_weakp2", "texlist_weakpoint_weakp2_boss_golemE"},
+    {{-50.0f, 60.6f, 55.5f}, {-16.0f, -26.0f, 0.0f}, "object_weakpoint_weakp0_weakp0", "texlist_weakpoint_weakp0_boss_golemE"},
+    {{16.0f, 57.5f, 66.5f}, {-5.0f, 11.5f, 0.0f}, "object_weakpoint_weakp1_weakp1", "texlist_weakpoint_weakp1_boss_golemE"},
+    {{77.0f, 47.0f, 37.0f}, {12.5f, 40.0f, -3.0f}, "object_weakpoint_weakp2_weakp2", "texlist_weakpoint_weakp2_boss_golemE"},
 };
 const KZS_VECTOR kCubes[3] = {{0.0f, 10.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
 
@@ -164,7 +164,9 @@ void GolemWeakCreate() {
         for (int k = 0; k < 3; k++)
             p->angles[k] = (s32)(kPlates[i].angles[k] * kDegree);
         p->openAt = 20 * (i + 1);
-        p->model = StageExportNamed(kPlates[i].model);
+        // The plate is the chunk model at the root of its object tree.
+        const auto* plate = static_cast<const KZS_OBJECT*>(StageExportNamed(kPlates[i].model));
+        p->model = plate ? plate->model : nullptr;
         p->texList = StageExportNamed(kPlates[i].texList);
         ColliShape s = {};
         s.form = COLLI_FORM_SPHERE;
@@ -244,17 +246,16 @@ void GolemWeakDisplay(Task* task) {
             if (tinted) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         }
     } else {
-        auto* mech = static_cast<KZS_CHUNK_MODEL*>(
-            DataExportOnce(&mechCache, "model_weakpoint_w_mech_w_mech", "GolemWeakDisplay"));
+        KZS_CHUNK_MODEL* mech = DataChunkModelOnce(&mechCache, "object_weakpoint_w_mech_w_mech", "GolemWeakDisplay");
         auto* tex = static_cast<KZS_TEXTURE_LIST*>(
             DataExportOnce(&mechTexCache, "texlist_weakpoint_w_mech", "GolemWeakDisplay"));
         if (tex) kzSetTextureList(tex);
         if (p->state == GOLEM_WEAK_OPEN) {
             if (mech) kzDrawModel(mech);
             const bool yellow = ((GameFrameCount + p->index * 10) / 30) & 1;
-            auto* lamp = static_cast<KZS_CHUNK_MODEL*>(
-                yellow ? DataExportOnce(&yellowCache, "model_weakpoint_w_mech_l_yell", "GolemWeakDisplay")
-                       : DataExportOnce(&blueCache, "model_weakpoint_w_mech_l_blue", "GolemWeakDisplay"));
+            KZS_CHUNK_MODEL* lamp =
+                yellow ? DataChunkModelOnce(&yellowCache, "object_weakpoint_w_mech_l_yell", "GolemWeakDisplay")
+                       : DataChunkModelOnce(&blueCache, "object_weakpoint_w_mech_l_blue", "GolemWeakDisplay");
             if (lamp) {
                 kzSetBlend(8, 0);
                 kzSetBlend(10, 1);

@@ -36,7 +36,9 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "src/Kzutil/kzmath.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -226,12 +228,12 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     for (int f = 0; f < 12; f++)
         shock->exec(shock); // the ring shows from frame 11 on
     using Counts = std::map<uint32_t, int>;
-    constexpr uint32_t kRing = 286, kBox = 34;
+    constexpr uint32_t kRing = 286, kBox = 34, kDisc = 70;
     const struct {
         const char* what;
         Task* task;
         Counts draws;
-    } cases[] = {{"shock ring", shock, {{kRing, 1}}},
+    } cases[] = {{"shock ring", shock, {{kDisc, 1}, {kRing, 1}}}, // the wave until frame 40, the ring from 11
                  {"head ring", head, {{kRing, 2}}},
                  {"fireball", fire, {{kBox, 2}}}};
     for (const auto& c : cases) {
@@ -251,6 +253,26 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     fire->exec(fire);
     EXPECT_TRUE(VertexCacheHasKey(ExplosionSphereModel()));
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "explosion_uvcinfo"), 0u);
+
+    // A body piece that moved more than 2 since the last frame sheds a stone (the random draws all
+    // 0: below the 1-in-30 chance), drawn as the chunk model at the root of the stone's tree.
+    ASSERT_NE(GolemPieceTasks[4], nullptr);
+    kzMakeTranslate(&GolemPieceMatrix[4][1], 0.0f, 100.0f, 0.0f);
+    kzMakeTranslate(&GolemPieceMatrix[4][0], 3.0f, 100.0f, 0.0f);
+    GolemWorkPtr->debrisCount = 0;
+    Task* last = GolemTask->child ? GolemTask->child->prev : nullptr;
+    {
+        ScriptedRandom zeros({0});
+        DebrisEmit(4, GolemTask);
+    }
+    EXPECT_EQ(GolemWorkPtr->debrisCount, 1);
+    Task* stone = GolemTask->child ? GolemTask->child->prev : nullptr;
+    ASSERT_TRUE(stone && stone != last && stone->disp);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -100.0f, -60.0f);
+    const size_t before = harness.gpu.draws.size();
+    stone->disp(stone);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (Counts{{10, 1}})); // a sprite shape
 }
 
 // A bobbing platform of each look draws its look's model and the shared support under it.
@@ -277,9 +299,9 @@ TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
 }
 
 // Golem E's weak plates on the recording device: a closed plate draws its model, tinted red while
-// it or the golem flashes; the open and destroyed plates' mechanism and lamps are looked up by
-// name, each missing one said once, and nothing is drawn without them.
-TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashAndSayWhatTheyLack) {
+// it or the golem flashes; an open plate draws its mechanism and one lamp (blue or yellow by the
+// half second), a destroyed one its mechanism only, each looked up by name from the writers' trees.
+TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDestroyedBare) {
     Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
     GpuFixture harness;
     VertexCacheClear();
@@ -295,7 +317,8 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashAndSayWhatTheyLa
     for (Task* plate : GolemWeakTable) {
         ASSERT_NE(plate, nullptr);
         EXPECT_EQ(plate->disp, GolemWeakDisplay);
-        GolemWeakWorkOf(plate)->model = shape->model; // the module has no plate of its own
+        EXPECT_NE(GolemWeakWorkOf(plate)->model, nullptr); // the root chunk model of its plate's tree
+        GolemWeakWorkOf(plate)->model = shape->model;       // one plate for all three below
     }
     GolemWeakWork* p = GolemWeakWorkOf(GolemWeakTable[0]);
     const struct {
@@ -321,17 +344,22 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashAndSayWhatTheyLa
 
     const s32 frame = GameFrameCount;
     plat::DebugCaptureStart();
-    for (s32 state : {GOLEM_WEAK_OPEN, GOLEM_WEAK_DESTROYED}) {
-        p->state = state;
+    const struct {
+        s32 state;
+        size_t draws;
+    } shows[] = {{GOLEM_WEAK_OPEN, 2u}, {GOLEM_WEAK_DESTROYED, 1u}};
+    for (const auto& c : shows) {
+        p->state = c.state;
         for (s32 f : {0, 30}) {
             GameFrameCount = f;
-            EXPECT_EQ(drawsOf(GolemWeakTable[0]), 0u) << state;
+            EXPECT_EQ(drawsOf(GolemWeakTable[0]), c.draws) << c.state << " " << f;
         }
     }
     const std::string log = plat::DebugCaptureTake();
     GameFrameCount = frame;
-    for (const char* name : {"model_weakpoint_w_mech_w_mech", "model_weakpoint_w_mech_l_yell", "model_weakpoint_w_mech_l_blue"})
-        EXPECT_EQ(Occurrences(log, name), 1u) << name;
+    for (const char* name :
+         {"object_weakpoint_w_mech_w_mech", "object_weakpoint_w_mech_l_yell", "object_weakpoint_w_mech_l_blue"})
+        EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
 // The platforms on the recording device: the intact model, the crack motion while sinking and
