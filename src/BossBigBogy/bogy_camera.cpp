@@ -171,7 +171,9 @@ void BogyCameraShotEnd(Task* shot, s32 frames) {
 void BogyCameraFollow(const KZS_VECTOR* target, const KZS_VECTOR* position, s32 adjust) {
     g_followTarget = target;
     if (position) g_followPos = *position;
-    if (CameraPushUserTop(0, FollowRoutine)) CameraSetAdjust(0, CameraGetLevel(0), adjust);
+    // The adjust goes to the level below first; the USER level above it takes it over.
+    CameraSetAdjust(0, CameraGetLevel(0), adjust);
+    CameraPushUserTop(0, FollowRoutine);
 }
 
 void BogyCameraRelease(s32 adjust) {

@@ -478,14 +478,20 @@ TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
 }
 
 // The follow camera (a USER level above the top) puts the eye where it was given and looks 5
-// above the point it follows, wherever that point moves.
+// above the point it follows, wherever that point moves. Its adjust is given to the level it
+// rises from, so that level keeps it once the follow camera is released.
 TEST_F(BigBogyScenario, TheFollowCameraLooksFiveAboveItsPoint) {
     Play();
     static KZS_VECTOR point = {150.0f, -30.0f, 40.0f};
     const KZS_VECTOR eye = {100.0f, -20.0f, 90.0f};
+    const s32 below = CameraGetLevel(0);
+    CameraSetAdjust(0, below, 0);
     BogyCameraFollow(&point, &eye, 4);
     EXPECT_EQ(TopMode(), CAMERA_USER);
+    EXPECT_EQ(CameraGetLevel(0), below + 1);
     CameraScreen& screen = CameraScreens[0];
+    EXPECT_EQ(screen.adjusts[below].id, 4);
+    EXPECT_EQ(screen.adjusts[below + 1].id, 4);
     CameraSlot& slot = screen.modes[CameraGetLevel(0)];
     ASSERT_NE(slot.routine, nullptr);
     for (const f32 x : {150.0f, 170.0f}) {
