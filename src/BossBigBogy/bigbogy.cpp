@@ -67,8 +67,11 @@ const ColliShape kArenaShapes[2] = {
 KZS_MOTION g_plainMotion = {nullptr, 2, 1, 0};
 MotionEntry g_plainTable[23] = {};
 
+// The title card: the name in green at scale 1.75 for 360 frames, over a second line of the
+// glyphs the title list holds after the name's eight letters.
 BossTitleLetter g_title[8] = {};
-BossTitleDesc g_titleDesc = {g_title, 8, 0, 20, nullptr, 0, 3, 360, nullptr, 320.0f, 275.0f, 1.75f, 0xBCBCBC};
+BossTitleLetter g_titleSub[16] = {};
+BossTitleDesc g_titleDesc = {g_title, 8, 0, 20, g_titleSub, 0, 3, 360, nullptr, 320.0f, 275.0f, 1.75f, 0x22FF22};
 
 void ArenaColliExec(Task* task) {
     ColliEnlist(task);
@@ -297,6 +300,10 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
     BogyColliCreate();
     for (u32 i = 0; i < 8; i++)
         g_title[i] = {BossTitleTexIndex(&BogyTitleTex, i), 32, 32, 20, 32, 32, 0};
+    s16 glyphs = 0;
+    for (u32 i = 8; i < BogyTitleTex.count && glyphs < 16; i++)
+        g_titleSub[glyphs++] = {BossTitleTexIndex(&BogyTitleTex, i), 16, 16, 0, 16, 16, 0};
+    g_titleDesc.subCount = glyphs;
     g_titleDesc.texList = &BogyTitleTex;
     BossTitleCreate(t, &g_titleDesc);
     w->glow = GlowCreate(t, nullptr);

@@ -541,13 +541,21 @@ void LastBoss1Contact(Task* task) {
 
 // ---- Creation and end ----
 namespace {
+// The title card: the name in white at scale 1.5, closed by the boss (no hold), over a second
+// line of the glyphs the title list holds after the name's eight letters.
 BossTitleLetter g_title[8] = {};
-BossTitleDesc g_titleDesc = {g_title, 8, 0, 20, nullptr, 0, 0, 0, nullptr, 320.0f, 240.0f, 1.5f, 0xC0C0C0};
+BossTitleLetter g_titleSub[16] = {};
+BossTitleDesc g_titleDesc = {g_title, 8, 0, 25, g_titleSub, 0, BOSS_TITLE_SCALE, 0, nullptr, 320.0f, 240.0f, 1.5f,
+                             0xFFFFFF};
 } // namespace
 
 void LastBoss1TitleShow(Task* task) {
     for (u32 i = 0; i < 8; i++)
-        g_title[i] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 32, 32, 20, 32, 32, 0};
+        g_title[i] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 32, 32, 25, 32, 32, 0};
+    s16 glyphs = 0;
+    for (u32 i = 8; i < LastBoss1TitleTex.count && glyphs < 16; i++)
+        g_titleSub[glyphs++] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 16, 16, 0, 16, 16, 0};
+    g_titleDesc.subCount = glyphs;
     g_titleDesc.texList = &LastBoss1TitleTex;
     BossTitleCreate(task, &g_titleDesc);
 }

@@ -100,7 +100,12 @@ TEST_F(BigBogyScenario, TheMinionTheSandGlassAndFourStrikesOnTheShadowClearTheAr
     // Created at (0, -40, 0); in the appearance it does not move sideways.
     EXPECT_NEAR(boss->data1->pos.x, 0.0f, 0.01f);
     EXPECT_NEAR(boss->data1->pos.z, 0.0f, 0.01f);
-    EXPECT_NE(BossTitleCurrent, nullptr);
+    ASSERT_NE(BossTitleCurrent, nullptr);
+    // The card: green letters at scale 1.75, held 360 frames.
+    const BossTitleDesc* title = BossTitleDescOf(BossTitleCurrent);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->colour & 0xFFFFFFu, 0x22FF22u);
+    EXPECT_FLOAT_EQ(title->scale, 1.75f);
     EXPECT_NE(Child(boss, BossPowerGuageExec), nullptr);
     ASSERT_NE(w->sandglass, nullptr);
     EXPECT_EQ(w->sandglass->data1->action, SANDGLASS_CARRIED);

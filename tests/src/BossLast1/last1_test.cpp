@@ -68,6 +68,15 @@ class Last1Scenario : public GameScenario {
         EXPECT_EQ(Boss()->action, L1_APPEAR);
         EXPECT_EQ(PlayerPadOn[0], 0);
         EXPECT_NE(BossTitleCurrent, nullptr);
+        // The card: white letters at scale 1.5, no hold (the boss closes it), 25 frames apart.
+        if (const BossTitleDesc* title = BossTitleDescOf(BossTitleCurrent)) {
+            EXPECT_FLOAT_EQ(title->scale, 1.5f);
+            EXPECT_EQ(title->colour & 0xFFFFFFu, 0xFFFFFFu);
+            EXPECT_EQ(title->flags & BOSS_TITLE_HOLD, 0);
+            EXPECT_EQ(title->text[1].delay, 25);
+        } else {
+            ADD_FAILURE() << "no title card";
+        }
         // The timer counts 490 down from the first frame; the frame after it reached 0 ends it.
         const s32 left = Boss()->timer;
         EXPECT_LE(left, 490);
