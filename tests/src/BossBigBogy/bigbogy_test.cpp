@@ -12,6 +12,7 @@
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzlight.h"
@@ -480,6 +481,44 @@ TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
     EXPECT_EQ(kzCurrentTexState->attribute, (u32)KZATTR_START);
     d->status &= (u16)~BOGY_FADED;
     w->moveMode = mode;
+}
+
+// The minion flees to the boss only when player 1 is within the angle gap of the boss's health
+// around the arena centre and not nearer to the boss; without a minion the check says -1.
+TEST_F(BigBogyScenario, TheMinionFleesWithinTheGapOfTheHealthWhenThePlayerIsNotNearerTheBoss) {
+    Play();
+    Task* boss = BogyTask;
+    ASSERT_NE(boss, nullptr);
+    Task* carrier = BogyWorkOf(boss)->carrier;
+    ASSERT_NE(carrier, nullptr);
+    Task* minion = BogyMinion(carrier);
+    ASSERT_NE(minion, nullptr);
+    // A point 150 from the arena centre (200, y, 0) at a bearing.
+    auto at = [](s32 bearing) {
+        return KZS_VECTOR{200.0f + 150.0f * kzSin(bearing), -40.0f, 150.0f * kzCos(bearing)};
+    };
+    const struct {
+        s32 health, player, boss, flees;
+    } cases[] = {
+        {4, 13000, -0x1000, 1}, {4, 13100, -0x1000, 0}, {3, 15600, -0x1000, 1}, {3, 15700, -0x1000, 0},
+        {2, 20500, -0x1000, 1}, {2, 20650, -0x1000, 0}, {1, 26000, -0x1000, 1}, {1, 26200, -0x1000, 0},
+        {1, 20000, 0x6000, 0}, // within the gap but nearer to the boss
+    };
+    for (const auto& c : cases) {
+        carrier->data1->action = 0;
+        carrier->data1->status = 0;
+        BossWorkOf(boss)->health = (f32)c.health;
+        minion->data1->pos = at(0);
+        boss->data1->pos = at(c.boss);
+        PlayerData1Tbl[0]->pos = at(c.player);
+        EXPECT_EQ(BogyMinionPlayerCheck(carrier), c.flees) << c.health << " " << c.player;
+        EXPECT_EQ(carrier->data1->action, c.flees ? 1 : 0) << c.health << " " << c.player;
+        EXPECT_EQ((carrier->data1->status & 0x100) != 0, c.flees == 1);
+    }
+    Task* bare = TaskSpawnChild(TASK_DATA1, NullRoutine, boss);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(BogyMinionPlayerCheck(bare), -1);
+    TaskRelease(bare);
 }
 
 // The follow camera (a USER level above the top) puts the eye where it was given and looks 5
