@@ -42,9 +42,15 @@ namespace {
 const char kDebrisFile[] = "ef_cm_mizugomi";
 
 // The surfaces' nodes sit at their rectangles' centres; their flat meshes are the four corners.
-// The nodes carry no land geometry of their own yet (stage data still to come).
-LandColliModel g_surfaceColli[WATER_SURFACE_COUNT] = {};
-#define NODE(i, x, y, z) {0, &g_surfaceColli[i], {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
+// Each node's land model is the data module's collision model of that surface, taken when the
+// surface is made (a module loaded later serves); without it the surface draws but has no land.
+const char* const kSurfaceLand[WATER_SURFACE_COUNT] = {
+    "object_stg07_cl_suimen00", "object_stg07_cl_suimen01", "object_stg07_cl_suimen02", "object_stg07_cl_suimen03",
+    "object_stg07_cl_suimen04", "object_stg07_cl_suimen05", "object_stg07_cl_suimen06", "object_stg07_cl_suimen07",
+    "object_stg07_cl_suimen08", "object_stg07_cl_suimen09", "object_stg07_cl_suimen10", "object_stg07_cl_suimen11",
+    "object_stg07_cl_suimen12", "object_stg07_cl_suimen13", "object_stg07_cl_suimen14", "object_stg07_cl_suimen15"};
+DataExportTable<WATER_SURFACE_COUNT> g_surfaceLand = {kSurfaceLand, "water surfaces"};
+#define NODE(i, x, y, z) {0, nullptr, {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
 KZS_OBJECT g_nodes[WATER_SURFACE_COUNT] = {
     NODE(0, -340.0f, 120.0f, -245.0f),     NODE(1, 0.0f, 120.0f, 0.0f),        NODE(2, 335.0f, 120.0f, -367.5f),
     NODE(3, -600.0f, 120.0f, 242.5f),      NODE(4, -550.0f, 120.007f, -140.0f), NODE(5, 218.7f, -87.246f, -278.5f),
@@ -214,11 +220,12 @@ DataExportCache g_backdrop[2];
 } // namespace
 
 void SuimenManagerDisplay(Task*) {
-    if (ScreenHidden() || WaterLevel >= 2) return;
+    if (ScreenHidden()) return;
+    kzSetTextureList(&SuimenWaterTex);
+    if (WaterLevel >= 2) return; // the lowest level has no backdrop
     KZS_OBJECT* tree = static_cast<KZS_OBJECT*>(
         WaterLevel == 0 ? DataExportOnce(&g_backdrop[0], "object_stg07_suimen_backdrop0", "water levels")
                         : DataExportOnce(&g_backdrop[1], "object_stg07_suimen_backdrop1", "water levels"));
-    kzSetTextureList(&SuimenWaterTex);
     if (!tree) return;
     kzDrawObject(tree);
     if (tree->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), GameFrameCount % 15);
@@ -262,9 +269,12 @@ Task* WaterSurfaceCreate(Task* manager, const WaterSurfaceRecord& rec) {
     if (!t) return nullptr;
     t->disp2 = WaterSurfaceDisplay;
     t->dest = WaterSurfaceDestruct;
-    const LandColliModel* m = static_cast<const LandColliModel*>(rec.node->model);
-    const f32 v = (m ? m->radius : 0.0f) + 15.0f;
-    Stage05LandAdd(3u | Stage05SizeClass(v), rec.node, t);
+    const KZS_OBJECT* tmpl = nullptr;
+    for (s32 i = 0; i < WATER_SURFACE_COUNT; i++)
+        if (&WaterSurfaceTable[i] == &rec) tmpl = g_surfaceLand.Object(i);
+    rec.node->model = tmpl ? tmpl->model : nullptr;
+    if (const LandColliModel* m = static_cast<const LandColliModel*>(rec.node->model))
+        Stage05LandAdd(3u | Stage05SizeClass(m->radius + 15.0f), rec.node, t);
     t->work64 = reinterpret_cast<TaskWork64*>(const_cast<WaterSurfaceRecord*>(&rec));
     t->userWord = 0;
     return t;
@@ -428,6 +438,7 @@ void WaterSurfaceDisplay(Task* task) {
 void WaterSurfaceDestruct(Task* task) {
     const WaterSurfaceRecord* r = reinterpret_cast<const WaterSurfaceRecord*>(task->work64);
     DynColliRemove(task, r ? r->node : nullptr);
+    if (r) r->node->model = nullptr; // the module's model is taken again when the surface is made
     task->work64 = nullptr;
 }
 

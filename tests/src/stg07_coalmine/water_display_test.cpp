@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/play_counters.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/player.h"
 #include "src/stg07_coalmine/suimen.h"
@@ -143,6 +147,99 @@ TEST_F(WaterDisplay, PlainSheetIsAQuad) {
         us[i] = vs[(size_t)i].u * 255.0f;
     EXPECT_FLOAT_EQ(std::fmin(std::fmin(us[0], us[1]), std::fmin(us[2], us[3])), 331.0f);  // trunc(70 * 128 / 27)
     EXPECT_FLOAT_EQ(std::fmax(std::fmax(us[0], us[1]), std::fmax(us[2], us[3])), 2228.0f); // trunc(470 * 128 / 27)
+}
+
+
+// The shape's polygon list with a texture chunk (texture 5, both top flag bits set) put first:
+// the writers' shapes carry no texture chunk of their own.
+std::vector<u16> TexturedList(const KZS_CHUNK_MODEL* m) {
+    const u16* list = static_cast<const u16*>(m->polygonChunks);
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "test");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
+    }
+    std::vector<u16> out = {8, 0xC005};
+    out.insert(out.end(), list, list + walk.next);
+    out.push_back(0x00FF);
+    return out;
+}
+
+// The backdrop of the shown level: level 0 and 1 draw their own tree of the data module and step
+// its texture to the game frame modulo 15 (the backdrop's animation, entries 0-14 of the water
+// list); level 2 has none, and a hidden screen draws nothing.
+TEST_F(WaterDisplay, BackdropDrawsTheLevelsTreeAndStepsItsTexture) {
+    StartWater();
+    ASSERT_EQ(SuimenManagerTask->disp, SuimenManagerDisplay);
+    struct Case {
+        s32 level;
+        const char* tree;
+        u32 frame;
+    };
+    const Case cases[] = {{0, "object_stg07_suimen_backdrop0", 38}, {1, "object_stg07_suimen_backdrop1", 44}};
+    for (const Case& c : cases) {
+        const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport(c.tree));
+        ASSERT_NE(tree, nullptr) << c.tree;
+        ASSERT_NE(tree->model, nullptr);
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        std::vector<u16> textured = TexturedList(model);
+        void* const shapeList = model->polygonChunks;
+        model->polygonChunks = textured.data();
+        WaterLevel = c.level;
+        GameFrameCount = c.frame;
+        CameraCurScreen = 0;
+        kzInitMatrixStack();
+        size_t before = gpu->gpu.draws.size();
+        SuimenManagerDisplay(SuimenManagerTask);
+        EXPECT_EQ(gpu->gpu.draws.size(), before + 1) << c.tree;
+        EXPECT_EQ(textured[1], 0xC000u | (c.frame % 15)) << c.tree;
+        model->polygonChunks = shapeList;
+        ObjectLevelsHidden = 1;
+        before = gpu->gpu.draws.size();
+        SuimenManagerDisplay(SuimenManagerTask);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.tree;
+        ObjectLevelsHidden = 0;
+    }
+    WaterLevel = 2;
+    const size_t before = gpu->gpu.draws.size();
+    SuimenManagerDisplay(SuimenManagerTask);
+    EXPECT_EQ(gpu->gpu.draws.size(), before);
+    WaterLevel = 0;
+}
+
+// Each surface of the shown level stands as dynamic land: its node (at the rectangle's centre)
+// carries the data module's collision model of that surface, registered with flags 3 and owned
+// by the surface's task; a level change takes the old level's surfaces off the land.
+TEST_F(WaterDisplay, SurfacesStandAsLandWithTheirCollisionModels) {
+    StartWater();
+    auto entryOf = [](const Task* t) -> const DynColliEntry* {
+        for (s32 i = 0; i < DynColliCount; i++)
+            if (DynColliList[i].owner == t) return &DynColliList[i];
+        return nullptr;
+    };
+    const struct {
+        s32 surface;
+        const char* land;
+    } level0[] = {{0, "object_stg07_cl_suimen00"}, {1, "object_stg07_cl_suimen01"}, {6, "object_stg07_cl_suimen06"}};
+    for (const auto& c : level0) {
+        Task* t = Surface(c.surface);
+        ASSERT_NE(t, nullptr) << c.land;
+        const DynColliEntry* e = entryOf(t);
+        ASSERT_NE(e, nullptr) << c.land;
+        EXPECT_EQ(e->object, WaterSurfaceTable[c.surface].node);
+        EXPECT_EQ(e->flags & 0xFFu, 3u);
+        const auto* tmpl = static_cast<const KZS_OBJECT*>(GetDataExport(c.land));
+        ASSERT_NE(tmpl, nullptr) << c.land;
+        EXPECT_EQ(e->object->model, tmpl->model) << c.land;
+    }
+    EXPECT_FLOAT_EQ(WaterSurfaceTable[1].node->pos[1], 120.0f);
+
+    Task* old = Surface(1);
+    SwitchFlags[2] |= 1; // level 1
+    ASSERT_GE(Until(5, [] { return Surface(9) != nullptr; }), 0);
+    EXPECT_EQ(entryOf(old), nullptr);
+    ASSERT_NE(entryOf(Surface(9)), nullptr);
+    EXPECT_EQ(entryOf(Surface(9))->object->model,
+              static_cast<const KZS_OBJECT*>(GetDataExport("object_stg07_cl_suimen09"))->model);
 }
 
 } // namespace
