@@ -231,18 +231,11 @@ void WaterWeedDisplay(Task* task) {
     kzSetTextureList(&g_grassTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
-    MotionStateCurrent = &MotionStateA;
-    kzSetMotion(static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedMotion, "motion_stg07_mizukusa", "water weed")),
-                frame);
-    kzNodeDrawRoutine = kzNodeDrawModel;
-    const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedShape, "shape_stg07_mizukusa", "water weed"));
-    if (shape) {
-        MotionStateShape = &kzShapeStateA;
-        kzSetMotion2(shape, frame);
-        kzDrawShapeTree(0, weed);
-    } else {
-        kzDrawMotionTree(weed);
-    }
+    // The weed's node motion and its shape motion at the same frame, drawn by the plain model-node
+    // routine (without the shape motion the tree is posed by its node motion alone).
+    kzDrawShapeMotion(static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedMotion, "motion_stg07_mizukusa", "water weed")),
+                      static_cast<const KZS_MOTION*>(DataExportOnce(&g_weedShape, "shape_stg07_mizukusa", "water weed")),
+                      weed, frame, kzNodeDrawModel, 0);
     kzPopMatrix();
 }
 

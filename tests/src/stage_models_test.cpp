@@ -2,6 +2,7 @@
 // from the data module by name; without the data module each draws nothing and names what it misses once.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -190,6 +191,7 @@ const std::vector<DisplayCase>& Cases() {
         {"NOCOLSKULL", D1, NoColSkullCreate, nullptr, {"object_skull"}},
         {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
+        {"MIZUKUSA", D1, WaterWeedCreate, nullptr, {"object_stg07_mizukusa"}},
         {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
         {"YAJI", D1, YajiCreate, nullptr, {"mesh_stg03_yaji"}},
         {"TAKI", D1, FgTakiCreate, nullptr, {"mesh_stg04_taki_water", "mesh_stg04_taki_base"}},
@@ -498,6 +500,28 @@ TEST_F(StageObjectShapes, ShapeMotionStepsFrameByFrame) {
     EXPECT_EQ(whirlAt(10 + 79 * 512), w10);
     EXPECT_NE(whirlAt(10 + 65536), w10); // whole turns, but not whole motion cycles
     GameFrameCount = 0;
+}
+
+// Stage 7's water weed is posed by its node and shape motion at the frame its task keeps (the
+// task's own word holds the frame's float bits): the drawn vertices follow the frame.
+TEST_F(StageObjectShapes, WaterWeedFollowsItsShapeFrame) {
+    Task* weed = Make({"MIZUKUSA", D1, WaterWeedCreate, nullptr, {}});
+    ASSERT_NE(weed, nullptr);
+    ASSERT_EQ(weed->disp, static_cast<TaskRoutine>(WaterWeedDisplay));
+    auto weedAt = [&](f32 frame) {
+        u32 bits;
+        std::memcpy(&bits, &frame, 4);
+        weed->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)bits);
+        const size_t before = gpu->gpu.draws.size();
+        Display(weed);
+        return VerticesSince(before);
+    };
+    const std::vector<uint8_t> w3 = weedAt(3.0f), w5 = weedAt(5.0f);
+    ASSERT_FALSE(w3.empty());
+    EXPECT_NE(w3, w5);
+    EXPECT_EQ(weedAt(3.0f), w3);
+    weed->work16 = nullptr;
+    TaskRelease(weed);
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without
