@@ -35,9 +35,27 @@ namespace {
 const char kFile[] = "o_pp_gstrain";
 constexpr f32 kDeg = 182.04445f;
 
-// The five rails are stage data still to come: one closed square rail of side 100 serves them all.
-PathPoint0 g_square[4] = {{{-50.0f, 0.0f, -50.0f}}, {{-50.0f, 0.0f, 50.0f}}, {{50.0f, 0.0f, 50.0f}}, {{50.0f, 0.0f, -50.0f}}};
-PathData g_rail = {0, 4, 400.0f, g_square, nullptr};
+// The rails: closed loops of plain points with their point counts and lengths (rails 0 and 2 are
+// one rail). Each is laid as a level loop of equal segments whose perimeter is the rail's length,
+// its first point at the rail frame's origin and its first segment leaving along +z, bending
+// towards +x.
+constexpr s32 kRail0Points = 40, kRail1Points = 27, kRail3Points = 70, kRail4Points = 80;
+PathPoint0 g_rail0Points[kRail0Points], g_rail1Points[kRail1Points], g_rail3Points[kRail3Points],
+    g_rail4Points[kRail4Points];
+PathData g_rail0 = {0, kRail0Points, 380.0f, g_rail0Points, nullptr};
+PathData g_rail1 = {0, kRail1Points, 654.4f, g_rail1Points, nullptr};
+PathData g_rail3 = {0, kRail3Points, 971.7f, g_rail3Points, nullptr};
+PathData g_rail4 = {0, kRail4Points, 1055.7f, g_rail4Points, nullptr};
+
+bool RailLay(PathData* rail) {
+    const s32 n = rail->count;
+    const double turn = 6.283185307179586 / n;
+    const double radius = (rail->length / n) / (2.0 * std::sin(turn / 2.0));
+    auto* pts = static_cast<PathPoint0*>(rail->points);
+    for (s32 i = 0; i < n; i++)
+        pts[i].pos = {(f32)(radius - radius * std::cos(turn * i)), 0.0f, (f32)(radius * std::sin(turn * i))};
+    return true;
+}
 
 #define TEX(n) {n, 0, nullptr}
 KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX("zud128_loco003"),
@@ -67,6 +85,8 @@ bool OnRail(const TaskData1* d) {
 }
 
 const PathData* RailOf(const TaskData1* d) {
+    static const bool laid = RailLay(&g_rail0) && RailLay(&g_rail1) && RailLay(&g_rail3) && RailLay(&g_rail4);
+    (void)laid;
     const PathData* p = TrainRails[((d->ang[0] & 15) % 5)];
     return p && p->count >= 2 && p->points ? p : nullptr;
 }
@@ -100,7 +120,7 @@ KZS_ANGLE Deg(f32 v) {
 }
 } // namespace
 
-PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rail, &g_rail, &g_rail, &g_rail, &g_rail};
+PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rail0, &g_rail1, &g_rail0, &g_rail3, &g_rail4};
 
 s32 RailHeading(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     const f32 dx = b->x - a->x, dz = b->z - a->z;

@@ -380,6 +380,40 @@ TEST(Stage05Train, RailProgressReadsHundredOnTheClosingSegment) {
     EXPECT_NEAR(p0.z, p1.z, 1e-3f);
 }
 
+// The five rails: rails 0 and 2 are one rail; each rail's closed loop of points has the rail's
+// point count and its segments (the last joining the last point to the first) add up to its length;
+// a train on it sets off from the rail frame's origin along +z.
+TEST(Stage05Train, RailsHaveTheirPointCountsAndLengths) {
+    EXPECT_EQ(TrainRails[0], TrainRails[2]);
+    const struct {
+        s32 rail, count;
+        f32 length;
+    } cases[] = {{0, 40, 380.0f}, {1, 27, 654.4f}, {3, 70, 971.7f}, {4, 80, 1055.7f}};
+    for (const auto& c : cases) {
+        TaskData1 d{};
+        d.ang[0] = (s16)(c.rail == 0 ? 5 : c.rail); // rail number mod 5
+        s32 seg = 0, h = 0;
+        f32 frac = 0.0f;
+        KZS_VECTOR start;
+        RailFollow(&d, &seg, &frac, 0.0f, &start, &h); // lays the rails on first use
+        const PathData* r = TrainRails[c.rail];
+        ASSERT_EQ(r->count, c.count) << c.rail;
+        EXPECT_FLOAT_EQ(r->length, c.length);
+        const auto* pts = static_cast<const PathPoint0*>(r->points);
+        double sum = 0.0;
+        for (s32 i = 0; i < c.count; i++) {
+            const KZS_VECTOR a = pts[i].pos, b = pts[(i + 1) % c.count].pos;
+            sum += std::sqrt((double)(b.x - a.x) * (b.x - a.x) + (double)(b.y - a.y) * (b.y - a.y) +
+                             (double)(b.z - a.z) * (b.z - a.z));
+        }
+        EXPECT_NEAR(sum, c.length, 0.01) << c.rail;
+        EXPECT_FLOAT_EQ(pts[0].pos.x, 0.0f);
+        EXPECT_FLOAT_EQ(pts[0].pos.z, 0.0f);
+        EXPECT_GT(pts[1].pos.z, 0.0f);
+        EXPECT_LT(std::fabs(pts[1].pos.x), pts[1].pos.z);
+    }
+}
+
 class Stage05Terminal : public StageSessionTest {
   protected:
     void Prepare() override {
