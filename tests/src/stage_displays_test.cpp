@@ -44,6 +44,7 @@
 #include "src/land.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -177,6 +178,13 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
+        // Stage 23's start area (area 1) shows two far pieces: the first (areas 0x2) and the second
+        // (areas 0x3E) both cover it; the third does not.
+        {"stage 23 far scenery in area 1", [](Task* t) {
+             LandAreaMask[0] = 0x2;
+             Stage23BgDraw(t);
+             LandAreaMask[0] = 0;
+         }, nullptr, {0.0f, 0.0f, -2250.0f}, {{kBox, 2}}},
     };
     for (const Case& c : cases) {
         Object o;
