@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -31,10 +32,24 @@
 #include "src/vibration.h"
 
 namespace {
-// Models, texture lists, flag animations and land templates are stage data still to come: empty
-// models draw nothing and blocks of the objects' sizes stand in for their land models.
-KZS_CHUNK_MODEL g_box[2] = {}, g_bone = {}, g_board2[2] = {}, g_pole = {}, g_fan[2] = {}, g_blades[2] = {};
-KZS_CHUNK_MODEL g_board[3] = {}, g_flag[2][24] = {}, g_flagLow[2][24] = {};
+// The models come from the data module by name (a missing one draws nothing). A flag's animation
+// set is a tree whose i-th node down the child links holds frame i's model (a shorter chain
+// repeats: frame f takes node f mod its length). The land templates are stage data still to come:
+// blocks of the objects' sizes stand in for their land models.
+enum : s32 {
+    M_BOX, M_BOX_BROKEN, M_BONE, M_BOARD2_0, M_BOARD2_1, M_POLE, M_FAN0, M_FAN1, M_BLADES0, M_BLADES1,
+    M_BOARD0, M_BOARD1, M_BOARD2, M_FLAG0, M_FLAG1, M_FLAGLOW0, M_FLAGLOW1, M_COUNT
+};
+const char* const kModelNames[M_COUNT] = {
+    "object_stg16_box",        "object_stg16_box_broken", "object_stg16_bone",       "object_stg16_board2_0",
+    "object_stg16_board2_1",   "object_stg16_pole",       "object_stg16_fan0",       "object_stg16_fan1",
+    "object_stg16_fan_blades0", "object_stg16_fan_blades1", "object_stg16_board0",   "object_stg16_board1",
+    "object_stg16_board2",     "object_stg16_flag0",      "object_stg16_flag1",      "object_stg16_flaglow0",
+    "object_stg16_flaglow1"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 16 small objects"};
+KZS_CHUNK_MODEL* Model(s32 n) {
+    return g_models.RootModel(n);
+}
 KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg16", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
@@ -93,14 +108,25 @@ void FlagCommon(Task* task, TaskRoutine disp, bool further) {
     task->userWord = (u32)(GameRandom() % 24);
 }
 
-void FlagDrawOf(Task* task, KZS_CHUNK_MODEL (&set)[2][24]) {
+// Frame f's model of a flag set: the f-th node down the tree's child links (f mod the chain's length).
+KZS_CHUNK_MODEL* FlagFrameModel(const KZS_OBJECT* set, s32 f) {
+    s32 n = 0;
+    for (const KZS_OBJECT* o = set; o && n < 24; o = o->child) n++;
+    if (n == 0) return nullptr;
+    const KZS_OBJECT* o = set;
+    for (s32 i = f % n; i > 0; i--) o = o->child;
+    return static_cast<KZS_CHUNK_MODEL*>(o->model);
+}
+
+void FlagDrawOf(Task* task, s32 firstSet) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    const KZS_OBJECT* set = g_models.Object(firstSet + (d->ang[2] & 1));
+    if (!set || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % 24u);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&set[d->ang[2] & 1][f]);
+    if (KZS_CHUNK_MODEL* m = FlagFrameModel(set, f)) kzDrawModel(m);
     kzPopMatrix();
 }
 } // namespace
@@ -146,10 +172,11 @@ void BoxExec(Task* task) {
 
 void BoxDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(d->action == WCBOX_INTACT ? M_BOX : M_BOX_BROKEN);
+    if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&g_box[d->action == WCBOX_INTACT ? 0 : 1]);
+    kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -177,10 +204,11 @@ void BoneExec(Task* task) {
 
 void BoneDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(M_BONE);
+    if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&g_bone);
+    kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -197,18 +225,20 @@ void Board2Create(Task* task) {
 
 void Board2Exec(Task* task) {
     if (LevelAndCull(task)) return;
-    const KZS_CHUNK_MODEL& m = g_board2[Variant(task->data1->scale.z) & 1];
-    NearBit(task, &task->data1->pos, m.radius + 10.0f);
+    const KZS_CHUNK_MODEL* m = Model(M_BOARD2_0 + (Variant(task->data1->scale.z) & 1));
+    NearBit(task, &task->data1->pos, (m ? m->radius : 0.0f) + 10.0f);
 }
 
 void Board2Draw(Task* task) {
     const TaskData1* d = task->data1;
+    KZS_CHUNK_MODEL* m = Model(M_BOARD2_0 + (Variant(d->scale.z) & 1));
+    if (!m) return;
     DrawCtrlSet(0x2400);
     if (Push(d)) {
         kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
         kzScale(d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f);
         kzSetTextureList(&g_tex);
-        kzDrawModel(&g_board2[Variant(d->scale.z) & 1]);
+        kzDrawModel(m);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -233,11 +263,12 @@ void PoleExec(Task* task) {
 
 void PoleDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(M_POLE);
+    if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
-    DrawModelScaled(&s, &g_pole);
+    DrawModelScaled(&s, m);
     kzPopMatrix();
 }
 
@@ -266,24 +297,26 @@ void Stg16FanExec(Task* task) {
 
 void FanDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(M_FAN0 + (Variant(d->scale.x) & 1));
+    if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&g_fan[Variant(d->scale.x) & 1]);
+    kzDrawModel(m);
     kzPopMatrix();
 }
 
 void FanBladesDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(M_BLADES0 + (Variant(d->scale.x) & 1));
+    if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)task->userWord);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&g_blades[Variant(d->scale.x) & 1]);
+    kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -296,14 +329,15 @@ void Stg16BoardCreate(Task* task) {
 
 void Stg16BoardDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
+    KZS_CHUNK_MODEL* m = Model(M_BOARD0 + Variant(d->scale.z) % 3);
+    if (!m || !Push(d)) return;
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if ((s32)d->scale.y & 1) kzRotateX(kzMatrixStack.current, -0x4000);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
-    DrawModelScaled(&s, &g_board[Variant(d->scale.z) % 3]);
+    DrawModelScaled(&s, m);
     kzPopMatrix();
 }
 
@@ -317,11 +351,11 @@ void FlagLowCreate(Task* task) {
 }
 
 void FlagDraw(Task* task) {
-    FlagDrawOf(task, g_flag);
+    FlagDrawOf(task, M_FLAG0);
 }
 
 void FlagLowDraw(Task* task) {
-    FlagDrawOf(task, g_flagLow);
+    FlagDrawOf(task, M_FLAGLOW0);
 }
 
 // ---- EFLENSF0 ---------------------------------------------------------------------------------

@@ -48,6 +48,7 @@
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
+#include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
@@ -192,6 +193,13 @@ const std::vector<DisplayCase>& Cases() {
         {"CMDOOR", D1, DoorPropCreate, nullptr, {"mesh_stg07_cmdoor"}},
         {"PIC", D1, Stg07PicCreate, nullptr, {"mesh_stg07_pic"}},
         {"MIZUKUSA", D1, WaterWeedCreate, nullptr, {"object_stg07_mizukusa"}},
+        {"BOX16", D1, BoxCreate, nullptr, {"object_stg16_box"}},
+        {"BOX16 broken", D1, BoxCreate, [](Task* t) { t->data1->action = WCBOX_BROKEN; }, {"object_stg16_box_broken"}},
+        {"BOARD2", D1, Board2Create, [](Task* t) { t->data1->scale.z = 1.0f; }, {"object_stg16_board2_1"}},
+        {"POLE", D1, PoleCreate, nullptr, {"object_stg16_pole"}},
+        {"FAN16", D1, Stg16FanCreate, nullptr, {"object_stg16_fan0", "object_stg16_fan_blades0"}},
+        {"BOARD16", D1, Stg16BoardCreate, [](Task* t) { t->data1->scale.z = 2.0f; }, {"object_stg16_board2"}},
+        {"FLAGLOW", D1, FlagLowCreate, [](Task* t) { t->data1->ang[2] = 1; }, {"object_stg16_flaglow1"}},
         {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
         {"YAJI", D1, YajiCreate, nullptr, {"mesh_stg03_yaji"}},
         {"TAKI", D1, FgTakiCreate, nullptr, {"mesh_stg04_taki_water", "mesh_stg04_taki_base"}},
@@ -522,6 +530,39 @@ TEST_F(StageObjectShapes, WaterWeedFollowsItsShapeFrame) {
     EXPECT_EQ(weedAt(3.0f), w3);
     weed->work16 = nullptr;
     TaskRelease(weed);
+}
+
+// A stage 16 flag draws frame (phase + game frame) mod 24 of its set: the f-th node down the set
+// tree's child links, a shorter chain repeating (here a chain of two: the set's own model, then
+// a ring shape).
+TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
+    auto* set = static_cast<KZS_OBJECT*>(GetDataExport("object_stg16_flag0"));
+    const auto* ring = static_cast<const KZS_OBJECT*>(GetDataExport("object_bl1_defend_ring")); // a ring shape
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(ring, nullptr);
+    KZS_OBJECT second = *ring;
+    second.child = second.sibling = nullptr;
+    KZS_OBJECT* const keptChild = set->child;
+    set->child = &second;
+    Task* flag = Make({"FLAG", D1, FlagCreate, nullptr, {}});
+    ASSERT_NE(flag, nullptr);
+    ASSERT_EQ(flag->disp2, static_cast<TaskRoutine>(FlagDraw));
+    flag->userWord = 5; // the phase
+    auto flagAt = [&](s32 frame) {
+        GameFrameCount = frame;
+        const size_t before = gpu->gpu.draws.size();
+        Display(flag);
+        return VerticesSince(before);
+    };
+    const std::vector<uint8_t> f0 = flagAt(19), f1 = flagAt(20); // frames 0 and 1 of the set
+    ASSERT_FALSE(f0.empty());
+    ASSERT_FALSE(f1.empty());
+    EXPECT_NE(f0, f1);
+    EXPECT_EQ(flagAt(21), f0); // frame 2: round the chain of two
+    EXPECT_EQ(flagAt(19 + 24), f0);
+    set->child = keptChild;
+    GameFrameCount = 0;
+    TaskRelease(flag);
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without
