@@ -123,12 +123,12 @@ void ContDustBurst(const KZS_VECTOR* at) {
     }
 }
 
-void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor) {
+void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor, f32 speedBase, f32 speedRange) {
     const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
     const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
     for (s32 k = 0; k < 3; k++)
         for (s32 i = 0; i < kinds[k].count; i++)
-            CrashPanelAdd(&centre, 1, &size, d->ang[1], 0.7f + 1.2f * EffectRandom(), floor, kinds[k].model,
+            CrashPanelAdd(&centre, 1, &size, d->ang[1], speedBase + speedRange * EffectRandom(), floor, kinds[k].model,
                           kinds[k].texList, 0);
 }
 
@@ -180,12 +180,12 @@ void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
     PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
 }
 
-void ContBreakingStep(Task* task, const ContPieceKind* kinds) {
+void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase, f32 speedRange) {
     TaskData1* d = task->data1;
     if (d->timer == 1) ComObjStackDrop(&d->pos);
     const s16 was = d->timer++;
     if (was > 2) {
-        ContPiecesAdd(d, kinds, ContPieceFloor(task, (d->ang[0] & 1) != 0));
+        ContPiecesAdd(d, kinds, ContPieceFloor(task, (d->ang[0] & 1) != 0), speedBase, speedRange);
         d->index = CONT_BROKEN;
     }
 }

@@ -38,8 +38,10 @@ void StackedDropStep(Task* task, const ColliShape* shape);
 void ContGroundProbe(Task* task);
 // Fourteen kind-D dust puffs in random directions from the point.
 void ContDustBurst(const KZS_VECTOR* at);
-// The break-up pieces of the three kinds around (x, y + 10, z); floor per the caller.
-void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor);
+// The break-up pieces of the three kinds around (x, y + 10, z); floor per the caller. Each flies
+// at speedBase + speedRange x r (r random in 0..1).
+void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor, f32 speedBase = 0.7f,
+                   f32 speedRange = 1.2f);
 // The floor of the pieces: none with noLand, else the ground, or the box's height without one.
 f32 ContPieceFloor(const Task* task, bool noLand);
 // The contents byte (high nibble chance in hundredths, 10 and up always; low nibble mod 3 the
@@ -54,8 +56,8 @@ Task* ContAttacker(Task* task, bool needUpgrade);
 void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
                     bool (*keepsSpeed)(s32 base, s32 action));
 // The breaking state: the boxes above drop on its second step, the pieces fly on its fourth
-// (never landing with bit 0 of rotation x) and the box is broken.
-void ContBreakingStep(Task* task, const ContPieceKind* kinds);
+// (never landing with bit 0 of rotation x, at the speeds of ContPiecesAdd) and the box is broken.
+void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase = 0.7f, f32 speedRange = 1.2f);
 // Gone for good: never respawns; a box without a SET entry frees itself.
 void ContRetire(Task* task);
 

@@ -16,16 +16,23 @@
 
 namespace {
 ColliShape g_shape = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
-// The crate models of both looks come from the data module; the panel models (its break-up's
-// pieces) are stage data still to come: empty models.
-DataExportCache g_models[2];
+// The crate models and the panel models (its break-up's pieces) of both looks come from the data
+// module (a missing panel model: its pieces fly unseen).
+DataExportCache g_models[2], g_panelModels[2];
 const char* const kModels[2] = {"object_stg18_cont0", "object_stg18_cont1"};
-KZS_CHUNK_MODEL g_panels[2] = {};
 KZS_TEXTURE_NAME g_texNames[2] = {{"ts_cont0", 0, nullptr}, {"ts_cont1", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
-// The 24 side panels of each look, as the common break-up's three kinds of eight.
-const ContPieceKind kPanels[2][3] = {{{&g_tex[0], &g_panels[0], 8}, {&g_tex[0], &g_panels[0], 8}, {&g_tex[0], &g_panels[0], 8}},
-                                     {{&g_tex[1], &g_panels[1], 8}, {&g_tex[1], &g_panels[1], 8}, {&g_tex[1], &g_panels[1], 8}}};
+// The 24 side panels of the look, as the common break-up's three kinds of eight.
+ContPieceKind g_panels[2][3] = {{{&g_tex[0], nullptr, 8}, {&g_tex[0], nullptr, 8}, {&g_tex[0], nullptr, 8}},
+                                {{&g_tex[1], nullptr, 8}, {&g_tex[1], nullptr, 8}, {&g_tex[1], nullptr, 8}}};
+const ContPieceKind* Panels(s32 look) {
+    KZS_CHUNK_MODEL* m = look == 0 ? DataChunkModelOnce(&g_panelModels[0], "object_stg18_cont0_panel", "crate")
+                                   : DataChunkModelOnce(&g_panelModels[1], "object_stg18_cont1_panel", "crate");
+    for (ContPieceKind& k : g_panels[look]) k.model = m;
+    return g_panels[look];
+}
+// The panels fly slower than the common containers' pieces.
+constexpr f32 kPanelSpeedBase = 0.4f, kPanelSpeedRange = 0.8f;
 constexpr s32 kSeBreak = 0x1010;
 
 s32 Look(const TaskData1* d) {
@@ -64,7 +71,7 @@ void stg18::ContExec(Task* task) {
         ColliEnlist(task);
         break;
     case CONT_BREAKING:
-        ContBreakingStep(task, kPanels[Look(d)]);
+        ContBreakingStep(task, Panels(Look(d)), kPanelSpeedBase, kPanelSpeedRange);
         ColliEnlist(task);
         break;
     default:

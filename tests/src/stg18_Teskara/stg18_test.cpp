@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_contiron.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -267,6 +270,21 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     PlayerSetPosition(0, 100.0f, G, 0.0f);
     ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
     EXPECT_EQ(upper->data1->scale.y, 20.0f);
+    // Its 24 panels of the data module fly off at 0.4 to 1.2 (slower than the common containers'
+    // 0.7 to 1.9); at most one step of the pieces' drag and fall has passed when they are seen.
+    const auto* panel = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg18_cont0_panel"));
+    ASSERT_NE(panel, nullptr);
+    auto panelSpeeds = [&] {
+        std::vector<f32> out;
+        for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next)
+            if (p->chunkModel == panel->model)
+                out.push_back(std::sqrt(p->vel.x * p->vel.x + p->vel.y * p->vel.y + p->vel.z * p->vel.z));
+        return out;
+    };
+    ASSERT_GE(Until(10, [&] { return !panelSpeeds().empty(); }), 0);
+    const std::vector<f32> speeds = panelSpeeds();
+    EXPECT_EQ(speeds.size(), 24u);
+    for (f32 v : speeds) EXPECT_LT(v, 1.35f);
     ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
     EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
 }
