@@ -261,9 +261,11 @@ const AreaSheet* FarRows() {
 }
 
 AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
-    return {areas, &Stage23Machinery[i], &Stage23MachineryUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
+    return {areas, nullptr, &Stage23MachineryUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
 }
-const AreaSheet kMachinery[9] = {
+// The machinery's piece of each row (the sixth piece stands in two rows).
+constexpr s32 kMachineOf[9] = {0, 1, 2, 3, 4, 5, 5, 6, 7};
+AreaSheet g_machinery[9] = {
     Machine(0x400, 0, -3830.0f, 900.0f, -5310.0f, 0),
     Machine(0x800, 1, -3580.0f, 900.0f, -5785.0f, 0),
     Machine(0x10 | 0x20 | 0x40, 2, -4095.0f, 220.0f, -3085.0f, 0),
@@ -274,9 +276,18 @@ const AreaSheet kMachinery[9] = {
     Machine(0x2, 6, 0.0f, 0.1f, -1000.0f, 0),
     Machine(0x4 | 0x8 | 0x10 | 0x20, 7, -2000.0f, 0.1f, -1500.0f, 0),
 };
+DataExportCache g_machine[STG23_MACHINERY];
+// The rows with their pieces' models taken before they are drawn.
+const AreaSheet* MachineryRows() {
+    static const char* const kNames[STG23_MACHINERY] = {
+        "object_stg23_machine0", "object_stg23_machine1", "object_stg23_machine2", "object_stg23_machine3",
+        "object_stg23_machine4", "object_stg23_machine5", "object_stg23_machine6", "object_stg23_machine7"};
+    for (s32 i = 0; i < 9; i++)
+        g_machinery[i].model = DataChunkModelOnce(&g_machine[kMachineOf[i]], kNames[kMachineOf[i]], "stage 23 background");
+    return g_machinery;
+}
 } // namespace
 
-KZS_CHUNK_MODEL Stage23Machinery[STG23_MACHINERY] = {};
 const UvAnim* Stage23MachineryUv[STG23_MACHINERY] = {};
 
 SetObjList Stage23Objects = {g_objects.kCount, g_objects.rows};
@@ -343,7 +354,7 @@ void Stage23BgDraw(Task*) {
     StageFogSwitch(0);
     AreaSheetsDraw(FarRows(), 3, area, 0);
     StageFogSwitch(1);
-    AreaSheetsDraw(kMachinery, 9, area, (u32)GameFrameCount);
+    AreaSheetsDraw(MachineryRows(), 9, area, (u32)GameFrameCount);
 }
 
 void Stage23ModelsTint() {

@@ -35,11 +35,10 @@ enum : u16 {
 };
 } // namespace stg23
 
-// The base's animated machinery (eight pieces; the sixth stands twice in the high deck) and
-// their UV animations, run by the frame count: stage data (empty models and null animations draw
-// and animate nothing).
+// The base's animated machinery (eight pieces; the sixth stands twice in the high deck): the
+// models come from the data module ("object_stg23_machine0" to 7; a missing one is left out),
+// their UV animations, run by the frame count, are stage data (a null animation animates nothing).
 enum : s32 { STG23_MACHINERY = 8 };
-extern KZS_CHUNK_MODEL Stage23Machinery[STG23_MACHINERY];
 extern const UvAnim* Stage23MachineryUv[STG23_MACHINERY];
 
 extern SetObjList Stage23Objects;

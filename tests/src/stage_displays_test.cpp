@@ -178,13 +178,19 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
-        // Stage 23's start area (area 1) shows two far pieces: the first (areas 0x2) and the second
-        // (areas 0x3E) both cover it; the third does not.
-        {"stage 23 far scenery in area 1", [](Task* t) {
+        // Stage 23's start area (area 1): two far pieces, the first (areas 0x2) and the second
+        // (areas 0x3E) both cover it, the third does not; and the area's machinery piece.
+        {"stage 23 background in area 1", [](Task* t) {
              LandAreaMask[0] = 0x2;
              Stage23BgDraw(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {0.0f, 0.0f, -2250.0f}, {{kBox, 2}}},
+         }, nullptr, {0.0f, 0.0f, -2250.0f}, {{kBox, 3}}},
+        // The upper deck (area 0x400): the third far piece and the deck's two machinery pieces.
+        {"stage 23 background in the upper deck", [](Task* t) {
+             LandAreaMask[0] = 0x400;
+             Stage23BgDraw(t);
+             LandAreaMask[0] = 0;
+         }, nullptr, {-3830.0f, 900.0f, -5310.0f}, {{kBox, 3}}},
     };
     for (const Case& c : cases) {
         Object o;

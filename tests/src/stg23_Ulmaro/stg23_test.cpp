@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -96,7 +97,6 @@ class Stage23Scenario : public GameScenario {
         DirectStart = {0, 0, 0};
         // Stage data a test lent from its own frame.
         HashiraLandMotion = nullptr;
-        for (KZS_CHUNK_MODEL& m : Stage23Machinery) m = {};
         for (const UvAnim*& a : Stage23MachineryUv) a = nullptr;
     }
     void Play() {
@@ -126,8 +126,9 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
                         {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"},
                         {0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "TSUBO"},
                         {0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
-    // Two pieces of machinery, one of the start area 0x2 and one of the upper deck 0x400, whose UV
-    // animation writes 100 + its time into the model's second texture chunk.
+    // Two pieces of machinery of the data module, one of the start area 0x2 and one of the upper
+    // deck 0x400, given polygon lists with two texture chunks and a UV animation that writes
+    // 100 + its time into the second one.
     u16 lists[2][6];
     for (auto& l : lists) {
         const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
@@ -135,10 +136,18 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     }
     static const s16 kIndex[] = {1, 4, 100, 1000};
     const UvAnim anim = {0, 0, 1, nullptr, nullptr, nullptr, kIndex};
-    Stage23Machinery[6] = {nullptr, lists[0], {0, 0, 0}, 0.0f};
-    Stage23Machinery[0] = {nullptr, lists[1], {0, 0, 0}, 0.0f};
     Stage23MachineryUv[6] = Stage23MachineryUv[0] = &anim;
+    KZS_CHUNK_MODEL* pieces[2] = {nullptr, nullptr};
+    void* kept[2] = {nullptr, nullptr};
     Play();
+    const char* const names[2] = {"object_stg23_machine6", "object_stg23_machine0"};
+    for (int i = 0; i < 2; i++) {
+        const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport(names[i]));
+        ASSERT_NE(tree, nullptr) << names[i];
+        pieces[i] = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        kept[i] = pieces[i]->polygonChunks;
+        pieces[i]->polygonChunks = lists[i];
+    }
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG23   ", 8) == 0);
     Until(3, [] { return false; });
     EXPECT_EQ(LandAreaMask[0], 0x2);
@@ -146,7 +155,7 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     EXPECT_TRUE(lists[0][4] == 100 + n % 1000 || lists[0][4] == 100 + (n - 1) % 1000) << lists[0][4] << " " << n;
     EXPECT_EQ(lists[0][2], 0xC005);
     EXPECT_EQ(lists[1][4], 0x0003);
-    Stage23Machinery[6] = Stage23Machinery[0] = {};
+    for (int i = 0; i < 2; i++) pieces[i]->polygonChunks = kept[i];
     Stage23MachineryUv[6] = Stage23MachineryUv[0] = nullptr;
     for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
 
