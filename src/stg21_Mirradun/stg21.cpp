@@ -197,12 +197,12 @@ KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
 KZS_TEXTURE_LIST g_edgeTex = {g_edgeNames, 1};
 
 AreaSheet Sand(u32 areas, s32 i, bool placed, f32 x, f32 z) {
-    return {areas, &Stage21SandSheets[i], &Stage21SandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
+    return {areas, nullptr, &Stage21SandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
 }
 AreaSheet Edge(u32 areas, s32 i, bool placed) {
-    return {areas, &Stage21SandSheets[i], &Stage21SandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
+    return {areas, nullptr, &Stage21SandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
 }
-const AreaSheet kSand[STG21_SAND_SHEETS] = {
+AreaSheet g_sand[STG21_SAND_SHEETS] = {
     Sand(0x2 | 0x4, 0, true, 0.0f, 0.0f),         Sand(0x8, 1, true, 450.0f, -2200.0f),
     Sand(0x20, 2, true, 2585.0f, -3970.0f),        Sand(0x100, 3, true, 2895.0f, -6830.0f),
     Sand(0x20 | 0x40 | 0x80, 4, true, 3450.0f, -4250.0f), Sand(0x8 | 0x10, 5, true, 1000.0f, -3500.0f),
@@ -211,6 +211,18 @@ const AreaSheet kSand[STG21_SAND_SHEETS] = {
     Edge(0x20 | 0x40 | 0x80, 9, false),            Edge(0x20 | 0x40 | 0x80, 10, true),
     Edge(0x8 | 0x10, 11, false),                   Edge(0x8 | 0x10, 12, true),
 };
+DataExportCache g_sandModels[STG21_SAND_SHEETS];
+// The rows with their sheets' models taken before they are drawn.
+const AreaSheet* SandRows() {
+    static const char* const kNames[STG21_SAND_SHEETS] = {
+        "object_stg21_sandflow0", "object_stg21_sandflow1", "object_stg21_sandflow2", "object_stg21_sandflow3",
+        "object_stg21_sandflow4", "object_stg21_sandflow5", "object_stg21_sandflow6", "object_stg21_sandedge0",
+        "object_stg21_sandedge1", "object_stg21_sandedge2", "object_stg21_sandedge3", "object_stg21_sandedge4",
+        "object_stg21_sandedge5"};
+    for (s32 i = 0; i < STG21_SAND_SHEETS; i++)
+        g_sand[i].model = DataChunkModelOnce(&g_sandModels[i], kNames[i], "stage 21 background");
+    return g_sand;
+}
 
 Task* g_smoke = nullptr;
 
@@ -288,7 +300,6 @@ const CameraView* CurrentView() {
 }
 } // namespace
 
-KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS] = {};
 const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
 
 SetObjList Stage21Objects = {g_objects.kCount, g_objects.rows};
@@ -348,7 +359,7 @@ void Stg21BgDraw(Task*) {
         }
     }
     FogSwitch(1);
-    AreaSheetsDraw(kSand, STG21_SAND_SHEETS, (u32)area, (u32)GameFrameCount);
+    AreaSheetsDraw(SandRows(), STG21_SAND_SHEETS, (u32)area, (u32)GameFrameCount);
 }
 
 void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame) {

@@ -45,10 +45,10 @@ struct AreaSheet {
 };
 void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame);
 
-// The sand-flow sheets of the desert (seven flows, then six smoke edges) and their UV
-// animations: stage data (empty models and null animations draw and animate nothing).
+// The sand-flow sheets of the desert (seven flows, then six smoke edges): the models come from
+// the data module ("object_stg21_sandflow0" to 6, "object_stg21_sandedge0" to 5; a missing one is
+// left out); their UV animations are stage data (a null animation animates nothing).
 enum : s32 { STG21_SAND_SHEETS = 13 };
-extern KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS];
 extern const UvAnim* Stage21SandUv[STG21_SAND_SHEETS];
 
 extern SetObjList Stage21Objects;

@@ -123,12 +123,13 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 6's sky tree (a sky shape) and its three clouds, 400 above the camera.
         {"stage 6 sky", Stage6SkyDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
         {"stage 6 clouds", Stage6CloudDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kBox, 3}}},
-        // Stage 21's three skies (sky shapes) in areas 1 and 6, and its far piece ahead.
+        // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
+        // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
         {"stage 21 background", [](Task* t) {
              LandAreaMask[0] = 0x2 | 0x40;
              Stg21BgDraw(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {}, {{kSprite, 3}, {kBox, 1}}},
+         }, nullptr, {}, {{kSprite, 3}, {kBox, 8}}},
         // Stage 18's first pool seen from above: its surface (a flat disc shape, "suimen") and the
         // ripple sheet of this frame (a box shape; without a material chunk its tint leaves it whole).
         {"stage 18 pool", [](Task* t) {

@@ -15,6 +15,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -137,7 +138,6 @@ class Stage21Scenario : public GameScenario {
         // Stage data a test lent from its own frame.
         Stg21PillarFallMotion = nullptr;
         for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {};
-        for (KZS_CHUNK_MODEL& m : Stage21SandSheets) m = {};
         for (const UvAnim*& a : Stage21SandUv) a = nullptr;
     }
     void Play() {
@@ -307,7 +307,9 @@ s32 SheetFrame(const u16* list, bool stepped, s32 uvShift, s32 n) {
 }
 
 TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
-    // Flow 0 (areas 0x2, 0x4), flow 1 (0x8) and an edge of flow 0 (0x2, 0x4).
+    // Flow 0 (areas 0x2, 0x4), flow 1 (0x8) and an edge of flow 0 (0x2, 0x4): the data module's
+    // sheets given polygon lists with two texture chunks and a UV animation that writes
+    // 100 + its time into the second one.
     u16 lists[3][6];
     for (auto& l : lists) {
         const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
@@ -316,11 +318,18 @@ TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
     static const s16 kIndex[] = {1, 4, 100, 1000};
     const UvAnim anim = {0, 0, 1, nullptr, nullptr, nullptr, kIndex};
     const s32 sheets[3] = {0, 1, 8};
-    for (s32 k = 0; k < 3; k++) {
-        Stage21SandSheets[sheets[k]] = {nullptr, lists[k], {0, 0, 0}, 0.0f};
-        Stage21SandUv[sheets[k]] = &anim;
-    }
+    for (s32 k = 0; k < 3; k++) Stage21SandUv[sheets[k]] = &anim;
     Play();
+    const char* const names[3] = {"object_stg21_sandflow0", "object_stg21_sandflow1", "object_stg21_sandedge1"};
+    KZS_CHUNK_MODEL* models[3] = {};
+    void* kept[3] = {};
+    for (s32 k = 0; k < 3; k++) {
+        const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport(names[k]));
+        ASSERT_NE(tree, nullptr) << names[k];
+        models[k] = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        kept[k] = models[k]->polygonChunks;
+        models[k]->polygonChunks = lists[k];
+    }
     Until(4, [] { return false; });
     EXPECT_EQ(LandAreaMask[0], 0x2);
     const s32 n = GameFrameCount;
@@ -332,9 +341,9 @@ TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
     EXPECT_EQ(SheetFrame(lists[2], false, 0, n), m);
     EXPECT_EQ(lists[1][2], 0xC005);
     EXPECT_EQ(lists[1][4], 0x0003);
-    for (s32 k : sheets) {
-        Stage21SandSheets[k] = {};
-        Stage21SandUv[k] = nullptr;
+    for (s32 k = 0; k < 3; k++) {
+        models[k]->polygonChunks = kept[k];
+        Stage21SandUv[sheets[k]] = nullptr;
     }
     End();
 }
