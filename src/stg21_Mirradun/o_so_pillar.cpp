@@ -30,11 +30,8 @@
 #include "src/task.h"
 
 // The fall motion (from the data module, taken when a pillar is made; without one the column
-// stays upright on its base); the chunk models are stage data still to come: empty ones draw
-// nothing.
+// stays upright on its base).
 KZS_MOTION* Stg21PillarFallMotion = nullptr;
-KZS_CHUNK_MODEL Stg21PillarChunkModels[5] = {};
-KZS_TEXTURE_LIST Stg21PillarChunkTex[2] = {{nullptr, 0}, {nullptr, 0}};
 
 namespace {
 // The column's shape: a capsule from the base up, list kind 4.
@@ -43,6 +40,13 @@ const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182
 
 // The standing and broken base and the column models, and the fall motion, from the data module.
 DataExportCache g_base[2], g_column, g_fall;
+// The chunks' models (two small, three large) and their two texture lists; a chunk without its
+// model flies unseen.
+const char* const kChunkNames[7] = {"object_stg21_pillar_chunk0",        "object_stg21_pillar_chunk1",
+                                    "object_stg21_pillar_chunk2",        "object_stg21_pillar_chunk3",
+                                    "object_stg21_pillar_chunk4",        "texlist_stg21_pillar_chunk_small",
+                                    "texlist_stg21_pillar_chunk_large"};
+DataExportTable<7> g_chunkData = {kChunkNames, "PILLAR"};
 // The column's node: the fall motion poses it (with no motion it keeps this upright rest).
 KZS_OBJECT g_columnNode = {0, nullptr, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
 
@@ -305,11 +309,11 @@ Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
         k.scale = {base * (0.9f + 0.2f * Random01()), base * (0.9f + 0.2f * Random01()),
                    base * (0.9f + 0.2f * Random01())};
         if (Random01() < 0.425f) {
-            k.model = &Stg21PillarChunkModels[GameRandom() & 1];
-            k.tex = &Stg21PillarChunkTex[0];
+            k.model = g_chunkData.RootModel(GameRandom() & 1);
+            k.tex = g_chunkData.List(5);
         } else {
-            k.model = &Stg21PillarChunkModels[2 + GameRandom() % 3];
-            k.tex = &Stg21PillarChunkTex[1];
+            k.model = g_chunkData.RootModel(2 + GameRandom() % 3);
+            k.tex = g_chunkData.List(6);
             k.vel = {k.vel.x * 1.275f, k.vel.y * 1.275f, k.vel.z * 1.275f};
             k.scale = {k.scale.x * 0.8f, k.scale.y * 0.8f, k.scale.z * 0.8f};
         }

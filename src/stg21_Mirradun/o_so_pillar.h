@@ -13,11 +13,11 @@ struct KZS_MOTION;
 struct KZS_CHUNK_MODEL;
 struct KZS_TEXTURE_LIST;
 
-// The column's 160-frame fall motion (its first node poses the column; null: upright), the two
-// small and three large chunk models and their texture lists (small, large): stage data.
+// The column's 160-frame fall motion (its first node poses the column; null: upright), taken from
+// the data module when a pillar is made. The two small and three large chunk models and their
+// texture lists (small, large) come from the data module too ("object_stg21_pillar_chunk0" to 4,
+// "texlist_stg21_pillar_chunk_small", "_large"), taken when the chunks fly.
 extern KZS_MOTION* Stg21PillarFallMotion;
-extern KZS_CHUNK_MODEL Stg21PillarChunkModels[5];
-extern KZS_TEXTURE_LIST Stg21PillarChunkTex[2];
 
 enum : s32 {
     PILLAR_STANDING = 0,

@@ -137,7 +137,6 @@ class Stage21Scenario : public GameScenario {
         DirectStart = {0, 0, 0};
         // Stage data a test lent from its own frame.
         Stg21PillarFallMotion = nullptr;
-        for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {};
         for (const UvAnim*& a : Stage21SandUv) a = nullptr;
     }
     void Play() {
@@ -187,14 +186,25 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "DYNAMITE"},
                         {0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"},
                         {0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"}};
-    // The fall motion tips the column 0x3000 about x over its 160 frames; the chunks get a
-    // material list of one white entry.
+    // The fall motion tips the column 0x3000 about x over its 160 frames; the data module's five
+    // chunk models get a material list of one white entry.
     KZS_KEY_ANGLE3 keys[2] = {{0, {0, 0, 0}}, {159, {0x3000, 0, 0}}};
     uintptr_t table[2] = {(uintptr_t)keys, 2};
     KZS_MOTION fall = {table, 160, KZMOT_ANGLES, 1};
     u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
-    for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {words, nullptr, {0, 0, 0}, 0.0f};
     Play();
+    KZS_CHUNK_MODEL* chunkModels[5] = {};
+    KZS_CHUNK_MODEL keptChunks[5] = {};
+    const char* const chunkNames[5] = {"object_stg21_pillar_chunk0", "object_stg21_pillar_chunk1",
+                                       "object_stg21_pillar_chunk2", "object_stg21_pillar_chunk3",
+                                       "object_stg21_pillar_chunk4"};
+    for (int i = 0; i < 5; i++) {
+        const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport(chunkNames[i]));
+        ASSERT_NE(tree, nullptr) << chunkNames[i];
+        chunkModels[i] = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        keptChunks[i] = *chunkModels[i];
+        *chunkModels[i] = {words, nullptr, {0, 0, 0}, 0.0f};
+    }
     // Lent after the pillar took the data module's motion (none here) at its creation.
     Stg21PillarFallMotion = &fall;
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG21   ", 8) == 0);
@@ -261,7 +271,7 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     EXPECT_NEAR((s16)column[0]->data1->ang[2], 0, 2);
     EXPECT_NEAR(column[0]->data1->pos.z, 140.0f, 1e-3f);
     Stg21PillarFallMotion = nullptr;
-    for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {};
+    for (int i = 0; i < 5; i++) *chunkModels[i] = keptChunks[i];
 
     // The crate stack: three crates 70 high on each other, two targets on each.
     ASSERT_EQ(DaiCrateCount(dai), 3);
