@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/play_counters.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/play_counters.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
@@ -19,15 +23,24 @@
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr u32 kLandFlags = 0x28000001u;
 
-// The six footing looks, the post, the turntable and its glow are stage data still to come. The
-// land is our own until the stage's templates come: a flat slab for the footing, a low disc-sized
-// slab for the turntable and its second layer.
-KZS_MESH_MODEL* g_footing[6] = {};
-KZS_MESH_MODEL* g_table = nullptr;
+// The six footing looks and their texture lists, the post, the turntable and its glow overlay
+// come from the data module (a missing model is not drawn). The land is our own until the
+// stage's templates come: a flat slab for the footing, a low disc-sized slab for the turntable
+// and its second layer.
+enum : s32 { P_LOOK = 0, P_LOOK_TEX = 6, P_POST = 12, P_POST_TEX, P_TABLE, P_TABLE_TEX, P_GLOW, P_COUNT };
+const char* const kPlatformNames[P_COUNT] = {
+    "mesh_stg21_ashiba0",        "mesh_stg21_ashiba1",        "mesh_stg21_ashiba2",       "mesh_stg21_ashiba3",
+    "mesh_stg21_ashiba4",        "mesh_stg21_ashiba5",        "texlist_stg21_ashiba0",    "texlist_stg21_ashiba1",
+    "texlist_stg21_ashiba2",     "texlist_stg21_ashiba3",     "texlist_stg21_ashiba4",    "texlist_stg21_ashiba5",
+    "object_stg21_ashiba_post",  "texlist_stg21_ashiba_post", "mesh_stg21_kaiten",        "texlist_stg21_kaiten",
+    "object_stg21_kaiten_glow"};
+DataExportTable<P_COUNT> g_platform = {kPlatformNames, "stage 21 platforms"};
 
 const KZS_OBJECT* FootingTemplate() {
     static ComObjBlock slab;
@@ -137,7 +150,25 @@ void Stg21AshibaDraw(Task* task) {
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, 1.0f, s};
     const KZS_ANGLE turn = (KZS_ANGLE)(((d->ang[1] >> 8) & 0xFF) * 256 + ((d->ang[2] & 0x100) ? 0x4000 : 0));
-    DrawAt(d, &scale, turn, g_footing[(u32)(d->ang[2] & 0xFF) % 6], 71.0f);
+    const s32 look = (s32)((u32)(d->ang[2] & 0xFF) % 6);
+    DrawCtrlSet(0x2400);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        if (turn) kzRotateY(kzMatrixStack.current, turn);
+        // The look's platform under its texture list and the point lights within 71.
+        g_platform.SetList(P_LOOK_TEX + look);
+        if (auto* platform = g_platform.As<KZS_MESH_MODEL>(P_LOOK + look); platform && kzPushMatrix()) {
+            const KZS_ANGLE ang[3] = {0, turn, 0};
+            DrawMeshModelPlaced(&scale, &d->pos, ang, platform, 71.0f);
+            kzPopMatrix();
+        }
+        // The post below it, standing at the rest height.
+        kzTranslate(kzMatrixStack.current, 0.0f, Rest(task).y - d->pos.y, 0.0f);
+        g_platform.SetList(P_POST_TEX);
+        if (KZS_CHUNK_MODEL* post = g_platform.RootModel(P_POST)) DrawModelScaled(&scale, post);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
 }
 
 void Stg21KaitenCreate(Task* task) {
@@ -194,7 +225,24 @@ void Stg21KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
-    DrawAt(d, &scale, Stg21KaitenAngle(task), g_table, 150.0f);
+    DrawCtrlSet(0x2400);
+    g_platform.SetList(P_TABLE_TEX);
+    DrawAt(d, &scale, Stg21KaitenAngle(task), g_platform.As<KZS_MESH_MODEL>(P_TABLE), 150.0f);
+    // The glow overlay at the same place, unturned: its own blend chunks ignored, blended by 0x900.
+    if (KZS_CHUNK_MODEL* glow = g_platform.RootModel(P_GLOW); glow && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        const u32 flags = DrawCtrlFlags;
+        DrawCtrlFlags |= 0x8000u;
+        KzChunkBlendBits = 0x900u;
+        KzChunkStateDirty |= 8u;
+        DrawModelUniform(glow, s);
+        DrawCtrlFlags = flags;
+        if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+        KzChunkBlendBits = 0x2500u;
+        KzChunkStateDirty |= 8u;
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
 }
 
 void Stg21KaitenLayerInit(Task* task) {

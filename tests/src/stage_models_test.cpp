@@ -56,6 +56,7 @@
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
+#include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
@@ -200,6 +201,10 @@ const std::vector<DisplayCase>& Cases() {
         {"FAN16", D1, Stg16FanCreate, nullptr, {"object_stg16_fan0", "object_stg16_fan_blades0"}},
         {"BOARD16", D1, Stg16BoardCreate, [](Task* t) { t->data1->scale.z = 2.0f; }, {"object_stg16_board2"}},
         {"FLAGLOW", D1, FlagLowCreate, [](Task* t) { t->data1->ang[2] = 1; }, {"object_stg16_flaglow1"}},
+        {"ASHIBA", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg21AshibaCreate, nullptr,
+         {"texlist_stg21_ashiba0", "mesh_stg21_ashiba0", "texlist_stg21_ashiba_post", "object_stg21_ashiba_post"}},
+        {"KAITEN21", TASK_DATA1 | TASK_WORK56, Stg21KaitenCreate, nullptr,
+         {"texlist_stg21_kaiten", "mesh_stg21_kaiten", "object_stg21_kaiten_glow"}},
         {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
         {"YAJI", D1, YajiCreate, nullptr, {"mesh_stg03_yaji"}},
         {"TAKI", D1, FgTakiCreate, nullptr, {"mesh_stg04_taki_water", "mesh_stg04_taki_base"}},
