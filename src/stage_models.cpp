@@ -43,3 +43,12 @@ s32 StagePartsFromTree(CrashPart* parts, s32 count, const KZS_OBJECT* tree, KZS_
         parts[i] = {};
     return n;
 }
+
+KZS_CHUNK_MODEL* StageChainFrameModel(const KZS_OBJECT* set, s32 f, s32 frames) {
+    s32 n = 0;
+    for (const KZS_OBJECT* o = set; o && n < frames; o = o->child) n++;
+    if (n == 0 || f < 0) return nullptr;
+    const KZS_OBJECT* o = set;
+    for (s32 i = f % n; i > 0; i--) o = o->child;
+    return static_cast<KZS_CHUNK_MODEL*>(o->model);
+}

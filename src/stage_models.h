@@ -23,3 +23,7 @@ void StageShapeTreeDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_O
 // piece at the node's position and angles with the texture list; at most count pieces, the rest
 // of the list cleared. The number of pieces, 0 without a tree.
 s32 StagePartsFromTree(CrashPart* parts, s32 count, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* tex);
+
+// Frame f's model of an animation set kept as a tree: the f-th node down the child links from
+// the root (at most frames nodes counted; a shorter chain repeats: f mod its length), or null.
+KZS_CHUNK_MODEL* StageChainFrameModel(const KZS_OBJECT* set, s32 f, s32 frames);

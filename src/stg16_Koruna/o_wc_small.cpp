@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_models.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -108,16 +109,6 @@ void FlagCommon(Task* task, TaskRoutine disp, bool further) {
     task->userWord = (u32)(GameRandom() % 24);
 }
 
-// Frame f's model of a flag set: the f-th node down the tree's child links (f mod the chain's length).
-KZS_CHUNK_MODEL* FlagFrameModel(const KZS_OBJECT* set, s32 f) {
-    s32 n = 0;
-    for (const KZS_OBJECT* o = set; o && n < 24; o = o->child) n++;
-    if (n == 0) return nullptr;
-    const KZS_OBJECT* o = set;
-    for (s32 i = f % n; i > 0; i--) o = o->child;
-    return static_cast<KZS_CHUNK_MODEL*>(o->model);
-}
-
 void FlagDrawOf(Task* task, s32 firstSet) {
     const TaskData1* d = task->data1;
     const KZS_OBJECT* set = g_models.Object(firstSet + (d->ang[2] & 1));
@@ -126,7 +117,7 @@ void FlagDrawOf(Task* task, s32 firstSet) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % 24u);
     kzSetTextureList(&g_tex);
-    if (KZS_CHUNK_MODEL* m = FlagFrameModel(set, f)) kzDrawModel(m);
+    if (KZS_CHUNK_MODEL* m = StageChainFrameModel(set, f, 24)) kzDrawModel(m);
     kzPopMatrix();
 }
 } // namespace

@@ -1,28 +1,74 @@
 // Stage 21's pot, box, grave, flags, flag stand and ruined columns (see o_so_decor.h). Their
-// models, texture lists, the pot's and the box's parts lists are stage data still to come:
-// nothing is drawn and the bursts throw no pieces until they come; the walkable column stands on
-// a land block of our own until its template comes.
+// models, texture lists and the pot's and the box's piece trees come from the data module (a
+// missing model is not drawn, a missing piece tree throws no pieces); the walkable column stands
+// on a land block of our own until its template comes.
 #include "src/stg21_Mirradun/o_so_decor.h"
 
+#include <cstdlib>
+
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/BossGolemE/golem_e.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr u8 kNone = 255;
 CrashPart g_potParts[5] = {};
 CrashPart g_boxParts[4] = {};
+
+enum : s32 {
+    D_TSUBO, D_TSUBO_TEX, D_HAKO, D_HAKO_TEX, D_HAKO_BROKEN, D_HAKO_BROKEN_TEX, D_GRAVE, D_GRAVE_TEX, D_HATADAI,
+    D_HATADAI_TEX, D_PILLAR2, D_PILLAR2_TEX, D_PILLAR3, D_PILLAR3_TEX, D_PILLAR4, D_PILLAR4_TEX, D_CLOTH,
+    D_CLOTH_TEX, D_POLE, D_POLE_TEX, D_STAND0, D_STAND1, D_STAND0_TEX, D_STAND1_TEX, D_TSUBO_PARTS, D_HAKO_PARTS,
+    D_COUNT
+};
+const char* const kDecorNames[D_COUNT] = {
+    "object_stg21_tsubo",        "texlist_stg21_tsubo",        "object_stg21_hako",
+    "texlist_stg21_hako",        "object_stg21_hako_broken",   "texlist_stg21_hako_broken",
+    "object_stg21_grave",        "texlist_stg21_grave",        "object_stg21_hatadai",
+    "texlist_stg21_hatadai",     "object_stg21_pillar2",       "texlist_stg21_pillar2",
+    "object_stg21_pillar3",      "texlist_stg21_pillar3",      "object_stg21_pillar4",
+    "texlist_stg21_pillar4",     "object_stg21_hata_cloth",    "texlist_stg21_hata_cloth",
+    "object_stg21_hata_pole",    "texlist_stg21_hata_pole",    "object_stg21_hata2_stand0",
+    "object_stg21_hata2_stand1", "texlist_stg21_hata2_stand0", "texlist_stg21_hata2_stand1",
+    "object_stg21_tsubo_parts",  "object_stg21_hako_parts"};
+DataExportTable<D_COUNT> g_decor = {kDecorNames, "stage 21 decor"};
+
+// The piece lists of the pot and the box from their piece trees (with the object's texture list).
+const CrashPart* PotParts() {
+    StagePartsFromTree(g_potParts, 5, g_decor.Object(D_TSUBO_PARTS), g_decor.List(D_TSUBO_TEX));
+    return g_potParts;
+}
+const CrashPart* BoxParts() {
+    StagePartsFromTree(g_boxParts, 4, g_decor.Object(D_HAKO_PARTS), g_decor.List(D_HAKO_TEX));
+    return g_boxParts;
+}
+
+// Push, translate to the object and (with turn) rotate Y by its facing; false when the stack is full.
+bool Place(const TaskData1* d, bool turn = true) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (turn && d->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    return true;
+}
 
 ColliShape Box(f32 cx, f32 cy, f32 cz, f32 hx, f32 hy, f32 hz) {
     return {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}};
@@ -56,7 +102,7 @@ bool Start(Task* task, TaskRoutine exec) {
 }
 void Pieces(Task* task, const CrashPart* parts, s32 count, f32 raise) {
     const TaskData1* d = task->data1;
-    if (!parts[0].model) return;
+    if (!parts || !parts[0].model) return;
     const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y + raise + 1.0f, d->pos.z, nullptr);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + raise, d->pos.z};
     const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
@@ -71,6 +117,7 @@ const KZS_OBJECT* ColumnTemplate() {
 
 void Stg21TsuboCreate(Task* task) {
     if (!Start(task, Stg21TsuboExec)) return;
+    task->disp = Stg21TsuboDraw;
     const ColliShape shape = {0, COLLI_FORM_CYLINDER, 0x77, 0x04, 0x4400, {0.0f, 7.5f, 0.0f}, 5.0f, 7.5f, 0.0f,
                               0, {0, 0, 0}};
     ColliAttach(task, &shape, 1, 4);
@@ -94,7 +141,7 @@ void Stg21TsuboExec(Task* task) {
 
 void Stg21TsuboBurst(Task* task) {
     TaskData1* d = task->data1;
-    Pieces(task, g_potParts, 5, 2.0f);
+    Pieces(task, PotParts(), 5, 2.0f);
     SeStartAt(4, &d->pos, nullptr, 0, 50);
     if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
     d->action = 1;
@@ -103,6 +150,7 @@ void Stg21TsuboBurst(Task* task) {
 
 void HakoCreate(Task* task) {
     if (!Start(task, HakoExec)) return;
+    task->disp = HakoDraw;
     TaskData1* d = task->data1;
     const bool broken = task->setStatus && task->setStatus->userByte;
     const ColliShape shape = broken ? Box(0, 7.5f, 0, 10, 7.5f, 10) : Box(0, 15, 0, 10, 15, 10);
@@ -131,7 +179,7 @@ void HakoExec(Task* task) {
 
 void HakoBreak(Task* task) {
     TaskData1* d = task->data1;
-    Pieces(task, g_boxParts, 4, 16.0f);
+    Pieces(task, BoxParts(), 4, 16.0f);
     SeStartAt(5, &d->pos, nullptr, 0, 50);
     ColliDetach(task);
     const ColliShape stump = Box(0, 7.5f, 0, 10, 7.5f, 10);
@@ -141,6 +189,7 @@ void HakoBreak(Task* task) {
 
 void GraveCreate(Task* task) {
     if (!Start(task, SetObjExecCullEnlist)) return;
+    task->disp = GraveDraw;
     ColliShape shapes[7] = {Box(0, 27.5f, 0, 25, 27.5f, 50)};
     const f32 xs[2] = {20.0f, -20.0f}, zs[3] = {45.0f, 0.0f, -45.0f};
     for (s32 i = 0; i < 6; i++) shapes[1 + i] = Cylinder(COLLI_FORM_CYLINDER, xs[i / 3], 67.5f, zs[i % 3], 5, 12.5f);
@@ -149,11 +198,13 @@ void GraveCreate(Task* task) {
 
 void Stg21HataCreate(Task* task) {
     if (!Start(task, ObjectDeleteOutOfRange)) return;
+    task->disp = Stg21HataDraw;
     task->userWord = (u32)((f32)GameRandom() / 32768.0f * (f32)HATA_FRAMES);
 }
 
 void Stg21Hata2Create(Task* task) {
     Stg21HataCreate(task);
+    if (task->disp == Stg21HataDraw) task->disp = Stg21Hata2Draw;
 }
 
 s32 Stg21HataFrame(const Task* task, u32 n) {
@@ -162,18 +213,21 @@ s32 Stg21HataFrame(const Task* task, u32 n) {
 
 void HatadaiCreate(Task* task) {
     if (!Start(task, SetObjExecCullEnlist)) return;
+    task->disp = HatadaiDraw;
     ColliShape shape = Cylinder(COLLI_FORM_CYLINDER, 0, 50, 0, 10, 50);
     AttachScaled(task, &shape, 1, SizeOf(task->data1));
 }
 
 void Pillar2Create(Task* task) {
     if (!Start(task, SetObjExecCullEnlist)) return;
+    task->disp = Pillar2Draw;
     ColliShape shape = Cylinder(COLLI_FORM_SEGMENT, 0, 80, 0, 15, 80);
     AttachScaled(task, &shape, 1, SizeOf(task->data1));
 }
 
 void Pillar3Create(Task* task) {
     if (!Start(task, SetObjExecCullEnlist)) return;
+    task->disp = Pillar3Draw;
     ColliShape shapes[4] = {Box(0, 137.5f, 0, 14, 17.5f, 100), Cylinder(COLLI_FORM_CYLINDER, 0, 60, 0, 15, 60),
                             Cylinder(COLLI_FORM_CYLINDER, 0, 60, 85, 15, 60),
                             Cylinder(COLLI_FORM_CYLINDER, 0, 60, -85, 15, 60)};
@@ -182,6 +236,7 @@ void Pillar3Create(Task* task) {
 
 void Pillar4Create(Task* task) {
     if (!Start(task, Pillar4Exec)) return;
+    task->disp = Pillar4Draw;
     task->dest = DynLandRelease;
     const TaskData1* d = task->data1;
     const f32 s = SizeOf(d);
@@ -196,4 +251,105 @@ void Pillar4Exec(Task* task) {
     const KZS_OBJECT* node = DynLandSlot(task);
     const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
     ComObjNearBit(d, &at, 153.0f * SizeOf(d) + 15.0f);
+}
+
+// ---- Displays -----------------------------------------------------------------------------------
+namespace {
+// The row's texture list and its model drawn at the uniform size s (DrawModelUniform).
+void UniformDraw(const TaskData1* d, s32 model, s32 list, bool turn = true) {
+    KZS_CHUNK_MODEL* m = g_decor.RootModel(model);
+    if (!m || !Place(d, turn)) return;
+    if (!turn) {
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    }
+    g_decor.SetList(list);
+    DrawModelUniform(m, SizeOf(d));
+    kzPopMatrix();
+}
+
+// The cloth's frame f of its 90-frame set under the cloth's texture list, at size s.
+void ClothDraw(const Task* task, f32 s) {
+    KZS_CHUNK_MODEL* cloth =
+        StageChainFrameModel(g_decor.Object(D_CLOTH), Stg21HataFrame(task, (u32)GameFrameCount), HATA_FRAMES);
+    if (!cloth) return;
+    g_decor.SetList(D_CLOTH_TEX);
+    DrawModelUniform(cloth, s);
+}
+} // namespace
+
+void Stg21TsuboDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != 0) return;
+    KZS_CHUNK_MODEL* m = g_decor.RootModel(D_TSUBO);
+    if (!m || !Place(d)) return;
+    g_decor.SetList(D_TSUBO_TEX);
+    kzDrawModel(m);
+    kzPopMatrix();
+}
+
+void HakoDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const bool broken = d->action != HAKO_WHOLE;
+    KZS_CHUNK_MODEL* m = g_decor.RootModel(broken ? D_HAKO_BROKEN : D_HAKO);
+    if (!m || !Place(d)) return;
+    if (broken) DrawCtrlSet(0x2400);
+    g_decor.SetList(broken ? D_HAKO_BROKEN_TEX : D_HAKO_TEX);
+    kzDrawModel(m);
+    if (broken) DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void GraveDraw(Task* task) {
+    UniformDraw(task->data1, D_GRAVE, D_GRAVE_TEX);
+}
+
+void HatadaiDraw(Task* task) {
+    UniformDraw(task->data1, D_HATADAI, D_HATADAI_TEX);
+}
+
+void Pillar2Draw(Task* task) {
+    UniformDraw(task->data1, D_PILLAR2, D_PILLAR2_TEX, false);
+}
+
+void Pillar3Draw(Task* task) {
+    UniformDraw(task->data1, D_PILLAR3, D_PILLAR3_TEX);
+}
+
+void Pillar4Draw(Task* task) {
+    DrawCtrlSet(0x2400);
+    UniformDraw(task->data1, D_PILLAR4, D_PILLAR4_TEX);
+    DrawCtrlClear(0x2400);
+}
+
+void Stg21HataDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 s = SizeOf(d);
+    if (!Place(d)) return;
+    if (kzPushMatrix()) {
+        ClothDraw(task, s);
+        kzPopMatrix();
+    }
+    if (KZS_CHUNK_MODEL* pole = g_decor.RootModel(D_POLE)) {
+        g_decor.SetList(D_POLE_TEX);
+        DrawModelUniform(pole, s);
+    }
+    kzPopMatrix();
+}
+
+void Stg21Hata2Draw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 s = SizeOf(d);
+    const s32 look = std::abs((s32)d->scale.z) & 1;
+    if (!Place(d)) return;
+    if (kzPushMatrix()) {
+        if (KZS_CHUNK_MODEL* stand = g_decor.RootModel(D_STAND0 + look)) {
+            g_decor.SetList(D_STAND0_TEX + look);
+            DrawModelUniform(stand, s);
+        }
+        kzPopMatrix();
+    }
+    kzRotateX(kzMatrixStack.current, 0x31C7);
+    ClothDraw(task, s);
+    kzPopMatrix();
 }

@@ -54,6 +54,7 @@
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg18_Teskara/o_ts_plants.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
@@ -205,6 +206,16 @@ const std::vector<DisplayCase>& Cases() {
          {"texlist_stg21_ashiba0", "mesh_stg21_ashiba0", "texlist_stg21_ashiba_post", "object_stg21_ashiba_post"}},
         {"KAITEN21", TASK_DATA1 | TASK_WORK56, Stg21KaitenCreate, nullptr,
          {"texlist_stg21_kaiten", "mesh_stg21_kaiten", "object_stg21_kaiten_glow"}},
+        {"TSUBO21", D1, Stg21TsuboCreate, nullptr, {"object_stg21_tsubo"}},
+        {"HAKO", D1, HakoCreate, nullptr, {"object_stg21_hako"}},
+        {"HAKO broken", D1, HakoCreate, [](Task* t) { t->data1->action = HAKO_BROKEN; }, {"object_stg21_hako_broken"}},
+        {"GRAVE21", D1, GraveCreate, nullptr, {"object_stg21_grave"}},
+        {"HATA21", D1, Stg21HataCreate, nullptr, {"object_stg21_hata_cloth", "object_stg21_hata_pole"}},
+        {"HATA2", D1, Stg21Hata2Create, nullptr, {"object_stg21_hata2_stand0"}}, // the cloth is HATA21's
+        {"HATADAI", D1, HatadaiCreate, nullptr, {"object_stg21_hatadai"}},
+        {"PILLAR2", D1, Pillar2Create, nullptr, {"object_stg21_pillar2"}},
+        {"PILLAR3", D1, Pillar3Create, nullptr, {"object_stg21_pillar3"}},
+        {"PILLAR4", D1, Pillar4Create, nullptr, {"object_stg21_pillar4"}},
         {"KAZANI3", D1, DragonflySwarmCreate, nullptr, {"meshobject_stg03_dragonfly"}},
         {"YAJI", D1, YajiCreate, nullptr, {"mesh_stg03_yaji"}},
         {"TAKI", D1, FgTakiCreate, nullptr, {"mesh_stg04_taki_water", "mesh_stg04_taki_base"}},
