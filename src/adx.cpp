@@ -700,6 +700,22 @@ void JingleStart(const char* name) {
     MusicPlayNow(name);
 }
 
+void JingleTasksRelease() {
+    for (s32 guard = 0; guard < 256; guard++) {
+        Task* found = nullptr;
+        if (Task* head = TaskLevelHeads[2]) {
+            Task* t = head;
+            do {
+                // A jingle that has ended itself waits for its release with its destructor.
+                if (t->dest == JingleTaskDestroy) found = t;
+                t = t->next;
+            } while (!found && t && t != head);
+        }
+        if (!found) return;
+        TaskRelease(found);
+    }
+}
+
 bool MusicNameEqual(const char* a, const char* b) {
     if (!a || !b) return false;
     for (;; ++a, ++b) {

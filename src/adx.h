@@ -107,6 +107,8 @@ void MusicSetVolume(s32 level);
 s32 MusicStatus();
 s32 AdxStatusToState(s32 status);
 void JingleStart(const char* name);
+// Releases every running jingle task (its destructor brings the selected music back).
+void JingleTasksRelease();
 void MusicMarkHeard(const char* name);
 s32 MusicHeard(const char* name);
 bool MusicNameEqual(const char* a, const char* b);

@@ -401,6 +401,7 @@ void MoviePlayBlocking(const char* name, s32 number) {
                 break;
             }
             kzSetDrawModeOpaque();
+            kzRenderStateSet(20, kzRenderStateGet(20) | 7);
             kzResetDrawState();
             MovieColourScaleSet(number, MovieFrameCounter);
             MovieFrameCounter += 1.0f;

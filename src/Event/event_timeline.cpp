@@ -696,6 +696,9 @@ void EventGlareDraw() {
         const KZS_SPRITE sprite = {p, s, s, 0, EventTexList, &frame};
         kzDrawSprite3D(0, &sprite, SPRITE_BLEND);
     }
+}
+
+void EventLensFlareDraw() {
     if (EventLensFlareOn) LensFlareDraw(&EventLensFlarePoint);
 }
 

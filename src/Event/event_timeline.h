@@ -45,8 +45,10 @@ void EventTimelineStep();
 s32 EventOpeningTextStart();
 // One step of the opening text; 1 when it is done.
 s32 EventOpeningTextStep();
-// The glare sprites and the lens flare of the current scene (the scene display calls it).
+// The glare sprites of the current scene (the scene display calls it).
 void EventGlareDraw();
+// The lens flare at the flare point while the timeline has it on (drawn before the glares).
+void EventLensFlareDraw();
 // The level (0-1) of glare curve kind 1-12 at the elapsed frames; 0 for other kinds.
 f32 EventGlareCurve(s32 kind, f32 elapsed);
 // The particle routine of a record type (1-7, 10-15); other types make nothing (logged once).

@@ -681,6 +681,7 @@ void EventEnd() {
     // roll task still running is released with it.
     if (EventCurrent == 210 || StaffRoll.task) StaffRollUnload();
     EventMovieTasksRelease();
+    JingleTasksRelease();
     VoiceStopAll();
     const s32 n = EventCurrent;
     if (n != 28 && n != 208 && n != 210 && n != 211) MusicStop();

@@ -12,6 +12,7 @@
 #include "src/Event/loader.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -497,10 +498,17 @@ void EventDrawLayer(s32 scene, s32 layer, s32 pass) {
         if (EventCurrent == 24 && scene == 1 && i == 8) continue;
         const s32 kind = EventEntityKind(e);
         if (kind == 0) continue;
-        if (pass == 0)
+        if (pass == 0) {
+            // Two entities of event 207 draw their materials with the forced blend mode 3.
+            const bool blend3 = EventCurrent == 207 && (e->flags & (EVENT_ENT_DRAWFLAGS | EVENT_ENT_UNLIT)) &&
+                                (kind == 2 || kind == 6) && ((scene == 7 && i == 3) || (scene == 9 && i == 2));
+            const u8 destWas = KzForceDestThree;
+            if (blend3) KzForceDestThree = 1;
             EntityDrawMain(e, kind);
-        else
+            KzForceDestThree = destWas;
+        } else {
             EntityDrawShadow(e, kind);
+        }
     }
     if (pass == 0 && layer == 0) {
         CutListDraw(sc);
@@ -632,6 +640,7 @@ void EventDisplay(Task*) {
         EventDrawLayer(EventScene, layer, 0);
     }
     AttachmentsDraw();
+    EventLensFlareDraw();
     EventGlareDraw();
 }
 

@@ -25,6 +25,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/deform.h"
 #include "src/devwarn.h"
@@ -308,6 +309,23 @@ TEST_F(EventModeScenario, ASkippedCutSceneLeavesNothingBehind) {
     EXPECT_EQ(GameModeState, GM_STORY_NEXT);
     EXPECT_EQ(TaskCountByName("eventExec"), 0);
     EXPECT_LE(gpu->gpu.LiveCount(3), before);
+}
+
+// A jingle an event started ends with the event: skipped part way, the event's end releases
+// its jingle task before the next event loads.
+TEST_F(EventModeScenario, ASkippedEventsJingleEndsWithIt) {
+    WriteEvent(2);
+    WriteEvent(3);
+    StartQueue({2, 3});
+    ASSERT_GE(Until(40, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 5.0f; }), 0);
+    JingleStart("invncibl.adx");
+    pads.Key("RETURN", true);
+    Frame();
+    pads.Key("RETURN", false);
+    ASSERT_EQ(EventModeState, EVMODE_END);
+    ASSERT_EQ(TaskCountByName("JingleTask"), 1);
+    Frame();
+    EXPECT_EQ(TaskCountByName("JingleTask"), 0);
 }
 
 // A model effect fired during play throws its pieces, each drawn as the data module's built-in
