@@ -407,6 +407,7 @@ void SpeedLoss(Task* task, KartWork* w, f32 before) {
         w->mode = 4;
         w->spin = w->yawOffset > 0 ? 1820 : -1820;
         SeStart(15, task, 0, 0);
+        if (w->args.kind == 0 || w->args.kind == 1) VoiceStart(2, w->args.kind == 0 ? 1693 : 1321);
     }
 }
 

@@ -261,11 +261,14 @@ void KartRefereeCreate() {
     for (auto& p : KartLapTimes)
         for (auto& l : p)
             l[0] = (s8)0xFF;
-    TimeMinutes = TimeSeconds = TimeFrames = 0;
+    // The stage clock and the HUD's time start from the stage's restart time.
+    TimeMinutes = CheckpointTime[0];
+    TimeSeconds = CheckpointTime[1];
+    TimeFrames = CheckpointTime[2];
     if (HudRecord) {
-        HudRecord->minutes = 0;
-        HudRecord->seconds = 0;
-        HudRecord->frames = 0;
+        HudRecord->minutes = CheckpointTime[0];
+        HudRecord->seconds = CheckpointTime[1];
+        HudRecord->frames = CheckpointTime[2];
     }
     GameFrameCount = 0;
     KartRaceFrames = 0;

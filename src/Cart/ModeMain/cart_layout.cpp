@@ -65,35 +65,30 @@ void DigitsAt(DigitsRecord& r, s32 x, s32 y, s32 z) {
     DigitsDraw(&r);
 }
 
-KartHudPos Down(KartHudPos p, s32 dy) {
-    p.y += dy;
-    return p;
-}
-
 void StoryLayout(const KartWork* p1) {
-    KartHudSpriteDraw(Down({16, 40, 0}, 7), 0);
+    KartHudSpriteDraw({16, 40, 0}, 0);
     KartHudTimeDraw({92, 43, 0}, KartRaceTime);
     KartHudLimitDraw({16, 64, 0}, (KartTimeLeft + 59) / 60);
     const f32 margin = HudOriginX;
     HudOriginX = -margin;
-    KartHudSpriteDraw(Down({460, 37, 0}, 5), 2);
+    KartHudSpriteDraw({460, 37, 0}, 2);
     KartHudTimeDraw({520, 40, 0}, KartLapTimes[0][0]);
-    KartHudSpriteDraw(Down({460, 53, 0}, 5), 2);
+    KartHudSpriteDraw({460, 53, 0}, 2);
     KartHudTimeDraw({520, 56, 0}, KartLapTimes[0][1]);
     HudOriginX = margin;
     (void)p1;
 }
 
 void OnePlayerLayout(const KartWork* p1) {
-    KartHudSpriteDraw(Down({16, 47, 0}, 7), 0);
+    KartHudSpriteDraw({16, 47, 0}, 0);
     KartHudTimeDraw({92, 48, 0}, KartRaceTime);
-    KartHudSpriteDraw(Down({16, 63, 0}, 7), 1);
+    KartHudSpriteDraw({16, 63, 0}, 1);
     KartHudTimeDraw({92, 64, 0}, KartBestTime);
     if (p1) KartHudRankDraw({0, 116, 0}, p1->rank);
     const f32 margin = HudOriginX;
     HudOriginX = -margin;
     for (s32 i = 0; i < 3; ++i) {
-        KartHudSpriteDraw(Down({460, 39 + 16 * i, 0}, 7), 2);
+        KartHudSpriteDraw({460, 39 + 16 * i, 0}, 2);
         KartHudTimeDraw({520, 40 + 16 * i, 0}, KartLapTimes[0][i]);
     }
     if (p1) KartHudLapDraw({460, 96, 0}, p1->lapMax);
@@ -292,7 +287,7 @@ void KartTimeExtDraw(Task* task) {
 
 void KartBoostTextsMake() {
     const char* text = TextLanguage <= 1 ? "\aBOOST" : "\aTURBO";
-    g_boostCanvas = MsgCanvasCreate(text, TextLanguage, 0, -1);
+    g_boostCanvas = MsgCanvasCreate(text, TextLanguage, 3, -1);
     for (ActionWindowWork& w : KartWindows) {
         w.canvas = g_boostCanvas;
         if (g_boostCanvas) {

@@ -38,6 +38,8 @@
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/Camera/camera.h"
+#include "src/datalib.h"
+#include "port/texture_file.h"
 
 
 s32 KartCourseKind = 0;
@@ -81,6 +83,9 @@ Task* g_delayKey = nullptr; // the live "delaykeyExec" (a level-0 task: a retry'
 
 const KZS_TEXTURE_LIST* g_courseTex = nullptr;
 u8 g_hudShown = 1;
+u8 g_hudPopupsOn = 1;
+// The story course's texture package list of its kind (from the data module), while loaded.
+KZS_TEXTURE_LIST* g_storyPak = nullptr;
 FogRecord g_fog = {};
 // The race's own texture lists: the sky and sea, the horizon, the story course's objects.
 KZS_TEXTURE_LIST* g_bgCart = nullptr;
@@ -90,6 +95,13 @@ KZS_TEXTURE_LIST* g_objModels = nullptr;
 // balloons and effects find their pictures in.
 KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
 TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon}, {"objtex_common", &g_objCommon}, {nullptr, nullptr}};
+
+KZS_TEXTURE_LIST* StoryPakList(s32 kind) {
+    static DataExportCache caches[2];
+    if (kind == 0) return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&caches[0], "texlist_cart_story0", "kart"));
+    if (kind == 1) return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&caches[1], "texlist_cart_story1", "kart"));
+    return nullptr;
+}
 
 void ListRelease(KZS_TEXTURE_LIST*& list) {
     if (!list) return;
@@ -265,13 +277,19 @@ void CartModeInit() {
         StageFogSwitch(1);
     }
     SetObjectCreate(&KartObjectList, KartSetBuffer);
-    // The race draws its own HUD: the stage HUD stays off until the mode is freed.
+    // The race draws its own HUD: the stage HUD and its pop-ups stay off until the mode is freed.
     g_hudShown = HudShown;
+    g_hudPopupsOn = HudPopupsOn;
     HudShown = 0;
+    HudPopupsOn = 0;
     KartBoostTextsMake();
 }
 
 void KartRaceSetUp() {
+    if (KartStoryRace) {
+        g_storyPak = StoryPakList(KartCourseKind);
+        if (g_storyPak) TexListLoadPak(g_storyPak);
+    }
     KartCourseDataSelect(KartCourseKind);
     if (KartStoryRace) KartLimoTexLoad();
     KartAiTuningSet();
@@ -369,6 +387,8 @@ void CartModeFree() {
     SetObjectFree();
     LandManagerFree();
     if (KartStoryRace) KartLimoTexRelease();
+    if (g_storyPak) kzReleaseTextureList(g_storyPak);
+    g_storyPak = nullptr;
     if (KartStoryRace) {
         FogReset();
         StageFogSwitch(0);
@@ -385,7 +405,9 @@ void CartModeFree() {
         KartResultSpritesRelease();
     }
     CameraRelease();
+    if (ExtraTask) TaskRelease(ExtraTask);
     HudShown = g_hudShown;
+    HudPopupsOn = g_hudPopupsOn;
     KartBoostTextsFree();
     KartIconQuery = nullptr;
     KartDigitSpriteQuery = nullptr;

@@ -226,6 +226,7 @@ void CartRingExec(Task* task) {
         if (d->action == 2) ColliEnlist(task);
         break;
     case 3:
+        RingCollectBurst(task);
         d->action = 4;
         d->timer = 3600;
         break;

@@ -30,6 +30,7 @@
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_ringsparkle.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -499,6 +500,7 @@ TEST_F(KartRace, ARaceRunTwiceLeavesNothingOfTheFirstBehind) {
         first.push_back(TaskCountByName(n));
     EXPECT_EQ(first[0], 6);
     EXPECT_EQ(first[6], 1);
+    EXPECT_EQ(HudPopupsOn, 0);
     const s32 textures = gpu->gpu.LiveCount(3);
     const s32 parts = KartCourseLength;
     StageEndCode = 4;
@@ -528,6 +530,7 @@ TEST_F(KartRace, ARaceRunTwiceLeavesNothingOfTheFirstBehind) {
     EXPECT_EQ(KartSetUpDone, 0);
     EXPECT_EQ(KartSetUpPending, 1);
     EXPECT_EQ(HudShown, 1);
+    EXPECT_EQ(HudPopupsOn, 1);
     EXPECT_LT(gpu->gpu.LiveCount(3), textures);
 }
 
@@ -600,6 +603,11 @@ TEST_F(KartRace, HudShowsLapsRankAndLimit) {
     for (s32 i = 0; i < KartHudLogCount; ++i)
         lapOne = lapOne || (KartHudLog[i].frame == 8 && KartHudLog[i].y == 88);
     EXPECT_TRUE(lapOne);
+    // The five labels of the one-player race lie where the layout puts them (their offsets
+    // are in these positions): time (16, 47), best time (16, 63), lap labels (460, 39 / 55 / 71).
+    const s32 labels[][3] = {{0, 16, 47}, {1, 16, 63}, {2, 460, 39}, {2, 460, 55}, {2, 460, 71}};
+    for (const auto& l : labels)
+        EXPECT_TRUE(drawn(l[0], l[1], l[2])) << l[0] << " at " << l[1] << ", " << l[2];
     // Rank 1 shows the first suffix.
     KartHudRankDraw({0, 116, 0}, 1);
     EXPECT_EQ(KartHudLog[KartHudLogCount - 2].frame, 22);
@@ -687,6 +695,48 @@ TEST_F(KartRace, StoryObstacleHitEndsMissionTwo) {
     ASSERT_EQ(jama->data1->action, 1);
     EXPECT_NE(KartWorkOf(kart)->knock.x + KartWorkOf(kart)->knock.z, 0.0f);
     EXPECT_EQ(StageLoopState, 12); // a life left: the stage restarts
+}
+
+// A ring a kart has taken throws the collected ring's burst of four sparkles as it goes, then
+// waits 3600 steps to grow back.
+TEST_F(KartRace, ATakenRingBurstsIntoFourSparkles) {
+    Race(2, 0);
+    Task* ring = SetStatusTask(2);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->exec, CartRingExec);
+    auto bursts = [] {
+        int n = 0;
+        for (const Particle* p = RingBurstSparkleKind.first; p; p = p->next)
+            ++n;
+        return n;
+    };
+    const int before = bursts();
+    ring->data1->action = 3;
+    CartRingExec(ring);
+    EXPECT_EQ(bursts() - before, 4);
+    EXPECT_EQ(ring->data1->action, 4);
+    EXPECT_EQ(ring->data1->timer, 3600);
+}
+
+// The referee starts the stage clock and the HUD's time from the stage's restart time.
+TEST_F(KartRace, TheRaceClockStartsFromTheRestartTime) {
+    Race(2, 0);
+    ASSERT_NE(HudRecord, nullptr);
+    const u8 kept[3] = {CheckpointTime[0], CheckpointTime[1], CheckpointTime[2]};
+    CheckpointTime[0] = 1;
+    CheckpointTime[1] = 2;
+    CheckpointTime[2] = 3;
+    Task* old = TaskFindByName("startGoalExec");
+    KartRefereeCreate();
+    EXPECT_EQ(TimeMinutes, 1);
+    EXPECT_EQ(TimeSeconds, 2);
+    EXPECT_EQ(TimeFrames, 3);
+    EXPECT_EQ(HudRecord->minutes, 1);
+    EXPECT_EQ(HudRecord->seconds, 2);
+    EXPECT_EQ(HudRecord->frames, 3);
+    EXPECT_EQ(KartTimeLeft, 3600);
+    if (old) TaskRelease(old);
+    std::memcpy(CheckpointTime, kept, sizeof kept);
 }
 
 // Passing a time gate adds its seconds (at most 99) to the limit, counts as a lap and shows the
