@@ -32,6 +32,7 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 f32 EventFrame = 0.0f;
 f32 EventFramePrev = 0.0f;
@@ -182,11 +183,18 @@ void FogSwitch(u8 on) {
     kzUpdateFog();
 }
 
+// The entity's UV animation written into its model at the event frame.
+void EntityUvAnim(const EventEntity* e) {
+    if (e->uv && e->tree && e->tree->model)
+        UvAnimApply(e->uv, static_cast<KZS_CHUNK_MODEL*>(e->tree->model), (u32)(s32)EventFrame);
+}
+
 void EntityDrawMain(const EventEntity* e, s32 kind) {
     AttachHookFor(e->tree);
     switch (kind) {
     case 1:
         kzPushMatrix();
+        EntityUvAnim(e);
         if (!e->tree) {
             if (e->mesh) MeshDrawLit(e->mesh);
         } else {
@@ -200,12 +208,14 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
     case 7:
         if (kind >= 6) EntityLightsOn(e);
         kzPushMatrix();
+        EntityUvAnim(e);
         EntityPose(e, kind);
         kzPopMatrix();
         break;
     case 4:
         kzPushMatrix();
         FogSwitch(0);
+        EntityUvAnim(e);
         if (!e->tree) {
             if (e->mesh) kzDrawMeshObject(e->mesh);
         } else {
@@ -216,6 +226,7 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
         break;
     case 9:
         kzPushMatrix();
+        EntityUvAnim(e);
         kzPopMatrix();
         break;
     default:

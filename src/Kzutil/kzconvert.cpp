@@ -923,6 +923,84 @@ void ByteSwapEventSceneExtra(void* extra) {
     if (void* pair = RecordTake(At(extra, 4), 8, "word pair")) ByteSwapWordPair(pair);
 }
 
+// An event entity's UV animation: the 28-byte record (flags, period, tick length, then the key
+// times, key sets, scroll sets and index animation) and the arrays it leads to, in the forms the
+// UV animation reads. An array that does not fit the image is cut off from the record.
+static void EventUvAnim(void* ptrWord) {
+    void* a = RecordTake(ptrWord, 28, "event UV animation");
+    if (!a || ByteSwapSeen(a)) return; // shared with an entity converted before: done
+    if (!Claim(a, 4)) {
+        Wr32(ptrWord, 0); // it overlaps a record converted before: left out
+        return;
+    }
+    Wr32(a, kzSwap32(Rd32(a)));
+    W32(At(a, 4));
+    W32(At(a, 8));
+    for (u32 off = 12; off <= 24; off += 4)
+        CPtr(At(a, off));
+    // Key sets: mesh count and key count, then per mesh its first index, its UV count and key
+    // count x UV count pairs; the draw stops at a mesh with a negative count, and so does this.
+    s32 keyCount = 0;
+    if (u8* ks = ArrayTake(At(a, 16), 2, 2, 2, "UV key sets")) {
+        H16(ks);
+        H16(ks + 2);
+        const s32 meshes = (s16)Rd16(ks);
+        keyCount = (s16)Rd16(ks + 2);
+        u32 room = RoomFrom(ks) / 2 - 2; // halfwords behind the two counts
+        u8* p = ks + 4;
+        bool fits = keyCount >= 0;
+        for (s32 m = 0; fits && m < meshes; m++) {
+            if (room < 2) {
+                fits = false;
+                break;
+            }
+            H16(p);
+            H16(p + 2);
+            const s32 uv = (s16)Rd16(p + 2);
+            if (uv < 0) break;
+            const u64 words = (u64)keyCount * (u64)uv * 2;
+            if (words > room - 2) {
+                fits = false;
+                break;
+            }
+            for (u64 i = 0; i < words; i++)
+                H16(p + 4 + 2 * i);
+            p += 4 + 2 * words;
+            room -= (u32)(2 + words);
+        }
+        if (!fits) {
+            GameLogRefuse("event UV animation", "convert: UV key sets at %p run past the image; left out", ks);
+            Wr32(At(a, 16), 0);
+            keyCount = 0;
+        }
+    }
+    if (u8* ss = ArrayTake(At(a, 20), 2, 2, 2, "UV scroll sets")) {
+        H16(ss);
+        H16(ss + 2);
+        if (!Rd32(At(a, 16))) keyCount = (s16)Rd16(ss + 2);
+    }
+    // Key times: the lengths of the key count - 1 intervals.
+    if (keyCount > 1) {
+        if (u8* kt = ArrayTake(At(a, 12), keyCount - 1, 4, 4, "UV key times"))
+            for (s32 i = 0; i < keyCount - 1; i++)
+                W32(kt + 4 * i);
+    } else {
+        Wr32(At(a, 12), 0);
+    }
+    // Index animation: a count, then count x {index, base, length}.
+    if (u8* ia = ArrayTake(At(a, 24), 1, 2, 2, "UV index animation")) {
+        H16(ia);
+        const s32 count = (s16)Rd16(ia);
+        if (count < 0 || (u32)count > (RoomFrom(ia) / 2 - 1) / 3) {
+            GameLogRefuse("event UV animation", "convert: UV index animation at %p runs past the image; left out", ia);
+            Wr32(At(a, 24), 0);
+        } else {
+            for (s32 i = 0; i < 3 * count; i++)
+                H16(ia + 2 + 2 * i);
+        }
+    }
+}
+
 void ByteSwapEventEntity(void* entity) {
     if (!entity || !SpanOk(entity, 44, "event entity")) return;
     CPtr(entity);
@@ -936,6 +1014,7 @@ void ByteSwapEventEntity(void* entity) {
     EventTree(entity);
     EventTree(At(entity, 12), true);
     EventTree(At(entity, 16));
+    EventUvAnim(At(entity, 20));
 }
 
 void ByteSwapEventScene(void* scene) {

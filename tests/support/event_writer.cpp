@@ -56,10 +56,25 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
         const uint32_t at = sceneArr + 32 * (uint32_t)s;
         uint32_t entities = 0;
         if (!sc.entities.empty()) {
-            std::vector<uint32_t> trees, casters;
+            std::vector<uint32_t> trees, casters, uvs;
             for (const EventEntitySpec& e : sc.entities) {
                 trees.push_back(e.tree ? PutTree(img, cx += 1.0f) : 0);
                 casters.push_back(e.caster ? PutTree(img, cx += 1.0f) : 0);
+                uint32_t uv = 0;
+                if (!e.uvIndex.empty()) {
+                    const uint32_t index = img.Size();
+                    for (int16_t w : e.uvIndex)
+                        img.Put16((uint16_t)w);
+                    img.Align(4);
+                    uv = img.Put32(e.uvFlags);
+                    img.Put32(0); // period
+                    img.Put32(e.uvTick);
+                    img.PutPtr(0); // key times
+                    img.PutPtr(0); // key sets
+                    img.PutPtr(0); // scroll sets
+                    img.PutPtr(index);
+                }
+                uvs.push_back(uv);
             }
             entities = img.Size();
             for (size_t i = 0; i < sc.entities.size(); i++) {
@@ -69,7 +84,7 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
                 img.Put32(e.shape);
                 img.PutPtr(0);
                 img.PutPtr(casters[i]);
-                img.PutPtr(0);
+                img.PutPtr(uvs[i]);
                 for (float v : e.pos)
                     img.PutF(v);
                 img.Put32(e.flags);

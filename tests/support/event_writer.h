@@ -30,6 +30,10 @@ struct EventEntitySpec {
     float pos[3] = {0.0f, 0.0f, 0.0f};
     uint32_t flags = 0;
     int32_t layer = 0;
+    // UV animation of the entity's model: an index animation ({count, then index, base, length}
+    // per entry) under the record's flags and tick length; empty: none.
+    std::vector<int16_t> uvIndex = {};
+    uint32_t uvFlags = 0, uvTick = 1;
 };
 
 struct EventCutSpec {

@@ -36,6 +36,7 @@
 #include "src/pad.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -560,6 +561,43 @@ TEST_F(EventModeScenario, TheScenesDrawWithTheEventsOwnTextureList) {
     EventDisplay(nullptr);
     kzSetNodeHook(nullptr);
     EXPECT_EQ(g_posedWith, EventData->texList);
+}
+
+// An entity's UV animation, converted with the scene file, writes its model's polygon list at
+// the event frame as the entity draws: here an index animation of the texture word (base 8,
+// length 4, one tick a frame). An index animation whose entries run past the file is cut off
+// from its record and writes nothing (the word keeps the model's texture number 3).
+TEST_F(EventModeScenario, AnEntitysUvAnimationWritesItsModelAsItDraws) {
+    struct Case {
+        s32 event;
+        std::vector<int16_t> index;
+        bool written;
+    } cases[] = {{2, {1, 1, 8, 4}, true}, {3, {30000, 1, 8, 4}, false}};
+    for (const Case& c : cases) {
+        EventFiles ev;
+        EventEntitySpec e{0};
+        e.uvIndex = c.index;
+        ev.scenes[1].entities = {e};
+        WriteEvent(c.event, ev);
+    }
+    StartQueue({2, 3});
+    for (const Case& c : cases) {
+        const s32 n = c.event;
+        ASSERT_GE(Until(80, [n] { return EventCurrent == n && EventScene == 1 && EventFrame > 6.0f; }), 0);
+        ASSERT_NE(EventData, nullptr);
+        const EventEntity& ent = EventData->scenes[1].entities[0];
+        ASSERT_NE(ent.tree, nullptr);
+        ASSERT_NE(ent.uv, nullptr);
+        EXPECT_EQ(ent.uv->indexAnim != nullptr, c.written) << n;
+        const s16* poly = static_cast<const s16*>(static_cast<KZS_CHUNK_MODEL*>(ent.tree->model)->polygonChunks);
+        ASSERT_NE(poly, nullptr);
+        EventDisplay(nullptr);
+        const s32 frame = (s32)EventFrame;
+        EXPECT_EQ(poly[1], c.written ? 8 + frame % 4 : 3) << "event " << n << " frame " << frame;
+        pads.Key("RETURN", true);
+        Frame();
+        pads.Key("RETURN", false);
+    }
 }
 
 TEST_F(EventModeScenario, AtMost15ShadowCastersAFrame) {
