@@ -684,7 +684,13 @@ std::vector<Seed> EventSeeds() {
     busy.scenes[1].cuts = {{1, 0}, {2, 0}};
     busy.scenes[2].cameras = {2, 1};
     busy.planes = {EventPlaneSpec{}};
-    for (const auto& [name, ev] : {std::pair<const char*, const EventFiles*>{"plain", &plain}, {"busy", &busy}}) {
+    // A motionless entity whose UV animation steps its model's texture word.
+    EventFiles uvanim = plain;
+    EventEntitySpec stepped{0};
+    stepped.uvIndex = {1, 1, 8, 4};
+    uvanim.scenes[1].entities = {stepped};
+    for (const auto& [name, ev] : {std::pair<const char*, const EventFiles*>{"plain", &plain}, {"busy", &busy},
+                                   {"uvanim", &uvanim}}) {
         const Bytes scene = EventSceneImage(*ev), motion = EventMotionImage(*ev);
         Bytes out;
         Le32(out, (uint32_t)scene.size());
