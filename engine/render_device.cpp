@@ -463,10 +463,7 @@ int32_t RenderDevice::Present() {
     Guard g(mutex_);
     if (!hasDevice_) return -1;
     GpuResult r = GpuInstance().Present();
-    if (r == GpuResult::Ok) {
-        GpuPresented(GpuInstance());
-        return 0;
-    }
+    if (r == GpuResult::Ok) return 0;
     if (r == GpuResult::DeviceLost) return DEVICE_LOST;
     return -1;
 }

@@ -1178,6 +1178,10 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
 void GlGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) {
     RecordingGpu::DrawPrimitive(kind, firstVertex, primitiveCount);
     if (!HasDevice()) return;
+    if (!rasterise) {
+        ++unrasterised;
+        return;
+    }
     const Stream& s = streams[0];
     Resource* b = Find(s.buffer, 1);
     size_t need = ((size_t)firstVertex + GpuVertexCount(kind, primitiveCount)) * s.stride + s.offset;
@@ -1191,12 +1195,14 @@ void GlGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t prim
 void GlGpu::DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex,
                                  uint32_t primitiveCount) {
     RecordingGpu::DrawIndexedPrimitive(kind, vertexCount, startIndex, primitiveCount);
-    if (HasDevice()) gl_->Draw(kind, primitiveCount, nullptr, 0, 0, true, startIndex);
+    if (HasDevice() && !rasterise) ++unrasterised;
+    else if (HasDevice()) gl_->Draw(kind, primitiveCount, nullptr, 0, 0, true, startIndex);
 }
 
 void GlGpu::DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) {
     RecordingGpu::DrawPrimitiveUp(kind, primitiveCount, data, stride);
-    if (HasDevice() && data && stride)
+    if (HasDevice() && !rasterise) ++unrasterised;
+    else if (HasDevice() && data && stride)
         gl_->Draw(kind, primitiveCount, (const uint8_t*)data, stride, 0, false, 0);
 }
 
@@ -1208,6 +1214,10 @@ void GlGpu::UnlockBuffer(GpuHandle buffer) {
 
 void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     RecordingGpu::Clear(flags, argb, z, stencil);
+    if (HasDevice() && !rasterise) {
+        ++unrasterised;
+        return;
+    }
     if (!HasDevice() || !gl_->Current()) return;
     const GlFunctions& g = *gl_->gl;
     GpuSurfaceRef colour = (flags & GpuClearTarget) ? targets_[0] : GpuSurfaceRef{};
@@ -1249,7 +1259,7 @@ void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
 GpuResult GlGpu::Present() {
     if (!HasDevice()) return GpuResult::Failed;
     if (lost) return GpuResult::DeviceLost;
-    if (gl_->Current()) {
+    if (rasterise && gl_->Current()) {
         if (gl_->CheckReset()) return GpuResult::DeviceLost;
         void* native = gl_->window ? WindowNativeHandle(WindowMain()) : nullptr;
         int w = 0, h = 0;

@@ -46,6 +46,11 @@ class GlGpu : public RecordingGpu {
     uint32_t (*resetStatusQuery)() = nullptr;
     // Contexts replaced after the driver reported the old one lost.
     uint32_t contextResets = 0;
+    // Off, draws and clears are recorded as ever (every state, resource and byte the recording
+    // device keeps) but not rasterised, and a present shows nothing: a picture run turns it on
+    // only for the frame it saves. The draws and clears passed over are counted.
+    bool rasterise = true;
+    uint32_t unrasterised = 0;
 
     bool CreateDevice(int32_t adapter, const GpuPresentParams& params) override;
     void DestroyDevice() override;

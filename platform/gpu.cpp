@@ -12,12 +12,42 @@ namespace plat {
 
 static Gpu* g_gpu = nullptr;
 
+namespace {
+bool g_shotRead = false;
+int g_shotFrame = 0; // 0: no screenshot
+std::string g_shotPath;
+int g_presented = 0;
+// The built-in offscreen device in a picture run: it rasterises only the frame it saves.
+GlGpu* g_pictureDevice = nullptr;
+} // namespace
+
+static void ScreenshotRead() {
+    if (g_shotRead) return;
+    g_shotRead = true;
+    const char* text = std::getenv("ZELVARO2_SCREENSHOT");
+    if (text && *text && !ScreenshotParse(text, &g_shotFrame, &g_shotPath)) {
+        g_shotFrame = 0;
+        VideoLog("ZELVARO2_SCREENSHOT must be <frame>:<file.png> with a frame from 1; ignored");
+    }
+}
+
+// Offscreen nobody watches the frames: with a picture to take, the frames before it (and after
+// it) run the game and record their draws, and only the saved one is rasterised.
+static void PictureRunStart(GlGpu* device) {
+    ScreenshotRead();
+    if (g_shotFrame <= 0 || g_pictureDevice == device) return;
+    g_pictureDevice = device;
+    g_pictureDevice->rasterise = g_presented + 1 == g_shotFrame;
+    VideoLog("a picture run: only frame " + std::to_string(g_shotFrame) + " is rasterised");
+}
+
 static Gpu* BuiltIn() {
     VideoMode mode = VideoModeCurrent();
     if (mode == VideoMode::Offscreen) {
         static GlGpu* offscreen = GlGpu::OpenOffscreen();
         if (offscreen) {
             offscreen->keepEveryFrame = false;
+            PictureRunStart(offscreen);
             return offscreen;
         }
         // The reason was logged in one line where the device could not be had.
@@ -45,23 +75,10 @@ void GpuSet(Gpu* gpu) {
     g_gpu = gpu;
 }
 
-namespace {
-bool g_shotRead = false;
-int g_shotFrame = 0; // 0: no screenshot
-std::string g_shotPath;
-int g_presented = 0;
-} // namespace
-
 void GpuPresented(Gpu& gpu) {
-    if (!g_shotRead) {
-        g_shotRead = true;
-        const char* text = std::getenv("ZELVARO2_SCREENSHOT");
-        if (text && *text && !ScreenshotParse(text, &g_shotFrame, &g_shotPath)) {
-            g_shotFrame = 0;
-            VideoLog("ZELVARO2_SCREENSHOT must be <frame>:<file.png> with a frame from 1; ignored");
-        }
-    }
+    ScreenshotRead();
     ++g_presented;
+    if (g_pictureDevice) g_pictureDevice->rasterise = g_presented + 1 == g_shotFrame;
     if (g_shotFrame <= 0 || g_presented != g_shotFrame) return;
     if (gpu.SaveSurfacePng(gpu.BackBuffer(), g_shotPath.c_str()))
         VideoLog("frame " + std::to_string(g_presented) + " saved to " + g_shotPath);
@@ -70,6 +87,8 @@ void GpuPresented(Gpu& gpu) {
 }
 
 void GpuScreenshotReset() {
+    if (g_pictureDevice) g_pictureDevice->rasterise = true;
+    g_pictureDevice = nullptr;
     g_shotRead = false;
     g_shotFrame = 0;
     g_shotPath.clear();

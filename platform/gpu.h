@@ -336,9 +336,11 @@ Gpu& GpuInstance();
 // Puts a device in (not owned; null goes back to the built-in one).
 void GpuSet(Gpu* gpu);
 
-// Called after every successful present: counts the presented frames and, when
+// Called after every successful present of a frame of the game (not the loading screen's own
+// presents, whose number depends on how long loading takes): counts the frames and, when
 // ZELVARO2_SCREENSHOT=<frame>:<file.png> names this one, saves the back buffer there (one log
-// line when the setting is malformed or the file cannot be written).
+// line when the setting is malformed or the file cannot be written). The built-in offscreen device
+// of such a picture run rasterises only that frame: the others run and record their draws alike.
 void GpuPresented(Gpu& gpu);
 // Forgets the screenshot setting and the frame count (read again on the next present).
 void GpuScreenshotReset();

@@ -11,6 +11,7 @@
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
+#include "platform/gpu.h"
 #include "port/loading_screen.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
@@ -297,7 +298,11 @@ void ScenePresent() {
             if (NowLoadingMode) LoadingActive = 0;
         }
     }
-    if (dev && dev->Present() == RenderDevice::DEVICE_LOST) DeviceLostFlag = true;
+    // A picture is taken of the frame counted here: the loading screen's own presents, as many as
+    // the loading takes time, are not frames of the game.
+    const int32_t presented = dev ? dev->Present() : -1;
+    if (presented == RenderDevice::DEVICE_LOST) DeviceLostFlag = true;
+    if (presented == 0) plat::GpuPresented(plat::GpuInstance());
     VertexBatchReset();
     ++VertexCacheFrame;
     if (dev) dev->Clear(7, 0xFF000000u, 1.0f, 0);

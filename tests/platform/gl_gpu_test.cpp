@@ -4,7 +4,7 @@
 // back buffer captured into a texture; the recording device's coverage and this device's agree;
 // samplers' address modes and filtering; the palette lookup, colour scale, smoke and shadow
 // programs; every texture format the loaders make draws its texels (compressed ones uploaded or
-// decoded); a program that does not build logs once and skips its draws, and a missing entry
+// decoded); with rasterising off draws are recorded and leave the pixels; a program that does not build logs once and skips its draws, and a missing entry
 // point gives no device with one line. Skipped with a message on machines without EGL.
 #include <gtest/gtest.h>
 
@@ -595,6 +595,32 @@ TEST_F(GlGpuTest, EveryTextureFormatOfTheLoadersDrawsItsTexels) {
         }
     }
     device_->decodeCompressed = false;
+}
+
+// A picture run's frames before the saved one: their draws and clears are recorded as ever but
+// leave the drawn pixels as they were, and their present shows nothing.
+TEST_F(GlGpuTest, WithRasterisingOffDrawsAreRecordedButLeaveThePixels) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    s.Quad(16, 0, 32, 16, 0, 0xFF00FF00u);
+    const size_t recorded = device_->draws.size();
+    device_->rasterise = false;
+    device_->unrasterised = 0;
+    s.Quad(0, 0, 16, 16, 0, 0xFFFF0000u);
+    s.Quad(16, 0, 32, 16, 0, 0xFFFF0000u);
+    const Vertex tri[3] = {{0, 16, 0, 0xFFFFFFFFu, 0, 0}, {32, 16, 0, 0xFFFFFFFFu, 0, 0}, {0, 48, 0, 0xFFFFFFFFu, 0, 0}};
+    s.Triangle(tri);
+    EXPECT_EQ(s.gpu.Present(), GpuResult::Ok);
+    device_->rasterise = true;
+    EXPECT_EQ(device_->unrasterised, 3u);
+    EXPECT_EQ(device_->draws.size(), recorded + 3);
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF000000u));
+    EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(4, 20), 0xFF000000u));
+    // Turned on again, the next draw is rasterised.
+    s.Quad(0, 0, 16, 16, 0, 0xFF0000FFu);
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF0000FFu));
+    EXPECT_EQ(device_->unrasterised, 3u);
 }
 
 TEST(GlGpuFaults, AProgramThatDoesNotBuildSkipsItsDrawsAndTheOthersDraw) {

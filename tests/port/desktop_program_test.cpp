@@ -40,6 +40,8 @@ TEST_F(DesktopProgramTest, OffscreenRunSavesTheChosenFrameAndEndsInOrder) {
     if (log.find("no OpenGL device") != std::string::npos)
         GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     EXPECT_NE(log.find("[video] frame 4 saved to " + shot), std::string::npos) << log;
+    // Nobody watches an offscreen run: only the saved frame is rasterised.
+    EXPECT_NE(log.find("[video] a picture run: only frame 4 is rasterised"), std::string::npos) << log;
     EXPECT_NE(log.find("main loop left after 8 frames"), std::string::npos) << log;
     std::ifstream png(shot, std::ios::binary);
     char magic[4] = {};
