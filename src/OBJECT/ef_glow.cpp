@@ -1,6 +1,7 @@
 // Glow draws shared by the effects (see ef_glow.h).
 #include "src/OBJECT/ef_glow.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -11,14 +12,24 @@
 #include "src/task.h"
 #include "src/utility.h"
 
+// While the chunks' own blend bits are ignored, a chunk model draws with the chunk blend bits the
+// caller set: source alpha (4) and one (1), the same factors as the texture state's 8 and 10.
+static constexpr u32 kAdditiveChunkBlendBits = (4u << 11) | (1u << 8);
+static u32 g_chunkBlendBitsBefore = 0x2500u;
+
 void AdditiveBlendBegin() {
     kzSetBlend(8, 0);
     kzSetBlend(10, 1);
+    g_chunkBlendBitsBefore = KzChunkBlendBits;
+    KzChunkBlendBits = kAdditiveChunkBlendBits;
+    KzChunkStateDirty |= 8;
     DrawCtrlSet(DRAWCTRL_KEEP_BLEND);
 }
 
 void AdditiveBlendEnd() {
     DrawCtrlClear(DRAWCTRL_KEEP_BLEND);
+    KzChunkBlendBits = g_chunkBlendBitsBefore;
+    KzChunkStateDirty |= 8;
     kzSetBlend(8, 0);
     kzSetBlend(6, 1);
 }

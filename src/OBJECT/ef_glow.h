@@ -8,7 +8,8 @@ struct KZS_CHUNK_MODEL;
 struct KzColourF;
 
 // Additive blending for the draws between the pair: source factor 8, destination factor 10, the
-// chunks' own blend bits ignored; the end puts back the usual factors 8 and 6.
+// chunks' own blend bits ignored and the chunk blend bits set to the same factors (chunk models
+// draw with those); the end puts back the usual factors 8 and 6 and the chunk blend bits before.
 void AdditiveBlendBegin();
 void AdditiveBlendEnd();
 
