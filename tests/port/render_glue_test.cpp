@@ -1,6 +1,7 @@
 // Frame glue: the virtual screen mapped into 4:3, 16:9 and 1280 x 720 windows, blend, cull and
 // point-size translation, render targets (the window's whole viewport given back after one), and
-// a rendered frame saved as a PNG.
+// a rendered frame saved as a PNG; the picture of ZELVARO2_SCREENSHOT counts the game's frames,
+// not the loading screen's presents.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,10 @@
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "platform/recording_gpu.h"
+#include "port/loading_screen.h"
 #include "port/render_glue.h"
+#include "platform/gpu.h"
+#include "tests/support/temp_folder.h"
 
 using namespace Orvex::RenderCore;
 
@@ -163,6 +167,28 @@ TEST_F(RenderGlueTest, FrameIsClearedDrawnPresentedAndSaved) {
     EXPECT_TRUE(DeviceLostFlag);
     DeviceLostFlag = false;
     TextureDelete(tex);
+}
+
+// However many presents the loading screen makes while files load, the picture is of the game's
+// own frame of that number.
+TEST_F(RenderGlueTest, ThePictureFrameCountsTheGamesFramesNotTheLoadingScreensPresents) {
+    Start(640, 480);
+    TempFolder folder;
+    const std::string shot = folder / "frame2.png";
+    setenv("ZELVARO2_SCREENSHOT", ("2:" + shot).c_str(), 1);
+    plat::GpuScreenshotReset();
+    SceneBegin();
+    ScenePresent(); // frame 1
+    for (int pass = 0; pass < 3; ++pass)
+        LoadingScreen::Instance()->NowLoadingPass();
+    EXPECT_FALSE(PathExists(shot));
+    const uint32_t presents = gpu.presents;
+    ScenePresent(); // frame 2
+    EXPECT_EQ(gpu.presents, presents + 1);
+    EXPECT_TRUE(PathExists(shot));
+    SceneEnd();
+    unsetenv("ZELVARO2_SCREENSHOT");
+    plat::GpuScreenshotReset();
 }
 
 } // namespace
