@@ -27,18 +27,56 @@ namespace {
 using ElfHeader = Elf64_Ehdr;
 using ElfSegment = Elf64_Phdr;
 using ElfSection = Elf64_Shdr;
+using ElfSymbol = Elf64_Sym;
+constexpr unsigned char SymbolBinding(unsigned char info) { return ELF64_ST_BIND(info); }
 constexpr unsigned char kElfClass = ELFCLASS64;
 #else
 using ElfHeader = Elf32_Ehdr;
 using ElfSegment = Elf32_Phdr;
 using ElfSection = Elf32_Shdr;
+using ElfSymbol = Elf32_Sym;
+constexpr unsigned char SymbolBinding(unsigned char info) { return ELF32_ST_BIND(info); }
 constexpr unsigned char kElfClass = ELFCLASS32;
 #endif
 
+// Why the module's dynamic symbols cannot be loaded, or null. A symbol of process-wide (GNU
+// unique) binding is shared by every object that defines the name: a second module's references
+// bind to the first module's copy, and the system keeps such a module mapped for good, so a module
+// rewritten at its path and loaded again reads stale or cut pages. Such a module is refused.
+// The section table has been checked to lie within the file.
+const char* UniqueSymbolFault(const std::vector<unsigned char>& bytes, const ElfHeader& h, std::string& why) {
+    const uint64_t size = bytes.size();
+    for (uint32_t i = 0; i < h.e_shnum; ++i) {
+        ElfSection sec;
+        std::memcpy(&sec, bytes.data() + h.e_shoff + (uint64_t)i * sizeof sec, sizeof sec);
+        if (sec.sh_type != SHT_DYNSYM) continue;
+        if ((uint64_t)sec.sh_offset + (uint64_t)sec.sh_size > size) return "its symbol table lies past the end of the file";
+        ElfSection names{};
+        if (sec.sh_link < h.e_shnum)
+            std::memcpy(&names, bytes.data() + h.e_shoff + (uint64_t)sec.sh_link * sizeof names, sizeof names);
+        const bool namesWithin = sec.sh_link < h.e_shnum && (uint64_t)names.sh_offset + names.sh_size <= size;
+        for (uint64_t at = 0; at + sizeof(ElfSymbol) <= sec.sh_size; at += sizeof(ElfSymbol)) {
+            ElfSymbol sym;
+            std::memcpy(&sym, bytes.data() + sec.sh_offset + at, sizeof sym);
+            if (SymbolBinding(sym.st_info) != STB_GNU_UNIQUE) continue;
+            std::string name = "?";
+            if (namesWithin && sym.st_name < names.sh_size) {
+                const char* first = reinterpret_cast<const char*>(bytes.data() + names.sh_offset + sym.st_name);
+                name.assign(first, strnlen(first, names.sh_size - sym.st_name));
+            }
+            why = "its symbol \"" + name +
+                  "\" has process-wide (GNU unique) binding: other modules would share its copy and it could never be unloaded";
+            return why.c_str();
+        }
+    }
+    return nullptr;
+}
+
 // Why a shared object cannot be handed to the system loader, or null when its headers, segment
-// table, section table and every segment's bytes lie within the file. The system loader maps
-// the file and reads past a short one's end (the program dies of a bus error inside it).
-const char* ElfFileFault(const std::string& path) {
+// table, section table and every segment's bytes lie within the file and no dynamic symbol has
+// process-wide binding (a composed reason is kept in why). The system loader maps the file and
+// reads past a short one's end (the program dies of a bus error inside it).
+const char* ElfFileFault(const std::string& path, std::string& why) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "it cannot be read";
     std::vector<unsigned char> bytes;
@@ -67,7 +105,7 @@ const char* ElfFileFault(const std::string& path) {
         if ((uint64_t)seg.p_offset + (uint64_t)seg.p_filesz > size) return "a segment lies past the end of the file";
         if (seg.p_type == PT_LOAD && seg.p_filesz > seg.p_memsz) return "a segment is larger on file than in memory";
     }
-    return nullptr;
+    return UniqueSymbolFault(bytes, h, why);
 }
 
 } // namespace
@@ -80,7 +118,8 @@ Module* ModuleLoad(const std::string& path) {
         Record("module.missing " + mapped);
         return nullptr;
     }
-    if (const char* fault = ElfFileFault(mapped)) {
+    std::string why;
+    if (const char* fault = ElfFileFault(mapped, why)) {
         DebugOutput(("module: " + mapped + " is not loaded: " + fault + "\n").c_str());
         Record("module.failed " + mapped);
         return nullptr;

@@ -11,7 +11,9 @@ struct Module;
 // Loads the shared object at path, mapped like every file path (platform/fs.h) to a full path:
 // a bare name is never searched for on the library path. Null when the file is missing, is not
 // a whole shared object of this word size (its headers, segment and section tables and segments
-// must lie within the file; checked before the system loader maps it) or does not load (the
+// must lie within the file; checked before the system loader maps it), has a dynamic symbol of
+// process-wide (GNU unique) binding, which would be shared with other modules and keep the module
+// mapped for good (refused the same way), or does not load (the
 // reason goes to the debug output in one line). Recorded ("module.load <mapped path>").
 Module* ModuleLoad(const std::string& path);
 // The address of the export of that name, or null when the module or the name is missing.

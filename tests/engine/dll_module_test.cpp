@@ -95,3 +95,30 @@ TEST(DllModuleTest, DamagedModuleFileIsRefusedWithOneLine) {
         plat::CurrentDirectorySet("");
     }
 }
+
+// A module with an export of process-wide (GNU unique) binding is refused before the system
+// loader maps it: that export would be shared with any other module defining the name (its
+// records would read the other module's values) and the module could never be unloaded. One line
+// names the module and the symbol.
+TEST(DllModuleTest, ModuleWithProcessWideSymbolIsRefusedWithOneLine) {
+    TempFolder root;
+    std::filesystem::copy_file(ZEL_TEST_UNIQUE_MODULE, root / "unique.so");
+    plat::CurrentDirectorySet(root.Path());
+    DllModule* module = nullptr;
+    plat::DebugCaptureStart();
+    DataDllLoad(&module, "unique.so");
+    const std::string said = plat::DebugCaptureTake();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->handle, nullptr);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("unique.so"), std::string::npos) << said;
+    EXPECT_NE(said.find("uniqueKeysTest"), std::string::npos) << said;
+    DllModuleRelease(module);
+    // An ordinary module still loads after the refusal.
+    std::filesystem::copy_file(ZEL_TEST_DATA_MODULE, root / "plain.so");
+    DataDllLoad(&module, "plain.so");
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(module->handle, nullptr);
+    DllModuleRelease(module);
+    plat::CurrentDirectorySet("");
+}
