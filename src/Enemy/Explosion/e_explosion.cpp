@@ -181,6 +181,9 @@ void ExplosionDisp(Task* task) {
     }
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, w->pos.x, w->pos.y, w->pos.z);
+    // The model set's UV animation at the explosion's age, on each of its shells.
+    for (s32 i = 0; i < EXPLOSION_SHELLS; i++)
+        ExplosionUvApply(ExplosionShellModel(i), (u32)w->age);
     for (s32 i = 0; i < EXPLOSION_SHELLS; i++) {
         if (!(w->size[i] > 0.0f && w->alpha[i] > 0.0f)) continue;
         ConstMaterialColour = {w->alpha[i], 1.0f, 1.0f, 1.0f};

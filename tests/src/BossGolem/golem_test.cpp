@@ -275,6 +275,34 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (Counts{{10, 1}})); // a sprite shape
 }
 
+// The common explosion's display runs the model set's UV animation on each of its three shells
+// (the writers' record moves no coordinates of our shapes, but each shell is reported changed to
+// the vertex cache) and draws the three shells.
+TEST_F(GolemScenario, CommonExplosionAnimatesItsShellsUvAndDrawsThem) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GpuFixture harness;
+    plat::DebugCaptureStart();
+    const KZS_VECTOR at = {0.0f, 150.0f, 0.0f};
+    Task* boom = CreateExplosion(&at, 0);
+    ASSERT_NE(boom, nullptr);
+    for (int f = 0; f < 3; f++)
+        ExplosionExec(boom); // every shell has grown and is opaque
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -155.0f, -60.0f);
+    VertexCacheClear();
+    const size_t before = harness.gpu.draws.size();
+    ExplosionDisp(boom);
+    for (s32 i = 0; i < EXPLOSION_SHELLS; i++) {
+        ASSERT_NE(ExplosionShellModel(i), nullptr) << i;
+        EXPECT_TRUE(VertexCacheHasKey(ExplosionShellModel(i))) << i;
+    }
+    int drawn = 0;
+    for (auto [count, times] : harness.VertexCountsSince(before, 1, 400))
+        drawn += times;
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "explosion_uvcinfo"), 0u);
+}
+
 // A bobbing platform of each look draws its look's model and the shared support under it.
 TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
