@@ -58,6 +58,7 @@ MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0
 
 // The model of each kind while its boss lives (null: not in the data) and its chosen nodes.
 KZS_OBJECT* g_model[GROBO_KIND_COUNT] = {};
+DataExportCache g_modelCache[GROBO_KIND_COUNT] = {}; // a missing model is named once per loaded module
 KZS_OBJECT* g_nodes[GROBO_KIND_COUNT][GROBO_SLOT_COUNT] = {};
 KZS_OBJECT g_spareGun[GROBO_KIND_COUNT][3] = {}; // turret nodes when there is no model
 
@@ -185,7 +186,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     // Looked up at every creation: the data module may have been loaded anew since.
     auto* motions = static_cast<MotionEntry*>(StageExportNamed(desc->motionExport));
     MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
-    g_model[k] = static_cast<KZS_OBJECT*>(GetDataExport(desc->modelExport));
+    g_model[k] = static_cast<KZS_OBJECT*>(DataExportOnce(&g_modelCache[k], desc->modelExport, desc->name));
     for (s32 i = 0; i < GROBO_SLOT_COUNT; i++)
         g_nodes[k][i] = BossModelNode(g_model[k], desc->modelNode[i]);
     GroboNodes* n = &GroboNodePoints[k];

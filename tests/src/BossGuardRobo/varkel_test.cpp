@@ -17,6 +17,10 @@
 #include "src/stage_clear.h"
 #include "src/stagelight.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
+#include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -274,6 +278,25 @@ TEST_F(VarkelDamage, TheLastHitHighUpOrLowDownAndAHitInTheAirLeadsToTheEnergyGun
     EXPECT_EQ((BossWorkOf(boss)->user0 >> 8) & 0xFF, 1u); // one shot above health 1
     TaskRelease(boss);
 }
+
+// Without a data module the body model is missing: the first creation names it in one line, a
+// second creation in the same module's life says nothing more, and the display draws nothing.
+TEST_F(VarkelDamage, WithoutTheDataModuleTheBodyModelIsNamedOnceAndNothingDraws) {
+    PlayerData1Tbl[0] = &player;
+    DataLibraryUnload(); // a new module life: no model known yet
+    plat::DebugCaptureStart();
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    for (int i = 0; i < 2; i++) {
+        Task* boss = VarkelCreate(&at);
+        ASSERT_NE(boss, nullptr);
+        EXPECT_FALSE(GroboBodyModelDrawn(boss));
+        kzInitMatrixStack();
+        boss->disp(boss);
+        TaskRelease(boss);
+    }
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "\"object_varkel\""), 1u);
+}
+
 class SkavverScenario : public VarkelScenario {
   protected:
     void Prepare() override {
