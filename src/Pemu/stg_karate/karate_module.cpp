@@ -176,6 +176,7 @@ void MasterTeardown(Task* task) {
     KarateNameFile = nullptr;
     g_nameSize = 0;
     KarateSelectRelease();
+    if (LinkManager) LinkManager->portsOpened = 0; // the next entry starts the four port links afresh
     if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
     if (task == KarateMasterTask) KarateMasterTask = nullptr;
 }
@@ -482,6 +483,11 @@ void Champion(Task* task, KarateWork* k) {
 
 void MainDestruct(Task* task) {
     TaskReleaseChildren(task);
+    // The camera is a task of its own, not a child: it goes with the main task.
+    if (KarateWorkPtr && KarateMainTask == task && KarateWorkPtr->cameraTask) {
+        TaskRetire(KarateWorkPtr->cameraTask);
+        KarateWorkPtr->cameraTask = nullptr;
+    }
     if (KarateWorkPtr && KarateMainTask == task) KarateWorkPtr = nullptr;
     if (KarateMainTask == task) KarateMainTask = nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -24,6 +25,7 @@
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 
 namespace {
 class KarateTest : public ::testing::Test {
@@ -626,5 +628,36 @@ TEST_F(KarateTest, DizzyRecoveryByMashingOwnControllerOrByItself) {
     const f32 gained = f->spirit - (500.0f - 1000.0f / 1800.0f);
     EXPECT_GE(gained, 60.0f - 0.01f);
     EXPECT_LE(gained, 100.0f + 0.01f);
+}
+} // namespace
+
+namespace {
+// The main task's camera is a task of its own: freeing the main task takes it along. The master's
+// set-up starts the four link ports once; its teardown marks them stopped, so that the next visit
+// starts them afresh.
+TEST_F(KarateTest, TheMainTaskTakesItsCameraAndTheMasterStopsTheLinkPorts) {
+    TaskReleaseAll();
+    KarateWorkPtr = nullptr;
+    Task* m = KarateMainCreate();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(KarateWorkPtr, nullptr);
+    EXPECT_EQ(TaskCountByName("KarateCameraExec"), 1);
+    TaskRelease(m);
+    EXPECT_EQ(KarateWorkPtr, nullptr);
+    TaskRunLevels();
+    EXPECT_EQ(TaskCountByName("KarateCameraExec"), 0);
+
+    LinkManagerCreate();
+    ASSERT_NE(LinkManager, nullptr);
+    LinkManager->portsOpened = 0;
+    PemuStgKarateProlog();
+    ASSERT_NE(KarateMasterTask, nullptr);
+    Task* master = KarateMasterTask;
+    master->exec(master); // the set-up
+    EXPECT_EQ(LinkManager->portsOpened, 1);
+    TaskRelease(master);
+    EXPECT_EQ(LinkManager->portsOpened, 0);
+    EXPECT_EQ(KarateMasterTask, nullptr);
+    LinkManagerRelease();
 }
 } // namespace
