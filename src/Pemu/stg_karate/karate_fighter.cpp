@@ -203,7 +203,7 @@ void Hit(Task* t, KarateFighter* f) {
     if (D(t)->index == 0) {
         const f32 damage = of ? KarateDamage(of, f, Rand(), Rand(), Rand()) : 0.0f;
         f->health -= damage;
-        if (f->health < 0.0f) {
+        if (f->health <= 0.0f) { // a blow that takes the health exactly to 0 knocks down too
             f->health = 0.0f;
             KarateWork* k = K();
             if (k && k->boutState == 2) {

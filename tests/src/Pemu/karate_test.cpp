@@ -661,3 +661,39 @@ TEST_F(KarateTest, TheMainTaskTakesItsCameraAndTheMasterStopsTheLinkPorts) {
     LinkManagerRelease();
 }
 } // namespace
+
+namespace {
+// A blow that takes the defender's health to exactly 0 knocks it down during a running bout, the
+// same as one that would take it below 0; a blow that leaves 1 does not.
+TEST_F(KarateTest, ABlowToExactlyZeroHealthKnocksDown) {
+    struct Case {
+        f32 health;
+        bool down;
+    } cases[] = {{1000.0f, true}, {900.0f, true}, {1001.0f, false}};
+    for (const Case& c : cases) {
+        Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+        Task* b = Fighter(1, {0, 0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(a && b);
+        KarateFighter* att = KarateFighterOf(a);
+        KarateFighter* def = KarateFighterOf(b);
+        att->strength = 2000.0f; // x (1.1 - 0.2 x 0.5) = 2000, less the guard: 1000
+        def->guard = 1000.0f;
+        def->healthMax = 3000.0f;
+        def->health = c.health;
+        work.boutState = 2;
+        work.busy = 0;
+        b->data1->action = KARATE_FS_HIT;
+        b->data1->index = 0;
+        b->data1->status = 0;
+        {
+            ScriptedRandom r(std::vector<s32>(16, 16384));
+            KaratePemuExec(b);
+        }
+        EXPECT_EQ((b->data1->status & KARATE_ST_DOWN) != 0, c.down) << c.health;
+        EXPECT_EQ(work.busy, c.down ? 2 : 0) << c.health;
+        EXPECT_FLOAT_EQ(def->health, c.down ? 0.0f : 1.0f) << c.health;
+        TaskRelease(a);
+        TaskRelease(b);
+    }
+}
+} // namespace
