@@ -568,6 +568,11 @@ void KaratePemuExec(Task* task) {
     }
     KarateRingStep(task);
     if (++d->byte3 > 60) d->byte3 = 0;
+    // The two hand shapes (world space) follow the creature's hand points.
+    if (ColliInfo* ci = d->colli; ci && ci->shapes && ci->shapeCount >= 2 && f->handL && f->handR) {
+        ci->shapes[0].centre = {f->handL[0], f->handL[1], f->handL[2]};
+        ci->shapes[1].centre = {f->handR[0], f->handR[1], f->handR[2]};
+    }
     ColliEnlist(task);
 }
 

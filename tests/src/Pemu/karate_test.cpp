@@ -697,3 +697,25 @@ TEST_F(KarateTest, ABlowToExactlyZeroHealthKnocksDown) {
     }
 }
 } // namespace
+
+namespace {
+// Each frame the fighter's two hand shapes are put at the creature's two hand points.
+TEST_F(KarateTest, HandShapesFollowTheHandPoints) {
+    Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(a, nullptr);
+    KarateFighter* f = KarateFighterOf(a);
+    ASSERT_TRUE(f->pemu && a->data1->colli && a->data1->colli->shapeCount == 2);
+    PemuWork* pw = PemuWorkOf(f->pemu);
+    pw->handPoint[0] = {1.5f, 9.0f, 18.0f};
+    pw->handPoint[1] = {-2.5f, 10.0f, 20.0f};
+    a->data1->action = KARATE_FS_DEFEATED; // a state with no step of its own
+    KaratePemuExec(a);
+    const ColliShape* s = a->data1->colli->shapes;
+    EXPECT_FLOAT_EQ(s[0].centre.x, 1.5f);
+    EXPECT_FLOAT_EQ(s[0].centre.y, 9.0f);
+    EXPECT_FLOAT_EQ(s[0].centre.z, 18.0f);
+    EXPECT_FLOAT_EQ(s[1].centre.x, -2.5f);
+    EXPECT_FLOAT_EQ(s[1].centre.y, 10.0f);
+    EXPECT_FLOAT_EQ(s[1].centre.z, 20.0f);
+}
+} // namespace
