@@ -719,3 +719,37 @@ TEST_F(KarateTest, HandShapesFollowTheHandPoints) {
     EXPECT_FLOAT_EQ(s[1].centre.z, 20.0f);
 }
 } // namespace
+
+namespace {
+// When a hit reaction's motion is done: a fighter that is down stays in the reaction's pose, a
+// weak child falls (action 40), any other fighter blends to the recovery row of the reaction.
+TEST_F(KarateTest, AReactionEndsInThePoseTheFighterIsIn) {
+    struct Case {
+        s32 action;
+        bool down;
+        u8 kind;
+        u16 skill3;
+        s32 nextAction, nextRow;
+    } cases[] = {
+        {10, true, 5, 0, 10, 10},     // down: stays
+        {9, false, 2, 100, 40, 40},   // weak child: falls
+        {9, false, 5, 0, 9, 1},       // light: back to stance 1
+        {11, false, 5, 0, 11, 35},    // heavy: its recovery row
+        {29, false, 5, 0, 29, 19},    // light while tired or floored
+    };
+    for (const Case& c : cases) {
+        Task* t = Fighter(0, {0, 0, c.skill3, 0, 0, 0, 0}, c.kind);
+        ASSERT_NE(t, nullptr);
+        KarateFighter* f = KarateFighterOf(t);
+        if (c.down) t->data1->status |= KARATE_ST_DOWN;
+        KarateActionSet(t, c.action);
+        // A body without a motion controller plays each motion for 30 frames; one frame more
+        // lets the next request blend in.
+        for (int i = 0; i < 32; ++i)
+            KarateActionStep(t);
+        EXPECT_EQ(f->action->action, c.nextAction) << c.action << " " << c.down;
+        EXPECT_EQ(f->action->row, c.nextRow) << c.action << " " << c.down;
+        TaskRelease(t);
+    }
+}
+} // namespace
