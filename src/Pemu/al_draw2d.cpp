@@ -217,6 +217,27 @@ void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n,
     kzDrawSprite2D(n, &s, depth, SPRITE_BLEND | SPRITE_TINT);
 }
 
+// The frame pieces are 15 texels of the common texture (in 256ths: u 209, 225, 241; v 1, 17, 33).
+void AlFrameRowDraw(s32 row, f32 x, f32 y, f32 width, f32 height, f32 depth) {
+    static KZS_SPRITE_FRAME pieces[9];
+    if (row < 0 || row > 2 || width < 16.0f || height <= 0.0f) return;
+    for (s32 i = 0; i < 9; i++) {
+        const s16 u = static_cast<s16>(209 + 16 * (i % 3)), v = static_cast<s16>(1 + 16 * (i / 3));
+        pieces[i] = {8, 8, 0, 0, u, v, static_cast<s16>(u + 14), static_cast<s16>(v + 14), 0, 0};
+    }
+    const f32 xs[3] = {x, x + 8.0f, x + width - 8.0f};
+    const f32 ws[3] = {1.0f, (width - 16.0f) / 8.0f, 1.0f};
+    for (s32 i = 0; i < 3; i++)
+        AlSpriteDraw(&AlCommonTexList, pieces, row * 3 + i, xs[i], y, depth, ws[i], height / 8.0f, 2, 2);
+}
+
+void AlFrameDraw(f32 x, f32 y, f32 width, f32 height, f32 depth) {
+    if (height < 16.0f) return;
+    AlFrameRowDraw(0, x, y, width, 8.0f, depth);
+    AlFrameRowDraw(1, x, y + 8.0f, width, height - 16.0f, depth);
+    AlFrameRowDraw(2, x, y + height - 8.0f, width, 8.0f, depth);
+}
+
 void AlRectFill(u32 colour, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth) {
     const f32 pos[8] = {x1, y1, x1, y2, x2, y1, x2, y2};
     const u32 colours[4] = {colour, colour, colour, colour};

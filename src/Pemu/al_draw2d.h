@@ -29,6 +29,12 @@ void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue);
 void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
                   f32 scaleX, f32 scaleY, s32 alignX, s32 alignY);
 void AlRectFill(u32 colour, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth);
+// The garden's window frame, from a 3 x 3 block of pieces of the common texture (corners, edges
+// and centre; 8-pixel corners and edges), in the current sprite colour. AlFrameDraw frames the box
+// (x, y)-(x + width, y + height); AlFrameRowDraw draws one row of it (0 top, 1 middle, 2 bottom):
+// its left piece, the stretched middle and its right piece over width, height tall from y.
+void AlFrameDraw(f32 x, f32 y, f32 width, f32 height, f32 depth);
+void AlFrameRowDraw(s32 row, f32 x, f32 y, f32 width, f32 height, f32 depth);
 // A screen point (x, y) at depth d (point[2], negative in front) as a world point in front of the
 // screen camera: ((x - 320) k, (240 - y) k + camera height, d + camera depth), k = tan(half the
 // view angle) x -d / 320.

@@ -160,21 +160,10 @@ void WarnDestruct(Task* task) {
     if (task == AlWarnTask) AlWarnTask = nullptr;
 }
 
-// The frame of a warning window: 8-pixel corners and edges and a centre, from a 3 x 3 block of
-// 15-pixel pieces of the garden common texture (in 256ths: u 209, 225, 241; v 1, 17, 33).
+// The frame of a warning window: the garden's window frame about its box.
 void WarnFrameDraw(const AlWarnSlot& s) {
-    static KZS_SPRITE_FRAME pieces[9];
-    for (s32 i = 0; i < 9; i++) {
-        const s16 u = static_cast<s16>(209 + 16 * (i % 3)), v = static_cast<s16>(1 + 16 * (i / 3));
-        pieces[i] = {8, 8, 0, 0, u, v, static_cast<s16>(u + 14), static_cast<s16>(v + 14), 0, 0};
-    }
-    const f32 xs[3] = {s.x, s.x + 8.0f, s.x + s.width - 8.0f};
-    const f32 ys[3] = {s.y, s.y + 8.0f, s.y + s.height - 8.0f};
-    const f32 ws[3] = {1.0f, (s.width - 16.0f) / 8.0f, 1.0f};
-    const f32 hs[3] = {1.0f, (s.height - 16.0f) / 8.0f, 1.0f};
     AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
-    for (s32 i = 0; i < 9; i++)
-        AlSpriteDraw(&AlCommonTexList, pieces, i, xs[i % 3], ys[i / 3], -1.3f, ws[i % 3], hs[i / 3], 2, 2);
+    AlFrameDraw(s.x, s.y, s.width, s.height, -1.3f);
 }
 
 void WarnDisplay(Task*) {

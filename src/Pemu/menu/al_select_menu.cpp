@@ -2,6 +2,7 @@
 // window.
 #include "src/Pemu/menu/al_select_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/Kzutil/kzprim.h"
@@ -278,7 +279,10 @@ void SelectWindowDisplay(Task* task) {
     if (!w || !m || w->alpha <= 0.0f) return;
     const u32 a = static_cast<u32>(w->alpha * 255.0f) << 24;
     const f32 halfW = TwoSided(m) ? 240.0f : 120.0f;
-    AlRectFill(a | 0x203040u, w->x - halfW, w->y - w->height / 2.0f, w->x + halfW, w->y + w->height / 2.0f, -10.0f);
+    // The garden's window frame at the window's current height, faded with it.
+    AlSpriteColourSet(w->alpha, 1.0f, 1.0f, 1.0f);
+    AlFrameDraw(w->x - halfW, w->y - w->height / 2.0f, 2.0f * halfW, w->height, -10.0f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
     // Each half's tabs above it (hero, neutral, dark; hero and dark only while their gardens are
     // open, the shown one lit) and its eight cells.
     static const f32 kCellX[4] = {-84.0f, -28.0f, 28.0f, 84.0f};
@@ -350,7 +354,10 @@ void EntryPortDisplay(Task* task) {
     const WindowWork* w = WindowOf(task);
     if (!w || w->alpha <= 0.0f) return;
     const u32 a = static_cast<u32>(w->alpha * 255.0f) << 24;
-    AlRectFill(a | 0x304060u, w->x - 20.0f, w->y - 20.0f, w->x + 96.0f, w->y + 84.0f, -10.0f);
+    // The port's frame about its name and its creature, faded with it.
+    AlSpriteColourSet(w->alpha, 1.0f, 1.0f, 1.0f);
+    AlFrameDraw(w->x - 20.0f, w->y - 20.0f, 116.0f, 104.0f, -10.0f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
     if (w->shown) PemuNameDraw(-1, w->x - 16.0f, w->y - 16.0f, 16.0f, 16.0f, a | 0xFFFFFFu, w->shown->name, 0);
 }
 
@@ -378,11 +385,19 @@ void PemuParamWindowDisplay(Task* task) {
     if (!w || w->state == 0) return;
     const f32 x = w->x;
     const f32 y = w->y;
-    const u32 frame = static_cast<u32>(w->alpha * 200.0f) << 24 | 0x203040u;
-    AlRectFill(frame, x - 120.0f, y - w->height / 2.0f, x + 120.0f, y + w->height / 2.0f, -10.0f);
-    for (s32 i = 0; i < w->lines; ++i) {
-        const f32 ly = y - 96.0f + 24.0f * i;
-        AlRectFill(frame | 0x404040u, x - 116.0f, ly, x + 116.0f, ly + 1.0f, -10.5f);
+    // The frame: its top and bottom rows (left, stretched middle, right) at the window's current
+    // height, and between them its lines, 24 pixels each, as many as have opened (cut at the
+    // bottom row).
+    const f32 top = y - w->height / 2.0f, bottom = y + w->height / 2.0f;
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    if (bottom - top >= 16.0f) {
+        AlFrameRowDraw(0, x - 120.0f, top, 240.0f, 8.0f, -10.0f);
+        for (s32 i = 0; i < w->lines; ++i) {
+            const f32 ly = top + 8.0f + 24.0f * i;
+            if (ly >= bottom - 8.0f) break;
+            AlFrameRowDraw(1, x - 120.0f, ly, 240.0f, std::min(24.0f, bottom - 8.0f - ly), -10.0f);
+        }
+        AlFrameRowDraw(2, x - 120.0f, bottom - 8.0f, 240.0f, 8.0f, -10.0f);
     }
     if (w->state != 3) return;
     PemuParamContentDraw(w->shown, x, y, w->alpha);

@@ -35,10 +35,16 @@ void BoxDisplay(Task*) {
         }
     for (const ChoiceBox& b : ChoiceBoxes) {
         if (!b.open) continue;
-        AlRectFill(0xC0000000u, b.x, b.y, b.x + b.width, b.y + 112.0f, -2.0f);
+        // The garden's window frame, 112 pixels tall; the chosen line lies on a gold strip.
+        AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+        AlFrameDraw(b.x, b.y, b.width, 112.0f, -2.0f);
         for (s32 i = 0; i < 2; ++i) {
             const f32 cy = b.y + (i == 0 ? 20.0f : 68.0f);
-            if (b.answer == i) AlRectFill(0x80FFC000u, b.x + 4.0f, cy - 2.0f, b.x + b.width - 4.0f, cy + 26.0f, -2.5f);
+            if (b.answer == i) {
+                AlSpriteColourSet(0.5f, 1.0f, 0.75f, 0.0f);
+                AlFrameRowDraw(1, b.x + 4.0f, cy - 2.0f, b.width - 8.0f, 28.0f, -2.5f);
+                AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+            }
             if (const AlGlyphList* l = g_lines[i])
                 AlMsgTextDrawClipped(l->count, l, b.x + (b.width - l->width) / 2.0f, cy, -3.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
         }

@@ -25,6 +25,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
+#include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/menu/menu.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
@@ -593,9 +594,65 @@ TEST_F(GardenModels, SelectWindowDrawsTabsCellsAndHints) {
             window->exec(window);
         const size_t before = fx.gpu.draws.size();
         window->disp(window);
-        EXPECT_EQ(static_cast<int>(fx.gpu.draws.size() - before), 1 + row.second + 8 + hints + 1) << row.first;
+        EXPECT_EQ(static_cast<int>(fx.gpu.draws.size() - before), 9 + row.second + 8 + hints + 1) << row.first;
         TaskReleaseAll();
     }
     record->openAreas = keptOpen;
+}
+} // namespace
+
+namespace {
+// The garden's window frame is nine pieces (three rows of left, stretched middle and right). The
+// select window draws it whole; an entry port draws it once it shows (after 10 frames for port 0)
+// and nothing before; the parameter window draws its top and bottom rows and between them one
+// middle row per opened line, cut at the bottom row (3 frames: 40 pixels tall, 2 lines, of which
+// only the first fits; 4 frames: 60 tall, 3 lines, two fit), and no content until it is open.
+TEST_F(GardenModels, SelectMenuWindowsDrawTheGardenFrame) {
+    const auto draws = [&](Task* t) {
+        const size_t before = fx.gpu.draws.size();
+        t->disp(t);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    const auto run = [](Task* t, int frames) {
+        for (int i = 0; i < frames; ++i)
+            t->exec(t);
+    };
+    for (const auto& row : {std::pair<int, int>{3, 3 + 3 + 3}, {4, 3 + 2 * 3 + 3}}) {
+        PemuSelectMenuOpen(PEMU_SELECT_ONE_RACE);
+        Task* param = TaskFindByName("PemuParamWindowExec");
+        ASSERT_NE(param, nullptr);
+        run(param, row.first);
+        EXPECT_EQ(draws(param), row.second) << row.first;
+        TaskReleaseAll();
+    }
+    PemuSelectMenuOpen(PEMU_SELECT_PAIR);
+    Task* port = TaskFindByName("EntryPortExec");
+    ASSERT_NE(port, nullptr);
+    run(port, 10);
+    EXPECT_EQ(draws(port), 0); // not shown yet
+    run(port, 12);
+    EXPECT_EQ(draws(port), 9); // its frame; no creature chosen, so no name
+    TaskReleaseAll();
+}
+
+// The yes/no choice box draws the garden frame (nine pieces) and the strip under the chosen line
+// (three pieces) from its task's first frame while it is open, under either answer, and nothing
+// once it has closed.
+TEST_F(GardenModels, ChoiceBoxDrawsFrameAndChosenStrip) {
+    ChoiceBoxOpen(80.0f, 240.0f, 120.0f);
+    ASSERT_NE(ChoiceBoxTask, nullptr);
+    EXPECT_EQ(ChoiceBoxTask->disp, nullptr);
+    ChoiceBoxTask->exec(ChoiceBoxTask);
+    ASSERT_NE(ChoiceBoxTask->disp, nullptr);
+    const auto draws = [&] {
+        const size_t before = fx.gpu.draws.size();
+        ChoiceBoxTask->disp(ChoiceBoxTask);
+        return static_cast<int>(fx.gpu.draws.size() - before);
+    };
+    EXPECT_EQ(draws(), 9 + 3);
+    ChoiceBoxes[0].answer = 1;
+    EXPECT_EQ(draws(), 9 + 3);
+    ChoiceBoxClose();
+    EXPECT_EQ(draws(), 0);
 }
 } // namespace
