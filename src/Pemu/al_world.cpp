@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/pemu.h"
@@ -264,8 +266,20 @@ void HeadwearDig() {
     RememberedPlayerAction = action;
 }
 
+// The garden's main light falls from high above, turned with the camera (the matrix the camera
+// left current).
+void GardenLightAim() {
+    const KZS_VECTOR from = {100000.0f, 1000000.0f, -100000.0f};
+    KZS_VECTOR v = from;
+    if (kzMatrixStack.current) kzCalcVector(&from, &v, kzMatrixStack.current);
+    if (kzUnitVector(&v) <= 0.0f) return;
+    kzSetLightVector(0, v.x, v.y, v.z);
+    kzApplyLight(0);
+}
+
 void ALW_ControlExec(Task* task) {
     TaskData1* d = task->data1;
+    GardenLightAim();
     if (d->action == 0) {
         d->action = 1;
         RememberedPlayerAction = -1;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/shader_manager.h"
 #include "port/launch_config.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Pemu/al_world.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_draw2d.h"
@@ -1052,5 +1056,29 @@ TEST(RaceEntranceProgress, TimesAsGlyphs) {
         EXPECT_EQ(std::vector<u8>(out, out + 8), std::vector<u8>(c.want, c.want + 8)) << int(c.m) << ":" << int(c.s);
         EXPECT_EQ(out[8], 0);
     }
+}
+} // namespace
+
+namespace {
+// Each frame the registry's control task aims the garden's main light (light 0, a far position
+// opposite its direction) along (100000, 1000000, -100000) turned by the current matrix: straight
+// with the identity, x and z reversed with a half turn about the vertical.
+TEST(GardenWorld, ControlAimsTheMainLightFromAboveWithTheCamera) {
+    kzLightInit();
+    const LightRecord* light = kzLightRecord(0);
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(ALW_ControlCreate(), 1);
+    ASSERT_NE(ALW_Control, nullptr);
+    const f32 sides[2] = {1.0f, -1.0f};
+    for (f32 side : sides) {
+        kzInitMatrixStack();
+        KZS_MATRIX turn = {{side, 0, 0, 0, 0, 1, 0, 0, 0, 0, side, 0}};
+        *kzMatrixStack.current = turn;
+        ALW_Control->exec(ALW_Control);
+        EXPECT_LT(light->f[1], 0.0f) << side; // the position lies below: the light falls from above
+        EXPECT_NEAR(light->f[0] / light->f[1], 0.1f * side, 1e-4f) << side;
+        EXPECT_NEAR(light->f[2] / light->f[1], -0.1f * side, 1e-4f) << side;
+    }
+    TaskRelease(ALW_Control);
 }
 } // namespace
