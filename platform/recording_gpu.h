@@ -29,6 +29,7 @@ struct GpuDrawRecord {
     GpuSurfaceRef target{};
     GpuHandle streamBuffers[GpuStreams] = {}; // buffers bound at the draw
     uint32_t streamFrequency[GpuStreams] = {};
+    float pixelConstant0[4] = {}; // pixel constant register 0 at the draw (the shaders' combine code)
 };
 
 struct GpuClearRecord {

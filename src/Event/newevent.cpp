@@ -510,13 +510,25 @@ void EventDrawLayer(s32 scene, s32 layer, s32 pass) {
         const s32 kind = EventEntityKind(e);
         if (kind == 0) continue;
         if (pass == 0) {
-            // Two entities of event 207 draw their materials with the forced blend mode 3.
-            const bool blend3 = EventCurrent == 207 && (e->flags & (EVENT_ENT_DRAWFLAGS | EVENT_ENT_UNLIT)) &&
-                                (kind == 2 || kind == 6) && ((scene == 7 && i == 3) || (scene == 9 && i == 2));
+            // The per-event drawing flags pick a library flag for a few entities: two entities of
+            // event 207 draw their materials with the forced blend mode 3; the plain chunk trees of
+            // events 22, 131 and 200, and entity 4 of event 131's scenes 4 and 5, draw on the
+            // chunk drawer's alternative pixel path.
+            const bool special = (e->flags & (EVENT_ENT_DRAWFLAGS | EVENT_ENT_UNLIT)) != 0;
+            const bool posed = kind == 2 || kind == 6;
+            const bool blend3 = special && EventCurrent == 207 && posed &&
+                                ((scene == 7 && i == 3) || (scene == 9 && i == 2));
+            const bool pixelMode =
+                special &&
+                ((kind == 1 && e->tree && (EventCurrent == 22 || EventCurrent == 131 || EventCurrent == 200)) ||
+                 (EventCurrent == 131 && posed && (scene == 4 || scene == 5) && i == 4));
             const u8 destWas = KzForceDestThree;
+            const u8 pixelWas = ChunkPixelModeFlag;
             if (blend3) KzForceDestThree = 1;
+            if (pixelMode) ChunkPixelModeFlag = 1;
             EntityDrawMain(e, kind);
             KzForceDestThree = destWas;
+            ChunkPixelModeFlag = pixelWas;
         } else {
             EntityDrawShadow(e, kind);
         }

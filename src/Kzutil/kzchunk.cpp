@@ -9,7 +9,6 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
-#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -23,6 +22,7 @@ KZS_TEXTURE_SURFACE* KzChunkSurfaceInfo;
 u32 KzVertexColourFlags;
 u8 KzForceBlend;
 u8 KzForceDestThree;
+u8 ChunkPixelModeFlag;
 s32 KzRenderTargetMode;
 const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
 s32 KzChunkCacheOutstanding;
@@ -312,7 +312,7 @@ static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
     Const1(1, 0, textured ? 0.0f : 4.0f);
     if (sflags & 0x40) {
         if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(0, KzEnvMatrix, 1);
-        if (c.type == 64 && KzSpriteAltPixelPath) Const1(1, 0, 3.0f);
+        if (c.type == 64 && ChunkPixelModeFlag) Const1(1, 0, 3.0f);
         WriteStrips(layers, n, true, true, false, 0, false);
     } else if (c.type == 64) {
         WriteStrips(layers, n, true, !vc, vc, 0, false);

@@ -49,6 +49,9 @@ extern KZS_TEXTURE_SURFACE* KzChunkSurfaceInfo;
 extern u32 KzVertexColourFlags;
 extern u8 KzForceBlend;
 extern u8 KzForceDestThree;
+// The chunk drawer's alternative pixel path: while non-zero, environment-mapped type-64 strips
+// draw with pixel constant 0 set to 3 (game code sets it around single draws).
+extern u8 ChunkPixelModeFlag;
 extern s32 KzRenderTargetMode;
 extern const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
 extern s32 KzChunkCacheOutstanding;

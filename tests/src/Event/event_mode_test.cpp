@@ -19,6 +19,7 @@
 #include "src/Event/event_timeline.h"
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -598,6 +599,57 @@ TEST_F(EventModeScenario, AnEntitysUvAnimationWritesItsModelAsItDraws) {
         Frame();
         pads.Key("RETURN", false);
     }
+}
+
+// A few entities draw on the chunk drawer's alternative pixel path: with the per-event drawing
+// flag, the plain chunk trees of events 22 and 131 and entity 4 of event 131's scene 4 draw an
+// environment-mapped strip with pixel constant 0 at 3; the same entities of another event, a plain
+// tree without the flag and a posed entity at another index draw it at 0. The flag is off after.
+TEST_F(EventModeScenario, SomeEventsEntitiesDrawOnTheAlternativePixelPath) {
+    auto gpu = std::make_unique<GpuFixture>();
+    EventFiles ev;
+    ev.scenes.resize(5, EventSceneSpec{20, {}, {1}, {}, true, {}, 0});
+    EventEntitySpec flagged{0}, plain{0}, posed{1};
+    flagged.flags = 1;
+    posed.flags = 1;
+    ev.scenes[1].entities = {flagged, plain};
+    ev.scenes[4].entities.assign(5, posed);
+    for (s32 n : {2, 22, 131})
+        WriteEvent(n, ev);
+    // One type-64 strip of three vertices, environment-mapped (strip flags 0x40).
+    std::vector<uint32_t> vertices = {0xFF};
+    std::vector<uint16_t> polygons = {64 | (0x40 << 8), 5, 1, 3, 0, 1, 2, 0x00FF};
+    KZS_CHUNK_MODEL strip = {vertices.data(), polygons.data(), {0, 0, 0}, 0};
+    struct Case {
+        s32 event, scene, entity;
+        float constant;
+    } cases[] = {{2, 1, 0, 0.0f},   {2, 4, 4, 0.0f},   {22, 1, 0, 3.0f},  {22, 1, 1, 0.0f},
+                 {22, 4, 4, 0.0f},  {131, 1, 0, 3.0f}, {131, 4, 4, 3.0f}, {131, 4, 3, 0.0f}};
+    StartQueue({2, 22, 131});
+    for (s32 n : {2, 22, 131}) {
+        ASSERT_GE(Until(80, [n] { return EventCurrent == n && EventModeState == EVMODE_PLAY && EventFrame > 1.0f; }),
+                  0);
+        ASSERT_NE(EventData, nullptr);
+        for (const Case& c : cases) {
+            if (c.event != n) continue;
+            KZS_OBJECT* tree = EventData->scenes[c.scene].entities[c.entity].tree;
+            ASSERT_NE(tree, nullptr);
+            void* model = tree->model;
+            tree->model = &strip;
+            const size_t before = gpu->gpu.draws.size();
+            EventDrawLayer(c.scene, 0, 0);
+            tree->model = model;
+            std::vector<float> drawn;
+            for (size_t d = before; d < gpu->gpu.draws.size(); d++)
+                if (gpu->gpu.draws[d].vertexCount == 3) drawn.push_back(gpu->gpu.draws[d].pixelConstant0[0]);
+            EXPECT_EQ(drawn, std::vector<float>{c.constant}) << n << " " << c.scene << " " << c.entity;
+            EXPECT_EQ(ChunkPixelModeFlag, 0);
+        }
+        pads.Key("RETURN", true);
+        Frame();
+        pads.Key("RETURN", false);
+    }
+    ModuleEnd();
 }
 
 TEST_F(EventModeScenario, AtMost15ShadowCastersAFrame) {

@@ -12,7 +12,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
-#include "src/Kzutil/kzsprite.h"
 
 namespace {
 
@@ -394,12 +393,12 @@ TEST_F(DrawTest, EnvironmentMappedType64StripsSetTheAlternativePixelConstant) {
         if ((c.header & 0xFF) == 65) poly = {c.header, 5, 1, 1, 0, 10, 20, 0x00FF};
         KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
         PixelConstants.clear();
-        KzSpriteAltPixelPath = c.altPath;
+        ChunkPixelModeFlag = c.altPath;
         kzDrawChunkLists(&m);
         ASSERT_FALSE(PixelConstants.empty()) << c.header;
         EXPECT_EQ(PixelConstants.back()[0], c.last) << c.header << " " << int(c.altPath);
     }
-    KzSpriteAltPixelPath = 0;
+    ChunkPixelModeFlag = 0;
     KzShaderConstantsHook = nullptr;
 }
 
