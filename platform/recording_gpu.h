@@ -30,6 +30,7 @@ struct GpuDrawRecord {
     GpuHandle streamBuffers[GpuStreams] = {}; // buffers bound at the draw
     uint32_t streamFrequency[GpuStreams] = {};
     float pixelConstant0[4] = {}; // pixel constant register 0 at the draw (the shaders' combine code)
+    uint32_t destBlend = 0;         // the destination blend factor at the draw
 };
 
 struct GpuClearRecord {

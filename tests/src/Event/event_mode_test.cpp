@@ -601,32 +601,46 @@ TEST_F(EventModeScenario, AnEntitysUvAnimationWritesItsModelAsItDraws) {
     }
 }
 
-// A few entities draw on the chunk drawer's alternative pixel path: with the per-event drawing
-// flag, the plain chunk trees of events 22 and 131 and entity 4 of event 131's scene 4 draw an
-// environment-mapped strip with pixel constant 0 at 3; the same entities of another event, a plain
-// tree without the flag and a posed entity at another index draw it at 0. The flag is off after.
-TEST_F(EventModeScenario, SomeEventsEntitiesDrawOnTheAlternativePixelPath) {
+// A few entities draw with a library flag: with the per-event drawing flag, the plain chunk trees
+// of events 22 and 131 and entity 4 of event 131's scene 4 draw an environment-mapped strip on the
+// alternative pixel path (pixel constant 0 at 3, else 0); entity 3 of event 207's scene 7 and
+// entity 2 of its scene 9 draw it with the forced destination blend code 3 (the inverse source
+// colour) in place of their material's code 5 (inverse source alpha). The same entities of another
+// event, a plain tree without the flag and posed entities at other indexes draw plainly. Both flags
+// are off after.
+TEST_F(EventModeScenario, SomeEventsEntitiesDrawWithALibraryFlag) {
     auto gpu = std::make_unique<GpuFixture>();
     EventFiles ev;
-    ev.scenes.resize(5, EventSceneSpec{20, {}, {1}, {}, true, {}, 0});
+    ev.scenes.resize(10, EventSceneSpec{20, {}, {1}, {}, true, {}, 0});
     EventEntitySpec flagged{0}, plain{0}, posed{1};
     flagged.flags = 1;
     posed.flags = 1;
     ev.scenes[1].entities = {flagged, plain};
     ev.scenes[4].entities.assign(5, posed);
-    for (s32 n : {2, 22, 131})
+    ev.scenes[7].entities.assign(4, posed);
+    ev.scenes[9].entities.assign(3, posed);
+    const std::vector<s32> events = {2, 22, 131, 207};
+    for (s32 n : events)
         WriteEvent(n, ev);
-    // One type-64 strip of three vertices, environment-mapped (strip flags 0x40).
+    // A blend chunk (source code 4, destination code 5), then one type-64 strip of three
+    // vertices, environment-mapped (strip flags 0x40).
     std::vector<uint32_t> vertices = {0xFF};
-    std::vector<uint16_t> polygons = {64 | (0x40 << 8), 5, 1, 3, 0, 1, 2, 0x00FF};
+    std::vector<uint16_t> polygons = {1 | (4 << 11) | (5 << 8), 64 | (0x40 << 8), 5, 1, 3, 0, 1, 2, 0x00FF};
     KZS_CHUNK_MODEL strip = {vertices.data(), polygons.data(), {0, 0, 0}, 0};
+    constexpr uint32_t kPlain = plat::GpuBlendInvSrcAlpha, kForced = plat::GpuBlendInvSrcColor;
     struct Case {
         s32 event, scene, entity;
         float constant;
-    } cases[] = {{2, 1, 0, 0.0f},   {2, 4, 4, 0.0f},   {22, 1, 0, 3.0f},  {22, 1, 1, 0.0f},
-                 {22, 4, 4, 0.0f},  {131, 1, 0, 3.0f}, {131, 4, 4, 3.0f}, {131, 4, 3, 0.0f}};
-    StartQueue({2, 22, 131});
-    for (s32 n : {2, 22, 131}) {
+        uint32_t destBlend;
+    } cases[] = {
+        {2, 1, 0, 0.0f, kPlain},    {2, 4, 4, 0.0f, kPlain},    {2, 7, 3, 0.0f, kPlain},
+        {22, 1, 0, 3.0f, kPlain},   {22, 1, 1, 0.0f, kPlain},   {22, 4, 4, 0.0f, kPlain},
+        {131, 1, 0, 3.0f, kPlain},  {131, 4, 4, 3.0f, kPlain},  {131, 4, 3, 0.0f, kPlain},
+        {207, 7, 3, 0.0f, kForced}, {207, 9, 2, 0.0f, kForced}, {207, 7, 2, 0.0f, kPlain},
+        {207, 9, 1, 0.0f, kPlain},  {207, 1, 0, 0.0f, kPlain},
+    };
+    StartQueue(events);
+    for (s32 n : events) {
         ASSERT_GE(Until(80, [n] { return EventCurrent == n && EventModeState == EVMODE_PLAY && EventFrame > 1.0f; }),
                   0);
         ASSERT_NE(EventData, nullptr);
@@ -639,11 +653,14 @@ TEST_F(EventModeScenario, SomeEventsEntitiesDrawOnTheAlternativePixelPath) {
             const size_t before = gpu->gpu.draws.size();
             EventDrawLayer(c.scene, 0, 0);
             tree->model = model;
-            std::vector<float> drawn;
+            std::vector<std::pair<float, uint32_t>> drawn;
             for (size_t d = before; d < gpu->gpu.draws.size(); d++)
-                if (gpu->gpu.draws[d].vertexCount == 3) drawn.push_back(gpu->gpu.draws[d].pixelConstant0[0]);
-            EXPECT_EQ(drawn, std::vector<float>{c.constant}) << n << " " << c.scene << " " << c.entity;
+                if (gpu->gpu.draws[d].vertexCount == 3)
+                    drawn.push_back({gpu->gpu.draws[d].pixelConstant0[0], gpu->gpu.draws[d].destBlend});
+            EXPECT_EQ(drawn, (std::vector<std::pair<float, uint32_t>>{{c.constant, c.destBlend}}))
+                << n << " " << c.scene << " " << c.entity;
             EXPECT_EQ(ChunkPixelModeFlag, 0);
+            EXPECT_EQ(KzForceDestThree, 0);
         }
         pads.Key("RETURN", true);
         Frame();
