@@ -4,6 +4,7 @@
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/land.h"
@@ -16,13 +17,18 @@
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The drum's and the stands' land models are stage data still to come: a drum-sized block and a
 // flat disc-sized slab. The drum and the six stand looks are drawn from the data module.
-DataExportCache g_drum, g_stands[6];
+DataExportCache g_drum, g_drumTex, g_stands[6], g_standTex[6], g_support, g_supportTex;
 const char* const kStands[6] = {"mesh_stg23_kaiten_stand0", "mesh_stg23_kaiten_stand1", "mesh_stg23_kaiten_stand2",
                                 "mesh_stg23_kaiten_stand3", "mesh_stg23_kaiten_stand4", "mesh_stg23_kaiten_stand5"};
+const char* const kStandTex[6] = {"texlist_stg23_kaiten_stand0", "texlist_stg23_kaiten_stand1",
+                                   "texlist_stg23_kaiten_stand2", "texlist_stg23_kaiten_stand3",
+                                   "texlist_stg23_kaiten_stand4", "texlist_stg23_kaiten_stand5"};
 const f32 kStandRadius[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
 
 const KZS_OBJECT* DrumTemplate() {
@@ -176,12 +182,23 @@ void Stg23KaitenExec(Task* task) {
     NearBit(d, LandSlotOf(task), 86.0f);
 }
 
+// At the drum's place, turned by its heading about Y and its turn angle about X, with the drum's
+// texture list and the point lights within 71 (the draw flags 0x2400 for the draw).
 void Stg23KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
+    auto* drum = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drum, "mesh_stg23_kaiten_drum", "KAITEN"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_drumTex, "texlist_stg23_kaiten_drum", "KAITEN"));
+    if (!d || !drum || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->timer, Heading(d), 0};
-    DrawMeshModelPlaced(&one, &d->pos, ang,
-                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drum, "mesh_stg23_kaiten_drum", "KAITEN")), 71.0f);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, ang[1]);
+    kzRotateX(kzMatrixStack.current, ang[0]);
+    if (tex) kzSetTextureList(tex);
+    DrawMeshModelPlaced(&one, &d->pos, ang, drum, 71.0f);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void Stg23UgokidaiCreate(Task* task) {
@@ -215,13 +232,36 @@ void Stg23UgokidaiExec(Task* task) {
     NearBit(d, LandSlotOf(task), kStandRadius[(u32)(d->ang[2] & 0xFF) % 6] + 15.0f);
 }
 
+// At the stand's place turned by its rotation y: look k's texture list, the point lights within
+// look k's radius and look k's mesh under the scale (s, 1, s); then, moved down to the base
+// height, the support with its texture list under the same scale (the draw flags 0x2400 for both).
 void Stg23UgokidaiDraw(Task* task) {
     const TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    const u32 look = (u32)(d->ang[2] & 0xFF) % 6;
+    auto* stand = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stands[look], kStands[look], "UGOKIDAI"));
+    auto* standTex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_standTex[look], kStandTex[look], "UGOKIDAI"));
+    auto* support = static_cast<KZS_OBJECT*>(DataExportOnce(&g_support, "object_stg23_ugokidai_support", "UGOKIDAI"));
+    auto* supportTex =
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_supportTex, "texlist_stg23_ugokidai_support", "UGOKIDAI"));
+    if (support && !support->model) support = nullptr;
+    if ((!stand && !support) || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR scale = {s, 1.0f, s};
     const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
-    const u32 look = (u32)(d->ang[2] & 0xFF) % 6;
-    DrawMeshModelPlaced(&scale, &d->pos, ang,
-                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stands[look], kStands[look], "KAITEN")),
-                        kStandRadius[look]);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, ang[1]);
+    if (stand && kzPushMatrix()) {
+        if (standTex) kzSetTextureList(standTex);
+        DrawMeshModelPlaced(&scale, &d->pos, ang, stand, kStandRadius[look]);
+        kzPopMatrix();
+    }
+    if (support) {
+        kzTranslate(kzMatrixStack.current, 0.0f, Base(task).y - d->pos.y, 0.0f);
+        if (supportTex) kzSetTextureList(supportTex);
+        DrawModelScaled(&scale, static_cast<KZS_CHUNK_MODEL*>(support->model));
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }

@@ -141,6 +141,15 @@ const std::vector<DisplayCase>& Cases() {
         {"PILLAR", D1, Stg23PillarCreate, nullptr, {"object_stg23_pillar"}},
         {"CORNER", D1, CornerCreate, nullptr, {"object_stg23_corner"}},
         {"MAT", D1, MatCreate, nullptr, {"object_stg23_mat"}},
+        {"KAITEN23", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg23KaitenCreate, nullptr,
+         {"mesh_stg23_kaiten_drum", "texlist_stg23_kaiten_drum"}},
+        // A stand of look 0 at twice the size across.
+        {"UGOKIDAI23",
+         TASK_DATA1 | TASK_WORK56 | TASK_WORK16,
+         Stg23UgokidaiCreate,
+         [](Task* t) { t->data1->scale.x = 1.0f; },
+         {"mesh_stg23_kaiten_stand0", "texlist_stg23_kaiten_stand0", "object_stg23_ugokidai_support",
+          "texlist_stg23_ugokidai_support"}},
         {"BLOCK",
          D1,
          StageBlockCreate,
@@ -400,6 +409,28 @@ TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
         const size_t before = gpu->gpu.draws.size();
         Display(t);
         EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// The drum and the moving stand draw at their own place and leave the matrix as they found it
+// (the stand's scale across stayed on the matrix for the next display, and both drew at the
+// caller's matrix instead of their own place).
+TEST_F(StageObjectShapes, Stage23DrumAndStandLeaveTheMatrixAsTheyFoundIt) {
+    for (const char* what : {"KAITEN23", "UGOKIDAI23"}) {
+        const DisplayCase* c = nullptr;
+        for (const DisplayCase& k : Cases())
+            if (std::string(k.what) == what) c = &k;
+        ASSERT_NE(c, nullptr) << what;
+        Task* t = Make(*c);
+        ASSERT_NE(t, nullptr) << what;
+        t->data1->scale.x = 1.0f;
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        EXPECT_GT(gpu->gpu.draws.size(), before) << what;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base) << what;
+        for (int i = 0; i < 12; i++)
+            EXPECT_FLOAT_EQ(kzMatrixStack.current->m[i], kzUnitMatrix.m[i]) << what << " " << i;
         TaskRelease(t);
     }
 }
