@@ -602,8 +602,8 @@ TEST_F(EventModeScenario, AnEntitysUvAnimationWritesItsModelAsItDraws) {
 }
 
 // A few entities draw with a library flag: with the per-event drawing flag, the plain chunk trees
-// of events 22 and 131 and entity 4 of event 131's scene 4 draw an environment-mapped strip on the
-// alternative pixel path (pixel constant 0 at 3, else 0); entity 3 of event 207's scene 7 and
+// of events 22, 131 and 200 and entity 4 of event 131's scenes 4 and 5 draw an environment-mapped
+// strip on the alternative pixel path (pixel constant 0 at 3, else 0); entity 3 of event 207's scene 7 and
 // entity 2 of its scene 9 draw it with the forced destination blend code 3 (the inverse source
 // colour) in place of their material's code 5 (inverse source alpha). The same entities of another
 // event, a plain tree without the flag and posed entities at other indexes draw plainly. Both flags
@@ -617,9 +617,10 @@ TEST_F(EventModeScenario, SomeEventsEntitiesDrawWithALibraryFlag) {
     posed.flags = 1;
     ev.scenes[1].entities = {flagged, plain};
     ev.scenes[4].entities.assign(5, posed);
+    ev.scenes[5].entities.assign(5, posed);
     ev.scenes[7].entities.assign(4, posed);
     ev.scenes[9].entities.assign(3, posed);
-    const std::vector<s32> events = {2, 22, 131, 207};
+    const std::vector<s32> events = {22, 131, 200, 207};
     for (s32 n : events)
         WriteEvent(n, ev);
     // A blend chunk (source code 4, destination code 5), then one type-64 strip of three
@@ -633,9 +634,10 @@ TEST_F(EventModeScenario, SomeEventsEntitiesDrawWithALibraryFlag) {
         float constant;
         uint32_t destBlend;
     } cases[] = {
-        {2, 1, 0, 0.0f, kPlain},    {2, 4, 4, 0.0f, kPlain},    {2, 7, 3, 0.0f, kPlain},
         {22, 1, 0, 3.0f, kPlain},   {22, 1, 1, 0.0f, kPlain},   {22, 4, 4, 0.0f, kPlain},
         {131, 1, 0, 3.0f, kPlain},  {131, 4, 4, 3.0f, kPlain},  {131, 4, 3, 0.0f, kPlain},
+        {131, 5, 4, 3.0f, kPlain},  {200, 1, 0, 3.0f, kPlain},  {200, 5, 4, 0.0f, kPlain},
+        {200, 7, 3, 0.0f, kPlain},
         {207, 7, 3, 0.0f, kForced}, {207, 9, 2, 0.0f, kForced}, {207, 7, 2, 0.0f, kPlain},
         {207, 9, 1, 0.0f, kPlain},  {207, 1, 0, 0.0f, kPlain},
     };
