@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -257,14 +258,12 @@ void GolemWeakDisplay(Task* task) {
                 yellow ? DataChunkModelOnce(&yellowCache, "object_weakpoint_w_mech_l_yell", "GolemWeakDisplay")
                        : DataChunkModelOnce(&blueCache, "object_weakpoint_w_mech_l_blue", "GolemWeakDisplay");
             if (lamp) {
-                kzSetBlend(8, 0);
-                kzSetBlend(10, 1);
+                AdditiveBlendBegin();
                 ConstMaterialColour = {pulse, 1.0f, 1.0f, 1.0f};
-                DrawCtrlSet(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
+                DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
                 kzDrawModel(lamp);
-                DrawCtrlClear(DRAWCTRL_CONST_MATERIAL | DRAWCTRL_KEEP_BLEND);
-                kzSetBlend(8, 0);
-                kzSetBlend(6, 1);
+                DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+                AdditiveBlendEnd();
             }
         } else if (mech) {
             // A smouldering flicker.
