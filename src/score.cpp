@@ -121,10 +121,12 @@ void HudRingsDraw(s32 layout, u32 blink, s32 player) {
     static const f32 kIconTop[3] = {64.0f, 48.0f, 32.0f};
     if (layout < 0 || layout > 2 || player < 0 || player > 1) return;
     KZS_TEXTURE_LIST* list = HudTexListGet();
-    const f32 savedX = HudOriginX;
     f32 iconX0, countX = 64.0f;
     const f32 r = HudWideFactor(), aspect = HudWindowAspect();
     if (player == 0) {
+        // Player 1 sets the HUD's left origin for the window's shape; it stays for what is drawn
+        // after (the second player's count, the lives, the next frame's score and clock, the
+        // timers that mirror it to the right edge).
         HudOriginX = PlayerOneOrigin();
         iconX0 = HudOriginX + 12.0f;
     } else {
@@ -142,9 +144,7 @@ void HudRingsDraw(s32 layout, u32 blink, s32 player) {
     RingDigits.x = countX;
     RingDigits.y = kCountY[layout];
     RingDigits.colour = Rings[who] == 0 ? blink : HUD_WHITE;
-    HudOriginX = 0.0f; // the count stays at its own x
-    DigitsDraw(&RingDigits);
-    HudOriginX = savedX;
+    DigitsDraw(&RingDigits); // right of the icon: the count is placed from the same origin
 }
 
 // The lives icon of a row and the lives count of player 1; rows outside 0-15 draw nothing.
@@ -398,7 +398,6 @@ void RingsDrawAt(u32 blinkColour, s32 player, f32 y) {
     // Layout 0 moved down by y - 16: icon from y + 48, count at y + 72.
     const f32 shift = y - 16.0f;
     if (player >= 0 && player <= 1) {
-        const f32 savedX = HudOriginX;
         HudOriginX = PlayerOneOrigin();
         kzSetTextureList(HudTexListGet());
         kzSetTexture(TEX_RING);
@@ -408,9 +407,7 @@ void RingsDrawAt(u32 blinkColour, s32 player, f32 y) {
         RingDigits.x = 64.0f;
         RingDigits.y = 88.0f + shift;
         RingDigits.colour = Rings[player] == 0 ? blinkColour : HUD_WHITE;
-        HudOriginX = 0.0f;
         DigitsDraw(&RingDigits);
-        HudOriginX = savedX;
     }
     HudOriginY = savedY;
 }

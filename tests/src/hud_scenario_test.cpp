@@ -127,10 +127,11 @@ TEST_F(HudScenario, AMinuteOfPlayThenTheScoreResult) {
         harness.gpu.draws.clear();
         HudDisplay();
         std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
-        // "00006000": four white digits ending at x 144, four dim zeros from x 16; y 36.
+        // "00006000": four white digits, four dim zeros, from x 16 past the left origin that the
+        // rings of the frames before set (40 on this 4:3 window); y 36.
         ASSERT_GE(q.size(), 8u);
         for (int i = 0; i < 8; i++) {
-            EXPECT_FLOAT_EQ(q[i].x0, 128.0f - 16.0f * (f32)i) << i;
+            EXPECT_FLOAT_EQ(q[i].x0, 40.0f + 128.0f - 16.0f * (f32)i) << i;
             EXPECT_FLOAT_EQ(q[i].y0, 36.0f + 7.0f - 8.0f);
             EXPECT_EQ(q[i].colour, i < 4 ? HUD_WHITE : HUD_GREY) << i;
         }
@@ -139,12 +140,12 @@ TEST_F(HudScenario, AMinuteOfPlayThenTheScoreResult) {
         for (const ScreenQuad& s : q)
             clock += s.y0 == 52.0f + 7.0f - 8.0f;
         EXPECT_EQ(clock, 8u);
-        // "600": three white digits centred on x 64 at y 88, after the ring icon.
+        // "600": three white digits centred on x 64 past the origin at y 88, after the ring icon.
         std::vector<ScreenQuad> rings;
         for (const ScreenQuad& s : q)
             if (s.y0 == 88.0f + 7.0f - 8.0f) rings.push_back(s);
         ASSERT_EQ(rings.size(), 3u);
-        EXPECT_FLOAT_EQ(rings[0].x0, 64.0f + 16.0f); // centred on x 64
+        EXPECT_FLOAT_EQ(rings[0].x0, 40.0f + 64.0f + 16.0f); // centred on x 64
         EXPECT_EQ(rings[0].colour, HUD_WHITE);
         raster::RasterDraws(harness.gpu, 0xFF203040u);
         const char* dir = std::getenv("ZEL_BINARY_DIR");

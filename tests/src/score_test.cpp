@@ -179,12 +179,12 @@ TEST_F(HudDraw, ScoreLineClockAndRings) {
         clock += q[i].y0 == 52.0f + 7.0f - 8.0f;
     EXPECT_EQ(clock, 8u);
     // The ring icon right of the player-1 origin (40 on a 4:3 window), the count "000" centred
-    // on x 64 whatever the origin; 0 rings: red at frame 0 ...
+    // on x 64 from that origin, so right of the icon; 0 rings: red at frame 0 ...
     const ScreenQuad& icon = q[q.size() - 4];
     EXPECT_FLOAT_EQ(icon.x0, 40.0f + 12.0f);
     EXPECT_FLOAT_EQ(icon.y0, 64.0f + 7.0f);
-    EXPECT_FLOAT_EQ(q[q.size() - 3].x0, 64.0f + 16.0f);
-    EXPECT_FLOAT_EQ(q.back().x0, 64.0f - 16.0f);
+    EXPECT_FLOAT_EQ(q[q.size() - 3].x0, 40.0f + 64.0f + 16.0f);
+    EXPECT_FLOAT_EQ(q.back().x0, 40.0f + 64.0f - 16.0f);
     EXPECT_EQ(q.back().colour, 0xFFFF0000u);
 
     // ... nearly white at frame 64, red again at 128; any other count is white.
@@ -208,6 +208,40 @@ TEST_F(HudDraw, ScoreLineClockAndRings) {
         EXPECT_EQ(q[i].colour, HUD_WHITE);
     EXPECT_NE(q[8].colour, HUD_GREY);
     HudLivesShown = 1;
+}
+
+// Each ring count stands right of its icon: player 1's origin (40 - (r - 1) x 276) moves both, and
+// stays for player 2's count, on a 4:3 and a 16:9 window.
+TEST_F(HudDraw, RingCountsStandRightOfTheirIcons) {
+    struct Case {
+        f32 width, height;
+        f32 icon1, count1, icon2, count2; // left edges of the icons and of the counts' first digit
+    } cases[] = {
+        {640.0f, 480.0f, 52.0f, 88.0f, 336.0f, 372.0f},
+        // r = 4/3: origin -52; player 2's count 384 + 272 / 3 + 17 from the origin, less 32.
+        {1280.0f, 720.0f, -40.0f, -4.0f, 389.0f, 423.6667f},
+    };
+    TwoPlayerMode = 1;
+    Rings[0] = Rings[1] = 5;
+    for (const Case& c : cases) {
+        KzWindowWidth = c.width;
+        KzWindowHeight = c.height;
+        HudOriginX = 0.0f;
+        harness.gpu.draws.clear();
+        HudDisplay();
+        std::vector<ScreenQuad> q = Quads();
+        ASSERT_GE(q.size(), 8u) << c.width;
+        // Icon, then three digits right to left, for each player.
+        EXPECT_NEAR(q[0].x0, c.icon1, 1e-3f) << c.width;
+        EXPECT_NEAR(q[3].x0, c.count1, 1e-3f) << c.width;
+        EXPECT_NEAR(q[4].x0, c.icon2, 1e-3f) << c.width;
+        EXPECT_NEAR(q[7].x0, c.count2, 1e-3f) << c.width;
+        EXPECT_GT(q[3].x0, q[0].x1) << c.width;
+        EXPECT_GT(q[7].x0, q[4].x1) << c.width;
+    }
+    TwoPlayerMode = 0;
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
 }
 
 TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
