@@ -4,6 +4,7 @@
 #include "src/gametypes.h"
 
 struct GardenRecord;
+struct Task;
 
 enum : s32 {
     GARDEN_IMAGE_RECORD_OFFSET = 12352,
@@ -31,12 +32,33 @@ s32 GardenSaveRead(s32 slot, GardenRecord* record);
 // slot written. 1 on success.
 s32 GardenQuickSave(s32 slot);
 
-// The load at the start of a visit, as the load confirmation runs it: a missing file is created
-// with a new garden; a short, unreadable or damaged file gives messages 59 and 61 and a new
-// garden that is not saved at the end of the visit.
-void GardenLoadConfirm();
-// The save at the end of a visit: only after a good load.
-s32 GardenSaveConfirm();
+// The confirmations: tasks "FExec" that read the garden at the start of a visit and write it at
+// its end, telling the player through the warning window. The load: a missing file is created
+// with a new garden (message 54); a short, unreadable or damaged file gives messages 59 and 61,
+// waits for a button and leaves a new garden that is not saved at the end of the visit. The save
+// (only after a good load): message 54 while the file is written, 58 when it fails; then the
+// progress save; the window closes once it has shown everything and 1000 ms have passed.
+// Each start does nothing while the same confirmation is busy.
+extern s32 GardenLoadConfirmBusy;
+extern s32 GardenSaveConfirmBusy;
+extern s32 GardenSaveOtherGarden; // set by a caller after the start: the other record is written
+extern s32 GardenSaveDone;        // the garden file was written
+extern s32 GardenProgressSaved;   // the progress save was written after it
+Task* GardenLoadConfirmStart();
+Task* GardenSaveConfirmStart();
+void GardenLoadConfirmExec(Task* task);
+void GardenSaveConfirmExec(Task* task);
+
+// The warning-window helpers of both confirmations: the window opened once per confirmation
+// (*opened notes it) with a show item, optionally a clear item; a text; a wait for a button.
+void GardenWarnOpen(s32* opened);
+void GardenWarnOpenClear(s32* opened);
+void GardenWarnText(const char* text);
+void GardenWarnWaitButton();
+void GardenWarnClose();
+// A card operation's end: the slot's result stored, its busy flag and CardBusy cleared.
+void GardenCardReadFinish(s32 slot, s32 result);
+void GardenCardWriteFinish(s32 slot, s32 result);
 
 // Garden system message n queued in the warning window when it is open (also logged and noted).
 void GardenWarnMessage(s32 n);

@@ -341,11 +341,11 @@ void PemuMainExec(Task* task) {
     case GARDEN_MODE_LOAD:
         PlayEndedSet(1);
         GardenLoaded = 1;
-        GardenLoadConfirm();
+        GardenLoadConfirmStart();
         ModeSet(d, GARDEN_MODE_LOAD_WAIT);
         break;
     case GARDEN_MODE_LOAD_WAIT:
-        ModeLoadWait(d);
+        if (!GardenLoadConfirmBusy) ModeLoadWait(d);
         break;
     case GARDEN_MODE_AREA:
         PlayEndedSet(0);
@@ -375,13 +375,14 @@ void PemuMainExec(Task* task) {
         PlayEndedSet(1);
         PadInputOn = 0;
         if (GardenLoadedSuccessfully) {
-            GardenSaveConfirm();
+            GardenSaveConfirmStart();
             ModeSet(d, GARDEN_MODE_SAVE_WAIT);
         } else {
             ModeSet(d, Progress.currentStory ? GARDEN_MODE_FADE : GARDEN_MODE_END);
         }
         break;
     case GARDEN_MODE_SAVE_WAIT:
+        if (GardenSaveConfirmBusy) break;
         ModeSet(d, Progress.currentStory ? GARDEN_MODE_FADE : GARDEN_MODE_END);
         break;
     case GARDEN_MODE_END:

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzfile.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/card.h"
 #include "src/module_table.h"
+#include "src/pad.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/log_count.h"
@@ -19,12 +23,45 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+double g_clockMs = 0.0;
+
 class GardenSave : public ::testing::Test {
   protected:
     void SetUp() override {
         SelectedCardSlot = 0;
         std::memset(GardenRecords, 0, sizeof GardenRecords);
+        clockWas_ = CardClockMs;
+        CardClockMs = [] { return g_clockMs; };
     }
+    void TearDown() override {
+        TaskReleaseAll();
+        KzFileWriteLimit = -1;
+        CardClockMs = clockWas_;
+        PadPress[0] = 0;
+    }
+    // Runs the confirmation's tasks a frame at a time (each frame 10 ms, player 1 pressing the
+    // decide button when press is set) until it is no longer busy; the frames run, or -1.
+    int RunConfirm(const s32& busy, bool press, int frames = 900) {
+        for (int i = 0; i < frames; ++i) {
+            if (!busy) return i;
+            PadPress[0] = press ? 0x4u : 0u;
+            TaskRunLevels();
+            g_clockMs += 10.0;
+        }
+        return busy ? -1 : frames;
+    }
+    void Load() {
+        ASSERT_NE(GardenLoadConfirmStart(), nullptr);
+        ASSERT_GE(RunConfirm(GardenLoadConfirmBusy, true), 0);
+    }
+    // The visit's end as the module runs it: the save only after a good load.
+    s32 Save() {
+        if (!GardenLoadedSuccessfully) return 0;
+        if (!GardenSaveConfirmStart()) return 0;
+        if (RunConfirm(GardenSaveConfirmBusy, true) < 0) return 0;
+        return GardenSaveDone;
+    }
+    double (*clockWas_)() = nullptr;
     std::string File() const { return FileText(res.Folder() / GardenSaveFixturePath); }
     ResourceFolder res;
 };
@@ -74,7 +111,7 @@ TEST_F(GardenSave, LoadOfAGoodFileKeepsTheGardenAndEmptiesDamagedSlots) {
     r.slots[4].kind = 25;
     GardenSaveFileWrite(res, r);
 
-    GardenLoadConfirm();
+    Load();
     EXPECT_EQ(GardenLoadedSuccessfully, 1);
     const GardenRecord* g = GardenRecordCurrent();
     EXPECT_EQ(g->id[1], 0x1234u);
@@ -106,7 +143,7 @@ TEST_F(GardenSave, ShortOrDamagedFilesGiveANewGardenThatIsNotSaved) {
         SCOPED_TRACE(c.what);
         res.Put("SAVEDATA/TARVO2B__ALF", c.bytes);
         plat::DebugCaptureStart();
-        GardenLoadConfirm();
+        Load();
         const std::string log = plat::DebugCaptureTake();
         EXPECT_EQ(GardenLoadedSuccessfully, 0);
         EXPECT_EQ(GardenWarnLast[1], 59);
@@ -117,19 +154,87 @@ TEST_F(GardenSave, ShortOrDamagedFilesGiveANewGardenThatIsNotSaved) {
         int eggs = 0;
         for (const PemuSlot& s : g->slots) eggs += s.kind == 1;
         EXPECT_EQ(eggs, 4);
-        EXPECT_EQ(GardenSaveConfirm(), 0);
+        EXPECT_EQ(Save(), 0);
         EXPECT_EQ(File(), c.bytes);
     }
 }
 
 TEST_F(GardenSave, AMissingFileIsCreatedWithANewGardenAndSavedLater) {
-    GardenLoadConfirm();
+    Load();
     EXPECT_EQ(GardenLoadedSuccessfully, 1);
     EXPECT_EQ(GardenWarnLast[0], 54);
     EXPECT_EQ(File().size(), 65536u);
     GardenRecordCurrent()->slots[10].kind = 2;
-    EXPECT_EQ(GardenSaveConfirm(), 1);
+    EXPECT_EQ(Save(), 1);
     EXPECT_EQ(static_cast<u8>(File()[12352 + 2660 + 10 * 2048 + 128]), 2);
+}
+
+// A damaged file's messages wait in the warning window for a button; the visit goes on only then.
+TEST_F(GardenSave, ADamagedLoadWaitsForAButtonInItsWarningWindow) {
+    GardenRecord r = GardenRecordFixture();
+    std::string image = GardenSaveImageBytes(r);
+    image[12352 + 40] ^= 0x01;
+    res.Put("SAVEDATA/TARVO2B__ALF", image);
+    ASSERT_NE(GardenLoadConfirmStart(), nullptr);
+    EXPECT_EQ(GardenLoadConfirmStart(), nullptr); // one at a time
+    EXPECT_EQ(RunConfirm(GardenLoadConfirmBusy, false, 300), -1);
+    EXPECT_EQ(GardenWarnLast[1], 59);
+    EXPECT_EQ(GardenWarnLast[0], 61);
+    ASSERT_TRUE(AlWarnSlots[0].open);
+    ASSERT_NE(AlWarnSlots[0].window, nullptr);
+    EXPECT_EQ(AlWarnSlots[0].window->visible, 1);
+    ASSERT_EQ(AlWarnSlots[0].window->itemCount, 1);
+    EXPECT_EQ(AlWarnSlots[0].window->items[0].type, AL_ITEM_WAIT_B);
+    EXPECT_EQ(AlWarnSlots[0].window->items[0].word1, 0x406u);
+    EXPECT_EQ(AlWarnSlots[0].width, 480.0f);
+    EXPECT_EQ(AlWarnSlots[0].window->width, 448.0f);
+    EXPECT_EQ(AlWarnSlots[0].window->height, 160.0f);
+    EXPECT_GE(RunConfirm(GardenLoadConfirmBusy, true, 5), 0);
+    EXPECT_FALSE(AlWarnSlots[0].open);
+    EXPECT_EQ(AlWarnUsers, 0);
+    EXPECT_EQ(GardenLoadedSuccessfully, 0);
+    EXPECT_NE(GardenRecordCurrent()->id[1], r.id[1]);
+}
+
+// The save's window closes once its message has shown and no sooner than 1000 ms after the write.
+TEST_F(GardenSave, TheSaveWindowStaysAtLeastASecondAfterTheWrite) {
+    Load();
+    ASSERT_EQ(GardenLoadedSuccessfully, 1);
+    ASSERT_NE(GardenSaveConfirmStart(), nullptr);
+    EXPECT_EQ(GardenSaveConfirmStart(), nullptr);
+    TaskRunLevels();
+    const double written = g_clockMs;
+    EXPECT_EQ(GardenSaveDone, 1);
+    EXPECT_EQ(GardenProgressSaved, 1);
+    EXPECT_EQ(GardenWarnLast[0], 54);
+    EXPECT_TRUE(AlWarnSlots[0].open);
+    const int frames = RunConfirm(GardenSaveConfirmBusy, false);
+    ASSERT_GE(frames, 0);
+    EXPECT_GE(g_clockMs - written, 1000.0);
+    EXPECT_LE(g_clockMs - written, 1030.0);
+    EXPECT_FALSE(AlWarnSlots[0].open);
+    EXPECT_EQ(AlWarnUsers, 0);
+}
+
+// A write that fails shows message 58 and waits for a button: on the load the garden is played
+// without a save; on the save the progress save is not tried.
+TEST_F(GardenSave, AFailedWriteShowsMessage58AndWaitsForAButton) {
+    KzFileWriteLimit = 0;
+    ASSERT_NE(GardenLoadConfirmStart(), nullptr);
+    EXPECT_EQ(RunConfirm(GardenLoadConfirmBusy, false, 200), -1);
+    EXPECT_EQ(GardenWarnLast[0], 58);
+    EXPECT_GE(RunConfirm(GardenLoadConfirmBusy, true), 0);
+    EXPECT_EQ(GardenLoadedSuccessfully, 0);
+
+    GardenLoadedSuccessfully = 1;
+    ASSERT_NE(GardenSaveConfirmStart(), nullptr);
+    EXPECT_EQ(RunConfirm(GardenSaveConfirmBusy, false, 200), -1);
+    EXPECT_EQ(GardenWarnLast[0], 58);
+    EXPECT_EQ(GardenSaveDone, 0);
+    EXPECT_EQ(GardenProgressSaved, 0);
+    EXPECT_GE(RunConfirm(GardenSaveConfirmBusy, true), 0);
+    KzFileWriteLimit = -1;
+    EXPECT_EQ(File(), ""); // made empty when it was created, never filled
 }
 
 TEST_F(GardenSave, ANewGardenHasFourEggsAndDistinctIds) {

@@ -69,12 +69,24 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+// The card clock of these visits: each reading is 17 ms after the one before.
+double StepClockMs() {
+    static double now = 0.0;
+    return now += 17.0;
+}
+
 class GardenVisit : public GameScenario {
   protected:
+    void SetUp() override {
+        clockWas_ = CardClockMs;
+        CardClockMs = StepClockMs;
+    }
     void TearDown() override {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
+        CardClockMs = clockWas_;
     }
+    double (*clockWas_)() = nullptr;
     // Starts the garden, which opens in the lobby, asks for the neutral garden through the stage
     // loop's area hook and plays until its creature lives; the "PEMU" task, or null.
     Task* Visit() {
@@ -171,7 +183,10 @@ TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
 
     // A second visit reads the slot back unchanged.
     std::memset(GardenRecords, 0, sizeof GardenRecords);
-    GardenLoadConfirm();
+    Task* load = GardenLoadConfirmStart();
+    ASSERT_NE(load, nullptr);
+    for (int i = 0; i < 10 && GardenLoadConfirmBusy; ++i) load->exec(load);
+    EXPECT_EQ(GardenLoadConfirmBusy, 0);
     EXPECT_EQ(GardenLoadedSuccessfully, 1);
     EXPECT_EQ(std::memcmp(&GardenRecordCurrent()->slots[0], &live.slots[0], sizeof live.slots[0]), 0);
 }
@@ -865,7 +880,22 @@ TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
     stage.stage = 90;
     Start();
     DirectStart = {90, 0, 0};
+    // The load's warning window shows messages 59 and 61 and waits for the player's button.
+    ASSERT_GE(Until(600, [] {
+        const AlWarnSlot& w = AlWarnSlots[0];
+        return GardenLoadConfirmBusy && w.open && w.window && w.window->itemCount == 1 &&
+               w.window->items[0].type == AL_ITEM_WAIT_B;
+    }), 0);
+    EXPECT_EQ(GardenWarnLast[1], 59);
+    EXPECT_EQ(GardenWarnLast[0], 61);
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(GardenLoadConfirmBusy, 1);
+    EXPECT_NE(GardenArea, 7);
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
     ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && ALW_Control && GardenArea == 7; }), 0);
+    EXPECT_FALSE(AlWarnSlots[0].open);
     EXPECT_EQ(GardenLoadedSuccessfully, 0);
     EXPECT_EQ(GardenWarnLast[1], 59);
     EXPECT_EQ(GardenWarnLast[0], 61);
@@ -878,11 +908,17 @@ TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
 namespace {
 class GardenEntry : public GameScenario {
   protected:
+    void SetUp() override {
+        clockWas_ = CardClockMs;
+        CardClockMs = StepClockMs;
+    }
     void TearDown() override {
         GameScenario::TearDown();
         GardenEntryMode = 0;
         StickCameraRelative = 0;
+        CardClockMs = clockWas_;
     }
+    double (*clockWas_)() = nullptr;
     void Tap(const char* key) {
         pads.Key(key, true);
         Frame();
@@ -991,7 +1027,8 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     DialogYes = 1;
     Tap("RETURN");
     GardenRecord saved{};
-    ASSERT_GE(Until(20, [this, &saved] {
+    // The save's window stays a second (17 ms a clock reading) after the write.
+    ASSERT_GE(Until(120, [this, &saved] {
                   NoteMode();
                   if (GardenModuleTask && GardenModuleTask->data1->action == 12) saved = *GardenRecordCurrent();
                   return StageEndCode == 1 || GameModeState == GM_TO_TITLE;
