@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/OBJECT/ef_message.h"
+#include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/module_table.h"
 #include "src/player_file.h"
@@ -342,15 +343,49 @@ void Stages(const Put& put) {
 }
 
 // The garden as the garden scenarios have it: its packed module, placements, race course and
-// camera files, the creature palettes, and a save with one child living in the neutral garden.
+// camera files, the creature palettes, and a save with four children living in the neutral
+// garden. A player who walks in from the lobby arrives at (59, 0, -143) and walks on toward -x, +z: the
+// garden's plants, fruit and grown trees stand ahead of that way.
 void Garden(const Put& put) {
     StageFixture garden;
     garden.stage = 90;
     garden.dataModule = false;
+    garden.objectList = &GardenNeutObjects;
+    const struct {
+        const char* name;
+        f32 x, z;
+    } plants[] = {{"PLANT A", 1.5f, -106.5f}, {"PLANT B", 19.0f, -75.0f}, {"PLANT C00", -30.0f, -96.0f},
+                  {"PLANT C01", -9.0f, -61.0f}, {"PLANT C02", 22.5f, -57.5f}};
+    for (const auto& p : plants) {
+        StageFixtureSetObject o{0, {0, 0, 0}, {p.x, 0.0f, p.z}, {0.0f, 0.0f, 0.0f}};
+        o.name = p.name;
+        garden.setObjects.push_back(o);
+    }
     StageFixtureWrite(garden, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     GardenPalettesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     GardenRecord record = GardenRecordFixture();
-    GardenChildSlot(&record.slots[0], GARDEN_AREA_NEUT);
+    for (int i = 0; i < 4; ++i) GardenChildSlot(&record.slots[i], GARDEN_AREA_NEUT);
+    // The neutral garden's three fixed trees (as a new garden has them) and four grown fruit
+    // trees, each with three fruit half grown.
+    for (int t = 0; t < 7; ++t) {
+        u8* tree = record.trees[GARDEN_AREA_NEUT - 1][t];
+        tree[0] = t < 3 ? 8 : static_cast<u8>(1 + t % 3); // kind
+        tree[1] = t < 3 ? 5 : 3;                          // fixed, or adult
+        tree[2] = 100;                                    // an adult's life left (x 100)
+        tree[3] = 50;                                     // water (x 100)
+        tree[4] = tree[5] = tree[6] = 25;                 // fruit growth (x 0.02)
+    }
+    // Two fruit lying on the grass ahead.
+    const f32 fruit[2][2] = {{26.0f, -103.0f}, {13.4f, -108.6f}};
+    for (int i = 0; i < 2; ++i) {
+        GardenItemRecord& f = record.fruit[i];
+        f.kind = static_cast<s16>(i);
+        f.area = GARDEN_AREA_NEUT;
+        f.param = 4; // bites left: whole
+        f.pos[0] = fruit[i][0];
+        f.pos[1] = 0.0f;
+        f.pos[2] = fruit[i][1];
+    }
     GardenRecordSeal(&record);
     put(GardenSaveFixturePath, GardenSaveImageBytes(record));
 }

@@ -15,7 +15,8 @@
 //   resource/gd_PC/PEMUMAIN.prs, set_pemu_neut_*.bin, PemuSetRace*.bin, PemuRaceCam*.bin, the
 //                                         creature palettes: the garden as the stage fixture
 //                                         and the garden save writer make them
-//   resource/gd_PC/SAVEDATA/TARVO2B__ALF  the garden save: one child in the neutral garden
+//   resource/gd_PC/SAVEDATA/TARVO2B__ALF  the garden save: four children in the neutral garden,
+//                                         its trees grown with fruit, two fruit on the grass
 //   resource/gd_PC/efmsgfont_*.bin        the message fonts, in our own 5 x 7 glyphs
 //   resource/shader/win32/obj.pak         the shader package (members as tools/shader_pak writes)
 //   resource/gd_PC/<archive>.PRS          the menu, title, stage-map and console texture
