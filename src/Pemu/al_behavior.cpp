@@ -206,13 +206,15 @@ s32 PemuInterruptChecks(Task* task) {
     const PemuBhvRoutine r = Running(PemuWorkOf(task));
     if (r == PemuBhvEvolve || r == PemuBhvDeath) return 0;
     s32 fired = PemuCheckWater(task);
-    s32 taken = 0;
     if (!fired && r != PemuBhvSleepDeep && r != PemuBhvSleepDoze) {
+        // Every check runs, a later one even when an earlier one fired: the last that fires sets
+        // the behaviour.
         fired |= PemuCheckPlayerCall(task);
         fired |= PemuCheckBall(task);
         fired |= PemuCheckHeadwear(task);
-        // Seeds, fruit, drives and animals (the approach takes hold of the object itself).
-        if (!fired) taken = PemuCheckSeed(task) || PemuCheckFruit(task) || PemuCheckAnimal(task);
+        fired |= PemuCheckSeed(task);
+        fired |= PemuCheckFruit(task);
+        fired |= PemuCheckAnimal(task);
         fired |= PemuCheckStartle(task);
     }
     const s32 held = PemuCheckHeld(task);
@@ -228,7 +230,7 @@ s32 PemuInterruptChecks(Task* task) {
         }
         if (!held || hit) PemuParamPopupClose(task);
     }
-    return fired | taken;
+    return fired;
 }
 
 void PemuAiMain(Task* task) {

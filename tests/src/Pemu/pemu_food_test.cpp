@@ -137,6 +137,29 @@ TEST_F(PemuFood, TheApproachTurnsFirstAndGivesUpAfterSixtyFacingFrames) {
     EXPECT_EQ(result, 1);
 }
 
+// Every check of the interrupt round runs, a later one even when an earlier one fired: a creature
+// that touches a fruit and a drive in one frame goes for the drive, the later check. A check that
+// fires resets the creature's registry entry.
+TEST_F(PemuFood, EveryInterruptCheckRunsAndTheLastToFireSetsTheBehaviour) {
+    Task* pemu = Creature(2);
+    ASSERT_NE(pemu, nullptr);
+    const KZS_VECTOR a = {0.0f, 0.0f, 3.0f}, b = {0.0f, 1.0f, 3.0f};
+    Task* fruit = FruitCreate(0, &a, 0, nullptr, nullptr);
+    Task* drive = VendraDriveCreate(1, &b, nullptr, nullptr);
+    ASSERT_TRUE(fruit && drive);
+    ColliReset(pemu);
+    ASSERT_EQ(ColliInjectHit(pemu, 1, fruit, 2), 1);
+    ASSERT_EQ(ColliInjectHit(pemu, 1, drive, 2), 1);
+    ALW_Entry* e = ALW_EntryOf(pemu);
+    ASSERT_NE(e, nullptr);
+    e->state = 5;
+    e->linkId = 3;
+    EXPECT_EQ(PemuInterruptChecks(pemu), 1);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvAnimalApproach);
+    EXPECT_EQ(e->state, 0);
+    EXPECT_EQ(e->linkId, -1);
+}
+
 TEST_F(PemuFood, AbsorbingAnAnimalSetsItsMarkAndADriveNeverTouchesMarksOrParts) {
     struct Case {
         s32 kind; // 0..20 species, 21..24 drives + 21
