@@ -193,8 +193,12 @@ s32 GardenSaveRead(s32 slot, GardenRecord* record) {
 s32 GardenQuickSave(s32 slot) {
     GardenObjectsStore();
     GardenRecord* record = &GardenRecords[slot == 1 ? 1 : 0];
+    if (slot == 0 || slot == 1) GardenCardSlot[slot].sectorSize = GARDEN_SECTOR_SIZE;
+    GardenCardMount(slot);
     GardenCheckMake(record);
-    return GardenSaveWrite(slot, record);
+    const s32 ok = GardenSaveWrite(slot, record);
+    if (!ok) GardenCardUnmount(slot);
+    return ok;
 }
 
 // ---- The confirmations ----
@@ -344,7 +348,8 @@ void GardenLoadConfirmExec(Task* task) {
             w.state = (w.slot == 0 || w.slot == 1) ? 1 : 15;
             continue;
         case 1:
-            if (w.slot == 0 || w.slot == 1) GardenCardSlot[w.slot].sectorSize = GARDEN_SECTOR_SIZE;
+            GardenCardSlot[w.slot].sectorSize = GARDEN_SECTOR_SIZE;
+            GardenCardMount(w.slot); // unmounted by the module when the first area starts
             w.state = 4;
             continue;
         case 4: {

@@ -349,6 +349,7 @@ void PemuMainExec(Task* task) {
         break;
     case GARDEN_MODE_AREA:
         PlayEndedSet(0);
+        GardenCardUnmount(SelectedCardSlot);
         // Animals brought from the stages take the places of the garden's drives and animals.
         if (StageCollectRecord(0)->count > 0) GardenItemRegionClear(ALW_CAT_ANIMAL);
         PlayerTaskResume();
@@ -388,6 +389,7 @@ void PemuMainExec(Task* task) {
     case GARDEN_MODE_END:
         GardenAreaPrevious = GardenArea = -1;
         GardenLoaded = 0;
+        GardenCardUnmount(SelectedCardSlot);
         StageEndCode = 1;
         ModeSet(d, GARDEN_MODE_DONE);
         break;

@@ -166,13 +166,18 @@ TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
     const f32 dx = w->common.pos.x - start.x, dz = w->common.pos.z - start.z;
     EXPECT_GT(std::sqrt(dx * dx + dz * dz), 1.0f);
 
-    // The pause menu's garden save writes the file during play.
+    // The first area's start unmounted the card slot the load mounted.
+    EXPECT_EQ(GardenCardSlot[0].mounted, 0);
+    // The pause menu's garden save mounts the slot and writes the file during play.
     ASSERT_NE(GardenHooks[7], nullptr);
     EXPECT_EQ(GardenHooks[7](0), 1);
+    EXPECT_EQ(GardenCardSlot[0].mounted, 1);
+    EXPECT_EQ(GardenCardSlot[0].sectorSize, 8192);
     EXPECT_EQ(static_cast<u8>(SaveFile()[12352 + 2660 + 134]), 1); // ageTicks of slot 0
 
     const GardenRecord live = Leave();
     EXPECT_EQ(GardenHooks[7], nullptr);
+    EXPECT_EQ(GardenCardSlot[0].mounted, 0); // the visit's end unmounts it
     EXPECT_EQ(live.slots[0].ageTicks, 1); // the next age tick is 121 timer runs away
     const std::string file = SaveFile();
     ASSERT_EQ(file.size(), 65536u);
