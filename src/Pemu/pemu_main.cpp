@@ -518,9 +518,17 @@ void GardenTexGroupRelease(s32 group) {
 }
 
 void GardenRunListExec() {
-    for (s32 i = 0; i < GardenRunCount; i++) {
-        Task* t = GardenRunList[i];
-        if (t && t->exec) t->exec(t);
+    // A task that ends in its exec takes itself off the list, moving those after it up: the
+    // list is run from a copy, each task only while it is still listed.
+    Task* tasks[GARDEN_RUN_LIST_MAX];
+    const s32 n = GardenRunCount;
+    std::memcpy(tasks, GardenRunList, sizeof tasks);
+    for (s32 i = 0; i < n; i++) {
+        Task* t = tasks[i];
+        bool listed = false;
+        for (s32 k = 0; k < GardenRunCount && !listed; k++)
+            listed = GardenRunList[k] == t;
+        if (listed && t && t->exec) t->exec(t);
     }
 }
 

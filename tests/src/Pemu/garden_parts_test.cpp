@@ -31,6 +31,7 @@
 #include "src/file_ctl.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
@@ -389,6 +390,34 @@ TEST(GardenAreas, TablesOfTheAreaProtocol) {
     EXPECT_EQ(angle, 0xF000);
     EXPECT_EQ(GardenStartPoint(7, 4, pos, &angle), 0);
     EXPECT_EQ(GardenStartPoint(9, 7, pos, &angle), 0);
+}
+
+// The run list runs every listed task once a frame, also the one after a task that ends itself
+// (its destructor takes it off the list) and none that an earlier task's end took off.
+TEST(GardenAreas, TheRunListRunsEachListedTaskOnceWhenOneEnds) {
+    static int runs[3];
+    static Task* victim;
+    runs[0] = runs[1] = runs[2] = 0;
+    const auto drop = [](Task* t) { GardenRunListRemove(t); };
+    Task* ending = StageTaskCreate(2, TaskRelease, "ending");
+    Task* after = StageTaskCreate(2, [](Task*) { runs[0]++; }, "after");
+    Task* killer = StageTaskCreate(2, [](Task*) { runs[1]++; TaskRelease(victim); }, "killer");
+    victim = StageTaskCreate(2, [](Task*) { runs[2]++; }, "victim");
+    ASSERT_TRUE(ending && after && killer && victim);
+    for (Task* t : {ending, after, killer, victim}) {
+        t->dest = drop;
+        GardenRunListAdd(t);
+    }
+    GardenRunListExec();
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[1], 1);
+    EXPECT_EQ(runs[2], 0);
+    ASSERT_EQ(GardenRunCount, 2);
+    EXPECT_EQ(GardenRunList[0], after);
+    EXPECT_EQ(GardenRunList[1], killer);
+    GardenRunListRemove(after);
+    GardenRunListRemove(killer);
+    TaskReleaseAll();
 }
 
 TEST(GardenLink, NothingConnectsAndTheQueriesTakeOnce) {
