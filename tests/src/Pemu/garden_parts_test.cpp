@@ -531,6 +531,41 @@ TEST_F(GardenCamera, ShoulderButtonsTurnItAroundThePlayerAndItCatchesUpThreeAFra
     EXPECT_NEAR(w->lookAt.y, look.y + (22.0f - look.y) * 0.04f, 0.001f);
     player.action = 0;
 }
+
+// A focus object frames the camera: with the snap it jumps 45 from the object (16 above) and looks
+// 10 above it at once; without, it heads for 37 away (12 above) and eases its look 0.04 a frame.
+TEST_F(GardenCamera, AFocusObjectFramesTheCamera) {
+    Step();
+    Task* focus = StageTaskCreate(2, [](Task*) {}, "focus");
+    ASSERT_NE(focus, nullptr);
+    focus->data1->pos = {40.0f, 2.0f, -30.0f};
+    focus->data1->ang[1] = 0x1234;
+    const struct {
+        s32 snap;
+        f32 distance, above;
+    } rows[] = {{1, 45.0f, 16.0f}, {0, 37.0f, 12.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.snap);
+        AlCameraFocusSet(focus, r.snap);
+        const KZS_VECTOR look = w->lookAt;
+        Step();
+        const KZS_VECTOR& f = focus->data1->pos;
+        EXPECT_NEAR(std::hypot(w->desired.x - f.x, w->desired.z - f.z), r.distance, 0.01f);
+        EXPECT_NEAR(w->desired.y, f.y + r.above, 0.001f);
+        if (r.snap) {
+            EXPECT_NEAR(w->pos.x, w->desired.x, 0.001f);
+            EXPECT_NEAR(w->pos.z, w->desired.z, 0.001f);
+            EXPECT_NEAR(w->lookAt.x, f.x, 0.001f);
+            EXPECT_NEAR(w->lookAt.y, f.y + 10.0f, 0.001f);
+        } else {
+            EXPECT_NEAR(w->lookAt.x, look.x + (f.x - look.x) * 0.04f, 0.001f);
+            EXPECT_NEAR(w->lookAt.y, look.y + (f.y + 10.0f - look.y) * 0.04f, 0.001f);
+            EXPECT_FLOAT_EQ(w->rate, 0.05f);
+        }
+    }
+    AlCameraFocusSet(nullptr, 0);
+    TaskRelease(focus);
+}
 } // namespace
 
 namespace {
