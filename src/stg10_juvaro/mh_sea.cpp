@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
@@ -25,33 +26,9 @@ u8 Stg10BgDrawn = 0;
 
 namespace {
 constexpr s32 kSide = MH_SEA_SIDE;
-constexpr s32 kVerts = kSide * kSide;
-constexpr f32 kSpacing = 467.63f; // 11 x 11 vertices within the bounding radius 3306.56
-constexpr u32 kSeaColour = 0xC8204080u;
 constexpr u32 kFoamColour = 0xd0ffffffu;
-
-// The stage's grid until its model is loaded: flat at height 0, position and colour per vertex
-// (type-35 chunk), the end word after them.
-struct SeaVertexList {
-    u32 words[2 + 4 * kVerts + 1];
-};
-SeaVertexList MakeGrid() {
-    SeaVertexList l{};
-    l.words[0] = 35u | ((u32)(1 + 4 * kVerts) << 16);
-    l.words[1] = (u32)kVerts << 16;
-    for (s32 r = 0; r < kSide; r++)
-        for (s32 c = 0; c < kSide; c++) {
-            u32* v = &l.words[2 + 4 * (r * kSide + c)];
-            const f32 p[3] = {kSpacing * (f32)(r - kSide / 2), 0.0f, kSpacing * (f32)(c - kSide / 2)};
-            std::memcpy(v, p, 12);
-            v[3] = kSeaColour;
-        }
-    l.words[2 + 4 * kVerts] = 0xFFu;
-    return l;
-}
-SeaVertexList g_grid = MakeGrid();
-// The polygon list: its texture word at byte 14 (the strips are stage data).
-u16 g_seaPolys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0x0008};
+// The sea node and the sky tree, from the data module.
+DataExportCache g_sea, g_sky;
 
 KZS_TEXTURE_NAME g_seaNames[MH_SEA_TEXTURES] = {
     {"tx_sea001", 0, nullptr}, {"tx_sea002", 0, nullptr}, {"tx_sea003", 0, nullptr}, {"tx_sea004", 0, nullptr},
@@ -60,13 +37,9 @@ KZS_TEXTURE_NAME g_seaNames[MH_SEA_TEXTURES] = {
     {"tx_sea013", 0, nullptr}, {"tx_sea014", 0, nullptr}, {"tx_sea015", 0, nullptr}, {"tx_sea016", 0, nullptr},
     {"tx_sea017", 0, nullptr}, {"tx_sea018", 0, nullptr}, {"tx_sea019", 0, nullptr}, {"tx_sea020", 0, nullptr}};
 
-// The sky dome (stage data: an empty model until it is loaded).
+// The sky dome's two pictures.
 KZS_TEXTURE_NAME g_skyNames[2] = {{"prnbg8_1", 0, nullptr}, {"prnbg_2", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 2};
-u32 g_skyVertices[1] = {0xFFu};
-u16 g_skyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_skyModel = {g_skyVertices, g_skyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_sky = {0, &g_skyModel, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
 KZS_VECTOR g_seaSaved = {0.0f, 0.0f, 0.0f};
 const StageMotionRecord* g_motions = nullptr; // "header_stg10" while registered
@@ -84,8 +57,7 @@ u8 Flags(const Task* task) {
 }
 } // namespace
 
-KZS_CHUNK_MODEL MhSeaModel = {g_grid.words, g_seaPolys, {0.0f, 0.0f, 0.0f}, 3306.56f};
-KZS_OBJECT MhSeaObject = {0, &MhSeaModel, {0.0f, -329.06f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_OBJECT* MhSeaObject = nullptr;
 KZS_TEXTURE_LIST MhSeaTextures = {g_seaNames, MH_SEA_TEXTURES};
 u32 MhSeaScratch[2 + 4 * MH_SEA_SIDE * MH_SEA_SIDE + 1];
 
@@ -111,9 +83,14 @@ void MhWaveStep(f32 dx, f32 dz) {
     MhWaveCount = kept;
 }
 
+KZS_OBJECT* MhSeaTake() {
+    MhSeaObject = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sea, "object_stg10_sea", "BgExec"));
+    return MhSeaObject;
+}
+
 void MhSeaDraw() {
-    KZS_CHUNK_MODEL* model = &MhSeaModel;
-    const u32* src = static_cast<const u32*>(model->vertexChunks);
+    KZS_CHUNK_MODEL* model = MhSeaObject ? static_cast<KZS_CHUNK_MODEL*>(MhSeaObject->model) : nullptr;
+    const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
     if (!src) return;
     const s32 count = (s32)(src[1] >> 16);
     s32 n = (s32)std::sqrt((f32)(count > 0 ? count : 0));
@@ -212,11 +189,12 @@ void Stg10BgDisplay(Task* task) {
     }
     KzFogEnable = 0;
     kzUpdateFog();
-    if (v && v->pos.y < (f32)MH_SKY_CEILING && kzPushMatrix()) {
+    auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg10_sky", "BgExec"));
+    if (v && sky && v->pos.y < (f32)MH_SKY_CEILING && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, P.x, P.y, P.z);
         kzSetTextureList(&g_skyTex);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_sky, DrawChunkNode);
+        kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
         Stg10BgDrawn |= 1;
     }
@@ -234,9 +212,10 @@ void Stg10BgSeaDisplay(Task* task) {
     const CameraView* v = View();
     KZS_VECTOR P = {v ? v->pos.x : 0.0f, -0.1f, v ? v->pos.z : 0.0f};
     if (flags & MH_BG_FROZEN) P = g_seaSaved;
-    if (!kzPushMatrix()) return;
+    const KZS_OBJECT* sea = MhSeaTake();
+    if (!sea || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, P.x, P.y - 0.5f, P.z);
-    kzTranslate(kzMatrixStack.current, MhSeaObject.pos[0], MhSeaObject.pos[1], MhSeaObject.pos[2]);
+    kzTranslate(kzMatrixStack.current, sea->pos[0], sea->pos[1], sea->pos[2]);
     MhSeaDraw();
     kzPopMatrix();
     Stg10BgDrawn |= 2;

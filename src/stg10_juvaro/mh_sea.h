@@ -41,10 +41,10 @@ extern MhWave MhWaveTable[MH_WAVE_MAX]; // live waves packed at the front
 extern s32 MhWaveCount;
 extern f32 MhWaveHeightCap; // highest crest drawn: 0, 800 during the launch, 2000 in the high flight
 
-// The sea node and its chunk model (stage data; a flat grid of our own until it is loaded), the
-// twenty water textures, and the frame's displaced copy of the vertex list.
-extern KZS_OBJECT MhSeaObject;
-extern KZS_CHUNK_MODEL MhSeaModel;
+// The sea node that the sea is drawn from (its model is the grid's chunk model: the data module's,
+// taken by the sea display; null draws nothing), the twenty water textures, and the frame's
+// displaced copy of the vertex list.
+extern KZS_OBJECT* MhSeaObject;
 extern KZS_TEXTURE_LIST MhSeaTextures;
 extern u32 MhSeaScratch[2 + 4 * MH_SEA_SIDE * MH_SEA_SIDE + 1];
 
@@ -62,6 +62,9 @@ void MhWaveStep(f32 dx, f32 dz);
 // The sea at the current matrix: the colour rows scroll, the waves raise and whiten the grid,
 // the water textures cycle.
 void MhSeaDraw();
+// Takes the sea node from the data module ("object_stg10_sea"; one line when it is missing) into
+// MhSeaObject and returns it.
+KZS_OBJECT* MhSeaTake();
 
 void Stg10BgExec(Task* task);
 // One step of the harbour background (the exec of stage 10's "BgExec" with 10, stage 57's with

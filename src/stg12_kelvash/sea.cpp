@@ -5,38 +5,14 @@
 #include <cstring>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/utility.h"
 
 namespace {
-constexpr s32 kSide = 11;
-constexpr u32 kSeaColour = 0xC81E3384u;
-// The stage's grid: 11 x 11 vertices 451.59 apart at height -2.05 (type-35 chunk: position and
-// colour), the end word after them.
-struct SeaVertexList {
-    u32 words[2 + 4 * kSide * kSide + 1];
-};
-SeaVertexList MakeGrid() {
-    SeaVertexList l{};
-    l.words[0] = 35u | ((u32)(1 + 4 * kSide * kSide) << 16);
-    l.words[1] = (u32)(kSide * kSide) << 16;
-    for (s32 r = 0; r < kSide; r++)
-        for (s32 c = 0; c < kSide; c++) {
-            u32* v = &l.words[2 + 4 * (r * kSide + c)];
-            const f32 p[3] = {-2415.56f + 451.59f * r, -2.05f, -2257.95f + 451.59f * c};
-            std::memcpy(v, p, 12);
-            v[3] = kSeaColour;
-        }
-    l.words[2 + 4 * kSide * kSide] = 0xFFu;
-    return l;
-}
-SeaVertexList g_grid = MakeGrid();
-// The polygon list: the texture word at byte 14 (its chunk follows the stage's own strips; until
-// they are loaded the list ends at once).
-u16 g_seaPolys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0x0008};
-
+DataExportCache g_sea;
 KZS_TEXTURE_NAME g_seaNames[SEA_TEXTURES] = {
     {"tx_sea001", 0, nullptr}, {"tx_sea002", 0, nullptr}, {"tx_sea003", 0, nullptr}, {"tx_sea004", 0, nullptr},
     {"tx_sea005", 0, nullptr}, {"tx_sea006", 0, nullptr}, {"tx_sea007", 0, nullptr}, {"tx_sea008", 0, nullptr},
@@ -46,14 +22,18 @@ KZS_TEXTURE_NAME g_seaNames[SEA_TEXTURES] = {
 bool g_warnedSide = false;
 } // namespace
 
-KZS_CHUNK_MODEL Stage12SeaModel = {g_grid.words, g_seaPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT Stage12SeaObject = {0, &Stage12SeaModel, {0.0f, -329.0582f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_OBJECT* Stage12SeaObject = nullptr;
 KZS_TEXTURE_LIST Stage12SeaTextures = {g_seaNames, SEA_TEXTURES};
 u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
 
+KZS_OBJECT* Stage12SeaTake() {
+    Stage12SeaObject = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sea, "object_stg12_sea", "sea"));
+    return Stage12SeaObject;
+}
+
 void WaterMeshRipplesUpdate() {
-    KZS_CHUNK_MODEL* model = &Stage12SeaModel;
-    const u32* src = static_cast<const u32*>(model->vertexChunks);
+    KZS_CHUNK_MODEL* model = Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
+    const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
     if (!src) return;
     const s32 n = (s32)(src[1] >> 16);
     s32 side = (s32)std::floor(std::sqrt((f32)(n > 0 ? n : 0)));

@@ -11,13 +11,16 @@ enum : s32 {
     SEA_MAX_SIDE = 32, // the largest grid side the work buffer holds
 };
 
-// The sea object and its chunk model (stage data; the program's own grid when none is loaded).
-extern KZS_OBJECT Stage12SeaObject;
-extern KZS_CHUNK_MODEL Stage12SeaModel;
+// The sea object (a node whose model is the grid's chunk model) that the sea is drawn from: the
+// data module's, taken by the sea display; null draws nothing.
+extern KZS_OBJECT* Stage12SeaObject;
 extern KZS_TEXTURE_LIST Stage12SeaTextures;
 // The frame's copy of the vertex list: header word, count word, S x S vertices, end word.
 extern u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
 
+// Takes the sea object from the data module ("object_stg12_sea"; one line when it is missing) into
+// Stage12SeaObject and returns it.
+KZS_OBJECT* Stage12SeaTake();
 // Rebuilds the work copy (colours blended from the rows the frame counter has reached), sets the
 // texture of the frame and draws the sea at the current matrix.
 void WaterMeshRipplesUpdate();

@@ -56,6 +56,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
@@ -144,10 +145,8 @@ const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
 // ---- Sky --------------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 0, nullptr}, {"prnbg8_1", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
-u32 g_skyVertices[1] = {0xFFu};
-u16 g_skyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_skyModel = {g_skyVertices, g_skyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_sky = {0, &g_skyModel, {0.0f, 153.9523f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The sky object tree, from the data module.
+DataExportCache g_sky;
 
 s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
@@ -242,11 +241,12 @@ void Stg12BgExec(Task*) {}
 void Stg12BgDisplay(Task*) {
     FogOff();
     const CameraView* v = View();
-    if (v && kzPushMatrix()) {
+    auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
+    if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
         kzSetTextureList(&g_skyTex);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_sky, DrawChunkNode);
+        kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
     }
     FogOn();
@@ -255,10 +255,11 @@ void Stg12BgDisplay(Task*) {
 void Stg12SeaDisplay(Task*) {
     FogOff();
     const CameraView* v = View();
-    if (v && kzPushMatrix()) {
+    const KZS_OBJECT* sea = Stage12SeaTake();
+    if (v && sea && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
         kzSetTextureList(&Stage12SeaTextures);
-        kzTranslate(kzMatrixStack.current, Stage12SeaObject.pos[0], Stage12SeaObject.pos[1], Stage12SeaObject.pos[2]);
+        kzTranslate(kzMatrixStack.current, sea->pos[0], sea->pos[1], sea->pos[2]);
         WaterMeshRipplesUpdate();
         kzPopMatrix();
     }

@@ -20,6 +20,8 @@
 #include "src/stg04_Quillmere/stg04.h"
 #include "src/stg05_pumpkin/stg05.h"
 #include "src/stg06_mountain/stg06.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "src/stg12_kelvash/stg12.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -53,7 +55,7 @@
 
 namespace {
 
-constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4, kDisc = 70;
+constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4, kDisc = 70, kSeaGrid = 238;
 using Counts = std::map<uint32_t, int>;
 
 // A display's task: a common record, and the work records the displays read.
@@ -123,6 +125,12 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 6's sky tree (a sky shape) and its three clouds, 400 above the camera.
         {"stage 6 sky", Stage6SkyDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
         {"stage 6 clouds", Stage6CloudDisplay, nullptr, {0.0f, 400.0f, 0.0f}, {{kBox, 3}}},
+        // The seas of stages 12 and 10 under the camera: the module's grid of ten strips of 22
+        // vertices (one draw of 238 with the joins), and their skies at the camera.
+        {"stage 12 sky", Stg12BgDisplay, nullptr, {}, {{kSprite, 1}}},
+        {"stage 12 sea", Stg12SeaDisplay, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
+        {"stage 10 sky", Stg10BgDisplay, nullptr, {0.0f, -0.1f, 0.0f}, {{kSprite, 1}}},
+        {"stage 10 sea", Stg10BgSeaDisplay, nullptr, {0.0f, -330.0f, 0.0f}, {{kSeaGrid, 1}}},
         // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
         // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
         {"stage 21 background", [](Task* t) {

@@ -42,13 +42,39 @@ namespace {
 
 // ---- Waves and the sea --------------------------------------------------------------------------
 
+// A flat sea grid of the stage's size: 11 x 11 type-35 vertices 467.63 apart about the origin.
+struct SeaGrid {
+    u32 words[2 + 4 * MH_SEA_SIDE * MH_SEA_SIDE + 1];
+    u16 polys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0};
+    KZS_CHUNK_MODEL model{};
+    KZS_OBJECT node{};
+    SeaGrid() {
+        constexpr s32 n = MH_SEA_SIDE * MH_SEA_SIDE;
+        words[0] = 35u | ((u32)(1 + 4 * n) << 16);
+        words[1] = (u32)n << 16;
+        for (s32 r = 0; r < MH_SEA_SIDE; r++)
+            for (s32 c = 0; c < MH_SEA_SIDE; c++) {
+                const f32 p[3] = {467.63f * (f32)(r - 5), 0.0f, 467.63f * (f32)(c - 5)};
+                std::memcpy(&words[2 + 4 * (r * MH_SEA_SIDE + c)], p, 12);
+                words[2 + 4 * (r * MH_SEA_SIDE + c) + 3] = 0xC8204080u;
+            }
+        words[2 + 4 * n] = 0xFFu;
+        model = {words, polys, {0.0f, 0.0f, 0.0f}, 3306.56f};
+        node.model = &model;
+        node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+    }
+};
+
 class Waves : public ::testing::Test {
   protected:
+    void SetUp() override { MhSeaObject = &grid.node; }
     void TearDown() override {
+        MhSeaObject = nullptr;
         MhWaveCount = 0;
         MhWaveHeightCap = 0.0f;
         GameFrameCount = 0;
     }
+    SeaGrid grid;
     // The displaced height of grid vertex (row, column) after a draw.
     static f32 Height(s32 r, s32 c) {
         f32 y;

@@ -66,19 +66,17 @@ u32 WorkColour(s32 r, s32 c) {
 class Sea : public ::testing::Test {
   protected:
     void Use(Grid& g) {
-        if (!keptVertices) keptVertices = Stage12SeaModel.vertexChunks;
-        if (!keptPolys) keptPolys = Stage12SeaModel.polygonChunks;
-        Stage12SeaModel.vertexChunks = g.words;
-        Stage12SeaModel.polygonChunks = polys;
+        model = {g.words, polys, {0.0f, 0.0f, 0.0f}, 0.0f};
+        node.model = &model;
+        Stage12SeaObject = &node;
     }
     void TearDown() override {
-        if (keptVertices) Stage12SeaModel.vertexChunks = keptVertices;
-        if (keptPolys) Stage12SeaModel.polygonChunks = keptPolys;
+        Stage12SeaObject = nullptr;
         GameFrameCount = 0;
     }
     u16 polys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0xC007};
-    void* keptVertices = nullptr;
-    void* keptPolys = nullptr;
+    KZS_CHUNK_MODEL model{};
+    KZS_OBJECT node{};
 };
 
 TEST_F(Sea, ColoursMoveOnARowEveryFiftyFramesAndTheTextureEverySecondFrame) {
@@ -104,7 +102,7 @@ TEST_F(Sea, ColoursMoveOnARowEveryFiftyFramesAndTheTextureEverySecondFrame) {
         EXPECT_EQ(p[2], 10.0f);
         EXPECT_EQ(SeaWorkVertices[2 + 4 * 9], 0xFFu) << k.frame; // the end word
     }
-    EXPECT_EQ(Stage12SeaModel.vertexChunks, g.words); // the model's own list is back
+    EXPECT_EQ(model.vertexChunks, g.words); // the model's own list is back
     const s32 textures[][2] = {{0, 0}, {1, 0}, {2, 1}, {39, 19}, {40, 0}, {41, 0}, {43, 1}};
     for (const auto& t : textures) {
         GameFrameCount = t[0];
