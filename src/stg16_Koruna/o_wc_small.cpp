@@ -9,7 +9,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/c_colli.h"
@@ -35,8 +34,8 @@
 namespace {
 // The models come from the data module by name (a missing one draws nothing). A flag's animation
 // set is a tree whose i-th node down the child links holds frame i's model (a shorter chain
-// repeats: frame f takes node f mod its length). The land templates are stage data still to come:
-// blocks of the objects' sizes stand in for their land models.
+// repeats: frame f takes node f mod its length). The land templates come from the data module
+// too (without one the object stands without land collision).
 enum : s32 {
     M_BOX, M_BOX_BROKEN, M_BONE, M_BOARD2_0, M_BOARD2_1, M_POLE, M_FAN0, M_FAN1, M_BLADES0, M_BLADES1,
     M_BOARD0, M_BOARD1, M_BOARD2, M_FLAG0, M_FLAG1, M_FLAGLOW0, M_FLAGLOW1, M_COUNT
@@ -54,11 +53,12 @@ KZS_CHUNK_MODEL* Model(s32 n) {
 KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg16", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
+// The land templates of the box, the walkable board and the pole.
+enum : s32 { L_BOX, L_BOARD2, L_POLE, L_COUNT };
+const char* const kLandNames[L_COUNT] = {"object_stg16_cl_box", "object_stg16_cl_board2", "object_stg16_cl_pole"};
+DataExportTable<L_COUNT> g_lands = {kLandNames, "stage 16 small objects"};
 const KZS_OBJECT* Block(s32 which) {
-    static ComObjBlock blocks[3];
-    static const f32 kSizes[3][4] = {{11.0f, -3.0f, 21.0f, 10.0f}, {20.0f, -2.0f, 0.0f, 10.0f}, {5.0f, 0.0f, 100.0f, 5.0f}};
-    ComObjBlockOnce(&blocks[which], kSizes[which][0], kSizes[which][1], kSizes[which][2], kSizes[which][3]);
-    return &blocks[which].node;
+    return g_lands.Object(which);
 }
 
 // The level test and the cull of a creation or exec: true when the object is gone.
@@ -137,7 +137,7 @@ void BoxCreate(Task* task) {
     d->action = WCBOX_INTACT;
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    DynLandTake(task, Block(0), 7u, &one, ang, 0x40000001u);
+    DynLandTake(task, Block(L_BOX), 7u, &one, ang, 0x40000001u);
     const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 9.0f, 0.0f}, 11.0f, 12.0f, 10.0f, 0, {0, 0, 0}};
     ColliAttach(task, &box, 1, 4);
 }
@@ -211,7 +211,7 @@ void Board2Create(Task* task) {
     task->disp = Board2Draw;
     task->dest = DynLandRelease;
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
-    DynLandTake(task, Block(1), 7u, &s, d->ang, 0x40000001u);
+    DynLandTake(task, Block(L_BOARD2), 7u, &s, d->ang, 0x40000001u);
 }
 
 void Board2Exec(Task* task) {
@@ -243,7 +243,7 @@ void PoleCreate(Task* task) {
     task->dest = DynLandRelease;
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    DynLandTake(task, Block(2), 7u, &s, ang, 1u);
+    DynLandTake(task, Block(L_POLE), 7u, &s, ang, 1u);
 }
 
 void PoleExec(Task* task) {

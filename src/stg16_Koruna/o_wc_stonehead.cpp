@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -26,17 +25,14 @@
 
 namespace {
 constexpr const char* kFile = "o_wc_stonehead";
-// The head's land template is stage data still to come: a block of the head's size stands in for
-// its land model. The head and the groove come from the data module.
-DataExportCache g_head, g_groove;
+// The head, its groove and the head's land template come from the data module.
+DataExportCache g_head, g_groove, g_headLand;
 KZS_TEXTURE_NAME g_texNames[2] = {{"wc_stonehead", 0, nullptr}, {"wc_groove", 0, nullptr}};
 KZS_TEXTURE_LIST g_headTex = {&g_texNames[0], 1};
 KZS_TEXTURE_LIST g_grooveTex = {&g_texNames[1], 1};
 
 const KZS_OBJECT* HeadLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 10.0f, 0.0f, 20.0f, 10.0f);
-    return &b.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_headLand, "object_stg16_cl_stonehead", "STONEHEAD"));
 }
 
 f32 SizeOf(const TaskData1* d) {

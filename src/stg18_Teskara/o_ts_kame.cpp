@@ -10,8 +10,8 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -63,11 +63,10 @@ const Route& TurtleRoute() {
     return r;
 }
 
-// The shell's collision model is stage data still to come: a block of the shell's size.
+// The shell's collision model, from the data module.
+DataExportCache g_shellLand;
 const KZS_OBJECT* ShellLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 20.0f, 0.0f, 21.0f, 25.0f);
-    return &b.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shellLand, "object_stg18_cl_kame", "KAME"));
 }
 constexpr f32 kShellRadius = 40.0f;
 

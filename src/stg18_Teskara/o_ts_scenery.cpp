@@ -31,9 +31,12 @@ struct KindInfo {
 };
 const KindInfo kKinds[KIND_COUNT] = {{0x20000001u, 110.0f, 0}, {0x20000001u, 87.0f, 0}, {0x20000001u, 45.0f, 0},
                                      {0x20000001u, 39.0f, 0},  {0x20000001u, 60.0f, 1}, {0x1u, 87.0f, 2}};
-// The collision models are stage data still to come: blocks of the pieces' sizes stand in for
-// their land models. The display models come from the data module.
-DataExportCache g_mesh[KIND_COUNT], g_stake[2], g_rim, g_water;
+// The display models and the collision models (the pieces' and the pool rim's, last) come from
+// the data module.
+DataExportCache g_mesh[KIND_COUNT], g_stake[2], g_rim, g_water, g_land[KIND_COUNT + 1];
+const char* const kLand[KIND_COUNT + 1] = {"object_stg18_cl_canoe", "object_stg18_cl_chin",  "object_stg18_cl_chin2",
+                                           "object_stg18_cl_chin3", "object_stg18_cl_shelf", "object_stg18_cl_palm",
+                                           "object_stg18_cl_pool_rim"};
 const char* const kMesh[KIND_COUNT] = {"mesh_stg18_canoe", "mesh_stg18_chin", "mesh_stg18_chin2",
                                        "mesh_stg18_chin3", "mesh_stg18_shelf", "mesh_stg18_palm"};
 const char* const kStake[2] = {"mesh_stg18_stake0", "mesh_stg18_stake1"};
@@ -49,10 +52,7 @@ KZS_TEXTURE_NAME g_waterNames[1] = {{"stg18_suimenanim", 0, nullptr}};
 KZS_TEXTURE_LIST g_waterTex = {g_waterNames, 1};
 
 const KZS_OBJECT* Land(s32 kind) {
-    static ComObjBlock blocks[KIND_COUNT + 1];
-    const f32 r = kind < KIND_COUNT ? kKinds[kind].radius * 0.5f : 50.0f;
-    ComObjBlockOnce(&blocks[kind], r, 0.0f, kind < KIND_COUNT ? 10.0f : 9.0f, r);
-    return &blocks[kind].node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[kind], kLand[kind], "stage 18 scenery"));
 }
 
 s32 KindOf(const Task* task) {

@@ -12,7 +12,6 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/BossGolemE/golem_e.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -109,9 +108,8 @@ void Pieces(Task* task, const CrashPart* parts, s32 count, f32 raise) {
     CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], parts, count, 0.7f, 0.35f, &up, h, 0x50);
 }
 const KZS_OBJECT* ColumnTemplate() {
-    static ComObjBlock column;
-    ComObjBlockOnce(&column, 30.0f, 0.0f, 300.0f, 30.0f);
-    return &column.node;
+    static DataExportCache column;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&column, "object_stg21_cl_pillar4", "PILLAR4"));
 }
 } // namespace
 

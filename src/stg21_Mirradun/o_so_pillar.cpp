@@ -16,7 +16,6 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -101,12 +100,10 @@ Chunk* ChunksOf(const Task* task) {
 } // namespace
 
 const KZS_OBJECT* Stg21PillarTemplate(bool fallen) {
-    // Land of our own until the stage's templates come: a square base, and the fallen column as a
-    // long low block along the fall.
-    static ComObjBlock standing, lying;
-    ComObjBlockOnce(&standing, 40.0f, 0.0f, 365.0f, 40.0f);
-    ComObjBlockOnce(&lying, 30.0f, 0.0f, 50.0f, 200.0f);
-    return fallen ? &lying.node : &standing.node;
+    // The standing and the fallen land templates, from the data module.
+    static DataExportCache standing, lying;
+    return fallen ? static_cast<const KZS_OBJECT*>(DataExportOnce(&lying, "object_stg21_cl_pillar_fallen", "PILLAR"))
+                  : static_cast<const KZS_OBJECT*>(DataExportOnce(&standing, "object_stg21_cl_pillar", "PILLAR"));
 }
 
 KZS_OBJECT* Stg21PillarLand(const Task* task) {

@@ -13,7 +13,6 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/player.h"
@@ -30,9 +29,9 @@ namespace {
 constexpr u32 kLandFlags = 0x28000001u;
 
 // The six footing looks and their texture lists, the post, the turntable and its glow overlay
-// come from the data module (a missing model is not drawn). The land is our own until the
-// stage's templates come: a flat slab for the footing, a low disc-sized slab for the turntable
-// and its second layer.
+// come from the data module (a missing model is not drawn), and so do the land templates: one
+// per footing look, the turntable's and its second layer's (without one a platform stands
+// without land).
 enum : s32 { P_LOOK = 0, P_LOOK_TEX = 6, P_POST = 12, P_POST_TEX, P_TABLE, P_TABLE_TEX, P_GLOW, P_COUNT };
 const char* const kPlatformNames[P_COUNT] = {
     "mesh_stg21_ashiba0",        "mesh_stg21_ashiba1",        "mesh_stg21_ashiba2",       "mesh_stg21_ashiba3",
@@ -42,15 +41,17 @@ const char* const kPlatformNames[P_COUNT] = {
     "object_stg21_kaiten_glow"};
 DataExportTable<P_COUNT> g_platform = {kPlatformNames, "stage 21 platforms"};
 
-const KZS_OBJECT* FootingTemplate() {
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 60.0f, -10.0f, 0.0f, 60.0f);
-    return &slab.node;
+enum : s32 { L_FOOTING = 0, L_TABLE = 6, L_LAYER, L_COUNT };
+const char* const kLandNames[L_COUNT] = {
+    "object_stg21_cl_ashiba0", "object_stg21_cl_ashiba1", "object_stg21_cl_ashiba2",     "object_stg21_cl_ashiba3",
+    "object_stg21_cl_ashiba4", "object_stg21_cl_ashiba5", "object_stg21_cl_kaiten", "object_stg21_cl_kaiten_layer"};
+DataExportTable<L_COUNT> g_lands = {kLandNames, "stage 21 platforms"};
+
+const KZS_OBJECT* FootingTemplate(s32 look) {
+    return g_lands.Object(L_FOOTING + look);
 }
-const KZS_OBJECT* TableTemplate() {
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 150.0f, -10.0f, 0.0f, 150.0f);
-    return &slab.node;
+const KZS_OBJECT* TableTemplate(bool layer) {
+    return g_lands.Object(layer ? L_LAYER : L_TABLE);
 }
 
 f32 SizeOf(const TaskData1* d) {
@@ -102,10 +103,11 @@ void Stg21AshibaCreate(Task* task) {
     task->exec = Stg21AshibaExec;
     task->disp = Stg21AshibaDraw;
     task->dest = LandSlotDestroy;
-    KZS_OBJECT* node = LandSlotNew();
+    const KZS_OBJECT* land = FootingTemplate((s32)((u32)(d->ang[2] & 0xFF) % 6));
+    KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr;
     if (!node) return;
     const f32 s = SizeOf(d);
-    *node = *FootingTemplate();
+    *node = *land;
     node->evalFlags &= ~7u;
     node->child = node->sibling = nullptr;
     node->pos[0] = d->pos.x;
@@ -183,7 +185,7 @@ void Stg21KaitenCreate(Task* task) {
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
     const KZS_ANGLE ang[3] = {0, a, 0};
-    DynLandTake(task, TableTemplate(), 0u, &scale, ang, kLandFlags);
+    DynLandTake(task, TableTemplate(false), 0u, &scale, ang, kLandFlags);
     ColliAttach(task, &kTableShape, 1, 4);
 }
 
@@ -255,7 +257,7 @@ void Stg21KaitenLayerInit(Task* task) {
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
     const KZS_ANGLE ang[3] = {0, Stg21KaitenAngle(parent), 0};
-    DynLandTake(task, TableTemplate(), 0u, &scale, ang, kLandFlags);
+    DynLandTake(task, TableTemplate(true), 0u, &scale, ang, kLandFlags);
 }
 
 void Stg21KaitenLayerExec(Task* task) {

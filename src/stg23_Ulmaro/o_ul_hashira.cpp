@@ -13,7 +13,6 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
@@ -55,7 +54,7 @@ const ColliShape kTarget = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}
 const KZS_VECTOR kTargetPlaces[HASHIRA_TARGETS] = {{15.0f, 35.0f, 25.0f}, {-15.0f, 30.0f, 25.0f}, {10.0f, 15.0f, 25.0f}};
 
 // The six-piece parts list, made from the data module's piece tree; the solid block's land model
-// is stage data still to come: our own block until then.
+// comes from the data module too.
 CrashPart g_parts[6] = {};
 DataExportCache g_pieces;
 
@@ -66,9 +65,8 @@ void TexList() {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA")));
 }
 const KZS_OBJECT* SolidTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg23_cl_hashira", "HASHIRA"));
 }
 
 Task** ListOf(const Task* column) {
@@ -209,9 +207,10 @@ void HashiraBlockStart(Task* task) {
     task->exec = HashiraBlockExec;
     task->disp = HashiraBlockDraw;
     task->dest = LandSlotDestroy;
+    const KZS_OBJECT* land = HashiraBlockSolid(task) ? SolidTemplate() : nullptr;
     if (HashiraBlockSolid(task)) {
-        if (KZS_OBJECT* node = LandSlotNew()) {
-            *node = *SolidTemplate();
+        if (KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr) {
+            *node = *land;
             node->evalFlags &= ~3u;
             node->child = node->sibling = nullptr;
             node->pos[0] = d->pos.x;

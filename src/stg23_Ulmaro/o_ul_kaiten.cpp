@@ -6,7 +6,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/land.h"
 #include "src/move.h"
 #include "src/play_counters.h"
@@ -21,9 +20,11 @@
 #include "src/uvanim.h"
 
 namespace {
-// The drum's and the stands' land models are stage data still to come: a drum-sized block and a
-// flat disc-sized slab. The drum and the six stand looks are drawn from the data module.
-DataExportCache g_drum, g_drumTex, g_stands[6], g_standTex[6], g_support, g_supportTex;
+// The drum and the six stand looks are drawn from the data module, and their land models come
+// from it too (the drum's, and one per stand look; without one the object stands without land).
+DataExportCache g_drum, g_drumTex, g_stands[6], g_standTex[6], g_support, g_supportTex, g_drumLand, g_standLand[6];
+const char* const kStandLand[6] = {"object_stg23_cl_ugokidai0", "object_stg23_cl_ugokidai1", "object_stg23_cl_ugokidai2",
+                                   "object_stg23_cl_ugokidai3", "object_stg23_cl_ugokidai4", "object_stg23_cl_ugokidai5"};
 const char* const kStands[6] = {"mesh_stg23_kaiten_stand0", "mesh_stg23_kaiten_stand1", "mesh_stg23_kaiten_stand2",
                                 "mesh_stg23_kaiten_stand3", "mesh_stg23_kaiten_stand4", "mesh_stg23_kaiten_stand5"};
 const char* const kStandTex[6] = {"texlist_stg23_kaiten_stand0", "texlist_stg23_kaiten_stand1",
@@ -32,14 +33,10 @@ const char* const kStandTex[6] = {"texlist_stg23_kaiten_stand0", "texlist_stg23_
 const f32 kStandRadius[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
 
 const KZS_OBJECT* DrumTemplate() {
-    static ComObjBlock drum;
-    ComObjBlockOnce(&drum, 60.0f, -30.0f, 30.0f, 30.0f);
-    return &drum.node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_drumLand, "object_stg23_cl_kaiten", "KAITEN"));
 }
-const KZS_OBJECT* StandTemplate() {
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 60.0f, -10.0f, 0.0f, 60.0f);
-    return &slab.node;
+const KZS_OBJECT* StandTemplate(s32 look) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_standLand[look], kStandLand[look], "UGOKIDAI"));
 }
 
 KZS_VECTOR& Base(Task* t) {
@@ -48,7 +45,7 @@ KZS_VECTOR& Base(Task* t) {
 
 // A land slot from the template at the object's place, kept in the 64-byte record slot.
 KZS_OBJECT* TakeSlot(Task* task, const KZS_OBJECT* tmpl, const KZS_VECTOR& scale, KZS_ANGLE heading, u32 flags) {
-    KZS_OBJECT* node = LandSlotNew();
+    KZS_OBJECT* node = tmpl && tmpl->model ? LandSlotNew() : nullptr;
     if (!node) return nullptr;
     *node = *tmpl;
     node->evalFlags &= ~7u;
@@ -211,7 +208,7 @@ void Stg23UgokidaiCreate(Task* task) {
     task->disp = Stg23UgokidaiDraw;
     task->dest = LandSlotDestroy;
     const f32 s = d->scale.x + 1.0f;
-    TakeSlot(task, StandTemplate(), {s, 1.0f, s}, (KZS_ANGLE)d->ang[1], 0x28000001u);
+    TakeSlot(task, StandTemplate((s32)((u32)(d->ang[2] & 0xFF) % 6)), {s, 1.0f, s}, (KZS_ANGLE)d->ang[1], 0x28000001u);
 }
 
 void Stg23UgokidaiExec(Task* task) {

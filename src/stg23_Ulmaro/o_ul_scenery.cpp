@@ -7,7 +7,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -62,10 +61,10 @@ void Place(const TaskData1* d, f32 raise) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
 }
 
+// The wall's land model, from the data module.
 const KZS_OBJECT* WallTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 7.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg23_cl_wall", "WALL"));
 }
 
 s32& Counter(Task* t) {

@@ -16,6 +16,7 @@
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/land.h"
 #include "src/set.h"
 #include "src/stage_models.h"
 #include "src/stg03_Jungle/o_gf_dragonf.h"
@@ -49,13 +50,17 @@
 #include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
 #include "src/stg16_Koruna/o_wc_small.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_plants.h"
+#include "src/stg18_Teskara/o_ts_scenery.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg21_Mirradun/o_so_dynamite.h"
+#include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
@@ -610,6 +615,56 @@ TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
     set->child = keptChild;
     GameFrameCount = 0;
     TaskRelease(flag);
+}
+
+// Objects that stand as dynamic land take their land template from the data module by name: the
+// land piece registered for the object (or for its child) is a copy of that export's node.
+TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
+    const struct {
+        DisplayCase c;
+        const char* land;
+    } cases[] = {
+        {{"BOX16", D1, BoxCreate, nullptr, {}}, "object_stg16_cl_box"},
+        {{"BOARD2", D1, Board2Create, nullptr, {}}, "object_stg16_cl_board2"},
+        {{"POLE", D1, PoleCreate, nullptr, {}}, "object_stg16_cl_pole"},
+        {{"STONEHEAD", D1, StoneHeadCreate, nullptr, {}}, "object_stg16_cl_stonehead"},
+        {{"CANOE", D1, stg18::CanoeCreate, nullptr, {}}, "object_stg18_cl_canoe"},
+        {{"CHIN3", D1, stg18::Chin3Create, nullptr, {}}, "object_stg18_cl_chin3"},
+        {{"PALM", D1, stg18::PalmCreate, nullptr, {}}, "object_stg18_cl_palm"},
+        {{"KAME", D1, stg18::KameCreate, nullptr, {}}, "object_stg18_cl_kame"},
+        // The footing's look 3 (rotation z low byte 9, mod 6) and the stand's look 5.
+        {{"ASHIBA", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg21AshibaCreate, [](Task* t) { t->data1->ang[2] = 9; }, {}},
+         "object_stg21_cl_ashiba3"},
+        {{"KAITEN21", TASK_DATA1 | TASK_WORK56, Stg21KaitenCreate, nullptr, {}}, "object_stg21_cl_kaiten"},
+        {{"PILLAR21", D1, Stg21PillarCreate, nullptr, {}}, "object_stg21_cl_pillar"},
+        {{"PILLAR4", D1, Pillar4Create, nullptr, {}}, "object_stg21_cl_pillar4"},
+        {{"KAITEN23", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg23KaitenCreate, nullptr, {}}, "object_stg23_cl_kaiten"},
+        {{"UGOKIDAI23", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg23UgokidaiCreate,
+          [](Task* t) { t->data1->ang[2] = 11; }, {}},
+         "object_stg23_cl_ugokidai5"},
+        {{"WALL23", D1, Stg23WallCreate, nullptr, {}}, "object_stg23_cl_wall"},
+    };
+    LandBuffersAlloc();
+    for (const auto& k : cases) {
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport(k.land));
+        ASSERT_NE(land, nullptr) << k.land;
+        ASSERT_NE(land->model, nullptr) << k.land;
+        Task* t = TaskSpawn(k.c.flags, 2, k.c.create, k.c.what);
+        ASSERT_NE(t, nullptr) << k.c.what;
+        status = {};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->pos = {0.0f, -20.0f, -120.0f};
+        if (k.c.arrange) k.c.arrange(t);
+        k.c.create(t);
+        TaskRunLevels(); // children made by the creation start
+        s32 found = 0;
+        for (s32 i = 0; i < DynColliCount; i++)
+            if (DynColliList[i].object && DynColliList[i].object->model == land->model) found++;
+        EXPECT_EQ(found, 1) << k.c.what;
+        TaskReleaseAll();
+    }
+    LandBuffersFree();
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without
