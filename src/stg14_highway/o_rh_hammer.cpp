@@ -28,14 +28,11 @@
 #include "src/Kzutil/kztexture.h"
 
 namespace {
-// The press's land model (stage data: a built-in block 50 wide and 50 high until the stage's
-// model exists); its display and glow models come from the data module.
-const ComObjBlock& PressBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
-    return block;
+// The press's land template, display and glow models come from the data module.
+DataExportCache g_pressModel, g_glowModel, g_pressLand;
+const KZS_OBJECT* PressTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pressLand, "object_stg14_cl_hammer", "HAMMER"));
 }
-DataExportCache g_pressModel, g_glowModel;
 
 KZS_OBJECT* Node(const Task* task) {
     return LandSlotOf(task);
@@ -90,6 +87,12 @@ void Stg14HammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
+    const KZS_OBJECT* land = PressTemplate();
+    if (!land || !land->model) {
+        // Without its land template the press is left out and only waits to be culled.
+        task->exec = ObjectDeleteOutOfRange;
+        return;
+    }
     KZS_OBJECT* node = LandSlotNew();
     if (!node) {
         // No dynamic land slot left: the press is left out and only waits to be culled.
@@ -105,7 +108,7 @@ void Stg14HammerCreate(Task* task) {
     Stg14HammerPhase(task);
     OffsetSet(task, 0.0f);
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
-    *node = PressBlock().node;
+    *node = *land;
     node->evalFlags &= ~7u;
     node->scale[0] = p1;
     node->scale[1] = p2;

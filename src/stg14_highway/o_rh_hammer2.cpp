@@ -23,19 +23,14 @@
 #include "src/datalib.h"
 
 namespace {
-// The head and base land models (stage data: built-in blocks until the stage's models exist);
-// the head's display model and glow come from the data module.
-const ComObjBlock& HeadBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 50.0f, -25.0f, 25.0f, 25.0f);
-    return block;
+// The head and base land templates, the head's display model and glow come from the data module.
+DataExportCache g_headModel, g_glowModel, g_headLand, g_baseLand;
+const KZS_OBJECT* HeadTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_headLand, "object_stg14_cl_hammer2_head", "HAMMER2"));
 }
-const ComObjBlock& BaseBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 50.0f, -2.5f, 2.5f, 12.5f);
-    return block;
+const KZS_OBJECT* BaseTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_baseLand, "object_stg14_cl_hammer2_base", "HAMMER2"));
 }
-DataExportCache g_headModel, g_glowModel;
 bool g_slotWarned = false;
 
 KZS_OBJECT* Head(const Task* task) {
@@ -50,10 +45,10 @@ f32 Radius(const Task* task) {
     return r;
 }
 
-KZS_OBJECT* Slot(const ComObjBlock& block, const TaskData1* d, f32 sx, f32 sy, f32 sz, f32 y) {
+KZS_OBJECT* Slot(const KZS_OBJECT* tmpl, const TaskData1* d, f32 sx, f32 sy, f32 sz, f32 y) {
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return nullptr;
-    *node = block.node;
+    *node = *tmpl;
     node->evalFlags &= ~7u;
     node->scale[0] = sx;
     node->scale[1] = sy;
@@ -71,9 +66,16 @@ void SpinHammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
+    const KZS_OBJECT* headLand = HeadTemplate();
+    const KZS_OBJECT* baseLand = BaseTemplate();
+    if (!headLand || !headLand->model || !baseLand || !baseLand->model) {
+        // Without its land templates the hammer is left out and only waits to be culled.
+        task->exec = ObjectDeleteOutOfRange;
+        return;
+    }
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
-    KZS_OBJECT* head = Slot(HeadBlock(), d, p1, p2, p2, d->pos.y + p2 * 25.0f + 5.0f);
-    KZS_OBJECT* base = head ? Slot(BaseBlock(), d, p1, p2, 2.0f * p2, d->pos.y + p2 * 5.0f + 2.5f) : nullptr;
+    KZS_OBJECT* head = Slot(headLand, d, p1, p2, p2, d->pos.y + p2 * 25.0f + 5.0f);
+    KZS_OBJECT* base = head ? Slot(baseLand, d, p1, p2, 2.0f * p2, d->pos.y + p2 * 5.0f + 2.5f) : nullptr;
     if (!head || !base) {
         // No dynamic land slot left: the hammer is not built and only waits to be culled.
         if (head) LandSlotFree(head);

@@ -21,6 +21,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -32,15 +33,12 @@ namespace {
 constexpr const char* kFile = "stg14_highway/o_rh_shakelane";
 constexpr f32 kDeg = 182.04445f;
 
-// The lane's land model (stage data: a built-in slab 100 wide and 200 long until the stage's
-// model exists); its intact and broken display models and its debris chain come from the data
-// module.
-const ComObjBlock& LaneBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 50.0f, -10.0f, 0.0f, 100.0f);
-    return block;
+// The lane's land template, its intact and broken display models and its debris chain come from
+// the data module.
+DataExportCache g_intactModel, g_brokenModel, g_debris, g_laneLand;
+const KZS_OBJECT* LaneTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_laneLand, "object_stg14_cl_shakelane", "SLANE"));
 }
-DataExportCache g_intactModel, g_brokenModel, g_debris;
 KZS_OBJECT* Debris() {
     return static_cast<KZS_OBJECT*>(DataExportOnce(&g_debris, "meshobject_stg14_shakelane_debris", "SLANE"));
 }
@@ -259,8 +257,9 @@ void Stg14ShakeLaneCreate(Task* task) {
     task->dest = Stg14ShakeLaneFree;
     task->userWord = 0;
     const s32 type = Stg14ShakeLaneType(task);
-    const ComObjBlock& block = LaneBlock();
-    w->node = block.node;
+    // Without its land template the lane draws and shakes but carries nobody.
+    const KZS_OBJECT* land = LaneTemplate();
+    if (land && land->model) w->node = *land;
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = w->node.ang[2] = 0;
     w->node.ang[1] = d->ang[1] - (type == 3 ? 0x4000 : 0);
@@ -272,8 +271,8 @@ void Stg14ShakeLaneCreate(Task* task) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
-    const f32 radius = block.model.radius;
-    DynColliAdd(LodFlagsForDistance(radius + 15.0f) | 0x08000001u, &w->node, task);
+    if (w->node.model)
+        DynColliAdd(LodFlagsForDistance(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
     ColliAttach(task, kLaneShapes, 2, 4);
 }
 

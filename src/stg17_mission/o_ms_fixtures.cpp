@@ -58,11 +58,10 @@ KZS_TEXTURE_NAME g_pressNames[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001"
 KZS_TEXTURE_LIST g_pressTex = {g_pressNames, 4};
 DataExportCache g_press, g_pressGlow;
 
-// The press's land template: a block 50 wide and 50 high standing on its origin.
-const ComObjBlock& PressBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
-    return block;
+// The press's land template, from the data module.
+DataExportCache g_pressLand;
+const KZS_OBJECT* PressTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pressLand, "object_stg17_cl_hammer", "HAMMER"));
 }
 
 void Retire(Task* task) {
@@ -280,9 +279,10 @@ void Stg17PressCreate(Task* task) {
     const f32 s2 = d->scale.y + 1.0f;
     const f32 radius = std::sqrt((50.0f * s2) * (50.0f * s2) + 625.0f);
     SlotSet(task->userWord, radius);
-    KZS_OBJECT* node = LandSlotNew();
+    const KZS_OBJECT* land = PressTemplate();
+    KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr;
     if (!node) return;
-    *node = PressBlock().node;
+    *node = *land;
     node->evalFlags &= ~7u;
     node->scale[0] = d->scale.x + 1.0f;
     node->scale[1] = s2;

@@ -42,11 +42,10 @@ KZS_TEXTURE_NAME g_names[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001", 0, 
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
 DataExportCache g_slab, g_glow;
 
-// The land template: a slab 25 wide, 100 long and 43.3 thick about its centre.
-const ComObjBlock& Block() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 12.5f, -50.0f, 50.0f, kFoot);
-    return block;
+// The land template (a slab about its centre), from the data module.
+DataExportCache g_land;
+const KZS_OBJECT* Template() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg17_cl_hammer3", "HAMMER3"));
 }
 
 s32 Ang(f32 radians) {
@@ -269,8 +268,11 @@ void Stg17Hammer3Create(Task* task) {
     }
     const f32 radius = std::sqrt(Half(d) * Half(d) + (25.0f * s1) * (25.0f * s1));
     SlotSet(task->userWord, radius);
-    if (KZS_OBJECT* node = LandSlotNew()) {
-        *node = Block().node;
+    const KZS_OBJECT* land = Template();
+    if (!land || !land->model) {
+        // Without its land template the slab topples but carries nobody.
+    } else if (KZS_OBJECT* node = LandSlotNew()) {
+        *node = *land;
         node->evalFlags &= ~7u;
         node->scale[0] = s1;
         node->scale[1] = s2;

@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/datalib.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -61,12 +62,11 @@ DataExportCache g_normalMesh, g_litMesh;
 KZS_CHUNK_MODEL g_normalChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
 KZS_CHUNK_MODEL g_litChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
 
-// The slab's collision model: a road slab 96 x 20 x 96 whose top is the placed height (the
-// seesaw slab has the same block turned a quarter).
-const ComObjBlock& SlabBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 48.0f, -20.0f, 0.0f, 48.0f);
-    return block;
+// The slab's collision model (the seesaw slab has the same one turned a quarter), from the data
+// module.
+DataExportCache g_slabLand;
+const KZS_OBJECT* SlabTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_slabLand, "object_stg17_cl_shakelane", "SLANE"));
 }
 
 const ColliShape kSlabShapes[2] = {
@@ -142,7 +142,9 @@ void Create(Task* task, bool second) {
     task->disp3 = Stg17ShakeLaneDisplay3;
     task->dest = Stg17ShakeLaneFree;
     const s32 v = ShakeLaneVariant(d->ang, second);
-    w->node = SlabBlock().node;
+    // Without its land template the slab shakes and falls but carries nobody.
+    const KZS_OBJECT* land = SlabTemplate();
+    if (land && land->model) w->node = *land;
     w->node.ang[1] = v == 3 ? (KZS_ANGLE)(d->ang[1] - 0x4000) : d->ang[1];
     w->node.ang[0] = 0;
     w->node.ang[2] = second ? d->ang[2] : 0;
@@ -156,8 +158,7 @@ void Create(Task* task, bool second) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
-    const f32 r = SlabBlock().model.radius;
-    DynColliAdd(LandSizeClass(r + 15.0f) | 0x08000001u, &w->node, task);
+    if (w->node.model) DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
     ColliAttach(task, kSlabShapes, 2, 4);
     ShapesEnable(task, false);
 }

@@ -45,6 +45,9 @@
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
+#include "src/stg14_highway/o_rh_hammer.h"
+#include "src/stg14_highway/o_rh_hammer2.h"
+#include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_scenery.h"
@@ -54,6 +57,8 @@
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg17_mission/o_ms_hammer3.h"
+#include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_plants.h"
 #include "src/stg18_Teskara/o_ts_scenery.h"
@@ -624,6 +629,13 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         DisplayCase c;
         const char* land;
     } cases[] = {
+        {{"HAMMER14", TASK_DATA1 | TASK_WORK56, Stg14HammerCreate, nullptr, {}}, "object_stg14_cl_hammer"},
+        {{"HAMMER2 head", TASK_DATA1 | TASK_WORK56, SpinHammerCreate, nullptr, {}}, "object_stg14_cl_hammer2_head"},
+        {{"HAMMER2 base", TASK_DATA1 | TASK_WORK56, SpinHammerCreate, nullptr, {}}, "object_stg14_cl_hammer2_base"},
+        {{"SLANE14", TASK_DATA1 | TASK_WORK56, Stg14ShakeLaneCreate, nullptr, {}}, "object_stg14_cl_shakelane"},
+        {{"HAMMER17", 0x0E, Stg17PressCreate, nullptr, {}}, "object_stg17_cl_hammer"},
+        {{"HAMMER3", 0x0F, Stg17Hammer3Create, nullptr, {}}, "object_stg17_cl_hammer3"},
+        {{"SLANE17", 0x06, Stg17ShakeLaneCreate, nullptr, {}}, "object_stg17_cl_shakelane"},
         {{"BOX16", D1, BoxCreate, nullptr, {}}, "object_stg16_cl_box"},
         {{"BOARD2", D1, Board2Create, nullptr, {}}, "object_stg16_cl_board2"},
         {{"POLE", D1, PoleCreate, nullptr, {}}, "object_stg16_cl_pole"},
