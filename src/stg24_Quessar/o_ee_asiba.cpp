@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -23,14 +24,13 @@
 #include "src/vibration.h"
 
 namespace {
-// Platform, clamp and rail models and lists are stage data: empty models draw nothing, and the
-// land models hold the bounds until the real ones exist.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_step = MESH(30.0f), g_stepB = MESH(30.0f), g_last = MESH(30.0f), g_clamp = MESH(5.0f);
-#undef MESH
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-// Until the platforms' collision models exist, a flat block of their size stands in for them.
-ComObjBlock g_stepBlock, g_lastBlock;
+// The platforms' models, the clamp, their texture list and the land templates come from the data
+// module (a missing model is not drawn; without its template a platform carries nobody).
+enum : s32 { M_STEP, M_STEPB, M_LAST, M_CLAMP, M_TEX, M_LAND_STEP, M_LAND_LAST, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_step",         "mesh_stg24_stepb",       "mesh_stg24_laststep",
+                                          "mesh_stg24_step_clamp",   "texlist_stg24_step",     "object_stg24_cl_step",
+                                          "object_stg24_cl_laststep"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 platforms"};
 const ColliShape kRails[2] = {
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {19.0f, 5.5f, 0.0f}, 2.5f, 5.5f, 21.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {-19.0f, 5.5f, 0.0f}, 2.5f, 5.5f, 21.0f, 0, {0, 0, 0}}};
@@ -89,9 +89,8 @@ void Create(Task* task, Kind kind) {
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
-    ComObjBlockOnce(&g_stepBlock, 21.0f, -4.0f, 0.0f, 21.0f);
-    ComObjBlockOnce(&g_lastBlock, 21.0f, -4.0f, 0.0f, 21.0f);
-    w->node = kind == KIND_LAST ? g_lastBlock.node : g_stepBlock.node;
+    if (const KZS_OBJECT* land = g_models.Object(kind == KIND_LAST ? M_LAND_LAST : M_LAND_STEP); land && land->model)
+        w->node = *land;
     w->node.evalFlags &= ~0x3u;
     if (kind != KIND_LAST) {
         w->node.evalFlags |= 0x10;
@@ -99,7 +98,7 @@ void Create(Task* task, Kind kind) {
     }
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
-    DynColliAdd(0x8000001u | LandSizeClass(ModelRadius(w->node) + 15.0f), &w->node, task);
+    if (w->node.model) DynColliAdd(0x8000001u | LandSizeClass(ModelRadius(w->node) + 15.0f), &w->node, task);
     const s32 T = StepTravelType(d->ang[0]);
     if (kind != KIND_LAST && (T == 4 || T == 5)) d->byte3 = 120;
     if (kind == KIND_STEP) {
@@ -228,17 +227,19 @@ void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
 
 namespace {
 
-void Draw(Task* task, KZS_MESH_MODEL* model, bool clamps) {
+void Draw(Task* task, s32 look, bool clamps) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
     if (!w) return;
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
+    auto* model = g_models.As<KZS_MESH_MODEL>(look);
+    auto* clamp = clamps && w->clamp > 0 ? g_models.As<KZS_MESH_MODEL>(M_CLAMP) : nullptr;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    LateDrawModel(model);
-    if (clamps && w->clamp > 0) {
+    if (model) LateDrawModel(model);
+    if (clamp) {
         const f32 t = std::fmin((f32)w->clamp / 30.0f, 2.0f);
         KZS_VECTOR at[2];
         if (t <= 1.0f) {
@@ -252,7 +253,7 @@ void Draw(Task* task, KZS_MESH_MODEL* model, bool clamps) {
         for (const KZS_VECTOR& a : at) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, a.x, a.y, a.z);
-            LateDrawModel(&g_clamp);
+            LateDrawModel(clamp);
             kzPopMatrix();
         }
     }
@@ -363,15 +364,15 @@ void LastStepExec(Task* task) {
 }
 
 void StepDraw(Task* task) {
-    Draw(task, &g_step, false);
+    Draw(task, M_STEP, false);
 }
 
 void StepBDraw(Task* task) {
-    Draw(task, &g_stepB, false);
+    Draw(task, M_STEPB, false);
 }
 
 void LastStepDraw(Task* task) {
-    Draw(task, &g_last, true);
+    Draw(task, M_LAST, true);
 }
 
 void StepFree(Task* task) {

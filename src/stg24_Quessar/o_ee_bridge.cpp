@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_dynamite.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
@@ -20,11 +21,12 @@
 #include "src/task.h"
 
 namespace {
-// The bridge model, its two collision nodes and its list are stage data: an empty model draws
-// nothing, and flat blocks of the section's size stand in for the collision nodes.
-KZS_MESH_MODEL g_bridge = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 60.0f};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-ComObjBlock g_deck, g_rail;
+// The bridge model, its texture list and its two collision nodes (the deck and the rail) come from
+// the data module (a missing model is not drawn; without a node that part carries nobody).
+enum : s32 { M_BRIDGE, M_TEX, M_DECK, M_RAIL, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_bridge", "texlist_stg24_bridge", "object_stg24_cl_bridge",
+                                          "object_stg24_cl_bridge_rail"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 bridge"};
 const KZS_VECTOR kPivot = {0.0f, 3.366028f, 0.000726f};
 
 f32 Random01() {
@@ -41,15 +43,13 @@ void Create(Task* task, bool dyna) {
     task->exec = dyna ? BridgeDynaExec : NearFlagExec;
     task->dest = BridgeFree;
     d->action = BRIDGE_IN_PLACE;
-    ComObjBlockOnce(&g_deck, 50.0f, -6.0f, 0.0f, 25.0f);
-    ComObjBlockOnce(&g_rail, 50.0f, 0.0f, 8.0f, 2.0f);
-    w->node = g_deck.node;
+    if (const KZS_OBJECT* deck = g_models.Object(M_DECK); deck && deck->model) w->node = *deck;
     w->node.evalFlags = (w->node.evalFlags & ~0x3u) | 0x10;
     w->node.child = w->node.sibling = nullptr;
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
     const auto* model = static_cast<const LandColliModel*>(w->node.model);
-    DynColliAdd(0x1u | LandSizeClass((model ? model->radius : 0.0f) + 15.0f), &w->node, task);
+    if (model) DynColliAdd(0x1u | LandSizeClass(model->radius + 15.0f), &w->node, task);
     BridgeColliChildrenCreate(task);
 }
 } // namespace
@@ -73,8 +73,10 @@ void BridgeColliChildrenCreate(Task* task) {
     const BridgeWork* w = BridgeWorkOf(task);
     if (!w || !task->data1) return;
     const TaskData1* d = task->data1;
-    ComObjDynColliChildCreateS(task, &w->node, 0x400000);
-    KZS_OBJECT second = g_rail.node;
+    if (w->node.model) ComObjDynColliChildCreateS(task, &w->node, 0x400000);
+    const KZS_OBJECT* rail = g_models.Object(M_RAIL);
+    if (!rail || !rail->model) return;
+    KZS_OBJECT second = *rail;
     second.pos[0] = d->pos.x, second.pos[1] = d->pos.y, second.pos[2] = d->pos.z;
     second.ang[1] = d->ang[1];
     ComObjDynColliChildCreateS(task, &second, 0x400000);
@@ -129,8 +131,9 @@ void BridgeDraw(Task* task) {
     const TaskData1* d = task->data1;
     const BridgeWork* w = BridgeWorkOf(task);
     if (!w || d->action == BRIDGE_GONE) return;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    g_models.SetList(M_TEX);
+    auto* bridge = g_models.As<KZS_MESH_MODEL>(M_BRIDGE);
+    if (!bridge || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -141,7 +144,7 @@ void BridgeDraw(Task* task) {
         if (w->ang[2]) kzRotateZ(m, w->ang[2]);
         kzTranslate(m, -kPivot.x, -kPivot.y, -kPivot.z);
     }
-    LateDrawModel(&g_bridge);
+    LateDrawModel(bridge);
     kzPopMatrix();
 }
 

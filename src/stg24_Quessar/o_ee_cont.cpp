@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -22,15 +23,20 @@
 #include "src/task.h"
 
 namespace {
-// Models and lists are stage data: empty models draw nothing.
+// The container's and the machine's models and texture lists come from the data module (a
+// missing one is not drawn). The decoration models are stage data: empty models draw nothing.
+enum : s32 { M_CONT, M_CONT_FADED, M_CONT_TEX, M_GEAR, M_PISTON_A, M_PISTON_B, M_MACHINE_TEX, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_cont",         "mesh_stg24_cont_faded",       "texlist_stg24_cont",
+                                          "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a", "mesh_stg24_machine_piston_b",
+                                          "texlist_stg24_machine"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 containers"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
 #define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_cont = MESH(50.0f), g_contFaded = MESH(50.0f);
-KZS_MESH_MODEL g_gear = MESH(20.0f), g_pistonA = MESH(10.0f), g_pistonB = MESH(10.0f);
 KZS_MESH_MODEL g_deco[8] = {MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f),
                             MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f)};
 #undef MESH
-KZS_TEXTURE_LIST g_contTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_machineTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
 const KZS_VECTOR kPistonA = {-10.0f, 20.0f, 0.0f}, kPistonB = {10.0f, 20.0f, 0.0f};
 const ColliShape kCylinder = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0, 0, 0}, 50.0f, 85.0f, 0, 0, {0, 0, 0x4000}};
@@ -145,7 +151,9 @@ void EeContDraw(Task* task) {
     if (!s) return;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(&g_contTex);
+    g_models.SetList(M_CONT_TEX);
+    KZS_MESH_MODEL* cont = Mesh(M_CONT);
+    KZS_MESH_MODEL* faded = Mesh(M_CONT_FADED);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -154,10 +162,11 @@ void EeContDraw(Task* task) {
         const KZS_ANGLE roll = (KZS_ANGLE)(((u32)GameFrameCount * 256u) & 0xFFFFu);
         if (roll) kzRotateX(m, roll);
         const f32 f = EeContFade(task);
-        if (f > 0.99f)
-            LateDrawModel(&g_cont);
-        else
-            LateDrawModelParam(&g_contFaded, ArgbLerp(0x00FFFFFFu, 0xFFFFFFFFu, f));
+        if (f > 0.99f) {
+            if (cont) LateDrawModel(cont);
+        } else if (faded) {
+            LateDrawModelParam(faded, ArgbLerp(0x00FFFFFFu, 0xFFFFFFFFu, f));
+        }
         kzPopMatrix();
     }
     KzFogEnable = 1;
@@ -215,22 +224,26 @@ void MachineDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 k = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     k = std::fmin(std::fmax(k, 0.0f), 1.0f);
-    kzSetTextureList(&g_machineTex);
+    g_models.SetList(M_MACHINE_TEX);
+    KZS_MESH_MODEL* gear = Mesh(M_GEAR);
+    KZS_MESH_MODEL* pistonA = Mesh(M_PISTON_A);
+    KZS_MESH_MODEL* pistonB = Mesh(M_PISTON_B);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    LateDrawModelParam2(&g_gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
-    if (kzPushMatrix()) {
+    if (gear)
+        LateDrawModelParam2(gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
+    if (pistonB && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPistonB.x - d->scale.y, kPistonB.y, kPistonB.z);
-        LateDrawModel(&g_pistonB);
+        LateDrawModel(pistonB);
         kzPopMatrix();
     }
-    if (kzPushMatrix()) {
+    if (pistonA && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPistonA.x - d->scale.x, kPistonA.y, kPistonA.z);
-        LateDrawModelParam(&g_pistonA, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
+        LateDrawModelParam(pistonA, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
         kzPopMatrix();
     }
     kzPopMatrix();

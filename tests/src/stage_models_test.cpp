@@ -69,6 +69,9 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -181,6 +184,16 @@ const std::vector<DisplayCase>& Cases() {
          nullptr,
          {"object_stg21_dynamite", "object_stg21_dynamite_fuse"}},
         {"DAI", D1, Stg21DaiCreate, nullptr, {"object_stg21_dai_base"}},
+        // Stage 24: the rolling container (fading in), the machine's gear and pistons, the three
+        // platforms, the bridge.
+        {"EECONT", D1, EeContCreate, nullptr, {"texlist_stg24_cont", "mesh_stg24_cont", "mesh_stg24_cont_faded"}},
+        {"MACHINE", D1, MachineCreate, nullptr,
+         {"texlist_stg24_machine", "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a",
+          "mesh_stg24_machine_piston_b"}},
+        {"STEP", TASK_DATA1 | TASK_WORK56, StepCreate, nullptr, {"texlist_stg24_step", "mesh_stg24_step"}},
+        {"STEPB", TASK_DATA1 | TASK_WORK56, StepBCreate, nullptr, {"mesh_stg24_stepb"}}, // the list is STEP's
+        {"LASTSTEP", TASK_DATA1 | TASK_WORK56, LastStepCreate, nullptr, {"mesh_stg24_laststep"}},
+        {"BRIDGE", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {"texlist_stg24_bridge", "mesh_stg24_bridge"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
@@ -655,6 +668,10 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
           [](Task* t) { t->data1->ang[2] = 11; }, {}},
          "object_stg23_cl_ugokidai5"},
         {{"WALL23", D1, Stg23WallCreate, nullptr, {}}, "object_stg23_cl_wall"},
+        {{"STEP", TASK_DATA1 | TASK_WORK56, StepCreate, nullptr, {}}, "object_stg24_cl_step"},
+        {{"LASTSTEP", TASK_DATA1 | TASK_WORK56, LastStepCreate, nullptr, {}}, "object_stg24_cl_laststep"},
+        {{"BRIDGE", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {}}, "object_stg24_cl_bridge"},
+        {{"BRIDGE rail", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {}}, "object_stg24_cl_bridge_rail"},
     };
     LandBuffersAlloc();
     for (const auto& k : cases) {
@@ -673,7 +690,7 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         s32 found = 0;
         for (s32 i = 0; i < DynColliCount; i++)
             if (DynColliList[i].object && DynColliList[i].object->model == land->model) found++;
-        EXPECT_EQ(found, 1) << k.c.what;
+        EXPECT_GE(found, 1) << k.c.what; // the bridge's deck also stands in its collision child
         TaskReleaseAll();
     }
     LandBuffersFree();

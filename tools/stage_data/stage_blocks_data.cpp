@@ -48,6 +48,10 @@ ZEL_LAND_NODE(object_stg23_cl_ugokidai4)
 ZEL_LAND_NODE(object_stg23_cl_ugokidai5)
 ZEL_LAND_NODE(object_stg23_cl_hashira)
 ZEL_LAND_NODE(object_stg23_cl_wall)
+ZEL_LAND_NODE(object_stg24_cl_step)
+ZEL_LAND_NODE(object_stg24_cl_laststep)
+ZEL_LAND_NODE(object_stg24_cl_bridge)
+ZEL_LAND_NODE(object_stg24_cl_bridge_rail)
 }
 #undef ZEL_LAND_NODE
 
@@ -96,6 +100,10 @@ const BlockRow kRows[] = {
     {&object_stg23_cl_ugokidai5, 60.0f, -10.0f, 0.0f, 60.0f},
     {&object_stg23_cl_hashira, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg23_cl_wall, 25.0f, 0.0f, 50.0f, 7.0f},
+    {&object_stg24_cl_step, 21.0f, -4.0f, 0.0f, 21.0f},
+    {&object_stg24_cl_laststep, 21.0f, -4.0f, 0.0f, 21.0f},
+    {&object_stg24_cl_bridge, 50.0f, -6.0f, 0.0f, 25.0f},
+    {&object_stg24_cl_bridge_rail, 50.0f, 0.0f, 8.0f, 2.0f},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 ComObjBlock g_blocks[kRowCount];
