@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_shakerad.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -27,20 +28,18 @@
 #include "src/task.h"
 
 namespace {
-// The halves, inner model, shell pieces, end caps and their lists are stage data: empty models
-// draw nothing.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_upper = MESH(10.0f);
-KZS_MESH_MODEL g_lower = MESH(10.0f);
-KZS_MESH_MODEL g_shell = MESH(3.0f);
-KZS_MESH_MODEL g_capTop = MESH(10.0f);
-KZS_MESH_MODEL g_capBottom = MESH(10.0f);
-#undef MESH
-KZS_CHUNK_MODEL g_inner = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f};
-KZS_TEXTURE_LIST g_texA = {nullptr, 0};
-KZS_TEXTURE_LIST g_texB = {nullptr, 0};
-KZS_TEXTURE_LIST g_texC = {nullptr, 0};
-KZS_TEXTURE_LIST g_texD = {nullptr, 0};
+// The halves, the inner model, the shell pieces, the end caps and their texture lists come from
+// the data module (a missing one is not drawn).
+enum : s32 { M_UPPER, M_LOWER, M_SHELL, M_CAP_TOP, M_CAP_BOTTOM, M_INNER, M_TEX_A, M_TEX_B, M_TEX_C, M_TEX_D, M_COUNT };
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_capsule_upper",  "mesh_stg24_capsule_lower",    "mesh_stg24_capsule_shell",
+    "mesh_stg24_capsule_cap_top", "mesh_stg24_capsule_cap_bottom", "object_stg24_capsule_inner",
+    "texlist_stg24_capsule_shell_a", "texlist_stg24_capsule_shell_b", "texlist_stg24_capsule_halves",
+    "texlist_stg24_capsule"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 capsule bombs"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
 
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 5.0f, 15.0f, 0, 0, {0, 0, 0}},
@@ -64,6 +63,8 @@ Task* HitPart(Task* task) {
 }
 
 void Shell(TaskData1* d) {
+    KZS_MESH_MODEL* shell = Mesh(M_SHELL);
+    if (!shell) return;
     const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
     KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
@@ -82,7 +83,8 @@ void Shell(TaskData1* d) {
             v.y *= 1.5f * Random01() + 0.8f;
             v.z *= 1.5f * Random01() + 0.8f;
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(d->ang[1] + i * 0x2000), 0};
-            CrashPieceAdd(&at, ang, &g_shell, ((i + j) & 1) ? &g_texB : &g_texA, h, nullptr, &v, 0x22000);
+            KZS_TEXTURE_LIST* list = g_models.List(((i + j) & 1) ? M_TEX_B : M_TEX_A);
+            CrashPieceAdd(&at, ang, shell, list, h, nullptr, &v, 0x22000);
         }
     }
 }
@@ -186,7 +188,7 @@ void CapsuleBombExec(Task* task) {
 }
 
 void CapsuleCoreDraw(Task*) {
-    kzDrawModel(&g_inner);
+    if (KZS_CHUNK_MODEL* inner = g_models.RootModel(M_INNER)) kzDrawModel(inner);
 }
 
 void CapsuleBombDraw(Task* task) {
@@ -195,8 +197,10 @@ void CapsuleBombDraw(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     const KZS_MATRIX base = *m;
     const f32 a = Half(d), b = Base(d);
+    KZS_MESH_MODEL* upper = Mesh(M_UPPER);
+    KZS_MESH_MODEL* lower = Mesh(M_LOWER);
     if (d->action == CAPSULE_BREAKING) {
-        kzSetTextureList(&g_texC);
+        g_models.SetList(M_TEX_C);
         f32 k = ((f32)d->timer / 20.0f) * ((f32)d->timer / 20.0f);
         k = std::fmin(std::fmax(k, 0.0f), 1.0f);
         const f32 o = (1.0f - k) * 9.5f;
@@ -204,31 +208,33 @@ void CapsuleBombDraw(Task* task) {
             *m = base;
             kzTranslate(m, d->pos.x, d->pos.y + (half ? -o : o), d->pos.z);
             if (d->ang[1]) kzRotateY(m, d->ang[1]);
-            LateDrawModel(half ? &g_lower : &g_upper);
+            if (KZS_MESH_MODEL* model = half ? lower : upper) LateDrawModel(model);
         }
     } else if (d->action == CAPSULE_EXPLODED && d->timer < 30) {
         const u32 colour = ArgbLerp(0x00FF1010u, 0xFFFFFFFFu, 1.0f - (f32)d->timer / 30.0f);
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
-        LateDrawModelParam(&g_upper, colour);
-        LateDrawModelParam(&g_lower, colour);
+        if (upper) LateDrawModelParam(upper, colour);
+        if (lower) LateDrawModelParam(lower, colour);
     }
-    kzSetTextureList(&g_texD);
-    if (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0)) {
+    g_models.SetList(M_TEX_D);
+    const KZS_CHUNK_MODEL* inner = g_models.RootModel(M_INNER);
+    if (inner && (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0))) {
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         const KZS_ANGLE spin = (KZS_ANGLE)((224u * (u32)GameFrameCount + (u32)d->ang[1]) & 0xFFFFu);
         if (spin) kzRotateY(m, spin);
-        const KZS_VECTOR centre = {g_inner.center[0], g_inner.center[1], g_inner.center[2]};
+        const KZS_VECTOR centre = {inner->center[0], inner->center[1], inner->center[2]};
         KZS_VECTOR c;
         kzCalcPoint(m, &c, &centre, 0);
-        LateDrawAddTask(&c, task, CapsuleCoreDraw, g_inner.radius + 15.0f);
+        LateDrawAddTask(&c, task, CapsuleCoreDraw, inner->radius + 15.0f);
     }
     if (d->ang[0] & 0x100) {
         const f32 ends[2] = {b + a, b - a};
-        KZS_MESH_MODEL* caps[2] = {&g_capTop, &g_capBottom};
+        KZS_MESH_MODEL* caps[2] = {Mesh(M_CAP_TOP), Mesh(M_CAP_BOTTOM)};
         for (s32 i = 0; i < 2; i++) {
+            if (!caps[i]) continue;
             *m = base;
             kzTranslate(m, d->pos.x, ends[i], d->pos.z);
             if (d->ang[1]) kzRotateY(m, d->ang[1]);

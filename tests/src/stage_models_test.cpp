@@ -71,6 +71,7 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
@@ -194,6 +195,11 @@ const std::vector<DisplayCase>& Cases() {
         {"STEPB", TASK_DATA1 | TASK_WORK56, StepBCreate, nullptr, {"mesh_stg24_stepb"}}, // the list is STEP's
         {"LASTSTEP", TASK_DATA1 | TASK_WORK56, LastStepCreate, nullptr, {"mesh_stg24_laststep"}},
         {"BRIDGE", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {"texlist_stg24_bridge", "mesh_stg24_bridge"}},
+        // A travelling capsule with its end caps (rotation x bit 8): the halves' lookups, the list,
+        // the inner model (drawn late) and both caps.
+        {"CAPSULE", D1, CapsuleBombCreate, [](Task* t) { t->data1->ang[0] = 0x100; },
+         {"mesh_stg24_capsule_upper", "mesh_stg24_capsule_lower", "texlist_stg24_capsule", "object_stg24_capsule_inner",
+          "mesh_stg24_capsule_cap_top", "mesh_stg24_capsule_cap_bottom"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
