@@ -13,6 +13,7 @@
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -23,14 +24,20 @@
 #include "src/task.h"
 
 namespace {
-// Frames, doors, lamps and their lists are stage data: empty models draw nothing, and the land
-// models hold the bounds until the real ones exist.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_frame = MESH(40.0f), g_door = MESH(30.0f), g_lamp = MESH(3.0f), g_closedPart = MESH(30.0f);
-KZS_MESH_MODEL g_openPart = MESH(30.0f), g_bouncer = MESH(10.0f);
-#undef MESH
-KZS_TEXTURE_LIST g_texA = {nullptr, 0};
-KZS_TEXTURE_LIST g_texB = {nullptr, 0};
+// The frame, door, lamp, closed and open parts, the bouncer and the two kinds' texture lists come
+// from the data module (a missing one is not drawn); the land models hold the bounds until the
+// real ones exist.
+enum : s32 { M_FRAME, M_DOOR, M_LAMP, M_CLOSED, M_OPEN, M_BOUNCER, M_TEX_A, M_TEX_B, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_hatch_frame",   "mesh_stg24_hatch_door",   "mesh_stg24_hatch_lamp",
+                                          "mesh_stg24_hatch_closed",  "mesh_stg24_hatch_open",   "mesh_stg24_hatch_bouncer",
+                                          "texlist_stg24_hatch_a",    "texlist_stg24_hatch_b"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 hatches"};
+void Late(s32 n) {
+    if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModel(m);
+}
+void LateParam(s32 n, u32 colour) {
+    if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModelParam(m, colour);
+}
 LandColliModel g_colliA = LandBoundsModel(0.0f, 0.0f, 0.0f, 45.0f);
 LandColliModel g_colliB = LandBoundsModel(0.0f, 15.0f, 0.0f, 45.0f);
 const KZS_OBJECT kNodeA = {0x3, &g_colliA, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
@@ -202,26 +209,26 @@ void HatchDraw(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    kzSetTextureList(b ? &g_texB : &g_texA);
+    g_models.SetList(b ? M_TEX_B : M_TEX_A);
     const bool open = d->action == HATCH_OPEN;
-    if (open) LateDrawModelParam(&g_openPart, colour);
+    if (open) LateParam(M_OPEN, colour);
     if (h->opening > 0.0f && kzPushMatrix()) {
         const f32 o = h->opening < 25.0f ? 0.2f * h->opening : h->opening - 20.0f;
         if (b)
             kzTranslate(kzMatrixStack.current, -o, -0.6f * o, 0.25f * o);
         else
             kzTranslate(kzMatrixStack.current, 0.0f, -o, 0.0f);
-        LateDrawModel(&g_door);
+        Late(M_DOOR);
         kzPopMatrix();
     } else if (h->opening <= 0.0f) {
-        LateDrawModel(&g_door);
+        Late(M_DOOR);
     }
-    LateDrawModel(&g_frame);
-    if (!open) LateDrawModelParam(&g_closedPart, colour);
-    LateDrawModelParam(&g_lamp, colour);
+    Late(M_FRAME);
+    if (!open) LateParam(M_CLOSED, colour);
+    LateParam(M_LAMP, colour);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, h->bounce, 0.0f);
-        LateDrawModel(&g_bouncer);
+        Late(M_BOUNCER);
         kzPopMatrix();
     }
     kzPopMatrix();

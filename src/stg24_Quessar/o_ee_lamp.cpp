@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -19,13 +20,17 @@
 #include "src/task.h"
 
 namespace {
-// Lamp, camera and light-bar models and lists are stage data: empty models draw nothing.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_orange = MESH(5.0f), g_blue = MESH(5.0f), g_mount = MESH(10.0f);
-KZS_MESH_MODEL g_headV = MESH(10.0f), g_headH = MESH(10.0f), g_lampV = MESH(2.0f), g_barH = MESH(4.0f);
-#undef MESH
-KZS_TEXTURE_LIST g_lampTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_camTex = {nullptr, 0};
+// The lamps', the cameras' and the light bar's models and their texture lists come from the data
+// module (a missing one is not drawn).
+enum : s32 { M_ORANGE, M_BLUE, M_MOUNT, M_HEAD_V, M_HEAD_H, M_LAMP_V, M_BAR_H, M_LAMP_TEX, M_CAM_TEX, M_COUNT };
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_lamp_orange", "mesh_stg24_lamp_blue", "mesh_stg24_camera_mount", "mesh_stg24_camera_head_v",
+    "mesh_stg24_camera_head_h", "mesh_stg24_camera_lamp_v", "mesh_stg24_camera_bar_h", "texlist_stg24_lamp",
+    "texlist_stg24_camera"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 lamps and cameras"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
 const KZS_VECTOR kHeadV = {20.0f, 0.0f, 1.0f};
 const KZS_VECTOR kHeadH = {13.0f, -14.5f, 0.0f};
 const KZS_VECTOR kLampV = {8.0f, 4.0f, 0.0f}; // the head's lamp child
@@ -82,7 +87,8 @@ void CamExec(Task* task, bool h) {
         ScoreAdd(CAMERA_POINTS);
         const KZS_ANGLE ang[3] = {0, d->timer, 0};
         const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-        CrashPieceAdd(&p, ang, h ? &g_headH : &g_headV, &g_camTex, floor, nullptr, &up, 0x8070);
+        if (KZS_MESH_MODEL* head = Mesh(h ? M_HEAD_H : M_HEAD_V))
+            CrashPieceAdd(&p, ang, head, g_models.List(M_CAM_TEX), floor, nullptr, &up, 0x8070);
         ComObjSePlay(1, &p);
         if (task->child) task->child->exec = TaskRelease;
     }
@@ -131,21 +137,23 @@ void LampBlueCreate(Task* task) {
 
 void LampOrangeDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_lampTex);
-    if (!kzPushMatrix()) return;
+    g_models.SetList(M_LAMP_TEX);
+    KZS_MESH_MODEL* lamp = Mesh(M_ORANGE);
+    if (!lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModelParam(&g_orange, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+    LateDrawModelParam(lamp, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
     kzPopMatrix();
 }
 
 void LampBlueDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_lampTex);
-    if (!kzPushMatrix()) return;
+    g_models.SetList(M_LAMP_TEX);
+    KZS_MESH_MODEL* lamp = Mesh(M_BLUE);
+    if (!lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModelParam2(&g_blue, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
+    LateDrawModelParam2(lamp, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
     kzPopMatrix();
 }
 
@@ -168,27 +176,30 @@ void CamHExec(Task* task) {
 void CamDraw(Task* task) {
     const TaskData1* d = task->data1;
     const bool h = IsH(task);
-    kzSetTextureList(&g_camTex);
+    g_models.SetList(M_CAM_TEX);
+    KZS_MESH_MODEL* mount = Mesh(M_MOUNT);
+    KZS_MESH_MODEL* headModel = Mesh(h ? M_HEAD_H : M_HEAD_V);
+    KZS_MESH_MODEL* light = Mesh(h ? M_BAR_H : M_LAMP_V);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_mount);
+    if (mount) LateDrawModel(mount);
     if (d->action == CAMERA_WORKING && kzPushMatrix()) {
         const KZS_VECTOR& head = h ? kHeadH : kHeadV;
         kzTranslate(kzMatrixStack.current, head.x, head.y, head.z);
         const KZS_ANGLE turn = (KZS_ANGLE)(s16)(d->timer - d->ang[1]);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        LateDrawModel(h ? &g_headH : &g_headV);
+        if (headModel) LateDrawModel(headModel);
         if (!h) {
             kzTranslate(kzMatrixStack.current, kLampV.x, kLampV.y, kLampV.z);
-            LateDrawModelParam(&g_lampV, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+            if (light) LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
         } else {
             const s32 k = (s32)(((u32)GameFrameCount % 160) / 20);
             const s32 step = k < 5 ? k : 8 - k;
             kzTranslate(kzMatrixStack.current, kBarH.x, kBarH.y - 3.5f * (f32)step, kBarH.z);
             const f32 level = 1.0f - LampBlinkLevel((s32)((u32)GameFrameCount % 160));
-            LateDrawModelParam(&g_barH, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, level));
+            if (light) LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, level));
         }
         kzPopMatrix();
     }

@@ -73,6 +73,8 @@
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/stg24_Quessar/o_ee_hatch.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -200,6 +202,17 @@ const std::vector<DisplayCase>& Cases() {
         {"CAPSULE", D1, CapsuleBombCreate, [](Task* t) { t->data1->ang[0] = 0x100; },
          {"mesh_stg24_capsule_upper", "mesh_stg24_capsule_lower", "texlist_stg24_capsule", "object_stg24_capsule_inner",
           "mesh_stg24_capsule_cap_top", "mesh_stg24_capsule_cap_bottom"}},
+        // A closed hatch of each kind (door, frame, closed part, lamp, bouncer), the two lamps, and a
+        // working camera of each kind (mount, head, its lamp or light bar).
+        {"HATCH_A", TASK_DATA1 | TASK_WORK56, HatchACreate, nullptr,
+         {"texlist_stg24_hatch_a", "mesh_stg24_hatch_door", "mesh_stg24_hatch_frame", "mesh_stg24_hatch_closed",
+          "mesh_stg24_hatch_lamp", "mesh_stg24_hatch_bouncer"}},
+        {"HATCH_B", TASK_DATA1 | TASK_WORK56, HatchBCreate, nullptr, {"texlist_stg24_hatch_b"}},
+        {"L_ORANGE", D1, LampOrangeCreate, nullptr, {"texlist_stg24_lamp", "mesh_stg24_lamp_orange"}},
+        {"L_BLUE", D1, LampBlueCreate, nullptr, {"mesh_stg24_lamp_blue"}},
+        {"CAMV", D1, CamVCreate, nullptr,
+         {"texlist_stg24_camera", "mesh_stg24_camera_mount", "mesh_stg24_camera_head_v", "mesh_stg24_camera_lamp_v"}},
+        {"CAMH", D1, CamHCreate, nullptr, {"mesh_stg24_camera_head_h", "mesh_stg24_camera_bar_h"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
