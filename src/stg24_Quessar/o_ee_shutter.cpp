@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/menu/frontend.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -22,15 +23,19 @@
 #include "src/task.h"
 
 namespace {
-// Leaves, lamps, bolt and their lists are stage data: empty models draw nothing; the nodes'
-// own positions are kept here.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 30.0f, 0.0f}, r}
-KZS_MESH_MODEL g_leftLeaf = MESH(40.0f), g_rightLeaf = MESH(60.0f), g_housing = MESH(20.0f);
-KZS_MESH_MODEL g_lampA = MESH(3.0f), g_lampB = MESH(3.0f), g_lampC = MESH(3.0f), g_bolt = MESH(10.0f);
-KZS_MESH_MODEL g_seeLeft = MESH(40.0f), g_seeRight = MESH(60.0f), g_closed = MESH(100.0f);
-#undef MESH
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_texFar = {nullptr, 0};
+// The leaves, housing, lamps, bolt, see-through leaves, the far closed model and their two texture
+// lists come from the data module (a missing one is not drawn); the nodes' own positions are kept
+// here.
+enum : s32 {
+    M_LEFT, M_RIGHT, M_HOUSING, M_LAMP_A, M_LAMP_B, M_LAMP_C, M_BOLT, M_SEE_LEFT, M_SEE_RIGHT, M_CLOSED, M_TEX,
+    M_TEX_FAR, M_COUNT
+};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_shutter_left",    "mesh_stg24_shutter_right",     "mesh_stg24_shutter_housing",
+    "mesh_stg24_shutter_lamp_a",  "mesh_stg24_shutter_lamp_b",    "mesh_stg24_shutter_lamp_c",
+    "mesh_stg24_shutter_bolt",    "mesh_stg24_shutter_see_left",  "mesh_stg24_shutter_see_right",
+    "mesh_stg24_shutter_closed",  "texlist_stg24_shutter",        "texlist_stg24_shutter_far"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 shutter"};
 const KZS_VECTOR kLeftNode = {-50.0f, 0.0f, 0.0f}, kRightNode = {20.0f, 0.0f, 0.0f};
 const KZS_VECTOR kHousingNode = {60.0f, 40.0f, 5.0f}, kLampANode = {60.0f, 50.0f, 8.0f};
 const KZS_VECTOR kLampBNode = {60.0f, 45.0f, 8.0f}, kLampCNode = {60.0f, 40.0f, 8.0f};
@@ -59,8 +64,9 @@ void DropBlocker(Task* task) {
     if (task->child) task->child->exec = TaskRelease;
 }
 
-void Part(KZS_MESH_MODEL* model, const KZS_VECTOR& node, f32 dx, f32 dy, bool tinted, u32 colour) {
-    if (!kzPushMatrix()) return;
+void Part(s32 look, const KZS_VECTOR& node, f32 dx, f32 dy, bool tinted, u32 colour) {
+    auto* model = g_models.As<KZS_MESH_MODEL>(look);
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, node.x + dx, node.y + dy, node.z);
     if (tinted)
         LateDrawModelParam(model, colour);
@@ -213,7 +219,7 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
     const s32 mode = d->ang[2] & 3;
     const f32 L = w->bolt[0] - 30.5f * w->slide, R = 95.0f * w->slide - w->bolt[1], B = 55.0f * w->slide - w->bolt[2];
     const u32 cA = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6) * w->lampA);
@@ -240,33 +246,25 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     f32 depth = 0.0f;
     const bool deep = ViewDepthGet(&d->pos, 0.0f, &depth) && depth > 100.0f;
     if (behind && DemoKind == 0 && mode == 3) {
-        if (kzPushMatrix()) {
-            kzTranslate(kzMatrixStack.current, kLeftNode.x + L, kLeftNode.y, kLeftNode.z);
-            LateDrawModelParam(&g_seeLeft, 0x70FFFFFFu);
-            kzPopMatrix();
-        }
-        if (kzPushMatrix()) {
-            kzTranslate(kzMatrixStack.current, kRightNode.x + R, kRightNode.y, kRightNode.z);
-            LateDrawModelParam(&g_seeRight, 0x70FFFFFFu);
-            kzPopMatrix();
-        }
+        Part(M_SEE_LEFT, kLeftNode, L, 0.0f, true, 0x70FFFFFFu);
+        Part(M_SEE_RIGHT, kRightNode, R, 0.0f, true, 0x70FFFFFFu);
     } else if (d->action == SHUTTER_CLOSED && deep && axis.z < 0.0f) {
-        kzSetTextureList(&g_texFar);
-        LateDrawModel(&g_closed);
+        g_models.SetList(M_TEX_FAR);
+        if (auto* closed = g_models.As<KZS_MESH_MODEL>(M_CLOSED)) LateDrawModel(closed);
         LampPass(style, true);
-        if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
-        Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
+        if (mode != 3) Part(M_LAMP_A, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
+        Part(M_LAMP_C, kLampCNode, R, 0.0f, true, cC);
         LampPass(style, false);
     } else {
-        Part(&g_leftLeaf, kLeftNode, L, 0.0f, false, 0);
-        Part(&g_housing, kHousingNode, R + 20.0f * w->lampSlide, 0.0f, false, 0);
+        Part(M_LEFT, kLeftNode, L, 0.0f, false, 0);
+        Part(M_HOUSING, kHousingNode, R + 20.0f * w->lampSlide, 0.0f, false, 0);
         LampPass(style, true);
-        if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
-        Part(&g_lampB, kLampBNode, R + 20.0f * w->lampSlide, 0.0f, true, cB);
-        Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
+        if (mode != 3) Part(M_LAMP_A, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
+        Part(M_LAMP_B, kLampBNode, R + 20.0f * w->lampSlide, 0.0f, true, cB);
+        Part(M_LAMP_C, kLampCNode, R, 0.0f, true, cC);
         LampPass(style, false);
-        Part(&g_rightLeaf, kRightNode, R, 0.0f, false, 0);
-        Part(&g_bolt, kBoltNode, R, B, false, 0);
+        Part(M_RIGHT, kRightNode, R, 0.0f, false, 0);
+        Part(M_BOLT, kBoltNode, R, B, false, 0);
     }
     kzPopMatrix();
 }

@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -24,18 +25,16 @@
 #include "src/vibration.h"
 
 namespace {
-// The tank's models, texture list and 15 burst parts are stage data: empty models draw nothing.
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_body = MESH(15.0f, 30.0f);
-KZS_MESH_MODEL g_upper = MESH(0.0f, 25.0f);
-KZS_MESH_MODEL g_part = MESH(0.0f, 10.0f);
-#undef MESH
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-#define PART(x, y, z) {&g_tex, &g_part, {x, y, z}, {0, 0, 0}}
-const CrashPart kParts[15] = {PART(0, 5, 0),    PART(10, 5, 0),  PART(-10, 5, 0), PART(0, 5, 10),  PART(0, 5, -10),
-                              PART(0, 15, 0),   PART(10, 15, 0), PART(-10, 15, 0), PART(0, 15, 10), PART(0, 15, -10),
-                              PART(0, 25, 0),   PART(7, 25, 7),  PART(-7, 25, 7), PART(7, 25, -7), PART(-7, 25, -7)};
-#undef PART
+// The tank's body, its upper part, the model of its 15 burst parts and its texture list come from
+// the data module (a missing one is not drawn).
+enum : s32 { M_BODY, M_UPPER, M_PART, M_TEX, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_tank_body", "mesh_stg24_tank_upper", "mesh_stg24_tank_part",
+                                          "texlist_stg24_tank"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 fuel tank"};
+// Where the burst parts start, about the tank's place.
+const KZS_VECTOR kPartAt[15] = {{0, 5, 0},   {10, 5, 0},  {-10, 5, 0}, {0, 5, 10},  {0, 5, -10},
+                                {0, 15, 0},  {10, 15, 0}, {-10, 15, 0}, {0, 15, 10}, {0, 15, -10},
+                                {0, 25, 0},  {7, 25, 7},  {-7, 25, 7}, {7, 25, -7}, {-7, 25, -7}};
 
 const ColliShape kTankShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 25.0f, 15.0f, 0, 0, {0, 0x4000, 0}};
 const ColliShape kValveShape = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0, 0, 0}, 2.0f, 0, 0, 0, {0, 0, 0}};
@@ -138,7 +137,12 @@ void Stg24TankExec(Task* task) {
     if ((d->index & 15) == 15) {
         const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
-        CrashPiecesFromList(&d->pos, d->ang[1], kParts, 15, 0.9f, 0.5f, &up, floor, 0x8070);
+        if (void* part = g_models.Get(M_PART)) {
+            CrashPart parts[15];
+            for (s32 i = 0; i < 15; i++)
+                parts[i] = {g_models.List(M_TEX), part, kPartAt[i], {0, 0, 0}};
+            CrashPiecesFromList(&d->pos, d->ang[1], parts, 15, 0.9f, 0.5f, &up, floor, 0x8070);
+        }
         ScoreAdd(TANK_POINTS);
         ComObjSePlay(3, &d->pos);
         TaVibStart(5, 2, 10, 55);
@@ -210,14 +214,17 @@ void Stg24TankExec(Task* task) {
 void Stg24TankDraw(Task* task) {
     const TaskData1* d = task->data1;
     const TankSpring* s = TankSpringOf(task);
-    if (!s || !kzPushMatrix()) return;
+    if (!s) return;
+    g_models.SetList(M_TEX);
+    auto* body = g_models.As<KZS_MESH_MODEL>(M_BODY);
+    auto* upper = g_models.As<KZS_MESH_MODEL>(M_UPPER);
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    kzSetTextureList(&g_tex);
-    LateDrawModel(&g_body);
+    if (body) LateDrawModel(body);
     kzTranslate(m, s->offset.x, std::fabs(s->offset.y) + 13.5f, s->offset.z);
-    LateDrawModelParam(&g_upper, Colour(d));
+    if (upper) LateDrawModelParam(upper, Colour(d));
     kzPopMatrix();
 }
 

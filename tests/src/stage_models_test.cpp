@@ -75,6 +75,8 @@
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/stg24_Quessar/o_ee_shutter.h"
+#include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -213,6 +215,9 @@ const std::vector<DisplayCase>& Cases() {
         {"CAMV", D1, CamVCreate, nullptr,
          {"texlist_stg24_camera", "mesh_stg24_camera_mount", "mesh_stg24_camera_head_v", "mesh_stg24_camera_lamp_v"}},
         {"CAMH", D1, CamHCreate, nullptr, {"mesh_stg24_camera_head_h", "mesh_stg24_camera_bar_h"}},
+        // The fuel tank's body and upper part; the shutter's parts under its list.
+        {"TANK", D1, Stg24TankCreate, nullptr, {"texlist_stg24_tank", "mesh_stg24_tank_body", "mesh_stg24_tank_upper"}},
+        {"SHUTTER", D1, EeShutterCreate, nullptr, {"texlist_stg24_shutter"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
