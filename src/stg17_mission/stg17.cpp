@@ -56,6 +56,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
@@ -166,8 +167,8 @@ const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
 constexpr f32 kSkyLift = 886.5248f;
 KZS_TEXTURE_NAME g_skyNames[3] = {{"mission_nbg", 0, nullptr}, {"shcitynbg2", 0, nullptr}, {"st1_nbg2", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
-KZS_CHUNK_MODEL g_skyModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5302.29f};
-KZS_OBJECT g_sky = {0, &g_skyModel, {0.0f, -kSkyLift, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The sky object tree, from the data module.
+DataExportCache g_sky;
 
 s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
@@ -259,11 +260,12 @@ void Stg17BgDisplay(Task*) {
     KzFogEnable = 0;
     kzUpdateFog();
     const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-    if (v && kzPushMatrix()) {
+    auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg17_sky", "BgExec"));
+    if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y + kSkyLift, v->pos.z);
         kzSetTextureList(&g_skyTex);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_sky, DrawChunkNode);
+        kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
     }
     KzFogEnable = 1;

@@ -22,6 +22,7 @@
 #include "src/stg06_mountain/stg06.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg12_kelvash/stg12.h"
+#include "src/stg17_mission/stg17.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -131,6 +132,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 12 sea", Stg12SeaDisplay, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
         {"stage 10 sky", Stg10BgDisplay, nullptr, {0.0f, -0.1f, 0.0f}, {{kSprite, 1}}},
         {"stage 10 sea", Stg10BgSeaDisplay, nullptr, {0.0f, -330.0f, 0.0f}, {{kSeaGrid, 1}}},
+        // Stage 17's sky tree (a sky shape) 886.5 above the camera.
+        {"stage 17 sky", Stg17BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
         // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
         // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
         {"stage 21 background", [](Task* t) {
