@@ -11,20 +11,23 @@
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 
 namespace {
 const ColliShape kWall[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 70.0f, 30.0f, 8.0f, 0, {0, 0, 0}}};
-// The curtain's models, its burst pieces and texture list are stage data: empty models draw
-// nothing.
-KZS_MESH_MODEL g_core = {};
-KZS_MESH_MODEL g_shell = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The curtain's core and shell, its texture list and the tree of its five burst pieces come from
+// the data module (a missing one is not drawn).
+enum : s32 { M_CORE, M_SHELL, M_TEX, M_PARTS, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "mesh_stg22_poison_shell", "texlist_stg22_poison",
+                                          "object_stg22_poison_parts"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "POISON"};
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;
 } // namespace
@@ -63,7 +66,9 @@ void PoisonExec(Task* task) {
             KZS_MATRIX m = ComObjIdentity;
             kzRotateY(&m, d->ang[1]);
             kzCalcPoint(&m, &dir, &dir, 1);
-            CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y + kHeight, 0x2000);
+            StagePartsFromTree(g_pieces, 5, g_models.Object(M_PARTS), g_models.List(M_TEX));
+            if (g_pieces[0].model)
+                CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y + kHeight, 0x2000);
             SeStartAt(0x1022, &d->pos, nullptr, 0, 100);
         }
         SeKeepOwned(21, d, &d->pos, 1, 0, 20);
@@ -92,28 +97,30 @@ void PoisonExec(Task* task) {
 
 void PoisonDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    g_models.SetList(M_TEX);
+    auto* core = g_models.As<KZS_MESH_MODEL>(M_CORE);
+    if (!core || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->timer == 0) {
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(((u32)GameFrameCount * 256u) & 0xFFFFu));
-        kzDrawMeshModel(&g_core);
+        kzDrawMeshModel(core);
     }
     kzPopMatrix();
 }
 
 void PoisonShellDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    g_models.SetList(M_TEX);
+    auto* shell = g_models.As<KZS_MESH_MODEL>(M_SHELL);
+    if (!shell || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->timer != 0) {
         const u32 tint = ((u32)PoisonShellAlpha((u16)d->timer) << 24) | 0xFFFFFFu;
-        MeshModelDrawTinted(tint, &g_shell);
+        MeshModelDrawTinted(tint, shell);
     } else {
-        kzDrawMeshModel(&g_shell);
+        kzDrawMeshModel(shell);
     }
     kzPopMatrix();
 }

@@ -68,6 +68,7 @@
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
@@ -218,6 +219,9 @@ const std::vector<DisplayCase>& Cases() {
         // The fuel tank's body and upper part; the shutter's parts under its list.
         {"TANK", D1, Stg24TankCreate, nullptr, {"texlist_stg24_tank", "mesh_stg24_tank_body", "mesh_stg24_tank_upper"}},
         {"SHUTTER", D1, EeShutterCreate, nullptr, {"texlist_stg24_shutter"}},
+        // Stage 22's poison curtain: its spinning core and its shell (a second display pass).
+        {"POISON", D1, stg22::PoisonCreate, nullptr,
+         {"texlist_stg22_poison", "mesh_stg22_poison_core", "mesh_stg22_poison_shell"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
