@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -20,23 +21,32 @@
 #include "src/utility.h"
 
 namespace {
-// The decorations' models, node positions and texture lists are stage data: empty models draw
-// nothing.
-KZS_MESH_MODEL g_mechaBody = {};
-KZS_MESH_MODEL g_piston = {};
+// The machinery's, ditch's, capsule's, arrow's and lamps' models and the texture lists (the
+// common one and the lamps' three flicker lists) come from the data module (a missing one is not
+// drawn); the node positions are kept here. The decoration and the picture are stage data.
+enum : s32 {
+    M_BODY, M_PISTON, M_DITCH_BASE, M_DITCH_PART, M_CAPSULE, M_ARROW_BASE, M_ARROW, M_LAMP_A, M_LAMP_BODY,
+    M_LAMP_CHAIN = M_LAMP_BODY + 3, M_TEX, M_FLICKER, M_COUNT = M_FLICKER + 3
+};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg22_mecha_body",   "mesh_stg22_mecha_piston",  "mesh_stg22_ditch_base",    "mesh_stg22_ditch_part",
+    "mesh_stg22_capsule",      "mesh_stg22_arrow_base",    "mesh_stg22_arrow",         "object_stg22_light_a",
+    "mesh_stg22_light_body0",  "mesh_stg22_light_body1",   "mesh_stg22_light_body2",   "mesh_stg22_light_chain",
+    "texlist_stg22_mecha",     "texlist_stg22_flicker0",   "texlist_stg22_flicker1",   "texlist_stg22_flicker2"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
+void Late(s32 n) {
+    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModel(m);
+}
+void LateParam(s32 n, u32 colour) {
+    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModelParam(m, colour);
+}
 const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0}, {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
-KZS_MESH_MODEL g_ditchBase = {};
-KZS_MESH_MODEL g_ditchPart = {};
 const KZS_VECTOR kDitchNode = {0.0f, 0.0f, 0.0f};
-KZS_MESH_MODEL g_capsule = {};
-KZS_MESH_MODEL g_arrowBase = {};
-KZS_MESH_MODEL g_arrow = {};
-KZS_CHUNK_MODEL g_lampA = {};
-KZS_MESH_MODEL g_lampBody[4] = {};
-KZS_MESH_MODEL g_lampChain = {};
 const s32 kChainLamps[4] = {4, 2, 2, 4};
 KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_flicker[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
 KZS_MESH_MODEL g_picModel = {};
 
 // KAZ3's table: one entry (flags 5, no shapes, the decoration display, no update).
@@ -168,14 +178,14 @@ void MechaDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!GravityRoomVisible(&d->pos)) return;
     const auto* w = SlotAs<const MechaWork*>(task->work64);
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
     if (!Place(d)) return;
-    LateDrawModel(&g_mechaBody);
+    Late(M_BODY);
     for (s32 i = 0; i < 6; i++) {
         if (!kzPushMatrix()) break;
         const f32 z = i < 3 ? w->offset[i] + 25.0f : -w->offset[i] - 25.0f;
         kzTranslate(kzMatrixStack.current, kPistonNodes[i].x, kPistonNodes[i].y, z);
-        LateDrawModel(&g_piston);
+        Late(M_PISTON);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -214,18 +224,18 @@ void DitchDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 t = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
     if (!Place(d)) return;
     kzTranslate(kzMatrixStack.current, 0.0f, -0.2f, 0.0f);
-    LateDrawModel(&g_ditchBase);
+    Late(M_DITCH_BASE);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.y);
-        LateDrawModel(&g_ditchPart);
+        Late(M_DITCH_PART);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.x);
-        LateDrawModelParam(&g_ditchPart, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, t));
+        LateParam(M_DITCH_PART, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, t));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -243,12 +253,12 @@ void CapsuleDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 h[2];
     CapsuleHeights(GameFrameCount, d->scale.x, &h[0], &h[1]);
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
     if (!PlaceY(d)) return;
     for (f32 y : h) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, 0.0f, y, 0.0f);
-        LateDrawModel(&g_capsule);
+        Late(M_CAPSULE);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -262,10 +272,11 @@ void ArrowCreate(Task* task) {
 }
 
 void ArrowDraw(Task* task) {
-    kzSetTextureList(&g_tex);
+    g_models.SetList(M_TEX);
     if (!PlaceY(task->data1)) return;
-    LateDrawModel(&g_arrowBase);
-    LateDrawModelParam2(&g_arrow, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
+    Late(M_ARROW_BASE);
+    if (KZS_MESH_MODEL* arrow = Mesh(M_ARROW))
+        LateDrawModelParam2(arrow, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
     kzPopMatrix();
 }
 
@@ -285,15 +296,17 @@ void LightAExec(Task* task) {
 
 void LightADraw(Task* task) {
     const TaskData1* d = task->data1;
-    const f32 keep = g_lampA.radius;
-    g_lampA.radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
-    kzSetTextureList(&g_flicker[d->byte3 % 3]);
+    KZS_CHUNK_MODEL* lamp = g_models.RootModel(M_LAMP_A);
+    g_models.SetList(M_FLICKER + d->byte3 % 3);
+    if (!lamp) return;
+    const f32 keep = lamp->radius;
+    lamp->radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
     if (Place(d)) {
         kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, 1.0f);
-        kzDrawModel(&g_lampA);
+        kzDrawModel(lamp);
         kzPopMatrix();
     }
-    g_lampA.radius = keep;
+    lamp->radius = keep;
 }
 
 void LightBcdeCreate(Task* task) {
@@ -316,16 +329,16 @@ void LightBcdeDraw(Task* task) {
     const s32 kind = d->index & 3;
     if (!Place(d)) return;
     if (kind < 3) {
-        kzSetTextureList(&g_flicker[d->byte3 % 3]);
-        LateDrawModel(&g_lampBody[kind]);
+        g_models.SetList(M_FLICKER + d->byte3 % 3);
+        Late(M_LAMP_BODY + kind);
     } else {
-        kzSetTextureList(&g_tex);
+        g_models.SetList(M_TEX);
     }
     const s32 c = kChainLamps[kind];
     for (s32 k = 0; k < c; k++) {
         const f32 b = LampChainBrightness(GameFrameCount, c, k);
         if (b <= 0.001f) continue;
-        LateDrawModelParam(&g_lampChain, b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
+        LateParam(M_LAMP_CHAIN, b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
     }
     kzPopMatrix();
 }

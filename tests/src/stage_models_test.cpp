@@ -68,6 +68,7 @@
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
@@ -222,6 +223,14 @@ const std::vector<DisplayCase>& Cases() {
         // Stage 22's poison curtain: its spinning core and its shell (a second display pass).
         {"POISON", D1, stg22::PoisonCreate, nullptr,
          {"texlist_stg22_poison", "mesh_stg22_poison_core", "mesh_stg22_poison_shell"}},
+        // Stage 22's machinery (body and pistons), ditch, capsule, arrow and lamps.
+        {"MECHA", D1, stg22::MechaCreate, nullptr,
+         {"texlist_stg22_mecha", "mesh_stg22_mecha_body", "mesh_stg22_mecha_piston"}},
+        {"DITCH", D1, stg22::DitchCreate, nullptr, {"mesh_stg22_ditch_base"}},
+        {"CAPSULE22", D1, stg22::CapsuleCreate, nullptr, {}},
+        {"ARROW22", D1, stg22::ArrowCreate, nullptr, {"mesh_stg22_arrow_base", "mesh_stg22_arrow"}},
+        {"LIGHT_A", D1, stg22::LightACreate, nullptr, {"object_stg22_light_a", "texlist_stg22_flicker0"}},
+        {"LIGHT_BCDE", D1, stg22::LightBcdeCreate, nullptr, {"mesh_stg22_light_body0", "mesh_stg22_light_chain"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
