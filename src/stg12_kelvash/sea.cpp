@@ -32,7 +32,8 @@ KZS_OBJECT* Stage12SeaTake() {
 }
 
 void WaterMeshRipplesUpdate() {
-    KZS_CHUNK_MODEL* model = Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
+    KZS_CHUNK_MODEL* model =
+        Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
     const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
     if (!src) return;
     const s32 n = (s32)(src[1] >> 16);

@@ -26,10 +26,12 @@ namespace {
 // The head and base land templates, the head's display model and glow come from the data module.
 DataExportCache g_headModel, g_glowModel, g_headLand, g_baseLand;
 const KZS_OBJECT* HeadTemplate() {
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_headLand, "object_stg14_cl_hammer2_head", "HAMMER2"));
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_headLand, "object_stg14_cl_hammer2_head", "HAMMER2"));
 }
 const KZS_OBJECT* BaseTemplate() {
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_baseLand, "object_stg14_cl_hammer2_base", "HAMMER2"));
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_baseLand, "object_stg14_cl_hammer2_base", "HAMMER2"));
 }
 bool g_slotWarned = false;
 

@@ -55,7 +55,8 @@ KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
 // The land templates of the box, the walkable board and the pole.
 enum : s32 { L_BOX, L_BOARD2, L_POLE, L_COUNT };
-const char* const kLandNames[L_COUNT] = {"object_stg16_cl_box", "object_stg16_cl_board2", "object_stg16_cl_pole"};
+const char* const kLandNames[L_COUNT] = {"object_stg16_cl_box", "object_stg16_cl_board2",
+                                         "object_stg16_cl_pole"};
 DataExportTable<L_COUNT> g_lands = {kLandNames, "stage 16 small objects"};
 const KZS_OBJECT* Block(s32 which) {
     return g_lands.Object(which);

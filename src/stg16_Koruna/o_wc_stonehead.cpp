@@ -32,7 +32,8 @@ KZS_TEXTURE_LIST g_headTex = {&g_texNames[0], 1};
 KZS_TEXTURE_LIST g_grooveTex = {&g_texNames[1], 1};
 
 const KZS_OBJECT* HeadLand() {
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_headLand, "object_stg16_cl_stonehead", "STONEHEAD"));
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_headLand, "object_stg16_cl_stonehead", "STONEHEAD"));
 }
 
 f32 SizeOf(const TaskData1* d) {

@@ -158,7 +158,8 @@ void Create(Task* task, bool second) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
-    if (w->node.model) DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
+    if (w->node.model)
+        DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
     ColliAttach(task, kSlabShapes, 2, 4);
     ShapesEnable(task, false);
 }

@@ -34,9 +34,9 @@ const KindInfo kKinds[KIND_COUNT] = {{0x20000001u, 110.0f, 0}, {0x20000001u, 87.
 // The display models and the collision models (the pieces' and the pool rim's, last) come from
 // the data module.
 DataExportCache g_mesh[KIND_COUNT], g_stake[2], g_rim, g_water, g_land[KIND_COUNT + 1];
-const char* const kLand[KIND_COUNT + 1] = {"object_stg18_cl_canoe", "object_stg18_cl_chin",  "object_stg18_cl_chin2",
-                                           "object_stg18_cl_chin3", "object_stg18_cl_shelf", "object_stg18_cl_palm",
-                                           "object_stg18_cl_pool_rim"};
+const char* const kLand[KIND_COUNT + 1] = {
+    "object_stg18_cl_canoe", "object_stg18_cl_chin", "object_stg18_cl_chin2",   "object_stg18_cl_chin3",
+    "object_stg18_cl_shelf", "object_stg18_cl_palm", "object_stg18_cl_pool_rim"};
 const char* const kMesh[KIND_COUNT] = {"mesh_stg18_canoe", "mesh_stg18_chin", "mesh_stg18_chin2",
                                        "mesh_stg18_chin3", "mesh_stg18_shelf", "mesh_stg18_palm"};
 const char* const kStake[2] = {"mesh_stg18_stake0", "mesh_stg18_stake1"};

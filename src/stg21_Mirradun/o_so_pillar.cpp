@@ -102,8 +102,10 @@ Chunk* ChunksOf(const Task* task) {
 const KZS_OBJECT* Stg21PillarTemplate(bool fallen) {
     // The standing and the fallen land templates, from the data module.
     static DataExportCache standing, lying;
-    return fallen ? static_cast<const KZS_OBJECT*>(DataExportOnce(&lying, "object_stg21_cl_pillar_fallen", "PILLAR"))
-                  : static_cast<const KZS_OBJECT*>(DataExportOnce(&standing, "object_stg21_cl_pillar", "PILLAR"));
+    return fallen ? static_cast<const KZS_OBJECT*>(
+                        DataExportOnce(&lying, "object_stg21_cl_pillar_fallen", "PILLAR"))
+                  : static_cast<const KZS_OBJECT*>(
+                        DataExportOnce(&standing, "object_stg21_cl_pillar", "PILLAR"));
 }
 
 KZS_OBJECT* Stg21PillarLand(const Task* task) {

@@ -42,9 +42,10 @@ const char* const kPlatformNames[P_COUNT] = {
 DataExportTable<P_COUNT> g_platform = {kPlatformNames, "stage 21 platforms"};
 
 enum : s32 { L_FOOTING = 0, L_TABLE = 6, L_LAYER, L_COUNT };
-const char* const kLandNames[L_COUNT] = {
-    "object_stg21_cl_ashiba0", "object_stg21_cl_ashiba1", "object_stg21_cl_ashiba2",     "object_stg21_cl_ashiba3",
-    "object_stg21_cl_ashiba4", "object_stg21_cl_ashiba5", "object_stg21_cl_kaiten", "object_stg21_cl_kaiten_layer"};
+const char* const kLandNames[L_COUNT] = {"object_stg21_cl_ashiba0", "object_stg21_cl_ashiba1",
+                                         "object_stg21_cl_ashiba2", "object_stg21_cl_ashiba3",
+                                         "object_stg21_cl_ashiba4", "object_stg21_cl_ashiba5",
+                                         "object_stg21_cl_kaiten",  "object_stg21_cl_kaiten_layer"};
 DataExportTable<L_COUNT> g_lands = {kLandNames, "stage 21 platforms"};
 
 const KZS_OBJECT* FootingTemplate(s32 look) {

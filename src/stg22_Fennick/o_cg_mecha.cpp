@@ -25,14 +25,25 @@ namespace {
 // common one and the lamps' three flicker lists) come from the data module (a missing one is not
 // drawn); the node positions are kept here. The decoration and the picture are stage data.
 enum : s32 {
-    M_BODY, M_PISTON, M_DITCH_BASE, M_DITCH_PART, M_CAPSULE, M_ARROW_BASE, M_ARROW, M_LAMP_A, M_LAMP_BODY,
-    M_LAMP_CHAIN = M_LAMP_BODY + 3, M_TEX, M_FLICKER, M_COUNT = M_FLICKER + 3
+    M_BODY,
+    M_PISTON,
+    M_DITCH_BASE,
+    M_DITCH_PART,
+    M_CAPSULE,
+    M_ARROW_BASE,
+    M_ARROW,
+    M_LAMP_A,
+    M_LAMP_BODY,
+    M_LAMP_CHAIN = M_LAMP_BODY + 3,
+    M_TEX,
+    M_FLICKER,
+    M_COUNT = M_FLICKER + 3
 };
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg22_mecha_body",   "mesh_stg22_mecha_piston",  "mesh_stg22_ditch_base",    "mesh_stg22_ditch_part",
-    "mesh_stg22_capsule",      "mesh_stg22_arrow_base",    "mesh_stg22_arrow",         "object_stg22_light_a",
-    "mesh_stg22_light_body0",  "mesh_stg22_light_body1",   "mesh_stg22_light_body2",   "mesh_stg22_light_chain",
-    "texlist_stg22_mecha",     "texlist_stg22_flicker0",   "texlist_stg22_flicker1",   "texlist_stg22_flicker2"};
+    "mesh_stg22_mecha_body",  "mesh_stg22_mecha_piston", "mesh_stg22_ditch_base",  "mesh_stg22_ditch_part",
+    "mesh_stg22_capsule",     "mesh_stg22_arrow_base",   "mesh_stg22_arrow",       "object_stg22_light_a",
+    "mesh_stg22_light_body0", "mesh_stg22_light_body1",  "mesh_stg22_light_body2", "mesh_stg22_light_chain",
+    "texlist_stg22_mecha",    "texlist_stg22_flicker0",  "texlist_stg22_flicker1", "texlist_stg22_flicker2"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
 KZS_MESH_MODEL* Mesh(s32 n) {
     return g_models.As<KZS_MESH_MODEL>(n);
@@ -43,7 +54,8 @@ void Late(s32 n) {
 void LateParam(s32 n, u32 colour) {
     if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModelParam(m, colour);
 }
-const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0}, {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
+const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0},
+                                    {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
 const KZS_VECTOR kDitchNode = {0.0f, 0.0f, 0.0f};
 const s32 kChainLamps[4] = {4, 2, 2, 4};
 KZS_TEXTURE_LIST g_tex = {nullptr, 0};

@@ -25,8 +25,8 @@ const ColliShape kWall[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}
 // The curtain's core and shell, its texture list and the tree of its five burst pieces come from
 // the data module (a missing one is not drawn).
 enum : s32 { M_CORE, M_SHELL, M_TEX, M_PARTS, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "mesh_stg22_poison_shell", "texlist_stg22_poison",
-                                          "object_stg22_poison_parts"};
+const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "mesh_stg22_poison_shell",
+                                          "texlist_stg22_poison", "object_stg22_poison_parts"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "POISON"};
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;
@@ -68,7 +68,8 @@ void PoisonExec(Task* task) {
             kzCalcPoint(&m, &dir, &dir, 1);
             StagePartsFromTree(g_pieces, 5, g_models.Object(M_PARTS), g_models.List(M_TEX));
             if (g_pieces[0].model)
-                CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y + kHeight, 0x2000);
+                CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y + kHeight,
+                                    0x2000);
             SeStartAt(0x1022, &d->pos, nullptr, 0, 100);
         }
         SeKeepOwned(21, d, &d->pos, 1, 0, 20);

@@ -22,9 +22,11 @@
 namespace {
 // The drum and the six stand looks are drawn from the data module, and their land models come
 // from it too (the drum's, and one per stand look; without one the object stands without land).
-DataExportCache g_drum, g_drumTex, g_stands[6], g_standTex[6], g_support, g_supportTex, g_drumLand, g_standLand[6];
-const char* const kStandLand[6] = {"object_stg23_cl_ugokidai0", "object_stg23_cl_ugokidai1", "object_stg23_cl_ugokidai2",
-                                   "object_stg23_cl_ugokidai3", "object_stg23_cl_ugokidai4", "object_stg23_cl_ugokidai5"};
+DataExportCache g_drum, g_drumTex, g_stands[6], g_standTex[6], g_support, g_supportTex, g_drumLand,
+    g_standLand[6];
+const char* const kStandLand[6] = {"object_stg23_cl_ugokidai0", "object_stg23_cl_ugokidai1",
+                                   "object_stg23_cl_ugokidai2", "object_stg23_cl_ugokidai3",
+                                   "object_stg23_cl_ugokidai4", "object_stg23_cl_ugokidai5"};
 const char* const kStands[6] = {"mesh_stg23_kaiten_stand0", "mesh_stg23_kaiten_stand1", "mesh_stg23_kaiten_stand2",
                                 "mesh_stg23_kaiten_stand3", "mesh_stg23_kaiten_stand4", "mesh_stg23_kaiten_stand5"};
 const char* const kStandTex[6] = {"texlist_stg23_kaiten_stand0", "texlist_stg23_kaiten_stand1",
@@ -208,7 +210,8 @@ void Stg23UgokidaiCreate(Task* task) {
     task->disp = Stg23UgokidaiDraw;
     task->dest = LandSlotDestroy;
     const f32 s = d->scale.x + 1.0f;
-    TakeSlot(task, StandTemplate((s32)((u32)(d->ang[2] & 0xFF) % 6)), {s, 1.0f, s}, (KZS_ANGLE)d->ang[1], 0x28000001u);
+    TakeSlot(task, StandTemplate((s32)((u32)(d->ang[2] & 0xFF) % 6)), {s, 1.0f, s}, (KZS_ANGLE)d->ang[1],
+             0x28000001u);
 }
 
 void Stg23UgokidaiExec(Task* task) {

@@ -27,9 +27,9 @@ namespace {
 // The platforms' models, the clamp, their texture list and the land templates come from the data
 // module (a missing model is not drawn; without its template a platform carries nobody).
 enum : s32 { M_STEP, M_STEPB, M_LAST, M_CLAMP, M_TEX, M_LAND_STEP, M_LAND_LAST, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg24_step",         "mesh_stg24_stepb",       "mesh_stg24_laststep",
-                                          "mesh_stg24_step_clamp",   "texlist_stg24_step",     "object_stg24_cl_step",
-                                          "object_stg24_cl_laststep"};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_step",    "mesh_stg24_stepb",     "mesh_stg24_laststep",     "mesh_stg24_step_clamp",
+    "texlist_stg24_step", "object_stg24_cl_step", "object_stg24_cl_laststep"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 platforms"};
 const ColliShape kRails[2] = {
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {19.0f, 5.5f, 0.0f}, 2.5f, 5.5f, 21.0f, 0, {0, 0, 0}},
@@ -89,7 +89,8 @@ void Create(Task* task, Kind kind) {
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
-    if (const KZS_OBJECT* land = g_models.Object(kind == KIND_LAST ? M_LAND_LAST : M_LAND_STEP); land && land->model)
+    if (const KZS_OBJECT* land = g_models.Object(kind == KIND_LAST ? M_LAND_LAST : M_LAND_STEP);
+        land && land->model)
         w->node = *land;
     w->node.evalFlags &= ~0x3u;
     if (kind != KIND_LAST) {

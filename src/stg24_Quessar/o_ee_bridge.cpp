@@ -24,8 +24,8 @@ namespace {
 // The bridge model, its texture list and its two collision nodes (the deck and the rail) come from
 // the data module (a missing model is not drawn; without a node that part carries nobody).
 enum : s32 { M_BRIDGE, M_TEX, M_DECK, M_RAIL, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg24_bridge", "texlist_stg24_bridge", "object_stg24_cl_bridge",
-                                          "object_stg24_cl_bridge_rail"};
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_bridge", "texlist_stg24_bridge",
+                                          "object_stg24_cl_bridge", "object_stg24_cl_bridge_rail"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 bridge"};
 const KZS_VECTOR kPivot = {0.0f, 3.366028f, 0.000726f};
 

@@ -30,12 +30,24 @@
 namespace {
 // The halves, the inner model, the shell pieces, the end caps and their texture lists come from
 // the data module (a missing one is not drawn).
-enum : s32 { M_UPPER, M_LOWER, M_SHELL, M_CAP_TOP, M_CAP_BOTTOM, M_INNER, M_TEX_A, M_TEX_B, M_TEX_C, M_TEX_D, M_COUNT };
-const char* const kModelNames[M_COUNT] = {
-    "mesh_stg24_capsule_upper",  "mesh_stg24_capsule_lower",    "mesh_stg24_capsule_shell",
-    "mesh_stg24_capsule_cap_top", "mesh_stg24_capsule_cap_bottom", "object_stg24_capsule_inner",
-    "texlist_stg24_capsule_shell_a", "texlist_stg24_capsule_shell_b", "texlist_stg24_capsule_halves",
-    "texlist_stg24_capsule"};
+enum : s32 {
+    M_UPPER,
+    M_LOWER,
+    M_SHELL,
+    M_CAP_TOP,
+    M_CAP_BOTTOM,
+    M_INNER,
+    M_TEX_A,
+    M_TEX_B,
+    M_TEX_C,
+    M_TEX_D,
+    M_COUNT
+};
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_capsule_upper",      "mesh_stg24_capsule_lower",
+                                          "mesh_stg24_capsule_shell",      "mesh_stg24_capsule_cap_top",
+                                          "mesh_stg24_capsule_cap_bottom", "object_stg24_capsule_inner",
+                                          "texlist_stg24_capsule_shell_a", "texlist_stg24_capsule_shell_b",
+                                          "texlist_stg24_capsule_halves",  "texlist_stg24_capsule"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 capsule bombs"};
 KZS_MESH_MODEL* Mesh(s32 n) {
     return g_models.As<KZS_MESH_MODEL>(n);

@@ -26,14 +26,16 @@ namespace {
 // The container's and the machine's models and texture lists come from the data module (a
 // missing one is not drawn). The decoration models are stage data: empty models draw nothing.
 enum : s32 { M_CONT, M_CONT_FADED, M_CONT_TEX, M_GEAR, M_PISTON_A, M_PISTON_B, M_MACHINE_TEX, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg24_cont",         "mesh_stg24_cont_faded",       "texlist_stg24_cont",
-                                          "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a", "mesh_stg24_machine_piston_b",
-                                          "texlist_stg24_machine"};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_cont",         "mesh_stg24_cont_faded",       "texlist_stg24_cont",
+    "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a", "mesh_stg24_machine_piston_b",
+    "texlist_stg24_machine"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 containers"};
 KZS_MESH_MODEL* Mesh(s32 n) {
     return g_models.As<KZS_MESH_MODEL>(n);
 }
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
+#define MESH(r)                                                                                              \
+    { nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r }
 KZS_MESH_MODEL g_deco[8] = {MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f),
                             MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f)};
 #undef MESH
@@ -235,7 +237,8 @@ void MachineDraw(Task* task) {
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     if (gear)
-        LateDrawModelParam2(gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
+        LateDrawModelParam2(
+            gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
     if (pistonB && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPistonB.x - d->scale.y, kPistonB.y, kPistonB.z);
         LateDrawModel(pistonB);

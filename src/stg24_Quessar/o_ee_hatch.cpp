@@ -28,9 +28,9 @@ namespace {
 // from the data module (a missing one is not drawn); the land models hold the bounds until the
 // real ones exist.
 enum : s32 { M_FRAME, M_DOOR, M_LAMP, M_CLOSED, M_OPEN, M_BOUNCER, M_TEX_A, M_TEX_B, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg24_hatch_frame",   "mesh_stg24_hatch_door",   "mesh_stg24_hatch_lamp",
-                                          "mesh_stg24_hatch_closed",  "mesh_stg24_hatch_open",   "mesh_stg24_hatch_bouncer",
-                                          "texlist_stg24_hatch_a",    "texlist_stg24_hatch_b"};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg24_hatch_frame", "mesh_stg24_hatch_door",    "mesh_stg24_hatch_lamp", "mesh_stg24_hatch_closed",
+    "mesh_stg24_hatch_open",  "mesh_stg24_hatch_bouncer", "texlist_stg24_hatch_a", "texlist_stg24_hatch_b"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 hatches"};
 void Late(s32 n) {
     if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModel(m);

@@ -22,11 +22,22 @@
 namespace {
 // The lamps', the cameras' and the light bar's models and their texture lists come from the data
 // module (a missing one is not drawn).
-enum : s32 { M_ORANGE, M_BLUE, M_MOUNT, M_HEAD_V, M_HEAD_H, M_LAMP_V, M_BAR_H, M_LAMP_TEX, M_CAM_TEX, M_COUNT };
+enum : s32 {
+    M_ORANGE,
+    M_BLUE,
+    M_MOUNT,
+    M_HEAD_V,
+    M_HEAD_H,
+    M_LAMP_V,
+    M_BAR_H,
+    M_LAMP_TEX,
+    M_CAM_TEX,
+    M_COUNT
+};
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg24_lamp_orange", "mesh_stg24_lamp_blue", "mesh_stg24_camera_mount", "mesh_stg24_camera_head_v",
-    "mesh_stg24_camera_head_h", "mesh_stg24_camera_lamp_v", "mesh_stg24_camera_bar_h", "texlist_stg24_lamp",
-    "texlist_stg24_camera"};
+    "mesh_stg24_lamp_orange",   "mesh_stg24_lamp_blue",     "mesh_stg24_camera_mount",
+    "mesh_stg24_camera_head_v", "mesh_stg24_camera_head_h", "mesh_stg24_camera_lamp_v",
+    "mesh_stg24_camera_bar_h",  "texlist_stg24_lamp",       "texlist_stg24_camera"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 lamps and cameras"};
 KZS_MESH_MODEL* Mesh(s32 n) {
     return g_models.As<KZS_MESH_MODEL>(n);
@@ -153,7 +164,8 @@ void LampBlueDraw(Task* task) {
     if (!lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModelParam2(lamp, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
+    LateDrawModelParam2(lamp, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu),
+                        0);
     kzPopMatrix();
 }
 
@@ -193,7 +205,8 @@ void CamDraw(Task* task) {
         if (headModel) LateDrawModel(headModel);
         if (!h) {
             kzTranslate(kzMatrixStack.current, kLampV.x, kLampV.y, kLampV.z);
-            if (light) LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+            if (light)
+                LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
         } else {
             const s32 k = (s32)(((u32)GameFrameCount % 160) / 20);
             const s32 step = k < 5 ? k : 8 - k;

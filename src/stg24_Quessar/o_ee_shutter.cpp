@@ -27,14 +27,25 @@ namespace {
 // lists come from the data module (a missing one is not drawn); the nodes' own positions are kept
 // here.
 enum : s32 {
-    M_LEFT, M_RIGHT, M_HOUSING, M_LAMP_A, M_LAMP_B, M_LAMP_C, M_BOLT, M_SEE_LEFT, M_SEE_RIGHT, M_CLOSED, M_TEX,
-    M_TEX_FAR, M_COUNT
+    M_LEFT,
+    M_RIGHT,
+    M_HOUSING,
+    M_LAMP_A,
+    M_LAMP_B,
+    M_LAMP_C,
+    M_BOLT,
+    M_SEE_LEFT,
+    M_SEE_RIGHT,
+    M_CLOSED,
+    M_TEX,
+    M_TEX_FAR,
+    M_COUNT
 };
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg24_shutter_left",    "mesh_stg24_shutter_right",     "mesh_stg24_shutter_housing",
-    "mesh_stg24_shutter_lamp_a",  "mesh_stg24_shutter_lamp_b",    "mesh_stg24_shutter_lamp_c",
-    "mesh_stg24_shutter_bolt",    "mesh_stg24_shutter_see_left",  "mesh_stg24_shutter_see_right",
-    "mesh_stg24_shutter_closed",  "texlist_stg24_shutter",        "texlist_stg24_shutter_far"};
+    "mesh_stg24_shutter_left",   "mesh_stg24_shutter_right",    "mesh_stg24_shutter_housing",
+    "mesh_stg24_shutter_lamp_a", "mesh_stg24_shutter_lamp_b",   "mesh_stg24_shutter_lamp_c",
+    "mesh_stg24_shutter_bolt",   "mesh_stg24_shutter_see_left", "mesh_stg24_shutter_see_right",
+    "mesh_stg24_shutter_closed", "texlist_stg24_shutter",       "texlist_stg24_shutter_far"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 shutter"};
 const KZS_VECTOR kLeftNode = {-50.0f, 0.0f, 0.0f}, kRightNode = {20.0f, 0.0f, 0.0f};
 const KZS_VECTOR kHousingNode = {60.0f, 40.0f, 5.0f}, kLampANode = {60.0f, 50.0f, 8.0f};

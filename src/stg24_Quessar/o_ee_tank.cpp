@@ -28,13 +28,13 @@ namespace {
 // The tank's body, its upper part, the model of its 15 burst parts and its texture list come from
 // the data module (a missing one is not drawn).
 enum : s32 { M_BODY, M_UPPER, M_PART, M_TEX, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg24_tank_body", "mesh_stg24_tank_upper", "mesh_stg24_tank_part",
-                                          "texlist_stg24_tank"};
+const char* const kModelNames[M_COUNT] = {"mesh_stg24_tank_body", "mesh_stg24_tank_upper",
+                                          "mesh_stg24_tank_part", "texlist_stg24_tank"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 fuel tank"};
 // Where the burst parts start, about the tank's place.
-const KZS_VECTOR kPartAt[15] = {{0, 5, 0},   {10, 5, 0},  {-10, 5, 0}, {0, 5, 10},  {0, 5, -10},
-                                {0, 15, 0},  {10, 15, 0}, {-10, 15, 0}, {0, 15, 10}, {0, 15, -10},
-                                {0, 25, 0},  {7, 25, 7},  {-7, 25, 7}, {7, 25, -7}, {-7, 25, -7}};
+const KZS_VECTOR kPartAt[15] = {{0, 5, 0},  {10, 5, 0},  {-10, 5, 0},  {0, 5, 10},  {0, 5, -10},
+                                {0, 15, 0}, {10, 15, 0}, {-10, 15, 0}, {0, 15, 10}, {0, 15, -10},
+                                {0, 25, 0}, {7, 25, 7},  {-7, 25, 7},  {7, 25, -7}, {-7, 25, -7}};
 
 const ColliShape kTankShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 25.0f, 15.0f, 0, 0, {0, 0x4000, 0}};
 const ColliShape kValveShape = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0, 0, 0}, 2.0f, 0, 0, 0, {0, 0, 0}};

@@ -136,42 +136,69 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 17 sky", Stg17BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
         // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
         // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
-        {"stage 21 background", [](Task* t) {
+        {"stage 21 background",
+         [](Task* t) {
              LandAreaMask[0] = 0x2 | 0x40;
              Stg21BgDraw(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {}, {{kSprite, 3}, {kBox, 8}}},
+         },
+         nullptr,
+         {},
+         {{kSprite, 3}, {kBox, 8}}},
         // Stage 18's first pool seen from above: its surface (a flat disc shape, "suimen") and the
         // ripple sheet of this frame (a box shape; without a material chunk its tint leaves it whole).
-        {"stage 18 pool", [](Task* t) {
+        {"stage 18 pool",
+         [](Task* t) {
              LandAreaMask[0] = 0x2;
              Stg18BgDisplay(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {200.0f, 0.0f, -70.0f}, {{kDisc, 1}, {kBox, 1}}, {200.0f, 1000.0f, -70.0f}},
+         },
+         nullptr,
+         {200.0f, 0.0f, -70.0f},
+         {{kDisc, 1}, {kBox, 1}},
+         {200.0f, 1000.0f, -70.0f}},
         // Both domes at the camera; the two turning models (sky shapes too) 2509 below the world's
         // origin: the camera stands there.
-        {"stage 30 sky", stg30::Stage30BgSkyOnly, nullptr, {0.0f, -2509.28f, 0.0f}, {{kSprite, 4}}, {0.0f, -2509.28f, 0.0f}},
+        {"stage 30 sky",
+         stg30::Stage30BgSkyOnly,
+         nullptr,
+         {0.0f, -2509.28f, 0.0f},
+         {{kSprite, 4}},
+         {0.0f, -2509.28f, 0.0f}},
         // The beam and its glow, whose colour draws quad by quad.
         {"stage 27 laser A", RedLaserADisp, nullptr, {}, {{kBox, 1}, {kQuad, 2}}},
-        {"stage 27 laser B", RedLaserBDisp, [](Object& o) { o.data.ang[2] = 0x4000; }, {}, {{kBox, 1}, {kQuad, 2}}},
+        {"stage 27 laser B",
+         RedLaserBDisp,
+         [](Object& o) { o.data.ang[2] = 0x4000; },
+         {},
+         {{kBox, 1}, {kQuad, 2}}},
         // The spark's sprite, from frame 11 whatever the frame counter says beyond it.
         {"stage 27 spark", SparkObjDisp, [](Object& o) { o.task.userWord = 0x41A00000u; }, {}, {{kQuad, 1}}},
         {"clear switch", ClearSwitchDisplay, [](Object& o) { o.Work(&o.keyhole); }, {}, {{kBox, 2}}},
         {"goal door waiting", SwitchGoalDoorDisplay, [](Object& o) { o.Work(&o.door); }, {}, {{kBox, 1}}},
-        {"goal door opening", SwitchGoalDoorDisplay,
+        {"goal door opening",
+         SwitchGoalDoorDisplay,
          [](Object& o) {
              o.door.state = GOALDOOR_OPENING;
              o.door.motionFrame = 20;
              o.Work(&o.door);
          },
-         {}, {{kBox, 1}}},
+         {},
+         {{kBox, 1}}},
         // The intact door (flashing) and its glow panel; a broken door draws nothing.
-        {"intact goal door", BreakDoorDisplay, [](Object& o) { o.task.userWord = 13; }, {}, {{kBox, 1}, {kSprite, 1}}},
+        {"intact goal door",
+         BreakDoorDisplay,
+         [](Object& o) { o.task.userWord = 13; },
+         {},
+         {{kBox, 1}, {kSprite, 1}}},
         {"broken goal door", BreakDoorDisplay, [](Object& o) { o.data.action = BREAKDOOR_BROKEN; }, {}, {}},
         // Placed objects: a model each; a lamp tinted through the late list draws quad by quad (a box
         // shape's six quads); the platform's parts 0 and 2 (rotation x 0x0101).
         {"stage 30 meteor", stg30::MeteoDisplay, nullptr, {}, {{kBox, 1}}},
-        {"stage 30 platform", stg30::PlatformDisplay, [](Object& o) { o.data.ang[0] = 0x0101; }, {},
+        {"stage 30 platform",
+         stg30::PlatformDisplay,
+         [](Object& o) { o.data.ang[0] = 0x0101; },
+         {},
          {{kBox, 3}, {kQuad, 6}}},
         {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},
         {"stage 32 box", stg32::IronDisplay, nullptr, {}, {{kBox, 1}}},
@@ -184,25 +211,36 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.
         {"stage 33 background", Stg33BgDraw, nullptr, {0.0f, 3000.0f, 0.0f}, {{kSprite, 4}, {kBox, 1}}},
         // Stage 28's distant hall in the areas that show it.
-        {"stage 28 far hall", Stage28BgDisplay, [](Object&) { LandAreaMask[0] = 0x20; },
-         {-2600.0f, -2480.0f, -11000.0f}, {{kBox, 1}}},
+        {"stage 28 far hall",
+         Stage28BgDisplay,
+         [](Object&) { LandAreaMask[0] = 0x20; },
+         {-2600.0f, -2480.0f, -11000.0f},
+         {{kBox, 1}}},
         // Stage 16's far background at its task's place.
         {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
         // Stage 23's start area (area 1): two far pieces, the first (areas 0x2) and the second
         // (areas 0x3E) both cover it, the third does not; and the area's machinery piece.
-        {"stage 23 background in area 1", [](Task* t) {
+        {"stage 23 background in area 1",
+         [](Task* t) {
              LandAreaMask[0] = 0x2;
              Stage23BgDraw(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {0.0f, 0.0f, -2250.0f}, {{kBox, 3}}},
+         },
+         nullptr,
+         {0.0f, 0.0f, -2250.0f},
+         {{kBox, 3}}},
         // The upper deck (area 0x400): the third far piece and the deck's two machinery pieces.
-        {"stage 23 background in the upper deck", [](Task* t) {
+        {"stage 23 background in the upper deck",
+         [](Task* t) {
              LandAreaMask[0] = 0x400;
              Stage23BgDraw(t);
              LandAreaMask[0] = 0;
-         }, nullptr, {-3830.0f, 900.0f, -5310.0f}, {{kBox, 3}}},
+         },
+         nullptr,
+         {-3830.0f, 900.0f, -5310.0f},
+         {{kBox, 3}}},
     };
     for (const Case& c : cases) {
         Object o;

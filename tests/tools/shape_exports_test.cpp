@@ -142,9 +142,9 @@ const std::set<std::string> kHandMadeDecks = {
 // jungle stages' and stage 6's objects (tools/stage_data/solid_land_data.cpp) and those of stages
 // 14 to 24 (tools/stage_data/stage_blocks_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
-    for (const char* prefix : {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg14_cl_",
-                               "object_stg16_cl_", "object_stg17_cl_", "object_stg18_cl_", "object_stg21_cl_",
-                               "object_stg23_cl_", "object_stg24_cl_"})
+    for (const char* prefix :
+         {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg14_cl_", "object_stg16_cl_",
+          "object_stg17_cl_", "object_stg18_cl_", "object_stg21_cl_", "object_stg23_cl_", "object_stg24_cl_"})
         if (n.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -75,10 +75,11 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg10_sea = {};
 namespace {
 struct Exports {
     Exports() {
-        object_stg12_sea = {0, &g_stg12.model, {0.0f, -329.0582f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f},
-                            nullptr, nullptr, 0.0f};
-        object_stg10_sea = {0, &g_stg10.model, {0.0f, -329.06f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f},
-                            nullptr, nullptr, 0.0f};
+        object_stg12_sea = {
+            0,   &g_stg12.model, {0.0f, -329.0582f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr,
+            0.0f};
+        object_stg10_sea = {
+            0, &g_stg10.model, {0.0f, -329.06f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
     }
 } g_exports;
 } // namespace
