@@ -13,6 +13,7 @@ set_target_properties(zel_demo_data_module PROPERTIES POSITION_INDEPENDENT_CODE 
 add_dependencies(zl_test_support zel_demo_data_module)
 target_compile_definitions(zl_test_support PRIVATE
   ZEL_DEMO_DATA_MODULE="$<TARGET_FILE:zel_demo_data_module>")
-# The demo set's garden areas draw their floors (tools/stage_data/garden_data.cpp); the tests'
-# stage module keeps them collision-only.
-target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_GARDEN=1)
+# The demo set's garden areas draw their floors (tools/stage_data/garden_data.cpp) and its item
+# boxes have shapes to see (tools/stage_data/model_data.cpp); the tests' stage module keeps the
+# floors collision-only and the item boxes' parts as strips of their own vertex counts.
+target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_GARDEN=1 ZEL_DEMO_SHAPES=1)

@@ -326,7 +326,23 @@ void Stages(const Put& put) {
             for (int i = 0; i < 6; i++)
                 at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
             at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
-            at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
+            if (n != 3 || d[1] <= 0.0f) at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
+        }
+        if (n == 3) {
+            // Stage 3 starts at z -416 facing +z: a run straight on passes the rings, the check
+            // point and the pillars, and after about 600 frames (near z 1600) comes between two
+            // lines of rings with item boxes and springs on either side, the goal ring ahead.
+            for (int i = 0; i < 6; i++) {
+                at("RING   ", -20.0f, 1630.0f + 30.0f * i, 8.0f);
+                at("RING   ", 20.0f, 1630.0f + 30.0f * i, 8.0f);
+            }
+            at("SPRA   ", 32.0f, 1640.0f);
+            at("ITEMBOX   ", -34.0f, 1650.0f);
+            at("ITEMBOX   ", 62.0f, 1700.0f);
+            at("SPRA   ", -66.0f, 1710.0f);
+            at("ITEMBOX   ", -100.0f, 1770.0f);
+            at("SPRA   ", 100.0f, 1760.0f);
+            at("GOALRING", 0.0f, 1810.0f, 45.0f);
         }
         at("ITEMBOX   ", 60.0f, 60.0f);
         at("ITEMBOX   ", -60.0f, -60.0f);

@@ -7,7 +7,8 @@
 //   resource/gd_PC/<module>D.REL          a module file for every entry of the module table
 //   resource/gd_PC/DLL/Win32/Data_DLL.dll the demo data module: a land per stage 3-59 with a
 //                                         drawn checkerboard ground, steps, a wall, a ramp and
-//                                         pillars (tools/demo_data/demo_data_module.cpp), and the
+//                                         pillars and stage 3's sky and river surface
+//                                         (tools/demo_data/demo_data_module.cpp), and the
 //                                         synthetic stage module's other parts
 //                                         (tools/stage_data/*_data.cpp): stage 0's and the
 //                                         bosses' floors, kart course parts, the garden's areas,
@@ -24,7 +25,9 @@
 //   resource/gd_PC/QEL/...                the title's wide pictures, press-start label and menu
 //                                         button pictures, with our glyphs
 //   resource/gd_PC/set00NN_s.bin ...      per stage 3-59: SET (rings, springs, item boxes, a
-//                                         wooden box, an enemy, a check point and a goal ring),
+//                                         wooden box, an enemy, a check point and a goal ring;
+//                                         on stage 3 the way on from its start meets a second
+//                                         group of them near z 1600-1810, its goal ring last),
 //                                         camera and light files as the stage fixture writes
 //   resource/gd_PC/<CHAR>MDL.PRS, MTN.PRS every character's model (a figure that shows where it
 //                                         faces) and motion files

@@ -4,6 +4,7 @@
 // with a file missing behaves as a real data set without it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -34,6 +35,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
+#include "src/stg03_Jungle/stg03.h"
 #include "src/task.h"
 #include "tests/support/demo_data.h"
 #include "tests/support/menu_fixture.h"
@@ -311,6 +313,45 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
         }
         EXPECT_GE(lines, 1);
     }
+}
+
+
+// Stage 3 starts at (1.61, z -416) facing +z, and a run with the stick forward is near z 1600 at
+// frame 600 (the README's picture): the run line stays clear of goal rings until then, and just
+// ahead of that point rings, item boxes and springs stand beside it with the goal ring beyond.
+TEST(DemoDataSet, StageThreesRunLineMeetsRingsItemBoxesSpringsAndThenTheGoal) {
+    std::string set;
+    DemoDataWrite([&](const std::string& path, const std::string& bytes) {
+        if (path == "resource/gd_PC/set0003_s.bin") set = bytes;
+    });
+    ASSERT_GE(set.size(), 32u);
+    const auto word = [&](size_t at) {
+        return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+    };
+    const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
+    const u32 count = word(0);
+    ASSERT_EQ(set.size(), 32u + 32u * count);
+    std::map<std::string, int> ahead; // within 120 of the line, z 1600 to 1850
+    int goalsOnTheWay = 0, goalsAhead = 0;
+    for (u32 i = 0; i < count; i++) {
+        const size_t at = 32 + 32 * (size_t)i;
+        const u16 type = (u16)(word(at) >> 16);
+        ASSERT_LT(type, Stage3Objects.count);
+        std::string name = Stage3Objects.entries[type].name;
+        name.erase(name.find_last_not_of(' ') + 1);
+        const f32 x = real(at + 8), z = real(at + 16);
+        if (std::fabs(x) > 120.0f) continue;
+        if (name == "GOALRING") {
+            goalsOnTheWay += z > -416.0f && z < 1650.0f;
+            goalsAhead += z >= 1650.0f && z <= 1850.0f;
+        }
+        if (z >= 1600.0f && z <= 1850.0f) ahead[name]++;
+    }
+    EXPECT_EQ(goalsOnTheWay, 0);
+    EXPECT_EQ(goalsAhead, 1);
+    EXPECT_GE(ahead["RING"], 6);
+    EXPECT_GE(ahead["ITEMBOX"], 2);
+    EXPECT_GE(ahead["SPRA"], 2);
 }
 
 } // namespace

@@ -8,12 +8,25 @@
 // theirs; the stages that draw their land as chunk models (PLAIN_LAND_STAGE) get the same shapes as
 // chunk models, since a land table's drawn models are read as the kind its stage draws. Built as a
 // 32-bit shared object with the game's own land and model records.
+//
+// Stage 3's sky and river surface ("object_stg03_sky", "object_stg03_river") are drawn at the
+// camera's x and z, 15 below the ground's origin height. Here the sky is a large box seen from
+// inside (walls and a ceiling, no floor) in sky colours and the river a wide water plane 979.54
+// below that place, the height the stage draws its river at (so under this land's ground), in
+// place of the writers' small shapes of those names, which stood at the camera and filled the
+// view whenever the camera came down near the ground.
+#include <utility>
 #include <vector>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "tests/support/chunk_shapes.h"
 #include "tools/stage_data/play_stages.h"
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT object_stg03_sky = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg03_river = {};
+}
 
 namespace {
 constexpr f32 kY = -20.0f;       // height of the ground
@@ -50,7 +63,7 @@ struct Solid {
 };
 
 Drawn g_drawn[kDrawnGroups + 2];     // the tile bands, the plain ground around them, the features
-Chunked g_chunked[kDrawnGroups + 2]; // the same as chunk models
+Chunked g_chunked[kDrawnGroups + 4]; // the same as chunk models; then stage 3's sky and river
 Solid g_ground[kPieces * kPieces];
 Solid g_features;
 constexpr int kEntries = kDrawnGroups + 2 + kPieces * kPieces + 1;
@@ -127,8 +140,38 @@ const Feature kFeatures[] = {
     {34.0f, kY, -712.0f, 46.0f, kY + 40.0f, -700.0f, 0xFFD0D040u},
 };
 
+// Stage 3's sky around the camera: walls from far below to high above the horizon and a ceiling,
+// each face turned inward (its strip corners b and c swapped).
+Chunked& g_sky = g_chunked[kDrawnGroups + 2];
+Chunked& g_river = g_chunked[kDrawnGroups + 3];
+constexpr f32 kSkyHalf = 9000.0f, kSkyLow = -4000.0f, kSkyHigh = 6000.0f, kRiverY = -979.54f;
+
+void BackgroundBuild() {
+    std::vector<ShapeQuad> quads;
+    const f32 box[6] = {-kSkyHalf, kSkyLow, -kSkyHalf, kSkyHalf, kSkyHigh, kSkyHalf};
+    ShapeQuad faces[6];
+    ShapeBoxQuads(faces, box, 0xFF5E8FD8u);
+    for (int i = 0; i < 6; i++) {
+        if (i == 1) continue; // no floor: the ground hides it
+        ShapeQuad q = faces[i];
+        q.argb = i == 0 ? 0xFF4A78C8u : 0xFF8CB8E8u;
+        for (int k = 0; k < 3; k++)
+            std::swap(q.corner[1][k], q.corner[2][k]);
+        quads.push_back(q);
+    }
+    ChunkedFinish(g_sky, quads);
+    object_stg03_sky = g_sky.object;
+    ChunkedFinish(g_river, {{{{-kSkyHalf, kRiverY, -kSkyHalf},
+                               {-kSkyHalf, kRiverY, kSkyHalf},
+                               {kSkyHalf, kRiverY, -kSkyHalf},
+                               {kSkyHalf, kRiverY, kSkyHalf}},
+                              0xFF3080E0u}});
+    object_stg03_river = g_river.object;
+}
+
 struct Builder {
     Builder() {
+        BackgroundBuild();
         // Ground collision pieces.
         for (int pz = 0; pz < kPieces; pz++)
             for (int px = 0; px < kPieces; px++) {

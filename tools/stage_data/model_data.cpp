@@ -4,11 +4,16 @@
 // test's disc and the tutorial's robot. Each part is a chunk model of one triangle strip whose
 // vertex count is its own, so that a draw log names the parts drawn. The shared digits
 // ("texlist_advShareData", "advShareDataPvr") are 20 frames, frame i on texture entry i. Host-order
-// records.
+// records. The demo data set's module (ZEL_DEMO_SHAPES) gives the item boxes' parts shapes a person
+// can see in place of the strips: a dark plinth (base), a frame of four corner posts on a floor
+// plate (body, open so that the item shows inside) and a pale lid (shell), 14 across and 15 high.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#ifdef ZEL_DEMO_SHAPES
+#include "tools/stage_data/shape_writer.h"
+#endif
 
 // A record of the driver and kart table: icon frame, kart model, four stats.
 struct DriverRecord {
@@ -103,6 +108,32 @@ KZS_TEXTURE_LIST texlist_advShareData = {g_shareNames, 20};
 KZS_SPRITE_FRAME advShareDataPvr[20];
 
 namespace {
+#ifdef ZEL_DEMO_SHAPES
+std::vector<ShapeQuad> BoxBase(uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -7.0f, 0.0f, -7.0f, 7.0f, 2.0f, 7.0f, argb);
+    return q;
+}
+std::vector<ShapeQuad> BoxFrame(uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -6.5f, 2.0f, -6.5f, 6.5f, 2.5f, 6.5f, argb);
+    for (float x : {-6.5f, 5.5f})
+        for (float z : {-6.5f, 5.5f})
+            ShapeBox(q, x, 2.5f, z, x + 1.0f, 14.0f, z + 1.0f, argb);
+    return q;
+}
+std::vector<ShapeQuad> BoxLid(uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -7.0f, 14.0f, -7.0f, 7.0f, 15.0f, 7.0f, argb);
+    return q;
+}
+ShapeStore g_boxShapes[6] = {{BoxBase(0xFF505058u), ShapeForm::Object, 7.5f, 11.0f},
+                             {BoxFrame(0xFFB07838u), ShapeForm::Object, 7.5f, 11.0f},
+                             {BoxLid(0xFFD8E0E8u), ShapeForm::Object, 7.5f, 11.0f},
+                             {BoxBase(0xFF505058u), ShapeForm::Object, 7.5f, 11.0f},
+                             {BoxFrame(0xFF3878B0u), ShapeForm::Object, 7.5f, 11.0f},
+                             {BoxLid(0xFFD8E0E8u), ShapeForm::Object, 7.5f, 11.0f}};
+#endif
 KZS_OBJECT g_karts[6];
 KZS_OBJECT g_robotFace;
 
@@ -116,6 +147,12 @@ struct Builder {
         object_itembox2_base = g_parts[BOX2_BASE].node;
         object_itembox2_body = g_parts[BOX2_BODY].node;
         object_itembox2_shell = g_parts[BOX2_SHELL].node;
+#ifdef ZEL_DEMO_SHAPES
+        KZS_OBJECT* const boxParts[6] = {&object_itembox_base,  &object_itembox_body,  &object_itembox_shell,
+                                         &object_itembox2_base, &object_itembox2_body, &object_itembox2_shell};
+        for (int i = 0; i < 6; i++)
+            *boxParts[i] = ShapeNode(&g_boxShapes[i].chunkModel);
+#endif
         object_balloon = g_parts[BALLOON].node;
         object_eGet_emblem = g_parts[EMBLEM].node;
         object_kartrace_kartlight_kartlight = g_parts[KART_LIGHT].node;
