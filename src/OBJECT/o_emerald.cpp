@@ -8,7 +8,12 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_glow.h"
+#include "src/datalib.h"
+#include "src/particlecore.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -22,7 +27,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 
-const EmeraldLookRec EmeraldLookDefault = {{3, 3, 3}, 0.0f, 0, 768};
+const EmeraldLookRec EmeraldLookDefault = {{nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768};
 EmeraldLookRec EmeraldLook = EmeraldLookDefault;
 const EmeraldPath* EmeraldPathTable = nullptr;
 s32 EmeraldPathCount = -1;
@@ -69,21 +74,17 @@ bool Shown(const TaskData1* d) {
     return d->index == HUNT_CHOSEN && d->action != ORIGIN_REPORT;
 }
 
-void Draw(const KZS_VECTOR* at, s32 ax, s32 ay, s32 az, s32 look, f32 scale) {
-    const u8 fog = KzFogEnable;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    StageLightSet(4);
-    KZS_VECTOR p = *at;
-    if (EmeraldLook.bobRate)
-        p.y += kzSin((KZS_ANGLE)(EmeraldLook.bobRate * (s32)GameFrameCount)) * EmeraldLook.bobAmplitude;
+// The built-in piece and its three highlight overlays, from the data module.
+enum : s32 { PIECE_BASE, PIECE_SHINE0, PIECE_COUNT = PIECE_SHINE0 + 3 };
+const char* const kPieceNames[PIECE_COUNT] = {"object_emerald_piece", "object_emerald_shine0",
+                                              "object_emerald_shine1", "object_emerald_shine2"};
+DataExportTable<PIECE_COUNT> g_piece = {kPieceNames, "hunt piece"};
+
+void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32 scale, bool glow);
+
+void Draw(const KZS_VECTOR* at, s32 ax, s32 ay, s32 az, s32 look) {
     const KZS_ANGLE angles[3] = {(KZS_ANGLE)ax, (KZS_ANGLE)ay, (KZS_ANGLE)az};
-    const f32 size[3] = {3.0f * scale, 4.0f * scale, 3.0f * scale};
-    const s32 model = look >= 0 && look < 3 ? EmeraldLook.model[look] : EmeraldLook.model[0];
-    DrawModelTransformed(&p, angles, size, model);
-    StageLightSet(StageLightPlayer[0]);
-    KzFogEnable = fog;
-    kzUpdateFog();
+    LookDraw(at, angles, look, 1.0f, true);
 }
 
 // The hunt state steps shared by the families.
@@ -144,7 +145,7 @@ void OrdinaryExec(Task* task) {
     OrdinaryExecSteps(task, true);
 }
 
-void OrdinaryDisplay(Task* task) {
+void OrdinaryDraw(Task* task) {
     TaskData1* d = task->data1;
     if (!Shown(d)) return;
     s32 ax = 0, az = 0;
@@ -154,7 +155,18 @@ void OrdinaryDisplay(Task* task) {
     }
     s32 look = EmeraldKindTable[KindOf(d)].look;
     if (KindOf(d) == 9) look = IdOf(d) == 0 ? 2 : IdOf(d) == 1 ? 0 : 1;
-    Draw(&d->pos, ax, Spin(task), az, look, 1.0f);
+    Draw(&d->pos, ax, Spin(task), az, look);
+}
+
+// In the main display slot with a late list, the piece is drawn from the list (radius 20).
+bool LateQueued(Task* task, TaskRoutine display, const KZS_VECTOR* at, TaskRoutine draw) {
+    if (task->disp != display || LateDrawList.capacity == 0) return false;
+    LateDrawTaskAt(task, at, draw, 20.0f);
+    return true;
+}
+
+void OrdinaryDisplay(Task* task) {
+    if (!LateQueued(task, OrdinaryDisplay, &task->data1->pos, OrdinaryDraw)) OrdinaryDraw(task);
 }
 
 void TaskWorkSlotsClear(Task* task) {
@@ -191,7 +203,7 @@ void AreaExec(Task* task) {
 
 void AreaDisplay(Task* task) {
     TaskData1* d = task->data1;
-    if (Shown(d)) Draw(&d->pos, 0, Spin(task), 0, EmeraldKindTable[KindOf(d)].look, 1.0f);
+    if (Shown(d)) Draw(&d->pos, 0, Spin(task), 0, EmeraldKindTable[KindOf(d)].look);
 }
 
 // Kind 7: along a path of the stage. Fraction in the 64-byte slot, segment in the 56-byte slot,
@@ -268,9 +280,14 @@ void PathExec(Task* task) {
     }
 }
 
+void PathDraw(Task* task) {
+    const EmeraldPathWork* w = PathWork(task);
+    if (w && Shown(task->data1)) Draw(&w->world, 0, Spin(task), 0, 1);
+}
+
 void PathDisplay(Task* task) {
     const EmeraldPathWork* w = PathWork(task);
-    if (w && Shown(task->data1)) Draw(&w->world, 0, Spin(task), 0, 1, 1.0f);
+    if (!w || !LateQueued(task, PathDisplay, &w->world, PathDraw)) PathDraw(task);
 }
 
 void PathDestroy(Task* task) {
@@ -317,14 +334,16 @@ void InEnemyExec(Task* task) {
 }
 
 void InEnemyDisplay(Task* task) {
-    Draw(&task->data1->pos, 0, Spin(task), 0, task->data1->index, 1.0f);
+    Draw(&task->data1->pos, 0, Spin(task), 0, task->data1->index);
 }
 
 void Ignored(Task*) {}
 
+// The sign: the look's model (no glow pass), turned by its yaw and scaled by its size.
 void EmeraldGetSignDraw(Task* task) {
     const TaskData1* d = task->data1;
-    Draw(&d->pos, 0, d->ang[1], 0, (s32)task->userWord, d->scale.x);
+    const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    LookDraw(&d->pos, angles, (s32)task->userWord, d->scale.x, false);
 }
 
 void EmeraldGlitter(const KZS_VECTOR* at) {
@@ -381,6 +400,81 @@ void HuntPieceSignCreate(s32 player, s32 look) {
     EmeraldGetSignCreate(player, look);
 }
 
+void EmeraldHighlight(f32 viewX, s32* band, f32* strength) {
+    const f32 c = (viewX + 1.0f) * 0.5f * 3.0f;
+    s32 b = (s32)c;
+    b = b < 0 ? 0 : b > 2 ? 2 : b;
+    const f32 f = c - (f32)b;
+    *band = b;
+    *strength = f < 0.0f || f > 1.0f ? 0.0f : f <= 0.3f ? f / 0.3f : (1.0f - f) / 0.7f;
+}
+
+f32 EmeraldGlowIntensity(u32 frame) {
+    const u32 n = frame % 30;
+    return n < 5 ? (f32)n * 0.25f : (f32)(30 - n) / 24.0f;
+}
+
+void EmeraldModelDraw() {
+    const KZS_VECTOR ahead = {0.0f, 0.0f, 1.0f};
+    KZS_VECTOR view;
+    kzCalcPoint(kzMatrixStack.current, &view, &ahead, 1);
+    const f32 len = std::sqrt(view.x * view.x + view.z * view.z);
+    s32 band;
+    f32 h;
+    EmeraldHighlight(len > 0.0f ? view.x / len : 0.0f, &band, &h);
+    kzDrawModel(g_piece.RootModel(PIECE_BASE));
+    ModelDrawTinted(ArgbLerp(0x00FFFFFFu, 0xE0FFFFFFu, h), g_piece.RootModel(PIECE_SHINE0 + band));
+}
+
+void EmeraldDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32 scale) {
+    LookDraw(position, angles, look, scale, true);
+}
+
+namespace {
+void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32 scale, bool withGlow) {
+    if (!position) return;
+    if (look < 0 || look > 2) look = 0;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    StageLightSet(4);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        f32 y = position->y;
+        if (EmeraldLook.bobRate)
+            y += kzSin((KZS_ANGLE)(EmeraldLook.bobRate * (s32)GameFrameCount)) * EmeraldLook.bobAmplitude;
+        kzTranslate(m, position->x, y, position->z);
+        if (angles && angles[2]) kzRotateZ(m, angles[2]);
+        if (angles && angles[0]) kzRotateX(m, angles[0]);
+        if (angles && angles[1]) kzRotateY(m, angles[1]);
+        if (scale != 1.0f) kzScale(scale, scale, scale);
+        // The look's material: its colour in place of the model's while it has any alpha.
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF colour = ConstMaterialColour;
+        if (EmeraldLook.material[look].a > 0.0f) {
+            ConstMaterialColour = EmeraldLook.material[look];
+            DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+        }
+        if (KZS_CHUNK_MODEL* own = EmeraldLook.model[look])
+            kzDrawModel(own);
+        else
+            EmeraldModelDraw();
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = colour;
+        if (KZS_CHUNK_MODEL* glow = withGlow ? EmeraldLook.glow[look] : nullptr) {
+            const f32 i = EmeraldGlowIntensity(GameFrameCount);
+            AdditiveBlendBegin();
+            ModelDrawTinted(ArgbLerp(0x00000000u, 0xFFFFFFFFu, i > 1.0f ? 1.0f : i), glow);
+            AdditiveBlendEnd();
+        }
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightPlayer[0]);
+    KzFogEnable = fog;
+    kzUpdateFog();
+}
+} // namespace
+
 const EmeraldKindRow EmeraldKindTable[EMERALD_KIND_COUNT] = {
     {0, "B NORMAL", OrdinaryStart, OrdinaryExec, OrdinaryDisplay, TaskWorkSlotsClear, 0},
     {1, "C NORMAL", OrdinaryStart, OrdinaryExec, OrdinaryDisplay, TaskWorkSlotsClear, 2},
@@ -400,7 +494,11 @@ void EmeraldCreate(Task* task) {
     if (!d) return;
     const EmeraldKindRow& row = EmeraldKindTable[KindOf(d)];
     task->exec = row.exec;
-    task->disp3 = row.display;
+    // A moving piece is drawn from the late list when there is one (its main display slot).
+    if (row.kind == 7 && LateDrawList.capacity)
+        task->disp = row.display;
+    else
+        task->disp3 = row.display;
     task->dest = row.destroy;
     Spin(task) = 0;
     row.start(task);
@@ -425,7 +523,10 @@ Task* EmeraldSpawnChild(Task* parent, const KZS_VECTOR* position, s32 id) {
     if (position) t->data1->pos = *position;
     t->data1->ang[0] = (s32)(u16)(0x700 | (id & 0xFF));
     t->data1->action = ORIGIN_CARRIED;
-    t->disp2 = OrdinaryDisplay;
+    if (LateDrawList.capacity)
+        t->disp = OrdinaryDisplay;
+    else
+        t->disp2 = OrdinaryDisplay;
     t->dest = TaskWorkSlotsClear;
     OrdinaryStart(t);
     return t;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/task.h"
 
 // Piece kinds: the high byte of the first rotation word, modulo the row count.
@@ -23,9 +25,14 @@ struct EmeraldKindRow {
 };
 extern const EmeraldKindRow EmeraldKindTable[EMERALD_KIND_COUNT];
 
-// The look of the pieces, restyled by the hunt stages.
+// The look of the pieces, restyled by the hunt stages. Per look: its model (null: the built-in
+// piece, "object_emerald_piece" with a highlight overlay of three, "object_emerald_shine0"-"2",
+// from the data module), its glow model drawn in a second pass (null: none) and its material
+// colour (alpha 0: the model's own colours).
 struct EmeraldLookRec {
-    s32 model[3]; // fixed tree of each look
+    KZS_CHUNK_MODEL* model[3];
+    KZS_CHUNK_MODEL* glow[3];
+    KzColourF material[3];
     f32 bobAmplitude;
     s32 bobRate; // KZS_ANGLE per game frame, 0: no bob
     s32 spin;    // per frame
@@ -64,6 +71,18 @@ s32 EmeraldUndergroundAllowed(s32 kind, s32 player);
 // reached in *out; 1 when the walk wrapped past an end.
 s32 EmeraldPathAdvance(const EmeraldPath* path, s32* segment, f32* fraction, f32 distance, KZS_VECTOR* out);
 void EmeraldPathCentre(const EmeraldPath* path, KZS_VECTOR* out);
+
+// Draws a piece's look at a position (bobbing by the look record), turned about z, x and y by
+// the non-zero angles and scaled uniformly: fog off and stage light 4 for it, the look's material,
+// its model (the built-in piece with the highlight band the view direction picks), then its glow.
+void EmeraldDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32 scale);
+// The built-in piece under the current matrix: the base model, then the highlight overlay of the
+// band of the view direction, tinted from clear toward white with alpha 224.
+void EmeraldModelDraw();
+// The highlight band (0-2) and its strength (0-1) for the view direction's x after the y is dropped.
+void EmeraldHighlight(f32 viewX, s32* band, f32* strength);
+// The glow pass's intensity at a game frame: rising 0.25 a frame over the first 5 of every 30.
+f32 EmeraldGlowIntensity(u32 frame);
 
 // The defaults of the stage's hunt hooks (HuntPieceTouchHook, HuntPieceFoundHook): a hunt piece
 // at a point, the found sign of a player.
