@@ -14,6 +14,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/animal_counter.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
@@ -59,8 +60,8 @@ const f32 kRadToAngle = 65536.0f / 6.2831855f;
 const ColliShape kAnimalShape = {
     12, COLLI_FORM_SPHERE, 0x92, 0x0C, 0x8000, {0.0f, 2.0f, 0.0f}, 2.5f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The bubble that carries an animal released by an enemy: a static object of the program.
-KZS_OBJECT g_bubble = {};
+// The bubble that carries an animal released by an enemy, from the data module.
+DataExportCache g_bubble = {};
 KZS_TEXTURE_NAME g_bubbleTexNames[1] = {{"VENDRADRIVE_TEX", 0, nullptr}};
 KZS_TEXTURE_LIST g_bubbleTex = {g_bubbleTexNames, 1};
 
@@ -540,7 +541,8 @@ void MinimalDisplay3(Task* task) {
     if (w->mode == MINIMAL_FLYING && kzPushMatrix()) {
         kzSetTextureList(&g_bubbleTex);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 2.5f, d->pos.z);
-        kzDrawObjectCallback(&g_bubble, nullptr);
+        if (auto* bubble = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bubble, "object_minimal_bubble", "animal bubble")))
+            kzDrawObject(bubble);
         kzPopMatrix();
     }
     if (w->mode == MINIMAL_HIDDEN || (w->timer & 1)) return;
