@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
@@ -80,9 +81,8 @@ KZS_CHUNK_MODEL* const kParts[4][3] = {{&g_bodies[0], &g_lookParts[0], nullptr},
                                        {&g_bodies[1], &g_lookParts[1], nullptr},
                                        {&g_bodies[2], &g_lookParts[2], nullptr},
                                        {&g_bodies[3], &g_lookParts[3], nullptr}};
-// The electric field and its (empty) UV animation.
-KZS_CHUNK_MODEL g_field = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 15.0f};
-KZS_OBJECT g_fieldObject = {0, &g_field, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The electric field (its tree from the data module) and its (empty) UV animation.
+DataExportCache g_field = {}; // its tree, from the data module
 const UvAnim kFieldUv = {0, 9, 1, nullptr, nullptr, nullptr, nullptr};
 
 const ColliShape kStandard[2] = {
@@ -588,11 +588,12 @@ void EKumiDrawField(Task* task) {
     if (!d || !w || d->action != KUMI_DISCHARGE || PointOutOfCameraView(&d->pos, 40.0f)) return;
     KzFogEnable = 0;
     kzUpdateFog();
-    UvAnimApply(&kFieldUv, &g_field, (u32)(u16)w->timer);
+    auto* field = static_cast<KZS_OBJECT*>(DataExportOnce(&g_field, "object_e_kumi_field", "E KUMI field"));
+    if (field && field->model) UvAnimApply(&kFieldUv, static_cast<KZS_CHUNK_MODEL*>(field->model), (u32)(u16)w->timer);
     kzSetTextureList(&g_fieldFrames[w->byte70 < 9 ? w->byte70 : 0]);
-    if (kzPushMatrix()) {
+    if (field && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzDrawObjectCallback(&g_fieldObject, nullptr);
+        kzDrawObject(field);
         kzPopMatrix();
     }
     KzFogEnable = 1;
