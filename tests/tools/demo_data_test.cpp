@@ -229,7 +229,8 @@ TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
 }
 
 // The garden starts from the demo set through the game-mode machine: the lobby on its floor, and
-// through the neutral garden's gate (player 1 put on it) the garden where the save's child lives.
+// through the neutral garden's gate (player 1 put on it) the garden where the save's four children
+// live.
 TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) {
     Start();
     DirectStart = {90, 0, 0, 0};
@@ -242,12 +243,12 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
     EXPECT_EQ(TaskCountByName("PEMU"), 0);
     PlayerData1Tbl[0]->pos = {99.0f, 0.0f, 99.0f}; // the neutral garden's gate
     ASSERT_GE(Until(600, [] {
-        return StageLoopState == 16 && GardenArea == GARDEN_AREA_NEUT && TaskCountByName("PEMU") == 1;
+        return StageLoopState == 16 && GardenArea == GARDEN_AREA_NEUT && TaskCountByName("PEMU") == 4;
     }), 0);
     EXPECT_EQ(GardenLoadedSuccessfully, 1); // the demo save was read
     Until(60, [] { return false; });
     EXPECT_EQ(GameModeState, GM_SESSION_RUN);
-    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    EXPECT_EQ(TaskCountByName("PEMU"), 4);
     // The garden draws its floor as mesh models: a frame with the land drawn has at least its
     // 20 x 20 tiles, two triangles each, more than one without.
     EXPECT_EQ(LandMeshMode, 1);
