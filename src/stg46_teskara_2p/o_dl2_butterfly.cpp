@@ -4,7 +4,9 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -13,17 +15,20 @@
 #include "src/uvanim.h"
 #include "src/utility.h"
 
-namespace stg46 {
-KZS_CHUNK_MODEL* LightingModel = nullptr;
-KZS_TEXTURE_LIST* LightingTexList = nullptr;
-KZS_CHUNK_MODEL* ButterflyModels[3][3] = {};
-KZS_TEXTURE_LIST* ButterflyTexLists[3] = {};
-} // namespace stg46
-
 using namespace stg46;
 
 namespace {
 constexpr const char* kFile = "o_dl2_butterfly";
+
+const char* const kLightingNames[2] = {"object_stg46_lighting", "texlist_stg46_lighting"};
+DataExportTable<2> g_lighting{kLightingNames, "stage 46 light shaft"};
+// Nine wing models (look x 3 + cell), then the three looks' texture lists.
+const char* const kButterflyNames[12] = {
+    "object_stg46_butterfly0_0", "object_stg46_butterfly0_1", "object_stg46_butterfly0_2",
+    "object_stg46_butterfly1_0", "object_stg46_butterfly1_1", "object_stg46_butterfly1_2",
+    "object_stg46_butterfly2_0", "object_stg46_butterfly2_1", "object_stg46_butterfly2_2",
+    "texlist_stg46_butterfly0",  "texlist_stg46_butterfly1",  "texlist_stg46_butterfly2"};
+DataExportTable<12> g_butterfly{kButterflyNames, "stage 46 butterfly"};
 } // namespace
 
 void stg46::LightingCreate(Task* task) {
@@ -35,7 +40,8 @@ void stg46::LightingCreate(Task* task) {
 
 void stg46::LightingDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !LightingModel) return;
+    KZS_CHUNK_MODEL* shaft = g_lighting.RootModel(0);
+    if (!d || !shaft) return;
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -43,10 +49,10 @@ void stg46::LightingDisplay(Task* task) {
         if (d->ang[2]) kzRotateZ(m, d->ang[2]);
         if (d->ang[0]) kzRotateX(m, d->ang[0]);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
-        kzSetTextureList(LightingTexList);
+        g_lighting.SetList(1);
         const f32 s = 1.0f + SetParamFloat(d->scale.x);
-        kzScale(s, s, 1.0f);
-        kzDrawModel(LightingModel);
+        const KZS_VECTOR scale = {s, s, 1.0f};
+        DrawModelScaled(&scale, shaft);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -60,18 +66,30 @@ void stg46::ButterflyCreate(Task* task) {
     ButterfliesMake(task, 2.0f, 0.5f, kFile, 368);
 }
 
+// In the translucent state (constant full-alpha material, chunk blend ignored, strip flags forced
+// to 0x8B00): each butterfly at its place, turned by its facing, its look's wing cell of this
+// frame at its size; afterwards the texture-state word takes the usual blend codes again.
 void stg46::ButterflyDisplay(Task* task) {
-    DrawCtrlSet(0x8810);
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    DrawCtrlFlags = flags | 0x8810u;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0x8B00;
+    ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
     for (Butterfly* b = stg18::ButterfliesOf(task); b; b = b->next) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, b->pos.x, b->pos.y, b->pos.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
         const s32 kind = ((b->kind % 3) + 3) % 3;
-        kzSetTextureList(ButterflyTexLists[kind]);
-        if (KZS_CHUNK_MODEL* m = ButterflyModels[kind][ButterflyWingCell(GameFrameCount, b->phase)])
+        g_butterfly.SetList(9 + kind);
+        if (KZS_CHUNK_MODEL* m = g_butterfly.RootModel(kind * 3 + ButterflyWingCell(GameFrameCount, b->phase)))
             DrawModelUniform(m, b->scale);
         kzPopMatrix();
     }
-    DrawCtrlClear(0x8810);
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = colour;
 }

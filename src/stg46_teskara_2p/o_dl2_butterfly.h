@@ -5,17 +5,11 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_CHUNK_MODEL;
-struct KZS_TEXTURE_LIST;
 
 namespace stg46 {
-// The light shaft and the three butterfly looks with three wing cells each (stage data; null
-// draws nothing).
-extern KZS_CHUNK_MODEL* LightingModel;
-extern KZS_TEXTURE_LIST* LightingTexList;
-extern KZS_CHUNK_MODEL* ButterflyModels[3][3];
-extern KZS_TEXTURE_LIST* ButterflyTexLists[3];
-
+// The light shaft ("object_stg46_lighting") and the three butterfly looks, each with three wing
+// cells ("object_stg46_butterfly<look>_<cell>") and a texture list of its own, are the data
+// module's; a missing one draws nothing after one log line.
 void LightingCreate(Task* task);
 void LightingDisplay(Task* task);
 void ButterflyCreate(Task* task);

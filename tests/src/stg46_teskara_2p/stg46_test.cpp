@@ -7,6 +7,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
@@ -159,9 +160,10 @@ TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
     EXPECT_NE(PlayerMotionTbl[117].motion, Stage46Motions[0].motion);
     EXPECT_EQ(HuntHintIndex, nullptr);
 }
-// The set piece, the three water layers and the waterfall draw the data module's models (the
-// writers' set piece a box of 34 vertices, the water pieces discs of 70); under water only the
-// lowest layer draws.
+// The set piece, the three water layers, the waterfall, the light shaft and the butterflies draw
+// the data module's models (the writers' set piece and wings boxes of 34 vertices, the water
+// pieces discs of 70, the shaft a sprite of 10); under water only the lowest layer draws; a swarm
+// of four draws four wings, and the draw and strip states are given back.
 TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesModels) {
     ASSERT_TRUE(StartAndPlay(46, 0, 0));
     ASSERT_NE(Stage46Bg2Task, nullptr);
@@ -172,6 +174,15 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
     LandAreaMask[0] = 0x1C00;
     Task* bg2 = Stage46Bg2Task;
     Task* bg3 = Stage46Bg3Task;
+    Task* shaft = nullptr;
+    Task* swarm = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        Task* t = SetStatusTask(i);
+        if (t && t->disp == LightingDisplay) shaft = t;
+        if (t && CountOf(t) == 4) swarm = t;
+    }
+    ASSERT_NE(shaft, nullptr);
+    ASSERT_NE(swarm, nullptr);
     const struct {
         const char* what;
         f32 cameraY;
@@ -181,15 +192,20 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
     } cases[] = {{"water above", 1000.0f, Stage46WaterDisplay, nullptr, {{70, 3}}},
                  {"water under", -100.0f, Stage46WaterDisplay, nullptr, {{70, 1}}},
                  {"set piece", 1000.0f, bg2->disp3, bg2, {{34, 1}}},
-                 {"waterfall", 1000.0f, Stage46Bg3Display, bg3, {{70, 1}}}};
+                 {"waterfall", 1000.0f, Stage46Bg3Display, bg3, {{70, 1}}},
+                 {"light shaft", 1000.0f, LightingDisplay, shaft, {{10, 1}}},
+                 {"butterflies", 1000.0f, ButterflyDisplay, swarm, {{34, 4}}}};
     for (const auto& c : cases) {
         CameraViewPtr[0]->pos = {0.0f, c.cameraY, 0.0f};
         // A view that has the pieces (z 1450) some 1500 ahead.
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, 0.0f, -300.0f, -3000.0f);
         const size_t before = harness.gpu.draws.size();
+        const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
         c.draw(c.task);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+        EXPECT_EQ(DrawCtrlFlags & 0xAC30u, flags & 0xAC30u) << c.what;
+        EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
     }
 }
 } // namespace
