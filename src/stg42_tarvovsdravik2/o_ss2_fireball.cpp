@@ -6,25 +6,28 @@
 #include "src/Camera/camera_file.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/task.h"
 
-namespace stg42 {
-KZS_CHUNK_MODEL* FireBallModel = nullptr;
-KZS_CHUNK_MODEL* FireBallPieces[2] = {};
-KZS_TEXTURE_LIST* FireBallTexLists[2] = {};
-} // namespace stg42
-
 using namespace stg42;
 
 namespace {
+enum Name : s32 { N_BALL, N_PIECE0, N_PIECE1, L_PIECE0, L_PIECE1, N_COUNT };
+const char* const kNames[N_COUNT] = {"object_stg42_fireball", "object_stg42_fireball_piece0",
+                                     "object_stg42_fireball_piece1", "texlist_stg42_fireball_piece0",
+                                     "texlist_stg42_fireball_piece1"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 42 fire ball"};
+
 const ColliShape kBallShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
 void Burst(Task* task) {
     TaskData1* d = task->data1;
     d->index = 1;
-    FireMineBurst(&d->pos, FireBallPieces, FireBallTexLists, -1, 0.0f);
+    KZS_CHUNK_MODEL* const pieces[2] = {g_ex.RootModel(N_PIECE0), g_ex.RootModel(N_PIECE1)};
+    KZS_TEXTURE_LIST* const lists[2] = {g_ex.List(L_PIECE0), g_ex.List(L_PIECE1)};
+    FireMineBurst(&d->pos, pieces, lists, -1, 0.0f);
     // Not brought back by the placement itself: the stage's object wrap makes it spawnable.
     SetObjectRetireNoRespawn(task);
 }
@@ -55,7 +58,7 @@ void stg42::FireBallExec(Task* task) {
 }
 
 void stg42::FireBallDisp(Task* task) {
-    FireMineDraw(task->data1, FireBallModel);
+    FireMineDraw(task->data1, g_ex.RootModel(N_BALL));
 }
 
 void stg42::FireBallEnd(Task* task) {

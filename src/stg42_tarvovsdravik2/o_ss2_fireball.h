@@ -6,15 +6,12 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_CHUNK_MODEL;
-struct KZS_TEXTURE_LIST;
 struct CameraSetRecord;
 
 namespace stg42 {
-// The ball and its two piece models (stage data; null draws nothing).
-extern KZS_CHUNK_MODEL* FireBallModel;
-extern KZS_CHUNK_MODEL* FireBallPieces[2];
-extern KZS_TEXTURE_LIST* FireBallTexLists[2];
+// The ball ("object_stg42_fireball") and its two piece models with their texture lists
+// ("object_stg42_fireball_piece0"/"1", "texlist_stg42_fireball_piece0"/"1") are the data
+// module's; a missing one is logged once and not drawn or thrown.
 
 // The camera-set entry a ball made at creation (null when none could be had).
 CameraSetRecord* FireBallCameraEntry(const Task* task);

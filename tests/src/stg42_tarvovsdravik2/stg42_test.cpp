@@ -103,22 +103,32 @@ class Stage42Scenario : public StageSessionTest {
     }
 };
 
-// A platform draws the data module's tree of mesh models ("meshobject_stg42_dodai") at its place.
-TEST(Stage42Pieces, APlatformDrawsTheDataModulesTree) {
+// A platform draws the data module's tree of mesh models ("meshobject_stg42_dodai") at its place;
+// the fire ball its model ("object_stg42_fireball"), plainly while idle and tinted toward red
+// while its fuse runs (the same strips).
+TEST(Stage42Pieces, APlatformAndAFireBallDrawTheDataModulesModels) {
     GpuFixture fx;
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);
-    Task task{};
-    TaskData1 data{};
-    task.data1 = &data;
-    data.pos = {0.0f, 0.0f, -60.0f};
-    KZS_OBJECT node{};
-    SlotSet(task.userWord, &node);
-    kzInitMatrixStack();
-    const size_t before = fx.gpu.draws.size();
-    stg42::DodaiDisp(&task);
-    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        s16 timer;
+    } cases[] = {{"platform", stg42::DodaiDisp, 0}, {"fire ball", stg42::FireBallDisp, 0}, {"fire ball in its fuse", stg42::FireBallDisp, 13}};
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -60.0f};
+        data.timer = c.timer;
+        KZS_OBJECT node{};
+        if (c.draw == stg42::DodaiDisp) SlotSet(task.userWord, &node);
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        c.draw(&task);
+        EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}})) << c.what;
+    }
     DataLibraryUnload();
 }
 
