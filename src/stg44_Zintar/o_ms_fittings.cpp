@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -18,17 +19,6 @@
 #include "src/utility.h"
 
 namespace stg44 {
-
-FittingLook DmkLooks[4] = {};
-FittingLook AshibaLooks[2] = {};
-FittingLook SlLooks[3] = {};
-FittingLook PoleLook = {};
-FittingLook PlanterLook = {};
-FittingLook ShutLook = {};
-KZS_MESH_MODEL* ShutSecondLight = nullptr;
-KZS_OBJECT* DmkTemplate = nullptr;
-KZS_OBJECT* ShutTemplate = nullptr;
-KZS_OBJECT* AshibaTemplate = nullptr;
 
 namespace {
 const ColliShape kPoleShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 50.0f, 0.0f}, 10.0f, 50.0f, 0.0f, 0, {0, 0, 0}};
@@ -52,11 +42,49 @@ bool At(const TaskData1* d, Order order) {
     return true;
 }
 
+// Each look is the data module's tree of mesh models (the body at its root, the light in its
+// first child, the shutter's second light in that child's sibling) with its texture list; the
+// solid fittings' collision nodes are its collision models.
+enum Name : s32 {
+    N_POLE, N_PLANTER, N_DMK0, N_DMK1, N_DMK2, N_DMK3, N_SHUT, N_ASHIBA0, N_ASHIBA1, N_SL0, N_SL1, N_SL2,
+    L_POLE, L_PLANTER, L_DMK0, L_DMK1, L_DMK2, L_DMK3, L_SHUT, L_ASHIBA0, L_ASHIBA1, L_SL0, L_SL1, L_SL2,
+    C_DMK, C_SHUT, C_ASHIBA, N_COUNT
+};
+constexpr s32 kListOf = L_POLE - N_POLE;
+const char* const kNames[N_COUNT] = {
+    "meshobject_stg44_pole", "meshobject_stg44_planter", "meshobject_stg44_dmk0", "meshobject_stg44_dmk1",
+    "meshobject_stg44_dmk2", "meshobject_stg44_dmk3", "meshobject_stg44_shut", "meshobject_stg44_ashiba0",
+    "meshobject_stg44_ashiba1", "meshobject_stg44_sl0", "meshobject_stg44_sl1", "meshobject_stg44_sl2",
+    "texlist_stg44_pole", "texlist_stg44_planter", "texlist_stg44_dmk0", "texlist_stg44_dmk1",
+    "texlist_stg44_dmk2", "texlist_stg44_dmk3", "texlist_stg44_shut", "texlist_stg44_ashiba0",
+    "texlist_stg44_ashiba1", "texlist_stg44_sl0", "texlist_stg44_sl1", "texlist_stg44_sl2",
+    "object_stg44_cl_dmk", "object_stg44_cl_shut", "object_stg44_cl_ashiba"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 fittings"};
+
+// A look's tree with its texture list made current; null when the tree is missing.
+KZS_OBJECT* Look(s32 n) {
+    KZS_OBJECT* tree = g_ex.Object(n);
+    if (!tree || !tree->model) return nullptr;
+    g_ex.SetList(n + kListOf);
+    return tree;
+}
+
+KZS_MESH_MODEL* Mesh(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+}
+
+// A light node's model at its node's place, tinted.
+void LightAt(const KZS_OBJECT* node, u32 colour) {
+    if (!Mesh(node) || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+    LateDrawModelParam(Mesh(node), colour);
+    kzPopMatrix();
+}
+
 // A body and its light tinted from a to b by t.
-void DrawLook(const FittingLook& look, u32 a, u32 b, f32 t) {
-    kzSetTextureList(look.textures);
-    if (look.body) LateDrawModel(look.body);
-    if (look.light) LateDrawModelParam(look.light, ArgbLerp(a, b, t));
+void DrawLook(const KZS_OBJECT* tree, u32 a, u32 b, f32 t) {
+    LateDrawModel(Mesh(tree));
+    LightAt(tree->child, ArgbLerp(a, b, t));
 }
 
 f32 Pulse(s32 k) {
@@ -98,21 +126,21 @@ void PoleInit(Task* task) {
 
 void PoleDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!PoleLook.body || !At(d, ZXY)) return;
-    kzSetTextureList(PoleLook.textures);
-    LateDrawModel(PoleLook.body);
-    if (PoleLook.light) {
+    const KZS_OBJECT* pole = Look(N_POLE);
+    if (!pole || !At(d, ZXY)) return;
+    LateDrawModel(Mesh(pole));
+    if (KZS_MESH_MODEL* light = Mesh(pole->child)) {
         const s32 e = GameFrameCount;
         const s32 n = PoleLightStep(e), m = Fold3(((e / 21) % 4 + 1) % 4);
         const f32 t = (0.5f - (f32)(e % 21) / 21.0f) * 2.0f;
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 89.5f + 3.5f * (f32)m, 0.0f);
-            LateDrawModel(PoleLook.light);
+            LateDrawModel(light);
             kzPopMatrix();
         }
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 89.5f + 3.5f * (f32)n, 0.0f);
-            LateDrawModelParam(PoleLook.light, ArgbLerp(0x00000000u, 0xFFFFFFFFu, t > 0.0f ? t : 0.0f));
+            LateDrawModelParam(light, ArgbLerp(0x00000000u, 0xFFFFFFFFu, t > 0.0f ? t : 0.0f));
             kzPopMatrix();
         }
     }
@@ -128,10 +156,10 @@ void PlanterInit(Task* task) {
 }
 
 void PlanterDisplay(Task* task) {
-    if (!PlanterLook.body || !At(task->data1, ZYX)) return;
+    const KZS_OBJECT* planter = Look(N_PLANTER);
+    if (!planter || !At(task->data1, ZYX)) return;
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((GameFrameCount * 384) & 0xFFFF));
-    kzSetTextureList(PlanterLook.textures);
-    LateDrawModel(PlanterLook.body);
+    LateDrawModel(Mesh(planter));
     kzPopMatrix();
 }
 
@@ -145,8 +173,8 @@ void SlInit(Task* task) {
 
 void SlDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const FittingLook& look = SlLooks[SlVariant(d->scale.x)];
-    if (!look.body || !At(d, ZXY)) return;
+    const KZS_OBJECT* look = Look(N_SL0 + SlVariant(d->scale.x));
+    if (!look || !At(d, ZXY)) return;
     DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, Pulse(640));
     kzPopMatrix();
 }
@@ -155,7 +183,7 @@ void SlDisplay(Task* task) {
 
 void DmkInit(Task* task) {
     if (ComObjCull(task)) return;
-    if (!Stage44SolidCreate(task, DmkTemplate, 0x1u, SOLID_ANGLES_XYZ)) return; // tried again
+    if (!Stage44SolidCreate(task, g_ex.Object(C_DMK), 0x1u, SOLID_ANGLES_XYZ)) return; // tried again
     task->exec = DmkExec;
     task->disp = DmkDisplay;
     task->dest = DmkFree;
@@ -171,8 +199,8 @@ void DmkExec(Task* task) {
 
 void DmkDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const FittingLook& look = DmkLooks[DmkVariant(d->scale.x)];
-    if (!look.body || !At(d, ZYX)) return;
+    const KZS_OBJECT* look = Look(N_DMK0 + DmkVariant(d->scale.x));
+    if (!look || !At(d, ZYX)) return;
     DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3));
     kzPopMatrix();
 }
@@ -185,7 +213,7 @@ void DmkFree(Task* task) {
 
 void ShutInit(Task* task) {
     if (ComObjCull(task)) return;
-    if (!Stage44SolidCreate(task, ShutTemplate, 0x08000001u, SOLID_ANGLES_Y)) return; // tried again
+    if (!Stage44SolidCreate(task, g_ex.Object(C_SHUT), 0x08000001u, SOLID_ANGLES_Y)) return; // tried again
     task->exec = ShutExec;
     task->disp = ShutDisplay;
     task->dest = ShutFree;
@@ -212,15 +240,17 @@ void ShutExec(Task* task) {
 
 void ShutDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (d->action == SHUT_OPEN || !ShutLook.body || !kzPushMatrix()) return;
+    if (d->action == SHUT_OPEN) return;
+    const KZS_OBJECT* shut = Look(N_SHUT);
+    if (!shut || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    kzSetTextureList(ShutLook.textures);
-    LateDrawModel(ShutLook.body);
-    if (ShutLook.light) LateDrawModelParam(ShutLook.light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
-    if (ShutSecondLight)
-        LateDrawModelParam(ShutSecondLight, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5)));
+    const f32 a = FrameBlinkFactor(20, 38, 6), b = FrameBlinkFactor(15, 30, 5);
+    LateDrawModel(Mesh(shut));
+    const KZS_OBJECT* first = shut->child;
+    LightAt(first, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, a));
+    if (first) LightAt(first->sibling, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, b));
     kzPopMatrix();
 }
 
@@ -233,7 +263,7 @@ void ShutFree(Task* task) {
 
 void AshibaInit(Task* task) {
     if (ComObjCull(task)) return;
-    if (!Stage44SolidCreate(task, AshibaTemplate, 0x81u, SOLID_ANGLES_XYZ_BARE)) return; // tried again
+    if (!Stage44SolidCreate(task, g_ex.Object(C_ASHIBA), 0x81u, SOLID_ANGLES_XYZ_BARE)) return; // tried again
     task->exec = Stage43PieceExec;
     task->disp = AshibaDisplay;
     task->dest = AshibaFree;
@@ -241,13 +271,12 @@ void AshibaInit(Task* task) {
 
 void AshibaDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const FittingLook& look = AshibaLooks[AshibaVariant(d->scale.x)];
-    if (!look.body || !At(d, ZYX)) return;
-    kzSetTextureList(look.textures);
+    const KZS_OBJECT* look = Look(N_ASHIBA0 + AshibaVariant(d->scale.x));
+    if (!look || !At(d, ZYX)) return;
     DrawCtrlSet(0x2400);
-    LateDrawModel(look.body);
+    LateDrawModel(Mesh(look));
     DrawCtrlClear(0x2400);
-    if (look.light) LateDrawModelParam(look.light, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Pulse(768)));
+    LightAt(look->child, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Pulse(768)));
     kzPopMatrix();
 }
 

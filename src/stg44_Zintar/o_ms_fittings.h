@@ -3,14 +3,14 @@
 // only a rocket missile opens, for 20 points once, staying open across respawns; solid within 120
 // while closed), ASHIBA (a solid footing in two variants, solid within 80) and SL (a small lamp in
 // three variants). Variants wrap: DMK trunc(scale x) & 3, SL trunc(scale x) mod 3, ASHIBA scale x
-// >= 1. Models, model trees and templates are stage data (a missing model draws nothing).
+// >= 1. Each look is the data module's tree of mesh models ("meshobject_stg44_<name><variant>": the
+// body at the root, its light in the first child, the shutter's second light in that child's
+// sibling) with its list ("texlist_stg44_<name><variant>"); the solid ones stand on their
+// collision models ("object_stg44_cl_dmk", "_cl_shut", "_cl_ashiba"). A missing one draws nothing.
 #pragma once
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_OBJECT;
-struct KZS_MESH_MODEL;
-struct KZS_TEXTURE_LIST;
 
 // (Other stages have routines of the same names.)
 namespace stg44 {
@@ -22,23 +22,6 @@ enum : s32 {
     SHUT_OPEN = 1,
     ASHIBA_NEAR = 80,
 };
-
-// A variant's body and light models with their texture list.
-struct FittingLook {
-    KZS_MESH_MODEL* body;
-    KZS_MESH_MODEL* light;
-    KZS_TEXTURE_LIST* textures;
-};
-extern FittingLook DmkLooks[4];
-extern FittingLook AshibaLooks[2];
-extern FittingLook SlLooks[3];
-extern FittingLook PoleLook;
-extern FittingLook PlanterLook;
-extern FittingLook ShutLook;
-extern KZS_MESH_MODEL* ShutSecondLight;
-extern KZS_OBJECT* DmkTemplate;
-extern KZS_OBJECT* ShutTemplate;
-extern KZS_OBJECT* AshibaTemplate;
 
 s32 DmkVariant(f32 scaleX);
 s32 AshibaVariant(f32 scaleX);

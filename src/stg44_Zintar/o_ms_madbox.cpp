@@ -12,6 +12,7 @@
 #include "src/OBJECT/o_emerald.h"
 #include "src/OBJECT/rendertex.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/path.h"
@@ -21,11 +22,13 @@
 #include "src/sound.h"
 #include "src/task.h"
 
-KZS_MESH_MODEL* MadBoxModel = nullptr;
-KZS_TEXTURE_LIST* MadBoxTexList = nullptr;
-KZS_OBJECT* MadBoxTemplate = nullptr;
-
 namespace {
+// The box (a tree of mesh models: its root node's place is the model offset), its texture list
+// and its collision model are the data module's.
+enum Name : s32 { N_BOX, L_BOX, C_BOX, N_COUNT };
+const char* const kNames[N_COUNT] = {"meshobject_stg44_madbox", "texlist_stg44_madbox", "object_stg44_cl_madbox"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 mad box"};
+
 // The built-in block that stands for a missing collision template: a 40 x 40 box, 30 high.
 ComObjBlock g_box;
 
@@ -252,6 +255,14 @@ void Place(const TaskData1* d) {
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
 }
+
+// The box's model, and the matrix moved on by its node's offset; null without the tree.
+KZS_MESH_MODEL* BoxModelAt() {
+    const KZS_OBJECT* tree = g_ex.Object(N_BOX);
+    if (!tree || !tree->model) return nullptr;
+    kzTranslate(kzMatrixStack.current, tree->pos[0], tree->pos[1], tree->pos[2]);
+    return static_cast<KZS_MESH_MODEL*>(tree->model);
+}
 } // namespace
 
 void MadBoxInit(Task* box) {
@@ -281,7 +292,7 @@ void MadBoxInit(Task* box) {
             }
         }
     }
-    MoverNodeRegister(box, MadBoxTemplate);
+    MoverNodeRegister(box, g_ex.Object(C_BOX));
 }
 
 void MadBoxExec(Task* box) {
@@ -308,9 +319,9 @@ void MadBoxTexturePass(Task* box) {
     auto* w = reinterpret_cast<MadBoxWork*>(MoverWorkOf(box));
     if (!w || !w->tex.texture) return;
     RenderTexBegin(&w->tex, 2.0f, 1.0f, 0.0f, &d->pos);
-    if (MadBoxModel && kzPushMatrix()) {
+    if (kzPushMatrix()) {
         Place(d);
-        MeshModelDrawParam(MadBoxModel, 0xFF000000u);
+        if (KZS_MESH_MODEL* model = BoxModelAt()) MeshModelDrawParam(model, 0xFF000000u);
         kzPopMatrix();
     }
     RenderTexEnd();
@@ -319,10 +330,10 @@ void MadBoxTexturePass(Task* box) {
 
 void MadBoxDisplay(Task* box) {
     const TaskData1* d = box->data1;
-    if (!MadBoxModel || !kzPushMatrix()) return;
-    kzSetTextureList(MadBoxTexList);
+    if (!kzPushMatrix()) return;
+    g_ex.SetList(L_BOX);
     Place(d);
-    LateDrawModel(MadBoxModel);
+    if (KZS_MESH_MODEL* model = BoxModelAt()) LateDrawModel(model);
     kzPopMatrix();
 }
 

@@ -8,8 +8,6 @@
 
 struct Task;
 struct PathData;
-struct KZS_MESH_MODEL;
-struct KZS_TEXTURE_LIST;
 
 // The work record of a mover, in its task's 64-byte-record slot.
 struct MoverWork {
@@ -28,11 +26,9 @@ enum : s32 {
     MOVER_PIECE = 0xFF, // byte 3 of the hunt piece a mover carries
 };
 
-// Stage data: models, texture list and collision template (a missing template is stood for by a
-// built-in block; a missing model draws nothing).
-extern KZS_MESH_MODEL* MadBoxModel;
-extern KZS_TEXTURE_LIST* MadBoxTexList;
-extern KZS_OBJECT* MadBoxTemplate;
+// The box's tree of mesh models ("meshobject_stg44_madbox"), its texture list
+// ("texlist_stg44_madbox") and collision model ("object_stg44_cl_madbox") are the data module's (a
+// missing model draws nothing; a missing collision model is stood for by a built-in block).
 
 // Walks a form-1 circuit by distance (backward when negative) from (segment, fraction); point
 // indices wrap, so it never reports an end: the result is always 0. Out: the point, the segment's

@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/path.h"
@@ -20,14 +21,18 @@
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
 
-KZS_CHUNK_MODEL* Stage44FireballModel = nullptr;
-KZS_CHUNK_MODEL* Stage44FireballPieces[2] = {};
-KZS_TEXTURE_LIST* Stage44FireballTexLists[2] = {};
-KZS_CHUNK_MODEL* OrbitMeteorModel = nullptr;
-KZS_TEXTURE_LIST* OrbitMeteorTexList = nullptr;
 PathData MeteorLoop = {};
 
 namespace {
+// The mine, its large and small pieces and the meteor, with their texture lists, from the data
+// module (a missing one is logged once and not drawn or thrown).
+enum Name : s32 { N_MINE, N_PIECE_LARGE, N_PIECE_SMALL, N_METEOR, L_MINE, L_PIECE_LARGE, L_PIECE_SMALL, L_METEOR, N_COUNT };
+const char* const kNames[N_COUNT] = {
+    "object_stg44_fireball", "object_stg44_fireball_piece_large", "object_stg44_fireball_piece_small",
+    "object_stg44_meteor", "texlist_stg44_fireball", "texlist_stg44_fireball_piece_large",
+    "texlist_stg44_fireball_piece_small", "texlist_stg44_meteor"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 mines and meteors"};
+
 const ColliShape kMineShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kHotRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
@@ -85,7 +90,9 @@ void Stage44FireballExec(Task* task) {
     const ColliHit* hit = ColliHitByPlayer(task);
     if ((hit && hit->other) || d->timer > STG44_FIREBALL_FUSE) {
         d->index = 1;
-        FireMineBurst(&d->pos, Stage44FireballPieces, Stage44FireballTexLists, STG44_FIREBALL_SE_PIECE, 0.5f);
+        KZS_CHUNK_MODEL* const pieces[2] = {g_ex.RootModel(N_PIECE_LARGE), g_ex.RootModel(N_PIECE_SMALL)};
+        KZS_TEXTURE_LIST* const lists[2] = {g_ex.List(L_PIECE_LARGE), g_ex.List(L_PIECE_SMALL)};
+        FireMineBurst(&d->pos, pieces, lists, STG44_FIREBALL_SE_PIECE, 0.5f);
         SetObjectRetireNoRespawn(task);
     } else {
         ColliEnlist(task);
@@ -99,8 +106,9 @@ void Stage44FireballExec(Task* task) {
 
 void Stage44FireballDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Stage44FireballModel || !kzPushMatrix()) return;
-    kzSetTextureList(Stage44FireballTexLists[0]);
+    KZS_CHUNK_MODEL* mine = g_ex.RootModel(N_MINE);
+    if (!mine || !kzPushMatrix()) return;
+    g_ex.SetList(L_MINE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
@@ -112,9 +120,9 @@ void Stage44FireballDisplay(Task* task) {
         c = ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, s > 0.0f ? s : 0.0f);
     }
     if (c != 0xFFFFFFFFu)
-        ModelDrawTinted(c, Stage44FireballModel);
+        ModelDrawTinted(c, mine);
     else
-        kzDrawModel(Stage44FireballModel);
+        kzDrawModel(mine);
     kzPopMatrix();
 }
 
@@ -180,14 +188,15 @@ void OrbitMeteorExec(Task* meteor) {
 
 void OrbitMeteorDisplay(Task* meteor) {
     const TaskData1* d = meteor->data1;
-    if (!OrbitMeteorModel || !kzPushMatrix()) return;
-    kzSetTextureList(OrbitMeteorTexList);
+    KZS_CHUNK_MODEL* rock = g_ex.RootModel(N_METEOR);
+    if (!rock || !kzPushMatrix()) return;
+    g_ex.SetList(L_METEOR);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
-    kzDrawModel(OrbitMeteorModel);
+    kzDrawModel(rock);
     kzPopMatrix();
 }
 

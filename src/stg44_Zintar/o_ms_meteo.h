@@ -10,8 +10,6 @@
 
 struct Task;
 struct PathData;
-struct KZS_CHUNK_MODEL;
-struct KZS_TEXTURE_LIST;
 
 enum : s32 {
     STG44_FIREBALL_FUSE = 120, // a running fuse bursts the mine once above this
@@ -19,12 +17,9 @@ enum : s32 {
     METEOR_LOOP_POINTS = 51,
 };
 
-// Stage data (missing models draw nothing).
-extern KZS_CHUNK_MODEL* Stage44FireballModel;
-extern KZS_CHUNK_MODEL* Stage44FireballPieces[2]; // large, small
-extern KZS_TEXTURE_LIST* Stage44FireballTexLists[2];
-extern KZS_CHUNK_MODEL* OrbitMeteorModel;
-extern KZS_TEXTURE_LIST* OrbitMeteorTexList;
+// The mine ("object_stg44_fireball"), its large and small pieces ("object_stg44_fireball_piece_large",
+// "_small") and the meteor ("object_stg44_meteor"), each with its "texlist_" twin, are the data
+// module's; a missing one draws nothing.
 // The meteors' loop (51 points in the level plane round the centre, closed, 323.55 long).
 extern PathData MeteorLoop;
 

@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -16,12 +17,21 @@
 
 namespace stg44 {
 
-KZS_MESH_MODEL* OreModels[2][2] = {};
-KZS_TEXTURE_LIST* OreTexLists[2][2] = {};
-KZS_CHUNK_MODEL* OrePieceModels[3] = {};
-KZS_TEXTURE_LIST* OrePieceTexLists[3] = {};
-
 namespace {
+// Each variant's whole and broken models (mesh models) and the three piece models (chunk trees),
+// each with its texture list, from the data module.
+enum Name : s32 {
+    N_A_WHOLE, N_A_BROKEN, N_B_WHOLE, N_B_BROKEN, N_PIECE0, N_PIECE1, N_PIECE2,
+    L_A_WHOLE, L_A_BROKEN, L_B_WHOLE, L_B_BROKEN, L_PIECE0, L_PIECE1, L_PIECE2, N_COUNT
+};
+constexpr s32 kListOf = L_A_WHOLE - N_A_WHOLE;
+const char* const kNames[N_COUNT] = {
+    "mesh_stg44_ore_a", "mesh_stg44_ore_a_broken", "mesh_stg44_ore_b", "mesh_stg44_ore_b_broken",
+    "object_stg44_ore_piece0", "object_stg44_ore_piece1", "object_stg44_ore_piece2",
+    "texlist_stg44_ore_a", "texlist_stg44_ore_a_broken", "texlist_stg44_ore_b", "texlist_stg44_ore_b_broken",
+    "texlist_stg44_ore_piece0", "texlist_stg44_ore_piece1", "texlist_stg44_ore_piece2"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 ore"};
+
 // Whole (shape 0) and broken (shape 1) capsules of each variant.
 const ColliShape kShapes[2][2] = {
     {{0, COLLI_FORM_CAPSULE, 0x77, 0, 0x400, {0.0f, 25.0f, 0.0f}, 20.0f, 25.0f, 0.0f, 0, {0, 0, 0}},
@@ -74,7 +84,7 @@ void Pieces(const TaskData1* d, s32 variant) {
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)((d->ang[1] + h) & 0xFFFF), 0};
             const s32 model = (((c + i) & 1) ? 0 : 1) + variant; // A: 1 and 2, B: 2 and 3
             const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-            CrashPieceAdd(&at, ang, OrePieceModels[model], OrePieceTexLists[model], -100000.0f, &spin, &v,
+            CrashPieceAdd(&at, ang, g_ex.RootModel(N_PIECE0 + model), g_ex.List(N_PIECE0 + model + kListOf), -100000.0f, &spin, &v,
                           CRASH_TINTED | CRASH_GRAVITY_SOURCES);
         }
     }
@@ -129,9 +139,10 @@ void OreDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 variant = OreVariant(d->scale.x);
     const s32 broken = d->index >= ORE_BROKEN ? 1 : 0;
-    KZS_MESH_MODEL* model = OreModels[variant][broken];
+    const s32 n = N_A_WHOLE + variant * 2 + broken;
+    auto* model = g_ex.As<KZS_MESH_MODEL>(n);
     if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(OreTexLists[variant][broken]);
+    g_ex.SetList(n + kListOf);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);

@@ -7,9 +7,6 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_MESH_MODEL;
-struct KZS_CHUNK_MODEL;
-struct KZS_TEXTURE_LIST;
 
 // (Other stages have routines of the same names.)
 namespace stg44 {
@@ -20,11 +17,9 @@ enum : s32 {
     ORE_POINTS = 20,
 };
 
-// Stage data per variant (A, B): whole and broken models with their lists; three piece models.
-extern KZS_MESH_MODEL* OreModels[2][2];
-extern KZS_TEXTURE_LIST* OreTexLists[2][2];
-extern KZS_CHUNK_MODEL* OrePieceModels[3];
-extern KZS_TEXTURE_LIST* OrePieceTexLists[3];
+// Each variant's whole and broken models ("mesh_stg44_ore_a", "_a_broken", "_b", "_b_broken") and
+// the three piece models ("object_stg44_ore_piece0" to 2), each with its "texlist_" twin, are the
+// data module's; a missing one draws nothing.
 
 // Variant 0 (A) or 1 (B) of a scale x.
 s32 OreVariant(f32 scaleX);

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -14,18 +15,21 @@
 
 namespace stg44 {
 
-KZS_MESH_MODEL* LightLineModel = nullptr;
-KZS_TEXTURE_LIST* LightLineTexList = nullptr;
-KZS_MESH_MODEL* PicModel = nullptr;
-KZS_TEXTURE_LIST* PicTexLists[3] = {};
-KZS_MESH_MODEL* FenceModel = nullptr;
-KZS_MESH_MODEL* FenceLightModel = nullptr;
-KZS_TEXTURE_LIST* FenceTexList = nullptr;
-KZS_MESH_MODEL* FloorPieceModel = nullptr;
-KZS_TEXTURE_LIST* FloorPieceTexList = nullptr;
-KZS_OBJECT* FloorPieceTemplates[2] = {};
-
 namespace {
+// The models, texture lists and collision models are the data module's.
+enum Name : s32 {
+    N_LINE, L_LINE, N_PIC, L_PIC0, L_PIC1, L_PIC2, N_FENCE, N_FENCE_LIGHT, L_FENCE, N_FLOOR, L_FLOOR, C_FLOOR,
+    C_FLOOR_SOLID, N_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "mesh_stg44_lightline", "texlist_stg44_lightline", "mesh_stg44_pic", "texlist_stg44_pic0", "texlist_stg44_pic1",
+    "texlist_stg44_pic2", "mesh_stg44_fence", "mesh_stg44_fence_light", "texlist_stg44_fence", "mesh_stg44_floor",
+    "texlist_stg44_floor", "object_stg44_cl_floor", "object_stg44_cl_floor_solid"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 parts"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_ex.As<KZS_MESH_MODEL>(n);
+}
+
 const ColliShape kFenceShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 9.0f, 0.0f}, 2.0f, 5.0f, 65.0f, 0, {0, 0, 0}};
 constexpr u16 kCarried = 0x8000;
 } // namespace
@@ -49,15 +53,16 @@ void LightLineExec(Task* task) {
 
 void LightLineDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!LightLineModel || !kzPushMatrix()) return;
-    kzSetTextureList(LightLineTexList);
+    KZS_MESH_MODEL* band = Mesh(N_LINE);
+    if (!band || !kzPushMatrix()) return;
+    g_ex.SetList(L_LINE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     kzTranslate(m, 0.0f, d->scale.z * (f32)LINE_RISE, 0.0f);
-    LateDrawModelParam(LightLineModel, ArgbLerp(0xFFFFFFFFu, 0x00FFFFFFu, d->scale.z));
+    LateDrawModelParam(band, ArgbLerp(0xFFFFFFFFu, 0x00FFFFFFu, d->scale.z));
     kzPopMatrix();
 }
 
@@ -70,7 +75,7 @@ s32 PicVariant(f32 scaleX) {
 void PicInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     // (Without its attack part it goes on all the same.)
-    ComObjHoldableSetup(task, PicTexLists[0], PicModel, PIC_VALUE, COMOBJ_CULL);
+    ComObjHoldableSetup(task, g_ex.List(L_PIC0), Mesh(N_PIC), PIC_VALUE, COMOBJ_CULL);
     task->exec = PicExec;
     task->disp = PicDisplay;
     if (task->work64) ColliSetAttrKind(task->data1, 10);
@@ -98,8 +103,9 @@ void PicExec(Task* task) {
 
 void PicDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!PicModel || !kzPushMatrix()) return;
-    kzSetTextureList(PicTexLists[PicVariant(d->scale.x)]);
+    KZS_MESH_MODEL* pic = Mesh(N_PIC);
+    if (!pic || !kzPushMatrix()) return;
+    g_ex.SetList(L_PIC0 + PicVariant(d->scale.x));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if ((d->status & kCarried) && d->index < 2 && PlayerData1Tbl[d->index]) {
@@ -114,7 +120,7 @@ void PicDisplay(Task* task) {
         kzMultiplyMatrix(m, m, &p->rollMatrix);
         kzTranslate(m, 0.0f, -3.5f, 0.0f);
     }
-    LateDrawModel(PicModel);
+    LateDrawModel(pic);
     kzPopMatrix();
 }
 
@@ -135,13 +141,14 @@ void FenceInit(Task* task) {
 
 void FenceDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!FenceModel || !kzPushMatrix()) return;
-    kzSetTextureList(FenceTexList);
+    KZS_MESH_MODEL* fence = Mesh(N_FENCE);
+    if (!fence || !kzPushMatrix()) return;
+    g_ex.SetList(L_FENCE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(FenceModel);
-    if (FenceLightModel) LateDrawModelParam2(FenceLightModel, FenceScroll(d->scale.x, GameFrameCount), 0);
+    LateDrawModel(fence);
+    if (KZS_MESH_MODEL* light = Mesh(N_FENCE_LIGHT)) LateDrawModelParam2(light, FenceScroll(d->scale.x, GameFrameCount), 0);
     kzPopMatrix();
 }
 
@@ -149,8 +156,8 @@ void FenceDisplay(Task* task) {
 
 void Stage44PieceInit(Task* task) {
     if (!task || !task->data1) return;
-    if (ComObjDynColliSetup(task, FloorPieceTexList, FloorPieceModel, nullptr, 0, FloorPieceTemplates[0],
+    if (ComObjDynColliSetup(task, g_ex.List(L_FLOOR), Mesh(N_FLOOR), nullptr, 0, g_ex.Object(C_FLOOR),
                             COMOBJ_CULL | COMOBJ_EFFECT_DRAW))
-        ComObjDynColliChildCreateS(task, FloorPieceTemplates[1], 0x20);
+        ComObjDynColliChildCreateS(task, g_ex.Object(C_FLOOR_SOLID), 0x20);
 }
 } // namespace stg44

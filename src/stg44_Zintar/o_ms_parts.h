@@ -9,9 +9,6 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_OBJECT;
-struct KZS_MESH_MODEL;
-struct KZS_TEXTURE_LIST;
 
 // (Other stages have routines of the same names.)
 namespace stg44 {
@@ -20,16 +17,10 @@ enum : s32 {
     PIC_VALUE = 768,
 };
 
-extern KZS_MESH_MODEL* LightLineModel;
-extern KZS_TEXTURE_LIST* LightLineTexList;
-extern KZS_MESH_MODEL* PicModel;
-extern KZS_TEXTURE_LIST* PicTexLists[3];
-extern KZS_MESH_MODEL* FenceModel;
-extern KZS_MESH_MODEL* FenceLightModel;
-extern KZS_TEXTURE_LIST* FenceTexList;
-extern KZS_MESH_MODEL* FloorPieceModel;
-extern KZS_TEXTURE_LIST* FloorPieceTexList;
-extern KZS_OBJECT* FloorPieceTemplates[2]; // the floor, the solid second part
+// The band ("mesh_stg44_lightline"), PIC ("mesh_stg44_pic", lists "texlist_stg44_pic0" to 2), the
+// fence and its light band ("mesh_stg44_fence", "_fence_light"), the floor piece ("mesh_stg44_floor")
+// with their lists, and the floor's two collision models ("object_stg44_cl_floor", "_cl_floor_solid")
+// are the data module's; a missing model draws nothing.
 
 void LightLineInit(Task* task);
 void LightLineExec(Task* task);

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_emerald.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -14,15 +15,15 @@
 #include "src/task.h"
 #include "src/utility.h"
 
-KZS_MESH_MODEL* TruckHeadModel = nullptr;
-KZS_MESH_MODEL* TruckTrailerModel = nullptr;
-KZS_MESH_MODEL* TruckLightModel = nullptr;
-KZS_TEXTURE_LIST* TruckTexList = nullptr;
-KZS_OBJECT* TruckHeadTemplate = nullptr;
-KZS_OBJECT* TruckTrailerTemplate = nullptr;
-
 namespace stg44 {
 namespace {
+// The head, trailer and running light (mesh models), their texture list and the two collision
+// models are the data module's.
+enum Name : s32 { N_HEAD, N_TRAILER, N_LIGHT, L_TRUCK, C_HEAD, C_TRAILER, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg44_truck_head", "mesh_stg44_truck_trailer", "mesh_stg44_truck_light",
+                                     "texlist_stg44_truck", "object_stg44_cl_truck_head", "object_stg44_cl_truck_trailer"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 trucks"};
+
 s32 Fold(s32 place) {
     return place > 4 ? 8 - place : place;
 }
@@ -58,7 +59,7 @@ void TruckInit(Task* truck) {
             trailer->userWord = truck->userWord;
         }
     }
-    MoverNodeRegister(truck, head ? TruckHeadTemplate : TruckTrailerTemplate);
+    MoverNodeRegister(truck, g_ex.Object(head ? C_HEAD : C_TRAILER));
 }
 
 void TruckExec(Task* truck) {
@@ -84,9 +85,9 @@ void TruckExec(Task* truck) {
 
 void TruckDisplay(Task* truck) {
     const TaskData1* d = truck->data1;
-    KZS_MESH_MODEL* body = d->index == 0 ? TruckHeadModel : TruckTrailerModel;
+    auto* body = g_ex.As<KZS_MESH_MODEL>(d->index == 0 ? N_HEAD : N_TRAILER);
     if (!body || !kzPushMatrix()) return;
-    kzSetTextureList(TruckTexList);
+    g_ex.SetList(L_TRUCK);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
@@ -95,18 +96,19 @@ void TruckDisplay(Task* truck) {
     DrawCtrlSet(0x2400);
     LateDrawModel(body);
     DrawCtrlClear(0x2400);
-    if (d->index == 0 && TruckLightModel) {
+    auto* light = d->index == 0 ? g_ex.As<KZS_MESH_MODEL>(N_LIGHT) : nullptr;
+    if (light) {
         const s32 e = GameFrameCount;
         const s32 a = TruckLightPlace(e), b = Fold(((e / 15) % 8 + 1) % 8);
         const f32 fade = (0.5f - (f32)(e % 15) / 15.0f) * 2.0f;
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, (f32)b * 11.5f);
-            LateDrawModel(TruckLightModel);
+            LateDrawModel(light);
             kzPopMatrix();
         }
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, (f32)a * 11.5f);
-            LateDrawModelParam(TruckLightModel, ArgbLerp(0x00000000u, 0xFFFFFFFFu, fade > 0.0f ? fade : 0.0f));
+            LateDrawModelParam(light, ArgbLerp(0x00000000u, 0xFFFFFFFFu, fade > 0.0f ? fade : 0.0f));
             kzPopMatrix();
         }
     }

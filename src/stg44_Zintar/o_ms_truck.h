@@ -5,9 +5,6 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_OBJECT;
-struct KZS_MESH_MODEL;
-struct KZS_TEXTURE_LIST;
 
 enum : s32 {
     TRUCK_GAP = 80,
@@ -17,13 +14,10 @@ enum : s32 {
 };
 constexpr f32 kTruckSpeed = 1.2f;
 
-// Stage data (a missing template is stood for by a built-in block; a missing model draws nothing).
-extern KZS_MESH_MODEL* TruckHeadModel;
-extern KZS_MESH_MODEL* TruckTrailerModel;
-extern KZS_MESH_MODEL* TruckLightModel;
-extern KZS_TEXTURE_LIST* TruckTexList;
-extern KZS_OBJECT* TruckHeadTemplate;
-extern KZS_OBJECT* TruckTrailerTemplate;
+// The head, trailer and light ("mesh_stg44_truck_head", "_trailer", "_light"), their list
+// ("texlist_stg44_truck") and collision models ("object_stg44_cl_truck_head", "_cl_truck_trailer")
+// are the data module's (a missing collision model is stood for by a built-in block; a missing
+// model draws nothing).
 
 // Stage 13's truck has routines of the same names: these are stage 44's.
 namespace stg44 {

@@ -10,7 +10,13 @@
 //   "object_stg37_cl_cover_closed"  stage 37's closed cover at the shaft's head, 76 across at 38-42;
 //   "object_stg37_cl_cover_plate"   the plate round it, 112 across at 36-40;
 //   "object_stg37_cl_cover_open"    the open cover, 112 across at 30-34;
-//   "object_stg43_cl_vulcan"        stage 43's gun turret, 80 across and 120 high.
+//   "object_stg43_cl_vulcan"        stage 43's gun turret, 80 across and 120 high;
+//   "object_stg44_cl_truck_head", "_cl_truck_trailer", "_cl_madbox"
+//                                   stage 44's movers, 40 across and 30 high;
+//   "object_stg44_cl_dmk", "_cl_shut", "_cl_ashiba"
+//                                   stage 44's solid fittings, 40 across and 40 high;
+//   "object_stg44_cl_floor"         stage 44's floor piece, a deck 100 across at its origin's height,
+//   "object_stg44_cl_floor_solid"   and its solid second part, 40 across and 20 high.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -69,6 +75,14 @@ Box g_coverClosed(38.0f, 38.0f, 42.0f, 38.0f);
 Box g_coverPlate(56.0f, 36.0f, 40.0f, 56.0f);
 Box g_coverOpen(56.0f, 30.0f, 34.0f, 56.0f);
 Box g_vulcan(40.0f, 0.0f, 120.0f, 40.0f);
+Box g_mover44(20.0f, 0.0f, 30.0f, 20.0f);
+Box g_trailer44(20.0f, 0.0f, 30.0f, 20.0f);
+Box g_madbox44(20.0f, 0.0f, 30.0f, 20.0f);
+Box g_dmk44(20.0f, 0.0f, 40.0f, 20.0f);
+Box g_shut44(20.0f, 0.0f, 40.0f, 20.0f);
+Box g_ashiba44(20.0f, 0.0f, 40.0f, 20.0f);
+Deck g_floor44(50.0f, 0.0f, 50.0f);
+Box g_floorSolid44(20.0f, 0.0f, 20.0f, 20.0f);
 } // namespace
 
 extern "C" {
@@ -81,6 +95,14 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_closed =
 __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_plate = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg37_cl_cover_open = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_vulcan = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_truck_head = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_truck_trailer = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_madbox = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_dmk = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_shut = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_ashiba = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor_solid = {};
 }
 
 namespace {
@@ -94,6 +116,14 @@ struct Exports {
         object_stg37_cl_cover_plate = g_coverPlate.floor.object;
         object_stg37_cl_cover_open = g_coverOpen.floor.object;
         object_stg43_cl_vulcan = g_vulcan.floor.object;
+        object_stg44_cl_truck_head = g_mover44.floor.object;
+        object_stg44_cl_truck_trailer = g_trailer44.floor.object;
+        object_stg44_cl_madbox = g_madbox44.floor.object;
+        object_stg44_cl_dmk = g_dmk44.floor.object;
+        object_stg44_cl_shut = g_shut44.floor.object;
+        object_stg44_cl_ashiba = g_ashiba44.floor.object;
+        object_stg44_cl_floor = g_floor44.floor.object;
+        object_stg44_cl_floor_solid = g_floorSolid44.floor.object;
     }
 } g_exports;
 } // namespace

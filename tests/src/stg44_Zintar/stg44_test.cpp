@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_gravsource.h"
@@ -37,6 +40,9 @@
 #include "src/vibration.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -148,6 +154,56 @@ TEST_F(GravitySources, KindsWrapAndSizesNotAboveZeroMakeNoSource) {
 }
 
 // ---- Circuits, fog, sky, lights ---------------------------------------------------------------
+
+// Every display of the stage's objects draws the data module's models on the recording device:
+// the writers' boxes are one strip of 34 vertices and a "light" mesh a sprite, one strip of 10,
+// when drawn plainly; a tinted mesh draw sends each quad as a strip of 4 (the ore's box six, a
+// sprite two: the truck's running light is drawn both ways, the rising light line and the fence's
+// scrolling light band tinted); the writers' trees have no light child; an open shutter draws
+// nothing.
+TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        u8 action, index;
+        std::map<uint32_t, int> draws;
+    } cases[] = {
+        {"pole", PoleDisplay, 0, 0, {{34, 1}}},
+        {"planter", PlanterDisplay, 0, 0, {{34, 1}}},
+        {"mark", DmkDisplay, 0, 0, {{34, 1}}},
+        {"shutter closed", ShutDisplay, 0, 0, {{34, 1}}},
+        {"shutter open", ShutDisplay, SHUT_OPEN, 0, {}},
+        {"footing", AshibaDisplay, 0, 0, {{34, 1}}},
+        {"lamp", SlDisplay, 0, 0, {{34, 1}}},
+        {"ore", OreDisplay, 0, 0, {{4, 6}}},
+        {"ore broken", OreDisplay, 0, ORE_BROKEN, {{4, 6}}},
+        {"mad box", MadBoxDisplay, 0, 0, {{34, 1}}},
+        {"truck head", TruckDisplay, 0, 0, {{34, 1}, {10, 1}, {4, 2}}},
+        {"trailer", TruckDisplay, 0, 1, {{34, 1}}},
+        {"light line", LightLineDisplay, 0, 0, {{4, 2}}},
+        {"pic", PicDisplay, 0, 0, {{34, 1}}},
+        {"fence", FenceDisplay, 0, 0, {{34, 1}, {4, 2}}},
+        {"fire mine", Stage44FireballDisplay, 0, 0, {{34, 1}}},
+        {"meteor", OrbitMeteorDisplay, 0, 0, {{34, 1}}},
+    };
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -100.0f};
+        data.action = c.action;
+        data.index = c.index;
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        c.draw(&task);
+        EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+    }
+    DataLibraryUnload();
+}
 
 TEST(Stage44Pieces, CircuitsWrapFogFollowsThePitchAndTheLightsFold) {
     // A square of side 100 closed by its first point: 400 long.
