@@ -137,7 +137,10 @@ const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslas
 const std::set<std::string> kHandMadeDecks = {
     "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
-    "object_stg37_cl_cover_open",   "object_stg43_cl_vulcan"};
+    "object_stg37_cl_cover_open",   "object_stg43_cl_vulcan",       "object_stg44_cl_truck_head",
+    "object_stg44_cl_truck_trailer", "object_stg44_cl_madbox",      "object_stg44_cl_dmk",
+    "object_stg44_cl_shut",         "object_stg44_cl_ashiba",      "object_stg44_cl_floor",
+    "object_stg44_cl_floor_solid"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects (tools/stage_data/solid_land_data.cpp) and those of stages
 // 14 to 24 (tools/stage_data/stage_blocks_data.cpp).
