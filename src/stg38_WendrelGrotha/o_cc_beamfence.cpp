@@ -8,16 +8,18 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
 
-KZS_OBJECT* BeamFence1Model = nullptr;
-KZS_OBJECT* BeamFence2Model = nullptr;
-
 namespace {
+// The fences' model chains (a tree's root and its siblings) are the data module's.
+const char* const kChainNames[2] = {"object_stg38_beamfence1", "object_stg38_beamfence2"};
+DataExportTable<2> g_chains = {kChainNames, "stage 38 beam fence"};
+
 struct FenceKind {
     const char* name;
     TaskRoutine exec;
@@ -143,12 +145,12 @@ void BgBeamFence2OpenExec(Task* task) {
 void BeamFence1Display(Task* task) {
     // Shown while closed only in the areas that see it; it blocks everywhere.
     if (task->data1->action == FENCE_CLOSED && !(LandAreaMask[0] & 0x200002)) return;
-    FenceDisplay(task, BeamFence1Model, nullptr);
+    FenceDisplay(task, g_chains.Object(0), nullptr);
 }
 
 void BeamFence2Display(Task* task) {
     static const KZS_VECTOR kOffset = {0.0f, 70.0f, -650.0f};
-    FenceDisplay(task, BeamFence2Model, &kOffset);
+    FenceDisplay(task, g_chains.Object(1), &kOffset);
 }
 
 void BeamFenceModelDraw(const KZS_OBJECT* chain, u32 tint) {

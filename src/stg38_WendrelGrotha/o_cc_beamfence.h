@@ -21,9 +21,8 @@ enum : s32 {
     FENCE_FADE_FRAMES = 60,
 };
 
-// The fences' model chains (stage data; null draws nothing).
-extern KZS_OBJECT* BeamFence1Model;
-extern KZS_OBJECT* BeamFence2Model;
+// The fences' model chains are the data module's ("object_stg38_beamfence1", "_beamfence2"; a
+// missing one draws nothing).
 
 Task* BeamFence1Create();
 Task* BeamFence2Create();

@@ -22,6 +22,7 @@
 #include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/stg37_WendrelVireen/stg37.h"
+#include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
@@ -192,6 +193,38 @@ TEST_F(WendrelBackgrounds, Stage38SecondPassDrawsTheSurfaceAboveAndTheSheetsUnde
     StageLoopState = keptLoop;
     stg38::FogState = keptState;
     stg38::SheetCounter = keptCounter;
+}
+
+// The beam fences draw the data module's chains ("beam": sprites): closed, every frame (plainly
+// or at half brightness), fence 1 only in the areas that see it; in the scene, on odd frames of
+// its first 60 only; open, nothing.
+TEST_F(WendrelBackgrounds, Stage38BeamFencesDrawWhileClosedAndFadingOnly) {
+    const struct {
+        const char* what;
+        void (*display)(Task*);
+        u8 state;
+        u32 count;
+        s32 mask, frame;
+        KZS_VECTOR look;
+        Counts expected;
+    } cases[] = {
+        {"fence 1 closed, seen", BeamFence1Display, FENCE_CLOSED, 0, 0x2, 7, {}, {{kSprite, 1}}},
+        {"fence 1 closed, even frame", BeamFence1Display, FENCE_CLOSED, 0, 0x200000, 8, {}, {{kSprite, 1}}},
+        {"fence 1 closed, out of sight", BeamFence1Display, FENCE_CLOSED, 0, 0x1000, 7, {}, {}},
+        {"fence 1 fading", BeamFence1Display, FENCE_SCENE, 30, 0x1000, 7, {}, {{kSprite, 1}}},
+        {"fence 1 fading, even frame", BeamFence1Display, FENCE_SCENE, 30, 0x2, 8, {}, {}},
+        {"fence 1 faded", BeamFence1Display, FENCE_SCENE, 60, 0x2, 7, {}, {}},
+        {"fence 1 open", BeamFence1Display, FENCE1_OPEN, 0, 0x2, 7, {}, {}},
+        {"fence 2 closed", BeamFence2Display, FENCE_CLOSED, 0, 0x1000, 7, {0.0f, 70.0f, -650.0f}, {{kSprite, 1}}},
+        {"fence 2 open", BeamFence2Display, FENCE2_OPEN, 0, 0x1000, 7, {0.0f, 70.0f, -650.0f}, {}},
+    };
+    for (const auto& c : cases) {
+        Scene fence(0, c.count);
+        fence.data.action = c.state;
+        LandAreaMask[0] = c.mask;
+        GameFrameCount = c.frame;
+        EXPECT_EQ(Draw([&] { c.display(&fence.task); }, c.look), c.expected) << c.what;
+    }
 }
 
 TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
