@@ -47,6 +47,7 @@
 #include "src/stg42_tarvovsdravik2/control_dravik2.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_dodai.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_fireball.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
@@ -55,10 +56,6 @@ void* Stage42SetBlock = nullptr;
 Task* Stage42BgTask = nullptr;
 
 namespace stg42 {
-KZS_OBJECT* BgStructure = nullptr;
-KZS_OBJECT* BgPlanet = nullptr;
-KZS_OBJECT* BgStars = nullptr;
-KZS_OBJECT* BgNebula[2] = {};
 } // namespace stg42
 
 using namespace stg42;
@@ -229,6 +226,14 @@ void Stage42Exec(Task*) {
     if (p1->pos.x >= 300.0f) ObjectWrap(p1->pos.x);
 }
 
+namespace {
+// The background's models are the data module's.
+enum BgName : s32 { BG_STRUCTURE, BG_PLANET, BG_STARS, BG_NEBULA0, BG_NEBULA1, BG_COUNT };
+const char* const kBgNames[BG_COUNT] = {"object_stg42_structure", "object_stg42_planet", "object_stg42_stars",
+                                        "object_stg42_nebula0", "object_stg42_nebula1"};
+DataExportTable<BG_COUNT> g_bg = {kBgNames, "stage 42 background"};
+} // namespace
+
 void Stage42BgDisp(Task*) {
     if (ScreenHidden()) return;
     const s32 s = CameraCurScreen;
@@ -236,13 +241,13 @@ void Stage42BgDisp(Task*) {
     if (!v) return;
     kzSetTextureList(&g_bgTex);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
-    for (s32 k = 0; k < 6; k++) DrawTree(BgStructure, band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
+    for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
     KzFogEnable = 0;
     kzUpdateFog();
-    DrawTree(BgPlanet, v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
-    DrawTree(BgStars, v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
+    DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
+    DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
     for (s32 n = 1; n <= 2; n++)
-        DrawTree(BgNebula[n - 1], v->pos.x, v->pos.y - 2509.281f, v->pos.z, 2.0f,
+        DrawTree(g_bg.Object(BG_NEBULA0 + n - 1), v->pos.x, v->pos.y - 2509.281f, v->pos.z, 2.0f,
                  (KZS_ANGLE)(n * GameFrameCount + 0x3000), (KZS_ANGLE)(2 * n * GameFrameCount));
     KzFogEnable = 1;
     kzUpdateFog();

@@ -8,7 +8,6 @@
 #include "src/set.h"
 
 struct Task;
-struct KZS_OBJECT;
 
 extern SetObjList Stage42Objects;
 extern void* Stage42SetBlock;
@@ -21,12 +20,8 @@ enum : u16 {
     TYPE_FIREBALL = 26,
     TYPE_COUNT = 27,
 };
-// The background's models (stage data; null draws nothing): the space structure, the planet,
-// the star field and the two nebulae.
-extern KZS_OBJECT* BgStructure;
-extern KZS_OBJECT* BgPlanet;
-extern KZS_OBJECT* BgStars;
-extern KZS_OBJECT* BgNebula[2];
+// The background's models are the data module's: the space structure, the planet, the star field
+// and the two nebulae ("object_stg42_structure", "_planet", "_stars", "_nebula0", "_nebula1").
 
 // Moves a SET x by multiples of 2400 into the window (centre - 1200, centre + 1200].
 f32 Stage42WrapX(f32 x, f32 centre);

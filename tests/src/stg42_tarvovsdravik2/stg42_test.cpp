@@ -10,6 +10,7 @@
 
 #include "platform/scripted_input.h"
 #include "src/BossCommon/boss.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -105,8 +106,8 @@ class Stage42Scenario : public StageSessionTest {
 
 // A platform draws the data module's tree of mesh models ("meshobject_stg42_dodai") at its place;
 // the fire ball its model ("object_stg42_fireball"), plainly while idle and tinted toward red
-// while its fuse runs (the same strips).
-TEST(Stage42Pieces, APlatformAndAFireBallDrawTheDataModulesModels) {
+// while its fuse runs (the same strips); the background its five models.
+TEST(Stage42Pieces, APlatformAFireBallAndTheBackgroundDrawTheDataModulesModels) {
     GpuFixture fx;
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
@@ -129,6 +130,17 @@ TEST(Stage42Pieces, APlatformAndAFireBallDrawTheDataModulesModels) {
         c.draw(&task);
         EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}})) << c.what;
     }
+    // The background round the camera: six copies of the space structure, the star field and the
+    // two nebulae (boxes), the planet (a sprite).
+    CameraView view{};
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    kzInitMatrixStack();
+    const size_t before = fx.gpu.draws.size();
+    Stage42BgDisp(nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 9}, {10, 1}}));
+    CameraViewPtr[0] = kept;
     DataLibraryUnload();
 }
 
