@@ -178,27 +178,26 @@ void Stage29Free() {
     StageFrameFree(kFrame);
 }
 
-// Per screen, following its camera: the sky tree above (raised 3700, widened 1.6 on x and z),
-// then the two pieces below, each spinning about its own bounding centre (the second twice as
+WalkerArenaBackground Stage29Background = {"object_stg29_sky", {"object_stg29_piece0", "object_stg29_piece1"}, "stage 29 background", {}, {}};
+
+// Following the camera of the screen drawn: the sky tree above (raised 3700, widened 1.6 on x and
+// z), then the two pieces below, each spinning about its own bounding centre (the second twice as
 // fast).
-void Stage29BgDisp(Task*) {
-    static DataExportCache sky, piece[2];
-    if (StageBgScreenSkipped()) return;
+void WalkerArenaBackgroundDraw(WalkerArenaBackground& bg, KZS_TEXTURE_LIST* textures) {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const CameraView* v = CameraViewPtr[screen];
     if (!v || !kzPushMatrix()) return;
-    kzSetTextureList(&g_bgTex);
+    kzSetTextureList(textures);
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&sky, "object_stg29_sky", "stage 29 background"));
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&bg.skyCache, bg.sky, bg.user));
     if (tree && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 3700.0f, 0.0f);
         kzScale(1.6f, 1.0f, 1.6f);
         kzDrawObject(tree);
         kzPopMatrix();
     }
-    const char* const names[2] = {"object_stg29_piece0", "object_stg29_piece1"};
     for (s32 i = 0; i < 2; i++) {
-        auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&piece[i], names[i], "stage 29 background"));
+        auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&bg.pieceCache[i], bg.pieces[i], bg.user));
         auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
         if (!model || !kzPushMatrix()) continue;
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -211,4 +210,9 @@ void Stage29BgDisp(Task*) {
         kzPopMatrix();
     }
     kzPopMatrix();
+}
+
+void Stage29BgDisp(Task*) {
+    if (StageBgScreenSkipped()) return;
+    WalkerArenaBackgroundDraw(Stage29Background, &g_bgTex);
 }

@@ -41,6 +41,7 @@
 #include "src/OBJECT/msg_file.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/player_miss.h"
@@ -51,7 +52,6 @@
 #include "src/texture.h"
 
 void* Stage39SetBlock = nullptr;
-KZS_OBJECT* Stage39SkyModel = nullptr;
 
 namespace {
 constinit ObjListRows<51> g_objects = {
@@ -194,7 +194,8 @@ s32 Stage39AreaMask(f32 x, f32 z) {
 
 void Stage39BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    g_sky.tree = Stage39SkyModel;
+    static DataExportCache sky;
+    g_sky.tree = static_cast<KZS_OBJECT*>(DataExportOnce(&sky, "object_stg39_sky", "stage 39 sky"));
     TwoPlayerSkyDraw(g_sky);
     if (CameraCurScreen != 0) return;
     if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stage39AreaMask(v->pos.x, v->pos.z);

@@ -7,7 +7,6 @@
 #include "src/set.h"
 
 struct Task;
-struct KZS_OBJECT;
 
 namespace stg39 {
 enum : u16 { TYPE_COUNT = 51 };
@@ -15,8 +14,6 @@ enum : u16 { TYPE_COUNT = 51 };
 
 extern SetObjList Stage39Objects;
 extern void* Stage39SetBlock;
-// The sky model tree is stage data (null: not drawn, logged once).
-extern KZS_OBJECT* Stage39SkyModel;
 
 void Stage39Prolog();
 void Stage39Init();

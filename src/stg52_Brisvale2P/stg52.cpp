@@ -69,6 +69,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/datalib.h"
 #include "src/module_table.h"
 #include "src/path.h"
 #include "src/player_miss.h"
@@ -81,7 +82,6 @@
 
 void* Stage52SetBlock = nullptr;
 Task* Stage52BgTask = nullptr;
-KZS_OBJECT* Stage52SkyModel = nullptr;
 
 namespace {
 constinit ObjListRows<102> g_objects = {
@@ -234,7 +234,8 @@ void Stage52Free() {
 
 void Stage52SkyDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    g_sky.mesh = Stage52SkyModel;
+    static DataExportCache sky;
+    g_sky.mesh = static_cast<KZS_OBJECT*>(DataExportOnce(&sky, "meshobject_stg52_sky", "stage 52 sky"));
     TwoPlayerSkyDraw(g_sky);
 }
 

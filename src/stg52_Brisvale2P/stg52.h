@@ -7,7 +7,6 @@
 #include "src/set.h"
 
 struct Task;
-struct KZS_OBJECT;
 
 namespace stg52 {
 enum : u16 { TYPE_COUNT = 102 };
@@ -17,8 +16,6 @@ extern SetObjList Stage52Objects;
 extern void* Stage52SetBlock;
 // The "BgExec" task while it lives.
 extern Task* Stage52BgTask;
-// The sky mesh object is stage data (null: not drawn, logged once).
-extern KZS_OBJECT* Stage52SkyModel;
 
 void Stage52Prolog();
 void Stage52Init();

@@ -18,7 +18,6 @@
 #include "src/texture.h"
 
 void* Stage56SetBlock = nullptr;
-KZS_OBJECT* Stage56SkyModel = nullptr;
 
 namespace {
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
@@ -39,7 +38,8 @@ PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
 // The sky 3700 above the camera, widened 1.6 times across.
-TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 3700.0f, 1, 0, 0, {1.6f, 1.0f, 1.6f}};
+// Stage 56's own copies of stage 29's sky and pieces.
+WalkerArenaBackground g_bg = {"object_stg56_sky", {"object_stg56_piece0", "object_stg56_piece1"}, "stage 56 background", {}, {}};
 
 // After the music: the clear colour, then "BgExec".
 void Background() {
@@ -104,6 +104,5 @@ void Stage56Free() {
 
 void Stage56BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    g_sky.tree = Stage56SkyModel;
-    TwoPlayerSkyDraw(g_sky);
+    WalkerArenaBackgroundDraw(g_bg, &g_bgTex);
 }

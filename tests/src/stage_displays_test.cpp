@@ -1,4 +1,4 @@
-// The displays of stages 27 to 34 (and stage 5's background) on the recording device, drawing the tests' data module's
+// The displays of stages 27 to 34 (and stage 5's background, the skies of stages 39, 52 and 56) on the recording device, drawing the tests' data module's
 // shapes by the names they look up: each case draws a task record made here and counts the
 // draws by their vertex counts (a box shape draws 34 vertices, a sprite shape 10, a single quad
 // 4), looking at
@@ -43,6 +43,9 @@
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+#include "src/stg39_Mission2P/stg39.h"
+#include "src/stg52_Brisvale2P/stg52.h"
+#include "src/stg56_Walker2P/stg56.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/land.h"
 #include "src/stg18_Teskara/stg18.h"
@@ -116,6 +119,11 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 big meteor", stg32::MeteoBigDisplay, nullptr, {}, {{kBox, 2}, {kSprite, 1}}},
         // The sky (a sky shape) and the two pieces, following the camera.
         {"stage 29 background", Stage29BgDisp, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
+        // Stage 56 draws stage 29's background from its own copies of the models.
+        {"stage 56 background", Stage56BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
+        // The two-player skies: stage 39's tree 886.5 above the camera, stage 52's mesh object.
+        {"stage 39 sky", Stage39BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
+        {"stage 52 sky", Stage52SkyDisplay, nullptr, {}, {{kSprite, 1}}},
         // The sky (a sky shape) and the two turning cloud layers, at the camera.
         {"stage 5 background", Stage05BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
         // Stage 3's sky, 15 below the camera.
