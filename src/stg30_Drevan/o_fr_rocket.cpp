@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
@@ -11,6 +14,7 @@
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -37,6 +41,22 @@ const ComObjBlock& Base() {
 
 bool Steep(const TaskData1* pad) {
     return pad->index == RPAD_UPRIGHT;
+}
+
+// The pad's and the rocket's trees, motions and the pad's texture list, from the data module.
+enum Name : s32 { N_PAD, M_PAD, L_PAD, N_ROCKET, M_ROCKET, N_COUNT };
+const char* const kNames[N_COUNT] = {"object_stg30_rocketpad", "motion_stg30_rocketpad", "texlist_stg30_rocketpad",
+                                     "object_stg30_rocket", "motion_stg30_rocket"};
+DataExportTable<N_COUNT> g_ex = {kNames, "stage 30 launch rocket"};
+
+// A tree posed by its motion at a frame (unposed without the motion).
+void DrawPosed(s32 tree, s32 motion, f32 frame) {
+    KZS_OBJECT* object = g_ex.Object(tree);
+    if (!object) return;
+    if (const auto* m = g_ex.As<KZS_MOTION>(motion))
+        kzDrawMotion(m, object, frame);
+    else
+        kzDrawObject(object);
 }
 
 s32 Approach(s32 from, s32 to, s32 step) {
@@ -152,7 +172,7 @@ void StRocketCreate(Task* task) {
     if (!w) return;
     *w = RocketPadWork{};
     SlotSet(task->work64, w);
-    task->disp = RocketPadDisplay;
+    task->disp = StRocketPadDisplay;
     task->exec = StRocketPadExec;
     task->dest = RocketPadDestroy;
     d->action = RPAD_READY;
@@ -198,6 +218,46 @@ void StRocketPadExec(Task* task) {
         d->status &= (u16)~RPAD_HAS_ROCKET;
 }
 
+// At the pad turned by its heading, with the pad's list and draw flags 0x2400: the pad's tree
+// posed by its motion at the rise factor.
+void StRocketPadDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const RocketPadWork* w = RocketPadWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    g_ex.SetList(L_PAD);
+    DrawCtrlSet(0x2400);
+    DrawPosed(N_PAD, M_PAD, w->fade);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+// At the rocket turned Y, Z, X by its angles, then on its side (Y 0x4000, Z -0x4000, X 0x4000) and
+// moved to its nozzle's place (-8.1, 5, 0; in steep mode 8.1 and turned a half turn about Y): the
+// rocket's tree posed by its opening motion at the pad's rocket frame while it is the pad's
+// current rocket, else fully open (7).
+void StRocketBodyDisplay(Task* task) {
+    const TaskData1* r = task ? task->data1 : nullptr;
+    const Task* pad = task ? task->parent : nullptr;
+    if (!r || !kzPushMatrix()) return;
+    const RocketPadWork* w = RocketPadWorkOf(pad);
+    const bool steep = pad && pad->data1 && Steep(pad->data1);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
+    kzRotateY(m, r->ang[1]);
+    kzRotateZ(m, r->ang[2]);
+    kzRotateX(m, r->ang[0]);
+    kzRotateY(m, 0x4000);
+    kzRotateZ(m, (KZS_ANGLE)-0x4000);
+    kzRotateX(m, 0x4000);
+    kzTranslate(m, steep ? 8.1f : -8.1f, 5.0f, 0.0f);
+    if (steep) kzRotateY(m, 0x8000);
+    DrawPosed(N_ROCKET, M_ROCKET, w && w->rocket == task ? w->opening : 7.0f);
+    kzPopMatrix();
+}
+
 void StRocketBodyStart(Task* task) {
     Task* pad = task ? task->parent : nullptr;
     TaskData1* r = task ? task->data1 : nullptr;
@@ -206,7 +266,7 @@ void StRocketBodyStart(Task* task) {
     RocketBodyColliAttach(task, Steep(d));
     task->exec = StRocketBodyExec;
     task->dest = RocketDestroy;
-    task->disp = RocketDisplay;
+    task->disp = StRocketBodyDisplay;
     r->pos = d->pos;
     if (Steep(d)) {
         const KZS_VECTOR a = Ahead(d->ang[1], 10.0f);

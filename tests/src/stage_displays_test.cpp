@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_rocket.h"
 #include "src/datalib.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/stg04.h"
@@ -28,6 +29,7 @@
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg29_ewvstw2/stg29.h"
+#include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/stg30.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
@@ -203,10 +205,16 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Placed objects: a model each; a lamp tinted through the late list draws quad by quad (a box
         // shape's six quads); the platform's parts 0 and 2 (rotation x 0x0101).
         {"stage 30 meteor", stg30::MeteoDisplay, nullptr, {}, {{kBox, 1}}},
-        {"stage 30 platform",
-         stg30::PlatformDisplay,
-         [](Object& o) { o.data.ang[0] = 0x0101; },
-         {},
+        // The launch pad posed at its rise factor, and a rocket away from its pad (fully open).
+        {"stage 30 launch pad", stg30::StRocketPadDisplay,
+         [](Object& o) {
+             static RocketPadWork pad{};
+             pad.fade = 0.5f;
+             SlotSet(o.task.work64, &pad);
+         },
+         {}, {{kBox, 1}}},
+        {"stage 30 launch rocket", stg30::StRocketBodyDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 30 platform", stg30::PlatformDisplay, [](Object& o) { o.data.ang[0] = 0x0101; }, {},
          {{kBox, 3}, {kQuad, 6}}},
         {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},
         {"stage 32 box", stg32::IronDisplay, nullptr, {}, {{kBox, 1}}},
