@@ -45,6 +45,7 @@
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg39_Mission2P/stg39.h"
 #include "src/stg52_Brisvale2P/stg52.h"
 #include "src/stg56_Walker2P/stg56.h"
@@ -214,6 +215,12 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          {}, {{kBox, 1}}},
         {"stage 30 launch rocket", stg30::StRocketBodyDisplay, nullptr, {}, {{kBox, 1}}},
+        // Stage 34's laser fence of two rows 60 wide: a right and a left post a row, and a row's
+        // beam piece (a sprite) in the further display.
+        {"stage 34 laser posts", stg34::LazerDrawPosts,
+         [](Object& o) { o.data.scale = {60.0f, 10.0f, 2.0f}; }, {}, {{kBox, 4}}},
+        {"stage 34 laser beams", stg34::LazerDrawBeams,
+         [](Object& o) { o.data.scale = {60.0f, 10.0f, 2.0f}; }, {}, {{kSprite, 2}}},
         {"stage 30 platform", stg30::PlatformDisplay, [](Object& o) { o.data.ang[0] = 0x0101; }, {},
          {{kBox, 3}, {kQuad, 6}}},
         {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},

@@ -32,6 +32,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/task.h"
@@ -370,6 +371,8 @@ TEST_F(Stage34Scenario, DuringTheStopTheLaserLetsThePlayerThroughAndASwitchOpens
     ASSERT_NE(laser, nullptr);
     ASSERT_NE(shutter, nullptr);
     ASSERT_NE(laser->child, nullptr); // one hazard for the one player
+    EXPECT_EQ(laser->disp, stg34::LazerDrawPosts);
+    EXPECT_EQ(laser->disp2, stg34::LazerDrawBeams);
     PlayerData1Tbl[0]->pos = {0.0f, G, -29.0f};
     TestCharacterSpin(0);
     ASSERT_GE(Until(30, [] { return TimeStopMask == 2; }), 0);
