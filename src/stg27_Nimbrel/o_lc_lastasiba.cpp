@@ -27,14 +27,14 @@ const LastStepStyle LastStepStyle34 = {1, {0, 0, 0}};
 
 namespace {
 // The platform, glow and clamp models and their lists are the data module's (the dark base's as
-// mesh models through the late list, the Wendrel copy's as chunk models). The platform's land
-// model is not among its exports: a flat block of its size stands in for it.
+// mesh models through the late list, the Wendrel copy's as chunk models), and so is the
+// platform's collision model ("object_stg27_cl_laststep", both copies).
 DataExportCache g_mesh[4], g_chunk[4], g_list27, g_list34; // platform, glow, left clamp, right clamp
 const char* const kMeshNames[4] = {"mesh_stg27_laststep", "mesh_stg27_laststep_glow", "mesh_stg27_laststep_clamp0",
                                    "mesh_stg27_laststep_clamp1"};
 const char* const kChunkNames[4] = {"object_stg34_laststep", "object_stg34_laststep_glow",
                                     "object_stg34_laststep_clamp0", "object_stg34_laststep_clamp1"};
-ComObjBlock g_land;
+DataExportCache g_land;
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, -6.0f, 0.0f}, 15.0f, 5.0f, 15.0f, 0, {0, 0, 0}};
 // The clamps' rest places on the platform.
 const KZS_VECTOR kClamp[2] = {{-10.75f, -4.0f, 0.0f}, {10.75f, -4.0f, 0.0f}};
@@ -115,12 +115,12 @@ void LastStepSetup(Task* task, const LastStepStyle* style, TaskRoutine exec, Tas
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
-    ComObjBlockOnce(&g_land, 21.0f, -4.0f, 0.0f, 21.0f);
-    w->node = g_land.node;
+    if (const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg27_cl_laststep", "last step")))
+        w->node = *land;
     w->node.evalFlags &= ~0x3u;
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
-    DynColliAdd(0x8000001u | LandSizeClass(NodeRadius(w->node) + 15.0f), &w->node, task);
+    if (w->node.model) DynColliAdd(0x8000001u | LandSizeClass(NodeRadius(w->node) + 15.0f), &w->node, task);
     Task* holder = task;
     if (!style->wendrel) {
         holder = stg27::LightZoneCreate(task);

@@ -4,7 +4,6 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/memmgr.h"
@@ -22,12 +21,11 @@ constexpr f32 kDefaultClip = 168100.0f;
 constexpr f32 kDepth = 3.0f;
 constexpr f32 kStep = 0.6f;
 
-// The button's collision node is object data still to come: a block of the button's size stands
-// in for it.
+// The button's collision model is the data module's ("object_stg34_cl_clearswitch"); without it the
+// switch stands without a land slot (one log line).
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 20.0f, 0.0f, 5.0f, 20.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg34_cl_clearswitch", "clear switch"));
 }
 
 FloorCarryWork* Carry(Task* task) {

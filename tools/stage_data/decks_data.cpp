@@ -16,7 +16,10 @@
 //   "object_stg44_cl_dmk", "_cl_shut", "_cl_ashiba"
 //                                   stage 44's solid fittings, 40 across and 40 high;
 //   "object_stg44_cl_floor"         stage 44's floor piece, a deck 100 across at its origin's height,
-//   "object_stg44_cl_floor_solid"   and its solid second part, 40 across and 20 high.
+//   "object_stg44_cl_floor_solid"   and its solid second part, 40 across and 20 high;
+//   "object_stg27_cl_laststep"      the last-step platform (stages 27 and 34), 42 across, 4 deep
+//                                   under its origin;
+//   "object_stg34_cl_clearswitch"   the clear switch's button, 40 across and 5 high.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -83,6 +86,8 @@ Box g_shut44(20.0f, 0.0f, 40.0f, 20.0f);
 Box g_ashiba44(20.0f, 0.0f, 40.0f, 20.0f);
 Deck g_floor44(50.0f, 0.0f, 50.0f);
 Box g_floorSolid44(20.0f, 0.0f, 20.0f, 20.0f);
+Box g_lastStep27(21.0f, -4.0f, 0.0f, 21.0f);
+Box g_clearSwitch34(20.0f, 0.0f, 5.0f, 20.0f);
 } // namespace
 
 extern "C" {
@@ -103,6 +108,8 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_shut = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_ashiba = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor_solid = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg27_cl_laststep = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = {};
 }
 
 namespace {
@@ -124,6 +131,8 @@ struct Exports {
         object_stg44_cl_ashiba = g_ashiba44.floor.object;
         object_stg44_cl_floor = g_floor44.floor.object;
         object_stg44_cl_floor_solid = g_floorSolid44.floor.object;
+        object_stg27_cl_laststep = g_lastStep27.floor.object;
+        object_stg34_cl_clearswitch = g_clearSwitch34.floor.object;
     }
 } g_exports;
 } // namespace
