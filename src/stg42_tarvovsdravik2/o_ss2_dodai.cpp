@@ -25,7 +25,6 @@
 #include "src/utility.h"
 
 namespace stg42 {
-const KZS_OBJECT* DodaiNode = nullptr;
 } // namespace stg42
 
 using namespace stg42;
@@ -112,12 +111,8 @@ void Fall(Task* task) {
 } // namespace
 
 const KZS_OBJECT* stg42::DodaiTemplate() {
-    if (DodaiNode) return DodaiNode;
-    // The built-in platform until the stage's own node comes: a slab 300 long along the course
-    // and 100 across, its top at the platform's height.
-    static ComObjBlock slab;
-    ComObjBlockOnce(&slab, 150.0f, -20.0f, 0.0f, 50.0f);
-    return &slab.node;
+    static DataExportCache node;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&node, "object_stg42_cl_dodai", "stage 42 platform"));
 }
 
 DodaiFall* stg42::DodaiFallOf(const Task* task) {

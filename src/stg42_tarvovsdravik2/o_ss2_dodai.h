@@ -56,9 +56,8 @@ struct DodaiOwned {
     LandColliModel* model;
 };
 
-// The node every platform copies: the stage's platform node when set, else the built-in slab (300
-// long along x, 100 wide, top at 0). Its look is the data module's "meshobject_stg42_dodai".
-extern const KZS_OBJECT* DodaiNode;
+// The node every platform copies, the data module's collision model "object_stg42_cl_dodai" (null
+// without it: no platform is made); its look is the data module's "meshobject_stg42_dodai".
 const KZS_OBJECT* DodaiTemplate();
 
 // The fall record of a platform task (null without its TaskWork56).

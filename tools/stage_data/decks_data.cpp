@@ -19,7 +19,9 @@
 //   "object_stg44_cl_floor_solid"   and its solid second part, 40 across and 20 high;
 //   "object_stg27_cl_laststep"      the last-step platform (stages 27 and 34), 42 across, 4 deep
 //                                   under its origin;
-//   "object_stg34_cl_clearswitch"   the clear switch's button, 40 across and 5 high.
+//   "object_stg34_cl_clearswitch"   the clear switch's button, 40 across and 5 high;
+//   "object_stg42_cl_dodai"         stage 42's falling platform, 300 along x, 100 across, 20 deep
+//                                   under its origin.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -88,6 +90,7 @@ Deck g_floor44(50.0f, 0.0f, 50.0f);
 Box g_floorSolid44(20.0f, 0.0f, 20.0f, 20.0f);
 Box g_lastStep27(21.0f, -4.0f, 0.0f, 21.0f);
 Box g_clearSwitch34(20.0f, 0.0f, 5.0f, 20.0f);
+Box g_dodai42(150.0f, -20.0f, 0.0f, 50.0f);
 } // namespace
 
 extern "C" {
@@ -110,6 +113,7 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor_solid = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg27_cl_laststep = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
 }
 
 namespace {
@@ -133,6 +137,7 @@ struct Exports {
         object_stg44_cl_floor_solid = g_floorSolid44.floor.object;
         object_stg27_cl_laststep = g_lastStep27.floor.object;
         object_stg34_cl_clearswitch = g_clearSwitch34.floor.object;
+        object_stg42_cl_dodai = g_dodai42.floor.object;
     }
 } g_exports;
 } // namespace
