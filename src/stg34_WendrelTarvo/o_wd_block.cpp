@@ -61,10 +61,10 @@ KZS_CHUNK_MODEL* Chunk(DataExportCache* cache, const char* name) {
     return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
 
+// The cube's collision model is the data module's (null without it: the block takes no land slot).
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 15.0f, -15.0f, 15.0f, 15.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg34_cl_block", "stage 34 block"));
 }
 
 s32 MoveFrames(const TaskData1* d) {
@@ -146,8 +146,9 @@ void Create(Task* task, bool vertical, TaskRoutine exec, TaskRoutine draw) {
     task->disp2 = vertical ? stg34::Block2DrawPosts : stg34::BlockDrawPosts;
     task->dest = stg34::BlockDestroy;
     const f32 s = Size(d);
-    if (KZS_OBJECT* node = LandSlotNew()) {
-        *node = *LandTemplate();
+    const KZS_OBJECT* land = LandTemplate();
+    if (KZS_OBJECT* node = land ? LandSlotNew() : nullptr) {
+        *node = *land;
         node->evalFlags &= ~7u;
         node->child = node->sibling = nullptr;
         node->pos[0] = d->pos.x, node->pos[1] = d->pos.y, node->pos[2] = d->pos.z;
@@ -155,7 +156,7 @@ void Create(Task* task, bool vertical, TaskRoutine exec, TaskRoutine draw) {
         node->scale[0] = node->scale[1] = node->scale[2] = s;
         SlotSet(task->work64, node);
         DynColliAdd(0x28000001u, node, task);
-    } else {
+    } else if (land) {
         static bool warned;
         if (!warned) GameLogWarn("BLOCK: no land slot left; the block stands without land collision");
         warned = true;

@@ -21,7 +21,8 @@
 //                                   under its origin;
 //   "object_stg34_cl_clearswitch"   the clear switch's button, 40 across and 5 high;
 //   "object_stg42_cl_dodai"         stage 42's falling platform, 300 along x, 100 across, 20 deep
-//                                   under its origin.
+//                                   under its origin;
+//   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -91,6 +92,7 @@ Box g_floorSolid44(20.0f, 0.0f, 20.0f, 20.0f);
 Box g_lastStep27(21.0f, -4.0f, 0.0f, 21.0f);
 Box g_clearSwitch34(20.0f, 0.0f, 5.0f, 20.0f);
 Box g_dodai42(150.0f, -20.0f, 0.0f, 50.0f);
+Box g_block34(15.0f, -15.0f, 15.0f, 15.0f);
 } // namespace
 
 extern "C" {
@@ -114,6 +116,7 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg44_cl_floor_solid = 
 __attribute__((visibility("default"))) KZS_OBJECT object_stg27_cl_laststep = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_block = {};
 }
 
 namespace {
@@ -138,6 +141,7 @@ struct Exports {
         object_stg27_cl_laststep = g_lastStep27.floor.object;
         object_stg34_cl_clearswitch = g_clearSwitch34.floor.object;
         object_stg42_cl_dodai = g_dodai42.floor.object;
+        object_stg34_cl_block = g_block34.floor.object;
     }
 } g_exports;
 } // namespace
