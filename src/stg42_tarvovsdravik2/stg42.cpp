@@ -246,9 +246,22 @@ void Stage42BgDisp(Task*) {
     kzUpdateFog();
     DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
     DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
-    for (s32 n = 1; n <= 2; n++)
-        DrawTree(g_bg.Object(BG_NEBULA0 + n - 1), v->pos.x, v->pos.y - 2509.281f, v->pos.z, 2.0f,
-                 (KZS_ANGLE)(n * GameFrameCount + 0x3000), (KZS_ANGLE)(2 * n * GameFrameCount));
+    // The nebulae 2509.281 below, scaled 2, each turned about its own bounding centre.
+    for (s32 n = 1; n <= 2; n++) {
+        KZS_OBJECT* nebula = g_bg.Object(BG_NEBULA0 + n - 1);
+        const auto* model = nebula ? static_cast<const KZS_CHUNK_MODEL*>(nebula->model) : nullptr;
+        if (!model || !kzPushMatrix()) continue;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, v->pos.x, v->pos.y - 2509.281f, v->pos.z);
+        kzScale(2.0f, 2.0f, 2.0f);
+        kzTranslate(m, model->center[0], model->center[1], model->center[2]);
+        kzRotateX(m, (KZS_ANGLE)(u16)(n * GameFrameCount + 0x3000));
+        kzRotateY(m, (KZS_ANGLE)(u16)(2 * n * GameFrameCount));
+        kzTranslate(m, -model->center[0], -model->center[1], -model->center[2]);
+        kzSetDrawMatrices();
+        kzDrawObject(nebula);
+        kzPopMatrix();
+    }
     KzFogEnable = 1;
     kzUpdateFog();
 }
