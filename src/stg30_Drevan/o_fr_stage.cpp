@@ -17,19 +17,16 @@
 
 namespace stg30 {
 namespace {
-// The platform's collision templates are not among the data module's exports: our own slab (150
-// across, 10 deep) and four ledges round it stand for its land and its four parts. The models and
-// texture lists are the data module's.
+// The platform's collision model and its parts' ("object_stg30_cl_frstage", "_cl_frstage_part"),
+// the models and the texture lists are the data module's.
 constexpr f32 kRadius = 110.0f;
 const KZS_OBJECT* PlatformLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 75.0f, -10.0f, 0.0f, 75.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_frstage", "stage 30 platform"));
 }
 const KZS_OBJECT* PartLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 20.0f, -10.0f, 0.0f, 95.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_frstage_part", "stage 30 platform"));
 }
 const KZS_ANGLE kPartYaw[4] = {0, 0x4000, 0x8000, 0xC000};
 DataExportCache g_platform, g_lamp, g_parts[4], g_list, g_pic, g_picList;

@@ -22,7 +22,9 @@
 //   "object_stg34_cl_clearswitch"   the clear switch's button, 40 across and 5 high;
 //   "object_stg42_cl_dodai"         stage 42's falling platform, 300 along x, 100 across, 20 deep
 //                                   under its origin;
-//   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin.
+//   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin;
+//   "object_stg30_cl_frstage"       stage 30's floating platform, 150 across, 10 deep under its origin,
+//   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -93,6 +95,8 @@ Box g_lastStep27(21.0f, -4.0f, 0.0f, 21.0f);
 Box g_clearSwitch34(20.0f, 0.0f, 5.0f, 20.0f);
 Box g_dodai42(150.0f, -20.0f, 0.0f, 50.0f);
 Box g_block34(15.0f, -15.0f, 15.0f, 15.0f);
+Box g_frstage30(75.0f, -10.0f, 0.0f, 75.0f);
+Box g_frstagePart30(20.0f, -10.0f, 0.0f, 95.0f);
 } // namespace
 
 extern "C" {
@@ -117,6 +121,8 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg27_cl_laststep = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_block = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part = {};
 }
 
 namespace {
@@ -142,6 +148,8 @@ struct Exports {
         object_stg34_cl_clearswitch = g_clearSwitch34.floor.object;
         object_stg42_cl_dodai = g_dodai42.floor.object;
         object_stg34_cl_block = g_block34.floor.object;
+        object_stg30_cl_frstage = g_frstage30.floor.object;
+        object_stg30_cl_frstage_part = g_frstagePart30.floor.object;
     }
 } g_exports;
 } // namespace
