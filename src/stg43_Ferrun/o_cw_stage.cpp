@@ -19,22 +19,22 @@
 #include "src/utility.h"
 
 namespace {
-// The collision templates of platform, second piece and gate are stage data still to come: our
-// own slabs stand for them.
+// The collision models of the platform, its second piece and the gate are the data module's
+// ("object_stg43_cl_piece", "_cl_piece_second", "_cl_gate"; null without them: no land taken).
+const KZS_OBJECT* LandNamed(DataExportCache* cache, const char* name) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, "stage 43 pieces"));
+}
 const KZS_OBJECT* PieceLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 100.0f, -10.0f, 0.0f, 100.0f);
-    return &block.node;
+    static DataExportCache land;
+    return LandNamed(&land, "object_stg43_cl_piece");
 }
 const KZS_OBJECT* SecondLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 40.0f, -10.0f, 0.0f, 120.0f);
-    return &block.node;
+    static DataExportCache land;
+    return LandNamed(&land, "object_stg43_cl_piece_second");
 }
 const KZS_OBJECT* GateLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 80.0f, 0.0f, 10.0f, 10.0f);
-    return &block.node;
+    static DataExportCache land;
+    return LandNamed(&land, "object_stg43_cl_gate");
 }
 // The platform's, gate's and sign's models and texture lists are the data module's.
 enum Look : s32 {
@@ -96,7 +96,7 @@ void Stage43PieceInit(Task* task) {
     if (KZS_OBJECT* node = TakeLand(task, PieceLand())) node->evalFlags |= 0x10u;
     if (d->ang[0] & 1) {
         const KZS_OBJECT* tmpl = SecondLand();
-        Task* c = ComObjDynColliChildCreate(0, task, tmpl);
+        Task* c = tmpl ? ComObjDynColliChildCreate(0, task, tmpl) : nullptr;
         if (c) {
             c->data1->ang[1] = (KZS_ANGLE)(u16)(d->ang[1] + tmpl->ang[1]);
             if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
@@ -118,7 +118,7 @@ void Stage43PieceDisplay(Task* task) {
     DrawCtrlClear(0x2400);
     LateDrawModelParam(Mesh(LOOK_LIGHT), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(768)));
     if ((d->ang[0] & 1) && kzPushMatrix()) {
-        kzRotateY(kzMatrixStack.current, SecondLand()->ang[1]);
+        if (const KZS_OBJECT* second = SecondLand()) kzRotateY(kzMatrixStack.current, second->ang[1]);
         LateDrawModel(Mesh(LOOK_SECOND));
         kzPopMatrix();
     }

@@ -24,7 +24,10 @@
 //                                   under its origin;
 //   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin;
 //   "object_stg30_cl_frstage"       stage 30's floating platform, 150 across, 10 deep under its origin,
-//   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep.
+//   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep;
+//   "object_stg43_cl_piece"         stage 43's platform, 200 across, 10 deep under its origin,
+//   "object_stg43_cl_piece_second"  its second piece, 80 by 240, 10 deep,
+//   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -97,6 +100,9 @@ Box g_dodai42(150.0f, -20.0f, 0.0f, 50.0f);
 Box g_block34(15.0f, -15.0f, 15.0f, 15.0f);
 Box g_frstage30(75.0f, -10.0f, 0.0f, 75.0f);
 Box g_frstagePart30(20.0f, -10.0f, 0.0f, 95.0f);
+Box g_piece43(100.0f, -10.0f, 0.0f, 100.0f);
+Box g_pieceSecond43(40.0f, -10.0f, 0.0f, 120.0f);
+Box g_gate43(80.0f, 0.0f, 10.0f, 10.0f);
 } // namespace
 
 extern "C" {
@@ -123,6 +129,9 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_block = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece_second = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_gate = {};
 }
 
 namespace {
@@ -150,6 +159,9 @@ struct Exports {
         object_stg34_cl_block = g_block34.floor.object;
         object_stg30_cl_frstage = g_frstage30.floor.object;
         object_stg30_cl_frstage_part = g_frstagePart30.floor.object;
+        object_stg43_cl_piece = g_piece43.floor.object;
+        object_stg43_cl_piece_second = g_pieceSecond43.floor.object;
+        object_stg43_cl_gate = g_gate43.floor.object;
     }
 } g_exports;
 } // namespace
