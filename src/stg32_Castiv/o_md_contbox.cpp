@@ -22,13 +22,11 @@
 
 namespace stg32 {
 namespace {
-// The container's land model is not among the data module's exports: it stands on our own
-// 50-unit block. The models, the piece lists (the children of a tree, each at its node's place)
-// and the texture list are the data module's.
+// The container's collision model ("object_stg32_cl_contbox"), the models, the piece lists (the
+// children of a tree, each at its node's place) and the texture list are the data module's.
 const KZS_OBJECT* ContBoxLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg32_cl_contbox", "stage 32 container"));
 }
 const ColliShape kContBoxShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.0f, 25.0f, 0.0f},
                                   26.0f, 26.0f,          26.0f, 0, {0, 0, 0}};

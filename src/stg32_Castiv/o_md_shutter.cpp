@@ -41,10 +41,10 @@ const PanelNode kPanels[2] = {{{-8.0f, 0.0f, 0.0f}, {-16.0f, 0.0f, 0.0f}},
                               {{8.0f, 0.0f, 0.0f}, {16.0f, 0.0f, 0.0f}}};
 constexpr s32 kPanelCount = 2;
 constexpr f32 kModelRadius = 60.0f;
+// A panel's collision model is the data module's ("object_stg32_cl_bigshutter_panel").
 const KZS_OBJECT* SlabLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 8.0f, 0.0f, 120.0f, 4.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg32_cl_bigshutter_panel", "stage 32 shutter"));
 }
 DataExportCache g_bigShutter, g_list;
 
@@ -99,12 +99,12 @@ void FreeWork64(Task* task) {
     }
 }
 
-// The METEOSHUT's land: a wall while closed, rubble when broken.
+// The METEOSHUT's collision models, the data module's: a wall while closed, rubble when broken
+// ("object_stg32_cl_meteoshut", "_cl_meteoshut_broken").
 const KZS_OBJECT* MeteoShutLand(bool broken) {
-    static ComObjBlock wall, rubble;
-    ComObjBlockOnce(&wall, 40.0f, 0.0f, 80.0f, 5.0f);
-    ComObjBlockOnce(&rubble, 40.0f, 0.0f, 8.0f, 5.0f);
-    return broken ? &rubble.node : &wall.node;
+    static DataExportCache wall, rubble;
+    return static_cast<const KZS_OBJECT*>(broken ? DataExportOnce(&rubble, "object_stg32_cl_meteoshut_broken", "stage 32 shutter")
+                                                 : DataExportOnce(&wall, "object_stg32_cl_meteoshut", "stage 32 shutter"));
 }
 const ColliShape kMeteoShutShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 40.0f, 0.0f},
                                     40.0f, 40.0f,          6.0f, 0, {0, 0, 0}};
@@ -286,12 +286,14 @@ void MeteoShutExec(Task* task) {
     TaskData1* d = task->data1;
     KZS_OBJECT* node = DynLandSlot(task);
     if (d->action == METEOSHUT_CLOSED) {
-        if (node) node->model = MeteoShutLand(false)->model;
+        const KZS_OBJECT* wall = MeteoShutLand(false);
+        if (node && wall && wall->model) node->model = wall->model;
         ColliHitCursorReset();
         const ColliHit* blast = ColliHitByTag(task, BLAST_TAG);
         if (blast && blast->other) d->action = METEOSHUT_BROKEN;
     } else if (node) {
-        node->model = MeteoShutLand(true)->model;
+        const KZS_OBJECT* rubble = MeteoShutLand(true);
+        if (rubble && rubble->model) node->model = rubble->model;
     }
     ComObjNearBit(d, &d->pos, 120.0f);
     ColliEnlist(task);

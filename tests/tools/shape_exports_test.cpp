@@ -143,7 +143,9 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg44_cl_floor_solid",  "object_stg27_cl_laststep",    "object_stg34_cl_clearswitch",
     "object_stg42_cl_dodai",        "object_stg34_cl_block",
     "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part",
-    "object_stg43_cl_piece",        "object_stg43_cl_piece_second", "object_stg43_cl_gate"};
+    "object_stg43_cl_piece",        "object_stg43_cl_piece_second", "object_stg43_cl_gate",
+    "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
+    "object_stg32_cl_meteoshut_broken"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects (tools/stage_data/solid_land_data.cpp) and those of stages
 // 14 to 24 (tools/stage_data/stage_blocks_data.cpp).

@@ -27,7 +27,11 @@
 //   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep;
 //   "object_stg43_cl_piece"         stage 43's platform, 200 across, 10 deep under its origin,
 //   "object_stg43_cl_piece_second"  its second piece, 80 by 240, 10 deep,
-//   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick.
+//   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick;
+//   "object_stg32_cl_contbox"       stage 32's container, 50 across and 50 high;
+//   "object_stg32_cl_bigshutter_panel"  a big shutter's panel, 16 wide, 120 high, 8 thick;
+//   "object_stg32_cl_meteoshut"     the meteor shutter's wall, 80 wide, 80 high, 10 thick,
+//   "object_stg32_cl_meteoshut_broken"  and its rubble, 8 high.
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -103,6 +107,10 @@ Box g_frstagePart30(20.0f, -10.0f, 0.0f, 95.0f);
 Box g_piece43(100.0f, -10.0f, 0.0f, 100.0f);
 Box g_pieceSecond43(40.0f, -10.0f, 0.0f, 120.0f);
 Box g_gate43(80.0f, 0.0f, 10.0f, 10.0f);
+Box g_contbox32(25.0f, 0.0f, 50.0f, 25.0f);
+Box g_bigShutterPanel32(8.0f, 0.0f, 120.0f, 4.0f);
+Box g_meteoShut32(40.0f, 0.0f, 80.0f, 5.0f);
+Box g_meteoShutBroken32(40.0f, 0.0f, 8.0f, 5.0f);
 } // namespace
 
 extern "C" {
@@ -132,6 +140,10 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part =
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece_second = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_gate = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_contbox = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_bigshutter_panel = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut_broken = {};
 }
 
 namespace {
@@ -162,6 +174,10 @@ struct Exports {
         object_stg43_cl_piece = g_piece43.floor.object;
         object_stg43_cl_piece_second = g_pieceSecond43.floor.object;
         object_stg43_cl_gate = g_gate43.floor.object;
+        object_stg32_cl_contbox = g_contbox32.floor.object;
+        object_stg32_cl_bigshutter_panel = g_bigShutterPanel32.floor.object;
+        object_stg32_cl_meteoshut = g_meteoShut32.floor.object;
+        object_stg32_cl_meteoshut_broken = g_meteoShutBroken32.floor.object;
     }
 } g_exports;
 } // namespace
