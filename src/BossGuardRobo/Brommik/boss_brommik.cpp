@@ -591,16 +591,12 @@ void Stomp(Task* t, BrommikWork*) {
         d->timer = 120;
         d->index = 1;
         break;
-    case 1: {
-        const s32 rel = (s16)(AngleToPlayer(t, 0) - d->ang[1]);
-        if (rel < -0x100 || rel > 0x100) {
+    case 1:
+        if (GroboStompMayWalk(t)) {
             GroboMotion(t, 7);
             d->index = 2;
-        } else {
-            d->index = 3;
         }
         break;
-    }
     case 2:
         MoveWorkTurnToPlayer(t, 0, 0x80);
         Footsteps(t);

@@ -465,6 +465,9 @@ bool GroboTimerReaches(TaskData1* d);
 bool GroboTimerPasses(TaskData1* d);
 // The hovering boss's velocity points to the arena centre along x.
 bool GroboTowardCentre(const Task* task);
+// The landed stomp may start its walk: player 1's bearing from the boss is more than 0x100 away
+// from -0x4000 (straight toward -x); while he stands there the walk waits.
+bool GroboStompMayWalk(Task* task);
 // Height hold at 10: true once settled.
 bool GroboHeightHold(Task* task);
 // The nod: the x angle to its target by 0xE0, then (0x400 set) back to 0; true when done.

@@ -664,6 +664,11 @@ bool GroboTimerPasses(TaskData1* d) {
     return d->timer-- == 0;
 }
 
+bool GroboStompMayWalk(Task* task) {
+    const s32 off = (s16)AngleToPlayer(task, 0) + 0x4000;
+    return off < -0x100 || off > 0x100;
+}
+
 bool GroboTowardCentre(const Task* task) {
     const MoveWork* m = MoveWorkOf(const_cast<Task*>(task));
     if (!m) return true;

@@ -502,13 +502,12 @@ void Stomp(Task* t, GroboBody*) {
         d->timer = 120;
         d->index = 1;
         break;
-    case 1: {
-        // Facing player 1 already, the boss stamps on the spot for the same time.
-        const s32 rel = (s16)(AngleToPlayer(t, 0) - d->ang[1]);
-        if (rel < -0x100 || rel > 0x100) GroboMotion(t, 7);
-        d->index = 2;
+    case 1:
+        if (GroboStompMayWalk(t)) {
+            GroboMotion(t, 7);
+            d->index = 2;
+        }
         break;
-    }
     case 2:
         Footsteps(t);
         MoveWorkTurnToPlayer(t, 0, 0x80);

@@ -382,8 +382,9 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDes
             GameFrameCount = f;
             EXPECT_EQ(drawsOf(GolemWeakTable[0]), c.draws) << c.state << " " << f;
             // The lamp glows: added to what is behind it, whatever blend the mechanism left.
-            if (c.state == GOLEM_WEAK_OPEN)
+            if (c.state == GOLEM_WEAK_OPEN) {
                 EXPECT_EQ(harness.gpu.draws.back().destBlend, (uint32_t)plat::GpuBlendOne) << f;
+            }
         }
     }
     const std::string log = plat::DebugCaptureTake();

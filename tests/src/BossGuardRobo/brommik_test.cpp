@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "src/BossCommon/boss.h"
@@ -540,6 +541,57 @@ TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
     } volleys[] = {{4.0f, 8}, {3.0f, 12}, {2.0f, 12}, {1.0f, 16}};
     for (const auto& v : volleys)
         EXPECT_EQ(BrommikVolleySize(v.health), v.missiles) << v.health;
+}
+
+// The landed stomp of both walkers starts its walk by player 1's bearing from the boss, not by
+// where the boss faces: it waits while he stands within 0x100 of -0x4000 (toward -x) and walks as
+// soon as he is elsewhere, even straight ahead of the boss.
+TEST_F(BrommikDamage, TheStompWaitsWhilePlayerOneStandsTowardMinusXAndWalksOnceHeLeaves) {
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        KZS_VECTOR player;
+        s32 facing;
+        bool walks;
+    } cases[] = {
+        {{-50.0f, 0.0f, 0.0f}, -0x4000, false}, // bearing -0x4000
+        {{-50.0f, 0.0f, 0.8f}, 0x4000, false},  // about 0xA7 off: still within
+        {{-50.0f, 0.0f, -0.8f}, 0, false},
+        {{-50.0f, 0.0f, 2.0f}, -0x4000, true},  // about 0x1A1 off
+        {{50.0f, 0.0f, 0.0f}, 0x4000, true},    // straight ahead of the boss
+        {{0.0f, 0.0f, 50.0f}, 0, true},
+    };
+    const struct {
+        const char* name;
+        Task* (*create)(const KZS_VECTOR*);
+        void (*exec)(Task*);
+        u8 stomp;
+        u16 landed;
+    } bosses[] = {
+        {"varkel", VarkelCreate, BossVarkelExec, VARKEL_STOMP, VARKEL_LANDED},
+        {"brommik", BrommikCreate, BossBrommikExec, BROMMIK_STOMP, BROMMIK_LANDED},
+    };
+    for (const auto& boss : bosses) {
+        for (const auto& c : cases) {
+            const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+            Task* t = boss.create(&at);
+            ASSERT_NE(t, nullptr);
+            player.pos = c.player;
+            t->data1->action = boss.stomp;
+            t->data1->index = 1;
+            t->data1->timer = 120;
+            t->data1->status = boss.landed;
+            t->data1->ang[1] = c.facing;
+            const s32 before = GroboMotionNow(t);
+            for (int f = 0; f < 20; f++)
+                boss.exec(t);
+            const std::string what = std::string(boss.name) + " at " + std::to_string(c.player.x) + ", " +
+                                     std::to_string(c.player.z);
+            EXPECT_EQ(t->data1->action, boss.stomp) << what;
+            EXPECT_EQ(t->data1->index, c.walks ? 2 : 1) << what;
+            EXPECT_EQ(GroboMotionNow(t), c.walks ? 7 : before) << what;
+            TaskRelease(t);
+        }
+    }
 }
 
 // Stage 61 with its boss (its fight: varkel_test.cpp): the box holds player 1.
