@@ -17,3 +17,5 @@ target_compile_definitions(zl_test_support PRIVATE
 # boxes have shapes to see (tools/stage_data/model_data.cpp); the tests' stage module keeps the
 # floors collision-only and the item boxes' parts as strips of their own vertex counts.
 target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_GARDEN=1 ZEL_DEMO_SHAPES=1)
+# So do the boss arenas (tools/stage_data/arena_data.cpp).
+target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_ARENAS=1)

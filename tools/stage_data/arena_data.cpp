@@ -10,9 +10,20 @@
 // rest of the square. The bosses' models and motion tables are in their own files
 // (golem_data.cpp, grobo_data.cpp, last1_data.cpp, bogy_data.cpp). Built into both the stage
 // writer's and the demo set's data modules with the game's own land and model records.
+// Built with ZEL_DRAWN_ARENAS (the demo set's module), the boss arenas also draw their floor: a
+// checkerboard of 50-unit tiles within 400 of the centre in the arena's colours, at the floor's
+// height, one drawn entry before the floor's, as chunk models where the stage draws its land as
+// chunk models (the golems' and the mech bosses') and as mesh models where it draws mesh models
+// (the first final boss's and the ghost boss's). The tests' module leaves them out, so that the
+// boss tests draw no more than the boss and the objects they look at.
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "tools/stage_data/flat_floor.h"
+#ifdef ZEL_DRAWN_ARENAS
+#include <vector>
+
+#include "tests/support/chunk_shapes.h"
+#endif
 
 namespace {
 constexpr f32 kHalf = 4000.0f;  // half size of the square
@@ -107,3 +118,69 @@ struct LowTable {
     }
 } g_lowTable;
 } // namespace
+
+#ifdef ZEL_DRAWN_ARENAS
+namespace {
+constexpr f32 kDrawnHalf = 400.0f;
+constexpr f32 kDrawnTile = 50.0f;
+constexpr int kDrawnTiles = 16;
+
+struct ArenaLook {
+    LandTable* table;
+    bool mesh; // the stage draws its land as mesh models
+    f32 y;
+    u32 light, dark;
+};
+
+struct DrawnArena {
+    MeshShapeModel mesh;
+    ChunkShape chunk;
+    KZS_CHUNK_MODEL chunkModel{};
+    KZS_OBJECT object{};
+    LandEntry entries[2]{}; // the drawn floor, then the collision floor
+};
+constexpr int kArenas = 7;
+DrawnArena g_arenas[kArenas];
+
+struct DrawnBuilder {
+    DrawnBuilder() {
+        const ArenaLook looks[kArenas] = {
+            {&objLandTableBossGolem, false, kY, 0xFFB09870u, 0xFF98805Cu},
+            {&objLandTableBossGolemE, false, kY, 0xFFA89080u, 0xFF8C7464u},
+            {&objLandTableBossBrommik, false, kY, 0xFF707888u, 0xFF5C6474u},
+            {&objLandTableBossGuard0, false, kY, 0xFF788070u, 0xFF646C5Cu},
+            {&objLandTableBossSkavver, false, kY, 0xFF807078u, 0xFF6C5C64u},
+            {&objLandTableBossLast1, true, kY, 0xFF3868A8u, 0xFF2C5890u},
+            {&objLandTableBossBigBogy, true, kY - 20.0f, 0xFF685878u, 0xFF584868u},
+        };
+        for (int a = 0; a < kArenas; a++) {
+            const ArenaLook& look = looks[a];
+            std::vector<ShapeQuad> quads;
+            for (int j = 0; j < kDrawnTiles; j++)
+                for (int i = 0; i < kDrawnTiles; i++) {
+                    const f32 x0 = -kDrawnHalf + i * kDrawnTile, z0 = -kDrawnHalf + j * kDrawnTile;
+                    const f32 x1 = x0 + kDrawnTile, z1 = z0 + kDrawnTile, y = look.y;
+                    quads.push_back({{{x0, y, z0}, {x0, y, z1}, {x1, y, z0}, {x1, y, z1}},
+                                     ((i + j) & 1) ? look.dark : look.light});
+                }
+            DrawnArena& d = g_arenas[a];
+            d.object = {};
+            d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;
+            if (look.mesh) {
+                MeshShapeModelMake(d.mesh, quads);
+                d.object.model = &d.mesh.model;
+            } else {
+                d.chunk = ChunkShapeBuild(quads);
+                d.chunkModel = {d.chunk.vertexWords.data(), d.chunk.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+                d.object.model = &d.chunkModel;
+            }
+            d.entries[0] = {{0.0f, look.y, 0.0f}, kDrawnHalf * 1.4143f, &d.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+            d.entries[1] = look.table->entries[0];
+            look.table->entries = d.entries;
+            look.table->count = 2;
+            look.table->drawCount = 1;
+        }
+    }
+} g_drawnBuilder; // after g_builder and g_lowTable: the floors' entries are made
+} // namespace
+#endif

@@ -8,9 +8,12 @@
 // The golems' bodies: a tree whose root (a box) holds the nine nodes the body pieces follow, the
 // head and the two hands (boxes). The pieces rest at their heights over the golem's feet (150,
 // 280, 200, 200, 230, 200, 200, 230 and 60), the head at 175 (its crown point 100 above it) and
-// the hands at reach height in front (their points 35 below the nodes). Each piece's collision
-// model is a land node of bounds only.
+// the hands at reach height in front (their points 35 below the nodes), drawn as boxes of a
+// giant's size. Each piece's collision model is a land node of bounds only. The ring's platforms
+// "mesh_golem_ashiba0" and "mesh_golem_ashiba1" are pillars under their places.
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -80,13 +83,38 @@ struct GolemPieces {
     }
 };
 
-ShapeStore g_body("object_kihon2_golem_golem", ShapeForm::Object), g_head("object_kihon2_golem_head", ShapeForm::Object),
-    g_rhand("object_kihon2_golem_rhand", ShapeForm::Object), g_lhand("object_kihon2_golem_lhand", ShapeForm::Object);
-ShapeStore g_bodyE("object_weakpoint_golem_golem", ShapeForm::Object),
-    g_headE("object_weakpoint_golem_head", ShapeForm::Object),
-    g_rhandE("object_weakpoint_golem_rhand", ShapeForm::Object),
-    g_lhandE("object_weakpoint_golem_lhand", ShapeForm::Object);
+std::vector<ShapeQuad> Box(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t argb) {
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, x0, y0, z0, x1, y1, z1, argb);
+    return quads;
+}
+
+// A giant's boxes: the body 140 wide and 250 tall over its feet, the head 80 wide and 90 tall
+// from its node (its crown point 100 above it), the hands 40 wide about their points.
+constexpr uint32_t kStone = 0xFF8C7A64u, kStoneE = 0xFF7A6C80u, kHead = 0xFFA08C70u, kHeadE = 0xFF8C7C94u,
+                   kHand = 0xFF706050u, kHandE = 0xFF605470u;
+ShapeStore g_body(Box(-70.0f, 0.0f, -50.0f, 70.0f, 250.0f, 50.0f, kStone), ShapeForm::Object, 125.0f, 150.0f),
+    g_head(Box(-40.0f, 0.0f, -40.0f, 40.0f, 90.0f, 40.0f, kHead), ShapeForm::Object, 45.0f, 70.0f),
+    g_rhand(Box(-20.0f, -55.0f, -20.0f, 20.0f, -15.0f, 20.0f, kHand), ShapeForm::Object, -35.0f, 35.0f),
+    g_lhand(Box(-20.0f, -55.0f, -20.0f, 20.0f, -15.0f, 20.0f, kHand), ShapeForm::Object, -35.0f, 35.0f);
+ShapeStore g_bodyE(Box(-70.0f, 0.0f, -50.0f, 70.0f, 250.0f, 50.0f, kStoneE), ShapeForm::Object, 125.0f, 150.0f),
+    g_headE(Box(-40.0f, 0.0f, -40.0f, 40.0f, 90.0f, 40.0f, kHeadE), ShapeForm::Object, 45.0f, 70.0f),
+    g_rhandE(Box(-20.0f, -55.0f, -20.0f, 20.0f, -15.0f, 20.0f, kHandE), ShapeForm::Object, -35.0f, 35.0f),
+    g_lhandE(Box(-20.0f, -55.0f, -20.0f, 20.0f, -15.0f, 20.0f, kHandE), ShapeForm::Object, -35.0f, 35.0f);
+
+// The ring's platforms: pillars 60 across whose tops stand 10 below the platform's place, the
+// height of their collision block (even and odd platforms in two shades).
+ShapeStore g_platform0(Box(-30.0f, -200.0f, -30.0f, 30.0f, -10.0f, 30.0f, 0xFFA89878u), ShapeForm::Mesh, -105.0f,
+                       110.0f),
+    g_platform1(Box(-30.0f, -200.0f, -30.0f, 30.0f, -10.0f, 30.0f, 0xFF948468u), ShapeForm::Mesh, -105.0f, 110.0f);
 } // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_MESH_MODEL mesh_golem_ashiba0 = {
+    g_platform0.mesh.attrs, nullptr, &g_platform0.mesh.mesh, nullptr, 1, 0, {0.0f, -105.0f, 0.0f}, 110.0f};
+__attribute__((visibility("default"))) KZS_MESH_MODEL mesh_golem_ashiba1 = {
+    g_platform1.mesh.attrs, nullptr, &g_platform1.mesh.mesh, nullptr, 1, 0, {0.0f, -105.0f, 0.0f}, 110.0f};
+}
 
 extern "C" {
 __attribute__((visibility("default"))) GolemMotionTable BossGolemMotionTable_golem;
