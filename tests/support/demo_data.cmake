@@ -19,3 +19,5 @@ target_compile_definitions(zl_test_support PRIVATE
 target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_GARDEN=1 ZEL_DEMO_SHAPES=1)
 # So do the boss arenas (tools/stage_data/arena_data.cpp).
 target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_ARENAS=1)
+# And the bosses whose models the tests keep bare (tools/stage_data/last1_data.cpp, bogy_data.cpp).
+target_compile_definitions(zel_demo_data_module PRIVATE ZEL_DRAWN_BOSSES=1)

@@ -10,9 +10,16 @@
 // (7, 8), placed where the body's points lie (the model faces +x: the boss turns it a quarter).
 // Each tail node (at z +15 or -15) has a model of ten vertices at x 20, 40, 60, 100, 130 and
 // y -30 or 30 (vertex 2k at y -30) and an empty strip list.
+// Built with ZEL_DRAWN_BOSSES (the demo set's module), the body, the mouth, the eyes and the hands
+// also carry boxes, so that the ghost is seen; the tests' module leaves them out.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
+#ifdef ZEL_DRAWN_BOSSES
+#include <vector>
+
+#include "tools/stage_data/shape_writer.h"
+#endif
 
 namespace {
 KZS_MOTION g_motion = {nullptr, 200, 2, 0};
@@ -81,3 +88,26 @@ __attribute__((visibility("default"))) MotionEntry BossBogyMotionTable[23] = {
     E(STOP, 20.0f),  E(LOOP, 40.0f), E(LOOP, 40.0f), E(STOP, 30.0f), E(STOP, 20.0f),     E(LOOP, 30.0f),
     E(LOOP, 60.0f),  E(LOOP, 60.0f), E(LOOP, 40.0f), E(STOP, 30.0f), E(NEXT, 20.0f, 0)};
 }
+
+#ifdef ZEL_DRAWN_BOSSES
+namespace {
+std::vector<ShapeQuad> Box(float half, float y0, float y1, uint32_t argb) {
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -half, y0, -half, half, y1, half, argb);
+    return quads;
+}
+ShapeStore g_bodyBox(Box(40.0f, 0.0f, 90.0f, 0xFFD8D0E8u), ShapeForm::Object, 45.0f, 70.0f),
+    g_mouthBox(Box(10.0f, -6.0f, 6.0f, 0xFF602030u), ShapeForm::Object, 0.0f, 15.0f),
+    g_eyeBox(Box(5.0f, -5.0f, 5.0f, 0xFFF0E040u), ShapeForm::Object, 0.0f, 9.0f),
+    g_handBox(Box(10.0f, -10.0f, 10.0f, 0xFFC8C0D8u), ShapeForm::Object, 0.0f, 18.0f);
+
+struct BoxBuilder {
+    BoxBuilder() {
+        Node(1).model = &g_bodyBox.chunkModel;
+        Node(2).model = &g_mouthBox.chunkModel;
+        Node(3).model = Node(4).model = &g_eyeBox.chunkModel;
+        Node(5).model = Node(6).model = &g_handBox.chunkModel;
+    }
+} g_boxBuilder; // after the model's own builder
+} // namespace
+#endif

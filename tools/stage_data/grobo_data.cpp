@@ -9,9 +9,13 @@
 // in preorder, the root over the body (1, 12 up, drawn as a box 16 long in x, 12 high and 8 wide), whose children
 // are the two guns (2 at (-8, -3, 7), 3 at (-8, -3, -7)) and the two launchers (4 at (0, 6, -9),
 // 5 at (0, 6, 9)), each placed from the body.
+// "object_varkel" and "object_skavver", the two hovering bosses' models: one node each, a box of
+// the boss's size (the hovering walker 34 long, 24 high and 24 wide over its feet; the gunship 44
+// long, 16 high and 28 wide about its middle).
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
 #include "tests/support/chunk_shapes.h"
+#include "tools/stage_data/shape_writer.h"
 
 namespace {
 KZS_MOTION g_motion = {nullptr, 200, 2, 0};
@@ -64,3 +68,18 @@ struct BrommikModelBuilder {
     }
 } g_brommikModelBuilder;
 } // namespace
+
+namespace {
+std::vector<ShapeQuad> Box(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t argb) {
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, x0, y0, z0, x1, y1, z1, argb);
+    return quads;
+}
+ShapeStore g_varkel(Box(-17.0f, 0.0f, -12.0f, 17.0f, 24.0f, 12.0f, 0xFF6C7C68u), ShapeForm::Object, 12.0f, 26.0f),
+    g_skavver(Box(-22.0f, -6.0f, -14.0f, 22.0f, 10.0f, 14.0f, 0xFF7C6878u), ShapeForm::Object, 2.0f, 30.0f);
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT object_varkel = ShapeNode(&g_varkel.chunkModel);
+__attribute__((visibility("default"))) KZS_OBJECT object_skavver = ShapeNode(&g_skavver.chunkModel);
+}

@@ -6,9 +6,17 @@
 // "BossLast1FarMotions" (a far motion of the same length for each paired motion). In the body's
 // own space the head looks along -x: the snout tip lies at (-215, -6, 0) and the weak point at
 // (40, 115, 0). The bite lunges the neck 50 forward; the far motions reach 40 further.
+// Built with ZEL_DRAWN_BOSSES (the demo set's module), the nodes also carry boxes, so that the
+// creature is seen: the body 160 long, the neck and head, the limbs and the tail; the tests'
+// module leaves them out and draws only the weak point's node.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
+#ifdef ZEL_DRAWN_BOSSES
+#include <vector>
+
+#include "tools/stage_data/shape_writer.h"
+#endif
 
 namespace {
 KZS_CHUNK_MODEL g_weakModel = {nullptr, nullptr, {0.0f, 5.0f, 0.0f}, 0.0f};
@@ -124,3 +132,34 @@ __attribute__((visibility("default"))) Model object_bosslast1;
 __attribute__((visibility("default"))) FarPairs BossLast1FarMotions;
 __attribute__((visibility("default"))) MotionTable BossLast1MotionTable;
 }
+
+#ifdef ZEL_DRAWN_BOSSES
+namespace {
+std::vector<ShapeQuad> Box(float half, float y0, float y1, uint32_t argb) {
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -half, y0, -half, half, y1, half, argb);
+    return quads;
+}
+std::vector<ShapeQuad> BodyBox() {
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -80.0f, -50.0f, -50.0f, 80.0f, 40.0f, 50.0f, 0xFF3C7C6Cu);
+    return quads;
+}
+ShapeStore g_bodyBox(BodyBox(), ShapeForm::Object, 0.0f, 110.0f),
+    g_neckBox(Box(12.0f, -12.0f, 12.0f, 0xFF4C8C7Cu), ShapeForm::Object, 0.0f, 22.0f),
+    g_headBox(Box(22.0f, -20.0f, 20.0f, 0xFF5C9C8Cu), ShapeForm::Object, 0.0f, 40.0f),
+    g_limbBox(Box(9.0f, -20.0f, 0.0f, 0xFF346C5Cu), ShapeForm::Object, -10.0f, 16.0f);
+
+struct BoxBuilder {
+    BoxBuilder() {
+        KZS_OBJECT* n = object_bosslast1.n;
+        n[1].model = &g_bodyBox.chunkModel;
+        for (int i = 3; i <= 9; i++)
+            n[i].model = &g_neckBox.chunkModel;
+        n[10].model = &g_headBox.chunkModel;
+        for (int i = 11; i <= 35; i++)
+            n[i].model = (i >= 19 && i <= 25) ? &g_neckBox.chunkModel : &g_limbBox.chunkModel;
+    }
+} g_boxBuilder; // after object_bosslast1's own constructor
+} // namespace
+#endif
