@@ -30,7 +30,7 @@
 //                               "objLandTableBossBrommik", "objLandTableBossGuard0",
 //                               "objLandTableBossSkavver" (the same floor), the walker boss's
 //                               17-entry "BossBrommikMotionTable" and its six-node model
-//                               "object_brommik" (tools/stage_data/grobo_data.cpp);
+//                               "meshobject_brommik" (tools/stage_data/grobo_data.cpp);
 //                               the ghost boss's arena "objLandTableBossBigBogy" (the same
 //                               floor at -40) and its 23-entry "BossBogyMotionTable"
 //                               (tools/stage_data/bogy_data.cpp);

@@ -5,11 +5,11 @@
 // approach loop (60), 5 touch-down (40), 6 ground idle loop (60), 7 stomp (40), 8 and 9 spare
 // loops, 10 hatch closing (30), 11 spare loop, 12 hit with the hatch open (40), 13 collapse
 // (60), 14 hit with the hatch closed (40), 15 hit in the air (30), 16 spare loop.
-// "object_brommik", the walker boss's model (it faces +x: the boss turns it a quarter): six nodes
+// "meshobject_brommik", the walker boss's model (it faces +x: the boss turns it a quarter): six nodes
 // in preorder, the root over the body (1, 12 up, drawn as a box 16 long in x, 12 high and 8 wide), whose children
 // are the two guns (2 at (-8, -3, 7), 3 at (-8, -3, -7)) and the two launchers (4 at (0, 6, -9),
 // 5 at (0, 6, 9)), each placed from the body.
-// "object_varkel" and "object_skavver", the two hovering bosses' models: one node each, a box of
+// "meshobject_varkel" and "meshobject_skavver", the two hovering bosses' models: one node each, a box of
 // the boss's size (the hovering walker 34 long, 24 high and 24 wide over its feet; the gunship 44
 // long, 16 high and 28 wide about its middle).
 #include "src/Kzutil/kzmotion.h"
@@ -43,15 +43,15 @@ MeshShapeModel g_brommikBody;
 KZS_OBJECT g_brommikNodes[5]; // nodes 1..5
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) KZS_OBJECT object_brommik;
-KZS_OBJECT object_brommik;
+extern "C" __attribute__((visibility("default"))) KZS_OBJECT meshobject_brommik;
+KZS_OBJECT meshobject_brommik;
 
 namespace {
 struct BrommikModelBuilder {
     BrommikModelBuilder() {
         static const float kAt[6][3] = {{0, 0, 0}, {0, 12, 0}, {-8, -3, 7}, {-8, -3, -7}, {0, 6, -9}, {0, 6, 9}};
         for (int n = 0; n < 6; n++) {
-            KZS_OBJECT& o = n == 0 ? object_brommik : g_brommikNodes[n - 1];
+            KZS_OBJECT& o = n == 0 ? meshobject_brommik : g_brommikNodes[n - 1];
             o = {};
             for (int k = 0; k < 3; k++) {
                 o.pos[k] = kAt[n][k];
@@ -59,7 +59,7 @@ struct BrommikModelBuilder {
             }
             if (n >= 2 && n < 5) o.sibling = &g_brommikNodes[n];
         }
-        object_brommik.child = &g_brommikNodes[0];
+        meshobject_brommik.child = &g_brommikNodes[0];
         g_brommikNodes[0].child = &g_brommikNodes[1];
         std::vector<ShapeQuad> quads;
         ShapeBox(quads, -8.0f, -6.0f, -4.0f, 8.0f, 6.0f, 4.0f, 0xFF808890u);
@@ -75,11 +75,11 @@ std::vector<ShapeQuad> Box(float x0, float y0, float z0, float x1, float y1, flo
     ShapeBox(quads, x0, y0, z0, x1, y1, z1, argb);
     return quads;
 }
-ShapeStore g_varkel(Box(-17.0f, 0.0f, -12.0f, 17.0f, 24.0f, 12.0f, 0xFF6C7C68u), ShapeForm::Object, 12.0f, 26.0f),
-    g_skavver(Box(-22.0f, -6.0f, -14.0f, 22.0f, 10.0f, 14.0f, 0xFF7C6878u), ShapeForm::Object, 2.0f, 30.0f);
+ShapeStore g_varkel(Box(-17.0f, 0.0f, -12.0f, 17.0f, 24.0f, 12.0f, 0xFF6C7C68u), ShapeForm::MeshObject, 12.0f, 26.0f),
+    g_skavver(Box(-22.0f, -6.0f, -14.0f, 22.0f, 10.0f, 14.0f, 0xFF7C6878u), ShapeForm::MeshObject, 2.0f, 30.0f);
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) KZS_OBJECT object_varkel = ShapeNode(&g_varkel.chunkModel);
-__attribute__((visibility("default"))) KZS_OBJECT object_skavver = ShapeNode(&g_skavver.chunkModel);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_varkel = ShapeNode(&g_varkel.mesh.model);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_skavver = ShapeNode(&g_skavver.mesh.model);
 }

@@ -80,7 +80,7 @@ const GroboBodyDesc kDesc = {
     "BossBrommikExec",
     BossBrommikExec,
     "BossBrommikMotionTable",
-    "object_brommik",
+    "meshobject_brommik",
     kBodyShapes,
     BROMMIK_SHAPES,
     -0.05f, // gravity

@@ -61,7 +61,7 @@ const GroboBodyDesc kDesc = {
     "BossSkavverExec",
     BossSkavverExec,
     "BossSkavverMotionTable",
-    "object_skavver",
+    "meshobject_skavver",
     kShapes,
     7,
     -0.03f, // gravity

@@ -57,7 +57,7 @@ const GroboBodyDesc kDesc = {
     "BossVarkelExec",
     BossVarkelExec,
     "BossVarkelMotionTable",
-    "object_varkel",
+    "meshobject_varkel",
     kShapes,
     9,
     -0.05f, // gravity

@@ -294,7 +294,7 @@ TEST_F(VarkelDamage, WithoutTheDataModuleTheBodyModelIsNamedOnceAndNothingDraws)
         boss->disp(boss);
         TaskRelease(boss);
     }
-    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "\"object_varkel\""), 1u);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "\"meshobject_varkel\""), 1u);
 }
 
 class SkavverScenario : public VarkelScenario {
