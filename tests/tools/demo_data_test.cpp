@@ -262,7 +262,7 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
     EXPECT_GE(triangles[1], triangles[0] + 20u * 20u * 2u);
 }
 
-// The bosses' arenas start from the demo set on their floors, and the kart race on its course
+// The bosses' arenas start from the demo set on their drawn floors, and the kart race on its course
 // of parts.
 TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
     for (s32 stage : {60, 61, 62, 63, 64, 65, 67, 70}) {
@@ -273,10 +273,13 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
         DirectStart = {stage, 0, 0, 0};
         ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
         ASSERT_NE(LandCurrent, nullptr);
-        if (stage == 70)
+        if (stage == 70) {
             EXPECT_GT(KartPathCount, 0);
-        else
+        } else {
             EXPECT_GT(LandCurrent->count, 0);
+            // The arena's floor is drawn, not only collided with.
+            EXPECT_GT(LandCurrent->drawCount, 0);
+        }
     }
 }
 
