@@ -30,6 +30,7 @@
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/module_table.h"
+#include "src/motionctrl.h"
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/stage_loop.h"
@@ -430,6 +431,36 @@ TEST_F(GolemScenario, PlatformsDrawByTheirActionAndAnEvenOneBrokenThrowsItsPiece
     EXPECT_EQ(drawsOf(pieces), (size_t)count);
     EXPECT_EQ(drawsOf(platform), 0u);
     ASSERT_GE(Until(91, [] { return TaskFindByName("AshibaBrokenPartsExec") == nullptr; }), 0);
+}
+
+// The golem's own blow breaks a platform: the head slam of the two-handed blow (its frame 19) on an
+// even target of the blow's count destroys it, and the broken platform throws its pieces; on an
+// odd target it only strikes it.
+TEST_F(GolemScenario, TheHeadSlamBreaksAnEvenPlatformWhichThrowsItsPiecesAndStrikesAnOddOne) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GolemWork* w = GolemWorkPtr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(GolemTask, nullptr);
+    MotionCtrl* m = GolemMotion(GolemTask);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(TaskCountByName("AshibaBrokenPartsExec"), 0);
+    const s32 oddBefore = AshibaCount(5);
+    for (s32 p : {4, 5}) {
+        w->targetPlatform = p;
+        w->bothCount = AshibaCount(p);
+        w->phase = 3;
+        MotionCtrlSet(m, 34);
+        m->frame = 19.0f;
+        GolemBothHands(GolemTask);
+        EXPECT_EQ(w->phase, 4) << p;
+    }
+    EXPECT_EQ(AshibaAction(4), ASHIBA_GONE);
+    EXPECT_NE(AshibaAction(5), ASHIBA_GONE);
+    EXPECT_EQ(AshibaCount(5), oddBefore + 1);
+    Frame();
+    Task* pieces = TaskFindByName("AshibaBrokenPartsExec");
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_GT(pieces->spare, 0u);
 }
 
 // Golem E's stage puts the marker glow into the walker's marker hook while none is there and
