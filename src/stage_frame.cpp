@@ -261,6 +261,24 @@ void StageMotionTableRemove(const StageMotionRecord* table) {
     }
 }
 
+void StageNamedMotionsAdd(StageNamedMotions* table, const char* user) {
+    if (!table || !table->names) return;
+    s32 n = 0;
+    for (s32 i = 0; table->names[i].slot != -1; i++) {
+        const StageMotionName& row = table->names[i];
+        auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&table->cache[i], row.name, user));
+        if (motion) table->records[n++] = {row.slot, row.nodeCount, motion};
+    }
+    table->records[n] = {-1, 0, nullptr};
+    table->added = true;
+    StageMotionTableAdd(table->records);
+}
+
+void StageNamedMotionsRemove(StageNamedMotions* table) {
+    StageMotionTableRemove(table && table->added ? table->records : nullptr);
+    if (table) table->added = false;
+}
+
 void StageFrameInit(const StageFrame& f) {
     char name[32];
     const bool holder = f.bgmStart && TwoPlayerMode && !(f.bgmStartNoDemo && DemoKind);
@@ -309,6 +327,7 @@ void StageFrameInit(const StageFrame& f) {
     if (f.background) f.background();
     if (f.zones) KillPlayerFallingCreate(f.zones);
     StageMotionTableAdd(f.motions);
+    if (f.namedMotions) StageNamedMotionsAdd(f.namedMotions, "StageFrameInit");
     if (f.setup) f.setup();
     StageHooksInstall(f.hooks);
     if (f.fogKind == STAGE_FOG_MANAGER && f.fogName && f.fogRecord) {
@@ -346,5 +365,6 @@ void StageFrameFree(const StageFrame& f) {
     LandManagerFree();
     if (f.attrMap) LandAttrMapFree();
     if (f.motions) StageMotionTableRemove(f.motions);
+    if (f.namedMotions) StageNamedMotionsRemove(f.namedMotions);
     if (f.freeTail) f.freeTail();
 }

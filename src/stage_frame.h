@@ -48,6 +48,7 @@
 // set DirectStart (or ZELVARO2_STAGE for the program) and run the game-mode machine.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 #include "src/task.h"
 
@@ -172,6 +173,27 @@ void StageMotionTableAdd(const StageMotionRecord* table);
 // Players 1 and 2 are stood (action 0, their blend ended) unless frozen in action 54; then each
 // slot still holding its row's motion is emptied.
 void StageMotionTableRemove(const StageMotionRecord* table);
+// A stage motion the data module holds: the shared slot, the node count and the motion's export
+// name ("motion_stgNN_player<slot>").
+struct StageMotionName {
+    s16 slot;
+    s16 nodeCount;
+    const char* name;
+};
+// A stage motion table whose motions are looked up by name: the rows (ended by slot -1), one
+// lookup cache per row, and the records the lookups fill (one per row and the end row).
+struct StageNamedMotions {
+    const StageMotionName* names;
+    DataExportCache* cache;
+    StageMotionRecord* records;
+    bool added = false; // the records hold what the last add found
+};
+// Looks each row's motion up (a missing one is logged once per module, naming user, and its slot
+// is left to other modules), then adds the records found as StageMotionTableAdd does.
+void StageNamedMotionsAdd(StageNamedMotions* table, const char* user);
+// StageMotionTableRemove on the records the last add filled (players are stood also when
+// nothing was added).
+void StageNamedMotionsRemove(StageNamedMotions* table);
 
 // ---- The whole frame --------------------------------------------------------------------------
 enum StageLandKind : s32 {
@@ -244,6 +266,7 @@ struct StageFrame {
     const char* seBank;
     const SeParamTable* seTable;
     const StageMotionRecord* motions;
+    StageNamedMotions* namedMotions; // added right after `motions`, removed with them
     // The stage's own steps (null: none): early tasks before the land, background tasks after
     // the paths, the set-up routine after the fall-out zones, extras after the sound bank, and
     // the free's own tail after the land.

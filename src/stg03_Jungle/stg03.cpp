@@ -217,13 +217,12 @@ FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr}; // the twelve paths are stage data still to come
 const FallZone g_zones[] = {{0, nullptr}};
-// The vines' and the thrown jump's motions (stage data still to come: empty motions hold the
-// slots).
-KZS_MOTION g_motions[11] = {};
-const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_motions[1]}, {187, 62, &g_motions[2]},
-                                      {188, 62, &g_motions[3]}, {189, 62, &g_motions[4]}, {194, 62, &g_motions[5]},
-                                      {195, 62, &g_motions[6]}, {196, 62, &g_motions[7]}, {197, 62, &g_motions[8]},
-                                      {198, 62, &g_motions[9]}, {86, 62, &g_motions[10]}, {-1, 0, nullptr}};
+// The vines' and the thrown jump's motions of the 62-node skeleton, from the data module.
+const StageMotionName kMotionNames[] = {{185, 62, "motion_stg03_player185"}, {186, 62, "motion_stg03_player186"}, {187, 62, "motion_stg03_player187"}, {188, 62, "motion_stg03_player188"}, {189, 62, "motion_stg03_player189"}, {194, 62, "motion_stg03_player194"}, {195, 62, "motion_stg03_player195"}, {196, 62, "motion_stg03_player196"}, {197, 62, "motion_stg03_player197"}, {198, 62, "motion_stg03_player198"}, {86, 62, "motion_stg03_player086"},
+                                     {-1, 0, nullptr}};
+DataExportCache g_motionCache[11];
+StageMotionRecord g_motionRecords[12];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Background: the sky, the river surface and the river pieces' tree from the data module ---
 constexpr f32 kRiverHeight = -979.54f;
@@ -414,9 +413,9 @@ void Stage3RiverDisplay(Task* task) {
 }
 
 void Stage3MotionsRegister() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage3MotionsRegister");
 }
 
 void Stage3MotionsRelease() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }

@@ -200,11 +200,12 @@ const SeParam kSeEntries[6] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0,
 const SeParamTable g_seTable = {6, kSeEntries};
 PathData* g_paths[] = {nullptr}; // the three paths are stage data still to come
 const FallZone g_zones[] = {{0, nullptr}};
-// The vine poses lent to the players (stage data still to come: empty motions hold the slots).
-KZS_MOTION g_motions[6] = {};
-const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_motions[1]}, {187, 62, &g_motions[2]},
-                                      {188, 62, &g_motions[3]}, {189, 62, &g_motions[4]}, {86, 62, &g_motions[5]},
-                                      {-1, 0, nullptr}};
+// The vine poses lent to the players (62-node skeleton), from the data module.
+const StageMotionName kMotionNames[] = {{185, 62, "motion_stg04_player185"}, {186, 62, "motion_stg04_player186"}, {187, 62, "motion_stg04_player187"}, {188, 62, "motion_stg04_player188"}, {189, 62, "motion_stg04_player189"}, {86, 62, "motion_stg04_player086"},
+                                     {-1, 0, nullptr}};
+DataExportCache g_motionCache[6];
+StageMotionRecord g_motionRecords[7];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Background: the sky, middle and rain-curtain models come from the data module ------------
 #define TEX(n) {n, 0, nullptr}
@@ -270,7 +271,7 @@ StageFrame MakeFrame() {
     f.hints = 1;
     f.seBank = "se_ac_wj.mlt";
     f.seTable = &g_seTable;
-    f.motions = kMotions;
+    f.namedMotions = &g_motions;
     f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;

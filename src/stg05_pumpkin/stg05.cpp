@@ -219,10 +219,12 @@ const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 // The stage's fall-out zone model is stage data still to come: no zone for now.
 const FallZone g_zones[] = {{0, nullptr}};
-// Player motion 86 of the 62-node skeleton. Its keys are stage data still to come: a motion of
-// one frame with no channels holds the slot.
-KZS_MOTION g_motion86 = {nullptr, 1, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 62, &g_motion86}, {-1, 0, nullptr}};
+// Player motion 86 of the 62-node skeleton, from the data module.
+const StageMotionName kMotionNames[] = {{86, 62, "motion_stg05_player086"},
+                                     {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Hunt data --------------------------------------------------------------------------------
 // The routes' points are stage data still to come: their counts and lengths are kept, their
@@ -310,7 +312,7 @@ StageFrame MakeFrame() {
     f.objLight = 1;
     f.messenger = 1;
     f.hints = 1;
-    f.motions = kMotions;
+    f.namedMotions = &g_motions;
     f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;

@@ -184,9 +184,12 @@ FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
-// The rail motion (stage data still to come: an empty motion holds its slot).
-KZS_MOTION g_railMotion = {nullptr, 1, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 62, &g_railMotion}, {-1, 0, nullptr}};
+// The rail motion of the 62-node skeleton, from the data module.
+const StageMotionName kMotionNames[] = {{86, 62, "motion_stg06_player086"},
+                                     {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Background: the sky tree, the three cloud models and the two scrolling layers' texture
 // coordinate records come from the data module -----------------------------------------------------
@@ -339,9 +342,9 @@ void Stage6CloudDisplay(Task*) {
 }
 
 void Stage6MotionsAdd() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage6MotionsAdd");
 }
 
 void Stage6PlayersReset() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }

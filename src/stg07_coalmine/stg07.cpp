@@ -199,10 +199,13 @@ const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const SeParamTable g_seTable = {0, nullptr};
 
-// The seven stage motions of the 62-node skeleton; their keys are stage data still to come
-// (motions of one frame with no channels hold the slots).
-KZS_MOTION g_motions[7] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                           {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The seven stage motions of the 62-node skeleton, from the data module.
+const StageMotionName kMotionNames[] = {{86, 62, "motion_stg07_player086"},  {117, 62, "motion_stg07_player117"},
+                                        {118, 62, "motion_stg07_player118"}, {119, 62, "motion_stg07_player119"},
+                                        {120, 62, "motion_stg07_player120"}, {121, 62, "motion_stg07_player121"},
+                                        {122, 62, "motion_stg07_player122"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[7];
+StageMotionRecord g_motionRecords[8];
 
 constexpr s8 kPlaceCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
 struct HintTable {
@@ -283,7 +286,7 @@ StageFrame MakeFrame() {
     f.hints = 1;
     f.seBank = "se_ac_am.mlt";
     f.seTable = &g_seTable;
-    f.motions = Stage7Motions;
+    f.namedMotions = &Stage7Motions;
     f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;
@@ -299,17 +302,14 @@ SetObjList Stage07Objects = {g_objects.kCount, g_objects.rows};
 const HuntHintEntry* const Stage07HuntHints = kHints.e;
 PathData* Stage07HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                   &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};
-const StageMotionRecord Stage7Motions[8] = {{86, 62, &g_motions[0]},  {117, 62, &g_motions[1]},
-                                            {118, 62, &g_motions[2]}, {119, 62, &g_motions[3]},
-                                            {120, 62, &g_motions[4]}, {121, 62, &g_motions[5]},
-                                            {122, 62, &g_motions[6]}, {-1, 0, nullptr}};
+StageNamedMotions Stage7Motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void Stage07Prolog() {
     CurrentMode = &g_mode;
 }
 
 void Stg07MotionsRegister() {
-    StageMotionTableAdd(Stage7Motions);
+    StageNamedMotionsAdd(&Stage7Motions, "Stg07MotionsRegister");
 }
 
 void Stage07Init() {

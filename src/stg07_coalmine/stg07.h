@@ -9,14 +9,14 @@ struct SetObjList;
 struct Task;
 struct HuntHintEntry;
 struct PathData;
-struct StageMotionRecord;
+struct StageNamedMotions;
 
 extern SetObjList Stage07Objects;
 extern void* Stage07SetBlock;
 extern Task* Stage07BgTask;
 extern const HuntHintEntry* const Stage07HuntHints;
 extern PathData* Stage07HuntRoutes[8];
-extern const StageMotionRecord Stage7Motions[8];
+extern StageNamedMotions Stage7Motions;
 
 void Stage07Prolog();
 void Stage07Init();

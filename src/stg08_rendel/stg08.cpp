@@ -215,8 +215,11 @@ PathData* g_paths[] = {nullptr};
 // The fall-out zones are stage data still to come: none for now (the fall test of the per-frame
 // routine catches a player below the hall).
 const FallZone g_zones[] = {{0, nullptr}};
-// The 62-node player motion 86 of the stage (its keys are stage data: none yet).
-const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+// The 62-node player motion 86 of the stage, from the data module.
+const StageMotionName kMotionNames[] = {{86, 62, "motion_stg08_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void Background() {
     Task* t = StageTaskCreate(1, Stg08BgExec, "BgExec");
@@ -270,7 +273,7 @@ StageFrame MakeFrame() {
     f.hints = 1;
     f.seBank = "se_ac_sh.mlt";
     f.seTable = &g_seTable;
-    f.motions = g_motions;
+    f.namedMotions = &g_motions;
     f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;

@@ -170,8 +170,11 @@ const SeParam kSeEntries[14] = {
     {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}};
 const SeParamTable kSeTable = {14, kSeEntries};
 
-KZS_MOTION g_motion = {nullptr, 16, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+// The walker's stage motion (33 nodes), from the data module.
+const StageMotionName kMotionNames[] = {{86, 33, "motion_stg09_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void BgDestroy(Task* task) {
     if (Stage09BgTask == task) Stage09BgTask = nullptr;
@@ -220,7 +223,7 @@ const StageFrame kFrame = [] {
     f.hints = 1;
     f.seBank = "se_ac_pl.mlt";
     f.seTable = &kSeTable;
-    f.motions = kMotions;
+    f.namedMotions = &g_motions;
     f.background = Background;
     f.freeTail = FreeTail;
     return f;
@@ -249,9 +252,9 @@ void Stage09Exec(Task*) {
 }
 
 void Stage09MotionsRegister() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage09MotionsRegister");
 }
 
 void Stage09MotionsRelease() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }

@@ -198,9 +198,11 @@ const SeParam kSeEntries[15] = {
     {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}, {0, 14, 0, 0, 0, 0}};
 const SeParamTable kSeTable = {15, kSeEntries};
 
-// The walker's stage motion (33 nodes, 16 frames).
-KZS_MOTION g_motion = {nullptr, 16, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+// The walker's stage motion (33 nodes), from the data module.
+const StageMotionName kMotionNames[] = {{86, 33, "motion_stg11_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void Background();
 void Extras();
@@ -238,7 +240,7 @@ const StageFrame kFrame = [] {
     f.hints = 1;
     f.seBank = "se_ac_ig.mlt";
     f.seTable = &kSeTable;
-    f.motions = kMotions;
+    f.namedMotions = &g_motions;
     f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;
@@ -284,11 +286,11 @@ void Stage11Free() {
 }
 
 void Stage11MotionsRegister() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage11MotionsRegister");
 }
 
 void Stage11MotionsRelease() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 // ---- Background ------------------------------------------------------------------------------

@@ -139,8 +139,11 @@ const SeParamTable g_seTable = {8, kSeEntries};
 PathData* g_paths[] = {nullptr};
 // One fall-out zone of mask 0x0203FFFF whose shape is stage data still to come: none for now.
 const FallZone g_zones[] = {{0, nullptr}};
-// Motion 86 of the 33-node walker (its keys are stage data: none yet).
-const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+// Motion 86 of the 33-node walker, from the data module.
+const StageMotionName kMotionNames[] = {{86, 33, "motion_stg12_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Sky --------------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 0, nullptr}, {"prnbg8_1", 0, nullptr}};
@@ -229,11 +232,11 @@ void Stage12Free() {
 }
 
 void Stage12MotionsRegister() {
-    StageMotionTableAdd(g_motions);
+    StageNamedMotionsAdd(&g_motions, "Stage12MotionsRegister");
 }
 
 void Stage12MotionsRelease() {
-    StageMotionTableRemove(g_motions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 void Stg12BgExec(Task*) {}

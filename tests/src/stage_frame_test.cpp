@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/OBJECT/ef_splash.h"
@@ -16,6 +18,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/player.h"
@@ -31,6 +34,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
@@ -332,6 +336,44 @@ TEST_F(StageFrameTest, StageMotionsKeepOccupiedSlotsAndStandThePlayers) {
     EXPECT_EQ(five.motion, nullptr);
     EXPECT_EQ(five.nodeCount, 0);
     EXPECT_EQ(six.motion, &own);
+}
+
+// Stage motions held by the data module: a named table fills only the slots whose motion is
+// there (with the row's node count), says once per module which name is missing, and its release
+// empties what it filled; before any add it empties nothing.
+TEST_F(StageFrameTest, NamedStageMotionsComeFromTheDataModule) {
+    stage.stage = 12;
+    Start();
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_NE(GetDataExport("motion_stg03_player185"), nullptr);
+
+    PlayerMotionTbl[294] = {294, 0, nullptr};
+    PlayerMotionTbl[295] = {295, 0, nullptr};
+    const StageMotionName names[] = {
+        {294, 62, "motion_stg03_player185"}, {295, 62, "motion_stg99_nothing"}, {-1, 0, nullptr}};
+    DataExportCache cache[2] = {};
+    StageMotionRecord records[3] = {};
+    StageNamedMotions table = {names, cache, records};
+    static KZS_MOTION other = {};
+    PlayerMotionTbl[293] = {293, 5, &other};
+    StageNamedMotionsRemove(&table); // before any add: nothing to empty
+    EXPECT_EQ(PlayerMotionTbl[293].motion, &other);
+    PlayerMotionTbl[293] = {293, 0, nullptr};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        plat::DebugCaptureStart();
+        StageNamedMotionsAdd(&table, "NamedTest");
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "NamedTest: \"motion_stg99_nothing\" is not in the data module"), round == 0 ? 1u : 0u);
+        EXPECT_EQ(Occurrences(log, "motion_stg03_player185"), 0u);
+        EXPECT_EQ(PlayerMotionTbl[294].motion, GetDataExport("motion_stg03_player185"));
+        EXPECT_EQ(PlayerMotionTbl[294].nodeCount, 62);
+        EXPECT_EQ(PlayerMotionTbl[295].motion, nullptr);
+        StageNamedMotionsRemove(&table);
+        EXPECT_EQ(PlayerMotionTbl[294].motion, nullptr);
+        EXPECT_EQ(PlayerMotionTbl[294].nodeCount, 0);
+    }
 }
 
 } // namespace

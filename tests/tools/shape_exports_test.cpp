@@ -147,12 +147,13 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
     "object_stg32_cl_meteoshut_broken"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
-// jungle stages' and stage 6's objects (tools/stage_data/solid_land_data.cpp) and those of stages
-// 14 to 24 (tools/stage_data/stage_blocks_data.cpp).
+// jungle stages' and stage 6's objects, the prison stages' platforms (tools/stage_data/solid_land_data.cpp)
+// and those of stages 14 to 24 (tools/stage_data/stage_blocks_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
     for (const char* prefix :
-         {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg14_cl_", "object_stg16_cl_",
-          "object_stg17_cl_", "object_stg18_cl_", "object_stg21_cl_", "object_stg23_cl_", "object_stg24_cl_"})
+         {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg09_cl_", "object_stg11_cl_",
+          "object_stg14_cl_", "object_stg16_cl_", "object_stg17_cl_", "object_stg18_cl_", "object_stg21_cl_",
+          "object_stg23_cl_", "object_stg24_cl_"})
         if (n.rfind(prefix, 0) == 0) return true;
     return false;
 }
@@ -237,6 +238,30 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
     EXPECT_GT(drawnByPrefix["shape_"], 0);
     for (uint32_t count : {34u, 286u, 70u, 10u})
         EXPECT_EQ(objectCounts.count(count), 1u) << count;
+}
+
+// Every stage motion the program lends to the players ("motion_stgNN_player<slot>") serves a
+// skeleton of 62 nodes (the hero's; the walker's has 33): read as the program reads a node table
+// of that many entries, the root holds the motion's keys and every other node none, so a pose
+// keeps those nodes' own.
+TEST_F(ShapeExports, EveryPlayerMotionCoversTheHerosSkeleton) {
+    Load(StageDataModuleBytes());
+    int motions = 0;
+    for (const std::string& n : LookedUpNames()) {
+        if (PrefixOf(n) != "motion_" || n.find("_player") == std::string::npos) continue;
+        const auto* m = static_cast<const KZS_MOTION*>(GetDataExport(n.c_str()));
+        ASSERT_NE(m, nullptr) << n;
+        ASSERT_EQ(m->channelInfo & 0xF, 1) << n; // one channel: entries of two words
+        const auto* entry = static_cast<void* const*>(m->data);
+        ASSERT_NE(entry, nullptr) << n;
+        EXPECT_NE(entry[0], nullptr) << n;
+        for (int node = 1; node < 62; node++) {
+            EXPECT_EQ(entry[2 * node], nullptr) << n << " node " << node;
+            EXPECT_EQ(entry[2 * node + 1], nullptr) << n << " node " << node;
+        }
+        motions++;
+    }
+    EXPECT_EQ(motions, 30); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11 and 12
 }
 
 // The mesh forms of the writer (no name the program looks up asks for them yet): a mesh model

@@ -47,7 +47,7 @@ std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb);
 constexpr float kShapeCentreY = 5.0f;
 constexpr float kShapeRadius = 13.0f;
 // Node entries of a shape's motions: the first animates, the others keep their nodes' own pose.
-constexpr int kShapeMotionNodes = 32;
+constexpr int kShapeMotionNodes = 64; // the player skeleton has 62 nodes, the walker 33
 constexpr uint32_t kShapeMotionFrames = 60;
 constexpr uint32_t kShapeMorphFrames = 30;
 

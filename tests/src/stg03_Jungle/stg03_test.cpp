@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,8 +107,14 @@ TEST_F(Stage3, InitSetsTheJungleUpAndTheFreeTakesItDown) {
     EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
     ASSERT_NE(Stage3HosiTask[0], nullptr);
     EXPECT_EQ(HosiWorkOf(Stage3HosiTask[0])->groupSize, 180);
-    for (s32 slot : {185, 189, 194, 198, 86})
+    // The vine poses and the thrown jump's phases are the data module's motions by name.
+    for (s32 slot : {185, 186, 187, 188, 189, 194, 195, 196, 197, 198, 86}) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "motion_stg03_player%03d", (int)slot);
+        ASSERT_NE(GetDataExport(name), nullptr) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].motion, GetDataExport(name)) << slot;
         EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << slot;
+    }
     EXPECT_EQ(PlayerDamageHook, RingScatter);
     // The lights stay in their ball of 250 about the focus.
     Until(30, [] { return false; });
