@@ -57,6 +57,10 @@ bool RestingElevatorNear(const KZS_VECTOR& at) {
 }
 
 DataExportCache g_elv[4], g_bridge[2], g_lift[3], g_wall[3];
+// The platforms' land templates (the car floor's node 40 below the car).
+enum : s32 { LAND_CAR, LAND_DECK, LAND_PAD };
+const char* const kLandNames[3] = {"object_stg09_cl_elv", "object_stg09_cl_bridge", "object_stg09_cl_mlift"};
+DataExportTable<3> g_land = {kLandNames, "prison compound platform"};
 
 template <class W> W* Allocate(Task* task, s32 line) {
     return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
@@ -71,7 +75,7 @@ void PiElvCreate(Task* task) {
     task->exec = PiElvExec;
     task->disp = PiElvDisplay;
     task->dest = PiElvDestroy;
-    ElvSetUp(task, w, kRimDown, 0.0f, kElvWalls, 6, Stage09ElevatorTable);
+    ElvSetUp(task, w, kRimDown, 0.0f, kElvWalls, 6, Stage09ElevatorTable, g_land.Object(LAND_CAR));
 }
 
 void PiElvExec(Task* task) {
@@ -88,7 +92,7 @@ void PiElvExec(Task* task) {
                           .seArrive = SE_PI_ELV_ARRIVE,
                           .seDoorsDown = SE_PI_STOP,
                           .doorsDownKept = true,
-                          .nearReach = PlatformBlockRadius(BLOCK_CAR) + 30.0f};
+                          .nearExtra = 30.0f};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)
@@ -117,7 +121,7 @@ void PiBridgeCreate(Task* task) {
     task->exec = PiBridgeExec;
     task->disp = PiBridgeDisplay;
     task->dest = BridgeDestroy;
-    BridgeSetUp(task, w);
+    BridgeSetUp(task, w, g_land.Object(LAND_DECK));
 }
 
 void PiBridgeExec(Task* task) {
@@ -130,7 +134,7 @@ void PiBridgeExec(Task* task) {
 // ---- Lift -------------------------------------------------------------------------------------
 
 void PiLiftCreate(Task* task) {
-    MLiftCreate(task);
+    MLiftSetUp(task, g_land.Object(LAND_PAD));
     if (task->exec == MLiftExec) task->disp = PiLiftDisplay;
     // This stage's pad has no collision shape of its own (only its land node).
     if (task->exec == MLiftExec && task->data1 && task->data1->colli) ColliDetach(task);

@@ -19,6 +19,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -44,22 +45,13 @@ f32 ShakeAt(const Shake* s, s32 t) {
     return sum;
 }
 
-// The land blocks the platforms stand on (the car floor's top at the car's position: its node
-// sits 40 lower; the deck's and the pad's tops at their nodes).
-const ComObjBlock& CarBlock() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 39.0f, 30.0f, 40.0f, 39.0f);
-    return b;
-}
-const ComObjBlock& DeckBlock() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 70.0f, -5.0f, 0.0f, 33.0f);
-    return b;
-}
-const ComObjBlock& PadBlock() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 19.0f, -3.0f, 0.0f, 19.0f);
-    return b;
+// The platforms' land templates (the car floor's node sits 40 below the car; the deck's and the
+// pad's at their places).
+enum : s32 { LAND_CAR, LAND_DECK, LAND_PAD };
+const char* const kLandNames[3] = {"object_stg11_cl_elv", "object_stg11_cl_bridge", "object_stg11_cl_mlift"};
+DataExportTable<3> g_land = {kLandNames, "prison platform"};
+const KZS_OBJECT* Land(s32 n) {
+    return g_land.Object(n);
 }
 
 ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc, u32 attr = 0) {
@@ -156,19 +148,20 @@ namespace {
 template <class W> W* Allocate(Task* task, s32 line) {
     return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
 }
-
-const ComObjBlock& BlockOf(s32 block) {
-    return block == BLOCK_CAR ? CarBlock() : block == BLOCK_DECK ? DeckBlock() : PadBlock();
-}
 } // namespace
 
-void PlatformRegister(Task* task, KZS_OBJECT* node, s32 block, f32 nodeY) {
-    ComObjBlockRegister(node, BlockOf(block), task, kDynFlags, 15.0f);
+void PlatformRegister(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, f32 nodeY) {
+    if (!land || !land->model) return; // no template: the platform has no land
+    const TaskData1* d = task->data1;
+    *node = *land;
+    node->evalFlags &= ~3u;
+    node->pos[0] = d->pos.x;
     node->pos[1] = nodeY;
-}
-
-f32 PlatformBlockRadius(s32 block) {
-    return BlockOf(block).model.radius;
+    node->pos[2] = d->pos.z;
+    node->ang[0] = 0;
+    node->ang[1] = d->ang[1];
+    node->ang[2] = 0;
+    DynColliAdd(kDynFlags | LandSizeClass(LandTemplateRadius(land) + 15.0f), node, task);
 }
 
 f32 PlatformShake(s32 kind, s32 t) {
@@ -252,12 +245,12 @@ void MLiftDisplay(Task* task) {
 // ---- Elevator ---------------------------------------------------------------------------------
 
 void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* walls, s32 wallCount,
-              Task** elevators) {
+              Task** elevators, const KZS_OBJECT* land) {
     TaskData1* d = task->data1;
     w->home = d->pos;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     if (d->action == 2) d->pos = d->scale;
-    PlatformRegister(task, &w->node, BLOCK_CAR, d->pos.y - 40.0f);
+    PlatformRegister(task, &w->node, land, d->pos.y - 40.0f);
     d->byte3 = PLATFORM_IDLE_FULL;
     w->doorA = doorA;
     w->doorB = doorB;
@@ -283,7 +276,7 @@ void ElvCreate(Task* task) {
     task->exec = ElvExec;
     task->disp = ElvDisplay;
     task->dest = ElvDestroy;
-    ElvSetUp(task, w, -9.5f, -9.5f, kElvWalls, 4, Stage11ElevatorTable);
+    ElvSetUp(task, w, -9.5f, -9.5f, kElvWalls, 4, Stage11ElevatorTable, Land(LAND_CAR));
 }
 
 void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
@@ -344,7 +337,7 @@ void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 40.0f);
-    PlatformNearFlag(d, w->node, ride.nearReach);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + ride.nearExtra);
 }
 
 void ElvExec(Task* task) {
@@ -361,7 +354,7 @@ void ElvExec(Task* task) {
                           .seArrive = SE_ELV_ARRIVE,
                           .seDoorsDown = SE_ELV_DOOR,
                           .doorsDownKept = false,
-                          .nearReach = CarBlock().model.radius + 15.0f};
+                          .nearExtra = 15.0f};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
@@ -382,12 +375,12 @@ void ElvDestroy(Task* task) {
 
 // ---- Bridge -----------------------------------------------------------------------------------
 
-void BridgeSetUp(Task* task, BridgeWork* w) {
+void BridgeSetUp(Task* task, BridgeWork* w, const KZS_OBJECT* land) {
     TaskData1* d = task->data1;
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {-(f32)BRIDGE_REACH, 0.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
-    PlatformRegister(task, &w->node, BLOCK_DECK, d->pos.y);
+    PlatformRegister(task, &w->node, land, d->pos.y);
     d->byte3 = PLATFORM_IDLE_FULL;
 }
 
@@ -397,7 +390,7 @@ void BridgeCreate(Task* task) {
     task->exec = BridgeExec;
     task->disp = BridgeDisplay;
     task->dest = BridgeDestroy;
-    BridgeSetUp(task, w);
+    BridgeSetUp(task, w, Land(LAND_DECK));
 }
 
 bool PlatformElevatorResting(Task* const* elevators, const KZS_VECTOR& at) {
@@ -453,7 +446,7 @@ void BridgeRideStep(Task* task, BridgeWork* w, const BridgeRide& ride) {
     w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 0.0f);
-    PlatformNearFlag(d, w->node, DeckBlock().model.radius + 15.0f);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f);
 }
 
 void BridgeExec(Task* task) {
@@ -472,6 +465,10 @@ void BridgeDestroy(Task* task) {
 // ---- Lift -------------------------------------------------------------------------------------
 
 void MLiftCreate(Task* task) {
+    MLiftSetUp(task, Land(LAND_PAD));
+}
+
+void MLiftSetUp(Task* task, const KZS_OBJECT* land) {
     LiftWork* w = Allocate<LiftWork>(task, 400);
     if (!w) return;
     TaskData1* d = task->data1;
@@ -481,7 +478,7 @@ void MLiftCreate(Task* task) {
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
-    PlatformRegister(task, &w->node, BLOCK_PAD, d->pos.y + 3.0f);
+    PlatformRegister(task, &w->node, land, d->pos.y + 3.0f);
     d->byte3 = 90;
     ColliAttach(task, &kLiftBox, 1, 4);
 }
@@ -536,7 +533,7 @@ void MLiftExec(Task* task) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + w->offset + 3.0f;
     w->node.pos[2] = d->pos.z;
-    PlatformNearFlag(d, w->node, PadBlock().model.radius + 15.0f);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f);
     if (d->colli && d->colli->shapeCount) {
         d->colli->shapes[0].centre.y = (w->offset + 1.5f) * 0.5f;
         d->colli->shapes[0].b = (w->offset + 1.5f) * 0.5f;

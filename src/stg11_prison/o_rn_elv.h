@@ -66,16 +66,18 @@ struct ElvRide {
     s32 seStart, seRide, seArrive;
     s32 seDoorsDown;    // once the doors are down again
     bool doorsDownKept; // that sound kept on the elevator (else started once)
-    f32 nearReach;      // object flag 0x100 while a player is this near the car's node
+    f32 nearExtra;      // object flag 0x100 while a player is within the car's land radius + this
 };
 // The common elevator set-up after its routines: home, far end from the scale (SET parameters),
-// the car's land node, the doors, its walls and the first free slot of the stage's table.
+// the car's land node from the stage's template, the doors, its walls and the first free slot of
+// the stage's table.
 void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* walls, s32 wallCount,
-              Task** elevators);
+              Task** elevators, const KZS_OBJECT* land);
 // The common elevator destroy: out of the table, state saved, record and node freed.
 void ElvRelease(Task* task, Task** elevators, const char* file, s32 line);
-// The common bridge set-up after its routines: home, far end 140 behind, the deck's land node.
-void BridgeSetUp(Task* task, BridgeWork* w);
+// The common bridge set-up after its routines: home, far end 140 behind, the deck's land node
+// from the stage's template.
+void BridgeSetUp(Task* task, BridgeWork* w, const KZS_OBJECT* land);
 // One frame of an elevator's ride: doors, ride, arrival, boarding, shake and bounce, carry and
 // node; the caller moves its collision shapes to the doors afterwards.
 void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride);
@@ -104,6 +106,8 @@ void BridgeCreate(Task* task);
 void BridgeExec(Task* task);
 void BridgeDestroy(Task* task);
 void MLiftCreate(Task* task);
+// The lift's create on a stage's land template (the pad's node).
+void MLiftSetUp(Task* task, const KZS_OBJECT* land);
 void MLiftExec(Task* task);
 void MLiftDestroy(Task* task);
 // The displays of this stage's platforms.
@@ -131,10 +135,10 @@ void PlatformCarry(Task* task, const KZS_VECTOR& move);
 void PlatformBounce(f32* offset, f32* bounceVel, f32* bounce);
 // The user byte: bit 0 at the far end (action 2), bit 1 locked (index 2).
 void PlatformSaveState(Task* task);
-// The land blocks (car floor 40 below its top, deck, pad) registered as the object's node.
-enum PlatformBlockKind : s32 { BLOCK_CAR = 0, BLOCK_DECK = 1, BLOCK_PAD = 2 };
-void PlatformRegister(Task* task, KZS_OBJECT* node, s32 block, f32 nodeY);
-f32 PlatformBlockRadius(s32 block);
+// The stage's land template (a car floor 40 below the car, a deck, a pad) copied into the object's
+// node at (x, nodeY, z) turned by the yaw and added to the dynamic land with the size class of its
+// radius + 15. Without a template the node stays empty and the platform has no land.
+void PlatformRegister(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, f32 nodeY);
 // The point v of the frame (at, yaw of d).
 KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR at, KZS_VECTOR v);
 // The common create: a zeroed record of size bytes in the task's 64-byte slot (file and line name

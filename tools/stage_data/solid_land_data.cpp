@@ -1,7 +1,8 @@
-// Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks), written by
-// hand in place of the writer's bounds-only collision shapes so that players stand on them: boxes
-// whose place the objects take (the rocks, trunks, lifts and decks have their top at their
-// origin), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
+// Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks, the prison
+// stages' elevators, bridges and lifts), written by hand in place of the writer's bounds-only
+// collision shapes so that players stand on them: boxes whose place the objects take (the rocks,
+// trunks, lifts, decks, bridges and lift pads have their top at their origin, an elevator car's
+// floor 40 above it), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
 // 160 across with its top 500 above its origin. Their models are set at load.
 #include <initializer_list>
 #include <type_traits>
@@ -36,11 +37,17 @@ ZEL_LAND_NODE(object_stg06_cl_railobja)
 ZEL_LAND_NODE(object_stg06_cl_moasiba)
 ZEL_LAND_NODE(object_stg06_cl_motool)
 ZEL_LAND_NODE(object_stg06_cl_movent)
+ZEL_LAND_NODE(object_stg09_cl_elv)
+ZEL_LAND_NODE(object_stg09_cl_bridge)
+ZEL_LAND_NODE(object_stg09_cl_mlift)
+ZEL_LAND_NODE(object_stg11_cl_elv)
+ZEL_LAND_NODE(object_stg11_cl_bridge)
+ZEL_LAND_NODE(object_stg11_cl_mlift)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
-ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck;
+ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad;
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 constexpr float kCliffAt[6][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
@@ -53,6 +60,12 @@ struct Builder {
         ComObjBlockBuild(&g_gate, 60.0f, 0.0f, 80.0f, 5.0f);
         ComObjBlockBuild(&g_cliff, 80.0f, 0.0f, 500.0f, 80.0f);
         ComObjBlockBuild(&g_deck, 40.0f, -10.0f, 0.0f, 40.0f);
+        ComObjBlockBuild(&g_car, 39.0f, 30.0f, 40.0f, 39.0f);
+        ComObjBlockBuild(&g_bridge, 70.0f, -5.0f, 0.0f, 33.0f);
+        ComObjBlockBuild(&g_pad, 19.0f, -3.0f, 0.0f, 19.0f);
+        object_stg09_cl_elv = object_stg11_cl_elv = g_car.node;
+        object_stg09_cl_bridge = object_stg11_cl_bridge = g_bridge.node;
+        object_stg09_cl_mlift = object_stg11_cl_mlift = g_pad.node;
         for (KZS_OBJECT* n : {&object_stg03_cl_jo0, &object_stg03_cl_jo1, &object_stg03_cl_jo2, &object_stg04_cl_jo0,
                               &object_stg04_cl_jo1, &object_stg04_cl_jo2})
             *n = g_rock.node;

@@ -1,6 +1,7 @@
 // The two prison stages through the program's own path: stage 11's shutters, last shutters and
 // rocket missiles, its alarm and light bombs; stage 9's cage gates, clear colour and props.
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
@@ -539,3 +541,51 @@ TEST_F(Stage9Platforms, BridgeWaitsForPlayerOneBehindIt) {
     EXPECT_EQ(bridge->data1->pos.x, 0.0f);
 }
 } // namespace
+
+namespace {
+// Each platform's land node is a copy of its stage's template from the data module, turned by the
+// platform's yaw (0x2000), the car's 40 below the car.
+struct PlatformLandCase {
+    u16 type;
+    const char* land;
+    f32 drop;
+};
+std::vector<StageFixtureSetObject> PlatformObjects(const PlatformLandCase (&cases)[3]) {
+    std::vector<StageFixtureSetObject> objects;
+    for (int i = 0; i < 3; i++)
+        objects.push_back(
+            {cases[i].type, {0, 0x2000, 0}, {-100.0f + 100.0f * (f32)i, 0.0f, 150.0f}, {0.0f, 100.0f, 150.0f}});
+    return objects;
+}
+void ExpectOnItsTemplate(const Task* t, const PlatformLandCase& c) {
+    SCOPED_TRACE(c.land);
+    ASSERT_NE(t, nullptr);
+    const auto* templ = static_cast<const KZS_OBJECT*>(GetDataExport(c.land));
+    ASSERT_NE(templ, nullptr);
+    ASSERT_NE(templ->model, nullptr);
+    const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(t->work64);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->model, templ->model);
+    EXPECT_EQ(node->ang[1], 0x2000);
+    EXPECT_EQ(node->pos[0], t->data1->pos.x);
+    EXPECT_NEAR(node->pos[1], t->data1->pos.y - c.drop, 2.0f);
+}
+} // namespace
+
+TEST_F(Stage11Platforms, EachStandsOnItsStagesLandTemplate) {
+    const PlatformLandCase cases[3] = {{kElv, "object_stg11_cl_elv", 40.0f},
+                                       {kBridge, "object_stg11_cl_bridge", 0.0f},
+                                       {kMLift, "object_stg11_cl_mlift", -3.0f}};
+    Start(PlatformObjects(cases));
+    for (int i = 0; i < 3; i++)
+        ExpectOnItsTemplate(Placed(i), cases[i]);
+}
+
+TEST_F(Stage9Platforms, EachStandsOnItsStagesLandTemplate) {
+    const PlatformLandCase cases[3] = {{kElv9, "object_stg09_cl_elv", 40.0f},
+                                       {kBridge9, "object_stg09_cl_bridge", 0.0f},
+                                       {67, "object_stg09_cl_mlift", -3.0f}};
+    Start(PlatformObjects(cases));
+    for (int i = 0; i < 3; i++)
+        ExpectOnItsTemplate(Placed(i), cases[i]);
+}
