@@ -253,6 +253,28 @@ s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number) {
     return 0;
 }
 
+s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number) {
+    if (!model) return 0;
+    const struct {
+        KZS_MESH* meshes;
+        u16 count;
+    } passes[2] = {{model->opaqueMeshes, model->opaqueCount}, {model->translucentMeshes, model->translucentCount}};
+    for (const auto& pass : passes) {
+        if (!pass.meshes) continue;
+        for (u32 i = 0; i < pass.count; i++) {
+            KZS_MESH& mesh = pass.meshes[i];
+            if (!mesh.params) continue;
+            for (s32 k = 0; k < mesh.paramCount; k++) {
+                KZS_MESH_PARAM& p = mesh.params[k];
+                if (p.type != 8) continue;
+                p.value = (p.value & ~0x1FFFu) | ((u32)number & 0x1FFFu);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s) {
     if (!model) return;
     f32 radius = model->radius;

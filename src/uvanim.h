@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztypes.h"
 
 struct KZS_CHUNK_MODEL;
+struct KZS_MESH_MODEL;
 
 // UV key sets (s16 words): meshCount, keyCount; per mesh firstIndex, uvCount and keyCount x
 // uvCount pairs {u, v}. Index animation (s16 words): count, then count x {index, base, length}.
@@ -34,6 +35,10 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick);
 // The texture number of the model's first texture chunk := number (its two top flag bits kept);
 // 0 when the model has no texture chunk.
 s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number);
+// The same for a mesh model: the entry of its first texture parameter (type 8; the opaque meshes
+// first, then the translucent ones) := number, the parameter's stage and address bits kept; 0
+// when no mesh has a texture parameter.
+s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number);
 void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s);
 void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model);
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model);

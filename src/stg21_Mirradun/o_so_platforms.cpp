@@ -229,8 +229,11 @@ void Stg21KaitenDraw(Task* task) {
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
     DrawCtrlSet(0x2400);
+    // The table's texture steps through the first sixteen of its list, one a frame.
+    KZS_MESH_MODEL* table = g_platform.As<KZS_MESH_MODEL>(P_TABLE);
+    MeshModelTextureNumberSet(table, (s32)(GameFrameCount & 15));
     g_platform.SetList(P_TABLE_TEX);
-    DrawAt(d, &scale, Stg21KaitenAngle(task), g_platform.As<KZS_MESH_MODEL>(P_TABLE), 150.0f);
+    DrawAt(d, &scale, Stg21KaitenAngle(task), table, 150.0f);
     // The glow overlay at the same place, unturned: its own blend chunks ignored, blended by 0x900.
     if (KZS_CHUNK_MODEL* glow = g_platform.RootModel(P_GLOW); glow && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);

@@ -212,6 +212,37 @@ TEST(MaterialTint, ModulatesEveryEntryColour) {
     ConvertRegionRelease(image);
 }
 
+// A mesh model's texture number goes into its first texture parameter (type 8): opaque meshes
+// before translucent ones, only the 13 entry bits written; a model without one is left alone.
+TEST(MeshTextureNumber, FirstTextureParameterTakesTheEntry) {
+    constexpr u32 kKept = (1u << 18) | (3u << 16) | (2u << 13);
+    struct Case {
+        bool opaqueTexture, translucentTexture;
+        s32 result;
+        u32 opaqueAfter, translucentAfter;
+    } cases[] = {
+        {true, true, 1, kKept | 0x0005, kKept | 0x1FFF},
+        {false, true, 1, kKept | 0x1FFF, kKept | 0x0005},
+        {false, false, 0, kKept | 0x1FFF, kKept | 0x1FFF},
+    };
+    for (const Case& c : cases) {
+        KZS_MESH_PARAM opaque[2] = {{0, {}, 0x00011400}, {c.opaqueTexture ? (u8)8 : (u8)5, {}, kKept | 0x1FFF}};
+        KZS_MESH_PARAM clear[2] = {{4, {}, 0}, {c.translucentTexture ? (u8)8 : (u8)5, {}, kKept | 0x1FFF}};
+        KZS_MESH meshes[2] = {{nullptr, 0, nullptr, 0}, {opaque, 2, nullptr, 0}};
+        KZS_MESH translucent = {clear, 2, nullptr, 0};
+        KZS_MESH_MODEL model{};
+        model.opaqueMeshes = meshes;
+        model.opaqueCount = 2;
+        model.translucentMeshes = &translucent;
+        model.translucentCount = 1;
+        EXPECT_EQ(MeshModelTextureNumberSet(&model, 0x20005), c.result);
+        EXPECT_EQ(opaque[1].value, c.opaqueAfter);
+        EXPECT_EQ(clear[1].value, c.translucentAfter);
+        EXPECT_EQ(opaque[0].value, 0x00011400u);
+    }
+    EXPECT_EQ(MeshModelTextureNumberSet(nullptr, 3), 0);
+}
+
 TEST(VoiceLine, NoVoiceOrOutOfRange) {
     MenuOptionByte = 3;
     EXPECT_EQ(VoiceByCharacter(1), -1);

@@ -10,6 +10,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/Enemy/enemy.h"
@@ -405,6 +406,29 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
     EXPECT_NEAR(carry[0].move.x, dx * c + dz * s - dx, 0.05f);
     EXPECT_NEAR(carry[0].move.z, dz * c - dx * s - dz, 0.05f);
+
+    // The table's texture entry follows the frame (n & 15), its stage and address bits kept: the
+    // module's table gets a texture parameter after its own for this.
+    auto* table = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg21_kaiten"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->opaqueCount, 0);
+    KZS_MESH& mesh = table->opaqueMeshes[0];
+    KZS_MESH_PARAM* const ownParams = mesh.params;
+    const s32 ownCount = mesh.paramCount;
+    std::vector<KZS_MESH_PARAM> params(ownParams, ownParams + ownCount);
+    constexpr u32 kKeptBits = (3u << 18) | (2u << 16) | (1u << 13); // U and V address, stage
+    params.push_back({8, {}, kKeptBits | 0x1FFFu});
+    mesh.params = params.data();
+    mesh.paramCount = (s32)params.size();
+    const u32 frame = GameFrameCount;
+    for (u32 n : {19u, 32u, 47u}) {
+        GameFrameCount = n;
+        Stg21KaitenDraw(turning);
+        EXPECT_EQ(params.back().value, kKeptBits | (n & 15)) << n;
+    }
+    GameFrameCount = frame;
+    mesh.params = ownParams;
+    mesh.paramCount = ownCount;
 
     // Eight crates: only crates 0-3 have room in the user byte; a broken crate 6 is not kept
     // (and shifts nothing past bit 7).
