@@ -6,9 +6,11 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -26,27 +28,46 @@ CashBoxFarRecord CashBoxFarTable[CASHBOX_FAR_MAX];
 s32 CashBoxFarCount = 0;
 
 namespace {
-// ---- Models (stage data: empty records until the stage's models exist) ----------------------
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_boxModel[CASHBOX_GROUPS] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f)};
-KZS_MESH_MODEL g_dialModel[CASHBOX_GROUPS] = {MESH(0.0f, 5.0f), MESH(0.0f, 5.0f), MESH(0.0f, 5.0f)};
-KZS_MESH_MODEL g_lampModel[CASHBOX_GROUPS] = {MESH(0.0f, 3.0f), MESH(0.0f, 3.0f), MESH(0.0f, 3.0f)};
-KZS_MESH_MODEL g_doorModel[CASHBOX_GROUPS][2] = {{MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)},
-                                                 {MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)},
-                                                 {MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)}};
-KZS_MESH_MODEL g_panelModel[CASHBOX_GROUPS] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f)};
-KZS_MESH_MODEL g_glowModel = MESH(0.0f, 20.0f);
-#undef MESH
+// ---- Models, texture lists and land templates from the data module --------------------------
+// Per group: the closed box, its dial and lamp, the two door leaves, the wall panel and the land
+// template (its model's bounding sphere drives the dynamic land); per texture set: the body and
+// the far picture's lists; the flash's glow and its list.
+enum : s32 {
+    M_BOX = 0,
+    M_DIAL = 3,
+    M_LAMP = 6,
+    M_DOOR = 9, // two per group
+    M_PANEL = 15,
+    M_LAND = 18,
+    T_BODY = 21,
+    T_FAR = 24,
+    M_GLOW = 27,
+    T_GLOW = 28,
+    M_COUNT = 29
+};
+const char* const kNames[M_COUNT] = {
+    "mesh_stg08_cashbox0",        "mesh_stg08_cashbox1",        "mesh_stg08_cashbox2",
+    "mesh_stg08_cashbox0_dial",   "mesh_stg08_cashbox1_dial",   "mesh_stg08_cashbox2_dial",
+    "mesh_stg08_cashbox0_lamp",   "mesh_stg08_cashbox1_lamp",   "mesh_stg08_cashbox2_lamp",
+    "mesh_stg08_cashbox0_door0",  "mesh_stg08_cashbox0_door1",  "mesh_stg08_cashbox1_door0",
+    "mesh_stg08_cashbox1_door1",  "mesh_stg08_cashbox2_door0",  "mesh_stg08_cashbox2_door1",
+    "mesh_stg08_panel0",          "mesh_stg08_panel1",          "mesh_stg08_panel2",
+    "object_stg08_cl_cashbox0",   "object_stg08_cl_cashbox1",   "object_stg08_cl_cashbox2",
+    "texlist_stg08_cashbox0",     "texlist_stg08_cashbox1",     "texlist_stg08_cashbox2",
+    "texlist_stg08_cashbox_far0", "texlist_stg08_cashbox_far1", "texlist_stg08_cashbox_far2",
+    "mesh_stg08_cashbox_glow",    "texlist_stg08_cashbox_glow"};
+DataExportTable<M_COUNT> g_models = {kNames, "cash box"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
+void List(s32 n) {
+    kzSetTextureList(g_models.List(n));
+}
+// Draws a mesh model through the late queue when the module has it.
+void Late(KZS_MESH_MODEL* model) {
+    if (model) LateDrawModel(model);
+}
 const KZS_VECTOR kDialNode = {0.0f, 25.0f, 12.0f};
-KZS_TEXTURE_LIST g_bodyTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
-KZS_TEXTURE_LIST g_farTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
-KZS_TEXTURE_LIST g_glowTex = {nullptr, 0};
-// The boxes' land collision models (bounds only until the stage's models exist) and the node
-// template: its model's bounding sphere drives the dynamic land.
-LandColliModel g_boxColli[CASHBOX_GROUPS] = {LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f),
-                                             LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f),
-                                             LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f)};
-const KZS_OBJECT kNodeTemplate = {0x3, &g_boxColli[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 const ColliShape kShape[1] = {{0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 20.0f, 20.0f, 10.0f, 0, {0, 0, 0}}};
 // The far picture of every group: a 40 x 40 square standing on the box's foot.
 const CashBoxVertex kPicture[4] = {{-20.0f, 40.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
@@ -66,8 +87,19 @@ s32 TextureSetOf(const TaskData1* d) {
     return Mod3(CashBoxGroupOf(d->ang[0]) + CashBoxColourOf(d->ang[0]));
 }
 
-f32 ModelRadius() {
-    return g_boxColli[0].radius;
+// The bounding radius of the box's land node model (0 without one).
+f32 ModelRadius(const CashBoxWork* w) {
+    return w->node.model ? static_cast<const LandColliModel*>(w->node.model)->radius : 0.0f;
+}
+
+// The 4 world vertices of a picture as one textured strip under the current matrix, opaque.
+void PictureStrip(const CashBoxVertex* v) {
+    KzWorldTexVertex strip[4];
+    for (s32 i = 0; i < 4; i++)
+        strip[i] = {v[i].x, v[i].y, v[i].z, v[i].argb, v[i].u, v[i].v};
+    kzSetTexture(0);
+    kzBeginPolygon3D(0);
+    kzDrawTexturedStrip3D(strip, 4);
 }
 
 // p turned by angle y about the up axis.
@@ -187,19 +219,23 @@ void CashBoxCreate(Task* task) {
     task->dest = CashBoxDestruct;
     d->action = CASHBOX_CLOSED;
     d->index = ShouldBeActive(d) ? 1 : 0;
-    w->node = kNodeTemplate;
-    w->node.model = &g_boxColli[GroupOf(d)];
-    w->node.evalFlags &= ~3u;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    const f32 v = ModelRadius() + 10.0f;
-    const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
-    DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
-    const KZS_VECTOR c = TurnY(d->ang[1], g_boxColli[GroupOf(d)].centre);
+    // Without its land template the box stands without land (its centre at its place).
+    KZS_VECTOR centre = {0.0f, 0.0f, 0.0f};
+    if (const auto* land = g_models.Object(M_LAND + GroupOf(d)); land && land->model) {
+        w->node = *land;
+        w->node.evalFlags &= ~3u;
+        w->node.ang[0] = 0;
+        w->node.ang[1] = d->ang[1];
+        w->node.ang[2] = 0;
+        w->node.pos[0] = d->pos.x;
+        w->node.pos[1] = d->pos.y;
+        w->node.pos[2] = d->pos.z;
+        const f32 v = ModelRadius(w) + 10.0f;
+        const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
+        DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
+        centre = static_cast<const LandColliModel*>(land->model)->centre;
+    }
+    const KZS_VECTOR c = TurnY(d->ang[1], centre);
     w->centre = {c.x + d->pos.x, c.y + d->pos.y, c.z + d->pos.z};
     ColliAttach(task, kShape, 1, 4);
     d->ang[2] = 0;
@@ -220,7 +256,7 @@ void CashBoxExec(Task* task) {
         d->status &= (u16)~0x100u;
         return;
     }
-    if (d->action == CASHBOX_CLOSED && PlayerInSphere(&w->centre, ModelRadius() + 10.0f))
+    if (d->action == CASHBOX_CLOSED && PlayerInSphere(&w->centre, ModelRadius(w) + 10.0f))
         d->status |= 0x100;
     else
         d->status &= (u16)~0x100u;
@@ -276,7 +312,7 @@ void CashBoxExec(Task* task) {
         }
         break;
     case CASHBOX_WAITING:
-        if (!PlayerInSphere(&w->centre, ModelRadius() + 20.0f)) {
+        if (!PlayerInSphere(&w->centre, ModelRadius(w) + 20.0f)) {
             if (task->setStatus)
                 SetObjectRetireNoRespawn(task);
             else
@@ -321,44 +357,46 @@ void CashBoxDisplay(Task* task) {
             s = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
             if (kzPushMatrix()) {
                 kzScale(1.0f, 1.0f, 1.5f * s);
-                kzSetTextureList(&g_glowTex);
-                LateDrawModelParam(&g_glowModel, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
+                List(T_GLOW);
+                if (KZS_MESH_MODEL* glow = Mesh(M_GLOW))
+                    LateDrawModelParam(glow, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
                 kzPopMatrix();
             }
         }
-        kzSetTextureList(&g_bodyTex[set]);
+        List(T_BODY + set);
         DrawCtrlSet(0x2400);
         if (w->open != 0.0f || d->action >= CASHBOX_OPENING) {
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, w->open, 0.0f, 0.0f);
-                LateDrawModel(&g_doorModel[group][0]);
+                Late(Mesh(M_DOOR + 2 * group));
                 kzPopMatrix();
             }
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, -w->open, 0.0f, 0.0f);
-                LateDrawModel(&g_doorModel[group][1]);
+                Late(Mesh(M_DOOR + 2 * group + 1));
                 kzPopMatrix();
             }
             DrawCtrlClear(0x2400);
         } else {
-            LateDrawModel(&g_boxModel[group]);
+            Late(Mesh(M_BOX + group));
             DrawCtrlClear(0x2400);
-            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) LateDrawModel(&g_lampModel[group]);
+            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) Late(Mesh(M_LAMP + group));
             if (kzPushMatrix()) {
                 if (d->ang[2] != 0) {
                     kzTranslate(kzMatrixStack.current, kDialNode.x, kDialNode.y, kDialNode.z);
                     kzRotateZ(kzMatrixStack.current, d->ang[2]);
                     kzTranslate(kzMatrixStack.current, -kDialNode.x, -kDialNode.y, -kDialNode.z);
                 }
-                LateDrawModel(&g_dialModel[group]);
+                Late(Mesh(M_DIAL + group));
                 kzPopMatrix();
             }
         }
         kzPopMatrix();
         return;
     }
-    // From afar: the picture (its strip is drawn with the far table's texture).
-    kzSetTextureList(&g_farTex[set]);
+    // From afar: the picture, its world strip with the far list of the box's texture set.
+    List(T_FAR + set);
+    PictureStrip(w->far);
 }
 
 void CashBoxDestruct(Task* task) {
@@ -372,7 +410,8 @@ void CashBoxDestruct(Task* task) {
 void CashBoxFarDraw() {
     for (const CashBoxFarRecord& r : CashBoxFarTable) {
         if (r.set == 0 || r.set > (u32)CASHBOX_GROUPS) continue;
-        kzSetTextureList(&g_farTex[r.set - 1]);
+        List(T_FAR + (s32)r.set - 1);
+        PictureStrip(r.v);
     }
 }
 
@@ -390,9 +429,9 @@ void PanelAreaDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_bodyTex[TextureSetOf(d)]);
+    List(T_BODY + TextureSetOf(d));
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_panelModel[GroupOf(d)]);
+    Late(Mesh(M_PANEL + GroupOf(d)));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -4,13 +4,14 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 
 namespace {
-// Model and texture list (stage data: empty until the stage's model exists).
-KZS_MESH_MODEL g_picModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 12.0f};
-KZS_TEXTURE_LIST g_picTex = {nullptr, 0};
+// The picture's model and texture list from the data module.
+DataExportCache g_picModel, g_picTex;
 } // namespace
 
 void Stg08PicCreate(Task* task) {
-    ComObjHoldableSetup(task, &g_picTex, &g_picModel, 512, 4);
+    ComObjHoldableSetup(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picTex, "texlist_stg08_pic", "PIC")),
+                        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_picModel, "mesh_stg08_pic", "PIC")), 512, 4);
 }

@@ -4,16 +4,21 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// Texture lists (stage data: empty until the stage's textures exist): the posters' ten and
-// POSTER3's own one.
-KZS_TEXTURE_LIST g_posterTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_poster3Tex = {nullptr, 0};
+// Texture lists from the data module: the posters' ten and POSTER3's own one.
+DataExportCache g_posterTex, g_poster3Tex;
+KZS_TEXTURE_LIST* PosterList() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_posterTex, "texlist_stg13_poster", "POSTER"));
+}
+KZS_TEXTURE_LIST* Poster3List() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_poster3Tex, "texlist_stg13_poster3", "POSTER3"));
+}
 
 constexpr s32 kBlendedTexture = 8;
 
@@ -81,15 +86,15 @@ void PosterFreeCreate(Task* task) {
 
 void PosterDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, &g_posterTex, d->index, false, d->index == kBlendedTexture, 0xFFFFFFFFu);
+    if (d) Draw(d, PosterList(), d->index, false, d->index == kBlendedTexture, 0xFFFFFFFFu);
 }
 
 void PosterTintDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, &g_posterTex, d->index, false, d->index == kBlendedTexture, task->userWord);
+    if (d) Draw(d, PosterList(), d->index, false, d->index == kBlendedTexture, task->userWord);
 }
 
 void PosterFreeDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, &g_poster3Tex, 0, true, true, 0xFFFFFFFFu);
+    if (d) Draw(d, Poster3List(), 0, true, true, 0xFFFFFFFFu);
 }

@@ -7,17 +7,17 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 
 namespace {
-// Models and texture list (stage data: empty until the stage's models exist).
-KZS_MESH_MODEL g_trunkModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 80.0f, 0.0f}, 90.0f};
-KZS_MESH_MODEL g_crownModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 60.0f};
-KZS_OBJECT g_crown = {0, &g_crownModel, {0.0f, 140.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_TEXTURE_LIST g_treeTex = {nullptr, 0};
+// The trunk model, the crown node (its place above the trunk and its model) and the trees'
+// texture list from the data module.
+const char* const kNames[3] = {"mesh_stg13_tree_trunk", "meshobject_stg13_tree_crown", "texlist_stg13_tree"};
+DataExportTable<3> g_tree = {kNames, "street tree"};
 
 const ColliShape kTrunk = {0, COLLI_FORM_CAPSULE, 0x77, 0x00, 0, {0.0f, 80.0f, 0.0f}, 5.0f, 83.0f, 0.0f, 0, {0, 0, 0}};
 
@@ -33,16 +33,19 @@ bool Setup(Task* task, TaskRoutine exec, TaskRoutine disp) {
 }
 
 void Draw(const TaskData1* d, f32 trunkLift, f32 crownLift) {
-    kzSetTextureList(&g_treeTex);
+    kzSetTextureList(g_tree.List(2));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + trunkLift, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_trunkModel);
-    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
-    const KZS_ANGLE cam = CameraViewPtr[s] ? CameraViewPtr[s]->ang[1] : 0;
-    kzTranslate(kzMatrixStack.current, g_crown.pos[0], g_crown.pos[1] + crownLift, g_crown.pos[2]);
-    kzRotateY(kzMatrixStack.current, cam - d->ang[1]);
-    LateDrawModel(static_cast<KZS_MESH_MODEL*>(g_crown.model));
+    if (auto* trunk = g_tree.As<KZS_MESH_MODEL>(0)) LateDrawModel(trunk);
+    // The crown at its node's place, turned to face the camera.
+    if (const KZS_OBJECT* crown = g_tree.Object(1); crown && crown->model) {
+        const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+        const KZS_ANGLE cam = CameraViewPtr[s] ? CameraViewPtr[s]->ang[1] : 0;
+        kzTranslate(kzMatrixStack.current, crown->pos[0], crown->pos[1] + crownLift, crown->pos[2]);
+        kzRotateY(kzMatrixStack.current, cam - d->ang[1]);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(crown->model));
+    }
     kzPopMatrix();
 }
 } // namespace

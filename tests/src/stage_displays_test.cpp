@@ -1,4 +1,5 @@
-// The displays of stages 27 to 34 (and stage 5's background, the skies of stages 39, 52 and 56) on the recording device, drawing the tests' data module's
+// The displays of stages 27 to 34 (and stage 5's background, the skies of stages 39, 52 and 56,
+// stage 8's cash boxes, stage 13's trees) on the recording device, drawing the tests' data module's
 // shapes by the names they look up: each case draws a task record made here and counts the
 // draws by their vertex counts (a box shape draws 34 vertices, a sprite shape 10, a single quad
 // 4), looking at
@@ -24,6 +25,8 @@
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
+#include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg13_brisvale/o_tree.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -51,6 +54,8 @@
 #include "src/stg56_Walker2P/stg56.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/land.h"
+#include "src/play_counters.h"
+#include "src/set.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg23_Ulmaro/stg23.h"
@@ -229,6 +234,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},
         {"stage 34 pillar", stg34::ElePilDraw, nullptr, {}, {{kBox, 1}, {kSprite, 1}}},
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
+        // Stage 13's street trees: the trunk, then the crown facing the camera.
+        {"stage 13 street tree", TreeDisplay, nullptr, {}, {{kBox, 2}}},
+        {"stage 13 street tree without collider", TreeNoColliDisplay, nullptr, {}, {{kBox, 2}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
         // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.
@@ -299,6 +307,67 @@ TEST_F(StageDisplays, DebrisAndTheDamagedDoorsParts) {
     parts[3].pos[1] = 1000.0f; // a child's own place is not applied
     EXPECT_EQ(Draw([&] { BreakDoorPartsDraw(&parts[0], 0xFFFF6060u); }, {}), (Counts{{kBox, 3}}));
     EXPECT_EQ(Draw([&] { BreakDoorPartsDraw(nullptr, 0xFFFFFFFFu); }, {}), Counts{});
+}
+
+// Stage 8's cash boxes: near (camera within 280, colour 0) the closed box and its dial, the lamp
+// while the active box's blink is on, both door leaves once opening, the flash's glow; from afar
+// (or in colours 1 and 2) the picture as one textured strip; the far table's pictures; the wall
+// panel.
+TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
+    struct Case {
+        const char* what;
+        s32 rotX;          // group << 4 | colour
+        u8 action, active, flash;
+        s32 frame;         // GameFrameCount
+        KZS_VECTOR camera; // the screen's camera
+        Counts expected;
+    } cases[] = {
+        {"closed, near", 0x10, CASHBOX_CLOSED, 0, 0, 30, {0.0f, 0.0f, 100.0f}, {{kBox, 2}}},
+        {"closed, active, lamp on", 0x10, CASHBOX_CLOSED, 1, 0, 30, {0.0f, 0.0f, 100.0f}, {{kBox, 3}}},
+        {"closed, active, lamp off", 0x10, CASHBOX_CLOSED, 1, 0, 20, {0.0f, 0.0f, 100.0f}, {{kBox, 2}}},
+        // The glow is a sprite shape drawn with its colour: its two quads one by one.
+        {"opening, flashing", 0x20, CASHBOX_OPENING, 1, 5, 30, {0.0f, 0.0f, 100.0f}, {{kBox, 2}, {kQuad, 2}}},
+        {"far", 0x10, CASHBOX_CLOSED, 1, 0, 30, {0.0f, 0.0f, 300.0f}, {{kQuad, 1}}},
+        {"colour 1, near", 0x11, CASHBOX_CLOSED, 1, 0, 30, {0.0f, 0.0f, 100.0f}, {{kQuad, 1}}},
+    };
+    const s32 frame = GameFrameCount;
+    for (const Case& c : cases) {
+        Object o;
+        CashBoxWork w{};
+        o.task.exec = CashBoxExec;
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.ang[0] = (KZS_ANGLE)c.rotX;
+        o.data.action = c.action;
+        o.data.index = c.active;
+        o.data.byte3 = c.flash;
+        CashBoxPicture(CashBoxGroupOf(c.rotX), 4, &o.data, w.far);
+        GameFrameCount = c.frame;
+        view.pos = c.camera;
+        EXPECT_EQ(Draw([&] { CashBoxDisplay(&o.task); }, {}), c.expected) << c.what;
+    }
+    GameFrameCount = frame;
+
+    // The far table: one strip per record in use.
+    const s32 count = CashBoxFarCount;
+    CashBoxFarCount = 0; // the next put clears the table
+    Object a, b;
+    SetFileEntry entries[2]{};
+    SetStatus status[2]{};
+    Object* boxes[2] = {&a, &b};
+    for (int i = 0; i < 2; i++) {
+        status[i].entry = &entries[i];
+        boxes[i]->task.setStatus = &status[i];
+        boxes[i]->data.pos = {40.0f * (f32)i, 0.0f, 0.0f};
+        CashBoxFarPut(&boxes[i]->task);
+    }
+    ASSERT_EQ(CashBoxFarCount, 2);
+    EXPECT_EQ(Draw([] { CashBoxFarDraw(); }, {}), (Counts{{kQuad, 2}}));
+    for (Object* o : boxes)
+        CashBoxFarDrop(&o->task);
+    CashBoxFarCount = count;
+
+    Object panel;
+    EXPECT_EQ(Draw([&] { PanelAreaDisplay(&panel.task); }, {}), (Counts{{kBox, 1}}));
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {

@@ -12,6 +12,7 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -562,6 +563,10 @@ TEST_F(Stage8Air, BombeBurstsAtTheFirstStrikeAndThePictureIsHoldable) {
     ASSERT_NE(pic, nullptr);
     EXPECT_EQ(pic->exec, HoldableExec);
     EXPECT_NE(pic->disp, nullptr);
+    // It holds the module's picture model and list.
+    EXPECT_EQ(SlotAs<void*>(pic->work16), GetDataExport("mesh_stg08_pic"));
+    EXPECT_EQ(SlotAs<void*>(pic->userWord), GetDataExport("texlist_stg08_pic"));
+    EXPECT_NE(GetDataExport("mesh_stg08_pic"), nullptr);
     Task* bombe = TaskFindByName("BOMBE");
     ASSERT_NE(bombe, nullptr);
     ASSERT_EQ(bombe->exec, Stg08BombeExec);
