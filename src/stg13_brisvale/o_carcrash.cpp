@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -23,8 +24,8 @@
 #include "src/task.h"
 
 namespace {
-// The car silhouette every knocked-away car draws into its shadow (stage data).
-KZS_MESH_MODEL g_silhouette = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
+// The car silhouette every knocked-away car draws into its shadow, from the data module.
+DataExportCache g_silhouette;
 
 constexpr f32 kDeg = 182.0444f;
 
@@ -426,14 +427,16 @@ void CarCrashDisplayShade(Task* task) {
     CarCrashWork* w = CarCrashWorkOf(task);
     if (!d || !w || !w->shadow.texture) return;
     RenderTexBegin(&w->shadow, 2.0f, 1.0f, 0.0f, &d->pos);
-    if (kzPushMatrix()) {
+    auto* silhouette =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_silhouette, "mesh_stg13_car_silhouette", "knocked-away car"));
+    if (silhouette && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1]);
         kzRotateX(m, d->ang[0]);
         kzRotateZ(m, d->ang[2]);
-        kzTranslate(m, -g_silhouette.center[0], -g_silhouette.center[1], -g_silhouette.center[2]);
-        kzDrawMeshModel(&g_silhouette);
+        kzTranslate(m, -silhouette->center[0], -silhouette->center[1], -silhouette->center[2]);
+        kzDrawMeshModel(silhouette);
         kzPopMatrix();
     }
     RenderTexEnd();

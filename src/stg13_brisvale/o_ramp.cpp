@@ -5,7 +5,7 @@
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -15,22 +15,22 @@
 #include "src/utility.h"
 
 namespace {
-// The ramp model and its land template (stage data: a block stands in for the land model; the
-// display model is empty).
-KZS_MESH_MODEL g_rampModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 60.0f};
-
-const ComObjBlock& Block() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 40.0f, 0.0f, 20.0f, 60.0f);
-    return block;
+// The ramp model and its land-entry template from the data module.
+DataExportCache g_rampModel, g_rampLand;
+KZS_MESH_MODEL* Model() {
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_rampModel, "mesh_stg13_ramp", "TJUMPDAI"));
+}
+const KZS_OBJECT* LandTemplate() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_rampLand, "object_stg13_cl_ramp", "TJUMPDAI"));
 }
 
 RampWork* WorkOf(const Task* task) {
     return task ? reinterpret_cast<RampWork*>(task->work64) : nullptr;
 }
 
-f32 Radius() {
-    return Block().model.radius;
+// The bounding radius of the ramp's land entry model (0 without one).
+f32 Radius(const RampWork* w) {
+    return w->entry.model ? static_cast<const LandColliModel*>(w->entry.model)->radius : 0.0f;
 }
 
 void Place(KZS_MATRIX* m, const TaskData1* d) {
@@ -52,18 +52,22 @@ void RampCreate(Task* task) {
     task->exec = RampExec;
     task->dest = RampDestroy;
     d->action = RAMP_UNUSED;
-    w->entry = Block().node;
-    w->entry.evalFlags &= ~3u;
-    for (s32 k = 0; k < 3; k++) w->entry.ang[k] = d->ang[k];
-    w->entry.pos[0] = d->pos.x;
-    w->entry.pos[1] = d->pos.y;
-    w->entry.pos[2] = d->pos.z;
-    const f32 r = Radius() + 5.0f;
-    const u32 cls = r > 200.0f ? 1u : r > 100.0f ? 0x20000001u : r > 30.0f ? 0x40000001u : 0x60000001u;
-    DynColliAdd(cls, &w->entry, task);
+    // Without its template the ramp stands without land (its centre at its place).
+    KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
+    if (const KZS_OBJECT* land = LandTemplate(); land && land->model) {
+        w->entry = *land;
+        w->entry.evalFlags &= ~3u;
+        for (s32 k = 0; k < 3; k++) w->entry.ang[k] = d->ang[k];
+        w->entry.pos[0] = d->pos.x;
+        w->entry.pos[1] = d->pos.y;
+        w->entry.pos[2] = d->pos.z;
+        const f32 r = Radius(w) + 5.0f;
+        const u32 cls = r > 200.0f ? 1u : r > 100.0f ? 0x20000001u : r > 30.0f ? 0x40000001u : 0x60000001u;
+        DynColliAdd(cls, &w->entry, task);
+        c = static_cast<const LandColliModel*>(land->model)->centre;
+    }
     KZS_MATRIX m = kzUnitMatrix;
     Place(&m, d);
-    const KZS_VECTOR c = Block().model.centre;
     kzCalcPoint(&m, &w->centre, &c, 0);
     d->kind = 24;
 }
@@ -73,7 +77,7 @@ void RampExec(Task* task) {
     RampWork* w = WorkOf(task);
     if (!d || !w) return;
     if (SetObjectCullFarSet(task)) return;
-    if (PlayerInSphere(&w->centre, Radius() + 5.0f))
+    if (PlayerInSphere(&w->centre, Radius(w) + 5.0f))
         d->status |= RAMP_NEAR;
     else
         d->status &= (u16)~RAMP_NEAR;
@@ -93,7 +97,7 @@ void RampDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         Place(kzMatrixStack.current, d);
-        LateDrawModel(&g_rampModel);
+        if (KZS_MESH_MODEL* model = Model()) LateDrawModel(model);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

@@ -26,6 +26,7 @@
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg13_brisvale/o_tree.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
@@ -237,6 +238,7 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 13's street trees: the trunk, then the crown facing the camera.
         {"stage 13 street tree", TreeDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 13 street tree without collider", TreeNoColliDisplay, nullptr, {}, {{kBox, 2}}},
+        {"stage 13 jump ramp", RampDisplay, nullptr, {}, {{kBox, 1}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
         // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.

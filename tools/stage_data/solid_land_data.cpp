@@ -1,5 +1,5 @@
 // Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks, the prison
-// stages' elevators, bridges and lifts), written by hand in place of the writer's bounds-only
+// stages' elevators, bridges and lifts, stage 13's jump ramp), written by hand in place of the writer's bounds-only
 // collision shapes so that players stand on them: boxes whose place the objects take (the rocks,
 // trunks, lifts, decks, bridges and lift pads have their top at their origin, an elevator car's
 // floor 40 above it), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
@@ -43,11 +43,12 @@ ZEL_LAND_NODE(object_stg09_cl_mlift)
 ZEL_LAND_NODE(object_stg11_cl_elv)
 ZEL_LAND_NODE(object_stg11_cl_bridge)
 ZEL_LAND_NODE(object_stg11_cl_mlift)
+ZEL_LAND_NODE(object_stg13_cl_ramp)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
-ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad;
+ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad, g_ramp;
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 constexpr float kCliffAt[6][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
@@ -66,6 +67,8 @@ struct Builder {
         object_stg09_cl_elv = object_stg11_cl_elv = g_car.node;
         object_stg09_cl_bridge = object_stg11_cl_bridge = g_bridge.node;
         object_stg09_cl_mlift = object_stg11_cl_mlift = g_pad.node;
+        ComObjBlockBuild(&g_ramp, 40.0f, 0.0f, 20.0f, 60.0f);
+        object_stg13_cl_ramp = g_ramp.node;
         for (KZS_OBJECT* n : {&object_stg03_cl_jo0, &object_stg03_cl_jo1, &object_stg03_cl_jo2, &object_stg04_cl_jo0,
                               &object_stg04_cl_jo1, &object_stg04_cl_jo2})
             *n = g_rock.node;

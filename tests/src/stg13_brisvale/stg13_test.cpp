@@ -1160,6 +1160,10 @@ TEST_F(Stage13Street, RampUsedMarkTreesAndPosterPasses) {
     Task* ramp = PlacedTask(62);
     ASSERT_NE(ramp, nullptr);
     EXPECT_EQ(ramp->data1->action, RAMP_UNUSED);
+    // Its land entry is the module's template.
+    const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg13_cl_ramp"));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(reinterpret_cast<const RampWork*>(ramp->work64)->entry.model, land->model);
     PlayerData1Tbl[0]->pos = {0.0f, 10.0f, 300.0f};
     ASSERT_GE(Until(60, [ramp] { return ramp->data1->action == RAMP_ON; }), 0);
     EXPECT_NE(ramp->data1->status & RAMP_NEAR, 0);
