@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -16,11 +17,8 @@
 #include "src/utility.h"
 
 namespace {
-// The board object and its texture list (stage data: an empty model until it is loaded).
-u32 g_emptyVertices[1] = {0xFFu};
-u16 g_emptyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_boardModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_board = {0, &g_boardModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The board object from the data module, and its texture list.
+DataExportCache g_board;
 KZS_TEXTURE_NAME g_boardNames[1] = {{"zud32_mhboard", 0, nullptr}};
 KZS_TEXTURE_LIST g_boardTex = {g_boardNames, 1};
 
@@ -39,10 +37,10 @@ void Place(const TaskData1* d) {
     kzRotateY(kzMatrixStack.current, d->ang[1] + 0x4000);
 }
 
-void RootAngles() {
-    kzRotateZ(kzMatrixStack.current, g_board.ang[2]);
-    kzRotateY(kzMatrixStack.current, g_board.ang[1]);
-    kzRotateX(kzMatrixStack.current, g_board.ang[0]);
+void RootAngles(const KZS_OBJECT* board) {
+    kzRotateZ(kzMatrixStack.current, board->ang[2]);
+    kzRotateY(kzMatrixStack.current, board->ang[1]);
+    kzRotateX(kzMatrixStack.current, board->ang[0]);
 }
 } // namespace
 
@@ -89,7 +87,8 @@ void MhBoardDisplay(Task* task) {
     if (!d) return;
     const s32 pl = d->index & 1;
     const PlayerWork* pw = PlayerWorkTbl[pl];
-    if (!PlayerData1Tbl[pl] || !pw || !kzPushMatrix()) return;
+    KZS_OBJECT* board = static_cast<KZS_OBJECT*>(DataExportOnce(&g_board, "object_stg10_board", "board"));
+    if (!PlayerData1Tbl[pl] || !pw || !board || !kzPushMatrix()) return;
     const BoardFollowWork* w = reinterpret_cast<const BoardFollowWork*>(task->work64);
     kzSetTextureList(&g_boardTex);
     const s32 m = pw->motion.cur;
@@ -98,21 +97,21 @@ void MhBoardDisplay(Task* task) {
     if (d->action == BOARD_RIDDEN && motion) {
         KZS_MOTION* saved = w ? SlotMotion(w->savedEntry + BOARD_MOTION_SHIFT) : nullptr;
         if (pw->motion.mode != 2) {
-            kzDrawMotion(motion, &g_board, pw->motion.frame);
+            kzDrawMotion(motion, board, pw->motion.frame);
         } else if (w && BoardMotion(w->savedEntry) && saved) {
             kzSetMotion(saved, (f32)w->savedFrame);
             kzSetMotion2(motion, 0.0f);
             kzBlendRatio = pw->motion.frame;
-            kzDrawMotionLinkTree(&g_board);
+            kzDrawMotionLinkTree(board);
         } else {
             kzSetDrawMatrices();
-            kzDrawObject(&g_board);
-            RootAngles();
+            kzDrawObject(board);
+            RootAngles(board);
         }
     } else {
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_board, [](void* mdl) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mdl)); });
-        RootAngles();
+        kzDrawObjectCallback(board, [](void* mdl) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mdl)); });
+        RootAngles(board);
     }
     kzPopMatrix();
     DrawCtrlClear(0x2400);

@@ -26,6 +26,7 @@
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg10_juvaro/o_board.h"
 #include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg13_brisvale/o_tree.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
@@ -56,6 +57,7 @@
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/land.h"
 #include "src/play_counters.h"
+#include "src/player.h"
 #include "src/set.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
@@ -370,6 +372,24 @@ TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
 
     Object panel;
     EXPECT_EQ(Draw([&] { PanelAreaDisplay(&panel.task); }, {}), (Counts{{kBox, 1}}));
+}
+
+// Stage 10's board draws the module's board object while its player is there (resting: the plain
+// tree), and nothing without that player.
+TEST_F(StageDisplays, Stage10BoardDrawsTheModulesBoardWhileItsPlayerIsThere) {
+    static TaskData1 player{};
+    static PlayerWork work{};
+    TaskData1* const keptPlayer = PlayerData1Tbl[0];
+    PlayerWork* const keptWork = PlayerWorkTbl[0];
+    Object board;
+    PlayerData1Tbl[0] = nullptr;
+    PlayerWorkTbl[0] = nullptr;
+    EXPECT_EQ(Draw([&] { MhBoardDisplay(&board.task); }, {}), Counts{});
+    PlayerData1Tbl[0] = &player;
+    PlayerWorkTbl[0] = &work;
+    EXPECT_EQ(Draw([&] { MhBoardDisplay(&board.task); }, {}), (Counts{{kBox, 1}}));
+    PlayerData1Tbl[0] = keptPlayer;
+    PlayerWorkTbl[0] = keptWork;
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
