@@ -23,6 +23,19 @@ void LandSlotDestroy(Task* task) {
     SlotSet(task->work64, static_cast<KZS_OBJECT*>(nullptr));
 }
 
+bool LandNodeFromTemplate(KZS_OBJECT* node, const KZS_OBJECT* land, f32 x, f32 y, f32 z, s32 heading) {
+    if (!node || !land || !land->model) return false;
+    *node = *land;
+    node->evalFlags &= ~3u;
+    node->ang[0] = 0;
+    node->ang[1] = heading;
+    node->ang[2] = 0;
+    node->pos[0] = x;
+    node->pos[1] = y;
+    node->pos[2] = z;
+    return true;
+}
+
 f32 LandTemplateRadius(const KZS_OBJECT* land) {
     return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 0.0f;
 }

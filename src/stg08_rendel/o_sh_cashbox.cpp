@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -221,15 +222,8 @@ void CashBoxCreate(Task* task) {
     d->index = ShouldBeActive(d) ? 1 : 0;
     // Without its land template the box stands without land (its centre at its place).
     KZS_VECTOR centre = {0.0f, 0.0f, 0.0f};
-    if (const auto* land = g_models.Object(M_LAND + GroupOf(d)); land && land->model) {
-        w->node = *land;
-        w->node.evalFlags &= ~3u;
-        w->node.ang[0] = 0;
-        w->node.ang[1] = d->ang[1];
-        w->node.ang[2] = 0;
-        w->node.pos[0] = d->pos.x;
-        w->node.pos[1] = d->pos.y;
-        w->node.pos[2] = d->pos.z;
+    if (const auto* land = g_models.Object(M_LAND + GroupOf(d));
+        LandNodeFromTemplate(&w->node, land, d->pos.x, d->pos.y, d->pos.z, d->ang[1])) {
         const f32 v = ModelRadius(w) + 10.0f;
         const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
         DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);

@@ -151,16 +151,8 @@ template <class W> W* Allocate(Task* task, s32 line) {
 } // namespace
 
 void PlatformRegister(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, f32 nodeY) {
-    if (!land || !land->model) return; // no template: the platform has no land
     const TaskData1* d = task->data1;
-    *node = *land;
-    node->evalFlags &= ~3u;
-    node->pos[0] = d->pos.x;
-    node->pos[1] = nodeY;
-    node->pos[2] = d->pos.z;
-    node->ang[0] = 0;
-    node->ang[1] = d->ang[1];
-    node->ang[2] = 0;
+    if (!LandNodeFromTemplate(node, land, d->pos.x, nodeY, d->pos.z, d->ang[1])) return; // no land
     DynColliAdd(kDynFlags | LandSizeClass(LandTemplateRadius(land) + 15.0f), node, task);
 }
 
