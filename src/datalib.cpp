@@ -58,7 +58,7 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
         cache->generation = DataLibraryGeneration;
         cache->object = GetDataExport(name);
         if (cache->object == nullptr)
-            GameLogWarn("%s: \"%s\" is not in the data module; drawn without it", user ? user : "data",
+            GameLogWarn("%s: \"%s\" is not in the data module; going on without it", user ? user : "data",
                         name ? name : "");
     }
     return cache->object;
