@@ -51,6 +51,7 @@ void FadeDisplay(Task*) {
 
 void MasterDestruct(Task* task) {
     KinderWholeMsgFree();
+    KinderDummyCanvasFree();
     KinderHeldPemu = nullptr;
     KinderRoom = -1;
     KinderRoomTask = nullptr;
@@ -76,6 +77,7 @@ void MasterExec(Task* task) {
         KinderRoomNext = 0;
         KinderRoomNextValue = 0;
         KinderWholeMsgLoad();
+        KinderDummyCanvasMake();
         AlCameraManagerCreate();
         AlNormalCameraCreate();
         KinderRoomSwitch();

@@ -78,6 +78,26 @@ void KinderWholeMsgFree() {
     KinderMsgChainPtr = nullptr;
 }
 
+MsgCanvas* KinderDummyCanvas = nullptr;
+
+void KinderDummyCanvasMake() {
+    KinderDummyCanvasFree();
+    char text[7 * 51 + 1];
+    char* at = text;
+    for (s32 line = 0; line < 7; line++) {
+        for (s32 word = 0; word < 10; word++, at += 5)
+            std::memcpy(at, "DUMMY", 5);
+        *at++ = '\n';
+    }
+    *at = '\0';
+    KinderDummyCanvas = KinderCanvasMake(text, nullptr, nullptr);
+}
+
+void KinderDummyCanvasFree() {
+    if (KinderDummyCanvas) MsgCanvasFree(KinderDummyCanvas);
+    KinderDummyCanvas = nullptr;
+}
+
 s32 KinderMsgEntries(s32 n, s16* out, s32 max) {
     s32 count = 0;
     if (!KinderMsgChainPtr) return 0;

@@ -31,6 +31,11 @@ extern const KinderMsgChainEntry* KinderMsgChainPtr; // set while the table is l
 
 void KinderWholeMsgLoad();
 void KinderWholeMsgFree();
+// The placeholder canvas kept while the kindergarten runs: seven lines of "DUMMY" ten times, the
+// largest canvas the rooms need, so that it is reserved from the start. Null when none was made.
+extern MsgCanvas* KinderDummyCanvas;
+void KinderDummyCanvasMake();
+void KinderDummyCanvasFree();
 // The text of message n's first file entry; null without the table or for n outside 0..146.
 const char* KinderMsgText(s32 n, s32 bank);
 // The file entries of message n in order (at most max); the count.

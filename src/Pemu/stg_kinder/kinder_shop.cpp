@@ -10,6 +10,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -338,11 +339,33 @@ void PairClose(KinderShopRecord* s) {
         KinderPieceRetire(&t);
 }
 
+// The item previewed: its model's turn restarts and its description replaces the last one.
 void Preview(KinderShopRecord* s, ItemRef ref) {
     s->preview = ref;
     s->previewRecord = ItemCatalogGet(ref);
     s->turn = 0;
+    s->previewTurn[0] = s->previewTurn[1] = 0;
     s->zoom = 1.0f;
+    if (!s->describe) s->describe = KinderWindowOpen(340.0f, 224.0f, 260.0f, 100.0f);
+    if (!s->describe) return;
+    AlMsgWindowClear(s->describe);
+    if (s->previewRecord) KinderWindowText(s->describe, AlMsgTableGet(s->items, s->previewRecord->description));
+}
+
+void PreviewClose(KinderShopRecord* s) {
+    s->previewRecord = nullptr;
+    KinderWindowFree(&s->describe);
+}
+
+// While 0x200 is held in buy mode player 1's pad turns the preview by its stick and zooms it by
+// its triggers (the second less the first).
+void PreviewTurnStep(KinderShopRecord* s) {
+    const KZS_PAD* pad = PortPad[0];
+    if (!pad) return;
+    s->previewTurn[0] += pad->x1;
+    s->previewTurn[1] += pad->y1;
+    const f32 z = s->zoom + static_cast<f32>(pad->trigger2 - pad->trigger1) * 0.00013f;
+    s->zoom = z < 1.0f ? 1.0f : z > 3.0f ? 3.0f : z;
 }
 
 bool WindowEmpty(KinderShopRecord* s) {
@@ -359,7 +382,10 @@ ItemRef HeldItem() {
 s32 BuyStep(KinderShopRecord* s) {
     ShopBlock* b = ShopBlockCurrent();
     const u32 press = PadPress[0];
-    if (PadHeld[0] & 0x200u) return 0; // the pad turns the preview meanwhile
+    if (PadHeld[0] & 0x200u) {
+        PreviewTurnStep(s);
+        return 0;
+    }
     const s32 count = b->stockCount;
     switch (s->buyState) {
     case 0: {
@@ -494,6 +520,7 @@ void Destruct(Task* task) {
     if (!s || s->room != task) return;
     TextsFree(s);
     KinderWindowFree(&s->window);
+    KinderWindowFree(&s->describe);
     if (s->messages) FileFree(s->messages);
     if (s->items) FileFree(s->items);
     RingCounterHide();
@@ -555,13 +582,14 @@ void TextsFree(KinderShopRecord* s) {
     CanvasDrop(&s->previewPrice);
 }
 
-// A goods model at a screen point, turned by yaw and scaled.
-void GoodsModelDraw(u8 category, f32 x, f32 y, s32 yaw, f32 scale) {
+// A goods model at a screen point, turned by yaw (and tilted by pitch) and scaled.
+void GoodsModelDraw(u8 category, f32 x, f32 y, s32 yaw, f32 scale, s32 pitch = 0) {
     if (category >= ITEM_CATEGORIES) return;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_goods[category], kGoodsModels[category], "kindergarten shop"));
     if (!model || !KinderScreenPoint(x, y, -30.0f)) return;
     kzSetTextureList(KinderObjTexList());
     kzRotateY(kzMatrixStack.current, yaw);
+    if (pitch) kzRotateX(kzMatrixStack.current, pitch);
     kzScale(scale, scale, scale);
     kzSetDrawMatrices();
     kzDrawObject(model);
@@ -593,7 +621,8 @@ void Display(Task* task) {
         if (b->stockCount - s->top > 4) KinderNextMarkDraw(164.0f, 322.0f, 1);
     }
     if (s->previewRecord) {
-        GoodsModelDraw(s->preview.category, 470.0f, 140.0f, s->turn, s->zoom);
+        GoodsModelDraw(s->preview.category, 470.0f, 140.0f, s->previewTurn[0], s->zoom, s->previewTurn[1]);
+        if (s->describe) AlMsgWindowDraw(s->describe);
         TextDraw(s->previewName, 360.0f, 170.0f, 220.0f, 0xFFFFFFFFu);
         if (s->previewPrice) TextDraw(s->previewPrice, 580.0f - static_cast<f32>(s->previewPrice->width), 198.0f, 0.0f, 0xFFFFFFFFu);
     }
@@ -620,6 +649,10 @@ void Step(KinderShopRecord* s) {
         s->state = 1;
         break;
     case 1:
+        // For 20 frames the garden's link ports are asked whether one is ready or connected.
+        if (LinkManager)
+            for (const LinkPortRecord& port : LinkManager->ports)
+                if (port.conn == 2 || port.conn == 3) s->linked = 1;
         if (++s->timer >= 20) s->state = 2;
         break;
     case 2:
@@ -682,6 +715,7 @@ void Step(KinderShopRecord* s) {
     case 9:
         s->buyOpen = 0;
         PairClose(s);
+        PreviewClose(s);
         s->state = 3;
         break;
     case 10: {
@@ -705,12 +739,13 @@ void Step(KinderShopRecord* s) {
         break;
     case 12:
         PairClose(s);
+        PreviewClose(s);
         s->sellOpen = 0;
         s->state = 3;
         break;
     case 13:
         if (!WindowEmpty(s)) break;
-        s->previewRecord = nullptr;
+        PreviewClose(s);
         s->state = 3;
         break;
     case 14:
@@ -744,6 +779,7 @@ void KinderShopExec(Task* task) {
     if (s->room != task) return;
     Step(s);
     AlMsgWindowStep(s->window);
+    if (s->describe) AlMsgWindowStep(s->describe);
     s->turn += 256; // the cursor row's and the preview's model turn
     TextsUpdate(s);
 }

@@ -88,11 +88,14 @@ struct KinderShopRecord {
     u8 restocked;
     u8 buyOpen;
     u8 sellOpen;
-    s32 turn;
-    f32 zoom;
+    s32 turn;           // the cursor row's model turn
+    s32 previewTurn[2]; // the preview's two turn angles, moved by the stick while 0x200 is held
+    f32 zoom;           // the preview's zoom, 1..3
     ItemRef preview;
     const ItemRecord* previewRecord;
     AlMsgWindow* window;
+    AlMsgWindow* describe; // the previewed item's description
+    u8 linked;             // a link port reported ready or connected while the shop opened
     u8* messages;
     u8* items;
     Task* room;

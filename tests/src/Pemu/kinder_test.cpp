@@ -788,6 +788,29 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     ASSERT_EQ(KinderShop->state, 7u) << int(KinderShop->menu.finished) << " " << int(KinderShop->menu.open) << " " << int(KinderShop->menu.cursor) << " items " << KinderShop->window->itemCount;
     for (int i = 0; i < 4; ++i) // the list lays its rows' names out
         EXPECT_EQ(KinderShop->rowText[i] != nullptr, i < b->stockCount) << i;
+    // The preview shows its item's description; with Y (0x200) held the list takes no input, the
+    // stick turns the preview and the triggers zoom it, kept within 1..3.
+    ASSERT_NE(KinderShop->describe, nullptr);
+    EXPECT_GT(KinderShop->describe->itemCount, 0);
+    pads.Key("A", true);
+    Frame();
+    pads.Key("W", true);
+    pads.Key("DOWN", true);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(KinderShop->cursor, 0);
+    EXPECT_GT(KinderShop->zoom, 1.2f);
+    EXPECT_LT(KinderShop->zoom, 3.0f);
+    EXPECT_NE(KinderShop->previewTurn[1], 0);
+    for (int i = 0; i < 80; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(KinderShop->zoom, 3.0f);
+    pads.Key("DOWN", false);
+    pads.Key("W", false);
+    Frame();
+    pads.Key("A", false);
+    Frame();
+    EXPECT_EQ(KinderShop->cursor, 0);
     for (int i = 0; i < fruit; ++i)
         Tap("DOWN");
     EXPECT_EQ(KinderShop->cursor, fruit);
@@ -1002,11 +1025,13 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
 }
 
 // The hall walks player 1 in along -z (the door opens below z 50) to the corridor, and out again
-// from the corridor's hall door along +z to the lobby.
+// from the corridor's hall door along +z to the lobby; the placeholder canvas lives as long as
+// the kindergarten.
 TEST_F(Kindergarten, TheHallWalksInAndOut) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
     ASSERT_TRUE(EnterHolding(r));
+    EXPECT_NE(KinderDummyCanvas, nullptr); // the placeholder canvas is kept while the kindergarten runs
     EXPECT_LT(PlayerData1Tbl[0]->pos.z, 200.0f); // on the way in from z 200
     EXPECT_GT(PlayerData1Tbl[0]->pos.z, 50.0f);
     const int in = Until(400, [] { return KinderRoom == 1; });
@@ -1019,5 +1044,6 @@ TEST_F(Kindergarten, TheHallWalksInAndOut) {
     EXPECT_EQ(PlayerWorkTbl[0]->held, KinderHeldPemu);
     ASSERT_GE(Until(400, [] { return GardenArea == 7 && StageLoopState == 16; }), 0) << PlayerData1Tbl[0]->pos.z;
     EXPECT_EQ(KinderMaster, nullptr);
+    EXPECT_EQ(KinderDummyCanvas, nullptr);
 }
 } // namespace
