@@ -146,6 +146,18 @@ int DirectStageRead(int* stage, int* character, int* mission, int* character2) {
     return 1;
 }
 
+int DirectGardenAreaRead(int* area) {
+    const char* text = std::getenv("ZELVARO2_GARDEN_AREA");
+    if (!text || !*text) return 0;
+    if (*text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || *end != '\0' || value > 1000) return -1;
+    if (area) *area = (int)value;
+    return 1;
+}
+
 std::string CommandLineFromArgs(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {

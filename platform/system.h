@@ -47,6 +47,10 @@ std::string CommandLineFromArgs(int argc, char** argv);
 // numbers read, 0 when the variable is unset or empty, -1 when it is not of that form (the
 // numbers are then left alone). The ranges are the caller's to check.
 int DirectStageRead(int* stage, int* character, int* mission, int* character2 = nullptr);
+// The garden area a direct start of the garden opens first, ZELVARO2_GARDEN_AREA=<area>: 1 with
+// the number read, 0 when the variable is unset or empty, -1 when it is no plain number (the
+// area is then left alone). The range is the caller's to check.
+int DirectGardenAreaRead(int* area);
 
 // ---- Folders ---------------------------------------------------------------------------------
 // The current directory, absolute, without a trailing slash; empty when it cannot be told.

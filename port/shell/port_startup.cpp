@@ -32,8 +32,28 @@ const int kMetricsNumber = 10;
 // Set once the game's start-up ran, so that a start-up that stopped early skips the game's shutdown.
 bool g_gameStarted = false;
 
+// The garden area a direct start of the garden opens first (ZELVARO2_GARDEN_AREA): the gardens,
+// the race entrance (also its second way in), the kindergarten, the lobby, the stadium and the
+// karate hall (also its two-player entry). The race and the transporter need a creature chosen
+// on the way, so they are reached from the race entrance and the gardens.
+void GardenDirectAreaCheck() {
+    GardenDirectArea = 0;
+    int area = 0;
+    const int read = plat::DirectGardenAreaRead(&area);
+    if (read == 0) return;
+    const bool areaOk = (area >= 1 && area <= 3) || (area >= 5 && area <= 11);
+    if (read < 0 || DirectStart.stage != 90 || !areaOk) {
+        EngineLogWrite(LOG_ERROR, "Port",
+                       "ZELVARO2_GARDEN_AREA names no garden area to open with ZELVARO2_STAGE=90 (1-3, 5-11): "
+                       "the garden opens in its lobby");
+        return;
+    }
+    GardenDirectArea = area;
+    EngineLogWrite(LOG_TRACE, "Port", "direct start: the garden opens in area %d", area);
+}
+
 // The direct start of a stage (ZELVARO2_STAGE): checked here, started by the game's title entry.
-void DirectStageCheck() {
+void DirectStageTake() {
     DirectStart = {0, 0, 0, 0};
     int stage = 0, character = 0, mission = 0, character2 = -1;
     const int read = plat::DirectStageRead(&stage, &character, &mission, &character2);
@@ -55,6 +75,11 @@ void DirectStageCheck() {
         return;
     }
     DirectStart = {stage, character, mission, stage == 0 ? 1 : 0, character2};
+}
+
+void DirectStageCheck() {
+    DirectStageTake();
+    GardenDirectAreaCheck();
 }
 // A folder started without game data runs on, with one line saying what it lacks and where.
 void DataFolderCheck() {

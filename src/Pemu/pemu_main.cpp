@@ -154,6 +154,20 @@ void PlayerControlManagerExec(Task* task) {
 }
 
 // ---- The visit machine ----
+s32 g_directCarry; // a direct start into the kindergarten: the first creature comes along
+
+// The garden's first creature (a child or a grown kind, no ziv) noted as carried by player 1.
+void DirectCarryNote() {
+    g_directCarry = 0;
+    for (PemuSlot& s : GardenRecordCurrent()->slots) {
+        if (s.kind < 2) continue;
+        GardenCarriedSlot = &s;
+        GardenCarriedFaced = 0;
+        return;
+    }
+    GameLogWarn("garden: no creature lives in the garden to bring into the kindergarten");
+}
+
 void ModeSet(TaskData1* d, u8 mode) {
     d->action = mode;
     d->byte3 = 0;
@@ -196,6 +210,11 @@ void PemuMainInitSteps() {
     s32 entry = GARDEN_AREA_LOBBY;
     if (GardenEntryMode == 1) entry = GARDEN_AREA_ENTRANCE_B;
     if (GardenEntryMode == 2) entry = GARDEN_AREA_KARATE_B;
+    // The port's direct start into an area. The kindergarten's rooms serve the creature the
+    // player brings: one started there brings the garden's first creature in player 1's hands.
+    if (GardenDirectArea > 0) entry = GardenDirectArea;
+    g_directCarry = GardenDirectArea == GARDEN_AREA_KINDER ? 1 : 0;
+    GardenDirectArea = 0;
     if (GardenArea != entry) {
         GardenAreaRequested = entry;
         GardenAreaPrevious = GardenArea;
@@ -350,6 +369,7 @@ void PemuMainExec(Task* task) {
     case GARDEN_MODE_AREA:
         PlayEndedSet(0);
         GardenCardUnmount(SelectedCardSlot);
+        if (g_directCarry) DirectCarryNote();
         // Animals brought from the stages take the places of the garden's drives and animals.
         if (StageCollectRecord(0)->count > 0) GardenItemRegionClear(ALW_CAT_ANIMAL);
         PlayerTaskResume();

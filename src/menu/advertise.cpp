@@ -39,6 +39,7 @@ s32 MenuHintsOn = 0;
 s32 MusicKeep = 0;
 s32 TitleIntroPending = 1;
 u8 GardenEntryMode = 0;
+s32 GardenDirectArea = 0;
 u8 MenuDemoRestorePending = 0;
 s32 DemoIndex = 0;
 u8 MenuGardenDemo = 0;

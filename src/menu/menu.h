@@ -108,6 +108,8 @@ extern s32 MenuHintsOn;
 extern s32 MusicKeep;
 extern s32 TitleIntroPending;
 extern u8 GardenEntryMode;
+// The garden area a direct start opens first (0: the entry mode's area); taken once by the garden.
+extern s32 GardenDirectArea;
 extern u8 MenuGardenDemo;         // the mode was entered with GardenEntryMode 255: the title goes to its demo
 extern u8 MenuDemoRestorePending; // set before a demo: the next mode start restores progress
 extern s32 DemoIndex;

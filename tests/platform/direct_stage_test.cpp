@@ -55,4 +55,27 @@ TEST(DirectStage, FormIsReadStrictly) {
     unsetenv("ZELVARO2_STAGE");
 }
 
+// The garden area of a direct start into the garden: one plain number.
+TEST(DirectStage, GardenAreaIsReadStrictly) {
+    const struct {
+        const char* text; // null: unset
+        int result, area;
+    } cases[] = {
+        {nullptr, 0, -5}, {"", 0, -5},    {"10", 1, 10},  {"6", 1, 6},     {"4", 1, 4}, // the range is the caller's
+        {"10:1", -1, -5}, {"x", -1, -5},  {"-1", -1, -5}, {"6 ", -1, -5},  {"99999", -1, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        if (c.text) {
+            setenv("ZELVARO2_GARDEN_AREA", c.text, 1);
+        } else {
+            unsetenv("ZELVARO2_GARDEN_AREA");
+        }
+        int area = -5;
+        EXPECT_EQ(plat::DirectGardenAreaRead(&area), c.result);
+        EXPECT_EQ(area, c.area);
+    }
+    unsetenv("ZELVARO2_GARDEN_AREA");
+}
+
 } // namespace

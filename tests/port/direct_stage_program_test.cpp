@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "tests/support/child_process.h"
 #include "tests/support/stage_fixture.h"
@@ -25,11 +26,12 @@ class DirectStageProgram : public ::testing::Test {
             folder.Write("resource/gd_PC/" + name, bytes);
         });
     }
-    std::string Run(const std::string& request, const char* frames) {
+    std::string Run(const std::string& request, const char* frames, const char* gardenArea = nullptr) {
         const std::string log = logs / ("run" + std::to_string(++runs) + ".log");
-        ChildProcess run(Program(), {}, folder.Path(),
-                         {{"ZELVARO2_FRAMES", frames}, {"ZELVARO2_STAGE", request}, {"TMPDIR", locks.Path()}},
-                         log);
+        std::map<std::string, std::string> env = {
+            {"ZELVARO2_FRAMES", frames}, {"ZELVARO2_STAGE", request}, {"TMPDIR", locks.Path()}};
+        if (gardenArea) env["ZELVARO2_GARDEN_AREA"] = gardenArea;
+        ChildProcess run(Program(), {}, folder.Path(), env, log);
         EXPECT_TRUE(run.Started());
         EXPECT_EQ(run.Wait(120000), 0);
         return FileText(log);
@@ -83,6 +85,27 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(log.find("stg12_light"), std::string::npos) << log;
         EXPECT_NE(log.find("main loop left after 5 frames"), std::string::npos) << log; // a normal run
+    }
+}
+
+// The garden started directly in one of its areas (ZELVARO2_GARDEN_AREA with stage 90) says so;
+// an area that cannot be opened first or the variable with another stage is refused with a line.
+// (Which area the garden machine then opens is its own test's.)
+TEST_F(DirectStageProgram, TakesTheGardenAreaOrRefusesIt) {
+    const std::string karate = Run("90", "10", "10");
+    EXPECT_NE(karate.find("direct start: the garden opens in area 10"), std::string::npos) << karate;
+    EXPECT_EQ(karate.find("ZELVARO2_GARDEN_AREA"), std::string::npos) << karate;
+
+    struct Case {
+        const char* stage;
+        const char* area;
+    };
+    for (const Case c : {Case{"90", "4"}, Case{"12:0:0", "10"}}) {
+        SCOPED_TRACE(std::string(c.stage) + " " + c.area);
+        const std::string log = Run(c.stage, "10", c.area);
+        EXPECT_NE(log.find("ZELVARO2_GARDEN_AREA names no garden area"), std::string::npos) << log;
+        EXPECT_EQ(log.find("direct start: the garden opens"), std::string::npos) << log;
+        EXPECT_NE(log.find("main loop left after 10 frames"), std::string::npos) << log;
     }
 }
 

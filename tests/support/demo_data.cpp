@@ -359,9 +359,10 @@ void Stages(const Put& put) {
 }
 
 // The garden as the garden scenarios have it: its packed module, placements, race course and
-// camera files, the creature palettes, and a save with four children living in the neutral
-// garden. A player who walks in from the lobby arrives at (59, 0, -143) and walks on toward -x, +z: the
-// garden's plants, fruit and grown trees stand ahead of that way.
+// camera files, the creature palettes, a save with four children living in the neutral garden,
+// and the kindergarten's and karate hall's message files. A player who walks in from the lobby
+// arrives at (59, 0, -143) and walks on toward -x, +z: the garden's plants, fruit and grown trees
+// stand ahead of that way.
 void Garden(const Put& put) {
     StageFixture garden;
     garden.stage = 90;
@@ -404,6 +405,12 @@ void Garden(const Put& put) {
     }
     GardenRecordSeal(&record);
     put(GardenSaveFixturePath, GardenSaveImageBytes(record));
+    // The kindergarten's message files (texts of our own that name their file and entry, three
+    // names for the naming room) and the karate hall's opponent names.
+    for (const auto& f : KinderMessageFiles({"TOMO", "RIKA", "SORA"}))
+        PutGd(put, f.first, f.second);
+    for (const char* file : {"MsgPemuKarateName_j.bin", "MsgPemuKarateName_e.bin"})
+        PutGd(put, file, MessageTableBytes({"ABEL", "BORU", "CHIKO", "DAMU"}));
 }
 
 void Characters(const Put& put) {

@@ -920,6 +920,7 @@ class GardenEntry : public GameScenario {
     void TearDown() override {
         GameScenario::TearDown();
         GardenEntryMode = 0;
+        GardenDirectArea = 0;
         StickCameraRelative = 0;
         CardClockMs = clockWas_;
     }
@@ -1765,6 +1766,21 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     EXPECT_EQ(RaceCourseIndex, 0);
     EXPECT_EQ(RaceLevel, 0);
     EXPECT_EQ(PemuSelectResult[0], child);
+}
+} // namespace
+
+namespace {
+// The port's direct start into a garden area: the garden opens in the karate hall instead of the
+// lobby, with the hall's master and main flow, and takes the area once.
+TEST_F(GardenEntry, ADirectStartOpensTheGardenInTheAreaAsked) {
+    GardenDirectArea = GARDEN_AREA_KARATE;
+    Enter(0, true);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea != -1; }), 0);
+    EXPECT_EQ(GardenArea, GARDEN_AREA_KARATE);
+    EXPECT_EQ(GardenAreaPrevious, -1);
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgKarate");
+    EXPECT_EQ(GardenDirectArea, 0);
+    ASSERT_GE(Until(60, [] { return KarateMainTask != nullptr; }), 0);
 }
 } // namespace
 

@@ -1024,6 +1024,26 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     EXPECT_EQ(GardenCarriedCategory, -1);
 }
 
+// The port's direct start into the kindergarten (its gate still closed in the record) brings
+// the garden's first creature in player 1's hands, as the rooms need one.
+TEST_F(Kindergarten, ADirectStartBringsTheGardensFirstCreature) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[3], 1);
+    for (const auto& f : KinderMessageFiles({"TOMO"}))
+        res.Put(f.first, f.second);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    GardenDirectArea = GARDEN_AREA_KINDER;
+    GardenPlayStart(0);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(200, [] { return GardenArea == 6 && KinderMaster && KinderMaster->data1->action == 4; }), 0);
+    EXPECT_EQ(GardenDirectArea, 0);
+    ASSERT_NE(KinderHeldPemu, nullptr);
+    EXPECT_EQ(PemuSlotOf(KinderHeldPemu), &GardenRecordCurrent()->slots[3]);
+    EXPECT_EQ(PlayerWorkTbl[0]->held, KinderHeldPemu);
+}
+
 // The hall walks player 1 in along -z (the door opens below z 50) to the corridor, and out again
 // from the corridor's hall door along +z to the lobby; the placeholder canvas lives as long as
 // the kindergarten.
