@@ -403,6 +403,10 @@ void Garden(const Put& put) {
         f.pos[1] = 0.0f;
         f.pos[2] = fruit[i][1];
     }
+    // The race progress of a new garden: the beginner and multi-player races open, no level won.
+    record.raceBlock[0] = record.raceBlock[5] = 1;
+    for (int i = 6; i <= 31; ++i)
+        record.raceBlock[i] = 0xFF;
     GardenRecordSeal(&record);
     put(GardenSaveFixturePath, GardenSaveImageBytes(record));
     // The kindergarten's message files (texts of our own that name their file and entry, three
