@@ -70,7 +70,8 @@ const KZS_OBJECT* ShellLand() {
 }
 constexpr f32 kShellRadius = 40.0f;
 
-KZS_MESH_MODEL g_model = {};
+// The turtle's model, from the data module.
+DataExportCache g_model;
 KZS_TEXTURE_NAME g_texNames[1] = {{"ts_kame", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
@@ -537,11 +538,12 @@ void stg18::KameDisplay(Task* task) {
     const TaskData1* p = PlayerData1Tbl[0];
     if (!w || !p) return;
     const f32 dx = p->pos.x - w->carry.x, dy = p->pos.y - w->carry.y, dz = p->pos.z - w->carry.z;
-    if (dx * dx + dy * dy + dz * dz > 500.0f * 500.0f || !kzPushMatrix()) return;
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg18_kame", "KAME"));
+    if (!model || dx * dx + dy * dy + dz * dz > 500.0f * 500.0f || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->body);
     kzSetTextureList(&g_tex);
-    kzDrawMeshModel(&g_model);
+    kzDrawMeshModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
