@@ -16,9 +16,10 @@
 //     export ends the table there), the two default light records, the fall-out zones, the path
 //     list, fog records, the sound-effect table, the stage motion table (StageMotionRecord).
 //  4. Init and free. Most stages describe themselves in one StageFrame record (below; a field
-//     left zero skips its step) and call StageFrameInit / StageFrameFree from their init and
-//     free, adding their own steps through the record's routines (early, background, setup,
-//     extras, freeTail). A stage whose order departs further calls the step routines below
+//     left zero skips its step), written as a designated initializer that names only the fields
+//     the stage sets (`const StageFrame kFrame = {.landKind = ..., .objects = &StageNNObjects,
+//     ...};`), and call StageFrameInit / StageFrameFree from their init and free, adding their
+//     own steps through the record's routines (early, background, setup, extras, freeTail). A stage whose order departs further calls the step routines below
 //     itself, in the frame's order:
 //       init: the music holder ("BgmStart" in two-player play), early tasks, land
 //             (StageExport("objLandTable%04d", StageNumber)), attribute map, textures, SET
@@ -215,67 +216,67 @@ enum StageFogSwitchKind : s32 {
 // A stage described for StageFrameInit / StageFrameFree. Null names and tables skip their steps.
 struct StageFrame {
     // Land: the export "objLandTable%04d" of the stage number (or landExport when set).
-    s32 landKind;
-    s32 landFxValue;          // late-list capacity handed to LandManagerCreateFx (128 as a rule)
+    s32 landKind{};
+    s32 landFxValue{}; // late-list capacity handed to LandManagerCreateFx (128 as a rule)
     // With landCopy set: the export's 32-byte header is copied there, its draw distance set to
     // landDrawDistance, and the land manager gets the copy.
-    LandTable* landCopy;
-    f32 landDrawDistance;
-    const char* attrMap;      // land attribute picture, or null
-    const u32* attrColours;   // its colour table {ARGB, value}...
-    u32 attrColourCount;      // the pairs attrColours holds
-    const KZS_VECTOR* attrOrigin;
-    const KZS_VECTOR* attrCell;
+    LandTable* landCopy{};
+    f32 landDrawDistance{};
+    const char* attrMap{};    // land attribute picture, or null
+    const u32* attrColours{}; // its colour table {ARGB, value}...
+    u32 attrColourCount{};    // the pairs attrColours holds
+    const KZS_VECTOR* attrOrigin{};
+    const KZS_VECTOR* attrCell{};
     // Textures: each looked-up export goes into the list of its row of textureExportTable (row i of
     // export i, or textureExportRows[i] when given), then the tables are loaded.
-    const char* const* textureExports; // null-terminated export names
-    TexTableEntry* textureExportTable; // the table whose rows take the looked-up lists
-    const s32* textureExportRows;      // the row of each export, or null for rows 0, 1, 2...
-    TexTableEntry* textures;
-    KZS_TEXTURE_LIST*** textureGroups;
-    TexTableEntry* textures2;
-    KZS_TEXTURE_LIST*** textureGroups2;
+    const char* const* textureExports{}; // null-terminated export names
+    TexTableEntry* textureExportTable{}; // the table whose rows take the looked-up lists
+    const s32* textureExportRows{};      // the row of each export, or null for rows 0, 1, 2...
+    TexTableEntry* textures{};
+    KZS_TEXTURE_LIST*** textureGroups{};
+    TexTableEntry* textures2{};
+    KZS_TEXTURE_LIST*** textureGroups2{};
     // SET: setFirst/setSecond and setMin through SetFileLoadPair, else SetFileLoad(null, setMin).
-    const char* setFirst;
-    const char* setSecond;
-    s32 setMin;
-    SetObjList* objects;
-    void** setBlock; // the stage's SET-block global
+    const char* setFirst{};
+    const char* setSecond{};
+    s32 setMin{};
+    SetObjList* objects{};
+    void** setBlock{}; // the stage's SET-block global
     // Lights: the two rows (null: not preset) and the light file.
-    const StageLightRecord* lightA;
-    const StageLightRecord* lightB;
-    const char* lightFile;
-    const char* music;     // started at init by the music rule (null: none)
-    const char* demoMusic; // taken instead in demo playback (null: music)
+    const StageLightRecord* lightA{};
+    const StageLightRecord* lightB{};
+    const char* lightFile{};
+    const char* music{};     // started at init by the music rule (null: none)
+    const char* demoMusic{}; // taken instead in demo playback (null: music)
     // The music holder: in two-player play (and, with bgmStartNoDemo, outside demo playback) a
     // "BgmStart" task (level 0) of this routine is made first, and the init starts no music.
-    TaskRoutine bgmStart;
-    u8 bgmStartNoDemo;
-    PathData** paths;  // null: ManagePathCreate is not called
-    const FallZone* zones;
-    u32 hooks; // StageHookBit set
-    s32 fogKind;
-    const char* fogName;
-    const char* fogNameB;
-    FogRecord* fogRecord;
-    FogRecord* fogRecordB;
-    s32 fogSwitch;
-    u8 objLight;  // ObjLightInit
-    u8 messenger; // "mh%04d"
-    u8 hints;     // "bh%04d" when no hint table is loaded
-    const char* seBank;
-    const SeParamTable* seTable;
-    const StageMotionRecord* motions;
-    StageNamedMotions* namedMotions; // added right after `motions`, removed with them
+    TaskRoutine bgmStart{};
+    u8 bgmStartNoDemo{};
+    PathData** paths{}; // null: ManagePathCreate is not called
+    const FallZone* zones{};
+    u32 hooks{}; // StageHookBit set
+    s32 fogKind{};
+    const char* fogName{};
+    const char* fogNameB{};
+    FogRecord* fogRecord{};
+    FogRecord* fogRecordB{};
+    s32 fogSwitch{};
+    u8 objLight{};  // ObjLightInit
+    u8 messenger{}; // "mh%04d"
+    u8 hints{};     // "bh%04d" when no hint table is loaded
+    const char* seBank{};
+    const SeParamTable* seTable{};
+    const StageMotionRecord* motions{};
+    StageNamedMotions* namedMotions{}; // added right after `motions`, removed with them
     // The stage's own steps (null: none): early tasks before the land, background tasks after
     // the paths, the set-up routine after the fall-out zones, extras after the sound bank, and
     // the free's own tail after the land.
-    void (*early)();
-    void (*background)();
-    void (*setup)();
-    void (*extras)();
-    void (*freeTail)();
-    const char* landExport; // the land table's export name when not the stage number's
+    void (*early)(){};
+    void (*background)(){};
+    void (*setup)(){};
+    void (*extras)(){};
+    void (*freeTail)(){};
+    const char* landExport{}; // the land table's export name when not the stage number's
 };
 
 void StageFrameInit(const StageFrame& stage);

@@ -95,23 +95,17 @@ PathData* g_paths[] = {nullptr};
 // The test bank's effect table: the bank's cues are played by number, no named effects.
 const SeParamTable g_seTable = {0, nullptr};
 
-const StageFrame kFrame = [] {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textures = g_textures;
-    f.setFirst = "set0000_s.bin";
-    f.setSecond = "set0000_u.bin";
-    f.setMin = 512;
-    f.objects = &Stg00Objects;
-    f.setBlock = &Stg00SetBlock;
-    f.lightFile = "stg00_light.bin";
-    f.paths = g_paths;
-    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE) | StageHookBit(STAGE_HOOK_ITEM) |
-              StageHookBit(STAGE_HOOK_HUNT_TOUCH) | StageHookBit(STAGE_HOOK_HUNT_FOUND);
-    f.seBank = "b04_test.mlt";
-    f.seTable = &g_seTable;
-    return f;
-}();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textures = g_textures,
+    .setFirst = "set0000_s.bin", .setSecond = "set0000_u.bin", .setMin = 512, .objects = &Stg00Objects,
+    .setBlock = &Stg00SetBlock,
+    .lightFile = "stg00_light.bin",
+    .paths = g_paths,
+    .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE) | StageHookBit(STAGE_HOOK_ITEM) |
+             StageHookBit(STAGE_HOOK_HUNT_TOUCH) | StageHookBit(STAGE_HOOK_HUNT_FOUND),
+    .seBank = "b04_test.mlt", .seTable = &g_seTable
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '0', ' ', ' ', ' '}, 0, Stg00Init, Stg00Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

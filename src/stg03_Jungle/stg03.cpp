@@ -261,39 +261,21 @@ void FreeTail() {
     Stage3BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 255;
-    f.attrMap = "TESSMOOR.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textures = g_bgTextures;
-    f.textures2 = g_objTextures;
-    f.textureExports = kExports;
-    f.textureExportTable = g_objTextures;
-    f.textureExportRows = kExportRows;
-    f.setMin = 2048;
-    f.objects = &Stage3Objects;
-    f.setBlock = &Stage3SetBlock;
-    f.lightFile = "stg03_light.bin";
-    f.music = "g_fores.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
-    f.messenger = 1;
-    f.seBank = "se_ac_gf.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage3MotionsRegister;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 255,
+    .attrMap = "TESSMOOR.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kExports, .textureExportTable = g_objTextures, .textureExportRows = kExportRows,
+    .textures = g_bgTextures, .textures2 = g_objTextures,
+    .setMin = 2048, .objects = &Stage3Objects, .setBlock = &Stage3SetBlock,
+    .lightFile = "stg03_light.bin",
+    .music = "g_fores.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones,
+    .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH),
+    .messenger = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage3MotionsRegister, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '3', ' ', ' ', ' '}, 0, Stage3Init, Stage3Free, MODE_EXEC_TASK(NullRoutine)};
 

@@ -237,47 +237,44 @@ void FreeTail() {
     Stage4BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "Quillmere.Bmp";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kExports;
-    f.textureExportTable = g_objTextures;
-    f.textureExportRows = kExportRows;
-    f.textures = g_objTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage4Objects;
-    f.setBlock = &Stage4SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg04_light.bin";
-    f.music = "w_jungl.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg04_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_wj.mlt";
-    f.seTable = &g_seTable;
-    f.namedMotions = &g_motions;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX,
+    .landFxValue = 128,
+    .attrMap = "Quillmere.Bmp",
+    .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2,
+    .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kExports,
+    .textureExportTable = g_objTextures,
+    .textureExportRows = kExportRows,
+    .textures = g_objTextures,
+    .textures2 = g_bgTextures,
+    .setMin = 2048,
+    .objects = &Stage4Objects,
+    .setBlock = &Stage4SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg04_light.bin",
+    .music = "w_jungl.adx",
+    .bgmStart = BattleMusicStart,
+    .paths = g_paths,
+    .zones = g_zones,
+    .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH),
+    .fogKind = STAGE_FOG_MANAGER,
+    .fogName = "stg04_fog.bin",
+    .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1,
+    .messenger = 1,
+    .hints = 1,
+    .seBank = "se_ac_wj.mlt",
+    .seTable = &g_seTable,
+    .namedMotions = &g_motions,
+    .background = Background,
+    .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '4', ' ', ' ', ' '}, 0, Stage4Init, Stage4Free, MODE_EXEC_TASK(Stage4Exec)};
 

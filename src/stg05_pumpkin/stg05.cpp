@@ -289,36 +289,33 @@ void FreeTail() {
     Stage05BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_landTextures[3];
-    f.textures = g_landTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage05Objects;
-    f.setBlock = &Stage05SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg05_light.bin";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg05_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.namedMotions = &g_motions;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports,
+    .textureExportTable = &g_landTextures[3],
+    .textures = g_landTextures,
+    .textures2 = g_bgTextures,
+    .setMin = 2048,
+    .objects = &Stage05Objects,
+    .setBlock = &Stage05SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg05_light.bin",
+    .paths = g_paths,
+    .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .fogKind = STAGE_FOG_MANAGER,
+    .fogName = "stg05_fog.bin",
+    .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1,
+    .messenger = 1,
+    .hints = 1,
+    .namedMotions = &g_motions,
+    .background = Background,
+    .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '5', ' ', ' ', ' '}, 0, Stage05Init, Stage05Free, MODE_EXEC_TASK(Stage05Exec)};
 

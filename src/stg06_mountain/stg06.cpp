@@ -229,45 +229,22 @@ void FreeTail() {
     Stage6BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "SKY.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_landTextures[0];
-    f.textures = g_landTextures;
-    f.textures2 = g_objTextures;
-    f.setMin = 2048;
-    f.objects = &Stage6Objects;
-    f.setBlock = &Stage6SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg06_light.bin";
-    f.music = "s_rail.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg06_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_sr.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage6MotionsAdd;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "SKY.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[0],
+    .textures = g_landTextures, .textures2 = g_objTextures,
+    .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg06_light.bin",
+    .music = "s_rail.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg06_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_sr.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage6MotionsAdd, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '6', ' ', ' ', ' '}, 0, Stage6Init, Stage6Free, MODE_EXEC_TASK(NullRoutine)};
 

@@ -257,42 +257,39 @@ void FreeTail() {
     Stage07BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "WATER.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 5;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stage07Objects;
-    f.setBlock = &Stage07SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg07_light.bin";
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg07_fog.bin";
-    f.fogNameB = "stg07_fogB.bin";
-    f.fogRecord = &Stg07FogUnder;
-    f.fogRecordB = &Stg07FogAbove;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_am.mlt";
-    f.seTable = &g_seTable;
-    f.namedMotions = &Stage7Motions;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX,
+    .landFxValue = 128,
+    .attrMap = "WATER.BMP",
+    .attrColours = kAttrColours,
+    .attrColourCount = 5,
+    .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports,
+    .textureExportTable = &g_textures[4],
+    .textures = g_textures,
+    .setMin = 2048,
+    .objects = &Stage07Objects,
+    .setBlock = &Stage07SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg07_light.bin",
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
+    .fogKind = STAGE_FOG_RECORDS,
+    .fogName = "stg07_fog.bin",
+    .fogNameB = "stg07_fogB.bin",
+    .fogRecord = &Stg07FogUnder,
+    .fogRecordB = &Stg07FogAbove,
+    .objLight = 1,
+    .messenger = 1,
+    .hints = 1,
+    .seBank = "se_ac_am.mlt",
+    .seTable = &g_seTable,
+    .namedMotions = &Stage7Motions,
+    .background = Background,
+    .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '7', ' ', ' ', ' '}, 0, Stage07Init, Stage07Free,
                      MODE_EXEC_TASK(StageExecFogStart)};

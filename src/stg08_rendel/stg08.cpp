@@ -246,40 +246,37 @@ void FreeTail() {
     HuntStageHooksClear();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stage8Objects;
-    f.setBlock = &Stage8SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg08_light.bin";
-    f.music = "s_hall.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg08_fog.bin";
-    f.fogNameB = "stg08_fogB.bin";
-    f.fogRecord = &g_fog;
-    f.fogRecordB = &g_fogB;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_sh.mlt";
-    f.seTable = &g_seTable;
-    f.namedMotions = &g_motions;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX,
+    .landFxValue = 128,
+    .textureExports = kTextureExports,
+    .textureExportTable = &g_textures[3],
+    .textures = g_textures,
+    .setMin = 2048,
+    .objects = &Stage8Objects,
+    .setBlock = &Stage8SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg08_light.bin",
+    .music = "s_hall.adx",
+    .paths = g_paths,
+    .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .fogKind = STAGE_FOG_RECORDS,
+    .fogName = "stg08_fog.bin",
+    .fogNameB = "stg08_fogB.bin",
+    .fogRecord = &g_fog,
+    .fogRecordB = &g_fogB,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1,
+    .hints = 1,
+    .seBank = "se_ac_sh.mlt",
+    .seTable = &g_seTable,
+    .namedMotions = &g_motions,
+    .background = Background,
+    .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '8', ' ', ' ', ' '}, 0, Stage8Init, Stage8Free, MODE_EXEC_TASK(Stg08FrameRoutine)};
 

@@ -194,40 +194,38 @@ void FreeTail() {
     kzSetBackColor3(0, 0, 0);
 }
 
-const StageFrame kFrame = [] {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "PIBBO_PRISON.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 10;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTexExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stg09Objects;
-    f.setBlock = &Stg09SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg09_light.bin";
-    f.paths = g_paths;
-    f.zones = kZones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg09_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_pl.mlt";
-    f.seTable = &kSeTable;
-    f.namedMotions = &g_motions;
-    f.background = Background;
-    f.freeTail = FreeTail;
-    return f;
-}();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX,
+    .landFxValue = 128,
+    .attrMap = "PIBBO_PRISON.BMP",
+    .attrColours = kAttrColours,
+    .attrColourCount = 10,
+    .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTexExports,
+    .textureExportTable = &g_textures[3],
+    .textures = g_textures,
+    .setMin = 2048,
+    .objects = &Stg09Objects,
+    .setBlock = &Stg09SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg09_light.bin",
+    .paths = g_paths,
+    .zones = kZones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER,
+    .fogName = "stg09_fog.bin",
+    .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1,
+    .hints = 1,
+    .seBank = "se_ac_pl.mlt",
+    .seTable = &kSeTable,
+    .namedMotions = &g_motions,
+    .background = Background,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {
     {'S', 'T', 'G', '0', '9', ' ', ' ', ' '}, 0, Stage09Init, Stage09Free, MODE_EXEC_TASK(Stage09Exec)};

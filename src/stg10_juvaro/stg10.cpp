@@ -172,39 +172,19 @@ void FreeTail() {
     Stg10BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 256;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_objTextures[3];
-    f.textures = g_objTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage10Objects;
-    f.setBlock = &Stage10SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg10_light.bin";
-    f.music = "j_uvaro1.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg10_fog.bin";
-    f.fogNameB = "stg10_fogB.bin";
-    f.fogRecord = &Stg10FogA;
-    f.fogRecordB = &Stg10FogB;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.seBank = "se_ac_mh.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stg10MotionsRegister;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 256,
+    .textureExports = kTextureExports, .textureExportTable = &g_objTextures[3],
+    .textures = g_objTextures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg10_light.bin",
+    .music = "j_uvaro1.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
+    .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stg10MotionsRegister, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '0', ' ', ' ', ' '}, 0, Stg10Init, Stg10Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace

@@ -208,44 +208,42 @@ void Background();
 void Extras();
 void FreeTail();
 
-const StageFrame kFrame = [] {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "ZIV_WEAPON.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 16;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTexExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stg11Objects;
-    f.setBlock = &Stg11SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg11_light.bin";
-    f.music = "i_gate.adx";
-    f.zones = kZones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg11_fog.bin";
-    f.fogNameB = "stg11_fogB.bin";
-    f.fogRecord = &g_fogA;
-    f.fogRecordB = &g_fogB;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_ig.mlt";
-    f.seTable = &kSeTable;
-    f.namedMotions = &g_motions;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX,
+    .landFxValue = 128,
+    .attrMap = "ZIV_WEAPON.BMP",
+    .attrColours = kAttrColours,
+    .attrColourCount = 16,
+    .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTexExports,
+    .textureExportTable = &g_textures[3],
+    .textures = g_textures,
+    .setMin = 2048,
+    .objects = &Stg11Objects,
+    .setBlock = &Stg11SetBlock,
+    .lightA = &kLightMain,
+    .lightB = &kLightSecond,
+    .lightFile = "stg11_light.bin",
+    .music = "i_gate.adx",
+    .zones = kZones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_RECORDS,
+    .fogName = "stg11_fog.bin",
+    .fogNameB = "stg11_fogB.bin",
+    .fogRecord = &g_fogA,
+    .fogRecordB = &g_fogB,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1,
+    .messenger = 1,
+    .hints = 1,
+    .seBank = "se_ac_ig.mlt",
+    .seTable = &kSeTable,
+    .namedMotions = &g_motions,
+    .background = Background,
+    .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {
     {'S', 'T', 'G', '1', '1', ' ', ' ', ' '}, 0, Stage11Init, Stage11Free, MODE_EXEC_TASK(StageExecFogStart)};

@@ -180,39 +180,21 @@ void Extras() {
     BrokenDownSmokeCreate();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_landTextures[3];
-    f.textures = g_landTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage12Objects;
-    f.setBlock = &Stage12SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg12_light.bin";
-    f.music = "W_BED.ADX";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg12_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_wb.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage12MotionsRegister;
-    f.extras = Extras;
-    f.freeTail = Stage12MotionsRelease;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
+    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg12_light.bin",
+    .music = "W_BED.ADX",
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg12_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_wb.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage12MotionsRegister, .extras = Extras,
+    .freeTail = Stage12MotionsRelease
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '2', ' ', ' ', ' '}, 0, Stage12Init, Stage12Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

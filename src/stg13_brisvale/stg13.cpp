@@ -234,47 +234,22 @@ void FreeTail() {
     Stage13BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "BRISVALE.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_landTextures[3];
-    f.textures = g_landTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage13Objects;
-    f.setBlock = &Stage13SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg13_light.bin";
-    f.music = "c_escap1.adx";
-    f.demoMusic = "t9_tarvo.adx";
-    f.bgmStart = BgmStart;
-    f.bgmStartNoDemo = 1;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg13_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_ce.mlt";
-    f.seTable = &g_seTable;
-    f.early = EarlyTasks;
-    f.background = Background;
-    f.setup = Stage13MotionsRegister;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "BRISVALE.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
+    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage13Objects, .setBlock = &Stage13SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg13_light.bin",
+    .music = "c_escap1.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BgmStart, .bgmStartNoDemo = 1,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg13_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_ce.mlt", .seTable = &g_seTable,
+    .early = EarlyTasks, .background = Background, .setup = Stage13MotionsRegister, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '3', ' ', ' ', ' '}, 0, Stage13Init, Stage13Free, MODE_EXEC_TASK(Stage13Exec)};
 

@@ -197,43 +197,22 @@ void Background() {
     }
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 256;
-    f.attrMap = "HIGHWAY.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage14Objects;
-    f.setBlock = &Stage14SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg14_light.bin";
-    f.music = "r_hwy.adx";
-    f.demoMusic = "t9_dravi.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg14_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.seBank = "se_ac_rh.mlt";
-    f.seTable = &g_seTable;
-    f.motions = kMotions;
-    f.background = Background;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 256,
+    .attrMap = "HIGHWAY.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin",
+    .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .seBank = "se_ac_rh.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .background = Background
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '4', ' ', ' ', ' '}, 0, Stage14Init, Stage14Free, MODE_EXEC_TASK(NullRoutine)};
 

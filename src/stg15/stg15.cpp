@@ -146,36 +146,19 @@ void Extras() {
             FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setFirst = "set0015_s.bin";
-    f.setSecond = "set0015_u.bin";
-    f.setMin = 2048;
-    f.objects = &Stage15Objects;
-    f.setBlock = &Stage15SetBlock;
-    f.lightFile = "stg15_light.bin";
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg15_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_wb.mlt";
-    f.seTable = &Stage20SeTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setFirst = "set0015_s.bin", .setSecond = "set0015_u.bin", .setMin = 2048, .objects = &Stage15Objects,
+    .setBlock = &Stage15SetBlock,
+    .lightFile = "stg15_light.bin",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg15_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_wb.mlt", .seTable = &Stage20SeTable,
+    .early = Early, .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '5', ' ', ' ', ' '}, 0, Stage15Init, Stage15Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

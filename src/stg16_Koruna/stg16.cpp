@@ -231,38 +231,19 @@ void FreeTail() {
     Stage16SmokeTasks[0] = Stage16SmokeTasks[1] = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage16Objects;
-    f.setBlock = &Stage16SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg16_light.bin";
-    f.music = "k_runa.adx";
-    f.demoMusic = "t9_groth.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_wc.mlt";
-    f.seTable = &g_seTable;
-    f.motions = Stage16Motions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin",
+    .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
+    .motions = Stage16Motions,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '6', ' ', ' ', ' '}, 0, Stage16Init, Stage16Free, MODE_EXEC_TASK(Stage16Exec)};
 } // namespace

@@ -188,44 +188,23 @@ void Extras() {
         FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, 0, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "MISSION.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_landTextures[3];
-    f.textures = g_landTextures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage17Objects;
-    f.setBlock = &Stage17SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg17_light.bin";
-    f.music = "m_street.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg17_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_ms.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage17MotionsRegister;
-    f.extras = Extras;
-    f.freeTail = Stage17MotionsRelease;
-    return f;
-}
-StageFrame g_frame = MakeFrame();
+StageFrame g_frame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "MISSION.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
+    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin",
+    .music = "m_street.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage17MotionsRegister, .extras = Extras,
+    .freeTail = Stage17MotionsRelease
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '7', ' ', ' ', ' '}, 0, Stage17Init, Stage17Free, MODE_EXEC_TASK(Stage17Exec)};
 } // namespace

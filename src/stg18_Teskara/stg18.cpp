@@ -266,40 +266,19 @@ void FreeTail() {
     MizugomiTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage18Objects;
-    f.setBlock = &Stage18SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg18_light.bin";
-    f.music = "t_skara.adx";
-    f.demoMusic = "t9_vireen.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg18_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_ts.mlt";
-    f.seTable = &g_seTable;
-    f.motions = Stage18Motions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin",
+    .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .motions = Stage18Motions,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '8', ' ', ' ', ' '}, 0, Stage18Init, Stage18Free, MODE_EXEC_TASK(Stage18Exec)};
 

@@ -157,33 +157,18 @@ void FreeTail() {
     Stage19BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage19Objects;
-    f.setBlock = &Stage19SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.music = "BOSS_04.ADX";
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg19_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.seBank = "se_ac_gf.mlt";
-    f.seTable = &g_seTable;
-    f.early = Opponent;
-    f.background = Background;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage19Objects, .setBlock = &Stage19SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .music = "BOSS_04.ADX",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg19_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,
+    .early = Opponent, .background = Background, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '9', ' ', ' ', ' '}, 0, Stage19Init, Stage19Free, MODE_EXEC_TASK(RivalBattleExec)};
 } // namespace

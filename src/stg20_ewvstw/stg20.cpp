@@ -144,37 +144,20 @@ void Background() {
     t->dest = NullRoutine;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setFirst = "set0020_s.bin";
-    f.setSecond = "set0020_u.bin";
-    f.setMin = 1024;
-    f.objects = &Stage20Objects;
-    f.setBlock = &Stage20SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg20_light.bin";
-    f.music = "BOSS_03.ADX";
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg20_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.seBank = "se_ac_wb.mlt";
-    f.seTable = &Stage20SeTable;
-    f.early = Opponent;
-    f.background = Background;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setFirst = "set0020_s.bin", .setSecond = "set0020_u.bin", .setMin = 1024, .objects = &Stage20Objects,
+    .setBlock = &Stage20SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg20_light.bin",
+    .music = "BOSS_03.ADX",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg20_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .seBank = "se_ac_wb.mlt", .seTable = &Stage20SeTable,
+    .early = Opponent, .background = Background
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '0', ' ', ' ', ' '}, 0, Stage20Init, Stage20Free, MODE_EXEC_TASK(RivalBattleExec)};
 } // namespace

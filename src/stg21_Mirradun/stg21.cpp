@@ -257,41 +257,18 @@ void Extras() {
     ExplosionTexLoad();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.landCopy = &g_land;
-    f.landDrawDistance = 5000.0f;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[6];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage21Objects;
-    f.setBlock = &Stage21SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg21_light.bin";
-    f.music = "M_IRRA.ADX";
-    f.demoMusic = "t9_druml.ADX";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg21_fog.bin";
-    f.fogRecord = &g_fog;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_so.mlt";
-    f.seTable = &g_seTable;
-    f.motions = kMotions;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.extras = Extras;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg21_light.bin",
+    .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg21_fog.bin", .fogRecord = &g_fog,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '1', ' ', ' ', ' '}, 0, Stage21Init, Stage21Free, MODE_EXEC_TASK(NullRoutine)};
 

@@ -207,37 +207,19 @@ void Extras() {
     ExplosionTexLoad();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.landCopy = &g_land;
-    f.landDrawDistance = 5000.0f;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[6];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage23Objects;
-    f.setBlock = &Stage23SetBlock;
-    f.lightFile = "stg23_light.bin";
-    f.music = "u_maro.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg23_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.seBank = "se_ac_ul.mlt";
-    f.seTable = &g_seTable;
-    f.motions = Stage23Motions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage23Objects, .setBlock = &Stage23SetBlock,
+    .lightFile = "stg23_light.bin",
+    .music = "u_maro.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg23_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .seBank = "se_ac_ul.mlt", .seTable = &g_seTable, .motions = Stage23Motions,
+    .early = Early, .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '3', ' ', ' ', ' '}, 0, Stage23Init, Stage23Free, MODE_EXEC_TASK(NullRoutine)};
 

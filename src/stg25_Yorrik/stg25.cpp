@@ -321,40 +321,21 @@ void FreeTail() {
     Stage25MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[9];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage25Objects;
-    f.setBlock = &Stage25SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg25_light.bin";
-    f.music = "y_yorrik.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg25_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_dc.mlt";
-    f.seTable = &g_seTable;
-    f.setup = Stage25MotionsRegister;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg25_light.bin",
+    .music = "y_yorrik.adx",
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_dc.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Stage25MotionsRegister, .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '5', ' ', ' ', ' '}, 0, Stage25Init, Stage25Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace

@@ -282,40 +282,20 @@ void FreeTail() {
     HideColiRecord = {};
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[8];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage26Objects;
-    f.setBlock = &Stage26SetBlock;
-    f.lightA = &kLight;
-    f.lightB = &kLight;
-    f.lightFile = "stg26_light.bin";
-    f.music = "p_alvane.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg26_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_eq.mlt";
-    f.seTable = &g_seTable;
-    f.setup = Setup;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[8],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
+    .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
+    .music = "p_alvane.adx",
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg26_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_eq.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '6', ' ', ' ', ' '}, 0, Stage26Init, Stage26Free, MODE_EXEC_TASK(Stage26FirstFrame)};
 } // namespace

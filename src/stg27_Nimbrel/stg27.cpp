@@ -270,44 +270,21 @@ void FreeTail() {
     Stage27FreePlayerMotions();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "NIMBREL.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 9;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.textureGroups2 = g_bgGroups;
-    f.setMin = 2048;
-    f.objects = &Stage27Objects;
-    f.setBlock = &Stage27SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg27_light.bin";
-    f.music = "n_nimbrel.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg27_fog.bin";
-    f.fogRecord = &g_fogA;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_lc.mlt";
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "NIMBREL.BMP", .attrColours = kAttrColours, .attrColourCount = 9, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .setMin = 2048, .objects = &Stage27Objects, .setBlock = &Stage27SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg27_light.bin",
+    .music = "n_nimbrel.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg27_fog.bin", .fogRecord = &g_fogA,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Exec)};
 

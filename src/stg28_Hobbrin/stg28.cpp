@@ -247,39 +247,20 @@ void FreeTail() {
 
 PathData* g_checkedPaths[14] = {};
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage28Objects;
-    f.setBlock = &Stage28SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg28_light.bin";
-    f.music = "h_obbrin.adx";
-    f.paths = g_checkedPaths;
-    f.zones = Stage28Zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg28_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_pc.mlt";
-    f.seTable = &g_seTable;
-    f.setup = Stage28MotionsRegister;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage28Objects, .setBlock = &Stage28SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg28_light.bin",
+    .music = "h_obbrin.adx",
+    .paths = g_checkedPaths, .zones = Stage28Zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg28_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Stage28MotionsRegister, .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '8', ' ', ' ', ' '}, 0, Stage28Init, Stage28Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

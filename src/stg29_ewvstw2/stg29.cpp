@@ -135,31 +135,18 @@ void Background() {
     if (!ExplosionTexHolder) ExplosionTexLoad();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setFirst = "set0029_s.bin";
-    f.setSecond = "set0029_u.bin";
-    f.setMin = 512;
-    f.objects = &Stage29Objects;
-    f.setBlock = &Stage29SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.music = "BOSS_03.ADX";
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg29_fog.bin";
-    f.fogRecord = &g_fog;
-    f.messenger = 1;
-    f.early = Opponent;
-    f.background = Background;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setFirst = "set0029_s.bin", .setSecond = "set0029_u.bin", .setMin = 512, .objects = &Stage29Objects,
+    .setBlock = &Stage29SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .music = "BOSS_03.ADX",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg29_fog.bin", .fogRecord = &g_fog,
+    .messenger = 1,
+    .early = Opponent, .background = Background
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '9', ' ', ' ', ' '}, 0, Stage29Init, Stage29Free, MODE_EXEC_TASK(RivalBattleExec)};
 } // namespace

@@ -238,43 +238,20 @@ void Extras() {
     FogBusy = 0;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.landCopy = &g_land;
-    f.landDrawDistance = 4000.0f;
-    f.attrMap = "DREVAN.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 18;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage30Objects;
-    f.setBlock = &Stage30SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg30_light.bin";
-    f.music = "d_revan.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.motions = g_motions;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_fr.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-StageFrame g_frame = MakeFrame();
+StageFrame g_frame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128, .landCopy = &g_land, .landDrawDistance = 4000.0f,
+    .attrMap = "DREVAN.BMP", .attrColours = kAttrColours, .attrColourCount = 18, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage30Objects, .setBlock = &Stage30SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg30_light.bin",
+    .music = "d_revan.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_fr.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {
     {'S', 'T', 'G', '3', '0', ' ', ' ', ' '}, 0, Stage30Init, Stage30Free, MODE_EXEC_TASK(NullRoutine)};

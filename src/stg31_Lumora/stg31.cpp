@@ -181,33 +181,18 @@ void Background() {
     Stage31BgTask = t;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage31Objects;
-    f.setBlock = &Stage31SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg31_light.bin";
-    f.music = "l_mora.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_lu.mlt";
-    f.seTable = &Stage31SeTable;
-    f.background = Background;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg31_light.bin",
+    .music = "l_mora.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_lu.mlt", .seTable = &Stage31SeTable,
+    .background = Background
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '1', ' ', ' ', ' '}, 0, Stage31Init, Stage31Free, MODE_EXEC_TASK(Stg31TubeStart)};
 } // namespace

@@ -252,40 +252,20 @@ void FreeTail() {
     HuntPieceRoutes = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage32Objects;
-    f.setBlock = &Stage32SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg32_light.bin";
-    f.music = "c_stiv.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.motions = g_motions;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE);
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg32_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_meh.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg32_light.bin",
+    .music = "c_stiv.adx",
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE),
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg32_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_meh.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {
     {'S', 'T', 'G', '3', '2', ' ', ' ', ' '}, 0, Stage32Init, Stage32Free, MODE_EXEC_TASK(Stage32Exec)};

@@ -130,34 +130,21 @@ void Background() {
     t->dest = NullRoutine;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureExportRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setFirst = "set0033_s.bin";
-    f.setSecond = "set0033_u.bin";
-    f.setMin = 512;
-    f.objects = &Stage33Objects;
-    f.setBlock = &Stage33SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.music = "BOSS_03.ADX";
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_FLASH);
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg33_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.early = Opponent;
-    f.background = Background;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = g_textures,
+    .textureExportRows = kTextureExportRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setFirst = "set0033_s.bin", .setSecond = "set0033_u.bin", .setMin = 512, .objects = &Stage33Objects,
+    .setBlock = &Stage33SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .music = "BOSS_03.ADX",
+    .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_FLASH),
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg33_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1,
+    .early = Opponent, .background = Background
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '3', ' ', ' ', ' '}, 0, Stage33Init, Stage33Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

@@ -201,35 +201,18 @@ void FreeTail() {
     MusicChangeTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[7];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 512;
-    f.objects = &Stage34Objects;
-    f.setBlock = &Stage34SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg34_light.bin";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_wd_ta.mlt";
-    f.seTable = &WendrelSeTable;
-    f.motions = Stage34Motions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 512, .objects = &Stage34Objects, .setBlock = &Stage34SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg34_light.bin",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_wd_ta.mlt", .seTable = &WendrelSeTable,
+    .motions = Stage34Motions,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '4', ' ', ' ', ' '}, 0, Stage34Init, Stage34Free, MODE_EXEC_TASK(Stage34Start)};
 

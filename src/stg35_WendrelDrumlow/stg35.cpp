@@ -204,36 +204,19 @@ void FreeTail() {
     Stage35BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureExportRows;
-    f.textures = g_textures;
-    f.textures2 = &g_textures[8];
-    f.setMin = 2048;
-    f.objects = &Stage35Objects;
-    f.setBlock = &Stage35SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg35_light.bin";
-    f.music = "w_drel_1.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_cc_e.mlt";
-    f.seTable = &WendrelSeTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = g_textures,
+    .textureExportRows = kTextureExportRows,
+    .textures = g_textures, .textures2 = &g_textures[8],
+    .setMin = 2048, .objects = &Stage35Objects, .setBlock = &Stage35SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg35_light.bin",
+    .music = "w_drel_1.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_e.mlt", .seTable = &WendrelSeTable,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '5', ' ', ' ', ' '}, 0, Stage35Init, Stage35Free, MODE_EXEC_TASK(Stage35Start)};
 

@@ -193,34 +193,18 @@ void FreeTail() {
     Stage36BodyTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[7];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage36Objects;
-    f.setBlock = &Stage36SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg36_light.bin";
-    f.music = "w_drel_1.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.seBank = "se_ac_cc_t.mlt";
-    f.seTable = &WendrelSeTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage36Objects, .setBlock = &Stage36SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg36_light.bin",
+    .music = "w_drel_1.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .seBank = "se_ac_cc_t.mlt", .seTable = &WendrelSeTable,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '6', ' ', ' ', ' '}, 0, Stage36Init, Stage36Free, MODE_EXEC_TASK(Stage36Start)};
 

@@ -184,37 +184,20 @@ void FreeTail() {
     Stage37ClosingTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureExportRows;
-    f.textures = g_textures;
-    f.textures2 = &g_textures[8];
-    f.setMin = 2048;
-    f.objects = &Stage37Objects;
-    f.setBlock = &Stage37SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg37_light.bin";
-    f.music = "w_drel_2.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.seBank = "se_ac_cc_ru.mlt";
-    f.seTable = &WendrelSeTable;
-    f.motions = Stage37Motions;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = g_textures,
+    .textureExportRows = kTextureExportRows,
+    .textures = g_textures, .textures2 = &g_textures[8],
+    .setMin = 2048, .objects = &Stage37Objects, .setBlock = &Stage37SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg37_light.bin",
+    .music = "w_drel_2.adx",
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .seBank = "se_ac_cc_ru.mlt", .seTable = &WendrelSeTable, .motions = Stage37Motions,
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '7', ' ', ' ', ' '}, 0, Stage37Init, Stage37Free, MODE_EXEC_TASK(Stage37Start)};
 

@@ -225,40 +225,19 @@ void FreeTail() {
     BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage38Objects;
-    f.setBlock = &Stage38SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg38_light.bin";
-    f.music = "w_drel_2.adx";
-    f.zones = g_zones;
-    f.motions = kMotions;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg38_fog.bin";
-    f.fogRecord = &FogA;
-    f.fogNameB = "stg38_fogB.bin";
-    f.fogRecordB = &FogB;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_cc_kn.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg38_light.bin",
+    .music = "w_drel_2.adx",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",
+    .fogRecord = &FogA, .fogRecordB = &FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '8', ' ', ' ', ' '}, 0, Stage38Init, Stage38Free, MODE_EXEC_TASK(Stage38Start)};
 

@@ -139,36 +139,20 @@ void FreeTail() {
     MessengerFree();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_PLAIN;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setFirst = "set0039_s.bin";
-    f.setSecond = "set0039_u.bin";
-    f.setMin = 1024;
-    f.objects = &Stage39Objects;
-    f.setBlock = &Stage39SetBlock;
-    f.lightFile = "stg39_light.bin";
-    f.music = "m_street.adx";
-    f.bgmStart = BattleMusicStart;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg39_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.seBank = "se_ac_ms.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_PLAIN,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setFirst = "set0039_s.bin", .setSecond = "set0039_u.bin", .setMin = 1024, .objects = &Stage39Objects,
+    .setBlock = &Stage39SetBlock,
+    .lightFile = "stg39_light.bin",
+    .music = "m_street.adx", .bgmStart = BattleMusicStart,
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg39_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '9', ' ', ' ', ' '}, 0, Stage39Init, Stage39Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

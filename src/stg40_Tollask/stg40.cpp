@@ -210,47 +210,21 @@ void Extras() {
     CrashPieceParams = {0.99f, 0.03f, 90, 30.0f};
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.landCopy = &g_land;
-    f.landDrawDistance = 3500.0f;
-    f.attrMap = "TOLLASK.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 17;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage40Objects;
-    f.setBlock = &Stage40SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg40_light.bin";
-    f.music = "t_olask.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.motions = kMotions;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg40_fog.bin";
-    f.fogRecord = &Fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_fc.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-StageFrame g_frame = MakeFrame();
+StageFrame g_frame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128, .landCopy = &g_land, .landDrawDistance = 3500.0f,
+    .attrMap = "TOLLASK.BMP", .attrColours = kAttrColours, .attrColourCount = 17, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg40_light.bin",
+    .music = "t_olask.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .early = Early, .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '0', ' ', ' ', ' '}, 0, Stage40Init, Stage40Free, MODE_EXEC_TASK(NullRoutine)};
 

@@ -246,42 +246,20 @@ void Extras() {
     g_uvWarned = false;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "FERRUN.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 14;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures2;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_textures2;
-    f.setMin = 2048;
-    f.objects = &Stage43Objects;
-    f.setBlock = &Stage43SetBlock;
-    f.lightA = &kLightMain;
-    f.lightB = &kLightSecond;
-    f.lightFile = "stg43_light.bin";
-    f.music = "f_errun.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.motions = g_motions;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_cw.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-StageFrame g_frame = MakeFrame();
+StageFrame g_frame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "FERRUN.BMP", .attrColours = kAttrColours, .attrColourCount = 14, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = g_textures2, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_textures2,
+    .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg43_light.bin",
+    .music = "f_errun.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .early = Early, .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '3', ' ', ' ', ' '}, 0, Stage43Init, Stage43Free, MODE_EXEC_TASK(Stage43Exec)};
 

@@ -292,38 +292,18 @@ void FreeTail() {
     Stage44MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage44Objects;
-    f.setBlock = &Stage44SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg44_light.bin";
-    f.music = "z_intar.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_mp.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg44_light.bin",
+    .music = "z_intar.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '4', ' ', ' ', ' '}, 0, Stage44Init, Stage44Free, MODE_EXEC_TASK(Stage44Exec)};
 

@@ -134,33 +134,19 @@ void Extras() {
     kzSetClipZ(-3.0f, -50000.0f);
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.setFirst = "set0045_s.bin";
-    f.setSecond = "set0045_u.bin";
-    f.setMin = 1024;
-    f.objects = &Stage45Objects;
-    f.setBlock = &Stage45SetBlock;
-    f.lightFile = "stg45_light.bin";
-    f.music = "btl_so.adx";
-    f.bgmStart = BattleMusicStart;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.seBank = "se_ac_so.mlt";
-    f.seTable = &g_seTable;
-    f.motions = kMotions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures,
+    .setFirst = "set0045_s.bin", .setSecond = "set0045_u.bin", .setMin = 1024, .objects = &Stage45Objects,
+    .setBlock = &Stage45SetBlock,
+    .lightFile = "stg45_light.bin",
+    .music = "btl_so.adx", .bgmStart = BattleMusicStart,
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .early = Early, .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '5', ' ', ' ', ' '}, 0, Stage45Init, Stage45Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

@@ -159,40 +159,19 @@ void FreeTail() {
     HuntStageTablesFree();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[9];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage46Objects;
-    f.setBlock = &Stage46SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg46_light.bin";
-    f.music = "t_eskara.adx";
-    f.demoMusic = "t9_vireen.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = kHooks;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg18_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_dl.mlt";
-    f.seTable = &g_seTable;
-    f.motions = Stage46Motions;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg46_light.bin",
+    .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = kHooks,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .motions = Stage46Motions,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '6', ' ', ' ', ' '}, 0, Stage46Init, Stage46Free, MODE_EXEC_TASK(Stage46FirstFrame)};
 

@@ -91,40 +91,20 @@ void FreeTail() {
     Stage49BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "WATER.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = 5;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stage49Objects;
-    f.setBlock = &Stage49SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg49_light.bin";
-    f.music = "B_ELCOR.ADX";
-    f.hooks = kHooks;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg49_fog.bin";
-    f.fogRecord = &g_fog;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_am.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "WATER.BMP", .attrColours = kAttrColours, .attrColourCount = 5, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_textures,
+    .setMin = 2048, .objects = &Stage49Objects, .setBlock = &Stage49SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg49_light.bin",
+    .music = "B_ELCOR.ADX",
+    .hooks = kHooks,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg49_fog.bin", .fogRecord = &g_fog,
+    .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_am.mlt", .seTable = &g_seTable,
+    .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '9', ' ', ' ', ' '}, 0, Stage49Init, Stage49Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace

@@ -108,36 +108,18 @@ void FreeTail() {
     HuntStageTablesFree();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = g_textures;
-    f.textureExportRows = kTextureRows;
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage50Objects;
-    f.setBlock = &Stage50SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg50_light.bin";
-    f.music = "z_intar.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_mp.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg50_light.bin",
+    .music = "z_intar.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '0', ' ', ' ', ' '}, 0, Stage50Init, Stage50Free, MODE_EXEC_TASK(Stage50Exec)};
 

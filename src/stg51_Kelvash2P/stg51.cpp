@@ -46,38 +46,20 @@ void Extras() {
     BrokenDownSmokeCreate();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage12Objects;
-    f.setBlock = &Stage51SetBlock;
-    f.lightA = &TwoPlayerLightA;
-    f.lightB = &TwoPlayerLightB;
-    f.lightFile = "stg51_light.bin";
-    f.music = "btl_wb.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg51_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_wb.mlt";
-    f.seTable = &Stage20SeTable;
-    f.background = Background;
-    f.extras = Extras;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage51SetBlock,
+    .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg51_light.bin",
+    .music = "btl_wb.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones,
+    .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg51_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_wb.mlt", .seTable = &Stage20SeTable,
+    .background = Background, .extras = Extras
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '1', ' ', ' ', ' '}, 0, Stage51Init, Stage51Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

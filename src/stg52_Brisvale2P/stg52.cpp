@@ -174,46 +174,22 @@ void Background() {
     if (t) Stage52BgTask = t;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.attrMap = "short2p_city.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage52Objects;
-    f.setBlock = &Stage52SetBlock;
-    f.lightA = &TwoPlayerLightA;
-    f.lightB = &TwoPlayerLightB;
-    f.lightFile = "stg13_light.bin";
-    f.music = "btl_ce.adx";
-    f.demoMusic = "t9_tarvo.adx";
-    f.bgmStart = BattleMusicStart;
-    f.bgmStartNoDemo = 1;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg52_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_dtr.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage13MotionsRegister;
-    f.freeTail = Stage13MotionsRelease;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .attrMap = "short2p_city.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage52Objects, .setBlock = &Stage52SetBlock,
+    .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg13_light.bin",
+    .music = "btl_ce.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BattleMusicStart, .bgmStartNoDemo = 1,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg52_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_dtr.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage13MotionsRegister, .freeTail = Stage13MotionsRelease
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '2', ' ', ' ', ' '}, 0, Stage52Init, Stage52Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

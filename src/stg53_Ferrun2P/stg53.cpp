@@ -153,39 +153,19 @@ void Background() {
     if (t) Stage53BgTask = t;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage53Objects;
-    f.setBlock = &Stage53SetBlock;
-    f.lightA = &TwoPlayerLightA;
-    f.lightB = &TwoPlayerLightB;
-    f.lightFile = "stg43_light.bin";
-    f.music = "f_errun.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg53_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_cw.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.setup = Stage43MotionsRegister;
-    f.freeTail = Stage43MotionsRelease;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage53Objects, .setBlock = &Stage53SetBlock,
+    .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg43_light.bin",
+    .music = "f_errun.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg53_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable,
+    .background = Background, .setup = Stage43MotionsRegister, .freeTail = Stage43MotionsRelease
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '3', ' ', ' ', ' '}, 0, Stage53Init, Stage53Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

@@ -155,35 +155,16 @@ void FreeTail() {
     Stage28MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.landCopy = &g_land;
-    f.landDrawDistance = 10000.0f;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[6];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage54Objects;
-    f.setBlock = &Stage54SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg54_light.bin";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.seBank = "se_ac_pc.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 10000.0f,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg54_light.bin",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '4', ' ', ' ', ' '}, 0, Stage54Init, Stage54Free, MODE_EXEC_TASK(Stage54FirstFrame)};
 

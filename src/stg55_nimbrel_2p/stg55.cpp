@@ -116,35 +116,17 @@ void FreeTail() {
     Stage55MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[5];
-    f.textures = g_bgTextures;
-    f.textures2 = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stage55Objects;
-    f.setBlock = &Stage55SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg55_light.bin";
-    f.music = "n_nimbrel.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_lc.mlt";
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
+    .textures = g_bgTextures, .textures2 = g_textures,
+    .setMin = 2048, .objects = &Stage55Objects, .setBlock = &Stage55SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg55_light.bin",
+    .music = "n_nimbrel.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '5', ' ', ' ', ' '}, 0, Stage55Init, Stage55Free, MODE_EXEC_TASK(Stage55Exec)};
 } // namespace

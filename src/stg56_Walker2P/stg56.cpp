@@ -56,36 +56,19 @@ void FreeTail() {
     MessengerFree();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_FX;
-    f.landFxValue = 128;
-    f.landExport = "objLandTable0029";
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage29Objects;
-    f.setBlock = &Stage56SetBlock;
-    f.lightA = &TwoPlayerLightA;
-    f.lightB = &TwoPlayerLightB;
-    f.lightFile = "stg29_light.bin";
-    f.music = "BOSS_03.ADX";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg29_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_ON;
-    f.objLight = 1;
-    f.seBank = "se_ac_gf.mlt";
-    f.seTable = &g_seTable;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_FX, .landFxValue = 128,
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage29Objects, .setBlock = &Stage56SetBlock,
+    .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg29_light.bin",
+    .music = "BOSS_03.ADX",
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg29_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_ON,
+    .objLight = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,
+    .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landExport = "objLandTable0029"
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '6', ' ', ' ', ' '}, 0, Stage56Init, Stage56Free, MODE_EXEC_TASK(NullRoutine)};
 } // namespace

@@ -172,45 +172,23 @@ void FreeTail() {
     Stg10BgTask = nullptr;
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.attrMap = "JUVARO_2P.BMP";
-    f.attrColours = kAttrColours;
-    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
-    f.attrOrigin = &kAttrOrigin;
-    f.attrCell = &kAttrCell;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[3];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage57Objects;
-    f.setBlock = &Stage57SetBlock;
-    f.lightA = &TwoPlayerLightA;
-    f.lightB = &TwoPlayerLightB;
-    f.lightFile = "stg10_light.bin";
-    f.music = "btl_mh.adx";
-    f.bgmStart = BattleMusicStart;
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg10_fog.bin";
-    f.fogNameB = "stg10_fogB.bin";
-    f.fogRecord = &Stg10FogA;
-    f.fogRecordB = &Stg10FogB;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.seBank = "se_ac_mh.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Stg10MotionsRegister;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .attrMap = "JUVARO_2P.BMP", .attrColours = kAttrColours,
+    .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
+    .attrCell = &kAttrCell,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage57Objects, .setBlock = &Stage57SetBlock,
+    .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg10_light.bin",
+    .music = "btl_mh.adx", .bgmStart = BattleMusicStart,
+    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
+    .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Stg10MotionsRegister, .extras = Extras,
+    .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '7', ' ', ' ', ' '}, 0, Stage57Init, Stage57Free, MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace

@@ -99,36 +99,17 @@ void FreeTail() {
     Stage11MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[4];
-    f.textures = g_textures;
-    f.setMin = 2048;
-    f.objects = &Stage58Objects;
-    f.setBlock = &Stage58SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
-    f.lightFile = "stg58_light.bin";
-    f.zones = g_zones;
-    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
-    f.fogKind = STAGE_FOG_MANAGER;
-    f.fogName = "stg58_fog.bin";
-    f.fogRecord = &Stage58FogRecord;
-    f.objLight = 1;
-    f.messenger = 1;
-    f.hints = 1;
-    f.seBank = "se_ac_ig.mlt";
-    f.seTable = &g_seTable;
-    f.early = Early;
-    f.background = Background;
-    f.setup = Setup;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
+    .textures = g_textures,
+    .setMin = 2048, .objects = &Stage58Objects, .setBlock = &Stage58SetBlock,
+    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg58_light.bin",
+    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .fogKind = STAGE_FOG_MANAGER, .fogName = "stg58_fog.bin", .fogRecord = &Stage58FogRecord,
+    .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_ig.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+};
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '8', ' ', ' ', ' '}, 0, Stage58Init, Stage58Free, MODE_EXEC_TASK(StageExecFogStart)};
 

@@ -103,38 +103,20 @@ void FreeTail() {
     Stage25MotionsRelease();
 }
 
-StageFrame MakeFrame() {
-    StageFrame f{};
-    f.landKind = STAGE_LAND_SORTED;
-    f.textureExports = kTextureExports;
-    f.textureExportTable = &g_textures[9];
-    f.textures = g_textures;
-    f.textures2 = g_bgTextures;
-    f.setMin = 2048;
-    f.objects = &Stage59Objects;
-    f.setBlock = &Stage59SetBlock;
-    f.lightA = &kLight;
-    f.lightB = &kLight;
-    f.lightFile = "stg59_light.bin";
-    f.music = "y_yorrik.adx";
-    f.paths = g_paths;
-    f.zones = g_zones;
-    f.hooks = kHooks;
-    f.fogKind = STAGE_FOG_RECORDS;
-    f.fogName = "stg25_fog.bin";
-    f.fogRecord = &g_fog;
-    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
-    f.objLight = 1;
-    f.seBank = "se_ac_dc.mlt";
-    f.seTable = &g_seTable;
-    f.setup = Stage25MotionsRegister;
-    f.early = Early;
-    f.background = Background;
-    f.extras = Extras;
-    f.freeTail = FreeTail;
-    return f;
-}
-const StageFrame kFrame = MakeFrame();
+const StageFrame kFrame = {
+    .landKind = STAGE_LAND_SORTED,
+    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
+    .textures = g_textures, .textures2 = g_bgTextures,
+    .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
+    .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
+    .music = "y_yorrik.adx",
+    .paths = g_paths, .zones = g_zones, .hooks = kHooks,
+    .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
+    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .objLight = 1, .seBank = "se_ac_dc.mlt", .seTable = &g_seTable,
+    .early = Early, .background = Background, .setup = Stage25MotionsRegister, .extras = Extras,
+    .freeTail = FreeTail
+};
 
 // The record of stage 59 bears stage 25's name.
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '5', ' ', ' ', ' '}, 0, Stage59Init, Stage59Free, MODE_EXEC_TASK(StageExecFogStart)};
