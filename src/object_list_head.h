@@ -65,8 +65,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/minimal/minimal.h"
 #include "src/set.h"
-#include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 namespace objrow {

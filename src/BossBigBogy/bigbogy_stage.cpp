@@ -55,7 +55,6 @@
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/task.h"
 #include "src/texture.h"

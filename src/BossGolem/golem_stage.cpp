@@ -58,7 +58,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"

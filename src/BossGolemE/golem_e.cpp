@@ -56,7 +56,6 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/task.h"
 #include "src/texture.h"
 

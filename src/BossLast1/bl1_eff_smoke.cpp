@@ -19,7 +19,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 

@@ -59,7 +59,6 @@
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"

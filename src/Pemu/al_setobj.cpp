@@ -16,7 +16,7 @@
 #include "src/gametypes.h"
 #include "src/set.h"
 #include "src/stagelight.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 namespace {

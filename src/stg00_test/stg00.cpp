@@ -51,7 +51,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stg00_test/o_gcyl.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/texture.h"
 
 void* Stg00SetBlock = nullptr;

@@ -14,7 +14,7 @@
 #include "src/set.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg04_Quillmere/land_slot.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/utility.h"
 

@@ -7,7 +7,7 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 namespace {

@@ -76,7 +76,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stage_loop.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"

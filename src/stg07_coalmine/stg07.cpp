@@ -65,7 +65,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg07_coalmine/o_cm_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"

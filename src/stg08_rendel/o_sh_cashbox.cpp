@@ -20,7 +20,7 @@
 #include "src/stage_loop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg08_rendel/o_sh_air.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/utility.h"
 

@@ -63,7 +63,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_lights.h"
 #include "src/stg09_pibboprison/o_pi_props.h"

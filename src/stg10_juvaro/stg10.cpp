@@ -61,8 +61,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/OBJECT/ef_asioto.h"

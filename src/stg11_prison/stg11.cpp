@@ -65,7 +65,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_session.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"

@@ -13,7 +13,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/utility.h"
 

@@ -10,7 +10,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/task.h"

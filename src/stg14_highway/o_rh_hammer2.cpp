@@ -17,7 +17,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/datalib.h"

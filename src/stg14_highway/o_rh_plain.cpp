@@ -7,7 +7,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/datalib.h"
 

@@ -24,7 +24,7 @@
 #include "src/stage_models.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
 #include "src/utility.h"

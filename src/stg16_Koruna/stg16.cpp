@@ -71,7 +71,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"

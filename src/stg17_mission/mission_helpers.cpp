@@ -5,11 +5,6 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
-#include "src/set.h"
-
-void ObjectDeleteOutOfRange(Task* task) {
-    SetObjectCullFarSet(task);
-}
 
 const WaveTerm WaveShakeX[4] = {{11261, 0.4f}, {2048, 0.19f}, {408, 0.3f}, {105, 0.2f}};
 const WaveTerm WaveShakeY[4] = {{11261, 0.3f}, {3728, 0.19f}, {485, 0.3f}, {137, 0.2f}};

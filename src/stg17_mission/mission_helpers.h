@@ -1,14 +1,9 @@
 // Shared object helpers of the Mission stage's folder that objects of many stages use: the
-// out-of-range delete exec, the four-term wave sum of the shakes and the view-facing fade.
+// four-term wave sum of the shakes and the view-facing fade.
 #pragma once
 #include "src/gametypes.h"
 
 struct Task;
-
-// The exec of objects that only need to be drawn: deletes the object (its SET entry stays
-// spawnable) once it lies farther than its clip distance (its SET status entry's, or 410 without
-// one) from the camera and both players; otherwise nothing happens.
-void ObjectDeleteOutOfRange(Task* task);
 
 struct KZS_VECTOR;
 

@@ -20,7 +20,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/datalib.h"
 #include "src/task.h"
 

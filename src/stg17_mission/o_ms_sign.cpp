@@ -6,7 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 

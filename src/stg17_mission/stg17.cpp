@@ -68,8 +68,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg17_mission/o_ms_hammer3.h"

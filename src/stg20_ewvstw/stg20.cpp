@@ -44,7 +44,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg12_kelvash/stg12_rows.h"
 #include "src/stg12_kelvash/o_wb_cont.h"

@@ -23,7 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"

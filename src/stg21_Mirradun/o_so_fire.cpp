@@ -20,7 +20,7 @@
 #include "src/stage_models.h"
 #include "src/stage_frame.h"
 #include "src/stg21_Mirradun/stg21.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 

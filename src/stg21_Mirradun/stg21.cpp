@@ -78,8 +78,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_decor.h"

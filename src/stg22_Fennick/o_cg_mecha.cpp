@@ -14,7 +14,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/task.h"

@@ -75,7 +75,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"

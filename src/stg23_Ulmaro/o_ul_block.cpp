@@ -19,7 +19,7 @@
 #include "src/stage_draw.h"
 #include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
 #include "src/utility.h"

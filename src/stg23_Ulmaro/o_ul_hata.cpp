@@ -12,7 +12,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/task.h"
 

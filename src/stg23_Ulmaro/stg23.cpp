@@ -78,8 +78,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Saru/e_saru.h"
 #include "src/Enemy/Uni/e_uni.h"

@@ -15,7 +15,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg27_Nimbrel/camend.h"
 #include "src/task.h"
 

@@ -23,7 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_loop.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"

@@ -9,7 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 

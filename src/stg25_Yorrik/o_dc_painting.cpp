@@ -11,7 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/move.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"

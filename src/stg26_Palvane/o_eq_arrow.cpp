@@ -10,7 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"

@@ -4,7 +4,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
 

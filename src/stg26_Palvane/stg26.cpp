@@ -78,7 +78,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"

@@ -83,7 +83,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/Kzutil/kzgeom.h"

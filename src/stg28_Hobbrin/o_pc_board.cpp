@@ -7,7 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"

@@ -63,7 +63,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"

@@ -49,7 +49,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg20_ewvstw/rival_battle.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg29_ewvstw2/control_twalker2.h"

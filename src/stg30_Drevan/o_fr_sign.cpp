@@ -12,7 +12,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/task.h"
 

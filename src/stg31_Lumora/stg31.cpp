@@ -70,7 +70,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stage_draw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/stg07_coalmine/suimen.h"

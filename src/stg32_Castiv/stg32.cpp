@@ -87,7 +87,6 @@
 #include "src/stagelight.h"
 #include "src/texture.h"
 #include "src/task.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg03_Jungle/o_wind.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/Camera/camera.h"

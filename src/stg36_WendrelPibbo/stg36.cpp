@@ -69,7 +69,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"

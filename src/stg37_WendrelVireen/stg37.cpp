@@ -67,7 +67,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"

@@ -74,7 +74,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"

@@ -27,7 +27,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/object_list_head.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg17_mission/o_ms_hammer3.h"

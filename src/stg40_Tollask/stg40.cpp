@@ -80,7 +80,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"

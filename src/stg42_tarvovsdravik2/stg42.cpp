@@ -42,7 +42,7 @@
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/stg42_tarvovsdravik2/control_dravik2.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_dodai.h"

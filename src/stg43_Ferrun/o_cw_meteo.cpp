@@ -20,7 +20,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/vibration.h"

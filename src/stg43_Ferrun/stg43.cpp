@@ -81,7 +81,6 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stage_draw.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"

@@ -12,7 +12,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/stg44_Zintar/o_ms_solid.h"
 #include "src/task.h"

@@ -86,7 +86,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg40_Tollask/stg40.h"

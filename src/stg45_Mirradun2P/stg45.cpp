@@ -26,7 +26,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/object_list_head.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"

@@ -9,7 +9,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
 #include "src/task.h"
 #include "src/uvanim.h"

@@ -51,7 +51,6 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/minimal/minimal.h"
 #include "src/object_list_head.h"
-#include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"

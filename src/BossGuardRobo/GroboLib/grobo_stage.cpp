@@ -54,7 +54,7 @@
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/stg17_mission/o_ms_sign.h"

@@ -31,7 +31,7 @@
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/utility.h"
 
 s32 RaceQuizAnswer;

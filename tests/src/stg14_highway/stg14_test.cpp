@@ -34,6 +34,7 @@
 #include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg14_highway/stg14.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"

@@ -25,7 +25,7 @@
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"

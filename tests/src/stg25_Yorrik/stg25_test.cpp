@@ -33,7 +33,7 @@
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/o_dc_torch.h"
 #include "src/stg25_Yorrik/o_dc_torch2.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"

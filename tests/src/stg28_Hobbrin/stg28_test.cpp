@@ -50,7 +50,7 @@
 #include "src/OBJECT/ef_objlight.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_wall.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/comobj.h"
 #include "src/random.h"
 #include "src/stg28_Hobbrin/o_pc_windmill.h"

@@ -1,10 +1,13 @@
 // MODMOD, the placeholder object (see o_modmod.h).
-#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/o_modmod.h"
 
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/set.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
+
+void ObjectDeleteOutOfRange(Task* task) {
+    SetObjectCullFarSet(task);
+}
 
 void ModModCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
