@@ -120,10 +120,6 @@ Task* BgInitTask = nullptr;
 using namespace stg27;
 
 namespace {
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 using namespace objrow;
 
 // The platforms and bridges of this stage carry a light zone.

@@ -74,6 +74,7 @@
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/object_list_head.h"
+#include "src/stg30_Drevan/stg30_rows.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -127,10 +128,6 @@ KZS_TEXTURE_LIST* TaniTex = nullptr;
 using namespace stg32;
 
 namespace {
-constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 using namespace objrow;
 
 constinit ObjListRows<93> g_objects = {
@@ -143,13 +140,7 @@ constinit ObjListRows<93> g_objects = {
     ObjHeadBlanked(19, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHeadBlanked(32, 56),
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    ObjRows(stg30rows::kHuntRows), // 56-62
     {D1, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
     {D1, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65

@@ -69,6 +69,7 @@
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/object_list_head.h"
+#include "src/stg30_Drevan/stg30_rows.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -116,13 +117,7 @@ constinit ObjListRows<84> g_objects = {
     ObjHeadBlanked(19, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHeadBlanked(32, 56),
-    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, E, 0.0f, EVendraExec, "E VENDRA"},
-    {D1, 2, E, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 60
-    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    ObjRows(stg30rows::kHuntRows), // 56-62
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 65
