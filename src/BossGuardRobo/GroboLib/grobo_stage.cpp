@@ -50,6 +50,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
@@ -70,11 +71,7 @@ KZS_TEXTURE_LIST GroboEffTex = {nullptr, 0};
 void* GroboSetBlock = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
+using namespace objrow;
 
 // The 44 common rows every mech arena begins with.
 #define GROBO_COMMON_ROWS                                                                                    \
