@@ -19,6 +19,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
+#include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/particlecore.h"
@@ -53,7 +54,6 @@ void* GardenCarriedSlot = nullptr;
 s32 GardenCarriedFaced = 0;
 Task* GardenPlayerControl = nullptr;
 GardenTexEntry GardenTexGroups[GARDEN_TEX_GROUPS][GARDEN_TEX_GROUP_SIZE] = {};
-u8 StageOnlyFlags[4] = {1, 1, 1, 1};
 u8 CharFlagTable[17] = {};
 f32 GardenScaleValues[4] = {0.999f, 0.999f, 0.999f, 0.999f};
 const ModuleEntry* GardenModuleRunning = nullptr;
@@ -205,8 +205,10 @@ void PemuMainInitSteps() {
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
     StageHooksInstall(STAGE_HOOKS_WATER);
     GardenSoundInit();
-    for (u8& f : StageOnlyFlags)
-        f = 0;
+    // The garden has no stage HUD: score, clock, rings, lives and the pop-ups stay off, and so
+    // does the countdown, until the module ends.
+    HudShown = HudLivesShown = HudRingsShown = HudPopupsOn = 0;
+    CountdownEnabled = 0;
     s32 entry = GARDEN_AREA_LOBBY;
     if (GardenEntryMode == 1) entry = GARDEN_AREA_ENTRANCE_B;
     if (GardenEntryMode == 2) entry = GARDEN_AREA_KARATE_B;
@@ -326,8 +328,8 @@ void PemuMainFree() {
     StageHooksClear(STAGE_HOOKS_WATER);
     ParticleCoreTaskRelease();
     SeCharBankLoad();
-    for (u8& f : StageOnlyFlags)
-        f = 1;
+    HudShown = HudLivesShown = HudRingsShown = HudPopupsOn = 1;
+    CountdownEnabled = 1;
     SplitScreen = 0;
     GardenRunListRemove(GardenModuleTask);
     GardenModuleTask = nullptr;

@@ -83,8 +83,6 @@ struct GardenTexEntry {
 static_assert(sizeof(GardenTexEntry) == 8);
 extern GardenTexEntry GardenTexGroups[GARDEN_TEX_GROUPS][GARDEN_TEX_GROUP_SIZE];
 
-// Four game-core flags that switch off stage-only behaviour; the garden clears them while it runs.
-extern u8 StageOnlyFlags[4];
 // One byte per character id; the garden sets player 1's.
 extern u8 CharFlagTable[17];
 // Scale values the garden sets to 1.0 for its visit (0.999 otherwise).

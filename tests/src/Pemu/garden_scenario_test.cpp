@@ -911,6 +911,16 @@ TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
 } // namespace
 
 namespace {
+// Digits of the stage HUD's score line (eight, 16 apart, the last at x 128, at y 35) among the
+// screen quads of a draw log.
+size_t HudScoreDigits(const std::vector<plat::GpuDrawRecord>& draws) {
+    size_t n = 0;
+    for (const ScreenQuad& q : ScreenQuads(draws))
+        for (int i = 0; i < 8; i++)
+            n += q.x0 == 128.0f - 16.0f * (f32)i && q.y0 == 35.0f;
+    return n;
+}
+
 class GardenEntry : public GameScenario {
   protected:
     void SetUp() override {
@@ -1001,6 +1011,14 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_TRUE(atSpawn) << at.x << ", " << at.z;
     EXPECT_EQ(GardenRecordCurrent()->openAreas & 0x06u, 0x06u); // the kindergarten opens
     ASSERT_GE(Until(200, [] { return StageLoopState == 16; }), 0);
+    // The garden has no stage HUD: its frame draws no score digit, and the switches stay off.
+    {
+        raster::DrawHarness harness;
+        Frame();
+        EXPECT_EQ(HudScoreDigits(harness.gpu.draws), 0u);
+        EXPECT_EQ(HudShown + HudLivesShown + HudRingsShown + HudPopupsOn, 0);
+        EXPECT_EQ(CountdownEnabled, 0);
+    }
     // The garden's fixed tree stands at its plot and draws the data module's models.
     {
         std::vector<Task*> trees;
@@ -1052,6 +1070,13 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_EQ(std::memcmp(&back.slots[0], &saved.slots[0], sizeof back.slots[0]), 0);
     EXPECT_EQ(GardenCheckTest(&back), 1);
     EXPECT_EQ(GardenArea, -1);
+    // The HUD is back once the garden has ended: every switch on, and the score line draws.
+    EXPECT_EQ(HudShown + HudLivesShown + HudRingsShown + HudPopupsOn, 4);
+    EXPECT_EQ(CountdownEnabled, 1);
+    raster::DrawHarness harness;
+    StageNumber = 13;
+    HudDisplay();
+    EXPECT_EQ(HudScoreDigits(harness.gpu.draws), 8u);
 }
 } // namespace
 
