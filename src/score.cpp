@@ -116,11 +116,23 @@ f32 PlayerOneOrigin() {
     return 40.0f - (HudWideFactor() - 1.0f) * 276.0f;
 }
 
+// The ring icon (a 32 x 32 quad whose top is given) and a ring count, white, or the blink colour
+// at 0 rings.
+void RingIconAndCount(f32 iconX0, f32 iconTop, f32 countX, f32 countY, u32 blink, s32 who) {
+    kzSetTextureList(HudTexListGet());
+    kzSetTexture(TEX_RING);
+    HudQuad(iconX0, iconTop, iconX0 + 32.0f, iconTop + 32.0f, kDigitDepth, 0.0f, 0.0f, 1.0f, 1.0f, HUD_WHITE);
+    RingDigits.value = (u32)(Rings[who] < 0 ? 0 : Rings[who]);
+    RingDigits.x = countX;
+    RingDigits.y = countY;
+    RingDigits.colour = Rings[who] == 0 ? blink : HUD_WHITE;
+    DigitsDraw(&RingDigits); // right of the icon: the count is placed from the same origin
+}
+
 void HudRingsDraw(s32 layout, u32 blink, s32 player) {
     static const f32 kCountY[3] = {88.0f, 72.0f, 56.0f};
     static const f32 kIconTop[3] = {64.0f, 48.0f, 32.0f};
     if (layout < 0 || layout > 2 || player < 0 || player > 1) return;
-    KZS_TEXTURE_LIST* list = HudTexListGet();
     f32 iconX0, countX = 64.0f;
     const f32 r = HudWideFactor(), aspect = HudWindowAspect();
     if (player == 0) {
@@ -135,16 +147,8 @@ void HudRingsDraw(s32 layout, u32 blink, s32 player) {
         if (aspect < 1.6f) countX -= 36.0f;
         iconX0 = aspect > 1.6f ? 389.0f : 336.0f;
     }
-    const f32 top = kIconTop[layout] + HudOriginY;
-    kzSetTextureList(list);
-    kzSetTexture(TEX_RING);
-    HudQuad(iconX0, top, iconX0 + 32.0f, top + 32.0f, kDigitDepth, 0.0f, 0.0f, 1.0f, 1.0f, HUD_WHITE);
-    const s32 who = HudShowsSecondPlayer ? 1 : player;
-    RingDigits.value = (u32)(Rings[who] < 0 ? 0 : Rings[who]);
-    RingDigits.x = countX;
-    RingDigits.y = kCountY[layout];
-    RingDigits.colour = Rings[who] == 0 ? blink : HUD_WHITE;
-    DigitsDraw(&RingDigits); // right of the icon: the count is placed from the same origin
+    RingIconAndCount(iconX0, kIconTop[layout] + HudOriginY, countX, kCountY[layout], blink,
+                     HudShowsSecondPlayer ? 1 : player);
 }
 
 // The lives icon of a row and the lives count of player 1; rows outside 0-15 draw nothing.
@@ -399,15 +403,7 @@ void RingsDrawAt(u32 blinkColour, s32 player, f32 y) {
     const f32 shift = y - 16.0f;
     if (player >= 0 && player <= 1) {
         HudOriginX = PlayerOneOrigin();
-        kzSetTextureList(HudTexListGet());
-        kzSetTexture(TEX_RING);
-        HudQuad(HudOriginX + 12.0f, 64.0f + shift, HudOriginX + 44.0f, 96.0f + shift, kDigitDepth, 0.0f, 0.0f,
-                1.0f, 1.0f, HUD_WHITE);
-        RingDigits.value = (u32)(Rings[player] < 0 ? 0 : Rings[player]);
-        RingDigits.x = 64.0f;
-        RingDigits.y = 88.0f + shift;
-        RingDigits.colour = Rings[player] == 0 ? blinkColour : HUD_WHITE;
-        DigitsDraw(&RingDigits);
+        RingIconAndCount(HudOriginX + 12.0f, 64.0f + shift, 64.0f, 88.0f + shift, blinkColour, player);
     }
     HudOriginY = savedY;
 }
