@@ -5,6 +5,7 @@
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
+#include "src/datalib.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -409,7 +410,7 @@ void PemuAbsorb(Task* task, Task* object) {
         s->marks |= 1u << k;
         static const s32 kColumn[8] = {0, 2, 4, 5, 7, 9, 10, 12};
         for (s32 i = 0; i < 8; ++i) {
-            if (PemuPartObject(child, k, kColumn[i]) != nullptr) {
+            if (PemuPartPresent(child, k, kColumn[i])) {
                 if (PemuRand() < 0.5f) PemuPartSet(task, i, k);
             } else if (PemuRand() < 0.2f) {
                 PemuPartSet(task, i, 255);
@@ -510,17 +511,13 @@ void Stride(Task* task) {
     w->motion.stepScale = 18.0f * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-// The tools in hand at body node 11: 0 the digging trowel (a flat blade), 1 the watering can.
-KZS_OBJECT g_tools[2];
-bool g_toolsMade = false;
+// The tools in hand at body node 11, the data module's models: 0 the digging trowel, 1 the
+// watering can (a missing one is logged once and not drawn).
+const char* const kToolNames[2] = {"object_al_tool_trowel", "object_al_tool_can"};
+DataExportTable<2> g_tools = {kToolNames, "creature tools"};
 
 void ToolHold(Task* task, s32 which) {
-    if (!g_toolsMade) {
-        g_toolsMade = true;
-        PemuPropShapeMake(&g_tools[0], 2, 0.25f, 0.7f, 0.06f);
-        PemuPropShapeMake(&g_tools[1], 1, 0.4f, 0.45f, 0.4f);
-    }
-    const PemuAttachSpec spec = {&g_tools[which ? 1 : 0], AlTexList("AL_TOY"), 0.0f, 0.0f, 0.0f, 0, 0, 0};
+    const PemuAttachSpec spec = {g_tools.Object(which ? 1 : 0), AlTexList("AL_TOY"), 0.0f, 0.0f, 0.0f, 0, 0, 0};
     PemuNodeAttach(task, &spec, 11);
 }
 

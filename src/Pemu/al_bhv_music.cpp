@@ -4,16 +4,14 @@
 // along when they know the same dance, play along when they know an instrument, or turn away
 // from a tuneless song. Every performance and audience routine ends when its field is gone; a
 // playing radio's music field is one too.
-//
-// Minimal stand-in: the instruments are drawn as the library's plain shapes until the data
-// module holds their models.
+// The instruments are the data module's models.
 #include <cmath>
 
-#include "src/Kzutil/kzprim.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/move.h"
 #include "src/sound.h"
@@ -105,20 +103,14 @@ PemuBhvRoutine LessonPick(Task* task, s32 byte, const PemuBhvRoutine* table, s32
     return bit >= 0 && bit < count ? table[bit] : nullptr;
 }
 
-// ---- Instruments, drawn as plain shapes ----
-KZS_OBJECT g_instruments[3];
-bool g_instrumentsMade = false;
-
+// ---- Instruments: the data module's models (a missing one is logged once and not drawn) ----
 // 0 a drum stick, 1 a small drum, 2 a horn.
+const char* const kInstrumentNames[3] = {"object_al_instrument_stick", "object_al_instrument_drum",
+                                         "object_al_instrument_horn"};
+DataExportTable<3> g_instruments = {kInstrumentNames, "creature instruments"};
+
 KZS_OBJECT* Instrument(s32 which) {
-    if (!g_instrumentsMade) {
-        g_instrumentsMade = true;
-        static const s32 kShape[3] = {1, 1, 3};
-        static const f32 kScale[3][3] = {{0.1f, 0.5f, 0.1f}, {0.6f, 0.4f, 0.6f}, {0.25f, 0.7f, 0.25f}};
-        for (s32 i = 0; i < 3; ++i)
-            PemuPropShapeMake(&g_instruments[i], kShape[i], kScale[i][0], kScale[i][1], kScale[i][2]);
-    }
-    return &g_instruments[which >= 0 && which < 3 ? which : 0];
+    return g_instruments.Object(which >= 0 && which < 3 ? which : 0);
 }
 
 void Hold(Task* task, s32 which, s32 node) {

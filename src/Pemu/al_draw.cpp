@@ -102,30 +102,22 @@ void HeadwearDraw(s32 kind) {
     }
 }
 
-// Jewel models by jewel kind (kinds 1..15 and 17..26 hold one): small cut stones of our own, the
-// library's diamond for the odd kinds and its ball for the even ones, each a size of its own.
-KZS_OBJECT g_jewelObjects[32];
-KZS_OBJECT* g_jewels[32];
-bool g_jewelsMade = false;
+// Jewel models by jewel kind from the data module: kinds 1..15 and 17..26 hold one; a missing
+// model is logged once and the jewel is not drawn.
+const char* const kJewelNames[32] = {
+    nullptr, "object_al_jewel01", "object_al_jewel02", "object_al_jewel03",
+    "object_al_jewel04", "object_al_jewel05", "object_al_jewel06", "object_al_jewel07",
+    "object_al_jewel08", "object_al_jewel09", "object_al_jewel10", "object_al_jewel11",
+    "object_al_jewel12", "object_al_jewel13", "object_al_jewel14", "object_al_jewel15",
+    nullptr, "object_al_jewel17", "object_al_jewel18", "object_al_jewel19",
+    "object_al_jewel20", "object_al_jewel21", "object_al_jewel22", "object_al_jewel23",
+    "object_al_jewel24", "object_al_jewel25", "object_al_jewel26", nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+};
+DataExportTable<32> g_jewels = {kJewelNames, "creature jewels"};
 
 KZS_OBJECT* Jewel(s32 kind) {
-    if (!g_jewelsMade) {
-        g_jewelsMade = true;
-        for (s32 k = 0; k < 32; ++k) {
-            g_jewels[k] = nullptr;
-            if (k == 0 || k == 16 || k > 26) continue;
-            const KZS_OBJECT* shape = kzFixedTree(k % 2 ? 6 : 4);
-            if (!shape) continue;
-            KZS_OBJECT& o = g_jewelObjects[k];
-            o = {};
-            o.model = shape->model;
-            const f32 size = 0.25f + 0.01f * static_cast<f32>(k % 8);
-            o.scale[0] = o.scale[2] = size;
-            o.scale[1] = size * 1.3f;
-            g_jewels[k] = &o;
-        }
-    }
-    return kind >= 0 && kind < 32 ? g_jewels[kind] : nullptr;
+    return kind >= 0 && kind < 32 && kJewelNames[kind] ? g_jewels.Object(kind) : nullptr;
 }
 
 void LookMode(const PemuSlot* s, KZS_CHUNK_MODEL* model) {

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/datalib.h"
 #include "src/Pemu/pemu.h"
 #include "src/land.h"
 #include "src/stagelight.h"
@@ -17,25 +18,12 @@ constexpr s32 kFlowers = 10;
 constexpr f32 kRadius = 5.0f;
 constexpr KZS_ANGLE kStep = 6553; // a tenth of a turn, truncated
 
-// The two flower models: a flat bloom (the library's disc) and a round one (its ball).
-KZS_OBJECT g_flowerObjects[2];
-bool g_flowersMade = false;
+// The two flower models A and B: the data module's (a missing one is logged once and not drawn).
+const char* const kFlowerNames[2] = {"object_al_flower_a", "object_al_flower_b"};
+DataExportTable<2> g_flowers = {kFlowerNames, "creature flower ring"};
 
 KZS_OBJECT* FlowerObject(s32 kind) {
-    if (!g_flowersMade) {
-        g_flowersMade = true;
-        const s32 shapes[2] = {5, 4};
-        for (s32 k = 0; k < 2; ++k) {
-            const KZS_OBJECT* shape = kzFixedTree(shapes[k]);
-            KZS_OBJECT& o = g_flowerObjects[k];
-            o = {};
-            o.model = shape ? shape->model : nullptr;
-            o.pos[1] = 0.6f;
-            o.scale[0] = o.scale[2] = 0.8f;
-            o.scale[1] = k == 0 ? 0.2f : 0.6f;
-        }
-    }
-    return &g_flowerObjects[kind ? 1 : 0];
+    return g_flowers.Object(kind ? 1 : 0);
 }
 
 // The spawner keeps its keep flag in userWord; its record: action done, timer the step counter,
@@ -47,7 +35,7 @@ s32 SpawnerKeep(const Task* spawner) {
 void FlowerDisplay(Task* task) {
     TaskData1* d = task->data1;
     KZS_OBJECT* flower = FlowerObject(d->index);
-    if (!flower->model) return;
+    if (!flower) return;
     StageLightSet(StageLightObjIndex);
     if (!kzPushMatrix()) {
         StageLightSetForPlayer(0);

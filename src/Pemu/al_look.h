@@ -315,15 +315,15 @@ struct PemuAttachSpec {
     s32 angleX, angleY, angleZ;
 };
 static_assert(sizeof(PemuAttachSpec) == 32);
-// The part object of an animal row (children's table when child is set); null when it has none.
+// Whether an animal row has a part object (children's table when child is set), and its model from
+// the data module (null when the row has none or the module lacks it).
+bool PemuPartPresent(s32 child, s32 row, s32 object);
 KZS_OBJECT* PemuPartObject(s32 child, s32 row, s32 object);
 void PemuPartSet(Task* task, s32 position, s32 row);
 void PemuPartsClearAll(Task* task);
 void PemuPartsRebuild(Task* task);
 void PemuPartMotionSet(Task* task, KZS_OBJECT* object, s32 node);
 void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node);
-// A prop without a model of its own: the library's plain shape (kzFixedTree) scaled per axis.
-void PemuPropShapeMake(KZS_OBJECT* object, s32 shape, f32 sx, f32 sy, f32 sz);
 void PemuNodeAttachReleaseAll(Task* task);
 void PemuNodeAttachClearAll(Task* task);
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmodel.h"
-#include "src/Kzutil/kzprim.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
+#include "src/datalib.h"
 
 namespace {
 // Body nodes and part-object indexes of the eight part positions (-1 none).
@@ -13,45 +13,33 @@ const s8 kPositionNodes[PEMU_PART_POSITIONS][2] = {{3, 10}, {24, 26}, {29, -1}, 
                                                    {6, 13}, {8, -1},  {37, 39}, {28, -1}};
 const s8 kPositionObjects[PEMU_PART_POSITIONS][2] = {{0, 1}, {2, 3}, {4, -1}, {5, 6},
                                                      {7, 8}, {9, -1}, {10, 11}, {12, -1}};
-// Part objects each animal row has (x) for grown creatures; children lack row 2's object 12.
-const char* const kGrownParts[PEMU_PART_ROWS] = {
-    "xx..x..xx....", "xx.......x...", "xxxx...xxx..x", "xxxx...xxx...", "xxxx...xxx...",
-    "xxxx...xxx..x", "xxxx...xx....", "xxxx...xxx...", "xxxxx..xx....", "....x..xxxxx.",
-    "....x..xxxxx.", "..xx...xxxxx.", "xx..x..xxx...", "xxxx.xxxxx...", "xxxx...xx....",
-    ".............", ".............", ".............", "xxxx.xxxxxxx.", "xxxxx..xxx...",
-    "....x..xxxxx.",
+// The part models of the data module by animal row and part object (null: the animal has no such
+// part). Children share the grown creatures' models, except that they lack row 2's object 12. A
+// missing model is logged once and the node draws its own model.
+const char* const kPartNames[PEMU_PART_ROWS][PEMU_PART_OBJECTS] = {
+    {"object_al_part00_00", "object_al_part00_01", nullptr, nullptr, "object_al_part00_04", nullptr, nullptr, "object_al_part00_07", "object_al_part00_08", nullptr, nullptr, nullptr, nullptr},
+    {"object_al_part01_00", "object_al_part01_01", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "object_al_part01_09", nullptr, nullptr, nullptr},
+    {"object_al_part02_00", "object_al_part02_01", "object_al_part02_02", "object_al_part02_03", nullptr, nullptr, nullptr, "object_al_part02_07", "object_al_part02_08", "object_al_part02_09", nullptr, nullptr, "object_al_part02_12"},
+    {"object_al_part03_00", "object_al_part03_01", "object_al_part03_02", "object_al_part03_03", nullptr, nullptr, nullptr, "object_al_part03_07", "object_al_part03_08", "object_al_part03_09", nullptr, nullptr, nullptr},
+    {"object_al_part04_00", "object_al_part04_01", "object_al_part04_02", "object_al_part04_03", nullptr, nullptr, nullptr, "object_al_part04_07", "object_al_part04_08", "object_al_part04_09", nullptr, nullptr, nullptr},
+    {"object_al_part05_00", "object_al_part05_01", "object_al_part05_02", "object_al_part05_03", nullptr, nullptr, nullptr, "object_al_part05_07", "object_al_part05_08", "object_al_part05_09", nullptr, nullptr, "object_al_part05_12"},
+    {"object_al_part06_00", "object_al_part06_01", "object_al_part06_02", "object_al_part06_03", nullptr, nullptr, nullptr, "object_al_part06_07", "object_al_part06_08", nullptr, nullptr, nullptr, nullptr},
+    {"object_al_part07_00", "object_al_part07_01", "object_al_part07_02", "object_al_part07_03", nullptr, nullptr, nullptr, "object_al_part07_07", "object_al_part07_08", "object_al_part07_09", nullptr, nullptr, nullptr},
+    {"object_al_part08_00", "object_al_part08_01", "object_al_part08_02", "object_al_part08_03", "object_al_part08_04", nullptr, nullptr, "object_al_part08_07", "object_al_part08_08", nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, "object_al_part09_04", nullptr, nullptr, "object_al_part09_07", "object_al_part09_08", "object_al_part09_09", "object_al_part09_10", "object_al_part09_11", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, "object_al_part10_04", nullptr, nullptr, "object_al_part10_07", "object_al_part10_08", "object_al_part10_09", "object_al_part10_10", "object_al_part10_11", nullptr},
+    {nullptr, nullptr, "object_al_part11_02", "object_al_part11_03", nullptr, nullptr, nullptr, "object_al_part11_07", "object_al_part11_08", "object_al_part11_09", "object_al_part11_10", "object_al_part11_11", nullptr},
+    {"object_al_part12_00", "object_al_part12_01", nullptr, nullptr, "object_al_part12_04", nullptr, nullptr, "object_al_part12_07", "object_al_part12_08", "object_al_part12_09", nullptr, nullptr, nullptr},
+    {"object_al_part13_00", "object_al_part13_01", "object_al_part13_02", "object_al_part13_03", nullptr, "object_al_part13_05", "object_al_part13_06", "object_al_part13_07", "object_al_part13_08", "object_al_part13_09", nullptr, nullptr, nullptr},
+    {"object_al_part14_00", "object_al_part14_01", "object_al_part14_02", "object_al_part14_03", nullptr, nullptr, nullptr, "object_al_part14_07", "object_al_part14_08", nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"object_al_part18_00", "object_al_part18_01", "object_al_part18_02", "object_al_part18_03", nullptr, "object_al_part18_05", "object_al_part18_06", "object_al_part18_07", "object_al_part18_08", "object_al_part18_09", "object_al_part18_10", "object_al_part18_11", nullptr},
+    {"object_al_part19_00", "object_al_part19_01", "object_al_part19_02", "object_al_part19_03", "object_al_part19_04", nullptr, nullptr, "object_al_part19_07", "object_al_part19_08", "object_al_part19_09", nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, "object_al_part20_04", nullptr, nullptr, "object_al_part20_07", "object_al_part20_08", "object_al_part20_09", "object_al_part20_10", "object_al_part20_11", nullptr},
 };
-
-// The part models: one small plate per present entry, all sharing one model.
-u32 g_plateVertices[15];
-u16 g_plateStrips[12];
-KZS_CHUNK_MODEL g_plate;
-KZS_OBJECT g_partObjects[2][PEMU_PART_ROWS][PEMU_PART_OBJECTS];
-KZS_OBJECT* g_partTable[2][PEMU_PART_ROWS][PEMU_PART_OBJECTS];
-bool g_partsMade = false;
-
-void PartsMake() {
-    if (g_partsMade) return;
-    g_partsMade = true;
-    static const f32 kCorners[4][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
-    g_plateVertices[0] = 34;
-    g_plateVertices[1] = 4u << 16;
-    std::memcpy(&g_plateVertices[2], kCorners, sizeof kCorners);
-    g_plateVertices[14] = 255;
-    const u16 strips[] = {64, 6, 1, 4, 0, 1, 2, 3, 255};
-    std::memcpy(g_plateStrips, strips, sizeof strips);
-    g_plate = {g_plateVertices, g_plateStrips, {0, 0, 0}, 0.0f};
-    for (s32 t = 0; t < 2; ++t)
-        for (s32 r = 0; r < PEMU_PART_ROWS; ++r)
-            for (s32 o = 0; o < PEMU_PART_OBJECTS; ++o) {
-                const bool present = kGrownParts[r][o] == 'x' && !(t == 1 && r == 2 && o == 12);
-                KZS_OBJECT& obj = g_partObjects[t][r][o];
-                obj = {};
-                obj.model = &g_plate;
-                obj.scale[0] = obj.scale[1] = obj.scale[2] = 1.0f;
-                g_partTable[t][r][o] = present ? &obj : nullptr;
-            }
-}
+DataExportCache g_partModels[PEMU_PART_ROWS][PEMU_PART_OBJECTS] = {};
 
 PemuNode* NodeOf(Task* task, s32 n) {
     PemuBody* b = task ? PemuBodyOf(task) : nullptr;
@@ -66,10 +54,15 @@ void AttachClear(PemuNode* node) {
 }
 } // namespace
 
+bool PemuPartPresent(s32 child, s32 row, s32 object) {
+    if (row < 0 || row >= PEMU_PART_ROWS || object < 0 || object >= PEMU_PART_OBJECTS) return false;
+    return kPartNames[row][object] && !(child && row == 2 && object == 12);
+}
+
 KZS_OBJECT* PemuPartObject(s32 child, s32 row, s32 object) {
-    if (row < 0 || row >= PEMU_PART_ROWS || object < 0 || object >= PEMU_PART_OBJECTS) return nullptr;
-    PartsMake();
-    return g_partTable[child ? 1 : 0][row][object];
+    if (!PemuPartPresent(child, row, object)) return nullptr;
+    return static_cast<KZS_OBJECT*>(
+        DataExportOnce(&g_partModels[row][object], kPartNames[row][object], "creature animal parts"));
 }
 
 void PemuPartSet(Task* task, s32 position, s32 row) {
@@ -119,15 +112,6 @@ void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node) {
     n->attachedAngles[0] = static_cast<KZS_ANGLE>(spec->angleX);
     n->attachedAngles[1] = static_cast<KZS_ANGLE>(spec->angleY);
     n->attachedAngles[2] = static_cast<KZS_ANGLE>(spec->angleZ);
-}
-
-void PemuPropShapeMake(KZS_OBJECT* object, s32 shape, f32 sx, f32 sy, f32 sz) {
-    *object = {};
-    const KZS_OBJECT* plain = kzFixedTree(shape);
-    object->model = plain ? plain->model : nullptr;
-    object->scale[0] = sx;
-    object->scale[1] = sy;
-    object->scale[2] = sz;
 }
 
 void PemuNodeAttachReleaseAll(Task* task) {

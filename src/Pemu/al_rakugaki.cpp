@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/datalib.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
@@ -28,16 +29,13 @@ constexpr s32 kScribbleMax = 100;
 const ColliShape kScribbleShape = {0, COLLI_FORM_SPHERE, 0x70, 0, 0, {0.0f, 1.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const u32 kRevealColours[4] = {0x00ffffffu, 0x3fffffffu, 0xafffffffu, 0xffffffffu};
 
-// The crayons: a thin stick each (the library's cylinder), one per hand.
-KZS_OBJECT g_crayons[2];
-bool g_crayonsMade = false;
+// The crayons A and B, one per hand: the data module's models (a missing one is logged once and
+// not drawn).
+const char* const kCrayonNames[2] = {"object_al_crayon_a", "object_al_crayon_b"};
+DataExportTable<2> g_crayons = {kCrayonNames, "creature crayons"};
 
 KZS_OBJECT* Crayon(s32 which) {
-    if (!g_crayonsMade) {
-        g_crayonsMade = true;
-        for (KZS_OBJECT& o : g_crayons) PemuPropShapeMake(&o, 1, 0.12f, 0.6f, 0.12f);
-    }
-    return &g_crayons[which ? 1 : 0];
+    return g_crayons.Object(which ? 1 : 0);
 }
 
 void CrayonAttach(Task* task, s32 which, s32 node) {

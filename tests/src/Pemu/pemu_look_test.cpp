@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
@@ -502,11 +504,14 @@ TEST_F(PemuLookTest, AnimalPartsFollowTheSlotsBytesAndTheKindsTable) {
     EXPECT_NE(nodes[3]->part, nullptr);
     EXPECT_NE(nodes[10]->part, nullptr);
     EXPECT_NE(nodes[3]->part, nodes[10]->part);
+    EXPECT_EQ(nodes[3]->part, GetDataExport("object_al_part00_00")); // the module's models by row and object
+    EXPECT_EQ(nodes[10]->part, GetDataExport("object_al_part00_01"));
     EXPECT_EQ(nodes[29]->part, nullptr);
     EXPECT_EQ(nodes[28]->part, nullptr);
     PemuSlotOf(t)->kind = 5; // a grown kind takes its parts from the other table
     PemuPartsRebuild(t);
     EXPECT_NE(nodes[28]->part, nullptr);
+    EXPECT_EQ(nodes[28]->part, GetDataExport("object_al_part02_12"));
     EXPECT_NE(nodes[3]->part, nullptr);
     EXPECT_EQ(nodes[29]->part, nullptr);
 
@@ -553,6 +558,7 @@ TEST_F(PemuLookTest, ToolsAreInHandForDiggingAndWateringAndABehaviourChangeLetsT
     ASSERT_TRUE(runTo(PemuBhvSeedPlant, 2)); // the dig starts
     const KZS_OBJECT* trowel = hand->attached;
     ASSERT_NE(trowel, nullptr);
+    EXPECT_EQ(trowel, GetDataExport("object_al_tool_trowel"));
     EXPECT_EQ(hand->attachedGrow, 1);
     EXPECT_EQ(hand->attachedOffsetOn, 1);
 
@@ -563,11 +569,41 @@ TEST_F(PemuLookTest, ToolsAreInHandForDiggingAndWateringAndABehaviourChangeLetsT
     ASSERT_TRUE(runTo(PemuBhvSoilPat, 4)); // watering
     ASSERT_NE(hand->attached, nullptr);
     EXPECT_NE(hand->attached, trowel);
+    EXPECT_EQ(hand->attached, GetDataExport("object_al_tool_can"));
     EXPECT_EQ(hand->attachedGrow, 1);
     EXPECT_FLOAT_EQ(hand->attachedScale, 0.0f); // another object grows from 0
 
     PemuBehaviorSet(t, PemuBhvIdle, -1); // interrupted
     EXPECT_EQ(hand->attachedGrow, 0);
+}
+
+// The instruments in a playing creature's hands are the data module's models: the drum stick in
+// both hands, the drum at node 4, the horn at node 35 (and the horn as the held item).
+TEST_F(PemuLookTest, InstrumentsInHandAreTheModulesModels) {
+    const struct {
+        PemuBhvRoutine routine;
+        int node;
+        const char* name;
+    } rows[] = {
+        {PemuBhvInstrumentA, 11, "object_al_instrument_stick"}, {PemuBhvInstrumentD, 4, "object_al_instrument_stick"},
+        {PemuBhvInstrumentE, 4, "object_al_instrument_drum"},   {PemuBhvInstrumentG, 11, "object_al_instrument_drum"},
+        {PemuBhvInstrumentI, 35, "object_al_instrument_horn"},
+    };
+    for (const auto& r : rows) {
+        Task* t = Child(0, 0, 0, 0);
+        ASSERT_NE(t, nullptr);
+        PemuBehaviorSet(t, r.routine, -1);
+        r.routine(t);
+        const KZS_OBJECT* model = static_cast<KZS_OBJECT*>(GetDataExport(r.name));
+        ASSERT_NE(model, nullptr) << r.name;
+        EXPECT_EQ(PemuBodyOf(t)->nodes[r.node]->attached, model) << r.name;
+        TaskRelease(t);
+    }
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuBehaviorSet(t, PemuBhvInstrumentC, -1);
+    PemuBhvInstrumentC(t);
+    EXPECT_EQ(PemuLookOf(t)->held[0].object, GetDataExport("object_al_instrument_horn"));
 }
 
 // A behaviour change to another routine brings back the creature's own eyes (and mouth, which
@@ -896,6 +932,10 @@ TEST_F(PemuLookTest, BallViewAnglesAndJewelKindsPickTheirEntries) {
     for (int k = -1; k <= 32; ++k) {
         const bool present = (k >= 1 && k <= 15) || (k >= 17 && k <= 26);
         EXPECT_EQ(PemuJewelObject(k) != nullptr, present) << k;
+        if (!present) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "object_al_jewel%02d", k);
+        EXPECT_EQ(PemuJewelObject(k), GetDataExport(name)) << k; // the module's model of the kind
     }
 }
 
@@ -988,7 +1028,8 @@ TEST_F(PemuGardenLook, AScribblingCreatureRevealsItsScribble) {
     EXPECT_EQ(scribble->data1->index, 13);
     EXPECT_NEAR(scribble->data1->pos.x, at.x + 3.0f * std::sin(yaw * 3.14159265f / 32768.0f), 0.01f);
     EXPECT_NEAR(scribble->data1->pos.z, at.z + 3.0f * std::cos(yaw * 3.14159265f / 32768.0f), 0.01f);
-    EXPECT_NE(PemuBodyOf(t)->nodes[4]->attached, nullptr);
+    EXPECT_EQ(PemuBodyOf(t)->nodes[4]->attached, GetDataExport("object_al_crayon_a"));
+    EXPECT_EQ(PemuBodyOf(t)->nodes[11]->attached, GetDataExport("object_al_crayon_b"));
     EXPECT_NE(PemuBodyOf(t)->nodes[11]->attached, nullptr);
     ASSERT_NE(w->attachedTaskB, nullptr);
     EXPECT_EQ(w->attachedTaskB->data1->colli->shapes[0].tag, 169);
