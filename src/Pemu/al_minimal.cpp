@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
@@ -47,6 +48,32 @@ KZS_OBJECT* SpeciesModel(s32 species) {
     const s32 k = species >= 0 && species < AL_SPECIES_COUNT ? species : 0;
     return static_cast<KZS_OBJECT*>(DataExportOnce(&g_speciesModels[k], kSpeciesNames[k], "garden animals"));
 }
+
+// The species' motions of the data module: idle, walk and struggle.
+const char* const kSpeciesMotionNames[AL_SPECIES_COUNT][3] = {
+    {"motion_al_animal00_idle", "motion_al_animal00_walk", "motion_al_animal00_struggle"},
+    {"motion_al_animal01_idle", "motion_al_animal01_walk", "motion_al_animal01_struggle"},
+    {"motion_al_animal02_idle", "motion_al_animal02_walk", "motion_al_animal02_struggle"},
+    {"motion_al_animal03_idle", "motion_al_animal03_walk", "motion_al_animal03_struggle"},
+    {"motion_al_animal04_idle", "motion_al_animal04_walk", "motion_al_animal04_struggle"},
+    {"motion_al_animal05_idle", "motion_al_animal05_walk", "motion_al_animal05_struggle"},
+    {"motion_al_animal06_idle", "motion_al_animal06_walk", "motion_al_animal06_struggle"},
+    {"motion_al_animal07_idle", "motion_al_animal07_walk", "motion_al_animal07_struggle"},
+    {"motion_al_animal08_idle", "motion_al_animal08_walk", "motion_al_animal08_struggle"},
+    {"motion_al_animal09_idle", "motion_al_animal09_walk", "motion_al_animal09_struggle"},
+    {"motion_al_animal10_idle", "motion_al_animal10_walk", "motion_al_animal10_struggle"},
+    {"motion_al_animal11_idle", "motion_al_animal11_walk", "motion_al_animal11_struggle"},
+    {"motion_al_animal12_idle", "motion_al_animal12_walk", "motion_al_animal12_struggle"},
+    {"motion_al_animal13_idle", "motion_al_animal13_walk", "motion_al_animal13_struggle"},
+    {"motion_al_animal14_idle", "motion_al_animal14_walk", "motion_al_animal14_struggle"},
+    {"motion_al_animal15_idle", "motion_al_animal15_walk", "motion_al_animal15_struggle"},
+    {"motion_al_animal16_idle", "motion_al_animal16_walk", "motion_al_animal16_struggle"},
+    {"motion_al_animal17_idle", "motion_al_animal17_walk", "motion_al_animal17_struggle"},
+    {"motion_al_animal18_idle", "motion_al_animal18_walk", "motion_al_animal18_struggle"},
+    {"motion_al_animal19_idle", "motion_al_animal19_walk", "motion_al_animal19_struggle"},
+    {"motion_al_animal20_idle", "motion_al_animal20_walk", "motion_al_animal20_struggle"},
+};
+DataExportCache g_speciesMotions[AL_SPECIES_COUNT][3] = {};
 
 s32 RandInt(s32 n) {
     const s32 v = static_cast<s32>(PemuRand() * static_cast<f32>(n + 1));
@@ -342,11 +369,17 @@ AlAnimalWork* AlAnimalWorkOf(Task* task) {
 
 void MinimalMotionTableBuild(MotionEntry* table, s32 species) {
     if (!table) return;
-    // Minimal stand-in until the species motions are built: the four entries (idle, walk, walk,
-    // struggle) play no motion.
-    (void)species;
-    for (s32 i = 0; i < 4; ++i)
-        table[i] = {nullptr, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 0.0f, 1.0f};
+    // Entries 0 idle, 1 and 2 walk, 3 struggle, looping over the whole motion; a motion the data
+    // module lacks is logged once and its entry plays none.
+    const s32 k = species >= 0 && species < AL_SPECIES_COUNT ? species : 0;
+    static const s32 kWhich[4] = {0, 1, 1, 2};
+    for (s32 i = 0; i < 4; ++i) {
+        const s32 n = kWhich[i];
+        auto* m = static_cast<KZS_MOTION*>(
+            DataExportOnce(&g_speciesMotions[k][n], kSpeciesMotionNames[k][n], "garden animals"));
+        const f32 end = m && m->frameCount > 0 ? static_cast<f32>(m->frameCount - 1) : 0.0f;
+        table[i] = {m, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, end, 1.0f};
+    }
 }
 
 void MinimalFreeBehave(Task* task) {

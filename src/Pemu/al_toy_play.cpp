@@ -2,13 +2,11 @@
 // play skills (a prop in hand, reading, blowing bubbles ...) and the garden's toy maker by
 // registry kind.
 // The toys' models come from the data module by name.
-//
-// Minimal stand-in until the data module names the horse's motions: the horse's motion entries
-// play no motion; its logic runs the same.
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
@@ -32,6 +30,9 @@ const char* const kToyModelNames[AL_TOY_MODEL_COUNT] = {
     "object_al_toy_prop331",   "object_al_toy_prop332",   "object_al_toy_bubble_wand", "object_al_toy_bubble_pot",
 };
 DataExportCache g_toyModels[AL_TOY_MODEL_COUNT] = {};
+// The rocking horse's motions of the data module: rocking and idle.
+const char* const kHorseMotionNames[2] = {"motion_al_toy_horse_rock", "motion_al_toy_horse_idle"};
+DataExportCache g_horseMotions[2] = {};
 } // namespace
 
 KZS_OBJECT* AlToyModel(s32 which) {
@@ -106,7 +107,13 @@ void HorseExec(Task* t) {
 // The first frame: motions (idle), movement record and collision; the horse's frame follows.
 void HorseStart(Task* t) {
     HorseWork* h = HorseOf(t);
+    // Entries 3 (rocking) and 4 (idle) hold the data module's motions; the others play none.
     for (MotionEntry& e : h->table) e = {nullptr, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f, 0.0f, 1.0f};
+    for (s32 i = 0; i < 2; ++i) {
+        auto* m = static_cast<KZS_MOTION*>(DataExportOnce(&g_horseMotions[i], kHorseMotionNames[i], "garden toys"));
+        if (m && m->frameCount > 0) h->table[kHorseRocking + i] = {m, MOTION_PLAY_LOOP, 0, -1, 15, 0.0f,
+                                                                  static_cast<f32>(m->frameCount - 1), 1.0f};
+    }
     MotionCtrlInit(&h->motion, h->table);
     MotionCtrlSet(&h->motion, kHorseIdle);
     if (MoveWork* m = MoveWorkCreate(t)) {

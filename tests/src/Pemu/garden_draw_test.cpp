@@ -3,6 +3,7 @@
 // their vertex counts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <cstring>
 #include <map>
@@ -384,15 +385,46 @@ TEST_F(GardenModels, TransporterMachineDrawsBodyButtonAndLid) {
     TaskRelease(t);
 }
 
-// A small animal draws its species' model posed by its motion controller (the library's chunk walk).
+// A small animal draws its species' model posed by its motion controller (the library's chunk walk);
+// its motion table holds the species' idle, walk (twice) and struggle motions of the data module,
+// each looping over its 60 frames.
 TEST_F(GardenModels, SmallAnimalsDrawTheirSpecies) {
     const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
     for (s32 species : {0, 20}) {
         Task* t = AL_MinimalCreate(species, &at, 0, nullptr, nullptr);
         ASSERT_NE(t, nullptr) << species;
         EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kBox, 1}})) << species;
+        const AlAnimalWork* w = AlAnimalWorkOf(t);
+        const char* const kinds[4] = {"idle", "walk", "walk", "struggle"};
+        for (int i = 0; i < 4; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, "motion_al_animal%02d_%s", species, kinds[i]);
+            ASSERT_NE(GetDataExport(name), nullptr) << name;
+            EXPECT_EQ(w->table[i].motion, GetDataExport(name)) << name;
+            EXPECT_EQ(w->table[i].playMode, MOTION_PLAY_LOOP) << name;
+            EXPECT_FLOAT_EQ(w->table[i].end, 59.0f) << name;
+        }
+        EXPECT_EQ(w->motion.motion, GetDataExport(species ? "motion_al_animal20_walk" : "motion_al_animal00_walk"));
         TaskRelease(t);
     }
+}
+
+// The rocking horse is set up standing idle on the data module's idle motion; its rocking entry
+// holds the module's rocking motion.
+TEST_F(GardenModels, TheRockingHorsesMotionsAreTheModules) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = HorseCreate(&at);
+    ASSERT_NE(t, nullptr);
+    t->exec(t); // its first frame sets it up
+    // The horse's record: the common record, then its motion controller and table.
+    const auto* ctrl = reinterpret_cast<const MotionCtrl*>(reinterpret_cast<const char*>(t->data1) + sizeof(TaskData1));
+    const auto* table = reinterpret_cast<const MotionEntry*>(ctrl + 1);
+    ASSERT_NE(GetDataExport("motion_al_toy_horse_idle"), nullptr);
+    EXPECT_EQ(ctrl->motion, GetDataExport("motion_al_toy_horse_idle"));
+    EXPECT_EQ(table[4].motion, GetDataExport("motion_al_toy_horse_idle"));
+    EXPECT_EQ(table[3].motion, GetDataExport("motion_al_toy_horse_rock"));
+    EXPECT_FLOAT_EQ(table[3].end, 59.0f);
+    TaskRelease(t);
 }
 
 } // namespace
