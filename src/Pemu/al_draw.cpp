@@ -67,7 +67,20 @@ const char* const kHeadwear[16] = {
     "object_al_mzsk_teethingring_mzsk_teethingring",
 };
 
+// The headwear's models of the data module, one cache per name (a missing one is logged once
+// per loaded module and draws nothing).
+struct NamedCache {
+    const char* name;
+    DataExportCache cache;
+};
+NamedCache g_headwearModels[24] = {};
+
 KZS_OBJECT* Export(const char* name) {
+    for (NamedCache& n : g_headwearModels) {
+        if (!n.name) n.name = name;
+        if (n.name == name || std::strcmp(n.name, name) == 0)
+            return static_cast<KZS_OBJECT*>(DataExportOnce(&n.cache, name, "creature headwear"));
+    }
     return static_cast<KZS_OBJECT*>(GetDataExport(name));
 }
 
