@@ -89,12 +89,19 @@ void PersonalityGene(Task* task, s32 pair, bool up) {
     }
 }
 
-KZS_MOTION* Motion(const char* name) {
-    return static_cast<KZS_MOTION*>(GetDataExport(name));
+// The egg's models and motions of the data module (a missing one is logged once per loaded module;
+// the egg then draws nothing, or unposed without its motion).
+enum ZivExport : s32 { ZX_EGG, ZX_BROKEN, ZX_SHAKE, ZX_HATCH_A, ZX_HATCH_B, ZX_COUNT };
+const char* const kZivNames[ZX_COUNT] = {"object_al_egg_egg", "object_al_eggbroken_eggbroken", "motion_al_egg_shake",
+                                         "motion_al_egg_hatch_a", "motion_al_egg_hatch_b"};
+DataExportTable<ZX_COUNT> g_ziv = {kZivNames, "garden egg"};
+
+KZS_MOTION* Motion(s32 which) {
+    return g_ziv.As<KZS_MOTION>(which);
 }
 
-f32 PoseLength(const char* name) {
-    const KZS_MOTION* m = Motion(name);
+f32 PoseLength(s32 which) {
+    const KZS_MOTION* m = Motion(which);
     return m && m->frameCount > 0 ? static_cast<f32>(m->frameCount) : kPoseFrames;
 }
 
@@ -230,7 +237,7 @@ void ZivHatchStart(Task* task) {
         d->timer = 0;
     }
     z->shakePhase += 0.16f;
-    const f32 length = PoseLength("al_egg_shake_motion");
+    const f32 length = PoseLength(ZX_SHAKE);
     if (z->shakePhase >= length) {
         z->shakePhase -= length;
         if (--z->shakesToHatch <= 0) {
@@ -401,8 +408,7 @@ void PemuZivDisplay(Task* task) {
     const PemuZivRecord* z = PemuZivOf(task);
     if (!AlObjVisible(task, 3.0f, 3.0f, 2.0f)) return;
     const s32 mode = d->action;
-    const char* model = mode == 8 || mode == 9 ? "object_al_eggbroken_eggbroken" : "object_al_egg_egg";
-    auto* object = static_cast<KZS_OBJECT*>(GetDataExport(model));
+    KZS_OBJECT* object = g_ziv.Object(mode == 8 || mode == 9 ? ZX_BROKEN : ZX_EGG);
     if (!object) return; // a missing model draws nothing
     StageLightSetForPlayer(0);
     kzPushMatrix();
@@ -419,9 +425,9 @@ void PemuZivDisplay(Task* task) {
     if (highlight) DrawCtrlSet(0x2400);
     const s32 colour = w->slot ? w->slot->zivColour : 0;
     if (mode == 3) {
-        AlObjectMotionDrawMode(colour, object, Motion("al_egg_shake_motion"), z->shakePhase);
+        AlObjectMotionDrawMode(colour, object, Motion(ZX_SHAKE), z->shakePhase);
     } else if (mode == 4 || mode == 6) {
-        AlObjectMotionDrawMode(colour, object, Motion(mode == 4 ? "al_egg_hatch_a_motion" : "al_egg_hatch_b_motion"), z->shakePhase);
+        AlObjectMotionDrawMode(colour, object, Motion(mode == 4 ? ZX_HATCH_A : ZX_HATCH_B), z->shakePhase);
     } else if (object->model) {
         AlChunkModelDrawMode(static_cast<KZS_CHUNK_MODEL*>(object->model), colour);
     }

@@ -11,6 +11,7 @@
 // tree t lies at scale 1 + 0.1 x entry (row 0 and the grown rows), 2 + 0.1 x entry (row 1) or 3
 // (row 2), and node n sits 0.05 x n above its parent. Material red is 10 x tree (its low byte),
 // green 20, blue 30, alpha 255.
+// "motion_al_egg_shake", the garden egg's 30-frame shake (a library motion turning its root).
 // Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
 // a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
 // entries per model alternating between two library motions like A and B, all looping.
@@ -96,6 +97,9 @@ KZS_MOTION g_motions[2];
 KZS_KEY_ANGLE3 g_formRotA[2] = {{0, {0, 0, 0}}, {15, {0, 0x2000, 0}}};
 NodeEntry g_formNodesA[kNodes];
 KZS_MOTION g_formMotions[2];
+// The garden egg's shake: 30 frames of motion A's turn on the egg's root (the hatch counts its
+// shakes by this length).
+void* g_eggShakeNodes[1][2] = {{g_formRotA, reinterpret_cast<void*>(2)}};
 
 struct Builder {
     Builder();
@@ -108,6 +112,8 @@ __attribute__((visibility("default"))) MotionEntry al_motion_table[640];
 __attribute__((visibility("default"))) s32 al_form_model_count = 2;
 __attribute__((visibility("default"))) KZS_OBJECT* al_form_model_list[2];
 __attribute__((visibility("default"))) MotionEntry al_form_motion_list[2 * 4];
+// Replaces the writers' 60-frame shape of this name.
+__attribute__((visibility("default"))) KZS_MOTION motion_al_egg_shake = {static_cast<void*>(g_eggShakeNodes), 30, 0x2, 1};
 }
 
 namespace {

@@ -409,6 +409,24 @@ TEST_F(GardenModels, SmallAnimalsDrawTheirSpecies) {
     }
 }
 
+// An egg draws the module's egg model still, posed by its shake and hatch motions while it shakes
+// and hatches, and the broken shell's model once hatched; each is one box in the garden's walk.
+TEST_F(GardenModels, AnEggDrawsItsModelsByState) {
+    ASSERT_NE(GetDataExport("motion_al_egg_shake"), nullptr);
+    EXPECT_EQ(static_cast<KZS_MOTION*>(GetDataExport("motion_al_egg_shake"))->frameCount, 30u);
+    u8 genes[PEMU_GENE_BYTES]{};
+    PemuSlot slot{};
+    PemuGenesNew(genes);
+    const f32 p[3] = {0.0f, 0.0f, 0.0f};
+    Task* t = PemuZivCreate(genes, &slot, 0, p, 0);
+    ASSERT_NE(t, nullptr);
+    for (u8 state : {0, 3, 4, 6, 8}) {
+        t->data1->action = state;
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kFace, 6}})) << int(state);
+    }
+    TaskRelease(t);
+}
+
 // The rocking horse is set up standing idle on the data module's idle motion; its rocking entry
 // holds the module's rocking motion.
 TEST_F(GardenModels, TheRockingHorsesMotionsAreTheModules) {
