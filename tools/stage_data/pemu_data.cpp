@@ -11,6 +11,8 @@
 // tree t lies at scale 1 + 0.1 x entry (row 0 and the grown rows), 2 + 0.1 x entry (row 1) or 3
 // (row 2), and node n sits 0.05 x n above its parent. Material red is 10 x tree (its low byte),
 // green 20, blue 30, alpha 255.
+// "MayuObjectList", the three cocoons (evolution, rebirth, death): one node each with the child's
+// node-1 strip.
 // "motion_al_egg_shake", the garden egg's 30-frame shake (a library motion turning its root).
 // Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
 // a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
@@ -112,12 +114,14 @@ __attribute__((visibility("default"))) MotionEntry al_motion_table[640];
 __attribute__((visibility("default"))) s32 al_form_model_count = 2;
 __attribute__((visibility("default"))) KZS_OBJECT* al_form_model_list[2];
 __attribute__((visibility("default"))) MotionEntry al_form_motion_list[2 * 4];
+__attribute__((visibility("default"))) KZS_OBJECT* MayuObjectList[3];
 // Replaces the writers' 60-frame shape of this name.
 __attribute__((visibility("default"))) KZS_MOTION motion_al_egg_shake = {static_cast<void*>(g_eggShakeNodes), 30, 0x2, 1};
 }
 
 namespace {
 KZS_OBJECT g_formNodes[3];
+KZS_OBJECT g_cocoonNodes[3];
 }
 
 namespace {
@@ -159,6 +163,12 @@ Builder::Builder() {
     g_formNodes[1].child = &g_formNodes[2];
     al_form_model_list[0] = &g_formNodes[0];
     al_form_model_list[1] = &g_formNodes[1];
+    for (int i = 0; i < 3; i++) {
+        g_cocoonNodes[i] = {};
+        g_cocoonNodes[i].model = &g_models[0][0].model;
+        g_cocoonNodes[i].scale[0] = g_cocoonNodes[i].scale[1] = g_cocoonNodes[i].scale[2] = 1.0f;
+        MayuObjectList[i] = &g_cocoonNodes[i];
+    }
     g_formNodesA[1] = {g_posA, g_formRotA, 2, 2};
     g_formMotions[0] = {g_formNodesA, 30, 3, 2};
     g_formMotions[1] = g_motions[1]; // positions only

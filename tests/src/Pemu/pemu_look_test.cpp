@@ -921,6 +921,28 @@ TEST_F(PemuLookTest, ScribblePicturesComeFromLessonsOrTheMemoryOfCharacters) {
     RakugakiCount = kept;
 }
 
+// A creature's cocoon draws the entry of its model index (evolution, rebirth, death) in the data
+// module's cocoon list: one body strip each.
+TEST_F(PemuLookTest, TheCocoonDrawsItsEntryOfTheModulesList) {
+    GpuFixture fx;
+    ASSERT_NE(GetDataExport("MayuObjectList"), nullptr);
+    for (s32 model : {0, 1, 2}) {
+        Task* t = Child(0, 0, 0, 0);
+        ASSERT_NE(t, nullptr);
+        PemuCocoonSpawn(t, model);
+        Task* c = PemuWorkOf(t)->cocoonTask;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->data1->byte3, model);
+        c->data1->scale = {1.0f, 1.0f, 0.0f}; // full size, opaque
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        c->disp(c);
+        EXPECT_EQ(fx.VertexCountsSince(before, 33, 33)[33], 1) << model;
+        TaskRelease(t);
+    }
+}
+
 // Hero balls take the "AL_ICON" entry of the angle between the head and the view; jewel models
 // exist for kinds 1..15 and 17..26 only.
 TEST_F(PemuLookTest, BallViewAnglesAndJewelKindsPickTheirEntries) {
