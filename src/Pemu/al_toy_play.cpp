@@ -33,6 +33,8 @@ DataExportCache g_toyModels[AL_TOY_MODEL_COUNT] = {};
 // The rocking horse's motions of the data module: rocking and idle.
 const char* const kHorseMotionNames[2] = {"motion_al_toy_horse_rock", "motion_al_toy_horse_idle"};
 DataExportCache g_horseMotions[2] = {};
+// The picture book's page motion.
+DataExportCache g_bookPage = {};
 } // namespace
 
 KZS_OBJECT* AlToyModel(s32 which) {
@@ -260,7 +262,16 @@ void BookDisplay(Task* t) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYOpt(d->ang[1], nullptr);
     kzScale(d->scale.x, d->scale.x, d->scale.x);
-    AlChunkObjectDrawTop(model);
+    // Posed by its page motion at the page frame (still without the motion).
+    const auto* page =
+        static_cast<const KZS_MOTION*>(DataExportOnce(&g_bookPage, "motion_al_toy_book_page", "garden toys"));
+    if (page) {
+        AlTranslucent = (model->evalFlags >> 14) & 1;
+        AlChunkDrawStateReset();
+        AlObjectMotionDraw(model, page, d->scale.y);
+    } else {
+        AlChunkObjectDrawTop(model);
+    }
     kzPopMatrix();
 }
 

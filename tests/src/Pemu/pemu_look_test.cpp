@@ -921,6 +921,30 @@ TEST_F(PemuLookTest, ScribblePicturesComeFromLessonsOrTheMemoryOfCharacters) {
     RakugakiCount = kept;
 }
 
+// A reader's picture book draws the module's book posed by the module's page motion at its page
+// frame: the motion turns the book's root, so frames 0 and 20 draw it turned apart.
+TEST_F(PemuLookTest, ThePictureBookIsPosedByItsPageMotion) {
+    GpuFixture fx;
+    ASSERT_NE(GetDataExport("motion_al_toy_book_page"), nullptr);
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    Task* book = BookCreate(t);
+    ASSERT_NE(book, nullptr);
+    book->data1->scale.x = 1.0f; // open
+    auto worldX = [&](f32 page) {
+        book->data1->scale.y = page;
+        book->data1->ang[1] = 0;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        book->disp(book);
+        EXPECT_GT(fx.gpu.draws.size(), before) << page;
+        return fx.gpu.draws.size() > before ? fx.gpu.extras[before].world[0] : 0.0f;
+    };
+    const f32 still = worldX(0.0f), turned = worldX(20.0f);
+    EXPECT_GT(std::fabs(still - turned), 0.5f) << still << " " << turned;
+}
+
 // A creature's cocoon draws the entry of its model index (evolution, rebirth, death) in the data
 // module's cocoon list: one body strip each.
 TEST_F(PemuLookTest, TheCocoonDrawsItsEntryOfTheModulesList) {
