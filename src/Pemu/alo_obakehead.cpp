@@ -42,9 +42,13 @@ const HeadwearModel kModels[AL_HEADWEAR_KINDS] = {
     {"object_alo_mask_teethingring_mask_teethingring", true},
 };
 
+// One cache per model, the egg-shell hat's last (a missing one is logged once per loaded module).
+DataExportCache g_models[AL_HEADWEAR_KINDS + 1] = {};
+
 void ModelDraw(s32 kind) {
     if (kind >= AL_HEADWEAR_KINDS) {
-        auto* shell = static_cast<KZS_OBJECT*>(GetDataExport("object_al_egghead_egghead"));
+        auto* shell = static_cast<KZS_OBJECT*>(
+            DataExportOnce(&g_models[AL_HEADWEAR_KINDS], "object_al_egghead_egghead", "garden headwear"));
         if (!shell || !shell->model) return;
         kzPushMatrix();
         kzTranslate(kzMatrixStack.current, 0.0f, 0.4f, 0.0f);
@@ -53,7 +57,8 @@ void ModelDraw(s32 kind) {
         return;
     }
     if (kind < 1) return;
-    auto* o = static_cast<KZS_OBJECT*>(GetDataExport(kModels[kind].exportName));
+    auto* o =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_models[kind], kModels[kind].exportName, "garden headwear"));
     if (!o) return; // a missing model draws nothing
     if (kModels[kind].top) {
         AlChunkObjectDrawTop(o);
