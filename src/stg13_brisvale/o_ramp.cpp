@@ -5,6 +5,7 @@
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -41,35 +42,43 @@ void Place(KZS_MATRIX* m, const TaskData1* d) {
 }
 } // namespace
 
-void RampCreate(Task* task) {
-    TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
-    if (SetObjectCullFarSet(task)) return;
+RampWork* RampSetup(Task* task, const KZS_OBJECT* land) {
+    TaskData1* d = task->data1;
     RampWork* w = static_cast<RampWork*>(MEM_CALLOC(1, sizeof(RampWork)));
-    if (!w) return; // tried again next frame
+    if (!w) return nullptr;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->disp = RampDisplay;
-    task->exec = RampExec;
-    task->dest = RampDestroy;
     d->action = RAMP_UNUSED;
     // Without its template the ramp stands without land (its centre at its place).
     KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
-    if (const KZS_OBJECT* land = LandTemplate(); land && land->model) {
+    if (land && land->model) {
         w->entry = *land;
         w->entry.evalFlags &= ~3u;
         for (s32 k = 0; k < 3; k++) w->entry.ang[k] = d->ang[k];
         w->entry.pos[0] = d->pos.x;
         w->entry.pos[1] = d->pos.y;
         w->entry.pos[2] = d->pos.z;
-        const f32 r = Radius(w) + 5.0f;
-        const u32 cls = r > 200.0f ? 1u : r > 100.0f ? 0x20000001u : r > 30.0f ? 0x40000001u : 0x60000001u;
-        DynColliAdd(cls, &w->entry, task);
+        DynColliAdd(LodFlagsForDistance(Radius(w) + 5.0f) | 1u, &w->entry, task);
         c = static_cast<const LandColliModel*>(land->model)->centre;
     }
     KZS_MATRIX m = kzUnitMatrix;
     Place(&m, d);
     kzCalcPoint(&m, &w->centre, &c, 0);
     d->kind = 24;
+    return w;
+}
+
+void RampPlace(KZS_MATRIX* m, const TaskData1* d) {
+    Place(m, d);
+}
+
+void RampCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    if (!RampSetup(task, LandTemplate())) return; // tried again next frame
+    task->disp = RampDisplay;
+    task->exec = RampExec;
+    task->dest = RampDestroy;
 }
 
 void RampExec(Task* task) {

@@ -8,6 +8,8 @@
 #include "src/Kzutil/kzmodel.h"
 
 struct Task;
+struct TaskData1;
+struct KZS_MATRIX;
 
 struct RampWork {
     KZS_OBJECT entry;   // land entry (template copy, SET angles and position)
@@ -18,6 +20,13 @@ enum : u8 { RAMP_UNUSED = 0, RAMP_ON = 1, RAMP_USED = 2 };
 enum : u16 { RAMP_NEAR = 0x100 };
 
 void RampCreate(Task* task);
+// The set-up both jump ramps share (this one and the highway's jump stand): the work block into
+// the task's 64-byte slot (null when none is free), action 0, the land entry copied from the
+// template with the SET angles and position and added with the size class of its radius + 5 (no
+// land without a template), the model's centre placed into the block, kind 24.
+RampWork* RampSetup(Task* task, const KZS_OBJECT* landTemplate);
+// T(position) Rz Ry Rx of the SET rotations.
+void RampPlace(KZS_MATRIX* m, const TaskData1* d);
 void RampExec(Task* task);
 void RampDisplay(Task* task);
 void RampDestroy(Task* task);

@@ -4,7 +4,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
@@ -27,19 +26,15 @@ KZS_TEXTURE_NAME g_tollNames[12] = {{"nox128_rh001", 0, nullptr}, {"nox128_rh002
                                     {"nox64_rh003", 0, nullptr},  {"nox64_rh004", 0, nullptr},  {"nox64_rh005", 0, nullptr},
                                     {"nox64_rh007", 0, nullptr},  {"nox64_rh008", 0, nullptr},  {nullptr, 0, nullptr}};
 KZS_TEXTURE_LIST g_tollTex = {g_tollNames, 11};
-DataExportCache g_tollModel;
-
-const ComObjBlock& TollBlock() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 90.0f, 0.0f, 10.0f, 20.0f);
-    return block;
-}
+DataExportCache g_tollModel, g_tollLand;
 } // namespace
 
 void Stg14TollGateCreate(Task* task) {
     if (!task || !task->data1) return;
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tollModel, "mesh_stg14_tollgate", "TOLLGATE"));
-    ComObjDynColliSetup(task, &g_tollTex, model, kTollShapes, 6, &TollBlock().node, COMOBJ_CULL);
+    // Without its land template the gate is not set up (nothing to stand on, nothing drawn).
+    auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_tollLand, "object_stg14_cl_tollgate", "TOLLGATE"));
+    ComObjDynColliSetup(task, &g_tollTex, model, kTollShapes, 6, land, COMOBJ_CULL);
 }
 
 void Stg14ForkedCreate(Task* task) {

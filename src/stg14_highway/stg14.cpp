@@ -73,7 +73,6 @@
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
-#include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_gust.h"
 #include "src/stg14_highway/o_rh_palisk.h"
@@ -87,6 +86,7 @@
 #include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_pic.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
+#include "src/stg14_highway/o_rh_tjumpdai.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -110,7 +110,7 @@ constinit ObjListRows<92> g_objects = {
     ObjHead(40, 56),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
-    {D1W56, 2, C, 1000000.0f, RampCreate, "TJUMPDAI"},        // 58
+    {D1W56, 2, C, 1000000.0f, JumpStandCreate, "TJUMPDAI"},       // 58
     {D1, 2, C, 250000.0f, WindZoneCreate, "WIND"},            // 59
     {D1W56, 2, C, 1000000.0f, Stg14HammerCreate, "HAMMER"},        // 60
     {D1W56, 2, C, 1000000.0f, SpinHammerCreate, "HAMMER2"},              // 61

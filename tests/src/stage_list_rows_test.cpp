@@ -389,6 +389,7 @@ void RailObjACreate(Task*);
 void RailObjBLCreate(Task*);
 void RailObjBRCreate(Task*);
 void RampCreate(Task*);
+void JumpStandCreate(Task*);
 void RedLaserACreate(Task*);
 void RedLaserBCreate(Task*);
 void ReelCreate(Task*);
@@ -1942,7 +1943,7 @@ const Row kStage14Objects[] = {
     {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
     {2, 2, 0x0004, 0x00000000u, EKumiExec, "E KUMI"},
     {2, 2, 0x0004, 0x00000000u, AiExec, "E AI"},
-    {6, 2, 0x0001, 0x49742400u, RampCreate, "TJUMPDAI"},
+    {6, 2, 0x0001, 0x49742400u, JumpStandCreate, "TJUMPDAI"},
     {2, 2, 0x0001, 0x48742400u, WindZoneCreate, "WIND"},
     {6, 2, 0x0001, 0x49742400u, Stg14HammerCreate, "HAMMER"},
     {6, 2, 0x0001, 0x49742400u, SpinHammerCreate, "HAMMER2"},

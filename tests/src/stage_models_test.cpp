@@ -47,7 +47,9 @@
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_hammer2.h"
+#include "src/stg14_highway/o_rh_plain.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
+#include "src/stg14_highway/o_rh_tjumpdai.h"
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_scenery.h"
@@ -148,6 +150,11 @@ const std::vector<DisplayCase>& Cases() {
          {"mesh_stg14_palisk_lamp0", "mesh_stg14_palisk_lamp1", "mesh_stg14_palisk_lamp2",
           "mesh_stg14_palisk_lamp3", "mesh_stg14_palisk_lamp4", "mesh_stg14_palisk_lamp5"}},
         {"FUN", D1, Stg14FanCreate, nullptr, {"mesh_stg14_fan_body"}},
+        {"TJUMPDAI",
+         TASK_DATA1 | TASK_WORK56,
+         JumpStandCreate,
+         nullptr,
+         {"texlist_stg14_jumpdai", "mesh_stg14_jumpdai", "mesh_stg14_jumpdai_arrow"}},
         {"AIRSHIP",
          D1,
          AirshipCreate,
@@ -762,6 +769,8 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
          "object_stg14_cl_hammer2_base"},
         {{"SLANE14", TASK_DATA1 | TASK_WORK56, Stg14ShakeLaneCreate, nullptr, {}},
          "object_stg14_cl_shakelane"},
+        {{"TOLLGATE", TASK_DATA1 | TASK_WORK56, Stg14TollGateCreate, nullptr, {}}, "object_stg14_cl_tollgate"},
+        {{"TJUMPDAI", TASK_DATA1 | TASK_WORK56, JumpStandCreate, nullptr, {}}, "object_stg14_cl_jumpdai"},
         {{"HAMMER17", 0x0E, Stg17PressCreate, nullptr, {}}, "object_stg17_cl_hammer"},
         {{"HAMMER3", 0x0F, Stg17Hammer3Create, nullptr, {}}, "object_stg17_cl_hammer3"},
         {{"SLANE17", 0x06, Stg17ShakeLaneCreate, nullptr, {}}, "object_stg17_cl_shakelane"},

@@ -13,6 +13,8 @@ ZEL_LAND_NODE(object_stg14_cl_hammer)
 ZEL_LAND_NODE(object_stg14_cl_hammer2_head)
 ZEL_LAND_NODE(object_stg14_cl_hammer2_base)
 ZEL_LAND_NODE(object_stg14_cl_shakelane)
+ZEL_LAND_NODE(object_stg14_cl_tollgate)
+ZEL_LAND_NODE(object_stg14_cl_jumpdai)
 ZEL_LAND_NODE(object_stg17_cl_hammer)
 ZEL_LAND_NODE(object_stg17_cl_hammer3)
 ZEL_LAND_NODE(object_stg17_cl_shakelane)
@@ -65,6 +67,8 @@ const BlockRow kRows[] = {
     {&object_stg14_cl_hammer2_head, 50.0f, -25.0f, 25.0f, 25.0f},
     {&object_stg14_cl_hammer2_base, 50.0f, -2.5f, 2.5f, 12.5f},
     {&object_stg14_cl_shakelane, 50.0f, -10.0f, 0.0f, 100.0f},
+    {&object_stg14_cl_tollgate, 90.0f, 0.0f, 10.0f, 20.0f},
+    {&object_stg14_cl_jumpdai, 40.0f, 0.0f, 20.0f, 60.0f},
     {&object_stg17_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg17_cl_hammer3, 12.5f, -50.0f, 50.0f, 21.65064f},
     {&object_stg17_cl_shakelane, 48.0f, -20.0f, 0.0f, 48.0f},
