@@ -20,6 +20,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg13_brisvale/o_carcrash.h"
@@ -37,10 +38,28 @@ KZS_TEXTURE_NAME g_carNames[2] = {{"nox64_ms_car", 0, nullptr}, {"nox64_ms_car2"
 KZS_TEXTURE_LIST g_carTex = {g_carNames, 2};
 KZS_TEXTURE_NAME g_flareNames[2] = {{"nox128_rh004", 0, nullptr}, {"nox32_rh003", 0, nullptr}};
 KZS_TEXTURE_LIST g_flareTex = {g_flareNames, 2};
-KZS_MESH_MODEL g_carModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
-KZS_MESH_MODEL g_wreckModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
-KZS_OBJECT g_car = {0, &g_carModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_OBJECT g_wreck = {0, &g_wreckModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The cars' model trees (the beacons are the tree's first child and its siblings) and crashed
+// models come from the data module: each set-up points the type table's nodes at the module's
+// trees (a node stays without a model where the module lacks one, and draws nothing). Types 9 to
+// 15 are 2 to 8 again and share their nodes.
+constexpr s32 kLooks = 9;
+const char* const kLookNames[2 * kLooks] = {
+    "meshobject_stg17_car0",       "meshobject_stg17_car1",       "meshobject_stg17_car2",
+    "meshobject_stg17_car3",       "meshobject_stg17_car4",       "meshobject_stg17_car5",
+    "meshobject_stg17_car6",       "meshobject_stg17_car7",       "meshobject_stg17_car8",
+    "meshobject_stg17_car_wreck0", "meshobject_stg17_car_wreck1", "meshobject_stg17_car_wreck2",
+    "meshobject_stg17_car_wreck3", "meshobject_stg17_car_wreck4", "meshobject_stg17_car_wreck5",
+    "meshobject_stg17_car_wreck6", "meshobject_stg17_car_wreck7", "meshobject_stg17_car_wreck8"};
+DataExportTable<2 * kLooks> g_looks = {kLookNames, "CARKAZ"};
+KZS_OBJECT g_cars[kLooks] = {}, g_wrecks[kLooks] = {};
+
+void NodesFromModule() {
+    for (s32 i = 0; i < 2 * kLooks; i++) {
+        const KZS_OBJECT* tree = g_looks.Object(i);
+        KZS_OBJECT& node = i < kLooks ? g_cars[i] : g_wrecks[i - kLooks];
+        node = tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+    }
+}
 
 constexpr ColliShape Ball(f32 z, f32 r, u32 attr) {
     return {0, COLLI_FORM_SPHERE, 0, 0, attr, {0.0f, 0.0f, z}, r, 0.0f, 0.0f, 0, {0, 0, 0}};
@@ -50,30 +69,46 @@ const ColliShape kShapes20[4] = {Ball(20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f,
 const ColliShape kShapes15[4] = {Ball(20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f, 0x800020),
                                  Ball(-20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f, 0x420)};
 
-constexpr CarKind Type(const char* name, const ColliShape* shapes, f32 sw, f32 sl, f32 pw, f32 ph, f32 pl, f32 front,
-                       u32 flags) {
-    return {name,  200.0f, &g_carTex, &g_car, &g_carTex, &g_car, 9,      shapes, 3,         {sw, 100.0f, sl},
-            pw,    ph,     pl,        front,  -front,    flags,  &g_wreck, 0};
+constexpr CarKind Type(s32 look, const char* name, const ColliShape* shapes, f32 sw, f32 sl, f32 pw, f32 ph,
+                       f32 pl, f32 front, u32 flags) {
+    return {name,
+            200.0f,
+            &g_carTex,
+            &g_cars[look],
+            &g_carTex,
+            &g_cars[look],
+            9,
+            shapes,
+            3,
+            {sw, 100.0f, sl},
+            pw,
+            ph,
+            pl,
+            front,
+            -front,
+            flags,
+            &g_wrecks[look],
+            0};
 }
 } // namespace
 
 const CarKind CarTypeTable[16] = {
-    Type("C RND", kShapes20, 15.0f, 30.0f, 15.0f, 11.0f, 30.0f, 15.0f, 0),
-    Type("C RND(NOPUSH)", kShapes20, 15.0f, 30.0f, 20.0f, 11.0f, 30.0f, 15.0f, CARMS_TYPE_NOPUSH),
-    Type("CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
-    Type("CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
-    Type("CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type("CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type("CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
-    Type("CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
-    Type("CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
-    Type("CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
-    Type("CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
-    Type("CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type("CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type("CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
-    Type("CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
-    Type("CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
+    Type(0, "C RND", kShapes20, 15.0f, 30.0f, 15.0f, 11.0f, 30.0f, 15.0f, 0),
+    Type(1, "C RND(NOPUSH)", kShapes20, 15.0f, 30.0f, 20.0f, 11.0f, 30.0f, 15.0f, CARMS_TYPE_NOPUSH),
+    Type(2, "CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
+    Type(3, "CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
+    Type(4, "CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type(5, "CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type(6, "CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
+    Type(7, "CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
+    Type(8, "CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
+    Type(2, "CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
+    Type(3, "CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
+    Type(4, "CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type(5, "CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type(6, "CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
+    Type(7, "CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
+    Type(8, "CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
 };
 
 namespace {
@@ -282,6 +317,7 @@ void Stg17CarSetup(Task* task) {
         return;
     }
     SlotSet(task->work64, w);
+    NodesFromModule();
     if (TypeOf(d) == 0) {
         d->scale.y = (f32)((s32)(R() * 100.0f) % 7 + 2);
         d->index |= CARMS_RANDOM;

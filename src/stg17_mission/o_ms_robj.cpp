@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -19,6 +20,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stg17_mission/ef_ms_paper.h"
 #include "src/task.h"
 
@@ -37,14 +39,32 @@ KZS_TEXTURE_NAME g_paperNames[1] = {{"nox128_ce007", 0, nullptr}};
 KZS_TEXTURE_LIST g_paperTex = {g_paperNames, 1};
 KZS_TEXTURE_NAME g_glowNames[1] = {{"nox64_rh019", 0, nullptr}};
 KZS_TEXTURE_LIST g_glowTex = {g_glowNames, 1};
-KZS_CHUNK_MODEL g_paperModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f};
+DataExportCache g_paperModel;
 
-// One empty model per catalogue entry (the models are stage data).
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 18.0f};
-KZS_MESH_MODEL g_tallModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 40.0f, 0.0f}, 45.0f};
-KZS_MESH_MODEL g_stubModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 5.0f};
-KZS_OBJECT g_node = {0, &g_model, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_OBJECT g_tallNode = {0, &g_tallModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The catalogues' model trees, stub and pieces come from the data module: each creation points
+// the records' nodes at the module's trees (a node stays without a model where the module lacks
+// one, and draws nothing), and the breaks take their pieces from the pieces tree.
+enum : s32 { ROBJ_NODES = 21, POLE_NODES = 3, NODE_COUNT = ROBJ_NODES + POLE_NODES + 1 };
+const char* const kNodeNames[NODE_COUNT] = {
+    "meshobject_stg17_robj00",   "meshobject_stg17_robj01",   "meshobject_stg17_robj02",
+    "meshobject_stg17_robj03",   "meshobject_stg17_robj04",   "meshobject_stg17_robj05",
+    "meshobject_stg17_robj06",   "meshobject_stg17_robj07",   "meshobject_stg17_robj08",
+    "meshobject_stg17_robj09",   "meshobject_stg17_robj10",   "meshobject_stg17_robj11",
+    "meshobject_stg17_robj12",   "meshobject_stg17_robj13",   "meshobject_stg17_robj14",
+    "meshobject_stg17_robj15",   "meshobject_stg17_robj16",   "meshobject_stg17_robj17",
+    "meshobject_stg17_robj18",   "meshobject_stg17_robj19",   "meshobject_stg17_robj20",
+    "meshobject_stg17_poleobj0", "meshobject_stg17_poleobj1", "meshobject_stg17_poleobj2",
+    "meshobject_stg17_polelamp"};
+DataExportTable<NODE_COUNT> g_trees = {kNodeNames, "stage 17 road object"};
+DataExportCache g_stubCache, g_piecesCache;
+KZS_OBJECT g_nodes[NODE_COUNT] = {};
+// The break records' stub mark: a stub stays (its model is the module's "mesh_stg17_robj_stub").
+u8 g_stubStays = 1;
+
+KZS_MESH_MODEL* StubModel() {
+    return static_cast<KZS_MESH_MODEL*>(
+        DataExportOnce(&g_stubCache, "mesh_stg17_robj_stub", "stage 17 road object"));
+}
 
 constexpr ColliShape Sphere(f32 x, f32 y, f32 z, f32 r) {
     return {0, COLLI_FORM_SPHERE, 0, 0, 0, {x, y, z}, r, 0.0f, 0.0f, 0, {0, 0, 0}};
@@ -84,15 +104,27 @@ const ColliShape kGantry2[3] = {Shape(COLLI_FORM_CAPSULE, -55.0f, 53.0f, 0.0f, 5
                                 Shape(COLLI_FORM_BOX, 0.0f, 57.5f, 0.0f, 55.0f, 2.5f, 9.0f)};
 const ColliShape kLampBox = Shape(COLLI_FORM_BOX, 0.0f, 15.0f, 0.0f, 25.0f, 15.0f, 3.0f);
 
-CrashPart g_pieces[12] = {}; // the pieces lists (stage data: empty pieces, drawn by nothing)
+CrashPart g_pieces[12] = {}; // filled from the module's pieces tree at each creation
 
-const RoadObjBreak kBreak12 = {&g_robjTex, &g_stubModel, g_pieces, 12, 0};
-const RoadObjBreak kBreak6 = {&g_robjTex, &g_stubModel, g_pieces, 6, 0};
-const RoadObjBreak kBreak1 = {&g_robjTex, &g_stubModel, g_pieces, 1, 0};
-const RoadObjBreak kBreak5 = {&g_robjTex, &g_stubModel, g_pieces, 5, 0};
-const RoadObjBreak kBreak4 = {&g_robjTex, &g_stubModel, g_pieces, 4, 0};
+void NodesFromModule() {
+    for (s32 i = 0; i < NODE_COUNT; i++) {
+        const KZS_OBJECT* tree = g_trees.Object(i);
+        g_nodes[i] =
+            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+    }
+    StagePartsFromTree(g_pieces, 12,
+                       static_cast<const KZS_OBJECT*>(DataExportOnce(
+                           &g_piecesCache, "object_stg17_robj_pieces", "stage 17 road object")),
+                       &g_robjTex);
+}
+
+const RoadObjBreak kBreak12 = {&g_robjTex, &g_stubStays, g_pieces, 12, 0};
+const RoadObjBreak kBreak6 = {&g_robjTex, &g_stubStays, g_pieces, 6, 0};
+const RoadObjBreak kBreak1 = {&g_robjTex, &g_stubStays, g_pieces, 1, 0};
+const RoadObjBreak kBreak5 = {&g_robjTex, &g_stubStays, g_pieces, 5, 0};
+const RoadObjBreak kBreak4 = {&g_robjTex, &g_stubStays, g_pieces, 4, 0};
 const RoadObjBreak kBreakNoStub = {&g_robjTex, nullptr, g_pieces, 12, 0};
-const RoadObjBreak kBreakLamp = {&g_robjTex, &g_stubModel, g_pieces, 8, 0};
+const RoadObjBreak kBreakLamp = {&g_robjTex, &g_stubStays, g_pieces, 8, 0};
 
 void DisplayP(Task* task);
 void DisplayP2(Task* task);
@@ -102,39 +134,39 @@ void DisplayBR(Task* task);
 void DisplayCH(Task* task);
 
 const RoadObjRecord kRobj[21] = {
-    {0x01, &g_robjTex, &g_node, kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, kCurveMirror, 7, DisplayS, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, kCurveMirror, 7, DisplayS, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
-    {0x00, &g_robjTex, &g_node, &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kBoard, 1, DisplayL, RoadObjUpdateC, &kBreak12, 1, 0},
-    {0x01, &g_robjTex, &g_node, &kBoardSmall, 1, DisplayL, RoadObjUpdateC, &kBreak6, 1, 0},
-    {0x0D, &g_robjTex, &g_node, &kBin, 1, DisplayBR, RoadObjUpdateD, &kBreak1, 1, 0},
-    {0x01, &g_robjTex, &g_tallNode, &kPost35, 1, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPostLow, 1, DisplayBR, RoadObjUpdateD, &kBreak5, 1, 0},
-    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
-    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
-    {0x11, &g_robjTex, &g_node, &kRail, 1, DisplayL, RoadObjUpdateD, &kBreakNoStub, 1, 0},
-    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP2, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[0], kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[1], kCurveMirror, 7, DisplayS, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[2], kCurveMirror, 7, DisplayS, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[3], kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[4], nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[5], &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x00, &g_robjTex, &g_nodes[6], &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[7], &kBoard, 1, DisplayL, RoadObjUpdateC, &kBreak12, 1, 0},
+    {0x01, &g_robjTex, &g_nodes[8], &kBoardSmall, 1, DisplayL, RoadObjUpdateC, &kBreak6, 1, 0},
+    {0x0D, &g_robjTex, &g_nodes[9], &kBin, 1, DisplayBR, RoadObjUpdateD, &kBreak1, 1, 0},
+    {0x01, &g_robjTex, &g_nodes[10], &kPost35, 1, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[11], &kPostLow, 1, DisplayBR, RoadObjUpdateD, &kBreak5, 1, 0},
+    {0x09, &g_robjTex, &g_nodes[12], &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
+    {0x09, &g_robjTex, &g_nodes[13], &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
+    {0x11, &g_robjTex, &g_nodes[14], &kRail, 1, DisplayL, RoadObjUpdateD, &kBreakNoStub, 1, 0},
+    {0x01, &g_robjTex, &g_nodes[15], &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[16], &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[17], nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[18], nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[19], nullptr, 0, DisplayP2, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[20], &kPost25, 1, DisplayP, nullptr, nullptr, 0, 0},
 };
 
 const RoadObjChildRow kPoleChildren[1] = {{{6.8f, 59.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, Stg17PoleLampCreate}};
 
 const RoadObjRecord kPole[3] = {
-    {0x01, &g_robjTex, &g_tallNode, kGantry0, 4, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_tallNode, kGantry1, 5, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_tallNode, kGantry2, 3, DisplayP, RoadObjUpdateF, kPoleChildren, 1, 0},
+    {0x01, &g_robjTex, &g_nodes[21], kGantry0, 4, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[22], kGantry1, 5, DisplayP, nullptr, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_nodes[23], kGantry2, 3, DisplayP, RoadObjUpdateF, kPoleChildren, 1, 0},
 };
 
 const RoadObjRecord kPoleLamp[1] = {
-    {0x01, &g_robjTex, &g_node, &kLampBox, 1, DisplayCH, RoadObjUpdateE, &kBreakLamp, 1, 0},
+    {0x01, &g_robjTex, &g_nodes[24], &kLampBox, 1, DisplayCH, RoadObjUpdateE, &kBreakLamp, 1, 0},
 };
 
 // ---- the three borrowed task words ----
@@ -227,7 +259,9 @@ void Broken(Task* task, TaskData1* d, const RoadObjRecord* r, char kind) {
                             s = (s32)((R() - 0.5f) * 0.17f * kDeg);
                         const KZS_VECTOR at = {d->pos.x + 3.0f * pv.x, d->pos.y + 0.38f * rad, d->pos.z + 3.0f * pv.z};
                         const KZS_ANGLE ang[3] = {0, 0, 0};
-                        PaperSheetSpawn(&at, ang, d->pos.y, &pv, spin, &g_paperTex, &g_paperModel);
+                        PaperSheetSpawn(
+                            &at, ang, d->pos.y, &pv, spin, &g_paperTex,
+                            DataChunkModelOnce(&g_paperModel, "object_stg17_paper", "paper sheet"));
                     }
                 }
             }
@@ -395,7 +429,7 @@ bool DrawStub(const TaskData1* d, const RoadObjRecord* r) {
     if (!(d->index & ROBJ_STUB) || !b || !b->stubModel) return false;
     if (!b->hideStub) {
         if (b->stubTexList) kzSetTextureList(b->stubTexList);
-        LateDrawModel(static_cast<KZS_MESH_MODEL*>(b->stubModel));
+        if (KZS_MESH_MODEL* stub = StubModel()) LateDrawModel(stub);
     }
     return true;
 }
@@ -512,10 +546,12 @@ f32 RoadObjLean(const Task* task) {
 }
 
 void Stg17RoadObjCreate(Task* task) {
+    NodesFromModule();
     RoadObjCreateFrom(task, &Stg17RoadObjTable);
 }
 
 void Stg17PoleObjCreate(Task* task) {
+    NodesFromModule();
     RoadObjCreateFrom(task, &Stg17PoleObjTable);
 }
 
@@ -525,6 +561,7 @@ void Stg17PoleLampCreate(Task* task) {
         return;
     }
     task->exec = DecoObjExecNoCull;
+    NodesFromModule();
     Setup(task, &Stg17PoleLampTable);
 }
 

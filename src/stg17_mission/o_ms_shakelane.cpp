@@ -58,9 +58,9 @@ KZS_TEXTURE_NAME g_litNames[7] = {{"nox128_ms001", 0, nullptr}, {"nox64_ms001", 
                                   {"shcity32_2", 0, nullptr}};
 KZS_TEXTURE_LIST g_normalTex = {g_normalNames, 7};
 KZS_TEXTURE_LIST g_litTex = {g_litNames, 7};
-DataExportCache g_normalMesh, g_litMesh;
-KZS_CHUNK_MODEL g_normalChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
-KZS_CHUNK_MODEL g_litChunk = {nullptr, nullptr, {0.0f, -10.0f, 0.0f}, 68.0f};
+// The slab (mesh models while solid, chunk models while fading), plain and lit, from the data
+// module.
+DataExportCache g_normalMesh, g_litMesh, g_normalChunk, g_litChunk;
 
 // The slab's collision model (the seesaw slab has the same one turned a quarter), from the data
 // module.
@@ -489,7 +489,9 @@ void Stg17ShakeLaneDisplay3(Task* task) {
     f32 a = w->fade * 255.0f;
     const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
     DrawCtrlSet(0x2C00);
-    ModelDrawTinted((alpha << 24) | 0xFFFFFFu, lit ? &g_litChunk : &g_normalChunk);
+    KZS_CHUNK_MODEL* chunk = lit ? DataChunkModelOnce(&g_litChunk, "object_stg17_slane_lit", "SLANE")
+                                 : DataChunkModelOnce(&g_normalChunk, "object_stg17_slane", "SLANE");
+    if (chunk) ModelDrawTinted((alpha << 24) | 0xFFFFFFu, chunk);
     DrawCtrlClear(0x2C00);
     kzPopMatrix();
 }

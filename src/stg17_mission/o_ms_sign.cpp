@@ -5,14 +5,15 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
-KZS_CHUNK_MODEL Stg17SignModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
-
 namespace {
+// The signs' models come from the data module (the root models of their trees).
+DataExportCache g_signModel, g_largeModel, g_panelModel, g_arenaModel;
 KZS_TEXTURE_NAME g_faceNames[8] = {{"nox128_ce002", 0, nullptr}, {"nox128_ce008", 0, nullptr},
                                    {"nox128_rh012", 0, nullptr}, {"nox64_ce041", 0, nullptr},
                                    {"nox64_rh001", 0, nullptr},  {"nox128_ce008", 0, nullptr},
@@ -28,12 +29,9 @@ KZS_TEXTURE_NAME g_arenaNames[6] = {{"nox128_ce002", 0, nullptr}, {"nox128_ms2p_
 KZS_TEXTURE_LIST g_arenaTex = {g_arenaNames, 6};
 KZS_TEXTURE_NAME g_panelNames[1] = {{"nox128_rh011", 0, nullptr}};
 KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 1};
-KZS_CHUNK_MODEL g_largeModel = {nullptr, nullptr, {0.0f, 40.0f, 0.0f}, 60.0f};
-KZS_CHUNK_MODEL g_panelModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
-KZS_CHUNK_MODEL g_arenaModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
 
 void Draw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
-    if (!kzPushMatrix()) return;
+    if (!model || !kzPushMatrix()) return;
     kzSetTextureList(tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -61,18 +59,22 @@ void Stg17SignSCreate(Task* task) {
 void Stg17SignDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    ModelTextureNumberSet(&Stg17SignModel, SignFaceTexture(d->ang[0]));
-    Draw(d, &g_faceTex, &Stg17SignModel);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_signModel, "object_stg17_sign_s", "SB_S");
+    if (model) ModelTextureNumberSet(model, SignFaceTexture(d->ang[0]));
+    Draw(d, &g_faceTex, model);
 }
 
 void Stg17SignLCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    ComObjSimpleSetup(COMOBJ_CULL, task, &g_largeTex, &g_largeModel, nullptr, 0);
+    // Without its model the sign is set up without a display.
+    ComObjSimpleSetup(COMOBJ_CULL, task, &g_largeTex,
+                      DataChunkModelOnce(&g_largeModel, "object_stg17_sign_l", "SB_L"), nullptr, 0);
 }
 
 void Stg17PanelCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    ComObjSimpleSetup(COMOBJ_CULL | COMOBJ_EFFECT_DRAW, task, &g_panelTex, &g_panelModel, nullptr, 0);
+    ComObjSimpleSetup(COMOBJ_CULL | COMOBJ_EFFECT_DRAW, task, &g_panelTex,
+                      DataChunkModelOnce(&g_panelModel, "object_stg17_panel", "PANEL"), nullptr, 0);
 }
 
 void VqSignSCreate(Task* task) {
@@ -81,7 +83,9 @@ void VqSignSCreate(Task* task) {
 
 void VqSignSDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (d) Draw(d, (d->ang[0] & 1) ? &g_arenaTex : &g_largeTex, &g_arenaModel);
+    if (d)
+        Draw(d, (d->ang[0] & 1) ? &g_arenaTex : &g_largeTex,
+             DataChunkModelOnce(&g_arenaModel, "object_stg17_vq_sign", "street arena SB_S"));
 }
 
 void VqSignboardsCreate(Task* task) {

@@ -6,11 +6,9 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_CHUNK_MODEL;
 
 // The face texture number of a rotation x: 5, 6 or 7.
 s32 SignFaceTexture(s32 rotX);
-extern KZS_CHUNK_MODEL Stg17SignModel;
 
 void Stg17SignSCreate(Task* task);
 void Stg17SignDisplay(Task* task);

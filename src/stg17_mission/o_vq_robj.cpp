@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/set.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/task.h"
@@ -14,10 +15,31 @@ namespace {
 KZS_TEXTURE_NAME g_names[4] = {{"nox128_ce002", 0, nullptr}, {"nox128_ce008", 0, nullptr},
                                {"nox64_ce041", 0, nullptr},  {"nox64_rh001", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
-KZS_CHUNK_MODEL g_model = {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 18.0f};
-KZS_CHUNK_MODEL g_stub = {nullptr, nullptr, {0.0f, 2.0f, 0.0f}, 5.0f};
-KZS_OBJECT g_node = {0, &g_model, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-const RoadObjBreak kBreak = {&g_tex, &g_stub, nullptr, 0, 0};
+// The arena's chunk-model trees and stub come from the data module: each creation points the
+// records' nodes at the module's trees (a node stays without a model where the module lacks one,
+// and draws nothing).
+constexpr s32 kCount = 10;
+const char* const kNodeNames[kCount] = {
+    "object_stg17_vq_robj0", "object_stg17_vq_robj1", "object_stg17_vq_robj2", "object_stg17_vq_robj3",
+    "object_stg17_vq_robj4", "object_stg17_vq_robj5", "object_stg17_vq_robj6", "object_stg17_vq_robj7",
+    "object_stg17_vq_robj8", "object_stg17_vq_robj9"};
+DataExportTable<kCount> g_trees = {kNodeNames, "street arena road object"};
+DataExportCache g_stubCache;
+KZS_OBJECT g_nodes[kCount] = {};
+u8 g_stubStays = 1; // the break record's mark: a stub stays
+const RoadObjBreak kBreak = {&g_tex, &g_stubStays, nullptr, 0, 0};
+
+KZS_CHUNK_MODEL* StubModel() {
+    return DataChunkModelOnce(&g_stubCache, "object_stg17_vq_robj_stub", "street arena road object");
+}
+
+void NodesFromModule() {
+    for (s32 i = 0; i < kCount; i++) {
+        const KZS_OBJECT* tree = g_trees.Object(i);
+        g_nodes[i] =
+            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+    }
+}
 
 KZS_CHUNK_MODEL* Chunk(const KZS_OBJECT* node) {
     return node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
@@ -93,7 +115,7 @@ void DisplayBR(Task* task) {
     if ((d->index & ROBJ_STUB) && b && b->stubModel) {
         if (!b->hideStub) {
             if (b->stubTexList) kzSetTextureList(b->stubTexList);
-            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(b->stubModel));
+            if (KZS_CHUNK_MODEL* stub = StubModel()) kzDrawModel(stub);
         }
     } else if (inside) {
         if (Chunk(r->node)) ModelDrawTinted(0x60FFFFFFu, Chunk(r->node));
@@ -108,21 +130,22 @@ void DisplayBR(Task* task) {
 }
 
 const RoadObjRecord kRecords[10] = {
-    {0x0D, &g_tex, &g_node, nullptr, 0, DisplayBR, RoadObjUpdateD, &kBreak, 1, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayBR, RoadObjUpdateD, &kBreak, 1, ROBJ_ARENA},
-    {0x09, &g_tex, &g_node, nullptr, 0, DisplayBR, RoadObjUpdateC, &kBreak, 1, ROBJ_ARENA},
-    {0x09, &g_tex, &g_node, nullptr, 0, DisplayBR, RoadObjUpdateC, &kBreak, 1, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
-    {0x01, &g_tex, &g_node, nullptr, 0, DisplayP2, nullptr, nullptr, 0, ROBJ_ARENA},
+    {0x0D, &g_tex, &g_nodes[0], nullptr, 0, DisplayBR, RoadObjUpdateD, &kBreak, 1, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[1], nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[2], nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[3], nullptr, 0, DisplayBR, RoadObjUpdateD, &kBreak, 1, ROBJ_ARENA},
+    {0x09, &g_tex, &g_nodes[4], nullptr, 0, DisplayBR, RoadObjUpdateC, &kBreak, 1, ROBJ_ARENA},
+    {0x09, &g_tex, &g_nodes[5], nullptr, 0, DisplayBR, RoadObjUpdateC, &kBreak, 1, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[6], nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[7], nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[8], nullptr, 0, DisplayP, nullptr, nullptr, 0, ROBJ_ARENA},
+    {0x01, &g_tex, &g_nodes[9], nullptr, 0, DisplayP2, nullptr, nullptr, 0, ROBJ_ARENA},
 };
 } // namespace
 
 const RoadObjTable VqRoadObjTable = {kRecords, 10};
 
 void VqRoadObjCreate(Task* task) {
+    NodesFromModule();
     RoadObjCreateFrom(task, &VqRoadObjTable);
 }

@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/minimal/minimal.h"
@@ -31,12 +32,14 @@ const ColliShape g_shapes[3] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}}};
 
-// The boxes' models, texture lists and break pieces are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_models[3] = {{nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 14.142136f},
-                              {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 14.142136f},
-                              {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 14.142136f}};
-KZS_TEXTURE_LIST g_tex[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
-KZS_MESH_MODEL g_pieceModels[3] = {};
+// The boxes' models and texture lists (solid, wood, iron) and the three break pieces come from
+// the data module (a missing one is not drawn).
+enum : s32 { B_MODEL = 0, B_TEX = 3, B_PIECE = 6, B_COUNT = 9 };
+const char* const kNames[B_COUNT] = {
+    "mesh_stg22_gbox_solid",    "mesh_stg22_gbox_wood",     "mesh_stg22_gbox_iron",
+    "texlist_stg22_gbox_solid", "texlist_stg22_gbox_wood",  "texlist_stg22_gbox_iron",
+    "object_stg22_gbox_piece0", "object_stg22_gbox_piece1", "object_stg22_gbox_piece2"};
+DataExportTable<B_COUNT> g_exports = {kNames, "stage 22 gravity box"};
 const s32 kPieceCounts[3] = {16, 4, 4};
 
 f32 Rand() {
@@ -124,7 +127,7 @@ void Pieces(Task* task, s32 kind) {
         else if (std::fabs(GravityDir.z) > 0.9f)
             floor = f.z;
     }
-    Stg22BoxPanels(d, floor, &g_tex[kind]);
+    Stg22BoxPanels(d, floor, g_exports.List(B_TEX + kind));
 }
 
 void Exec(Task* task, s32 kind) {
@@ -200,7 +203,8 @@ void Stg22BoxPanels(const TaskData1* d, f32 floor, KZS_TEXTURE_LIST* tex) {
     const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
     for (s32 k = 0; k < 3; k++)
         for (s32 i = 0; i < kPieceCounts[k]; i++)
-            CrashPanelAdd(&centre, 1, &size, d->ang[1], Rand() * 1.2f + 0.7f, floor, &g_pieceModels[k], tex, 0x4000);
+            CrashPanelAdd(&centre, 1, &size, d->ang[1], Rand() * 1.2f + 0.7f, floor,
+                          g_exports.RootModel(B_PIECE + k), tex, 0x4000);
 }
 
 GravityBoxWork* GravityBoxWorkOf(const Task* task) {
@@ -273,7 +277,7 @@ void GravityBoxDraw(Task* task) {
     s32 kind = GBOX_SOLID;
     if (task->exec == ContWoodExec) kind = GBOX_WOOD;
     if (task->exec == ContIronExec) kind = GBOX_IRON;
-    kzSetTextureList(&g_tex[kind]);
+    g_exports.SetList(B_TEX + kind);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -281,7 +285,7 @@ void GravityBoxDraw(Task* task) {
     PointLightPick(&d->pos, 14.142136f);
     const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
     PointLightSwitchOn(&d->pos, turn);
-    kzDrawMeshModel(&g_models[kind]);
+    if (KZS_MESH_MODEL* model = g_exports.As<KZS_MESH_MODEL>(B_MODEL + kind)) kzDrawMeshModel(model);
     PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/path.h"
 #include "src/task.h"
@@ -18,10 +19,12 @@ namespace {
 PathPoint1 g_tmplPoints[2] = {{0, 0, 20.0f, {-10.0f, 2.0f, 0.0f}}, {0, 0, 0.0f, {10.0f, 2.0f, 0.0f}}};
 const PathData kTemplate = {1, 2, 20.0f, g_tmplPoints, nullptr};
 
-// The rail's models and list are stage data: empty models draw nothing.
-KZS_MESH_MODEL g_middle = {};
-KZS_MESH_MODEL g_end = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The rail's middle and end models and its texture list come from the data module (a missing
+// one is not drawn).
+enum : s32 { G_MIDDLE, G_END, G_TEX, G_COUNT };
+const char* const kNames[G_COUNT] = {"mesh_stg22_glind_middle", "mesh_stg22_glind_end",
+                                     "texlist_stg22_glind"};
+DataExportTable<G_COUNT> g_exports = {kNames, "stage 22 rail"};
 const KZS_VECTOR kEndNodes[2] = {{-10.0f, 2.0f, 0.0f}, {10.0f, 2.0f, 0.0f}};
 } // namespace
 
@@ -101,23 +104,25 @@ void RailExec(Task* task) {
 void RailDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 f = d->scale.x + 1.0f;
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(G_TEX);
+    KZS_MESH_MODEL* middle = g_exports.As<KZS_MESH_MODEL>(G_MIDDLE);
+    KZS_MESH_MODEL* end = g_exports.As<KZS_MESH_MODEL>(G_END);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (kzPushMatrix()) {
+    if (middle && kzPushMatrix()) {
         kzScale(f, 1.0f, 1.0f);
-        const f32 keep = g_middle.radius;
-        g_middle.radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
-        LateDrawModel(&g_middle);
-        g_middle.radius = keep;
+        const f32 keep = middle->radius;
+        middle->radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
+        LateDrawModel(middle);
+        middle->radius = keep;
         kzPopMatrix();
     }
     for (const KZS_VECTOR& n : kEndNodes) {
-        if (!kzPushMatrix()) break;
+        if (!end || !kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, n.x * f, n.y, n.z);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
-        LateDrawModel(&g_end);
+        LateDrawModel(end);
         kzPopMatrix();
     }
     kzPopMatrix();

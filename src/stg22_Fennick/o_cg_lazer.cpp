@@ -12,6 +12,7 @@
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -21,11 +22,15 @@
 
 namespace {
 
-// The beam and emitter models and the laser's texture list are stage data: empty models draw
-// nothing.
-KZS_MESH_MODEL g_beam = {};
-KZS_MESH_MODEL g_emitter[2] = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The beam and emitter models and the laser's texture list come from the data module (a missing
+// one is not drawn).
+enum : s32 { L_BEAM, L_EMITTER0, L_EMITTER1, L_TEX, L_COUNT };
+const char* const kNames[L_COUNT] = {"mesh_stg22_lazer_beam", "mesh_stg22_lazer_emitter0",
+                                     "mesh_stg22_lazer_emitter1", "texlist_stg22_lazer"};
+DataExportTable<L_COUNT> g_exports = {kNames, "stage 22 laser"};
+void DrawLate(s32 n) {
+    if (KZS_MESH_MODEL* m = g_exports.As<KZS_MESH_MODEL>(n)) LateDrawModel(m);
+}
 
 bool Solid(const TaskData1* d) {
     return (d->ang[0] & 1) != 0;
@@ -169,7 +174,7 @@ void LaserDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 n = LaserBeamCount(d->scale.z);
     const f32 w = d->scale.x, g = d->scale.y;
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(L_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -183,13 +188,13 @@ void LaserDraw(Task* task) {
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, (e + s) * 0.5f, 0.0f, 0.0f);
                 kzScale((e - s) * 0.1f, 1.0f, 1.0f);
-                LateDrawModel(&g_beam);
+                DrawLate(L_BEAM);
                 kzPopMatrix();
             }
             kzTranslate(kzMatrixStack.current, w, 0.0f, 0.0f);
-            LateDrawModel(&g_emitter[0]);
+            DrawLate(L_EMITTER0);
             kzTranslate(kzMatrixStack.current, -2.0f * w, 0.0f, 0.0f);
-            LateDrawModel(&g_emitter[1]);
+            DrawLate(L_EMITTER1);
             kzPopMatrix();
         }
         kzTranslate(kzMatrixStack.current, 0.0f, g + 10.0f, 0.0f);

@@ -58,13 +58,17 @@ const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0},
                                     {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
 const KZS_VECTOR kDitchNode = {0.0f, 0.0f, 0.0f};
 const s32 kChainLamps[4] = {4, 2, 2, 4};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_picModel = {};
+// The holdable picture's model and list from the data module.
+DataExportCache g_picModel, g_picTex;
 
-// KAZ3's table: one entry (flags 5, no shapes, the decoration display, no update).
-KZS_MESH_MODEL g_decoModel = {};
-KZS_OBJECT g_decoNode = {0, &g_decoModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const RoadObjRecord kDeco[1] = {{5, &g_tex, &g_decoNode, nullptr, 0, stg22::Kaz3Draw, nullptr, nullptr, 0, 0}};
+// KAZ3's table: one entry (flags 5, no shapes, the decoration display, no update). Each creation
+// points the entry's node and list at the data module's tree and list (the node stays without a
+// model where the module lacks one, and draws nothing).
+DataExportCache g_decoTree, g_decoList;
+KZS_OBJECT g_decoNode = {};
+KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
+const RoadObjRecord kDeco[1] = {
+    {5, &g_decoTex, &g_decoNode, nullptr, 0, stg22::Kaz3Draw, nullptr, nullptr, 0, 0}};
 const RoadObjTable kDecoTable = {kDeco, 1};
 
 f32 Rand() {
@@ -358,6 +362,12 @@ void LightBcdeDraw(Task* task) {
 // ---- KAZ3, PIC --------------------------------------------------------------------------------
 void Kaz3Create(Task* task) {
     if (Cull(task)) return;
+    const auto* tree =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3"));
+    g_decoNode = tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    const auto* list =
+        static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
+    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
     SlotSet(task->work16, &kDecoTable);
     task->exec = DecoObjExec;
     task->dest = DecoTableFree;
@@ -385,6 +395,10 @@ void Kaz3Draw(Task* task) {
 }
 
 void PicCreate(Task* task) {
-    ComObjHoldableSetup(task, &g_tex, &g_picModel, 512, 4);
+    ComObjHoldableSetup(
+        task,
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picTex, "texlist_stg22_pic", "stage 22 picture")),
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_picModel, "mesh_stg22_pic", "stage 22 picture")), 512,
+        4);
 }
 } // namespace stg22

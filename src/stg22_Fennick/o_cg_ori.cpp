@@ -9,6 +9,7 @@
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
@@ -17,9 +18,10 @@
 
 namespace {
 const ColliShape kBox[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 10.0f, 0.0f}, 13.0f, 10.0f, 13.0f, 0, {0, 0, 0}}};
-// The cage's model and texture list are stage data: an empty model draws nothing.
-KZS_MESH_MODEL g_model = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The cage's model and texture list come from the data module (a missing one is not drawn).
+enum : s32 { C_MODEL, C_TEX, C_COUNT };
+const char* const kNames[C_COUNT] = {"mesh_stg22_ori", "texlist_stg22_ori"};
+DataExportTable<C_COUNT> g_exports = {kNames, "stage 22 cage"};
 } // namespace
 
 void** CageLinkSlot(const Task* task) {
@@ -76,7 +78,7 @@ void CageExec(Task* task) {
         if (d->timer == 1) ComObjStackDrop(&d->pos);
         const s16 was = d->timer++;
         if (was > 2) {
-            Stg22BoxPanels(d, ContPieceFloor(task, (d->ang[0] & 1) != 0), &g_tex);
+            Stg22BoxPanels(d, ContPieceFloor(task, (d->ang[0] & 1) != 0), g_exports.List(C_TEX));
             d->index = CAGE_GONE;
         }
         break;
@@ -90,12 +92,12 @@ void CageExec(Task* task) {
 
 void CageDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(C_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_model);
+    if (KZS_MESH_MODEL* model = g_exports.As<KZS_MESH_MODEL>(C_MODEL)) kzDrawMeshModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

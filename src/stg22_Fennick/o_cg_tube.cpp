@@ -18,6 +18,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/particlecore.h"
@@ -61,23 +62,39 @@ bool MakePaths() {
 [[maybe_unused]] const bool g_pathsMade = MakePaths();
 
 // ---- Parts ------------------------------------------------------------------------------------
-// The tube parts' models and lists are stage data: empty models draw nothing, and the land
-// collision models hold the bodies' bounds.
-KZS_MESH_MODEL g_exitBody = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 32.90f};
-KZS_MESH_MODEL g_exitLid = {};
-KZS_MESH_MODEL g_exitInner = {};
-KZS_MESH_MODEL g_entryBody = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 21.0f, 0.0f}, 43.64f};
-KZS_MESH_MODEL g_entryGlow[2] = {};
-KZS_MESH_MODEL g_entryCap = {};
-KZS_MESH_MODEL g_entryPiece = {};
-KZS_MESH_MODEL g_entryScroll = {};
-KZS_MESH_MODEL g_capPieces[2] = {};
-KZS_MESH_MODEL g_ringModel = {};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-LandColliModel g_exitColli = LandBoundsModel(0.0f, 10.0f, 0.0f, 32.90f);
-LandColliModel g_entryColli = LandBoundsModel(0.0f, 21.0f, 0.0f, 43.64f);
-const KZS_OBJECT kExitNode = {0x3, &g_exitColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const KZS_OBJECT kEntryNode = {0x3, &g_entryColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The tube parts' models, list, cap pieces and land templates come from the data module (a
+// missing model is not drawn; a part without its template stands without land).
+enum : s32 {
+    T_EXIT_BODY,
+    T_EXIT_LID,
+    T_EXIT_INNER,
+    T_ENTRY_BODY,
+    T_ENTRY_GLOW0,
+    T_ENTRY_GLOW1,
+    T_ENTRY_CAP,
+    T_ENTRY_PIECE,
+    T_ENTRY_SCROLL,
+    T_RING,
+    T_TEX,
+    T_CAP_PIECE0,
+    T_CAP_PIECE1,
+    T_EXIT_LAND,
+    T_ENTRY_LAND,
+    T_COUNT
+};
+const char* const kNames[T_COUNT] = {
+    "mesh_stg22_tube_exit_body",    "mesh_stg22_tube_exit_lid",    "mesh_stg22_tube_exit_inner",
+    "mesh_stg22_tube_entry_body",   "mesh_stg22_tube_entry_glow0", "mesh_stg22_tube_entry_glow1",
+    "mesh_stg22_tube_entry_cap",    "mesh_stg22_tube_entry_piece", "mesh_stg22_tube_entry_scroll",
+    "mesh_stg22_tube_ring",         "texlist_stg22_tube",          "object_stg22_tube_cap_piece0",
+    "object_stg22_tube_cap_piece1", "object_stg22_cl_tube_exit",   "object_stg22_cl_tube_entry"};
+DataExportTable<T_COUNT> g_exports = {kNames, "stage 22 tube"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_exports.As<KZS_MESH_MODEL>(n);
+}
+void DrawMesh(s32 n) {
+    if (KZS_MESH_MODEL* m = Mesh(n)) kzDrawMeshModel(m);
+}
 const KZS_VECTOR kCapNode = {20.0f, 23.0f, 0.0f};
 
 const ColliShape kEntryShapes[3] = {
@@ -125,8 +142,13 @@ void Place(KZS_MATRIX* m, const TaskData1* d) {
     kzRotateX(m, d->ang[0]);
 }
 
-bool PartSetup(Task* task, const KZS_OBJECT& tmpl, const LandColliModel& colli, const ColliShape* shapes, s32 count,
-               TaskRoutine exec, TaskRoutine disp, TaskRoutine dest) {
+// The bounding radius of the part's land model (0 without one).
+f32 PartRadius(const PartWork* w) {
+    return w && w->node.model ? static_cast<const LandColliModel*>(w->node.model)->radius : 0.0f;
+}
+
+bool PartSetup(Task* task, const KZS_OBJECT* tmpl, const ColliShape* shapes, s32 count, TaskRoutine exec,
+               TaskRoutine disp, TaskRoutine dest) {
     auto* w = static_cast<PartWork*>(MEM_CALLOC(1, sizeof(PartWork)));
     if (!w) {
         task->exec = NullRoutine;
@@ -138,23 +160,27 @@ bool PartSetup(Task* task, const KZS_OBJECT& tmpl, const LandColliModel& colli, 
     task->dest = dest;
     ColliAttach(task, shapes, count, 4);
     const TaskData1* d = task->data1;
-    w->node = tmpl;
-    w->node.evalFlags &= ~0x3u;
-    std::memcpy(w->node.ang, d->ang, sizeof(w->node.ang));
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    DynColliAdd(0x1u | LandSizeClass(colli.radius + 15.0f), &w->node, task);
+    KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
+    if (tmpl && tmpl->model) {
+        w->node = *tmpl;
+        w->node.evalFlags &= ~0x3u;
+        std::memcpy(w->node.ang, d->ang, sizeof(w->node.ang));
+        w->node.pos[0] = d->pos.x;
+        w->node.pos[1] = d->pos.y;
+        w->node.pos[2] = d->pos.z;
+        DynColliAdd(0x1u | LandSizeClass(PartRadius(w) + 15.0f), &w->node, task);
+        c = static_cast<const LandColliModel*>(tmpl->model)->centre;
+    }
     KZS_MATRIX m;
     Place(&m, d);
-    kzCalcPoint(&m, &w->centre, &colli.centre, 0);
+    kzCalcPoint(&m, &w->centre, &c, 0);
     return true;
 }
 
 void PartFree(Task* task) {
     PartWork* w = PartOf(task);
     if (!w) return;
-    DynColliRemove(task, &w->node);
+    if (w->node.model) DynColliRemove(task, &w->node);
     MemFreeG(w, __FILE__, __LINE__);
     task->work16 = nullptr;
 }
@@ -437,7 +463,7 @@ void TubeController(Task* task) {
 // ---- Exit -------------------------------------------------------------------------------------
 
 void TubeExitInit(Task* task) {
-    PartSetup(task, kExitNode, g_exitColli, kExitShapes, 2, TubeExitExec, TubeExitDraw, TubeExitFree);
+    PartSetup(task, g_exports.Object(T_EXIT_LAND), kExitShapes, 2, TubeExitExec, TubeExitDraw, TubeExitFree);
 }
 
 void TubeExitExec(Task* task) {
@@ -471,7 +497,8 @@ void TubeExitExec(Task* task) {
         ColliEnlist(task);
     }
     const PartWork* w = PartOf(task);
-    if (w && d->action == TUBE_EXIT_REST && d->byte3 > 10 && PlayerInSphere(&w->centre, g_exitColli.radius + 15.0f))
+    if (w && d->action == TUBE_EXIT_REST && d->byte3 > 10 &&
+        PlayerInSphere(&w->centre, PartRadius(w) + 15.0f))
         d->status |= 0x100;
     else
         d->status &= (u16)~0x100;
@@ -489,23 +516,23 @@ void TubeExitDraw(Task* task) {
         lid = (KZS_ANGLE)(s * 110.0f * (1.0f / 0.3f) * 182.04445f);
         inner = 0;
     }
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(T_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_exitBody);
+    DrawMesh(T_EXIT_BODY);
     DrawCtrlClear(0x2400);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, d->scale.x + 3.0f * s, 0.0f);
         kzRotateZ(kzMatrixStack.current, inner);
-        kzDrawMeshModel(&g_exitInner);
+        DrawMesh(T_EXIT_INNER);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzRotateX(kzMatrixStack.current, lid);
-        kzDrawMeshModel(&g_exitLid);
+        DrawMesh(T_EXIT_LID);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -518,7 +545,8 @@ void TubeExitFree(Task* task) {
 // ---- Entrance ---------------------------------------------------------------------------------
 
 void TubeEntranceInit(Task* task) {
-    PartSetup(task, kEntryNode, g_entryColli, kEntryShapes, 3, TubeEntranceExec, TubeEntranceDraw, TubeEntranceFree);
+    PartSetup(task, g_exports.Object(T_ENTRY_LAND), kEntryShapes, 3, TubeEntranceExec, TubeEntranceDraw,
+              TubeEntranceFree);
 }
 
 namespace {
@@ -543,7 +571,8 @@ void CapBreak(Task* task) {
             v.y *= 0.8f + 1.5f * Rand();
             v.z *= 0.8f + 1.5f * Rand();
             const KZS_ANGLE ang[3] = {0, a + d->ang[1], 0};
-            CrashPieceAdd(&p, ang, &g_capPieces[(j + k) & 1], &g_tex, -1000000.0f, nullptr, &v, 0x12000);
+            CrashPieceAdd(&p, ang, g_exports.RootModel(T_CAP_PIECE0 + ((j + k) & 1)), g_exports.List(T_TEX),
+                          -1000000.0f, nullptr, &v, 0x12000);
         }
     }
     PlayerReboundFromEnemy(0);
@@ -614,7 +643,7 @@ void TubeEntranceExec(Task* task) {
             if (d->timer >= 36) PlayerRequestWithPush(0, v.x * 0.8f / l, v.y * 0.8f / l, v.z * 0.8f / l);
         }
     }
-    if (w && d->action == TUBE_CAP_OPEN && PlayerInSphere(&w->centre, g_entryColli.radius + 30.0f))
+    if (w && d->action == TUBE_CAP_OPEN && PlayerInSphere(&w->centre, PartRadius(w) + 30.0f))
         d->status |= 0x100;
     else
         d->status &= (u16)~0x100;
@@ -624,14 +653,16 @@ void TubeEntranceExec(Task* task) {
 void TubeEntranceDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!ViewDepthInRange(&d->pos, -60.0f, 600.0f)) return;
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(T_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzDrawMeshModel(&g_entryBody);
+    DrawMesh(T_ENTRY_BODY);
     const f32 pulse = std::fabs(kzSin((KZS_ANGLE)(((u32)GameFrameCount * 384u) & 0xFFFFu)));
-    LateDrawModelParam(&g_entryGlow[0], ArgbLerp(0xFF101010u, 0xFFFFFFFFu, pulse));
-    LateDrawModelParam(&g_entryGlow[1], ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 35, 3)));
+    if (KZS_MESH_MODEL* glow = Mesh(T_ENTRY_GLOW0))
+        LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, pulse));
+    if (KZS_MESH_MODEL* glow = Mesh(T_ENTRY_GLOW1))
+        LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 35, 3)));
     if (!(d->action == TUBE_CAP_OPEN && (u16)d->timer >= 2)) {
         KZS_VECTOR at;
         kzCalcPointCurrent(&kCapNode, &at);
@@ -641,15 +672,16 @@ void TubeEntranceDraw(Task* task) {
     for (const KZS_VECTOR& p : pieces) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-        kzDrawMeshModel(&g_entryPiece);
+        DrawMesh(T_ENTRY_PIECE);
         kzPopMatrix();
     }
-    LateDrawModelParam2(&g_entryScroll, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
+    if (KZS_MESH_MODEL* scroll = Mesh(T_ENTRY_SCROLL))
+        LateDrawModelParam2(scroll, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
     kzPopMatrix();
 }
 
 void TubeEntranceCapDraw(Task*) {
-    kzDrawMeshModel(&g_entryCap);
+    DrawMesh(T_ENTRY_CAP);
 }
 
 void TubeEntranceFree(Task* task) {
@@ -677,7 +709,7 @@ void TubeRingDraw(Task* task) {
         kzRotateZ(kzMatrixStack.current, d->ang[2]);
         s32 g = (s32)(d->scale.x * 255.0f);
         if (g > 255) g = 255;
-        LateDrawModelParam(&g_ringModel, 0xFF000000u + (u32)g * 0x10101u);
+        if (KZS_MESH_MODEL* ring = Mesh(T_RING)) LateDrawModelParam(ring, 0xFF000000u + (u32)g * 0x10101u);
         kzPopMatrix();
     }
     FogOn();

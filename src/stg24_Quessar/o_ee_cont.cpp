@@ -24,7 +24,7 @@
 
 namespace {
 // The container's and the machine's models and texture lists come from the data module (a
-// missing one is not drawn). The decoration models are stage data: empty models draw nothing.
+// missing one is not drawn).
 enum : s32 { M_CONT, M_CONT_FADED, M_CONT_TEX, M_GEAR, M_PISTON_A, M_PISTON_B, M_MACHINE_TEX, M_COUNT };
 const char* const kModelNames[M_COUNT] = {
     "mesh_stg24_cont",         "mesh_stg24_cont_faded",       "texlist_stg24_cont",
@@ -34,11 +34,15 @@ DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 containers"};
 KZS_MESH_MODEL* Mesh(s32 n) {
     return g_models.As<KZS_MESH_MODEL>(n);
 }
-#define MESH(r)                                                                                              \
-    { nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r }
-KZS_MESH_MODEL g_deco[8] = {MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f),
-                            MESH(30.0f), MESH(30.0f), MESH(30.0f), MESH(30.0f)};
-#undef MESH
+// The decorations are drawn through the shared placed-object table, whose records point at the
+// nodes and list below: each creation points them at the data module's trees and list (a node
+// stays without a model where the module lacks one, and draws nothing).
+const char* const kDecoNames[STAGE24_DECO_ENTRIES] = {
+    "meshobject_stg24_deco0", "meshobject_stg24_deco1",      "meshobject_stg24_deco2",
+    "meshobject_stg24_deco3", nullptr /* the empty entry */, "meshobject_stg24_deco5",
+    "meshobject_stg24_deco6", "meshobject_stg24_deco7"};
+DataExportTable<STAGE24_DECO_ENTRIES> g_decoTrees = {kDecoNames, "stage 24 decoration"};
+DataExportCache g_decoList;
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
 const KZS_VECTOR kPistonA = {-10.0f, 20.0f, 0.0f}, kPistonB = {10.0f, 20.0f, 0.0f};
 const ColliShape kCylinder = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0, 0, 0}, 50.0f, 85.0f, 0, 0, {0, 0, 0x4000}};
@@ -67,9 +71,7 @@ void SetFade(Task* task, f32 f) {
 }
 
 // ---- KAZOBJ -----------------------------------------------------------------------------------
-#define NODE(i) {0, &g_deco[i], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
-KZS_OBJECT g_decoNodes[8] = {NODE(0), NODE(1), NODE(2), NODE(3), NODE(4), NODE(5), NODE(6), NODE(7)};
-#undef NODE
+KZS_OBJECT g_decoNodes[STAGE24_DECO_ENTRIES] = {};
 const ColliShape kDecoBox = {0, COLLI_FORM_BOX, 0x77, 0, 0, {-15.0f, 75.0f, 0.0f}, 15.0f, 15.0f, 40.0f, 0, {0, 0, 0}};
 #define ENTRY(i) {1, &g_decoTex, &g_decoNodes[i], nullptr, 1, KazObjDraw24, nullptr, nullptr, 0, 0}
 const RoadObjRecord kDeco[8] = {ENTRY(0), ENTRY(1), ENTRY(2), ENTRY(3),
@@ -256,13 +258,22 @@ void MachineDraw(Task* task) {
 
 void KazObjCreate24(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    for (s32 i = 0; i < STAGE24_DECO_ENTRIES; i++) {
+        if (!kDecoNames[i]) continue; // the table's empty entry
+        const KZS_OBJECT* tree = g_decoTrees.Object(i);
+        g_decoNodes[i] =
+            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    }
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(
+        DataExportOnce(&g_decoList, "texlist_stg24_deco", "stage 24 decoration"));
+    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
     KazObjSetup(task, &Stage24DecoTable);
 }
 
 void KazObjDraw24(Task* task) {
     const TaskData1* d = task->data1;
     const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !r->node || !kzPushMatrix()) return;
+    if (!r || !r->node || !r->node->model || !kzPushMatrix()) return;
     kzSetTextureList(r->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);

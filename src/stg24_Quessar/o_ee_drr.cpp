@@ -16,6 +16,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/land.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -31,29 +32,48 @@ Task* CoreTask = nullptr;
 namespace {
 constexpr f32 kAngleOfRadian = 65536.0f / 6.2831855f;
 
-// The models, node templates and texture lists are stage data: empty models draw nothing, and
-// the land models hold the bounds the collision needs until the real models exist.
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
-KZS_MESH_MODEL g_band = MESH(60.0f);
-KZS_MESH_MODEL g_housing = MESH(150.0f);
-KZS_MESH_MODEL g_pistonA = MESH(20.0f);
-KZS_MESH_MODEL g_pistonB = MESH(20.0f);
-KZS_MESH_MODEL g_sideC = MESH(30.0f);
-KZS_MESH_MODEL g_sideD = MESH(30.0f);
-KZS_MESH_MODEL g_innerCore = MESH(80.0f);
-KZS_MESH_MODEL g_target = MESH(6.0f);
-KZS_MESH_MODEL g_turret[2] = {MESH(15.0f), MESH(15.0f)};
-KZS_MESH_MODEL g_shotBody = MESH(3.0f);
-KZS_MESH_MODEL g_shotRing[4] = {MESH(4.0f), MESH(4.0f), MESH(4.0f), MESH(4.0f)};
-KZS_MESH_MODEL g_piece[DRR_PIECES] = {MESH(20.0f), MESH(20.0f), MESH(20.0f), MESH(20.0f),
-                                      MESH(20.0f), MESH(20.0f), MESH(20.0f), MESH(20.0f)};
-#undef MESH
-KZS_TEXTURE_LIST g_texA = {nullptr, 0};
-KZS_TEXTURE_LIST g_texB = {nullptr, 0};
-LandColliModel g_coreColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 160.0f);
-LandColliModel g_innerColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 120.0f);
-const KZS_OBJECT kCoreNode = {0x3, &g_coreColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const KZS_OBJECT kInnerNode = {0x3, &g_innerColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The models, land templates and texture lists come from the data module (a missing model is
+// not drawn; a part without its template stands without land).
+enum : s32 {
+    R_BAND,
+    R_HOUSING,
+    R_PISTON_A,
+    R_PISTON_B,
+    R_SIDE_C,
+    R_SIDE_D,
+    R_INNER,
+    R_TARGET,
+    R_TURRET0,
+    R_TURRET1,
+    R_SHOT_BODY,
+    R_SHOT_RING0,
+    R_PIECE0 = R_SHOT_RING0 + 4,
+    R_TEX_A = R_PIECE0 + DRR_PIECES,
+    R_TEX_B,
+    R_CORE_LAND,
+    R_INNER_LAND,
+    R_COUNT
+};
+const char* const kNames[R_COUNT] = {
+    "mesh_stg24_drr_band",       "mesh_stg24_drr_housing",    "mesh_stg24_drr_piston_a",
+    "mesh_stg24_drr_piston_b",   "mesh_stg24_drr_side_c",     "mesh_stg24_drr_side_d",
+    "mesh_stg24_drr_inner",      "mesh_stg24_drr_target",     "mesh_stg24_drr_turret0",
+    "mesh_stg24_drr_turret1",    "mesh_stg24_drr_shot",       "mesh_stg24_drr_shot_ring0",
+    "mesh_stg24_drr_shot_ring1", "mesh_stg24_drr_shot_ring2", "mesh_stg24_drr_shot_ring3",
+    "mesh_stg24_drr_piece0",     "mesh_stg24_drr_piece1",     "mesh_stg24_drr_piece2",
+    "mesh_stg24_drr_piece3",     "mesh_stg24_drr_piece4",     "mesh_stg24_drr_piece5",
+    "mesh_stg24_drr_piece6",     "mesh_stg24_drr_piece7",     "texlist_stg24_drr_a",
+    "texlist_stg24_drr_b",       "object_stg24_cl_drr_core",  "object_stg24_cl_drr_inner"};
+DataExportTable<R_COUNT> g_exports = {kNames, "stage 24 power core"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_exports.As<KZS_MESH_MODEL>(n);
+}
+void Late(s32 n) {
+    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModel(m);
+}
+void SetList(s32 n) {
+    g_exports.SetList(n);
+}
 // The eight pieces of the burst, in the power core's frame.
 const KZS_VECTOR kPieces[DRR_PIECES] = {{195.25f, -1.5f, 60.0f},    {195.25f, -1.5f, -60.0f},
                                         {195.25f, -81.5f, 60.0f},   {195.25f, -81.5f, -60.0f},
@@ -109,8 +129,9 @@ KZS_OBJECT* NodeOf(const Task* task) {
     return reinterpret_cast<KZS_OBJECT*>(task->work64);
 }
 
-void NodeFill(KZS_OBJECT* node, const KZS_OBJECT& tmpl, KZS_ANGLE yaw, const KZS_VECTOR& p) {
-    *node = tmpl;
+// Without its template the node keeps no model: nothing is registered as land.
+void NodeFill(KZS_OBJECT* node, const KZS_OBJECT* tmpl, KZS_ANGLE yaw, const KZS_VECTOR& p) {
+    *node = tmpl ? *tmpl : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
     node->evalFlags &= ~0x3u;
     node->ang[0] = 0;
     node->ang[1] = yaw;
@@ -168,8 +189,8 @@ void PowerCoreCreate(Task* task) {
     d->action = 0;
     const KZS_ANGLE yaw = d->ang[1];
     KZS_MATRIX m = Placement(d->pos, yaw);
-    NodeFill(node, kCoreNode, yaw, Apply(m, {240.1376f, -40.0f, 0.0f}));
-    DynColliAdd(NodeFlags(*node), node, task);
+    NodeFill(node, g_exports.Object(R_CORE_LAND), yaw, Apply(m, {240.1376f, -40.0f, 0.0f}));
+    if (node->model) DynColliAdd(NodeFlags(*node), node, task);
 
     if (Task* inner = Spawn(TASK_DATA1 | TASK_WORK56, CoreExec, task, Apply(m, {195.25f, -41.5f, 0.0f}), d->ang)) {
         inner->data1->byte3 = 0;
@@ -214,26 +235,27 @@ void PowerCoreDraw(Task* task) {
     kzTranslate(cur, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(cur, d->ang[1]);
     if (kzPushMatrix()) {
-        kzSetTextureList(&g_texA);
+        SetList(R_TEX_A);
         kzTranslate(kzMatrixStack.current, 177.0704f, -43.5f, -0.000008f);
-        LateDrawModelParam2(&g_band, (u16)(5u * (u32)GameFrameCount), 0);
+        if (KZS_MESH_MODEL* band = Mesh(R_BAND))
+            LateDrawModelParam2(band, (u16)(5u * (u32)GameFrameCount), 0);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
-        kzSetTextureList(&g_texB);
+        SetList(R_TEX_B);
         kzTranslate(kzMatrixStack.current, 240.7805f, -40.0f, 0.0f);
-        LateDrawModel(&g_housing);
+        Late(R_HOUSING);
         const f32 g = CoreTask ? EngineWaveSum(GameFrameCount) : 0.0f;
         const f32 h = CoreTask ? EngineWaveSum(GameFrameCount + 30) : 0.0f;
         const KZS_VECTOR at[4] = {{25.2195f + h, -52.5f + g, 102.5f + h},
                                   {25.2195f + g, -52.5f + h, -102.5f + g},
                                   {45.75499f, 61.31522f, -131.1424f},
                                   {45.75499f, 61.31522f, 131.1424f}};
-        KZS_MESH_MODEL* models[4] = {&g_pistonA, &g_pistonB, &g_sideC, &g_sideD};
+        const s32 models[4] = {R_PISTON_A, R_PISTON_B, R_SIDE_C, R_SIDE_D};
         for (s32 i = 0; i < 4; i++) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, at[i].x, at[i].y, at[i].z);
-            LateDrawModel(models[i]);
+            Late(models[i]);
             kzPopMatrix();
         }
         kzPopMatrix();
@@ -258,8 +280,8 @@ s32 CoreCreate(Task* child) {
     if (!CoreTask) CoreTask = child;
     const TaskData1* d = child->data1;
     const KZS_MATRIX m = Placement(d->pos, d->ang[1]);
-    NodeFill(node, kInnerNode, d->ang[1], Apply(m, {170.25f, -40.0f, 0.0f}));
-    DynColliAdd(NodeFlags(*node), node, child);
+    NodeFill(node, g_exports.Object(R_INNER_LAND), d->ang[1], Apply(m, {170.25f, -40.0f, 0.0f}));
+    if (node->model) DynColliAdd(NodeFlags(*node), node, child);
     ColliAttach(child, kCoreBoxes, 3, 4);
     return 1;
 }
@@ -300,7 +322,8 @@ void CoreBreak(Task* task) {
         v.y += 1.0f;
         const KZS_VECTOR at = Apply(m, kPieces[k]);
         const KZS_VECTOR vel = Apply(m, v, 1);
-        CrashPieceAdd(&at, ang, &g_piece[k], &g_texA, -100000.0f, nullptr, &vel, 0x8060);
+        CrashPieceAdd(&at, ang, Mesh(R_PIECE0 + k), g_exports.List(R_TEX_A), -100000.0f, nullptr, &vel,
+                      0x8060);
         ScoreAdd(DRR_PIECE_POINTS);
     }
     TaVibStart(6, 4, 8, 70);
@@ -311,7 +334,7 @@ void CoreDraw(Task* task) {
     if (d->index != 0 || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_innerCore);
+    Late(R_INNER);
     kzPopMatrix();
 }
 
@@ -343,11 +366,11 @@ void CoreTargetExec(Task* task) {
 
 void CoreTargetDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(GameFrameCount % 70 <= 50 ? &g_texA : &g_texB);
+    SetList(GameFrameCount % 70 <= 50 ? R_TEX_A : R_TEX_B);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_target);
+    Late(R_TARGET);
     kzPopMatrix();
 }
 
@@ -379,12 +402,12 @@ void CoreTurretExec(Task* task) {
 
 void CoreTurretDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_texB);
+    SetList(R_TEX_B);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] - 0x4000);
     if (turn) kzRotateY(kzMatrixStack.current, turn);
-    LateDrawModel(&g_turret[d->byte3 & 1]);
+    Late(R_TURRET0 + (d->byte3 & 1));
     kzPopMatrix();
 }
 
@@ -506,13 +529,13 @@ void DrrTamaDraw(Task* task) {
         const KZS_VECTOR zero = {0, 0, 0};
         TrailDraw(&kShotTrail, &zero, trail);
     }
-    kzSetTextureList(d->timer % 50 > 30 ? &g_texA : &g_texB);
+    SetList(d->timer % 50 > 30 ? R_TEX_A : R_TEX_B);
     if (d->timer <= 1080 || !(d->timer & 2)) {
-        LateDrawModel(&g_shotBody);
+        Late(R_SHOT_BODY);
         const f32 s = r->growth + 0.1f;
         kzScale(s, s, s);
-        for (KZS_MESH_MODEL& ring : g_shotRing)
-            LateDrawModel(&ring);
+        for (s32 k = 0; k < 4; k++)
+            Late(R_SHOT_RING0 + k);
     }
     kzPopMatrix();
 }

@@ -60,7 +60,11 @@
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg17_mission/o_ms_hammer3.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg17_mission/o_ms_sign.h"
+#include "src/stg17_mission/o_vq_robj.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_plants.h"
 #include "src/stg18_Teskara/o_ts_scenery.h"
@@ -70,12 +74,17 @@
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg22_Fennick/o_cg_glind.h"
+#include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
@@ -160,6 +169,63 @@ const std::vector<DisplayCase>& Cases() {
          AirshipCreate,
          [](Task* t) { t->data1->scale.x = 2.0f; },
          {"meshobject_stg14_airship_large"}},
+        // Stage 17's road objects, one record of each display (the catalogue's trees are looked up
+        // when made): a sign with blinking lamps (S), a signal (L), a bin drawn as a whole tree
+        // (BR) and broken to its stub, a post (P), a gantry, the pole lamp (CH); the street arena's
+        // bin and its stub; the small signboards.
+        {"ROBJ S", D1, [](Task* t) { Stg17RoadObjCreate(t); }, nullptr, {}},
+        {"ROBJ L",
+         D1,
+         [](Task* t) {
+             t->data1->scale.x = 7.0f;
+             Stg17RoadObjCreate(t);
+         },
+         nullptr,
+         {}},
+        {"ROBJ BR",
+         D1,
+         [](Task* t) {
+             t->data1->scale.x = 9.0f;
+             Stg17RoadObjCreate(t);
+         },
+         nullptr,
+         {}},
+        {"ROBJ stub",
+         D1,
+         [](Task* t) {
+             t->data1->scale.x = 9.0f;
+             Stg17RoadObjCreate(t);
+         },
+         [](Task* t) { t->data1->index = ROBJ_HIT | ROBJ_DONE | ROBJ_STUB; },
+         {"mesh_stg17_robj_stub"}},
+        {"ROBJ P",
+         D1,
+         [](Task* t) {
+             t->data1->scale.x = 10.0f;
+             Stg17RoadObjCreate(t);
+         },
+         nullptr,
+         {}},
+        {"POLEOBJ", D1, Stg17PoleObjCreate, nullptr, {}},
+        {"POLE LAMP", D1, Stg17PoleLampCreate, nullptr, {}},
+        {"ROBJ arena", D1, VqRoadObjCreate, nullptr, {}},
+        {"ROBJ arena stub",
+         D1,
+         VqRoadObjCreate,
+         [](Task* t) { t->data1->index = ROBJ_HIT | ROBJ_DONE | ROBJ_STUB; },
+         {"object_stg17_vq_robj_stub"}},
+        {"SB_S", D1, Stg17SignSCreate, nullptr, {"object_stg17_sign_s"}},
+        {"SB_S arena", D1, VqSignSCreate, nullptr, {"object_stg17_vq_sign"}},
+        // A police car (type 7): its tree and its beacons (looked up when set up).
+        {"CARKAZ",
+         D1,
+         [](Task* t) {
+             t->data1->scale.y = 7.0f;
+             Stg17CarCreate(t);
+             Stg17CarSetup(t);
+         },
+         nullptr,
+         {}},
         {"KOTEIDAI",
          D1,
          KoteidaiCreate,
@@ -276,6 +342,51 @@ const std::vector<DisplayCase>& Cases() {
          stg22::LightBcdeCreate,
          nullptr,
          {"mesh_stg22_light_body0", "mesh_stg22_light_chain"}},
+        // Stage 22's cage, rail, laser, tube parts (exit, entrance, ring), decoration (looked up
+        // when made) and holdable picture.
+        {"ORI", D1, stg22::CageCreate, nullptr, {"texlist_stg22_ori", "mesh_stg22_ori"}},
+        {"GLIND",
+         D1,
+         stg22::RailCreate,
+         nullptr,
+         {"texlist_stg22_glind", "mesh_stg22_glind_middle", "mesh_stg22_glind_end"}},
+        {"LAZER",
+         TASK_DATA1 | TASK_WORK56,
+         stg22::LaserCreate,
+         nullptr,
+         {"texlist_stg22_lazer", "mesh_stg22_lazer_beam", "mesh_stg22_lazer_emitter0",
+          "mesh_stg22_lazer_emitter1"}},
+        {"TUBE exit",
+         TASK_DATA1 | TASK_WORK56,
+         TubeExitInit,
+         nullptr,
+         {"texlist_stg22_tube", "mesh_stg22_tube_exit_body", "mesh_stg22_tube_exit_inner",
+          "mesh_stg22_tube_exit_lid"}},
+        {"TUBE entrance",
+         D1,
+         TubeEntranceInit,
+         nullptr,
+         {"mesh_stg22_tube_entry_body", "mesh_stg22_tube_entry_glow0", "mesh_stg22_tube_entry_glow1",
+          "mesh_stg22_tube_entry_piece", "mesh_stg22_tube_entry_scroll"}},
+        {"TUBE ring",
+         D1,
+         [](Task* t) {
+             t->exec = TubeRingExec;
+             t->disp = TubeRingDraw;
+         },
+         nullptr,
+         {"mesh_stg22_tube_ring"}},
+        {"KAZ3", D1, stg22::Kaz3Create, nullptr, {}},
+        // Stage 24's power core (band, housing, pistons and sides; turned so that its machinery,
+        // 180 to 240 along its x, lies ahead of the viewer) and a decoration.
+        {"DORYOKURO",
+         TASK_DATA1 | TASK_WORK56,
+         PowerCoreCreate,
+         [](Task* t) { t->data1->ang[1] = 0x4000; },
+         {"texlist_stg24_drr_a", "mesh_stg24_drr_band", "texlist_stg24_drr_b", "mesh_stg24_drr_housing",
+          "mesh_stg24_drr_piston_a", "mesh_stg24_drr_piston_b", "mesh_stg24_drr_side_c",
+          "mesh_stg24_drr_side_d"}},
+        {"KAZOBJ", D1, KazObjCreate24, nullptr, {}},
         {"SASA",
          D1,
          stg18::SasaCreate,
@@ -559,6 +670,50 @@ TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
 // (the stand's scale across stayed on the matrix for the next display, and both drew at the
 // caller's matrix instead of their own place).
+// The objects of the shared simple and holdable set-ups take their model by name when made and
+// draw it; without it they are set up without a display.
+TEST_F(StageObjectShapes, SimpleAndHoldableObjectsDrawTheirNamedModels) {
+    const DisplayCase cases[] = {
+        {"SB_L", D1, Stg17SignLCreate, nullptr, {}},
+        {"PANEL17", D1, Stg17PanelCreate, nullptr, {}},
+        {"PIC22", TASK_DATA1 | TASK_WORK64, stg22::PicCreate, nullptr, {}},
+    };
+    for (const DisplayCase& c : cases) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_NE(t->disp, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// The small signboard's face: its model's first material takes texture 5 + (rotation x low byte
+// mod 3), its other bits kept.
+TEST_F(StageObjectShapes, Stage17SignFaceFollowsRotationXModThree) {
+    kzInitMatrixStack();
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("object_stg17_sign_s"));
+    ASSERT_NE(tree, nullptr);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    ASSERT_NE(model, nullptr);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* kept = model->polygonChunks;
+    model->polygonChunks = list;
+    TaskData1 d{};
+    Task t{};
+    t.data1 = &d;
+    const s32 faces[4][2] = {{0, 5}, {1, 6}, {2, 7}, {3, 5}};
+    for (const auto& f : faces) {
+        d.ang[0] = (KZS_ANGLE)(f[0] | 0x100); // only the low byte counts
+        Stg17SignDisplay(&t);
+        EXPECT_EQ(list[2] & 0x3FFF, f[1]) << f[0];
+        EXPECT_EQ(list[2] & 0xC000, 0xC000); // its other bits kept
+    }
+    model->polygonChunks = kept;
+    LateDrawFlush();
+}
+
 TEST_F(StageObjectShapes, Stage23DrumAndStandLeaveTheMatrixAsTheyFoundIt) {
     for (const char* what : {"KAITEN23", "UGOKIDAI23"}) {
         const DisplayCase* c = nullptr;
@@ -769,8 +924,14 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
          "object_stg14_cl_hammer2_base"},
         {{"SLANE14", TASK_DATA1 | TASK_WORK56, Stg14ShakeLaneCreate, nullptr, {}},
          "object_stg14_cl_shakelane"},
-        {{"TOLLGATE", TASK_DATA1 | TASK_WORK56, Stg14TollGateCreate, nullptr, {}}, "object_stg14_cl_tollgate"},
+        {{"TOLLGATE", TASK_DATA1 | TASK_WORK56, Stg14TollGateCreate, nullptr, {}},
+         "object_stg14_cl_tollgate"},
         {{"TJUMPDAI", TASK_DATA1 | TASK_WORK56, JumpStandCreate, nullptr, {}}, "object_stg14_cl_jumpdai"},
+        {{"TUBE exit", TASK_DATA1 | TASK_WORK56, TubeExitInit, nullptr, {}}, "object_stg22_cl_tube_exit"},
+        {{"TUBE entrance", D1, TubeEntranceInit, nullptr, {}}, "object_stg22_cl_tube_entry"},
+        {{"DORYOKURO", TASK_DATA1 | TASK_WORK56, PowerCoreCreate, nullptr, {}}, "object_stg24_cl_drr_core"},
+        {{"DORYOKURO inner", TASK_DATA1 | TASK_WORK56, PowerCoreCreate, nullptr, {}},
+         "object_stg24_cl_drr_inner"},
         {{"HAMMER17", 0x0E, Stg17PressCreate, nullptr, {}}, "object_stg17_cl_hammer"},
         {{"HAMMER3", 0x0F, Stg17Hammer3Create, nullptr, {}}, "object_stg17_cl_hammer3"},
         {{"SLANE17", 0x06, Stg17ShakeLaneCreate, nullptr, {}}, "object_stg17_cl_shakelane"},

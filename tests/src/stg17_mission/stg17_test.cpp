@@ -616,23 +616,6 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
     MiniEventActive = 0;
 }
 
-TEST(Stage17Signs, FaceFollowsRotationXModThree) {
-    kzInitMatrixStack();
-    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
-    void* kept = Stg17SignModel.polygonChunks;
-    Stg17SignModel.polygonChunks = list;
-    TaskData1 d{};
-    Task t{};
-    t.data1 = &d;
-    const s32 faces[4][2] = {{0, 5}, {1, 6}, {2, 7}, {3, 5}};
-    for (const auto& f : faces) {
-        d.ang[0] = f[0] | 0x100; // only the low byte counts
-        Stg17SignDisplay(&t);
-        EXPECT_EQ(list[2] & 0x3FFF, f[1]) << f[0];
-        EXPECT_EQ(list[2] & 0xC000, 0xC000); // its other bits kept
-    }
-    Stg17SignModel.polygonChunks = kept;
-}
 } // namespace
 
 namespace {
