@@ -13,6 +13,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/memmgr.h"
@@ -39,14 +40,15 @@ const ColliShape kSwitchShape[1] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-5.0f, 12.5f, 0.0f}, 5.0f, 12.5f, 9.0f, 0, {0, 0, 0}}};
 const ColliShape kRingShape[1] = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 15.0f, 0.0f}, 23.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 
-// The switch's models and texture list are stage data: empty models draw nothing, and the body's
-// land collision model holds its bounds until the model exists.
-KZS_MESH_MODEL g_bodyModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 12.0f, 0.0f}, 16.0f};
-KZS_MESH_MODEL g_panelModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 6.0f};
-KZS_MESH_MODEL g_leverModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 6.0f};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-LandColliModel g_bodyColli = LandBoundsModel(0.0f, 12.0f, 0.0f, 16.0f);
-const KZS_OBJECT kBodyNode = {0x3, &g_bodyColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The switch's models, texture list and the body's land template come from the data module (a
+// missing model is not drawn; without its template the switch stands without land).
+enum : s32 { S_BODY, S_PANEL, S_LEVER, S_TEX, S_LAND, S_COUNT };
+const char* const kNames[S_COUNT] = {"mesh_stg22_gsw_body", "mesh_stg22_gsw_panel", "mesh_stg22_gsw_lever",
+                                     "texlist_stg22_gsw", "object_stg22_cl_gsw"};
+DataExportTable<S_COUNT> g_exports = {kNames, "gravity switch"};
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_exports.As<KZS_MESH_MODEL>(n);
+}
 const KZS_VECTOR kPanelNode = {0.0f, 20.0f, 0.0f};
 const KZS_VECTOR kLeverNode = {2.0f, 10.0f, 0.0f};
 
@@ -56,6 +58,11 @@ struct SwitchWork {
     u32 word;
 };
 static_assert(sizeof(SwitchWork) == 60);
+
+// The bounding radius of the body's land model (0 without one).
+f32 BodyRadius(const SwitchWork* w) {
+    return w && w->node.model ? static_cast<const LandColliModel*>(w->node.model)->radius : 0.0f;
+}
 
 SwitchWork* WorkOf(const Task* task) {
     return reinterpret_cast<SwitchWork*>(task->work64);
@@ -135,13 +142,14 @@ void GravitySwitchCreate(Task* task) {
     task->dest = GravitySwitchFree;
     ColliAttach(task, kSwitchShape, 1, 4);
     TaskData1* d = task->data1;
-    w->node = kBodyNode;
+    const KZS_OBJECT* land = g_exports.Object(S_LAND);
+    if (land && land->model) w->node = *land;
     w->node.evalFlags &= ~0x3u;
     std::memcpy(w->node.ang, d->ang, sizeof(w->node.ang));
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;
     w->node.pos[2] = d->pos.z;
-    DynColliAdd(0x1u | LandSizeClass(g_bodyColli.radius + 5.0f), &w->node, task);
+    if (w->node.model) DynColliAdd(0x1u | LandSizeClass(BodyRadius(w) + 5.0f), &w->node, task);
 }
 
 s32 GravitySwitchAway(const Task* task) {
@@ -210,12 +218,12 @@ void GravitySwitchExec(Task* task) {
         SeKeepOwned(0, d, &d->pos, 1, 0, 5);
 
     const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    ComObjNearBit(d, &at, g_bodyColli.radius + 32.0f);
+    ComObjNearBit(d, &at, BodyRadius(w) + 32.0f);
 }
 
 void GravitySwitchDraw(Task* task) {
     TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
+    g_exports.SetList(S_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
@@ -225,18 +233,19 @@ void GravitySwitchDraw(Task* task) {
     if (t > 1.0f) t = 1.0f;
     const KZS_ANGLE lever = (KZS_ANGLE)((1.0f - t) * -45.0f * 182.04445f);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&g_bodyModel);
+    if (KZS_MESH_MODEL* body = Mesh(S_BODY)) LateDrawModel(body);
     DrawCtrlClear(0x2400);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPanelNode.x, kPanelNode.y, kPanelNode.z);
         kzRotateX(kzMatrixStack.current, kPanelAngle[d->index & 3]);
-        LateDrawModelParam2(&g_panelModel, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
+        if (KZS_MESH_MODEL* panel = Mesh(S_PANEL))
+            LateDrawModelParam2(panel, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kLeverNode.x, kLeverNode.y, kLeverNode.z);
         kzRotateZ(kzMatrixStack.current, lever);
-        LateDrawModel(&g_leverModel);
+        if (KZS_MESH_MODEL* lever = Mesh(S_LEVER)) LateDrawModel(lever);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -245,7 +254,7 @@ void GravitySwitchDraw(Task* task) {
 void GravitySwitchFree(Task* task) {
     SwitchWork* w = WorkOf(task);
     if (!w) return;
-    DynColliRemove(task, &w->node);
+    if (w->node.model) DynColliRemove(task, &w->node);
     MemFreeG(w, __FILE__, __LINE__);
     task->work64 = nullptr;
 }

@@ -24,13 +24,26 @@
 #include "src/task.h"
 
 namespace {
-// The frame, door, lamp, closed and open parts, the bouncer and the two kinds' texture lists come
-// from the data module (a missing one is not drawn); the land models hold the bounds until the
-// real ones exist.
-enum : s32 { M_FRAME, M_DOOR, M_LAMP, M_CLOSED, M_OPEN, M_BOUNCER, M_TEX_A, M_TEX_B, M_COUNT };
+// The frame, door, lamp, closed and open parts, the bouncer, the two kinds' texture lists and
+// their land templates come from the data module (a missing model is not drawn; without its
+// template a hatch stands without land).
+enum : s32 {
+    M_FRAME,
+    M_DOOR,
+    M_LAMP,
+    M_CLOSED,
+    M_OPEN,
+    M_BOUNCER,
+    M_TEX_A,
+    M_TEX_B,
+    M_LAND_A,
+    M_LAND_B,
+    M_COUNT
+};
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg24_hatch_frame", "mesh_stg24_hatch_door",    "mesh_stg24_hatch_lamp", "mesh_stg24_hatch_closed",
-    "mesh_stg24_hatch_open",  "mesh_stg24_hatch_bouncer", "texlist_stg24_hatch_a", "texlist_stg24_hatch_b"};
+    "mesh_stg24_hatch_frame",  "mesh_stg24_hatch_door",    "mesh_stg24_hatch_lamp", "mesh_stg24_hatch_closed",
+    "mesh_stg24_hatch_open",   "mesh_stg24_hatch_bouncer", "texlist_stg24_hatch_a", "texlist_stg24_hatch_b",
+    "object_stg24_cl_hatch_a", "object_stg24_cl_hatch_b"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 hatches"};
 void Late(s32 n) {
     if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModel(m);
@@ -38,10 +51,6 @@ void Late(s32 n) {
 void LateParam(s32 n, u32 colour) {
     if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModelParam(m, colour);
 }
-LandColliModel g_colliA = LandBoundsModel(0.0f, 0.0f, 0.0f, 45.0f);
-LandColliModel g_colliB = LandBoundsModel(0.0f, 15.0f, 0.0f, 45.0f);
-const KZS_OBJECT kNodeA = {0x3, &g_colliA, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-const KZS_OBJECT kNodeB = {0x3, &g_colliB, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
 bool IsB(const Task* task) {
     return task->exec == HatchBExec;
@@ -65,12 +74,13 @@ void Create(Task* task, bool b) {
     task->dest = HatchFree;
     task->disp2 = NullRoutine;
     d->action = HATCH_CLOSED;
-    h->node = b ? kNodeB : kNodeA;
+    if (const KZS_OBJECT* land = g_models.Object(b ? M_LAND_B : M_LAND_A); land && land->model)
+        h->node = *land;
     h->node.evalFlags &= ~0x3u;
     h->node.ang[0] = 0, h->node.ang[1] = d->ang[1], h->node.ang[2] = 0;
     h->node.pos[0] = d->pos.x, h->node.pos[1] = d->pos.y, h->node.pos[2] = d->pos.z;
-    const auto* model = static_cast<const LandColliModel*>(h->node.model);
-    DynColliAdd(0x1u | LandSizeClass(model->radius + 15.0f), &h->node, task);
+    if (const auto* model = static_cast<const LandColliModel*>(h->node.model))
+        DynColliAdd(0x1u | LandSizeClass(model->radius + 15.0f), &h->node, task);
     GravSourceAdd(task, b ? HatchBGravity : HatchAGravity);
 }
 

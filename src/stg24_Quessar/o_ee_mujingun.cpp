@@ -12,15 +12,15 @@
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/datalib.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/task.h"
 
 namespace {
-// The gun's model and texture list are stage data: an empty model draws nothing.
-KZS_MESH_MODEL g_gun = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f};
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+// The gun's model and texture list come from the data module (a missing one is not drawn).
+DataExportCache g_gun, g_tex;
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 10.0f, 0, 0, 0, {0, 0, 0}};
 
 void SetBob(Task* task, f32 v) {
@@ -97,11 +97,12 @@ void MujinGunExec(Task* task) {
 
 void MujinGunDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    DataTextureListSetOnce(&g_tex, "texlist_stg24_mujingun", "MUJINGUN");
+    auto* gun = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gun, "mesh_stg24_mujingun", "MUJINGUN"));
+    if (!gun || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + MujinGunBob(task), d->pos.z);
     const KZS_ANGLE h = (KZS_ANGLE)(u16)d->timer;
     if (h) kzRotateY(kzMatrixStack.current, h);
-    LateDrawModel(&g_gun);
+    LateDrawModel(gun);
     kzPopMatrix();
 }

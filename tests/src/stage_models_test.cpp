@@ -75,6 +75,7 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
+#include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -88,6 +89,7 @@
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
@@ -377,6 +379,11 @@ const std::vector<DisplayCase>& Cases() {
          nullptr,
          {"mesh_stg22_tube_ring"}},
         {"KAZ3", D1, stg22::Kaz3Create, nullptr, {}},
+        {"GSW",
+         D1,
+         GravitySwitchCreate,
+         nullptr,
+         {"texlist_stg22_gsw", "mesh_stg22_gsw_body", "mesh_stg22_gsw_panel", "mesh_stg22_gsw_lever"}},
         // Stage 24's power core (band, housing, pistons and sides; turned so that its machinery,
         // 180 to 240 along its x, lies ahead of the viewer) and a decoration.
         {"DORYOKURO",
@@ -387,6 +394,7 @@ const std::vector<DisplayCase>& Cases() {
           "mesh_stg24_drr_piston_a", "mesh_stg24_drr_piston_b", "mesh_stg24_drr_side_c",
           "mesh_stg24_drr_side_d"}},
         {"KAZOBJ", D1, KazObjCreate24, nullptr, {}},
+        {"MUJINGUN", D1, MujinGunCreate, nullptr, {"texlist_stg24_mujingun", "mesh_stg24_mujingun"}},
         {"SASA",
          D1,
          stg18::SasaCreate,

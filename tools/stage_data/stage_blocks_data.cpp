@@ -54,6 +54,10 @@ ZEL_LAND_NODE(object_stg24_cl_step)
 ZEL_LAND_NODE(object_stg24_cl_laststep)
 ZEL_LAND_NODE(object_stg24_cl_bridge)
 ZEL_LAND_NODE(object_stg24_cl_bridge_rail)
+ZEL_LAND_NODE(object_stg24_cl_drr_core)
+ZEL_LAND_NODE(object_stg24_cl_drr_inner)
+ZEL_LAND_NODE(object_stg24_cl_hatch_a)
+ZEL_LAND_NODE(object_stg24_cl_hatch_b)
 }
 #undef ZEL_LAND_NODE
 
@@ -108,6 +112,10 @@ const BlockRow kRows[] = {
     {&object_stg24_cl_laststep, 21.0f, -4.0f, 0.0f, 21.0f},
     {&object_stg24_cl_bridge, 50.0f, -6.0f, 0.0f, 25.0f},
     {&object_stg24_cl_bridge_rail, 50.0f, 0.0f, 8.0f, 2.0f},
+    {&object_stg24_cl_drr_core, 60.0f, -80.0f, 80.0f, 120.0f},
+    {&object_stg24_cl_drr_inner, 50.0f, -60.0f, 60.0f, 90.0f},
+    {&object_stg24_cl_hatch_a, 30.0f, -5.0f, 0.0f, 30.0f},
+    {&object_stg24_cl_hatch_b, 30.0f, 10.0f, 15.0f, 30.0f},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 ComObjBlock g_blocks[kRowCount];
