@@ -1,7 +1,7 @@
 // The highway's plain furniture: the toll gate "TOLLGATE" (dynamic land with six sphere shapes),
-// the fork sign "FORKED" (three shapes) and the panel "PANEL" (no collision). Their models and
-// the toll gate's land model are stage data; until they come the toll gate stands on a built-in
-// block and nothing is drawn.
+// the fork sign "FORKED" (three shapes) and the panel "PANEL" (no collision). The toll gate takes
+// its model and land template from the data module by name; without the template it is not set
+// up.
 #pragma once
 
 struct Task;

@@ -3,6 +3,7 @@
 #include "src/stg19_tarvovsdravik/stg19.h"
 
 #include "src/Camera/camera.h"
+#include "src/datalib.h"
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -70,10 +71,10 @@
 #include "src/stg20_ewvstw/rival_battle.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 void* Stage19SetBlock = nullptr;
 Task* Stage19BgTask = nullptr;
-u32 Stage19WaterMaterialWord = 0;
 
 namespace {
 using namespace objrow;
@@ -137,9 +138,11 @@ const SeParamTable g_seTable = {10, kSe};
 const FallZone g_zones[] = {{0, nullptr}};
 
 // ---- Background -------------------------------------------------------------------------------
-// The sky and the water are level data of the stage; until they come both are empty models.
-KZS_CHUNK_MODEL* g_skyModel = nullptr;
-KZS_CHUNK_MODEL* g_waterModel = nullptr;
+// The sky and the water come from the data module (a missing one is not drawn).
+DataExportCache g_skyModel, g_waterModel;
+KZS_CHUNK_MODEL* Water() {
+    return DataChunkModelOnce(&g_waterModel, "object_stg19_water", "stage 19 background");
+}
 
 // Player 2 is the character player 1 does not play: the rival for the hero, the hero for the
 // rival; no opponent for anyone else.
@@ -190,7 +193,8 @@ void Stg19BgTexAnim(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     d->timer = (s16)(d->timer + 1 >= 14 ? 0 : d->timer + 1);
-    Stage19WaterMaterialWord = (Stage19WaterMaterialWord & 0xC000u) | ((u32)d->timer & 0x3FFFu);
+    // The water's first material steps through its 14 textures (its top two bits kept).
+    if (KZS_CHUNK_MODEL* water = Water()) ModelTextureNumberSet(water, d->timer);
 }
 
 void Stg19BgDraw(Task*) {
@@ -200,8 +204,9 @@ void Stg19BgDraw(Task*) {
     if (!v || !kzPushMatrix()) return;
     kzSetTextureList(&g_bgTex);
     kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);
-    if (g_skyModel) kzDrawModel(g_skyModel);
+    if (KZS_CHUNK_MODEL* sky = DataChunkModelOnce(&g_skyModel, "object_stg19_sky", "stage 19 background"))
+        kzDrawModel(sky);
     kzSetTextureList(&g_waterTex);
-    if (g_waterModel) kzDrawModel(g_waterModel);
+    if (KZS_CHUNK_MODEL* water = Water()) kzDrawModel(water);
     kzPopMatrix();
 }

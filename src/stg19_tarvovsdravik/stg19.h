@@ -10,9 +10,6 @@ struct Task;
 extern SetObjList Stage19Objects;
 extern void* Stage19SetBlock;
 extern Task* Stage19BgTask;
-// The water model's animated material word: its low 14 bits are the texture index, which the
-// background steps through 0..13.
-extern u32 Stage19WaterMaterialWord;
 
 void Stage19Prolog();
 void Stage19Init();

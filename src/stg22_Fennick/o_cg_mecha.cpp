@@ -23,7 +23,8 @@
 namespace {
 // The machinery's, ditch's, capsule's, arrow's and lamps' models and the texture lists (the
 // common one and the lamps' three flicker lists) come from the data module (a missing one is not
-// drawn); the node positions are kept here. The decoration and the picture are stage data.
+// drawn); the node positions are kept here. The decoration and the picture take theirs by name too
+// (below).
 enum : s32 {
     M_BODY,
     M_PISTON,

@@ -25,6 +25,7 @@
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
+#include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg13_brisvale/o_ramp.h"
@@ -114,6 +115,27 @@ class StageDisplays : public ::testing::Test {
     CameraView* keptView = nullptr;
 };
 
+// Stage 19's background exec steps the water's first material through its 14 textures (13 wraps
+// to 0), the material's top two bits kept.
+TEST_F(StageDisplays, Stage19WaterStepsThroughItsFourteenTextures) {
+    KZS_OBJECT* tree = Tree("object_stg19_water");
+    ASSERT_NE(tree, nullptr);
+    auto* water = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    ASSERT_NE(water, nullptr);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* kept = water->polygonChunks;
+    water->polygonChunks = list;
+    Object o;
+    o.data.timer = 11;
+    for (const s32 expected : {12, 13, 0, 1}) {
+        Stg19BgTexAnim(&o.task);
+        EXPECT_EQ(o.data.timer, expected);
+        EXPECT_EQ(list[2] & 0x3FFF, expected);
+        EXPECT_EQ(list[2] & 0xC000, 0xC000);
+    }
+    water->polygonChunks = kept;
+}
+
 TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
     const struct Case {
         const char* what;
@@ -153,6 +175,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 10 sea", Stg10BgSeaDisplay, nullptr, {0.0f, -330.0f, 0.0f}, {{kSeaGrid, 1}}},
         // Stage 17's sky tree (a sky shape) 886.5 above the camera.
         {"stage 17 sky", Stg17BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
+        // Stage 19's sky (a sky shape) and water (a disc shape) 920 up at the camera.
+        {"stage 19 background", Stg19BgDraw, nullptr, {0.0f, 920.0f, 0.0f}, {{kSprite, 1}, {kDisc, 1}}},
         // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
         // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
         {"stage 21 background",
@@ -215,21 +239,36 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // shape's six quads); the platform's parts 0 and 2 (rotation x 0x0101).
         {"stage 30 meteor", stg30::MeteoDisplay, nullptr, {}, {{kBox, 1}}},
         // The launch pad posed at its rise factor, and a rocket away from its pad (fully open).
-        {"stage 30 launch pad", stg30::StRocketPadDisplay,
+        {"stage 30 launch pad",
+         stg30::StRocketPadDisplay,
          [](Object& o) {
              static RocketPadWork pad{};
              pad.fade = 0.5f;
              SlotSet(o.task.work64, &pad);
          },
-         {}, {{kBox, 1}}},
+         {},
+         {{kBox, 1}}},
         {"stage 30 launch rocket", stg30::StRocketBodyDisplay, nullptr, {}, {{kBox, 1}}},
         // Stage 34's laser fence of two rows 60 wide: a right and a left post a row, and a row's
         // beam piece (a sprite) in the further display.
-        {"stage 34 laser posts", stg34::LazerDrawPosts,
-         [](Object& o) { o.data.scale = {60.0f, 10.0f, 2.0f}; }, {}, {{kBox, 4}}},
-        {"stage 34 laser beams", stg34::LazerDrawBeams,
-         [](Object& o) { o.data.scale = {60.0f, 10.0f, 2.0f}; }, {}, {{kSprite, 2}}},
-        {"stage 30 platform", stg30::PlatformDisplay, [](Object& o) { o.data.ang[0] = 0x0101; }, {},
+        {"stage 34 laser posts",
+         stg34::LazerDrawPosts,
+         [](Object& o) {
+             o.data.scale = {60.0f, 10.0f, 2.0f};
+         },
+         {},
+         {{kBox, 4}}},
+        {"stage 34 laser beams",
+         stg34::LazerDrawBeams,
+         [](Object& o) {
+             o.data.scale = {60.0f, 10.0f, 2.0f};
+         },
+         {},
+         {{kSprite, 2}}},
+        {"stage 30 platform",
+         stg30::PlatformDisplay,
+         [](Object& o) { o.data.ang[0] = 0x0101; },
+         {},
          {{kBox, 3}, {kQuad, 6}}},
         {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},
         {"stage 32 box", stg32::IronDisplay, nullptr, {}, {{kBox, 1}}},
