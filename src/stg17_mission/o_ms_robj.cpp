@@ -114,7 +114,7 @@ void NodesFromModule() {
     }
     StagePartsFromTree(g_pieces, 12,
                        static_cast<const KZS_OBJECT*>(DataExportOnce(
-                           &g_piecesCache, "object_stg17_robj_pieces", "stage 17 road object")),
+                           &g_piecesCache, "meshobject_stg17_robj_pieces", "stage 17 road object")),
                        &g_robjTex);
 }
 

@@ -697,6 +697,33 @@ TEST_F(StageObjectShapes, SimpleAndHoldableObjectsDrawTheirNamedModels) {
     }
 }
 
+// A broken stage 17 bin (record 9, a D break) throws its pieces: mesh models from the module's
+// pieces tree, which the crash pieces' display draws as mesh models.
+TEST_F(StageObjectShapes, Stage17BinBreaksIntoTheModulesMeshPieces) {
+    LandBuffersAlloc();
+    const DisplayCase bin = {"ROBJ bin",
+                             D1,
+                             [](Task* t) {
+                                 t->data1->scale.x = 9.0f;
+                                 Stg17RoadObjCreate(t);
+                             },
+                             nullptr,
+                             {}};
+    Task* t = Make(bin);
+    ASSERT_NE(t, nullptr);
+    t->data1->index = ROBJ_HIT;
+    DecoObjExecNoCull(t);
+    ASSERT_NE(CrashManager, nullptr);
+    ASSERT_NE(CrashManager->disp, nullptr);
+    kzInitMatrixStack();
+    const size_t before = gpu->gpu.draws.size();
+    CrashManager->disp(CrashManager);
+    LateDrawFlush();
+    EXPECT_GT(gpu->gpu.draws.size(), before);
+    TaskReleaseAll();
+    LandBuffersFree();
+}
+
 // The small signboard's face: its model's first material takes texture 5 + (rotation x low byte
 // mod 3), its other bits kept.
 TEST_F(StageObjectShapes, Stage17SignFaceFollowsRotationXModThree) {
