@@ -52,3 +52,8 @@ KZS_CHUNK_MODEL* StageChainFrameModel(const KZS_OBJECT* set, s32 f, s32 frames) 
     for (s32 i = f % n; i > 0; i--) o = o->child;
     return static_cast<KZS_CHUNK_MODEL*>(o->model);
 }
+
+void StageNodeFromTree(KZS_OBJECT* node, const KZS_OBJECT* tree) {
+    if (!node) return;
+    *node = tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+}

@@ -24,6 +24,10 @@ void StageShapeTreeDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_O
 // of the list cleared. The number of pieces, 0 without a tree.
 s32 StagePartsFromTree(CrashPart* parts, s32 count, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* tex);
 
+// A table node that points at the data module's tree: node := a copy of the tree's root node
+// (model, place, children), or, without the tree, a plain node without a model (drawn as nothing).
+void StageNodeFromTree(KZS_OBJECT* node, const KZS_OBJECT* tree);
+
 // Frame f's model of an animation set kept as a tree: the f-th node down the child links from
 // the root (at most frames nodes counted; a shorter chain repeats: f mod its length), or null.
 KZS_CHUNK_MODEL* StageChainFrameModel(const KZS_OBJECT* set, s32 f, s32 frames);

@@ -22,6 +22,7 @@
 #include "src/random.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/sound.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -54,11 +55,8 @@ DataExportTable<2 * kLooks> g_looks = {kLookNames, "CARKAZ"};
 KZS_OBJECT g_cars[kLooks] = {}, g_wrecks[kLooks] = {};
 
 void NodesFromModule() {
-    for (s32 i = 0; i < 2 * kLooks; i++) {
-        const KZS_OBJECT* tree = g_looks.Object(i);
-        KZS_OBJECT& node = i < kLooks ? g_cars[i] : g_wrecks[i - kLooks];
-        node = tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-    }
+    for (s32 i = 0; i < 2 * kLooks; i++)
+        StageNodeFromTree(i < kLooks ? &g_cars[i] : &g_wrecks[i - kLooks], g_looks.Object(i));
 }
 
 constexpr ColliShape Ball(f32 z, f32 r, u32 attr) {

@@ -107,11 +107,8 @@ const ColliShape kLampBox = Shape(COLLI_FORM_BOX, 0.0f, 15.0f, 0.0f, 25.0f, 15.0
 CrashPart g_pieces[12] = {}; // filled from the module's pieces tree at each creation
 
 void NodesFromModule() {
-    for (s32 i = 0; i < NODE_COUNT; i++) {
-        const KZS_OBJECT* tree = g_trees.Object(i);
-        g_nodes[i] =
-            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-    }
+    for (s32 i = 0; i < NODE_COUNT; i++)
+        StageNodeFromTree(&g_nodes[i], g_trees.Object(i));
     StagePartsFromTree(g_pieces, 12,
                        static_cast<const KZS_OBJECT*>(DataExportOnce(
                            &g_piecesCache, "meshobject_stg17_robj_pieces", "stage 17 road object")),

@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/task.h"
 
@@ -34,11 +35,8 @@ KZS_CHUNK_MODEL* StubModel() {
 }
 
 void NodesFromModule() {
-    for (s32 i = 0; i < kCount; i++) {
-        const KZS_OBJECT* tree = g_trees.Object(i);
-        g_nodes[i] =
-            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-    }
+    for (s32 i = 0; i < kCount; i++)
+        StageNodeFromTree(&g_nodes[i], g_trees.Object(i));
 }
 
 KZS_CHUNK_MODEL* Chunk(const KZS_OBJECT* node) {

@@ -14,6 +14,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
@@ -363,9 +364,8 @@ void LightBcdeDraw(Task* task) {
 // ---- KAZ3, PIC --------------------------------------------------------------------------------
 void Kaz3Create(Task* task) {
     if (Cull(task)) return;
-    const auto* tree =
-        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3"));
-    g_decoNode = tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    StageNodeFromTree(&g_decoNode, static_cast<const KZS_OBJECT*>(
+                                       DataExportOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3")));
     const auto* list =
         static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
     g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};

@@ -17,6 +17,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
@@ -260,9 +261,7 @@ void KazObjCreate24(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
     for (s32 i = 0; i < STAGE24_DECO_ENTRIES; i++) {
         if (!kDecoNames[i]) continue; // the table's empty entry
-        const KZS_OBJECT* tree = g_decoTrees.Object(i);
-        g_decoNodes[i] =
-            tree ? *tree : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+        StageNodeFromTree(&g_decoNodes[i], g_decoTrees.Object(i));
     }
     const auto* list = static_cast<const KZS_TEXTURE_LIST*>(
         DataExportOnce(&g_decoList, "texlist_stg24_deco", "stage 24 decoration"));
