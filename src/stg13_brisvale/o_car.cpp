@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -30,16 +31,48 @@
 #include "src/task.h"
 
 namespace {
-// ---- Models (stage data: empty records until the stage's models exist) ----------------------
-KZS_MESH_MODEL g_wheelModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f};
-KZS_MESH_MODEL g_smallModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
-KZS_MESH_MODEL g_largeModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 15.0f, 0.0f}, 55.0f};
-KZS_OBJECT g_wheelRear = {0, &g_wheelModel, {0.0f, 3.0f, -15.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_wheelFront = {0, &g_wheelModel, {0.0f, 3.0f, 15.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_wheelRear, 0};
-KZS_OBJECT g_smallDetail = {0, &g_smallModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_wheelFront, nullptr, 0};
-KZS_OBJECT g_largeDetail = {0, &g_largeModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_wheelFront, nullptr, 0};
-KZS_OBJECT g_smallSimple = {0, &g_smallModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_largeSimple = {0, &g_largeModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// ---- Models: from the data module by name ------------------------------------------------------
+// A car's looks: kinds 0 and 1 (random small car) and 2 to 5 (the large cars) have one look each,
+// 6 to 11 one each that 12 to 17 share, 18 to 29 detailed looks of their own (the second six
+// sharing the first six's) and the far looks of 6 to 11. Each detailed look has its object (the
+// body, its first child and that child's next sibling the wheels), its see-through object and its
+// texture list; each far look its object and texture list.
+enum : s32 { CAR_DETAIL_LOOKS = 14, CAR_FAR_LOOKS = 8 };
+enum : s32 { NAME_DETAIL = 0, NAME_NEAR = 1, NAME_DETAIL_LIST = 2, NAME_FAR = 3 * CAR_DETAIL_LOOKS };
+const char* const kCarModelNames[3 * CAR_DETAIL_LOOKS + 2 * CAR_FAR_LOOKS] = {
+    "meshobject_stg13_car_rnd",      "meshobject_stg13_car_rnd_near",      "texlist_stg13_car_rnd",
+    "meshobject_stg13_car_cc",       "meshobject_stg13_car_cc_near",       "texlist_stg13_car_cc",
+    "meshobject_stg13_car_taxi",     "meshobject_stg13_car_taxi_near",     "texlist_stg13_car_taxi",
+    "meshobject_stg13_car_white",    "meshobject_stg13_car_white_near",    "texlist_stg13_car_white",
+    "meshobject_stg13_car_black",    "meshobject_stg13_car_black_near",    "texlist_stg13_car_black",
+    "meshobject_stg13_car_blue",     "meshobject_stg13_car_blue_near",     "texlist_stg13_car_blue",
+    "meshobject_stg13_car_red",      "meshobject_stg13_car_red_near",      "texlist_stg13_car_red",
+    "meshobject_stg13_car_civic",    "meshobject_stg13_car_civic_near",    "texlist_stg13_car_civic",
+    "meshobject_stg13_car_cs_taxi",  "meshobject_stg13_car_cs_taxi_near",  "texlist_stg13_car_cs_taxi",
+    "meshobject_stg13_car_cs_white", "meshobject_stg13_car_cs_white_near", "texlist_stg13_car_cs_white",
+    "meshobject_stg13_car_cs_black", "meshobject_stg13_car_cs_black_near", "texlist_stg13_car_cs_black",
+    "meshobject_stg13_car_cs_blue",  "meshobject_stg13_car_cs_blue_near",  "texlist_stg13_car_cs_blue",
+    "meshobject_stg13_car_cs_red",   "meshobject_stg13_car_cs_red_near",   "texlist_stg13_car_cs_red",
+    "meshobject_stg13_car_cs_civic", "meshobject_stg13_car_cs_civic_near", "texlist_stg13_car_cs_civic",
+    "meshobject_stg13_car_rnd_far",   "texlist_stg13_car_rnd_far",
+    "meshobject_stg13_car_cc_far",    "texlist_stg13_car_cc_far",
+    "meshobject_stg13_car_taxi_far",  "texlist_stg13_car_taxi_far",
+    "meshobject_stg13_car_white_far", "texlist_stg13_car_white_far",
+    "meshobject_stg13_car_black_far", "texlist_stg13_car_black_far",
+    "meshobject_stg13_car_blue_far",  "texlist_stg13_car_blue_far",
+    "meshobject_stg13_car_red_far",   "texlist_stg13_car_red_far",
+    "meshobject_stg13_car_civic_far", "texlist_stg13_car_civic_far",
+};
+DataExportTable<3 * CAR_DETAIL_LOOKS + 2 * CAR_FAR_LOOKS> g_carModels = {kCarModelNames, "traffic car"};
+
+s32 DetailLook(s32 kind) {
+    if (kind < 2) return 0;
+    if (kind < 6) return 1;
+    return (kind < 18 ? 2 : 8) + (kind - 6) % 6;
+}
+s32 FarLook(s32 kind) {
+    return kind < 2 ? 0 : kind < 6 ? 1 : 2 + (kind - 6) % 6;
+}
 
 // ---- Collision shapes: boxes in world space (their centres follow the car) --------------------
 constexpr u32 kShapeAttr = COLLI_ATTR_WORLD | COLLI_ATTR_VULNERABLE;
@@ -50,16 +83,17 @@ const ColliShape kLargeShapes[3] = {CAR_BOX(15.0f, 30.0f, 16.0f, 15.0f, 15.0f), 
                                     CAR_BOX(15.0f, -30.0f, 16.0f, 15.0f, 15.0f)};
 #undef CAR_BOX
 
-#define CAR_KIND(name, detail, simple, shapes, n, w, h, l, f, r, flags)                                     \
-    {name, 200.0f, nullptr, detail, nullptr, simple, 9, shapes, n, {15.0f, 100.0f, 30.0f}, w, h, l, f, r, flags, \
-     detail, 0}
+// The models are looked up by name when the kind is used (CarKindOf).
+#define CAR_KIND(name, shapes, n, w, h, l, f, r, flags)                                                    \
+    {name, 200.0f, nullptr, nullptr, nullptr, nullptr, 9, shapes, n, {15.0f, 100.0f, 30.0f}, w, h, l, f, r, flags, \
+     nullptr, 0}
 #define SMALL6(prefix, suffix, flags)                                                                       \
-    CAR_KIND(prefix "TAXI" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.0f, 8.0f, 27.0f, 26.0f, -26.0f, flags), \
-    CAR_KIND(prefix "WHITE" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.0f, 7.0f, 27.0f, 26.0f, -26.0f, flags), \
-    CAR_KIND(prefix "BLACK" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.0f, 7.0f, 27.0f, 26.0f, -26.0f, flags), \
-    CAR_KIND(prefix "BLUE" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.5f, 8.5f, 28.0f, 27.0f, -27.0f, flags), \
-    CAR_KIND(prefix "RED" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.5f, 8.5f, 28.0f, 27.0f, -27.0f, flags), \
-    CAR_KIND(prefix "CIVIC" suffix, &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 13.0f, 7.0f, 25.0f, 24.0f, -24.0f, flags)
+    CAR_KIND(prefix "TAXI" suffix, kSmallShapes, 2, 13.0f, 8.0f, 27.0f, 26.0f, -26.0f, flags), \
+    CAR_KIND(prefix "WHITE" suffix, kSmallShapes, 2, 13.0f, 7.0f, 27.0f, 26.0f, -26.0f, flags), \
+    CAR_KIND(prefix "BLACK" suffix, kSmallShapes, 2, 13.0f, 7.0f, 27.0f, 26.0f, -26.0f, flags), \
+    CAR_KIND(prefix "BLUE" suffix, kSmallShapes, 2, 13.5f, 8.5f, 28.0f, 27.0f, -27.0f, flags), \
+    CAR_KIND(prefix "RED" suffix, kSmallShapes, 2, 13.5f, 8.5f, 28.0f, 27.0f, -27.0f, flags), \
+    CAR_KIND(prefix "CIVIC" suffix, kSmallShapes, 2, 13.0f, 7.0f, 25.0f, 24.0f, -24.0f, flags)
 
 // Wheel owners of the knock sounds cycle through six values.
 u8 g_knockOwners[6];
@@ -109,7 +143,7 @@ bool IsParked(const TaskData1* d) {
     return (d->index & CAR_PARKED) != 0;
 }
 const CarKind* KindOf(const TaskData1* d) {
-    return &CarKinds[CarKindIndex(d->scale.y)];
+    return CarKindOf(CarKindIndex(d->scale.y));
 }
 
 // Start step 3: random kinds take a new kind; a parked car not of kind 2 or 3 its far variant.
@@ -168,9 +202,9 @@ void KnockAway(Task* task, TaskData1* d, CarWork* w, const CarKind* kind, s32 pl
             // Wreck pieces: two tries, a piece from the three groups by their weights.
             for (s32 k = 0; k < 2; k++) {
                 const s32 pick = (GameRandom() % 100) % 34;
-                const RoadObjKind* piece = pick < 17   ? &RoadObjKinds[pick]
-                                           : pick < 25 ? &RoadSignKinds[pick - 17]
-                                                       : &RoadDebrisKinds[pick - 25];
+                const RoadObjKind* piece = RoadObjKindModels(pick < 17   ? &RoadObjKinds[pick]
+                                                             : pick < 25 ? &RoadSignKinds[pick - 17]
+                                                                         : &RoadDebrisKinds[pick - 25]);
                 if (!piece->object) continue;
                 KZS_VECTOR to = view ? Sub(view->pos, d->pos) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
                 const f32 l = Len(to);
@@ -254,12 +288,12 @@ PlaceholderRoads g_roads;
 } // namespace
 
 const CarKind CarKinds[CAR_KIND_COUNT] = {
-    CAR_KIND("C RND", &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 15.0f, 11.0f, 30.0f, 15.0f, -15.0f, 0),
-    CAR_KIND("C RND(NOPUSH)", &g_smallDetail, &g_smallSimple, kSmallShapes, 2, 20.0f, 11.0f, 30.0f, 15.0f, -15.0f, 2),
-    CAR_KIND("CC", &g_largeDetail, &g_largeSimple, kLargeShapes, 3, 16.0f, 15.0f, 45.0f, 50.0f, -50.0f, 12),
-    CAR_KIND("CC(REV)", &g_largeDetail, &g_largeSimple, kLargeShapes, 3, 20.0f, 15.0f, 50.0f, 50.0f, -50.0f, 5),
-    CAR_KIND("CC", &g_largeDetail, &g_largeSimple, kLargeShapes, 3, 16.0f, 15.0f, 45.0f, 50.0f, -50.0f, 6),
-    CAR_KIND("CCC(REV-NOPUSH)", &g_largeDetail, &g_largeSimple, kLargeShapes, 3, 20.0f, 15.0f, 50.0f, 50.0f, -50.0f, 7),
+    CAR_KIND("C RND", kSmallShapes, 2, 15.0f, 11.0f, 30.0f, 15.0f, -15.0f, 0),
+    CAR_KIND("C RND(NOPUSH)", kSmallShapes, 2, 20.0f, 11.0f, 30.0f, 15.0f, -15.0f, 2),
+    CAR_KIND("CC", kLargeShapes, 3, 16.0f, 15.0f, 45.0f, 50.0f, -50.0f, 12),
+    CAR_KIND("CC(REV)", kLargeShapes, 3, 20.0f, 15.0f, 50.0f, 50.0f, -50.0f, 5),
+    CAR_KIND("CC", kLargeShapes, 3, 16.0f, 15.0f, 45.0f, 50.0f, -50.0f, 6),
+    CAR_KIND("CCC(REV-NOPUSH)", kLargeShapes, 3, 20.0f, 15.0f, 50.0f, 50.0f, -50.0f, 7),
     SMALL6("C'", "", 0),
     SMALL6("C'", "'", 2),
     SMALL6("CS'", "", 0),
@@ -272,6 +306,20 @@ const RoadPath* const CarRoadTable[CAR_ROAD_COUNT] = {
     &g_roads.roads[0], &g_roads.roads[1], &g_roads.roads[2],  &g_roads.roads[3],  &g_roads.roads[4],
     &g_roads.roads[5], &g_roads.roads[6], &g_roads.roads[7],  &g_roads.roads[8],  &g_roads.roads[9],
     &g_roads.roads[10], &g_roads.roads[11], &g_roads.roads[12]};
+
+const CarKind* CarKindOf(s32 index) {
+    static CarKind kinds[CAR_KIND_COUNT];
+    if (index < 0 || index >= CAR_KIND_COUNT) index = 0;
+    CarKind& k = kinds[index];
+    k = CarKinds[index];
+    const s32 detail = 3 * DetailLook(index), far = NAME_FAR + 2 * FarLook(index);
+    k.detailObject = g_carModels.Object(detail + NAME_DETAIL);
+    k.nearObject = g_carModels.Object(detail + NAME_NEAR);
+    k.detailTexlist = g_carModels.List(detail + NAME_DETAIL_LIST);
+    k.simpleObject = g_carModels.Object(far);
+    k.simpleTexlist = g_carModels.List(far + 1);
+    return &k;
+}
 
 CarWork* CarWorkOf(const Task* task) {
     return task ? reinterpret_cast<CarWork*>(task->work64) : nullptr;

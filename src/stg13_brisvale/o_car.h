@@ -54,7 +54,12 @@ enum : u8 {
 };
 
 enum : s32 { CAR_KIND_COUNT = 30, CAR_ROAD_COUNT = 13, CAR_ROAD_FIRST = 5 };
+// The kinds' numbers; their model and texture-list fields are empty (the models come from the data
+// module: use CarKindOf).
 extern const CarKind CarKinds[CAR_KIND_COUNT];
+// Kind index's record with its models and texture lists from the data module by name (a missing
+// one is logged once and left empty: nothing of it is drawn). The record stays in place.
+const CarKind* CarKindOf(s32 index);
 // The stage's 13 roads (straight placeholder lines of 1000 units along +z until the stage's own
 // points exist).
 extern const RoadPath* const CarRoadTable[CAR_ROAD_COUNT];

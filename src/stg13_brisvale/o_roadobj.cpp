@@ -10,53 +10,47 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/utility.h"
 
 namespace {
-// ---- Models (stage data: empty records until the stage's models exist) ----------------------
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_TEXTURE_LIST g_propTex = {nullptr, 0};
-KZS_MESH_MODEL g_sblgModel = MESH(60.0f, 120.0f);
-KZS_MESH_MODEL g_palmModel = MESH(40.0f, 60.0f);
-KZS_MESH_MODEL g_sliderModel = MESH(10.0f, 40.0f);
-KZS_MESH_MODEL g_barModel = MESH(10.0f, 40.0f);
-KZS_MESH_MODEL g_fenceSModel = MESH(15.0f, 25.0f);
-KZS_MESH_MODEL g_fenceLModel = MESH(15.0f, 55.0f);
-KZS_MESH_MODEL g_greenModel = MESH(20.0f, 40.0f);
-KZS_MESH_MODEL g_lampModel = MESH(40.0f, 50.0f);
-// The bush's land collision model: no polygons until the stage's model exists, only its bounds.
-LandColliModel g_greenColli = LandBoundsModel(0.0f, 20.0f, 0.0f, 40.0f);
-const KZS_OBJECT kGreenNode = {0, &g_greenColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-// The signboard: a chunk model whose polygon list is one texture chunk (the texture word in its
-// low 14 bits) and the end chunk.
-u16 g_signPolys[3] = {0x0008, 0x0005, 0x00FF};
-KZS_CHUNK_MODEL g_signModel = {nullptr, g_signPolys, {0.0f, 30.0f, 0.0f}, 40.0f};
+// ---- Models: from the data module by name ------------------------------------------------------
+enum : s32 {
+    N_SBLG, N_PALM, N_SLIDER, N_BAR, N_FENCES, N_FENCEL, // the model props' meshes ...
+    N_SBLG_LIST, N_PALM_LIST, N_SLIDER_LIST, N_BAR_LIST, N_FENCES_LIST, N_FENCEL_LIST, // ... and lists
+    N_GREEN, N_GREEN_LIST, N_GREEN_LAND, N_LAMP, N_LAMP_LIST, N_SIGNBOARD, N_SIGNBOARD_LIST,
+    N_ROAD_LIST, N_SIGN_LIST,
+    N_ROAD, // the 17 road objects, then the 8 signs
+    N_SIGN = N_ROAD + ROADOBJ_KIND_COUNT,
+    N_COUNT = N_SIGN + ROADSIGN_KIND_COUNT
+};
+const char* const kNames[N_COUNT] = {
+    "mesh_stg13_sblg", "mesh_stg13_palm", "mesh_stg13_slider", "mesh_stg13_bar", "mesh_stg13_fences",
+    "mesh_stg13_fencel", "texlist_stg13_sblg", "texlist_stg13_palm", "texlist_stg13_slider", "texlist_stg13_bar",
+    "texlist_stg13_fences", "texlist_stg13_fencel", "mesh_stg13_green_b", "texlist_stg13_green_b",
+    "object_stg13_cl_green_b", "mesh_stg13_lamp", "texlist_stg13_lamp", "object_stg13_signboard",
+    "texlist_stg13_signboard", "texlist_stg13_roadobj", "texlist_stg13_signs",
+    "meshobject_stg13_roadobj00", "meshobject_stg13_roadobj01", "meshobject_stg13_roadobj02",
+    "meshobject_stg13_roadobj03", "meshobject_stg13_roadobj04", "meshobject_stg13_roadobj05",
+    "meshobject_stg13_roadobj06", "meshobject_stg13_roadobj07", "meshobject_stg13_roadobj08",
+    "meshobject_stg13_roadobj09", "meshobject_stg13_roadobj10", "meshobject_stg13_roadobj11",
+    "meshobject_stg13_roadobj12", "meshobject_stg13_roadobj13", "meshobject_stg13_roadobj14",
+    "meshobject_stg13_roadobj15", "meshobject_stg13_roadobj16", "meshobject_stg13_sign0",
+    "meshobject_stg13_sign1", "meshobject_stg13_sign2", "meshobject_stg13_sign3", "meshobject_stg13_sign4",
+    "meshobject_stg13_sign5", "meshobject_stg13_sign6", "meshobject_stg13_sign7"};
+DataExportTable<N_COUNT> g_models = {kNames, "stage 13 street furniture"};
 
-#define OBJ(m) {0, m, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
-KZS_MESH_MODEL g_roadModels[ROADOBJ_KIND_COUNT] = {
-    MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f),
-    MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f),
-    MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f), MESH(10.0f, 20.0f),
-    MESH(10.0f, 20.0f), MESH(10.0f, 20.0f)};
-KZS_OBJECT g_roadObjects[ROADOBJ_KIND_COUNT] = {
-    OBJ(&g_roadModels[0]),  OBJ(&g_roadModels[1]),  OBJ(&g_roadModels[2]),  OBJ(&g_roadModels[3]),
-    OBJ(&g_roadModels[4]),  OBJ(&g_roadModels[5]),  OBJ(&g_roadModels[6]),  OBJ(&g_roadModels[7]),
-    OBJ(&g_roadModels[8]),  OBJ(&g_roadModels[9]),  OBJ(&g_roadModels[10]), OBJ(&g_roadModels[11]),
-    OBJ(&g_roadModels[12]), OBJ(&g_roadModels[13]), OBJ(&g_roadModels[14]), OBJ(&g_roadModels[15]),
-    OBJ(&g_roadModels[16])};
-KZS_MESH_MODEL g_signModels[ROADSIGN_KIND_COUNT] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f),
-                                                     MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f),
-                                                     MESH(20.0f, 30.0f), MESH(20.0f, 30.0f)};
-KZS_OBJECT g_signObjects[ROADSIGN_KIND_COUNT] = {OBJ(&g_signModels[0]), OBJ(&g_signModels[1]), OBJ(&g_signModels[2]),
-                                                 OBJ(&g_signModels[3]), OBJ(&g_signModels[4]), OBJ(&g_signModels[5]),
-                                                 OBJ(&g_signModels[6]), OBJ(&g_signModels[7])};
-#undef OBJ
-#undef MESH
+// The debris kinds' models: road objects 0, 4, 5 and 6, then signs 3 to 7.
+const s32 kDebrisModels[ROADDEBRIS_KIND_COUNT] = {N_ROAD + 0, N_ROAD + 4, N_ROAD + 5, N_ROAD + 6, N_SIGN + 3,
+                                                  N_SIGN + 4, N_SIGN + 5, N_SIGN + 6, N_SIGN + 7};
+// The texture number the signboard's model took at its last draw.
+u16 g_signTexture = 0;
 
 // Collision of the road objects: one upright box, two for kinds 2 and 3.
 #define BOX(y, w, h, l) {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, y, 0.0f}, w, h, l, 0, {0, 0, 0}}
@@ -70,13 +64,13 @@ const ColliShape kFenceL[2] = {BOX(15.0f, 50.0f, 15.0f, 5.0f),
 
 struct PropModel {
     const char* name;
-    KZS_MESH_MODEL* model;
+    s32 model; // its mesh's name; its list's is 6 on
     const ColliShape* shapes;
     s32 shapeCount;
 };
-const PropModel kProps[] = {{"SBLG", &g_sblgModel, nullptr, 0},     {"PALM", &g_palmModel, nullptr, 0},
-                            {"SLIDER", &g_sliderModel, nullptr, 0}, {"BAR", &g_barModel, nullptr, 0},
-                            {"FENCES", &g_fenceSModel, kFenceS, 2}, {"FENCEL", &g_fenceLModel, kFenceL, 2}};
+const PropModel kProps[] = {{"SBLG", N_SBLG, nullptr, 0},     {"PALM", N_PALM, nullptr, 0},
+                            {"SLIDER", N_SLIDER, nullptr, 0}, {"BAR", N_BAR, nullptr, 0},
+                            {"FENCES", N_FENCES, kFenceS, 2}, {"FENCEL", N_FENCEL, kFenceL, 2}};
 
 // The SET name of a placed object (null when it was not placed through a list).
 const char* SetNameOf(const Task* task) {
@@ -102,8 +96,8 @@ void DrawnOnlyCreate(Task* task, TaskRoutine display) {
 
 // The props' texture list and a pushed matrix at the object, turned about Y; false when the
 // stack is full.
-bool PushPlacedYaw(const TaskData1* d) {
-    kzSetTextureList(&g_propTex);
+bool PushPlacedYaw(const TaskData1* d, s32 list) {
+    g_models.SetList(list);
     if (!kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -140,7 +134,7 @@ void RoadCreate(Task* task, const RoadObjKind* table, s32 count) {
 // Shared frame of the road-object displays; stretch: the stretched display's scale.
 void RoadDraw(Task* task, f32 offsetX, bool stretch) {
     TaskData1* d = task->data1;
-    const RoadObjKind* k = RoadObjectKindOf(task);
+    const RoadObjKind* k = RoadObjKindModels(RoadObjectKindOf(task));
     if (!d || !k) return;
     if (k->texList) kzSetTextureList(k->texList);
     if (!kzPushMatrix()) return;
@@ -163,36 +157,37 @@ void RoadDraw(Task* task, f32 offsetX, bool stretch) {
 }
 } // namespace
 
-#define RK(flags, obj, shapes, n, disp) {flags, &g_propTex, obj, shapes, n, disp, 0, nullptr, {0, 0, 0}}
+// The texture lists and objects come from the data module by name (RoadObjKindModels).
+#define RK(flags, shapes, n, disp) {flags, nullptr, nullptr, shapes, n, disp, 0, nullptr, {0, 0, 0}}
 const RoadObjKind RoadObjKinds[ROADOBJ_KIND_COUNT] = {
-    RK(0x21, &g_roadObjects[0], kRoadShape, 1, RoadObjectDraw),
-    RK(0x21, &g_roadObjects[1], kRoadShape, 1, RoadObjectDraw),
-    RK(0x21, &g_roadObjects[2], kRoadShape2, 2, RoadObjectDraw),
-    RK(0x21, &g_roadObjects[3], kRoadShape2, 2, RoadObjectDraw),
-    RK(0x01, &g_roadObjects[4], kRoadShape, 1, RoadObjectDraw),
-    RK(0x21, &g_roadObjects[5], kRoadShape, 1, RoadObjectDraw),
-    RK(0x21, &g_roadObjects[6], kRoadShape, 1, RoadObjectDraw),
-    RK(0x01, &g_roadObjects[7], nullptr, 0, RoadObjectDrawOffset),
-    RK(0x01, &g_roadObjects[8], nullptr, 0, nullptr),
-    RK(0x01, &g_roadObjects[9], nullptr, 0, nullptr),
-    RK(0x01, &g_roadObjects[10], nullptr, 0, nullptr),
-    RK(0x01, &g_roadObjects[11], nullptr, 0, RoadObjectDrawStretched),
-    RK(0x01, &g_roadObjects[12], nullptr, 0, RoadObjectDrawStretched),
-    RK(0x01, &g_roadObjects[13], nullptr, 0, RoadObjectDrawStretched),
-    RK(0x01, &g_roadObjects[14], nullptr, 0, RoadObjectDrawStretched),
-    RK(0x01, &g_roadObjects[15], nullptr, 0, RoadObjectDrawStretched),
-    RK(0x01, &g_roadObjects[16], nullptr, 0, RoadObjectDrawStretched)};
+    RK(0x21, kRoadShape, 1, RoadObjectDraw),
+    RK(0x21, kRoadShape, 1, RoadObjectDraw),
+    RK(0x21, kRoadShape2, 2, RoadObjectDraw),
+    RK(0x21, kRoadShape2, 2, RoadObjectDraw),
+    RK(0x01, kRoadShape, 1, RoadObjectDraw),
+    RK(0x21, kRoadShape, 1, RoadObjectDraw),
+    RK(0x21, kRoadShape, 1, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDrawOffset),
+    RK(0x01, nullptr, 0, nullptr),
+    RK(0x01, nullptr, 0, nullptr),
+    RK(0x01, nullptr, 0, nullptr),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched),
+    RK(0x01, nullptr, 0, RoadObjectDrawStretched)};
 const RoadObjKind RoadSignKinds[ROADSIGN_KIND_COUNT] = {
-    RK(0x01, &g_signObjects[0], nullptr, 0, RoadObjectDraw), RK(0x01, &g_signObjects[1], nullptr, 0, RoadObjectDraw),
-    RK(0x01, &g_signObjects[2], nullptr, 0, RoadObjectDraw), RK(0x01, &g_signObjects[3], nullptr, 0, RoadObjectDraw),
-    RK(0x01, &g_signObjects[4], nullptr, 0, RoadObjectDraw), RK(0x01, &g_signObjects[5], nullptr, 0, RoadObjectDraw),
-    RK(0x01, &g_signObjects[6], nullptr, 0, RoadObjectDraw), RK(0x01, &g_signObjects[7], nullptr, 0, RoadObjectDraw)};
+    RK(0x01, nullptr, 0, RoadObjectDraw), RK(0x01, nullptr, 0, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw), RK(0x01, nullptr, 0, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw), RK(0x01, nullptr, 0, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw), RK(0x01, nullptr, 0, RoadObjectDraw)};
 const RoadObjKind RoadDebrisKinds[ROADDEBRIS_KIND_COUNT] = {
-    RK(0x01, &g_roadObjects[0], kRoadShape, 1, RoadObjectDraw),  RK(0x01, &g_roadObjects[4], kRoadShape, 1, RoadObjectDraw),
-    RK(0x01, &g_roadObjects[5], kRoadShape, 1, RoadObjectDraw),  RK(0x01, &g_roadObjects[6], kRoadShape, 1, RoadObjectDraw),
-    RK(0x01, &g_signObjects[3], nullptr, 0, RoadObjectDraw),     RK(0x01, &g_signObjects[4], nullptr, 0, RoadObjectDraw),
-    RK(0x01, &g_signObjects[5], nullptr, 0, RoadObjectDraw),     RK(0x01, &g_signObjects[6], nullptr, 0, RoadObjectDraw),
-    RK(0x01, &g_signObjects[7], nullptr, 0, RoadObjectDraw)};
+    RK(0x01, kRoadShape, 1, RoadObjectDraw),  RK(0x01, kRoadShape, 1, RoadObjectDraw),
+    RK(0x01, kRoadShape, 1, RoadObjectDraw),  RK(0x01, kRoadShape, 1, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw),     RK(0x01, nullptr, 0, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw),     RK(0x01, nullptr, 0, RoadObjectDraw),
+    RK(0x01, nullptr, 0, RoadObjectDraw)};
 #undef RK
 
 void PropCreate(Task* task) {
@@ -203,8 +198,8 @@ void PropCreate(Task* task) {
     for (const PropModel& p : kProps)
         if (name && std::strcmp(name, p.name) == 0) prop = &p;
     d->action = COMOBJ_CULL;
-    task->work64 = reinterpret_cast<TaskWork64*>(prop->model);
-    task->work56 = reinterpret_cast<TaskWork56*>(&g_propTex);
+    task->work64 = reinterpret_cast<TaskWork64*>(g_models.As<KZS_MESH_MODEL>(prop->model));
+    task->work56 = reinterpret_cast<TaskWork56*>(g_models.List(prop->model + N_SBLG_LIST));
     task->exec = ComObjSimpleExec;
     task->disp = ComObjMeshDrawYaw;
     task->dest = ComObjSlotsClear;
@@ -212,7 +207,8 @@ void PropCreate(Task* task) {
 }
 
 void GreenBCreate(Task* task) {
-    if (!ComObjDynColliSetup(task, &g_propTex, &g_greenModel, nullptr, 0, &kGreenNode, COMOBJ_CULL) &&
+    if (!ComObjDynColliSetup(task, g_models.List(N_GREEN_LIST), g_models.As<KZS_MESH_MODEL>(N_GREEN), nullptr, 0,
+                             g_models.Object(N_GREEN_LAND), COMOBJ_CULL) &&
         task->exec == GreenBCreate)
         task->exec = TaskRelease;
 }
@@ -224,8 +220,8 @@ void LampCreate(Task* task) {
 void LampDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    if (!PushPlacedYaw(d)) return;
-    LateDrawModel(&g_lampModel);
+    if (!PushPlacedYaw(d, N_LAMP_LIST)) return;
+    if (auto* lamp = g_models.As<KZS_MESH_MODEL>(N_LAMP)) LateDrawModel(lamp);
     kzPopMatrix();
 }
 
@@ -238,15 +234,17 @@ s32 SignboardTexture(const Task* task) {
 }
 
 u16 SignboardTextureWord() {
-    return g_signPolys[1];
+    return g_signTexture;
 }
 
 void SignboardDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    if (!PushPlacedYaw(d)) return;
-    g_signPolys[1] = (u16)((g_signPolys[1] & 0xC000u) | ((u32)SignboardTexture(task) & 0x3FFFu));
-    if (g_signModel.vertexChunks) kzDrawModel(&g_signModel);
+    if (!PushPlacedYaw(d, N_SIGNBOARD_LIST)) return;
+    if (KZS_CHUNK_MODEL* board = g_models.RootModel(N_SIGNBOARD)) {
+        if (ModelTextureNumberSet(board, SignboardTexture(task))) g_signTexture = (u16)SignboardTexture(task);
+        kzDrawModel(board);
+    }
     kzPopMatrix();
 }
 
@@ -264,6 +262,31 @@ const RoadObjKind* RoadObjectKindOf(const Task* task) {
     const s32 count = table == RoadSignKinds ? ROADSIGN_KIND_COUNT : ROADOBJ_KIND_COUNT;
     const s32 kind = task->data1->ang[0];
     return kind >= 0 && kind < count ? &table[kind] : nullptr;
+}
+
+const RoadObjKind* RoadObjKindModels(const RoadObjKind* kind) {
+    static RoadObjKind filled[ROADOBJ_KIND_COUNT + ROADSIGN_KIND_COUNT + ROADDEBRIS_KIND_COUNT];
+    s32 slot, model, list;
+    if (kind >= RoadObjKinds && kind < RoadObjKinds + ROADOBJ_KIND_COUNT) {
+        slot = (s32)(kind - RoadObjKinds);
+        model = N_ROAD + slot;
+        list = N_ROAD_LIST;
+    } else if (kind >= RoadSignKinds && kind < RoadSignKinds + ROADSIGN_KIND_COUNT) {
+        slot = ROADOBJ_KIND_COUNT + (s32)(kind - RoadSignKinds);
+        model = N_SIGN + (s32)(kind - RoadSignKinds);
+        list = N_SIGN_LIST;
+    } else if (kind >= RoadDebrisKinds && kind < RoadDebrisKinds + ROADDEBRIS_KIND_COUNT) {
+        slot = ROADOBJ_KIND_COUNT + ROADSIGN_KIND_COUNT + (s32)(kind - RoadDebrisKinds);
+        model = kDebrisModels[kind - RoadDebrisKinds];
+        list = model >= N_SIGN ? N_SIGN_LIST : N_ROAD_LIST;
+    } else {
+        return kind;
+    }
+    RoadObjKind& k = filled[slot];
+    k = *kind;
+    k.object = g_models.Object(model);
+    k.texList = g_models.List(list);
+    return &k;
 }
 
 void RoadObjectExec(Task* task) {

@@ -30,6 +30,8 @@ enum : u32 {
     ROADOBJ_HIDDEN = 0x8000,      // not drawn
 };
 enum : s32 { ROADOBJ_KIND_COUNT = 17, ROADSIGN_KIND_COUNT = 8, ROADDEBRIS_KIND_COUNT = 9 };
+// The tables' numbers; their texture lists and objects are empty (they come from the data module:
+// RoadObjKindModels).
 extern const RoadObjKind RoadObjKinds[ROADOBJ_KIND_COUNT];
 extern const RoadObjKind RoadSignKinds[ROADSIGN_KIND_COUNT];
 extern const RoadObjKind RoadDebrisKinds[ROADDEBRIS_KIND_COUNT];
@@ -43,7 +45,7 @@ void SignboardCreate(Task* task);
 void SignboardDraw(Task* task);
 // The texture a signboard shows: (rotation x low byte modulo 5) + 5.
 s32 SignboardTexture(const Task* task);
-// The signboard model's texture word (what the last SignboardDraw left in it).
+// The texture number the signboard's model took at the last SignboardDraw.
 u16 SignboardTextureWord();
 
 void RoadObjectCreate(Task* task);
@@ -53,5 +55,8 @@ void RoadObjectFree(Task* task);
 void RoadObjectDraw(Task* task);
 void RoadObjectDrawOffset(Task* task);
 void RoadObjectDrawStretched(Task* task);
+// A record of one of the three tables with its object and texture list from the data module by
+// name (a missing one logged once and left empty); other records are given back as they are.
+const RoadObjKind* RoadObjKindModels(const RoadObjKind* kind);
 // The kind record of a road object (null when it has none).
 const RoadObjKind* RoadObjectKindOf(const Task* task);

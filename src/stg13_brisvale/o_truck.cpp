@@ -8,6 +8,9 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -21,6 +24,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/menu/frontend.h"
@@ -83,12 +87,26 @@ const WobbleTerm kWobbleX[3] = {{520, 0.51f}, {67, 1.02f}, {8, 1.19f}};
 const WobbleTerm kWobbleY[3] = {{142, 0.17f}, {14, 0.306f}, {1, 0.34f}};
 const WobbleTerm kWobbleZ[3] = {{488, 0.476f}, {78, 0.714f}, {5, 0.714f}};
 
-// ---- Models (stage data: empty records until the stage's models exist) ----
-#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
-KZS_MESH_MODEL g_cabModel = MESH(80.0f, 150.0f);
-KZS_MESH_MODEL g_trailerModel = MESH(100.0f, 300.0f);
-KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 25.0f);
-#undef MESH
+// ---- Models: from the data module by name. Each part is a node (its translation and base
+// angles) of one mesh model, turned about that model's centre. ----
+enum : s32 {
+    T_CAB, T_FITTING, T_PART2 = T_FITTING + 3, T_PART3, T_PART4, T_TRAILER, T_WHEEL, // objects
+    T_FITTING_LIST = T_WHEEL + 4, T_PART3_LIST = T_FITTING_LIST + 3, T_LAMP_ON, T_LAMP_OFF, T_FLARE_LIST,
+    T_COUNT
+};
+const char* const kTruckNames[T_COUNT] = {
+    "meshobject_stg13_truck_cab",      "meshobject_stg13_truck_fitting0", "meshobject_stg13_truck_fitting1",
+    "meshobject_stg13_truck_fitting2", "meshobject_stg13_truck_part2",    "meshobject_stg13_truck_part3",
+    "meshobject_stg13_truck_part4",    "meshobject_stg13_truck_trailer",  "meshobject_stg13_truck_wheel0",
+    "meshobject_stg13_truck_wheel1",   "meshobject_stg13_truck_wheel2",   "meshobject_stg13_truck_wheel3",
+    "texlist_stg13_truck_fitting0",    "texlist_stg13_truck_fitting1",    "texlist_stg13_truck_fitting2",
+    "texlist_stg13_truck_part3",       "texlist_stg13_truck_lamp_on",     "texlist_stg13_truck_lamp_off",
+    "texlist_stg13_truck_flare"};
+DataExportTable<T_COUNT> g_truck = {kTruckNames, "chasing truck"};
+
+KZS_MESH_MODEL* PartModel(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+}
 
 // The six lamps (model space): the first four blink, the last two are steady.
 const KZS_VECTOR kLights[6] = {{-31.0f, 79.5f, -71.25f}, {31.0f, 79.5f, -71.25f}, {50.0f, 22.5f, -0.25f},
@@ -583,26 +601,164 @@ void TruckExec(Task* task) {
     TruckMatrixUpdate(task);
 }
 
+namespace {
+KZS_MATRIX* Top() {
+    return kzMatrixStack.current;
+}
+
+// The base frame: the body over its road place, bounced and lifted by its roll.
+void BaseFrame(const TaskData1* d, const TruckWork* w) {
+    kzTranslate(Top(), d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
+    kzRotateY(Top(), d->ang[1]);
+    kzRotateX(Top(), d->ang[0]);
+    kzRotateZ(Top(), d->ang[2]);
+}
+
+// Turned about the model's centre by (a, b, c): Y by b, X by a, Z by c; a turn by 0 is skipped.
+void TurnAboutCentre(const KZS_MESH_MODEL* model, KZS_ANGLE a, KZS_ANGLE b, KZS_ANGLE c) {
+    if (!model) return;
+    kzTranslate(Top(), model->center[0], model->center[1], model->center[2]);
+    if (b) kzRotateY(Top(), b);
+    if (a) kzRotateX(Top(), a);
+    if (c) kzRotateZ(Top(), c);
+    kzTranslate(Top(), -model->center[0], -model->center[1], -model->center[2]);
+}
+
+void NodeTranslate(const KZS_OBJECT* node) {
+    if (node) kzTranslate(Top(), node->pos[0], node->pos[1], node->pos[2]);
+}
+
+// Wobble triple k (stored from the last field).
+const KZS_ANGLE* Wobble(const TruckWork* w, s32 k) {
+    return w->wobble[3 - k];
+}
+
+// The cab group's frame: turned about the cab's centre by wobble triple 2.
+void CabFrame(const TruckWork* w) {
+    const KZS_ANGLE* t = Wobble(w, 2);
+    TurnAboutCentre(PartModel(g_truck.Object(T_CAB)), t[0], t[1], t[2]);
+}
+
+// Fitting k at its node translation, turned by its node angles (Z, Y, X).
+bool FittingFrame(s32 k) {
+    const KZS_OBJECT* node = g_truck.Object(T_FITTING + k);
+    if (!PartModel(node)) return false;
+    NodeTranslate(node);
+    kzRotateZ(Top(), node->ang[2]);
+    kzRotateY(Top(), node->ang[1]);
+    kzRotateX(Top(), node->ang[0]);
+    return true;
+}
+
+// Part 2's frame (the lights belong to it) and part 3's: swayed by B (part 3 also by the
+// bounce), turned about the model's centre by wobble triple 3 and B's roll.
+void SwayFrameB(const TruckWork* w, const KZS_OBJECT* node, bool bounce) {
+    const KZS_ANGLE* t = Wobble(w, 3);
+    if (bounce) {
+        NodeTranslate(node);
+        kzTranslate(Top(), w->swayPosB.x, w->swayPosB.y + w->bouncePos, 0.0f);
+    } else {
+        kzTranslate(Top(), w->swayPosB.x, w->swayPosB.y, 0.0f);
+        NodeTranslate(node);
+    }
+    TurnAboutCentre(PartModel(node), t[0], t[1], t[2] + (s32)(w->swayPosB.z * kDeg));
+}
+
+f32 WheelDrop(const TruckWork* w) {
+    return -std::fmin(w->height + 10.0f, 10.0f);
+}
+
+// Wheel k (0, 1 front; 2, 3 rear, behind the trailer's turn) in the lowered frame.
+void WheelFrame(const TaskData1* d, const TruckWork* w, const KZS_OBJECT* node, s32 k) {
+    if (k >= 2) {
+        kzRotateY(Top(), w->trailer[1]);
+        kzRotateX(Top(), w->trailer[0]);
+        kzRotateZ(Top(), w->trailer[2]);
+    }
+    NodeTranslate(node);
+    kzRotateX(Top(), d->timer);
+    kzRotateY(Top(), node->ang[1]);
+}
+
+// The trailer at its node, turned by the trailer angles, then about its centre by wobble triple 0.
+void TrailerFrame(const TruckWork* w, const KZS_OBJECT* node) {
+    NodeTranslate(node);
+    kzRotateY(Top(), w->trailer[1]);
+    kzRotateX(Top(), w->trailer[0]);
+    kzRotateZ(Top(), w->trailer[2]);
+    const KZS_ANGLE* t = Wobble(w, 0);
+    TurnAboutCentre(PartModel(node), t[0], t[1], t[2]);
+}
+} // namespace
+
 void TruckDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const TruckWork* w = TruckWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    LateDrawModel(&g_cabModel);
+    BaseFrame(d, w);
+    const bool lampsOn = FrameBlinkFactor(20, 50, 8) > 0.5f && d->action != 3;
+    KZS_TEXTURE_LIST* lamp = g_truck.List(lampsOn ? T_LAMP_ON : T_LAMP_OFF);
+    // 1. The cab group: the fittings (opaque sets only), then the cab with the lamp list.
     if (kzPushMatrix()) {
-        kzRotateY(kzMatrixStack.current, w->trailer[1]);
-        kzRotateX(kzMatrixStack.current, w->trailer[0]);
-        kzRotateZ(kzMatrixStack.current, w->trailer[2]);
-        LateDrawModel(&g_trailerModel);
+        CabFrame(w);
+        MeshSetMask = 1;
+        for (s32 k = 0; k < 3; k++) {
+            if (!kzPushMatrix()) continue;
+            if (FittingFrame(k)) {
+                g_truck.SetList(T_FITTING_LIST + k);
+                kzDrawMeshModel(PartModel(g_truck.Object(T_FITTING + k)));
+            }
+            kzPopMatrix();
+        }
+        MeshSetMask = 3;
+        if (KZS_MESH_MODEL* cab = PartModel(g_truck.Object(T_CAB))) {
+            kzSetTextureList(lamp);
+            kzDrawMeshModel(cab);
+        }
         kzPopMatrix();
     }
+    // 2. Part 2 with the lamp list.
+    if (KZS_OBJECT* node = g_truck.Object(T_PART2); PartModel(node) && kzPushMatrix()) {
+        SwayFrameB(w, node, false);
+        kzSetTextureList(lamp);
+        kzDrawMeshModel(PartModel(node));
+        kzPopMatrix();
+    }
+    // 3. Part 3 with its own list, opaque sets only.
+    if (KZS_OBJECT* node = g_truck.Object(T_PART3); PartModel(node) && kzPushMatrix()) {
+        SwayFrameB(w, node, true);
+        g_truck.SetList(T_PART3_LIST);
+        MeshSetMask = 1;
+        kzDrawMeshModel(PartModel(node));
+        MeshSetMask = 3;
+        kzPopMatrix();
+    }
+    // 4. Part 4 with the lamp list, swayed by A, through the late list.
+    if (KZS_OBJECT* node = g_truck.Object(T_PART4); PartModel(node) && kzPushMatrix()) {
+        NodeTranslate(node);
+        kzTranslate(Top(), w->swayPosA.x, w->swayPosA.y, 0.0f);
+        const KZS_ANGLE* t = Wobble(w, 1);
+        TurnAboutCentre(PartModel(node), t[0], t[1], t[2] + (s32)(w->swayPosA.z * kDeg));
+        kzSetTextureList(lamp);
+        LateDrawModel(PartModel(node));
+        kzPopMatrix();
+    }
+    // 5. The trailer.
+    if (KZS_OBJECT* node = g_truck.Object(T_TRAILER); PartModel(node) && kzPushMatrix()) {
+        TrailerFrame(w, node);
+        LateDrawModel(PartModel(node));
+        kzPopMatrix();
+    }
+    // 6. The wheels, lowered.
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, 0.0f, -std::fmin(w->height + 10.0f, 10.0f), 0.0f);
-        kzRotateX(kzMatrixStack.current, d->timer);
-        LateDrawModel(&g_wheelModel);
+        kzTranslate(Top(), 0.0f, WheelDrop(w), 0.0f);
+        for (s32 k = 0; k < 4; k++) {
+            KZS_OBJECT* node = g_truck.Object(T_WHEEL + k);
+            if (!PartModel(node) || !kzPushMatrix()) continue;
+            WheelFrame(d, w, node, k);
+            LateDrawModel(PartModel(node));
+            kzPopMatrix();
+        }
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -611,7 +767,33 @@ void TruckDisplay(Task* task) {
 void TruckDisplayLights(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     TruckWork* w = TruckWorkOf(task);
-    if (!d || !w || d->action == 3 || CameraCurScreen != 0) return;
+    if (!d || !w) return;
+    // The fittings and part 3 again, their textures shifted by the wheel spin.
+    const u16 shiftU = (u16)w->texShift[0], shiftV = (u16)w->texShift[1];
+    if (kzPushMatrix()) {
+        BaseFrame(d, w);
+        if (kzPushMatrix()) {
+            CabFrame(w);
+            for (s32 k = 0; k < 3; k++) {
+                if (!kzPushMatrix()) continue;
+                if (FittingFrame(k)) {
+                    g_truck.SetList(T_FITTING_LIST + k);
+                    MeshModelDrawParam2(PartModel(g_truck.Object(T_FITTING + k)), shiftU, shiftV);
+                }
+                kzPopMatrix();
+            }
+            kzPopMatrix();
+        }
+        if (KZS_OBJECT* node = g_truck.Object(T_PART3); PartModel(node) && kzPushMatrix()) {
+            SwayFrameB(w, node, true);
+            g_truck.SetList(T_PART3_LIST);
+            MeshModelDrawParam2(PartModel(node), shiftU, shiftV);
+            kzPopMatrix();
+        }
+        kzPopMatrix();
+    }
+    // The lamps' flares and trails: first screen only, not on the wreck.
+    if (d->action == 3 || CameraCurScreen != 0) return;
     // The frame of part 2 (base frame and its sway).
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
@@ -623,6 +805,9 @@ void TruckDisplayLights(Task* task) {
     const u32 lamp = ArgbLerp(0x10FFFFFFu, 0xFFFFFFFFu, blink);
     KzFogEnable = 0;
     kzUpdateFog();
+    g_truck.SetList(T_FLARE_LIST);
+    kzSetBlend(8, 0); // source 4
+    kzSetBlend(10, 1); // destination 1: added
     for (s32 k = 0; k < 6; k++) {
         KZS_VECTOR at;
         kzCalcPoint(&m, &at, &kLights[k], 0);
@@ -640,6 +825,8 @@ void TruckDisplayLights(Task* task) {
         else
             TrailDrawPlain(&style, &at, w->trails[k]);
     }
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1); // destination 5
     KzFogEnable = 1;
     kzUpdateFog();
 }
@@ -652,13 +839,32 @@ void TruckDisplayShade(Task* task) {
     fade = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
     const KZS_VECTOR centre = {d->pos.x, d->pos.y + w->rollLift + w->height + 5.0f, d->pos.z};
     RenderTexBegin(&w->shadow, 7.0f, 1.0f, fade, &centre);
+    // The cab (without its fittings), part 2, the trailer and the wheels, in their display frames.
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, centre.x, centre.y, centre.z);
-        kzRotateY(kzMatrixStack.current, d->ang[1]);
-        kzRotateX(kzMatrixStack.current, d->ang[0]);
-        kzRotateZ(kzMatrixStack.current, d->ang[2]);
-        kzDrawMeshModel(&g_cabModel);
-        kzDrawMeshModel(&g_trailerModel);
+        BaseFrame(d, w);
+        if (kzPushMatrix()) {
+            CabFrame(w);
+            kzDrawMeshModel(PartModel(g_truck.Object(T_CAB)));
+            kzPopMatrix();
+        }
+        if (KZS_OBJECT* node = g_truck.Object(T_PART2); PartModel(node) && kzPushMatrix()) {
+            SwayFrameB(w, node, false);
+            kzDrawMeshModel(PartModel(node));
+            kzPopMatrix();
+        }
+        if (KZS_OBJECT* node = g_truck.Object(T_TRAILER); PartModel(node) && kzPushMatrix()) {
+            TrailerFrame(w, node);
+            kzDrawMeshModel(PartModel(node));
+            kzPopMatrix();
+        }
+        kzTranslate(Top(), 0.0f, WheelDrop(w), 0.0f);
+        for (s32 k = 0; k < 4; k++) {
+            KZS_OBJECT* node = g_truck.Object(T_WHEEL + k);
+            if (!PartModel(node) || !kzPushMatrix()) continue;
+            WheelFrame(d, w, node, k);
+            kzDrawMeshModel(PartModel(node));
+            kzPopMatrix();
+        }
         kzPopMatrix();
     }
     RenderTexEnd();

@@ -14,6 +14,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_rocket.h"
@@ -28,7 +29,10 @@
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg10_juvaro/o_board.h"
+#include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/o_tree.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
@@ -280,6 +284,25 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 13 street tree", TreeDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 13 street tree without collider", TreeNoColliDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 13 jump ramp", RampDisplay, nullptr, {}, {{kBox, 1}}},
+        // Stage 13's street furniture: a road object, a sign and a stretched piece of their
+        // tables, the lamp, and the signboard (one textured board).
+        {"stage 13 road object", RoadObjectDraw,
+         [](Object& o) { o.task.work64 = reinterpret_cast<TaskWork64*>(const_cast<RoadObjKind*>(RoadObjKinds)); },
+         {}, {{kBox, 1}}},
+        {"stage 13 stretched road object", RoadObjectDrawStretched,
+         [](Object& o) {
+             o.task.work64 = reinterpret_cast<TaskWork64*>(const_cast<RoadObjKind*>(RoadObjKinds));
+             o.data.ang[0] = 11;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 13 sign", RoadObjectDraw,
+         [](Object& o) {
+             o.task.work64 = reinterpret_cast<TaskWork64*>(const_cast<RoadObjKind*>(RoadSignKinds));
+             o.data.ang[0] = 7;
+         },
+         {}, {{kSprite, 1}}},
+        {"stage 13 lamp", LampDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 13 signboard", SignboardDraw, nullptr, {0.0f, 25.0f, 0.0f}, {{kQuad, 1}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
         // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.
@@ -429,6 +452,63 @@ TEST_F(StageDisplays, Stage10BoardDrawsTheModulesBoardWhileItsPlayerIsThere) {
     EXPECT_EQ(Draw([&] { MhBoardDisplay(&board.task); }, {}), (Counts{{kBox, 1}}));
     PlayerData1Tbl[0] = keptPlayer;
     PlayerWorkTbl[0] = keptWork;
+}
+
+// Stage 13's traffic cars take their kind's look by name: kinds 6 and 12 share one, 18 to 29 have
+// detailed looks of their own (24 shares 18's) and the far looks of 6 to 11. Nearer than 200 the
+// car draws its detailed body, beyond it the far model; with the camera inside its radius the
+// see-through body, tinted (its strips drawn one by one); beyond 700 nothing, and the screen's
+// hidden bit is set.
+TEST_F(StageDisplays, TrafficCarsDrawTheirKindsLookByDistance) {
+    EXPECT_EQ(CarKindOf(6)->detailObject, Tree("meshobject_stg13_car_taxi"));
+    EXPECT_EQ(CarKindOf(12)->detailObject, Tree("meshobject_stg13_car_taxi"));
+    EXPECT_EQ(CarKindOf(12)->simpleObject, Tree("meshobject_stg13_car_taxi_far"));
+    EXPECT_EQ(CarKindOf(24)->detailObject, Tree("meshobject_stg13_car_cs_taxi"));
+    EXPECT_EQ(CarKindOf(24)->simpleObject, Tree("meshobject_stg13_car_taxi_far"));
+    EXPECT_EQ(CarKindOf(29)->nearObject, Tree("meshobject_stg13_car_cs_civic_near"));
+    EXPECT_EQ(CarKindOf(5)->simpleTexlist, GetDataExport("texlist_stg13_car_cc_far"));
+    EXPECT_EQ(CarKindOf(1)->detailTexlist, GetDataExport("texlist_stg13_car_rnd"));
+    EXPECT_EQ(CarKinds[6].detailObject, nullptr); // the numbers' table keeps no models
+
+    const struct {
+        const char* what;
+        f32 depth;
+        Counts expected;
+        bool hidden;
+    } cases[] = {
+        {"near", 60.0f, {{kBox, 1}}, false},
+        {"far", 260.0f, {{kBox, 1}}, false},
+        {"camera inside the car", 5.0f, {{kQuad, 6}}, false},
+        {"beyond 700", 760.0f, {}, true},
+    };
+    for (const auto& c : cases) {
+        Object o;
+        CarWork w{};
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.scale.y = 18.0f;
+        o.data.pos.z = 60.0f - c.depth;
+        EXPECT_EQ(Draw([&] { TrafficCarDisplay(&o.task); }, {}), c.expected) << c.what;
+        EXPECT_EQ((w.hiddenMask & 1u) != 0, c.hidden) << c.what;
+    }
+}
+
+// Stage 13's truck: the three fittings, the cab, parts 2, 3 and 4, the trailer and four wheels,
+// each its own node of the module; the second pass draws the fittings and part 3 again with their
+// texture shifted, then the six lamp flares on the first screen only, and no flares on the wreck.
+TEST_F(StageDisplays, TruckDrawsItsPartsAndItsLampsOnTheFirstScreen) {
+    Object o;
+    TruckWork w{};
+    o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(Draw([&] { TruckDisplay(&o.task); }, {}), (Counts{{kBox, 12}}));
+    EXPECT_EQ(MeshSetMask, 3u); // both mesh sets again after the opaque-only parts
+    // The texture-shifted draws go strip by strip (six quads a part); a flare is one quad.
+    EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6 + 6}}));
+    CameraCurScreen = 1;
+    EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
+    CameraCurScreen = 0;
+    o.data.action = 3; // crashed
+    EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
