@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -17,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
 #include "src/task.h"
@@ -26,24 +28,34 @@
 namespace {
 constexpr f32 kFloorReach = 15.0f;
 
-// Models, texture lists and floors are stage data: empty models, and floors of our own with the
-// kinds' bounding spheres until the stage's land models are loaded.
-struct Floor {
-    ComObjBlock block;
-    KZS_MESH_MODEL body, part;
-    KZS_TEXTURE_LIST tex;
+// Models, texture lists and floor templates: from the data module by name.
+enum : s32 {
+    N_SLIDER, N_SLIDER_LAMP, N_SLIDER_LIST, N_SLIDER_LAND, // each floor: body, part, list, land
+    N_STOPPER, N_STOPPER_LAMP, N_STOPPER_LIST, N_STOPPER_LAND,
+    N_TANK, N_TANK_TOP, N_TANK_LIST, N_TANK_LAND,
+    N_COVER, N_COVER_LIST, N_COVER_LAND,
+    N_SIGNAL, N_SIGNAL_LIGHT, N_RADAR, N_RADAR_DISH, // bodies (meshes) and parts (nodes)
+    N_DAMMY, N_CBRI, N_NET, N_ISLAND, N_BOAB, N_BOAB_PIECES, N_PROPS_LIST,
+    N_PIC, N_PIC_LIST,
+    N_COUNT
 };
-Floor g_slider, g_stopper, g_tank;
-ComObjBlock g_coverBlock;
-KZS_MESH_MODEL g_coverModel = {};
-KZS_TEXTURE_LIST g_coverTex = {};
-KZS_MESH_MODEL g_signalBody = {}, g_signalLight = {};
-KZS_OBJECT g_signalLightNode = {0, nullptr, {0.0f, 40.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_MESH_MODEL g_radarBase = {}, g_radarDish = {};
-KZS_OBJECT g_radarDishNode = {0, nullptr, {0.0f, 30.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_MESH_MODEL g_dammy = {}, g_cbri = {}, g_net = {}, g_island = {}, g_boab = {}, g_pic = {};
-KZS_TEXTURE_LIST g_propTex = {};
-CrashPart g_boabPieces[7] = {};
+const char* const kNames[N_COUNT] = {
+    "mesh_stg10_mhslider", "mesh_stg10_mhslider_lamp", "texlist_stg10_mhslider", "object_stg10_cl_mhslider",
+    "mesh_stg10_stopper", "mesh_stg10_stopper_lamp", "texlist_stg10_stopper", "object_stg10_cl_stopper",
+    "mesh_stg10_tank", "mesh_stg10_tank_top", "texlist_stg10_tank", "object_stg10_cl_tank",
+    "mesh_stg10_cover", "texlist_stg10_cover", "object_stg10_cl_cover",
+    "mesh_stg10_signal", "meshobject_stg10_signal_light", "mesh_stg10_rader", "meshobject_stg10_rader_dish",
+    "mesh_stg10_dammy", "mesh_stg10_cbri", "mesh_stg10_net", "mesh_stg10_island", "mesh_stg10_boab",
+    "meshobject_stg10_boab_pieces", "texlist_stg10_props",
+    "mesh_stg10_pic", "texlist_stg10_pic"};
+DataExportTable<N_COUNT> g_models = {kNames, "stage 10 harbour props"};
+
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
+}
+KZS_MESH_MODEL* NodeMesh(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+}
 
 const ColliShape kSignalShape = {0, COLLI_FORM_CAPSULE, 0x77, 0x00, 0, {0.0f, 22.0f, 0.0f}, 10.0f, 22.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kDammyShapes[2] = {
@@ -52,15 +64,6 @@ const ColliShape kDammyShapes[2] = {
 const ColliShape kCbriShape = {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {0.0f, 5.0f, 0.0f}, 12.0f, 5.0f, 0.6f, 0, {0, 0, 0}};
 const ColliShape kBoabWhole = {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {0.0f, 0.0f, 0.0f}, 25.0f, 5.0f, 45.0f, 0, {0, 0, 0}};
 const ColliShape kBoabBroken = {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {0.0f, 0.0f, 0.0f}, 55.0f, 10.0f, 75.0f, 0, {0, 0, 0}};
-
-const ComObjBlock& FloorBlock(Floor& f, f32 hx, f32 y0, f32 y1, f32 hz, KZS_VECTOR centre, f32 radius) {
-    if (!f.block.node.model) {
-        ComObjBlockBuild(&f.block, hx, y0, y1, hz);
-        f.block.model.centre = centre;
-        f.block.model.radius = radius;
-    }
-    return f.block;
-}
 
 MhFloorWork* FloorOf(const Task* task) {
     return reinterpret_cast<MhFloorWork*>(task->work16);
@@ -78,53 +81,59 @@ void FloorPlace(const TaskData1* d) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
 }
 
-void SliderDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_slider.tex);
+u32 LampColour() {
+    return MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu;
+}
+
+// A floor's body at its place (list first); false when the stack is full.
+bool FloorBody(const TaskData1* d, s32 body) {
+    if (!d || !kzPushMatrix()) return false;
+    g_models.SetList(body + 2);
     FloorPlace(d);
-    LateDrawModel(&g_slider.body);
+    if (KZS_MESH_MODEL* m = Mesh(body)) LateDrawModel(m);
+    return true;
+}
+
+void SliderDisplay(Task* task) {
+    if (!FloorBody(task->data1, N_SLIDER)) return;
     kzTranslate(kzMatrixStack.current, -0.8f, 0.0f, 0.0f);
-    LateDrawModelParam(&g_slider.part, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
+    if (KZS_MESH_MODEL* lamp = Mesh(N_SLIDER_LAMP)) LateDrawModelParam(lamp, LampColour());
     kzPopMatrix();
 }
 
 void StopperDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_stopper.tex);
-    FloorPlace(d);
-    LateDrawModel(&g_stopper.body);
-    LateDrawModelParam(&g_stopper.part, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
+    if (!FloorBody(task->data1, N_STOPPER)) return;
+    if (KZS_MESH_MODEL* lamp = Mesh(N_STOPPER_LAMP)) LateDrawModelParam(lamp, LampColour());
     kzPopMatrix();
 }
 
 void TankDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tank.tex);
-    FloorPlace(d);
-    LateDrawModel(&g_tank.body);
-    kzTranslate(kzMatrixStack.current, 0.0f, d->scale.y, 0.0f);
-    LateDrawModel(&g_tank.part);
+    if (!FloorBody(task->data1, N_TANK)) return;
+    kzTranslate(kzMatrixStack.current, 0.0f, task->data1->scale.y, 0.0f);
+    if (KZS_MESH_MODEL* top = Mesh(N_TANK_TOP)) LateDrawModel(top);
     kzPopMatrix();
 }
 
-void FloorCreate(Task* task, const ComObjBlock& block, TaskRoutine disp) {
+// The static floors: the node copied from the kind's land template, in the land with the size
+// class of its radius + 15, and its bounding centre in the world. Without a template the floor
+// has no land and is only drawn.
+void FloorCreate(Task* task, s32 land, TaskRoutine disp) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
     auto* w = static_cast<MhFloorWork*>(MEM_CALLOC(1, sizeof(MhFloorWork)));
     if (!w) return;
     task->work16 = reinterpret_cast<TaskWork16*>(w);
-    w->reach = block.model.radius + kFloorReach;
-    ComObjBlockRegister(&w->node, block, task, 1u, kFloorReach);
-    KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(&m, d->ang[1]);
-    kzCalcPoint(&m, &w->centre, &block.model.centre, 0);
     task->exec = DynFloorNearExec;
     task->disp = disp;
     task->dest = FloorDestroy;
+    const KZS_OBJECT* node = g_models.Object(land);
+    if (!LandNodeFromTemplate(&w->node, node, d->pos.x, d->pos.y, d->pos.z, d->ang[1])) return;
+    w->reach = LandTemplateRadius(node) + kFloorReach;
+    DynColliAdd(1u | LandSizeClass(w->reach), &w->node, task);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    kzCalcPoint(&m, &w->centre, &static_cast<const LandColliModel*>(node->model)->centre, 0);
 }
 
 // The plain props: model and texture list as values in the two record slots.
@@ -142,41 +151,45 @@ void PropCreate(Task* task, KZS_MESH_MODEL* model, const ColliShape* shapes, s32
     if (!task || !task->data1 || ComObjCull(task)) return;
     ComObjSimpleSetup(COMOBJ_CULL, task, nullptr, nullptr, shapes, count);
     SlotSet(task->work64, (void*)model);
-    SlotSet(task->work56, (void*)&g_propTex);
+    SlotSet(task->work56, (void*)g_models.List(N_PROPS_LIST));
     if (model) task->disp = PropDisplay;
 }
 
 void SignalDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_propTex);
+    g_models.SetList(N_PROPS_LIST);
     FloorPlace(d);
-    LateDrawModel(&g_signalBody);
-    kzTranslate(kzMatrixStack.current, g_signalLightNode.pos[0], g_signalLightNode.pos[1], g_signalLightNode.pos[2]);
-    LateDrawModelParam(&g_signalLight, MhSignalLit(GameFrameCount) ? 0xffffffffu : 0xff808080u);
+    if (KZS_MESH_MODEL* body = Mesh(N_SIGNAL)) LateDrawModel(body);
+    if (const KZS_OBJECT* light = g_models.Object(N_SIGNAL_LIGHT); NodeMesh(light)) {
+        kzTranslate(kzMatrixStack.current, light->pos[0], light->pos[1], light->pos[2]);
+        LateDrawModelParam(NodeMesh(light), MhSignalLit(GameFrameCount) ? 0xffffffffu : 0xff808080u);
+    }
     kzPopMatrix();
 }
 
 void RadarDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_propTex);
+    g_models.SetList(N_PROPS_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzSetDrawMatrices();
-    kzDrawMeshModel(&g_radarBase);
-    kzTranslate(kzMatrixStack.current, g_radarDishNode.pos[0], g_radarDishNode.pos[1], g_radarDishNode.pos[2]);
-    kzRotateY(kzMatrixStack.current, (u16)d->timer);
-    kzSetDrawMatrices();
-    kzDrawMeshModel(&g_radarDish);
+    if (KZS_MESH_MODEL* base = Mesh(N_RADAR)) kzDrawMeshModel(base);
+    if (const KZS_OBJECT* dish = g_models.Object(N_RADAR_DISH); NodeMesh(dish)) {
+        kzTranslate(kzMatrixStack.current, dish->pos[0], dish->pos[1], dish->pos[2]);
+        kzRotateY(kzMatrixStack.current, (u16)d->timer);
+        kzSetDrawMatrices();
+        kzDrawMeshModel(NodeMesh(dish));
+    }
     kzPopMatrix();
 }
 
 void BoabDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->action != 0 || !kzPushMatrix()) return;
-    kzSetTextureList(&g_propTex);
+    g_models.SetList(N_PROPS_LIST);
     FloorPlace(d);
-    LateDrawModel(&g_boab);
+    if (KZS_MESH_MODEL* board = Mesh(N_BOAB)) LateDrawModel(board);
     kzPopMatrix();
 }
 
@@ -199,19 +212,19 @@ void DynFloorNearExec(Task* task) {
 }
 
 void MhSliderCreate(Task* task) {
-    FloorCreate(task, FloorBlock(g_slider, 33.0f, 0.0f, 45.0f, 32.0f, {32.25f, 41.84f, 0.0f}, 54.87f), SliderDisplay);
+    FloorCreate(task, N_SLIDER_LAND, SliderDisplay);
 }
 void MhStopperCreate(Task* task) {
-    FloorCreate(task, FloorBlock(g_stopper, 12.0f, 0.0f, 11.0f, 12.0f, {-0.1f, 5.5f, 0.0f}, 18.93f), StopperDisplay);
+    FloorCreate(task, N_STOPPER_LAND, StopperDisplay);
 }
 void MhTankCreate(Task* task) {
-    FloorCreate(task, FloorBlock(g_tank, 70.0f, 0.0f, 80.5f, 70.0f, {0.0f, 40.25f, 0.0f}, 97.06f), TankDisplay);
+    FloorCreate(task, N_TANK_LAND, TankDisplay);
 }
 
 void MhCoverCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    ComObjBlockOnce(&g_coverBlock, 40.0f, 0.0f, 10.0f, 40.0f);
-    ComObjDynColliSetup(task, &g_coverTex, &g_coverModel, nullptr, 0, &g_coverBlock.node, COMOBJ_CULL);
+    ComObjDynColliSetup(task, g_models.List(N_COVER_LIST), Mesh(N_COVER), nullptr, 0, g_models.Object(N_COVER_LAND),
+                        COMOBJ_CULL);
 }
 
 void MhSignalCreate(Task* task) {
@@ -236,16 +249,16 @@ void MhRadarExec(Task* task) {
 }
 
 void MhDammyCreate(Task* task) {
-    PropCreate(task, &g_dammy, kDammyShapes, 2);
+    PropCreate(task, Mesh(N_DAMMY), kDammyShapes, 2);
 }
 void MhCbriCreate(Task* task) {
-    PropCreate(task, &g_cbri, &kCbriShape, 1);
+    PropCreate(task, Mesh(N_CBRI), &kCbriShape, 1);
 }
 void MhNetCreate(Task* task) {
-    PropCreate(task, &g_net, nullptr, 0);
+    PropCreate(task, Mesh(N_NET), nullptr, 0);
 }
 void MhIslandCreate(Task* task) {
-    PropCreate(task, &g_island, nullptr, 0);
+    PropCreate(task, Mesh(N_ISLAND), nullptr, 0);
 }
 
 void MhBoabCreate(Task* task) {
@@ -265,7 +278,9 @@ void MhBoabExec(Task* task) {
         if (d->colli && (d->colli->flags & COLLI_HIT)) {
             const f32 vy = PlayerWork64Tbl[0] ? PlayerMove(PlayerWork64Tbl[0])->velocity.y : 0.0f;
             const KZS_VECTOR dir = {0.0f, vy - 0.1f, 0.0f};
-            CrashPiecesBlast(&d->pos, d->ang[1], g_boabPieces, 7, 1.0f, 1.0f, &dir, -1000.0f, 0x8010u, 30.0f);
+            CrashPart pieces[7];
+            const s32 n = CrashPartsFromTree(g_models.Object(N_BOAB_PIECES), g_models.List(N_PROPS_LIST), pieces, 7);
+            CrashPiecesBlast(&d->pos, d->ang[1], pieces, n, 1.0f, 1.0f, &dir, -1000.0f, 0x8010u, 30.0f);
             SeStart(5, d, 0, 0);
             VibStart(0, 25, 0, 6);
             d->action = 1;
@@ -281,5 +296,5 @@ void MhBoabExec(Task* task) {
 
 void MhPicCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    ComObjHoldableSetup(task, &g_propTex, &g_pic, 768, 4);
+    ComObjHoldableSetup(task, g_models.List(N_PIC_LIST), Mesh(N_PIC), 768, 4);
 }

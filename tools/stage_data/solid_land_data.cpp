@@ -1,5 +1,6 @@
 // Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks, the prison
-// stages' elevators, bridges and lifts, stage 13's jump ramp), written by hand in place of the writer's bounds-only
+// stages' elevators, bridges and lifts, stage 13's jump ramp, stage 10's static floors with the
+// bounding spheres of their kinds), written by hand in place of the writer's bounds-only
 // collision shapes so that players stand on them: boxes whose place the objects take (the rocks,
 // trunks, lifts, decks, bridges and lift pads have their top at their origin, an elevator car's
 // floor 40 above it), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
@@ -44,11 +45,16 @@ ZEL_LAND_NODE(object_stg11_cl_elv)
 ZEL_LAND_NODE(object_stg11_cl_bridge)
 ZEL_LAND_NODE(object_stg11_cl_mlift)
 ZEL_LAND_NODE(object_stg13_cl_ramp)
+ZEL_LAND_NODE(object_stg10_cl_mhslider)
+ZEL_LAND_NODE(object_stg10_cl_stopper)
+ZEL_LAND_NODE(object_stg10_cl_tank)
+ZEL_LAND_NODE(object_stg10_cl_cover)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
 ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad, g_ramp;
+ComObjBlock g_slider, g_stopper, g_tank, g_cover;
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 constexpr float kCliffAt[6][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
@@ -69,6 +75,24 @@ struct Builder {
         object_stg09_cl_mlift = object_stg11_cl_mlift = g_pad.node;
         ComObjBlockBuild(&g_ramp, 40.0f, 0.0f, 20.0f, 60.0f);
         object_stg13_cl_ramp = g_ramp.node;
+        // Stage 10's floors: boxes within their kinds' bounding spheres, which the floors' near
+        // tests read.
+        const struct {
+            ComObjBlock* block;
+            KZS_OBJECT* node;
+            float hx, y0, y1, hz;
+            KZS_VECTOR centre;
+            float radius;
+        } floors[] = {{&g_slider, &object_stg10_cl_mhslider, 33.0f, 0.0f, 45.0f, 32.0f, {32.25f, 41.84f, 0.0f}, 54.87f},
+                      {&g_stopper, &object_stg10_cl_stopper, 12.0f, 0.0f, 11.0f, 12.0f, {-0.1f, 5.5f, 0.0f}, 18.93f},
+                      {&g_tank, &object_stg10_cl_tank, 70.0f, 0.0f, 80.5f, 70.0f, {0.0f, 40.25f, 0.0f}, 97.06f},
+                      {&g_cover, &object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, {0.0f, 5.0f, 0.0f}, 57.0f}};
+        for (const auto& f : floors) {
+            ComObjBlockBuild(f.block, f.hx, f.y0, f.y1, f.hz);
+            f.block->model.centre = f.centre;
+            f.block->model.radius = f.radius;
+            *f.node = f.block->node;
+        }
         for (KZS_OBJECT* n : {&object_stg03_cl_jo0, &object_stg03_cl_jo1, &object_stg03_cl_jo2, &object_stg04_cl_jo0,
                               &object_stg04_cl_jo1, &object_stg04_cl_jo2})
             *n = g_rock.node;
