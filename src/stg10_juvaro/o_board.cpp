@@ -82,18 +82,9 @@ void BoardFollowExec(Task* task) {
     }
 }
 
-void MhBoardDisplay(Task* task) {
-    const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
-    const s32 pl = d->index & 1;
-    const PlayerWork* pw = PlayerWorkTbl[pl];
-    KZS_OBJECT* board = static_cast<KZS_OBJECT*>(DataExportOnce(&g_board, "object_stg10_board", "board"));
-    if (!PlayerData1Tbl[pl] || !pw || !board || !kzPushMatrix()) return;
-    const BoardFollowWork* w = reinterpret_cast<const BoardFollowWork*>(task->work64);
-    kzSetTextureList(&g_boardTex);
+void BoardTreeDraw(const TaskData1* d, const BoardFollowWork* w, const PlayerWork* pw, KZS_OBJECT* board) {
     const s32 m = pw->motion.cur;
     KZS_MOTION* motion = SlotMotion(m + BOARD_MOTION_SHIFT);
-    Place(d);
     if (d->action == BOARD_RIDDEN && motion) {
         KZS_MOTION* saved = w ? SlotMotion(w->savedEntry + BOARD_MOTION_SHIFT) : nullptr;
         if (pw->motion.mode != 2) {
@@ -113,6 +104,19 @@ void MhBoardDisplay(Task* task) {
         kzDrawObjectCallback(board, [](void* mdl) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mdl)); });
         RootAngles(board);
     }
+}
+
+void MhBoardDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    const s32 pl = d->index & 1;
+    const PlayerWork* pw = PlayerWorkTbl[pl];
+    KZS_OBJECT* board = static_cast<KZS_OBJECT*>(DataExportOnce(&g_board, "object_stg10_board", "board"));
+    if (!PlayerData1Tbl[pl] || !pw || !board || !kzPushMatrix()) return;
+    const BoardFollowWork* w = reinterpret_cast<const BoardFollowWork*>(task->work64);
+    kzSetTextureList(&g_boardTex);
+    Place(d);
+    BoardTreeDraw(d, w, pw, board);
     kzPopMatrix();
     DrawCtrlClear(0x2400);
 }

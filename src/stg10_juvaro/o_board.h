@@ -9,6 +9,9 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct PlayerWork;
+struct TaskData1;
+struct KZS_OBJECT;
 
 // The board's motion record (TaskWork64 slot).
 struct BoardFollowWork {
@@ -21,6 +24,11 @@ struct BoardFollowWork {
 enum : u8 { BOARD_RESTING = 0, BOARD_RIDDEN = 1, BOARD_DROPPED = 2 };
 enum : s32 { BOARD_MOTION_FIRST = 121, BOARD_MOTION_LAST = 144, BOARD_MOTION_SHIFT = 24 };
 
+// The board tree at the current matrix: while ridden and the rider's motion has its board motion
+// (entry + 24), posed by it at the rider's frame, or by the blend of the saved and the current
+// board motions while the rider's controller blends (unposed when the saved entry is no board
+// motion); otherwise drawn plain through the callback draw.
+void BoardTreeDraw(const TaskData1* d, const BoardFollowWork* w, const PlayerWork* pw, KZS_OBJECT* board);
 void MhBoardCreate(Task* task);
 void BoardFollowExec(Task* task);
 void MhBoardDisplay(Task* task);

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/random.h"
@@ -20,13 +21,10 @@ constexpr f32 kTurnMin = 0.001f;
 constexpr s32 kAngleStep = 1456;  // 8 degrees a frame
 constexpr s32 kPitchLimit = 10922; // 60 degrees
 
-// The bird, its flap motion and texture list (stage data: empty until they are loaded).
-u32 g_emptyVertices[1] = {0xFFu};
-u16 g_emptyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_birdModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_bird = {0, &g_birdModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_MOTION* g_flap = nullptr;
-KZS_TEXTURE_LIST g_gullTex = {};
+// The bird (a mesh tree), its flap motion of 9 frames and its texture list, from the data module.
+enum : s32 { N_BIRD, N_FLAP, N_LIST, N_COUNT };
+const char* const kNames[N_COUNT] = {"meshobject_stg10_gull", "motion_stg10_gull_flap", "texlist_stg10_gull"};
+DataExportTable<N_COUNT> g_gull = {kNames, "seagull flock"};
 
 f32 R() {
     return (f32)GameRandom() / 32768.0f;
@@ -191,8 +189,10 @@ void GullFlockDisplay(Task* task) {
     if (!d || !w || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_gullTex);
-    for (s32 i = 0; i < w->count; i++) {
+    g_gull.SetList(N_LIST);
+    KZS_OBJECT* bird = g_gull.Object(N_BIRD);
+    const auto* flap = g_gull.As<KZS_MOTION>(N_FLAP);
+    for (s32 i = 0; bird && flap && i < w->count; i++) {
         const GullBird& b = w->birds[i];
         KZS_VECTOR view;
         kzCalcPoint(kzMatrixStack.current, &view, &b.pos, 0);
@@ -202,7 +202,7 @@ void GullFlockDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, b.yaw);
         if (b.pitch != -512) kzRotateX(kzMatrixStack.current, -b.pitch - 512);
         kzRotateZ(kzMatrixStack.current, b.bank);
-        if (g_flap) kzDrawMotion(g_flap, &g_bird, b.flap);
+        kzDrawMeshMotion(flap, bird, b.flap);
         kzPopMatrix();
     }
     kzPopMatrix();

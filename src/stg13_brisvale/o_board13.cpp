@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
@@ -16,14 +17,13 @@
 #include "src/utility.h"
 
 namespace {
-// The five board sets (stage data: empty until the stage's models exist).
-KZS_MESH_MODEL g_boardModels[5] = {
-    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
-    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
-    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
-    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
-    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f}};
-KZS_TEXTURE_LIST g_boardTex[5] = {};
+// The five board sets: each an object tree (posed by the board motions) and its texture list,
+// from the data module.
+const char* const kNames[10] = {"object_stg13_board0",  "object_stg13_board1",  "object_stg13_board2",
+                                "object_stg13_board3",  "object_stg13_board4",  "texlist_stg13_board0",
+                                "texlist_stg13_board1", "texlist_stg13_board2", "texlist_stg13_board3",
+                                "texlist_stg13_board4"};
+DataExportTable<10> g_boards = {kNames, "city board"};
 
 BoardWork* WorkOf(const Task* task) {
     return reinterpret_cast<BoardWork*>((uintptr_t)task->userWord);
@@ -57,15 +57,27 @@ void BoardCreate(Task* task) {
     task->dispExtra = BoardDisplayShade;
 }
 
-void BoardDisplay(Task* task) {
+namespace {
+// The board of its player's set posed as the harbour's board is (BoardTreeDraw); false when it
+// is not drawn (no player, no tree, the stack full).
+bool BoardDraw(Task* task, bool list) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !PlayerData1Tbl[d->index & 1] || !kzPushMatrix()) return;
-    const s32 set = BoardModelSelect(d->index & 1);
-    kzSetTextureList(&g_boardTex[set]);
+    const s32 pl = d ? d->index & 1 : 0;
+    const PlayerWork* pw = PlayerWorkTbl[pl];
+    if (!d || !PlayerData1Tbl[pl] || !pw) return false;
+    const s32 set = BoardModelSelect(pl);
+    KZS_OBJECT* board = g_boards.Object(set);
+    if (!board || !kzPushMatrix()) return false;
+    if (list) g_boards.SetList(5 + set);
     Place(d);
-    LateDrawModel(&g_boardModels[set]);
+    BoardTreeDraw(d, reinterpret_cast<const BoardFollowWork*>(task->work64), pw, board);
     kzPopMatrix();
-    DrawCtrlClear(0x2400);
+    return true;
+}
+} // namespace
+
+void BoardDisplay(Task* task) {
+    if (BoardDraw(task, true)) DrawCtrlClear(0x2400);
 }
 
 void BoardDisplayShade(Task* task) {
@@ -73,11 +85,7 @@ void BoardDisplayShade(Task* task) {
     BoardWork* w = task ? WorkOf(task) : nullptr;
     if (!d || !w || !w->shadow.texture || !PlayerData1Tbl[d->index & 1]) return;
     RenderTexBegin(&w->shadow, 2.0f, 1.0f, 0.0f, &d->pos);
-    if (kzPushMatrix()) {
-        Place(d);
-        kzDrawMeshModel(&g_boardModels[BoardModelSelect(d->index & 1)]);
-        kzPopMatrix();
-    }
+    BoardDraw(task, false);
     RenderTexEnd();
     PointLightAdd(&d->pos, 2, 60.0f, &w->shadow.slot, (u32)(uintptr_t)&w->shadow, &w->shadow.texMatrix);
 }

@@ -29,6 +29,8 @@
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/o_mh_kazani.h"
+#include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg13_brisvale/o_roadobj.h"
@@ -63,6 +65,7 @@
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/set.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
@@ -450,6 +453,20 @@ TEST_F(StageDisplays, Stage10BoardDrawsTheModulesBoardWhileItsPlayerIsThere) {
     PlayerData1Tbl[0] = &player;
     PlayerWorkTbl[0] = &work;
     EXPECT_EQ(Draw([&] { MhBoardDisplay(&board.task); }, {}), (Counts{{kBox, 1}}));
+    // Stage 13's board: its set's tree, resting and ridden in a board motion (posed by the board
+    // motion of the rider's motion, entry + 24).
+    BoardFollowWork follow{};
+    board.task.work64 = reinterpret_cast<TaskWork64*>(&follow);
+    EXPECT_EQ(Draw([&] { BoardDisplay(&board.task); }, {}), (Counts{{kBox, 1}}));
+    const s16 keptMotion = work.motion.cur;
+    KZS_MOTION* const keptSlot = PlayerMotionTbl[130 + BOARD_MOTION_SHIFT].motion;
+    PlayerMotionTbl[130 + BOARD_MOTION_SHIFT].motion = static_cast<KZS_MOTION*>(GetDataExport("motion_stg03_player185"));
+    ASSERT_NE(PlayerMotionTbl[130 + BOARD_MOTION_SHIFT].motion, nullptr);
+    work.motion.cur = 130;
+    board.data.action = BOARD_RIDDEN;
+    EXPECT_EQ(Draw([&] { BoardDisplay(&board.task); }, {}), (Counts{{kBox, 1}}));
+    PlayerMotionTbl[130 + BOARD_MOTION_SHIFT].motion = keptSlot;
+    work.motion.cur = keptMotion;
     PlayerData1Tbl[0] = keptPlayer;
     PlayerWorkTbl[0] = keptWork;
 }
@@ -509,6 +526,22 @@ TEST_F(StageDisplays, TruckDrawsItsPartsAndItsLampsOnTheFirstScreen) {
     CameraCurScreen = 0;
     o.data.action = 3; // crashed
     EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
+}
+
+// Stage 10's gulls: each bird the module's mesh tree posed by the flap motion; a bird more than 25
+// behind the camera plane is passed over.
+TEST_F(StageDisplays, GullsDrawTheModulesBirdUnlessBehindTheCamera) {
+    Object flock;
+    GullBird birds[3] = {};
+    birds[0].pos = {0.0f, 0.0f, 0.0f};    // 60 ahead
+    birds[1].pos = {20.0f, 0.0f, 80.0f};  // 20 behind: drawn
+    birds[2].pos = {0.0f, 0.0f, 100.0f};  // 40 behind
+    birds[1].pitch = -512;                // no tilt
+    birds[0].flap = 4.5f;
+    GullFlockWork work = {birds, 3};
+    flock.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+    flock.task.dest = GullFlockDestroy; // the flock's own record (never run here)
+    EXPECT_EQ(Draw([&] { GullFlockDisplay(&flock.task); }, {}), (Counts{{kBox, 2}}));
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
