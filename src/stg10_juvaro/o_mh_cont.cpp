@@ -9,12 +9,14 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -24,43 +26,37 @@ constexpr u32 kGuard = 0x89abcdefu;
 
 enum Axis : u8 { AXIS_X = 0, AXIS_Z = 2 };
 
+// Each kind's body, texture list and floor template come from the data module by name (index
+// `names` into the table below: model, list, land).
 struct Kind {
     Axis axis;
     bool hardStop;
     bool sounds;
     bool truck;
-    ComObjBlock block; // the floor (the stage's land model until it is loaded: a block of our own)
+    s32 names;
     ColliShape box;
-    KZS_MESH_MODEL model;
-    KZS_TEXTURE_LIST tex;
 };
 
 constexpr ColliShape Box(f32 x, f32 y, f32 z, f32 a, f32 b, f32 c) {
     return {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {x, y, z}, a, b, c, 0, {0, 0, 0}};
 }
 
-Kind g_cont = {AXIS_Z, false, true, false, {}, Box(0.0f, 10.0f, 0.0f, 8.0f, 10.0f, 8.0f), {}, {}};
-Kind g_cont0 = {AXIS_X, false, true, false, {}, Box(0.0f, 0.0f, -10.0f, 23.0f, 2.0f, 8.0f), {}, {}};
-Kind g_contB = {AXIS_Z, true, true, false, {}, Box(0.0f, 0.0f, 0.0f, 8.0f, 2.0f, 10.0f), {}, {}};
-Kind g_truck = {AXIS_Z, false, false, true, {}, Box(0.0f, 4.0f, 0.0f, 13.0f, 5.0f, 18.0f), {}, {}};
-// The truck's lamp and axles (stage data: empty).
-KZS_MESH_MODEL g_truckLamp = {};
-KZS_MESH_MODEL g_truckAxle = {};
+enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_TRUCK_LAMP = 12, N_TRUCK_AXLE, N_COUNT };
+const char* const kNames[N_COUNT] = {
+    "mesh_stg10_mhcont",   "texlist_stg10_mhcont",   "object_stg10_cl_mhcont",
+    "mesh_stg10_mhcont0",  "texlist_stg10_mhcont0",  "object_stg10_cl_mhcont0",
+    "mesh_stg10_mhcontb",  "texlist_stg10_mhcontb",  "object_stg10_cl_mhcontb",
+    "mesh_stg10_mhtruck",  "texlist_stg10_mhtruck",  "object_stg10_cl_mhtruck",
+    "mesh_stg10_mhtruck_lamp", "mesh_stg10_mhtruck_axle"};
+DataExportTable<N_COUNT> g_models = {kNames, "stage 10 sliding platforms"};
 
-// The kinds' floors with their bounding spheres, built once.
-const ComObjBlock& Floor(Kind& k) {
-    if (!k.block.node.model) {
-        if (&k == &g_cont) ComObjBlockBuild(&k.block, 8.0f, 0.0f, 20.0f, 8.0f);
-        if (&k == &g_cont0) ComObjBlockBuild(&k.block, 23.0f, -2.0f, 2.0f, 8.0f);
-        if (&k == &g_contB) ComObjBlockBuild(&k.block, 8.0f, -2.0f, 2.0f, 10.0f);
-        if (&k == &g_truck) ComObjBlockBuild(&k.block, 13.0f, -1.0f, 9.0f, 18.0f);
-        const KZS_VECTOR centres[4] = {{0.0f, 11.75f, 0.0f}, {-0.32f, 11.53f, -10.75f}, {0.0f, 1.75f, 0.0f}, {0.0f, 7.8f, -2.47f}};
-        const f32 radii[4] = {16.44f, 33.35f, 16.49f, 27.41f};
-        const s32 i = &k == &g_cont ? 0 : &k == &g_cont0 ? 1 : &k == &g_contB ? 2 : 3;
-        k.block.model.centre = centres[i];
-        k.block.model.radius = radii[i];
-    }
-    return k.block;
+Kind g_cont = {AXIS_Z, false, true, false, 0, Box(0.0f, 10.0f, 0.0f, 8.0f, 10.0f, 8.0f)};
+Kind g_cont0 = {AXIS_X, false, true, false, 3, Box(0.0f, 0.0f, -10.0f, 23.0f, 2.0f, 8.0f)};
+Kind g_contB = {AXIS_Z, true, true, false, 6, Box(0.0f, 0.0f, 0.0f, 8.0f, 2.0f, 10.0f)};
+Kind g_truck = {AXIS_Z, false, false, true, 9, Box(0.0f, 4.0f, 0.0f, 13.0f, 5.0f, 18.0f)};
+
+KZS_MESH_MODEL* Mesh(s32 n) {
+    return g_models.As<KZS_MESH_MODEL>(n);
 }
 
 Kind* KindOf(const Task* task) {
@@ -85,7 +81,10 @@ void Create(Task* task, Kind& k, TaskRoutine exec, TaskRoutine disp, TaskRoutine
     task->disp = disp;
     task->dest = dest;
     d->action = MH_CONT_OUT;
-    ComObjBlockRegister(&w->node, Floor(k), task, 0x8000001u, kReach);
+    // The floor: the kind's land template (none: the object slides without land).
+    const KZS_OBJECT* land = g_models.Object(k.names + N_LAND);
+    if (LandNodeFromTemplate(&w->node, land, d->pos.x, d->pos.y, d->pos.z, d->ang[1]))
+        DynColliAdd(0x8000001u | LandSizeClass(LandTemplateRadius(land) + kReach), &w->node, task);
     if (Task* c = ComObjColliChildCreate(task, &k.box, 1, 0)) {
         if (c->data1) {
             c->data1->pos = d->pos;
@@ -195,18 +194,20 @@ void Display(Task* task) {
     Kind* k = task ? KindOf(task) : nullptr;
     const MhContWork* w = MhContWorkOf(task);
     if (!d || !k || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&k->tex);
+    g_models.SetList(k->names + N_LIST);
     Place(d, w);
     DrawCtrlSet(0x2400);
-    LateDrawModel(&k->model);
+    if (KZS_MESH_MODEL* body = Mesh(k->names + N_MODEL)) LateDrawModel(body);
     if (k->truck) {
-        LateDrawModelParam(&g_truckLamp, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
+        if (KZS_MESH_MODEL* lamp = Mesh(N_TRUCK_LAMP))
+            LateDrawModelParam(lamp, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
+        KZS_MESH_MODEL* axle = Mesh(N_TRUCK_AXLE);
         const f32 axles[2][3] = {{0.0f, 4.3f, 8.9f}, {0.0f, 5.7f, -13.0f}};
         for (const auto& a : axles) {
-            if (!kzPushMatrix()) break;
+            if (!axle || !kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, a[0], a[1], a[2]);
             kzRotateX(kzMatrixStack.current, w->wheel);
-            LateDrawModel(&g_truckAxle);
+            LateDrawModel(axle);
             kzPopMatrix();
         }
     }

@@ -29,6 +29,7 @@
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/o_mh_cont.h"
 #include "src/stg10_juvaro/o_mh_kazani.h"
 #include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_car.h"
@@ -305,6 +306,14 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          {}, {{kSprite, 1}}},
         {"stage 13 lamp", LampDraw, nullptr, {}, {{kBox, 1}}},
+        // Stage 10's truck: its body, the lamp (tinted: its strips one by one) and two axles.
+        {"stage 10 truck", MhTruckDisplay,
+         [](Object& o) {
+             static MhContWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = MhTruckDestroy; // names the kind (never run here)
+         },
+         {}, {{kBox, 3}, {kQuad, 6}}},
         {"stage 13 signboard", SignboardDraw, nullptr, {0.0f, 25.0f, 0.0f}, {{kQuad, 1}}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},

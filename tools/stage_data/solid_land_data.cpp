@@ -1,6 +1,6 @@
 // Solid land nodes of stage objects (the jungle stages 3 and 4, stage 6's rail decks, the prison
-// stages' elevators, bridges and lifts, stage 13's jump ramp, stage 10's static floors with the
-// bounding spheres of their kinds), written by hand in place of the writer's bounds-only
+// stages' elevators, bridges and lifts, stage 13's jump ramp, stage 10's static and sliding floors
+// with the bounding spheres of their kinds), written by hand in place of the writer's bounds-only
 // collision shapes so that players stand on them: boxes whose place the objects take (the rocks,
 // trunks, lifts, decks, bridges and lift pads have their top at their origin, an elevator car's
 // floor 40 above it), and the six pieces of stage 3's collapsing cliff at their places along the edge, each
@@ -49,12 +49,16 @@ ZEL_LAND_NODE(object_stg10_cl_mhslider)
 ZEL_LAND_NODE(object_stg10_cl_stopper)
 ZEL_LAND_NODE(object_stg10_cl_tank)
 ZEL_LAND_NODE(object_stg10_cl_cover)
+ZEL_LAND_NODE(object_stg10_cl_mhcont)
+ZEL_LAND_NODE(object_stg10_cl_mhcont0)
+ZEL_LAND_NODE(object_stg10_cl_mhcontb)
+ZEL_LAND_NODE(object_stg10_cl_mhtruck)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
 ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad, g_ramp;
-ComObjBlock g_slider, g_stopper, g_tank, g_cover;
+ComObjBlock g_slider, g_stopper, g_tank, g_cover, g_cont, g_cont0, g_contB, g_truck;
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 constexpr float kCliffAt[6][3] = {{0, 0, 0}, {-80, 0, -80}, {0, 0, -240}, {-75, 0, -320}, {0, 0, -480}, {-75, 0, -560}};
@@ -75,7 +79,7 @@ struct Builder {
         object_stg09_cl_mlift = object_stg11_cl_mlift = g_pad.node;
         ComObjBlockBuild(&g_ramp, 40.0f, 0.0f, 20.0f, 60.0f);
         object_stg13_cl_ramp = g_ramp.node;
-        // Stage 10's floors: boxes within their kinds' bounding spheres, which the floors' near
+        // Stage 10's static and sliding floors: boxes within their kinds' bounding spheres, which the floors' near
         // tests read.
         const struct {
             ComObjBlock* block;
@@ -86,7 +90,11 @@ struct Builder {
         } floors[] = {{&g_slider, &object_stg10_cl_mhslider, 33.0f, 0.0f, 45.0f, 32.0f, {32.25f, 41.84f, 0.0f}, 54.87f},
                       {&g_stopper, &object_stg10_cl_stopper, 12.0f, 0.0f, 11.0f, 12.0f, {-0.1f, 5.5f, 0.0f}, 18.93f},
                       {&g_tank, &object_stg10_cl_tank, 70.0f, 0.0f, 80.5f, 70.0f, {0.0f, 40.25f, 0.0f}, 97.06f},
-                      {&g_cover, &object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, {0.0f, 5.0f, 0.0f}, 57.0f}};
+                      {&g_cover, &object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, {0.0f, 5.0f, 0.0f}, 57.0f},
+                      {&g_cont, &object_stg10_cl_mhcont, 8.0f, 0.0f, 20.0f, 8.0f, {0.0f, 11.75f, 0.0f}, 16.44f},
+                      {&g_cont0, &object_stg10_cl_mhcont0, 23.0f, -2.0f, 2.0f, 8.0f, {-0.32f, 11.53f, -10.75f}, 33.35f},
+                      {&g_contB, &object_stg10_cl_mhcontb, 8.0f, -2.0f, 2.0f, 10.0f, {0.0f, 1.75f, 0.0f}, 16.49f},
+                      {&g_truck, &object_stg10_cl_mhtruck, 13.0f, -1.0f, 9.0f, 18.0f, {0.0f, 7.8f, -2.47f}, 27.41f}};
         for (const auto& f : floors) {
             ComObjBlockBuild(f.block, f.hx, f.y0, f.y1, f.hz);
             f.block->model.centre = f.centre;
