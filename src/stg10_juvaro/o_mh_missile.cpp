@@ -19,6 +19,7 @@
 #include "src/OBJECT/ef_thrust.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -77,17 +78,15 @@ const RideBand kBandsA[4] = {{0, -1200.0f, 2000.0f, {30.0f, 2050.0f, 50.0f}, {20
                              {1, 3000.0f, 3300.0f, {30.0f, -25.0f, 4.0f}, {30.0f, -300.0f, 10.0f}}};
 const RideBand kBandsB[1] = {{0, 3300.0f, 6000.0f, {30.0f, 3000.0f, 10.0f}, {60.0f, 3000.0f, 25.0f}}};
 
-// The stage's models and texture lists (stage data: empty until they are loaded).
-u32 g_emptyVertices[1] = {0xFFu};
-u16 g_emptyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_padModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_CHUNK_MODEL g_flyModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_padObject = {0, &g_padModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_flyObject = {0, &g_flyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The missile on its pad, the flying missile with its flame's UV animation, and the launch
+// gantry's 45 parts (one tree) come from the data module; the texture list binds the stage's
+// object textures.
+enum : s32 { N_PAD, N_FLY, N_FLAME, N_GANTRY, N_COUNT };
+const char* const kNames[N_COUNT] = {"object_stg10_missile_pad", "object_stg10_missile_fly",
+                                     "stg10_missile_flame_uvcinfo", "object_stg10_gantry_pieces"};
+DataExportTable<N_COUNT> g_models = {kNames, "missile launch"};
 KZS_TEXTURE_NAME g_texNames[1] = {{"zud32_mh001", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
-// The gantry's 45 parts thrown by the launch (stage data: no models yet).
-CrashPart g_debris[45] = {};
 
 f32 g_rideYaw = 0.0f; // the last handle angle + heading, for frames without a missile
 bool g_narrowHud = false;
@@ -226,7 +225,9 @@ void DebrisBlast(const TaskData1* d) {
         dir.z *= 3.2f / l;
     }
     dir.y = 0.35f;
-    CrashPiecesBlast(&d->pos, d->ang[1], g_debris, 45, 0.0f, 1.3f, &dir, -330.0f,
+    CrashPart debris[45];
+    const s32 n = CrashPartsFromTree(g_models.Object(N_GANTRY), &g_tex, debris, 45);
+    CrashPiecesBlast(&d->pos, d->ang[1], debris, n, 0.0f, 1.3f, &dir, -330.0f,
                      d->action == MH_MISSILE_UNMANNED ? 0x9800u : 0x9810u, 45.0f);
 }
 
@@ -524,11 +525,16 @@ void MhMissileDisplay(Task* task) {
                       (u16)d->timer > MH_LAUNCH_FRAMES;
     kzSetTextureList(&g_tex);
     kzSetDrawMatrices();
+    const auto draw = [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); };
     if (high) {
         MhSkyQuadDraw();
-        kzDrawObjectCallback(&g_flyObject, [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); });
-    } else {
-        kzDrawObjectCallback(&g_padObject, [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); });
+        if (KZS_OBJECT* fly = g_models.Object(N_FLY)) {
+            if (const auto* flame = g_models.As<UvAnim>(N_FLAME); flame && fly->model)
+                UvAnimApply(flame, static_cast<KZS_CHUNK_MODEL*>(fly->model), (u32)GameFrameCount);
+            kzDrawObjectCallback(fly, draw);
+        }
+    } else if (KZS_OBJECT* pad = g_models.Object(N_PAD)) {
+        kzDrawObjectCallback(pad, draw);
     }
     kzPopMatrix();
 }

@@ -31,6 +31,7 @@
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
 #include "src/stg10_juvaro/o_mh_kazani.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_ramp.h"
@@ -306,6 +307,15 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          {}, {{kSprite, 1}}},
         {"stage 13 lamp", LampDraw, nullptr, {}, {{kBox, 1}}},
+        // Stage 10's missile on its pad, and in the sky (the sky quad behind it, its flame's
+        // UV record applied).
+        {"stage 10 missile on its pad", MhMissileDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 10 missile in the sky", MhMissileDisplay,
+         [](Object& o) {
+             o.data.action = MH_MISSILE_RIDE;
+             o.data.timer = MH_LAUNCH_FRAMES + 1;
+         },
+         {}, {{kBox, 1}, {kQuad, 1}}},
         // Stage 10's truck: its body, the lamp (tinted: its strips one by one) and two axles.
         {"stage 10 truck", MhTruckDisplay,
          [](Object& o) {
