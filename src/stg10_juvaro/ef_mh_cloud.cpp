@@ -18,6 +18,7 @@
 #include "src/random.h"
 #include "src/stage_frame.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -26,10 +27,9 @@ constexpr f32 kFadeTop = 2300.0f;
 constexpr f32 kFadeSpan = 200.0f;
 
 // The sheet model and the textures (stage data: an empty model until it is loaded).
-u32 g_emptyVertices[1] = {0xFFu};
-u16 g_emptyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_sheetModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-const UvAnim* g_sheetUv = nullptr; // the sheet's UV key set
+// The sheet model and its UV key set from the data module.
+const char* const kSheetNames[2] = {"object_stg10_cloud_sheet", "stg10_cloud_sheet_uvcinfo"};
+DataExportTable<2> g_sheet = {kSheetNames, "cloud layer"};
 KZS_TEXTURE_NAME g_sheetNames[1] = {{"pr128_31", 0, nullptr}};
 KZS_TEXTURE_LIST g_sheetTex = {g_sheetNames, 1};
 KZS_TEXTURE_NAME g_puffNames[3] = {{"ecsc_s_cla", 0, nullptr}, {"ecsc_s_clb", 0, nullptr}, {"ecsc_s_clc", 0, nullptr}};
@@ -203,21 +203,23 @@ void MhCloudDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     BlendCodes(4, 1);
     kzSetTextureList(&g_sheetTex);
-    for (s32 i = 0; i < w->sheetCount; i++) {
+    KZS_CHUNK_MODEL* sheet = g_sheet.RootModel(0);
+    const UvAnim* uv = g_sheet.As<UvAnim>(1);
+    for (s32 i = 0; sheet && i < w->sheetCount; i++) {
         const MhCloudSheet& s = w->sheets[i];
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, s.x, s.y, s.z);
         kzRotateY(kzMatrixStack.current, s.yaw);
-        UvOffsetApply(g_sheetUv, &g_sheetModel, s.du, s.dv);
+        if (uv) UvOffsetApply(uv, sheet, s.du, s.dv);
         kzSetDrawMatrices();
         // The sheet's colour through its material chunk, when the model starts with one.
-        void* kept = g_sheetModel.vertexChunks;
+        void* kept = sheet->vertexChunks;
         const u32* words = static_cast<const u32*>(kept);
         if (s.colour != 0xffffffffu && words && (words[0] & 0xFFu) == MATERIAL_CHUNK_TYPE &&
             MaterialChunkTint(s.colour, words))
-            g_sheetModel.vertexChunks = MaterialScratch;
-        kzDrawModel(&g_sheetModel);
-        g_sheetModel.vertexChunks = kept;
+            sheet->vertexChunks = MaterialScratch;
+        kzDrawModel(sheet);
+        sheet->vertexChunks = kept;
         kzPopMatrix();
     }
     kzSetTextureList(&g_puffTex);

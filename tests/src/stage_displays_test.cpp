@@ -28,6 +28,7 @@
 #include "src/stg17_mission/stg17.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
 #include "src/stg10_juvaro/o_mh_kazani.h"
@@ -316,6 +317,16 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              o.data.timer = MH_LAUNCH_FRAMES + 1;
          },
          {}, {{kBox, 1}, {kQuad, 1}}},
+        // Stage 10's cloud layer: two sheets of the module's sheet model (no puff faded in yet).
+        {"stage 10 cloud sheets", MhCloudDisplay,
+         [](Object& o) {
+             static MhCloudSheet sheets[2] = {{0.0f, 0.0f, 0.0f, 0, 0, 0x40ffffffu, 10, 20},
+                                              {0.0f, 5.0f, 0.0f, 0x2000, 0, 0x00ffffffu, 0, 0}};
+             static MhCloudWork work = {nullptr, 0, sheets, 2, nullptr};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = MhCloudDestroy; // names the record (never run here)
+         },
+         {}, {{kBox, 2}}},
         // Stage 10's truck: its body, the lamp (tinted: its strips one by one) and two axles.
         {"stage 10 truck", MhTruckDisplay,
          [](Object& o) {
