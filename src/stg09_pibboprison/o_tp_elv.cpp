@@ -92,7 +92,8 @@ void PiElvExec(Task* task) {
                           .seArrive = SE_PI_ELV_ARRIVE,
                           .seDoorsDown = SE_PI_STOP,
                           .doorsDownKept = true,
-                          .nearExtra = 30.0f};
+                          .nearExtra = 30.0f,
+                          .nearAtModelCentre = true};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)

@@ -104,8 +104,18 @@ void PlatformBounce(f32* offset, f32* vel, f32* bounce) {
     *offset += *bounce;
 }
 
-void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach) {
-    const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
+KZS_VECTOR PlatformNearPoint(const KZS_OBJECT& node, bool atModelCentre) {
+    KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
+    if (!atModelCentre || !node.model) return at;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, at.x, at.y, at.z);
+    kzRotateY(&m, node.ang[1]);
+    kzCalcPoint(&m, &at, &static_cast<const LandColliModel*>(node.model)->centre, 0);
+    return at;
+}
+
+void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach, bool atModelCentre) {
+    const KZS_VECTOR at = PlatformNearPoint(node, atModelCentre);
     ComObjNearBit(d, &at, reach);
 }
 
@@ -329,7 +339,7 @@ void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 40.0f);
-    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + ride.nearExtra);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + ride.nearExtra, ride.nearAtModelCentre);
 }
 
 void ElvExec(Task* task) {
@@ -346,7 +356,8 @@ void ElvExec(Task* task) {
                           .seArrive = SE_ELV_ARRIVE,
                           .seDoorsDown = SE_ELV_DOOR,
                           .doorsDownKept = false,
-                          .nearExtra = 15.0f};
+                          .nearExtra = 15.0f,
+                          .nearAtModelCentre = false};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
@@ -438,7 +449,7 @@ void BridgeRideStep(Task* task, BridgeWork* w, const BridgeRide& ride) {
     w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 0.0f);
-    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f, true);
 }
 
 void BridgeExec(Task* task) {
@@ -525,7 +536,7 @@ void MLiftExec(Task* task) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + w->offset + 3.0f;
     w->node.pos[2] = d->pos.z;
-    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f);
+    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + 15.0f, true);
     if (d->colli && d->colli->shapeCount) {
         d->colli->shapes[0].centre.y = (w->offset + 1.5f) * 0.5f;
         d->colli->shapes[0].b = (w->offset + 1.5f) * 0.5f;

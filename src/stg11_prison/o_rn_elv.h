@@ -67,6 +67,7 @@ struct ElvRide {
     s32 seDoorsDown;    // once the doors are down again
     bool doorsDownKept; // that sound kept on the elevator (else started once)
     f32 nearExtra;      // object flag 0x100 while a player is within the car's land radius + this
+    bool nearAtModelCentre; // ... of the land model's centre (else of the node's position)
 };
 // The common elevator set-up after its routines: home, far end from the scale (SET parameters),
 // the car's land node from the stage's template, the doors, its walls and the first free slot of
@@ -146,7 +147,10 @@ KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR at, KZS_VECTOR v);
 // locked, index 2); null when culled or out of memory (logged; it tries again next frame).
 void* PlatformAllocate(Task* task, u32 size, const char* file, s32 line);
 // Object flag 0x100 while a player is within reach of the node.
-void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach);
+// The point a platform's near test measures from: the node's position, or its land model's
+// centre placed by the node (position, yaw).
+KZS_VECTOR PlatformNearPoint(const KZS_OBJECT& node, bool atModelCentre);
+void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach, bool atModelCentre);
 // The end of a frame: the movement since before (the position with its offset at the frame's
 // start) into the carry records, and the node to the position, drop below it plus the offset.
 void PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& before, f32 offset, f32 drop);

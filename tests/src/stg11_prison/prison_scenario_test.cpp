@@ -581,6 +581,30 @@ TEST_F(Stage11Platforms, EachStandsOnItsStagesLandTemplate) {
         ExpectOnItsTemplate(Placed(i), cases[i]);
 }
 
+// The near tests: stage 11's elevator measures from its node's position; the bridges, lifts and
+// stage 9's elevator from the land model's centre placed by the node (turned by its yaw).
+TEST(PrisonPlatformNear, FromTheNodeOrItsModelsCentre) {
+    LandColliModel model{};
+    model.centre = {10.0f, 35.0f, 0.0f};
+    model.radius = 50.0f;
+    KZS_OBJECT node{};
+    node.model = &model;
+    node.pos[0] = 100.0f;
+    node.pos[1] = -40.0f;
+    node.pos[2] = 200.0f;
+    node.ang[1] = 0x4000; // a quarter turn: +x goes to -z
+    const KZS_VECTOR at = PlatformNearPoint(node, false);
+    EXPECT_EQ(at.x, 100.0f);
+    EXPECT_EQ(at.y, -40.0f);
+    EXPECT_EQ(at.z, 200.0f);
+    const KZS_VECTOR centre = PlatformNearPoint(node, true);
+    EXPECT_NEAR(centre.x, 100.0f, 0.01f);
+    EXPECT_NEAR(centre.y, -5.0f, 0.01f);
+    EXPECT_NEAR(centre.z, 190.0f, 0.01f);
+    node.model = nullptr; // no land: the node's position
+    EXPECT_EQ(PlatformNearPoint(node, true).y, -40.0f);
+}
+
 TEST_F(Stage9Platforms, EachStandsOnItsStagesLandTemplate) {
     const PlatformLandCase cases[3] = {{kElv9, "object_stg09_cl_elv", 40.0f},
                                        {kBridge9, "object_stg09_cl_bridge", 0.0f},
