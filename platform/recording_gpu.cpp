@@ -471,6 +471,7 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.target = targets_[0];
     std::memcpy(d.pixelConstant0, psConstF, sizeof(d.pixelConstant0));
     d.destBlend = renderStates[(int)GpuRenderState::DestBlend];
+    d.depthFunc = renderStates[(int)GpuRenderState::ZFunc];
     for (uint32_t i = 0; i < GpuStreams; ++i) {
         d.streamBuffers[i] = streams[i].buffer;
         d.streamFrequency[i] = streams[i].frequency;

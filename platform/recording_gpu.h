@@ -31,6 +31,7 @@ struct GpuDrawRecord {
     uint32_t streamFrequency[GpuStreams] = {};
     float pixelConstant0[4] = {}; // pixel constant register 0 at the draw (the shaders' combine code)
     uint32_t destBlend = 0;         // the destination blend factor at the draw
+    uint32_t depthFunc = 0;         // the depth compare function at the draw
 };
 
 struct GpuClearRecord {

@@ -1,6 +1,7 @@
 // Render state of the graphics library and the routines that send it to the render device,
 // the shader manager and the texture binder.
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzpreset.h"
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
@@ -146,6 +147,10 @@ enum : s32 {
     CMP_LESSEQUAL_ = 3,
     CMP_GREATER_ = 4,
 };
+
+s32 kzRenderPresetDepthFunc(s32) {
+    return CMP_LESSEQUAL_;
+}
 
 //! Opaque mode does not switch the alpha test off: after mode 1 it stays on until mode 2 or a
 //! translucent preparer clears it.

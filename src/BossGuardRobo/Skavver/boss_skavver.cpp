@@ -9,6 +9,7 @@
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpreset.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -742,10 +743,9 @@ void BossSkavverExec(Task* task) {
 }
 
 void SkavverDisplay(Task* task) {
-    // Depth test and writes on; the renderer keeps no preset table, so the depth function of
-    // preset 1 is 0.
+    // Depth test and writes on, with the depth function of preset 1.
     kzRenderStateSet(3, 1);
-    kzRenderStateSet(4, 0);
+    kzRenderStateSet(4, kzRenderPresetDepthFunc(1));
     kzRenderStateSet(5, 1);
     GroboBodyDisplay(task);
 }

@@ -686,7 +686,10 @@ TEST_F(SkavverArena, ARingDashBringsTheCloseUpLevel) {
 }
 
 // Before its body is drawn the gunship turns the depth test and depth writes on (states 3 and 5)
-// with depth function 0 (state 4).
+// with the depth function of preset 1 (state 4): this renderer keeps no preset table, and the
+// absent preset is less-or-equal (3), not 0, which the device reads as "never". On the recording
+// device, with the draw mode already opaque (so nothing sends the function again), the body's
+// draws are made with less-or-equal.
 std::vector<std::pair<s32, s32>> g_states;
 TEST_F(SkavverArena, ItsDisplaySetsTheDepthStatesFirst) {
     ASSERT_TRUE(StartAndPlay(62, 0));
@@ -697,8 +700,20 @@ TEST_F(SkavverArena, ItsDisplaySetsTheDepthStatesFirst) {
     kzRenderStateSetHook = [](s32 id, s32 value) { g_states.push_back({id, value}); };
     Frame();
     kzRenderStateSetHook = before;
-    const std::vector<std::pair<s32, s32>> want = {{3, 1}, {4, 0}, {5, 1}};
+    const std::vector<std::pair<s32, s32>> want = {{3, 1}, {4, 3}, {5, 1}};
     EXPECT_NE(std::search(g_states.begin(), g_states.end(), want.begin(), want.end()), g_states.end());
+
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    kzInitMatrixStack();
+    kzSetDrawModeOpaque();
+    const size_t first = harness.gpu.draws.size();
+    SkavverDisplay(SkavverTask);
+    ASSERT_GT(harness.gpu.draws.size(), first); // the body
+    for (size_t i = first; i < harness.gpu.draws.size(); i++)
+        EXPECT_EQ(harness.gpu.draws[i].depthFunc, (uint32_t)plat::GpuCmpLessEqual) << i;
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 
 } // namespace
