@@ -7,6 +7,7 @@
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/BossCommon/boss_nodes.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -335,9 +336,20 @@ static_assert(sizeof(GlowWork) <= sizeof(TaskWork64));
 GlowWork* Glow(Task* t) {
     return reinterpret_cast<GlowWork*>(t->work64);
 }
+// Byte 6 of the first chunk of the target's model: the red of its diffuse colour when that chunk
+// is a material chunk carrying one (types 16-63, odd). A model whose list opens with anything else
+// (a strip, whose byte 6 is its first strip's length) gets nothing written.
 u8* MaterialByte(KZS_OBJECT* o) {
     auto* model = o ? static_cast<KZS_CHUNK_MODEL*>(o->model) : nullptr;
-    return model && model->polygonChunks ? static_cast<u8*>(model->polygonChunks) + 6 : nullptr;
+    if (!model || !model->polygonChunks) return nullptr;
+    auto* list = static_cast<u16*>(model->polygonChunks);
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "ghost boss glow");
+    KzPolyChunk first;
+    if (kzPolyChunkNext(&walk, &first) <= 0 || first.type < 16 || first.type >= 64 || !(first.type & 1) ||
+        first.size < 2)
+        return nullptr;
+    return reinterpret_cast<u8*>(list) + 6;
 }
 
 void GlowExec(Task* t) {
@@ -378,6 +390,8 @@ Task* GlowCreate(Task* boss, const void* desc) {
     g->phase = -0x4000;
     g->value = in->minimum;
     g->target = in->target;
+    if (!MaterialByte(g->target))
+        GameLogWarn("ghost boss glow: the glowing node's model opens with no diffuse material; nothing pulses");
     BogyGlowTask = t;
     return t;
 }

@@ -96,7 +96,8 @@ std::vector<ShapeQuad> Box(float half, float y0, float y1, uint32_t argb) {
     ShapeBox(quads, -half, y0, -half, half, y1, half, argb);
     return quads;
 }
-ShapeStore g_bodyBox(Box(40.0f, 0.0f, 90.0f, 0xFFD8D0E8u), ShapeForm::Object, 45.0f, 70.0f),
+// The body box is narrower than the eyes and the mouth lie apart, so that they stand out of it.
+ShapeStore g_bodyBox(Box(22.0f, 0.0f, 90.0f, 0xFFD8D0E8u), ShapeForm::Object, 45.0f, 60.0f),
     g_mouthBox(Box(10.0f, -6.0f, 6.0f, 0xFF602030u), ShapeForm::Object, 0.0f, 15.0f),
     g_eyeBox(Box(5.0f, -5.0f, 5.0f, 0xFFF0E040u), ShapeForm::Object, 0.0f, 9.0f),
     g_handBox(Box(10.0f, -10.0f, 10.0f, 0xFFC8C0D8u), ShapeForm::Object, 0.0f, 18.0f);

@@ -337,6 +337,43 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     TaskRetire(first);
     Frame();
     EXPECT_EQ(BogyGlowTask, nullptr);
+    // The glow pulses byte 6 of its node's first chunk (the red of a diffuse material) between 64
+    // and 100 and writes 64 back at its end; a model whose list opens with a strip keeps its list
+    // (byte 6 there is the first strip's length).
+    struct Look {
+        const char* what;
+        std::vector<u16> list;
+        bool pulses;
+    };
+    const Look looks[] = {{"material", {0x0011, 2, 0x3322, 0xFF44, 0x00FF}, true},
+                          {"strip", {64, 6, 1, 4, 0, 1, 2, 3, 0x00FF}, false}};
+    for (const Look& l : looks) {
+        std::vector<u16> list = l.list;
+        KZS_CHUNK_MODEL model = {nullptr, list.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+        KZS_OBJECT glowing = {};
+        glowing.model = &model;
+        const BogyGlowDesc on = {64, 100, 64, 180, &glowing};
+        Task* g = GlowCreate(boss, &on);
+        ASSERT_NE(g, nullptr) << l.what;
+        for (int f = 0; f < 60; f++) {
+            g->exec(g);
+            const u8 red = reinterpret_cast<const u8*>(list.data())[6];
+            if (l.pulses) {
+                EXPECT_GE(red, 64) << f;
+                EXPECT_LE(red, 100) << f;
+            }
+        }
+        if (l.pulses) {
+            EXPECT_NE(list[3], 0xFF44) << l.what;
+            EXPECT_EQ(list[2], 0x3322) << l.what;
+        } else {
+            EXPECT_EQ(list, l.list) << l.what;
+        }
+        TaskRetire(g);
+        Frame();
+        EXPECT_EQ(BogyGlowTask, nullptr);
+        EXPECT_EQ(list[3], l.pulses ? 0xFF40 : l.list[3]) << l.what;
+    }
 
     // A hurt player (action 15, set between the player's step and the boss's) leaves the
     // appearance alone and turns circling into the taunt.
