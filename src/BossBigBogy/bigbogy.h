@@ -106,6 +106,9 @@ struct BogyWork {
 // Node points captured while the boss model is drawn.
 extern KZS_VECTOR BogyMouthPoint, BogyEyeLeftPoint, BogyEyeRightPoint, BogyHandPointA, BogyHandPointB;
 extern Task* BogyTask;
+struct KZS_TEXTURE_LIST;
+// The arena's texture lists: the boss model's, the effects' (fire sprites) and the title's.
+extern KZS_TEXTURE_LIST BogyModelTex, BogyEffectTex, BogyTitleTex;
 extern SetObjList BigBogyObjects;
 extern void* BigBogySetBlock;
 // The boss's motion table (the data module's "BossBogyMotionTable" when it exports one).

@@ -26,7 +26,6 @@
 #include "src/task.h"
 #include "src/utility.h"
 
-extern KZS_TEXTURE_LIST BogyModelTex;
 Task* BogyGlowTask = nullptr;
 
 namespace {

@@ -21,8 +21,6 @@
 #include "src/utility.h"
 #include "src/vibration.h"
 
-extern KZS_TEXTURE_LIST BogyEffectTex;
-
 namespace {
 constexpr f32 kBowlSize = 0.5f;
 constexpr f32 kBowlGrowth = 0.02f;

@@ -19,7 +19,9 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -517,7 +519,49 @@ TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
     EXPECT_EQ(DrawCtrlFlags, 0x36Cu);
     EXPECT_EQ(kzCurrentTexState->attribute, (u32)KZATTR_START);
     d->status &= (u16)~BOGY_FADED;
+
+    // The body's tree with a box on its body node (the tests' module gives the ghost's nodes no
+    // shapes; the door's box stands in): drawn plain and faded, one whole box each, also after the
+    // boss's glow, which pulses the body node, has run over the box's list for 30 frames.
+    KZS_OBJECT* body = BogyModelNode(1);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(door->data1, nullptr);
+    auto* doorShape = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy_door_upright"));
+    ASSERT_NE(doorShape, nullptr);
+    void* const bodyModel = body->model;
+    body->model = doorShape->model;
+    ASSERT_NE(BogyGlowTask, nullptr);
+    for (int f = 0; f < 30; f++)
+        BogyGlowTask->exec(BogyGlowTask);
+    for (const u16 faded : {(u16)0, (u16)BOGY_FADED}) {
+        d->status = (u16)((d->status & ~BOGY_FADED) | faded);
+        EXPECT_EQ(drawsOf([&] { BossBogyDisplay(boss); }), (Counts{{kBox, 1}})) << faded;
+    }
+    d->status &= (u16)~BOGY_FADED;
+    body->model = bodyModel;
     w->moveMode = mode;
+
+    // The fire: a bowl in the hand, a wall ring, a spark and a breath pillar each draw one sprite
+    // of the effects' list (a list of eight blank names stands in for the arena's archive).
+    KZS_TEXTURE_NAME names[8] = {};
+    const KZS_TEXTURE_LIST keptList = BogyEffectTex;
+    BogyEffectTex = {names, 8};
+    const KZS_VECTOR far = {200.0f, 60.0f, -190.0f};
+    Task* bowl = FireBowlCreate(boss, &BogyHandPointA);
+    Task* wall = FireWallCreate(nullptr, &far, 1, 1.0f);
+    Task* pillar = FireBreathBCreate(&far, 0);
+    ASSERT_TRUE(bowl && wall && pillar);
+    Task* spark = FireSparkCreate(bowl, &far);
+    ASSERT_NE(spark, nullptr);
+    const struct {
+        const char* what;
+        Task* task;
+    } fires[] = {{"bowl", bowl}, {"wall", wall}, {"spark", spark}, {"pillar", pillar}};
+    for (const auto& f : fires) {
+        ASSERT_NE(f.task->disp, nullptr) << f.what;
+        EXPECT_EQ(drawsOf([&] { f.task->disp(f.task); }), (Counts{{4, 1}})) << f.what;
+    }
+    BogyEffectTex = keptList;
 }
 
 // The minion flees to the boss only when player 1 is within the angle gap of the boss's health
