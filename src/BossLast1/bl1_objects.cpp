@@ -194,6 +194,7 @@ void LastBoss1WeakPointDisplay(Task* t) {
     if (!d || !w || (!base && !glow)) return;
     kzSetTextureList(&LastBoss1EffTex);
     ConstMaterialColour = {d->scale.x, d->scale.x, d->scale.x, d->scale.x};
+    const LastBoss1Fade kept = LastBoss1FadeBegin();
     StageLightSet(6);
     kzPushMatrix();
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 11.0f, d->pos.z);
@@ -205,6 +206,7 @@ void LastBoss1WeakPointDisplay(Task* t) {
     }
     kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);
 }
 

@@ -19,6 +19,7 @@
 #include "src/BossLast1/last1.h"
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/motionctrl.h"
@@ -29,6 +30,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -389,7 +391,8 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
         kzCurrentTexState->attribute = KZATTR_START;
         const size_t before = harness.gpu.draws.size();
         disp(t);
-        EXPECT_EQ(DrawCtrlFlags, 0x36Cu);
+        // (An environment-mapped chunk marks its texture matrix done for the frame.)
+        EXPECT_EQ(DrawCtrlFlags & ~(u32)DRAWCTRL_ENVMAP_DONE, 0x36Cu);
         EXPECT_EQ(kzCurrentTexState->attribute, (u32)KZATTR_START);
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
         return harness.VertexCountsSince(before, 1, 400);
@@ -454,5 +457,32 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
     LastBoss1EffTex = keptList;
     EXPECT_GT(plainWidth, 0.0f);
     EXPECT_NEAR(tubeWidth, 2.0f * plainWidth, 1e-3f * plainWidth);
+
+    // The weak point, armed (pulsing up) and struck (held at its low point): its base model and
+    // its glow tree posed by the glow motion, faded by the draw-control and texture-attribute
+    // words, which it gives back. The arena's water draws its model. The body draws its drawing
+    // tree; the tests' module gives the creature's nodes no shapes, so its body node is lent the
+    // roe bubble's box.
+    Task* weak = State()->weakPoint;
+    ASSERT_NE(weak, nullptr);
+    const struct {
+        u8 action;
+        f32 pulse;
+    } weakRows[] = {{L1_WEAK_ARMED, 1.0f}, {L1_WEAK_STRUCK, -0.2f}};
+    for (const auto& r : weakRows) {
+        weak->data1->action = r.action;
+        weak->data1->scale.x = r.pulse;
+        EXPECT_EQ(draw(weak, LastBoss1WeakPointDisplay), (Counts{{34, 1}, {10, 1}})) << (int)r.action;
+    }
+    weak->data1->action = L1_WEAK_ARMED;
+    EXPECT_EQ(draw(LastBoss1Task, LastBoss1WaterDisplay), (Counts{{70, 1}}));
+    KZS_OBJECT* tree = State()->bodyTree;
+    ASSERT_TRUE(tree && tree->child);
+    auto* bubble = static_cast<KZS_OBJECT*>(GetDataExport("object_bl1_ikura"));
+    ASSERT_NE(bubble, nullptr);
+    void* const bodyModel = tree->child->model;
+    tree->child->model = bubble->model;
+    EXPECT_EQ(draw(LastBoss1Task, LastBoss1Display), (Counts{{34, 1}}));
+    tree->child->model = bodyModel;
 }
 } // namespace
