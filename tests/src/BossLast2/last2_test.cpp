@@ -505,5 +505,29 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     }
     EXPECT_EQ(drawsOf(beam, CannonBeamDisplay), 20u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+
+    // The weak point at its mount: nothing while closed (no height), its model while open and
+    // while it flashes struck. The warning sign draws its model once it has a size.
+    Task* weak = Weak();
+    ASSERT_NE(weak, nullptr);
+    ASSERT_NE(weak->disp, nullptr);
+    WeakPointRec* rec = WeakPointRecOf(weak);
+    if (rec->mount > 7) rec->mount = 0;
+    const struct {
+        u8 action;
+        f32 height;
+        size_t draws;
+    } weakRows[] = {{L2W_HIDDEN, 0.0f, 0u}, {L2W_OPEN, 1.0f, 1u}, {L2W_HIT, 1.0f, 1u}};
+    for (const auto& r : weakRows) {
+        weak->data1->action = r.action;
+        weak->data1->scale.y = r.height;
+        EXPECT_EQ(drawsOf(weak, weak->disp), r.draws) << (int)r.action;
+    }
+    Task* warning = WarningCreate(LastBoss2Task);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(drawsOf(warning, warning->disp), 0u); // no size yet
+    warning->data1->scale = {1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(drawsOf(warning, warning->disp), 1u);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 } // namespace
