@@ -159,6 +159,10 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
         StairWorkOf(step)->targetHit = 0;
     }
     EXPECT_EQ(drawsOf(crest), 2u);
+    // The golem's body: its tree posed by its motion, the root's box, the head's and the two
+    // hands' (the nodes the body pieces follow carry no model).
+    ASSERT_EQ(GolemTask->disp, GolemDisplay);
+    EXPECT_EQ(drawsOf(GolemTask), 4u);
 
     auto freeParticles = [] {
         int n = 0;
@@ -343,6 +347,16 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDes
     };
     auto* shape = static_cast<KZS_OBJECT*>(GetDataExport("object_stand0_emecha1_emecha1"));
     ASSERT_NE(shape, nullptr);
+    // Golem E's body: the root's, the head's and the two hands' boxes, plain and while a hit
+    // flashes.
+    ASSERT_NE(GolemTask, nullptr);
+    for (const s32 flash : {0, 1}) {
+        GolemWorkPtr->flash = flash;
+        GolemWorkPtr->flashFrames = 6 * flash;
+        EXPECT_EQ(drawsOf(GolemTask), 4u) << flash;
+    }
+    GolemWorkPtr->flash = 0;
+    GolemWorkPtr->flashFrames = 0;
     for (Task* plate : GolemWeakTable) {
         ASSERT_NE(plate, nullptr);
         EXPECT_EQ(plate->disp, GolemWeakDisplay);
