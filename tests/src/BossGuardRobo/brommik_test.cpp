@@ -341,6 +341,23 @@ TEST_F(BrommikScenario, TheGunCursorItsTracersMuzzleFlashesAndGroundFlashesDrawT
         ground->data1->index = frame;
         EXPECT_EQ(drawsOf(ground), 1u) << (int)frame;
     }
+    // The body: its tree in two passes (the body node hidden, then the body node alone), the
+    // writers' tree carrying one box on the body node; plain, and blinking in the first frames of
+    // a hit.
+    TaskData1* bd = boss->data1;
+    const u16 status = bd->status;
+    const u8 byte3 = bd->byte3;
+    const struct {
+        bool hit;
+        u8 frame;
+    } looks[] = {{false, 0}, {true, 2}, {true, 8}};
+    for (const auto& l : looks) {
+        bd->status = l.hit ? (u16)(status | 0x4) : (u16)(status & ~0x4);
+        bd->byte3 = l.frame;
+        EXPECT_EQ(drawsOf(boss), 1u) << l.hit << " " << (int)l.frame;
+    }
+    bd->status = status;
+    bd->byte3 = byte3;
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 
