@@ -484,5 +484,25 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
     tree->child->model = bubble->model;
     EXPECT_EQ(draw(LastBoss1Task, LastBoss1Display), (Counts{{34, 1}}));
     tree->child->model = bodyModel;
+
+    // The arena's spark decorations draw their model of either look; a defend sparkle draws one
+    // sprite of the second effects list (sixteen blank names stand in for its archive).
+    Task* spark = TaskSpawn(TASK_DATA1, 2, NullRoutine, "spark");
+    ASSERT_NE(spark, nullptr);
+    spark->data1->pos = {0.0f, 40.0f, 0.0f};
+    for (const u8 look : {0, 1}) {
+        spark->data1->index = look;
+        EXPECT_EQ(draw(spark, EneSparkDisplay), (Counts{{10, 1}})) << (int)look;
+    }
+    TaskRelease(spark);
+    KZS_TEXTURE_NAME names2[16] = {};
+    const KZS_TEXTURE_LIST keptList2 = LastBoss1Eff2Tex;
+    LastBoss1Eff2Tex = {names2, 16};
+    const KZS_VECTOR sparkleAt = {0.0f, 40.0f, 0.0f};
+    Task* sparkle = BL1DefendPikaCreate(&sparkleAt);
+    ASSERT_NE(sparkle, nullptr);
+    sparkle->data1->scale.x = 0.5f;
+    EXPECT_EQ(draw(sparkle, BL1DefendPikaDisplay), (Counts{{4, 1}}));
+    LastBoss1Eff2Tex = keptList2;
 }
 } // namespace
