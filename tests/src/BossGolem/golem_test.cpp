@@ -252,6 +252,30 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
             << c.what; // inverse source alpha
         EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u) << c.what;
     }
+    // The crown's ring: both passes of the ring model during the two-handed blows (motion entries
+    // 33-35, 37-39, 41-43), nothing otherwise.
+    Task* crown = nullptr;
+    for (Task* t : TaskRingLive(GolemTask->child))
+        if (t->disp == CrownRingDisplay) crown = t;
+    ASSERT_NE(crown, nullptr);
+    CrownRingOf(crown)->scale = 1.0f;
+    MotionCtrl* motion = GolemMotion(GolemTask);
+    ASSERT_NE(motion, nullptr);
+    const s32 entry = motion->entry;
+    const struct {
+        s32 entry;
+        Counts draws;
+    } crowns[] = {{34, {{kRing, 2}}}, {41, {{kRing, 2}}}, {36, {}}, {0, {}}};
+    for (const auto& c : crowns) {
+        motion->entry = c.entry;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -CrownPoint.x, -CrownPoint.y - 5.0f, -CrownPoint.z - 60.0f);
+        const size_t before = harness.gpu.draws.size();
+        crown->disp(crown);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.entry;
+    }
+    motion->entry = entry;
+
     // The fireball's step runs the explosion sphere's UV animation (the writers' record moves no
     // coordinates of our shapes, but the sphere is reported changed to the vertex cache).
     VertexCacheClear();
