@@ -528,6 +528,14 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     EXPECT_EQ(drawsOf(warning, warning->disp), 0u); // no size yet
     warning->data1->scale = {1.0f, 1.0f, 1.0f};
     EXPECT_EQ(drawsOf(warning, warning->disp), 1u);
+    // The arena's background: the sky and the turning planet (the writers' sprites) and the haze
+    // (their disc), tinted by the time.
+    Task* stageTask = TaskFindByName("pfo->exec.subprgmanager");
+    ASSERT_NE(stageTask, nullptr);
+    ASSERT_EQ(stageTask->disp, LastBoss2BgDisplay);
+    const size_t before = harness.gpu.draws.size();
+    stageTask->disp(stageTask);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{10, 2}, {70, 1}}));
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 } // namespace
