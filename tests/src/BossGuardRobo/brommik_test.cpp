@@ -663,6 +663,11 @@ TEST_F(SkavverArena, WithoutItsFogFileTheArenaTintsTheScreenAndHoldsThePlayer) {
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->exec, ArenaKeepInBox);
     EXPECT_EQ(sub->disp, SkavverScreenTint);
+    {
+        GpuFixture harness; // the tint is one quad over the screen
+        sub->disp(sub);
+        EXPECT_EQ(harness.gpu.draws.size(), 1u);
+    }
     TaskData1* p = PlayerData1Tbl[0];
     ASSERT_NE(p, nullptr);
     p->pos = {-260.0f, p->pos.y, 190.0f};
