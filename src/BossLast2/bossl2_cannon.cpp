@@ -110,8 +110,11 @@ void Sounds(Task* t, const TaskData1* d, Beam* b) {
         SeSetVolume(t, 6, s == L2C_WAIT || s == L2C_EXTEND ? 120 : 60);
     }
     if (s != L2C_WAIT) {
+        // Only the upper mounts' beams are heard where they meet the player, panned to 0x3000 of
+        // the 16-bit pan scale.
         SeKeepOwned(7, t, &b->contact, 1, 0, 5);
         SeSetVolume(t, 7, b->mount.y >= 0.0f ? 10 : 0);
+        if (b->mount.y >= 0.0f) SeSetPan(t, 7, 0x30);
     }
     if (s == L2C_EXTEND || s == L2C_HOLD || s == L2C_RETRACT) {
         SeKeepOwned(8, t, &b->mount, 1, 0, 5);

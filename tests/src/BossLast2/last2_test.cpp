@@ -29,6 +29,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/sound.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -479,6 +480,18 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     Task* beam = reinterpret_cast<Task**>(group->work16)[0];
     ASSERT_NE(beam, nullptr);
     ASSERT_GE(Until(120, [&] { return beam->data1->action == L2C_HOLD; }), 0);
+    // A beam from a mount at height 0 or above is heard where it meets the player, at volume 10
+    // and panned to 0x30.
+    ASSERT_GE(mount.y, 0.0f);
+    int contactSounds = 0;
+    for (const SeSlot& slot : SeTable->slots)
+        if (slot.owner == beam && slot.id == 7) {
+            contactSounds++;
+            EXPECT_EQ(slot.pan, 0x30);
+            EXPECT_NE(slot.flags & SE_PAN_SET, 0);
+            EXPECT_EQ(slot.volume, 10);
+        }
+    EXPECT_EQ(contactSounds, 1);
     bubble = RoeSlots[0];
     ASSERT_NE(bubble, nullptr);
     ASSERT_EQ(bubble->child, nullptr);
