@@ -17,6 +17,8 @@
 #include "src/player.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/Kzutil/kztexture.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
@@ -454,6 +456,28 @@ TEST_F(GroboParts, TheTitleTypesAfter60FramesSilentSpacesAndEndsAtABadGlyph) {
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "glyph 40"), 1u);
     Run(bar, 200);
     EXPECT_EQ(bar->data1->scale.x, 1.0f);
+    {
+        // Drawn on the recording device with blank lists standing in for the letter and title
+        // archives: the typed A and B are two letter sprites (the space draws nothing), the bar
+        // its eight tiles.
+        GpuFixture harness;
+        KZS_TEXTURE_NAME letters[20] = {}, tiles[9] = {};
+        const KZS_TEXTURE_LIST keptLetters = GroboTitleMojiTex, keptTiles = GroboTitleTex[GROBO_BROMMIK];
+        GroboTitleMojiTex = {letters, 20};
+        GroboTitleTex[GROBO_BROMMIK] = {tiles, 9};
+        const struct {
+            const char* what;
+            Task* task;
+            size_t draws;
+        } parts[] = {{"letters", type, 2}, {"bar", bar, 8}};
+        for (const auto& part : parts) {
+            const size_t before = harness.gpu.draws.size();
+            part.task->disp(part.task);
+            EXPECT_EQ(harness.gpu.draws.size() - before, part.draws) << part.what;
+        }
+        GroboTitleMojiTex = keptLetters;
+        GroboTitleTex[GROBO_BROMMIK] = keptTiles;
+    }
     int frames = 0;
     while (pic->exec != TaskRelease && frames < 1000) {
         pic->exec(pic);
