@@ -27,7 +27,12 @@ s32 AlItemIconVisible = 0;
 Task* AlItemIconTask = nullptr;
 s32 AreaTitleActive = 0;
 Task* AreaTitleTask = nullptr;
-KZS_TEXTURE_LIST AlCommonTexList = {nullptr, 0};
+namespace {
+// The garden common textures' two entries: a list without entries would take no texture from
+// its archive (the archive's textures are copied into the entries the list has).
+KZS_TEXTURE_NAME g_commonTexEntries[2];
+} // namespace
+KZS_TEXTURE_LIST AlCommonTexList = {g_commonTexEntries, 2};
 
 namespace {
 const char kFile[] = "al_draw2d.cpp";
@@ -217,13 +222,14 @@ void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n,
     kzDrawSprite2D(n, &s, depth, SPRITE_BLEND | SPRITE_TINT);
 }
 
-// The frame pieces are 15 texels of the common texture (in 256ths: u 209, 225, 241; v 1, 17, 33).
+// The frame pieces are 15 texels of the common textures' window sheet (entry 1; in 256ths: u 209,
+// 225, 241; v 1, 17, 33): the name glyph cells fill entry 0.
 void AlFrameRowDraw(s32 row, f32 x, f32 y, f32 width, f32 height, f32 depth) {
     static KZS_SPRITE_FRAME pieces[9];
     if (row < 0 || row > 2 || width < 16.0f || height <= 0.0f) return;
     for (s32 i = 0; i < 9; i++) {
         const s16 u = static_cast<s16>(209 + 16 * (i % 3)), v = static_cast<s16>(1 + 16 * (i / 3));
-        pieces[i] = {8, 8, 0, 0, u, v, static_cast<s16>(u + 14), static_cast<s16>(v + 14), 0, 0};
+        pieces[i] = {8, 8, 0, 0, u, v, static_cast<s16>(u + 14), static_cast<s16>(v + 14), 1, 0};
     }
     const f32 xs[3] = {x, x + 8.0f, x + width - 8.0f};
     const f32 ws[3] = {1.0f, (width - 16.0f) / 8.0f, 1.0f};

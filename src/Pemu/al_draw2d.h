@@ -14,7 +14,10 @@ extern s32 AlItemIconVisible;   // the item icon row may show
 extern Task* AlItemIconTask;    // "AlItemIconTaskExec", or null
 extern s32 AreaTitleActive;     // a title is showing
 extern Task* AreaTitleTask;     // its task, or null
-extern KZS_TEXTURE_LIST AlCommonTexList; // "AL_TEX_COMMON" (loaded by the garden's init)
+// "AL_TEX_COMMON" (loaded by the garden's init): entry 0 the name glyph cells (22 x 22, 23 to a
+// row over 512 x 256) with the digits and icons below them, entry 1 the window sheet (the frame
+// pieces, the next marks and the box tiles).
+extern KZS_TEXTURE_LIST AlCommonTexList;
 
 // Sound.
 // The character sound bank of a character id ("pemu_chara_td.mlt" ...).

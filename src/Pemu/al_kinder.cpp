@@ -30,7 +30,9 @@ Task* KinderMaster = nullptr;
 
 namespace {
 s32 g_suspended = 0;
-KZS_TEXTURE_LIST g_kinderTex = {nullptr, 0};
+// The kindergarten's object textures: a list without entries would take no texture from its archive.
+KZS_TEXTURE_NAME g_kinderTexEntries[8];
+KZS_TEXTURE_LIST g_kinderTex = {g_kinderTexEntries, 8};
 KZS_TEXTURE_LIST g_adTex = {nullptr, 0};
 } // namespace
 

@@ -422,6 +422,10 @@ void AlMsgTextDrawClipped(s32 count, const AlGlyphList* list, f32 x, f32 y, f32 
                           f32 scroll, f32 scaleX, f32 scaleY) {
     if (!list || !g_texSlot) return;
     TexUpload();
+    //! The callers give the depth as the sprites take it (negative in front of the camera); the
+    //! screen polygons take its negative reciprocal, else the text lay behind the camera and no
+    //! garden message window showed a glyph.
+    const f32 z = depth < 0.0f ? -1.0f / depth : depth;
     if (count > list->count) count = list->count;
     for (s32 i = 0; i < count; i++) {
         const AlGlyph& g = list->glyphs[i];
@@ -445,10 +449,10 @@ void AlMsgTextDrawClipped(s32 count, const AlGlyphList* list, f32 x, f32 y, f32 
         }
         const f32 x0 = x + static_cast<f32>(g.x) * scaleX;
         const f32 x1 = x0 + static_cast<f32>(AlGlyphCache[cell].width) * scaleX;
-        const KzScreenTexVertex q[4] = {{x0, top + y0, depth, u0, v0, g.colour},
-                                        {x0, top + y1, depth, u0, v1, g.colour},
-                                        {x1, top + y0, depth, u1, v0, g.colour},
-                                        {x1, top + y1, depth, u1, v1, g.colour}};
+        const KzScreenTexVertex q[4] = {{x0, top + y0, z, u0, v0, g.colour},
+                                        {x0, top + y1, z, u0, v1, g.colour},
+                                        {x1, top + y0, z, u1, v0, g.colour},
+                                        {x1, top + y1, z, u1, v1, g.colour}};
         kzDrawTexturePolygon(4, g_texSlot, q, 1);
     }
 }

@@ -222,6 +222,101 @@ void Textures(const Put& put) {
     PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
 }
 
+// The garden's common textures ("AL_TEX_COMMON") and the kindergarten's object textures
+// ("AL_STG_KINDER_OBJ_TEX"), drawn by us.
+//
+// Common entry 0 (512 x 256): the name glyph cells, 22 x 22 and 23 to a row (cell code - 1 for
+// codes 1-94, code - 2 for 96-254): codes up to 0x5E are the characters code + 32 in our 5 x 7
+// glyphs at 3 texels a dot, the others (kana) an open box; the cells from 207 on give way to the
+// digits (14 x 20 from (0, 200)), the item icons (24 x 24 from (400, 200)), the stat icons, the
+// level label and the kind icons (from (352, 224)) in flat colours.
+// Common entry 1 (512 x 256), the window sheet: the 48 x 48 frame cell at (416, 0) (a rounded
+// white box with a grey rim, cut in 16-texel corners, edges and centre), the next marks at (352,
+// 48) and (368, 48) (white triangles up and down) and the three 64 x 64 box tiles at (320, 48),
+// (384, 48) and (320, 112).
+// Kindergarten entry 0 (256 x 256): light grey with the name entry's side buttons on its lowest 64
+// rows: left, right, finish and cancel (64 x 32 each), the lit row below the plain one; entries
+// 1-7 light grey.
+std::vector<uint32_t> GardenGlyphSheet() {
+    std::vector<uint32_t> t(512 * 256, 0u);
+    auto set = [&](int x, int y, uint32_t c) {
+        if (x >= 0 && x < 512 && y >= 0 && y < 256) t[(size_t)y * 512 + x] = c;
+    };
+    auto fill = [&](int x0, int y0, int w, int h, uint32_t c) {
+        for (int y = y0; y < y0 + h; y++)
+            for (int x = x0; x < x0 + w; x++)
+                set(x, y, c);
+    };
+    for (int cell = 0; cell < 207; cell++) {
+        const int code = cell < 94 ? cell + 1 : cell + 2;
+        const int cx = (cell % 23) * 22, cy = (cell / 23) * 22;
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col < 5; col++) {
+                const bool on = code <= 0x5E ? Dot(code + 32, col, row) : (kBox[row] >> (4 - col)) & 1;
+                if (on) fill(cx + 4 + col * 3, cy + 1 + row * 3, 3, 3, 0xFFFFFFFFu);
+            }
+    }
+    for (int d = 0; d < 10; d++)
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col < 5; col++)
+                if (Dot('0' + d, col, row)) fill(d * 14 + 2 + col * 2, 200 + 3 + row * 2, 2, 2, 0xFFFFFFFFu);
+    for (int i = 0; i < 4; i++) fill(400 + 24 * i + 2, 202, 20, 20, HueColour(i + 4));
+    for (int i = 0; i < 5; i++) fill(352 + 24 * i + 1, 225, 22, 10, HueColour(i));
+    fill(472, 224, 20, 6, 0xFFFFFFFFu);
+    for (int i = 0; i < 6; i++) fill(352 + 16 * i + 1, 238, 14, 7, HueColour(i + 2));
+    return t;
+}
+
+std::vector<uint32_t> GardenWindowSheet() {
+    std::vector<uint32_t> t(512 * 256, 0u);
+    auto set = [&](int x, int y, uint32_t c) { t[(size_t)y * 512 + x] = c; };
+    // The frame cell: a box with corners rounded by 12 texels, a 3-texel grey rim, white inside.
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 48; x++) {
+            const int dx = x < 12 ? 12 - x : x > 35 ? x - 35 : 0, dy = y < 12 ? 12 - y : y > 35 ? y - 35 : 0;
+            const int r2 = dx * dx + dy * dy;
+            if (r2 > 144) continue;
+            const bool rim = r2 > 81 || (dx == 0 && (y < 3 || y > 44)) || (dy == 0 && (x < 3 || x > 44));
+            set(416 + x, y, rim ? 0xFF707070u : 0xFFFFFFFFu);
+        }
+    // The next marks: a triangle pointing up, then one pointing down.
+    for (int y = 0; y < 12; y++)
+        for (int x = 2 + (11 - y) / 2; x < 14 - (11 - y) / 2; x++) {
+            set(352 + x, 48 + 2 + y, 0xFFFFFFFFu);
+            set(368 + x, 48 + 13 - y, 0xFFFFFFFFu);
+        }
+    // The box tiles: light dots, a light check and light stripes.
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            set(320 + x, 48 + y, x % 8 == 4 && y % 8 == 4 ? 0xFFC8C8C8u : 0xFFF0F0F0u);
+            set(384 + x, 48 + y, ((x / 16) + (y / 16)) % 2 ? 0xFFE0E0E0u : 0xFFF8F8F8u);
+            set(320 + x, 112 + y, (y / 8) % 2 ? 0xFFE8E8E8u : 0xFFFFFFFFu);
+        }
+    return t;
+}
+
+std::vector<uint32_t> KinderButtonSheet() {
+    std::vector<uint32_t> t(256 * 256, 0xFFE0E0E0u);
+    const char* const captions[4] = {"<", ">", "END", "BACK"};
+    for (int lit = 0; lit < 2; lit++)
+        for (int b = 0; b < 4; b++) {
+            const std::vector<uint32_t> p = DemoPicture(64, 32, lit ? 0xFFD0A020u : 0xFF3060C0u, captions[b]);
+            for (int y = 0; y < 32; y++)
+                for (int x = 0; x < 64; x++)
+                    t[(size_t)(192 + 32 * lit + y) * 256 + 64 * b + x] = p[(size_t)y * 64 + x];
+        }
+    return t;
+}
+
+void GardenTextures(const Put& put) {
+    PutGd(put, "AL_TEX_COMMON.PRS", Bytes(PrsEncode(TextureArchiveChunks(2, 1000, [](int i) {
+              return PictureChunk(i == 0 ? GardenGlyphSheet() : GardenWindowSheet(), 512, 256);
+          }))));
+    PutGd(put, "AL_STG_KINDER_OBJ_TEX.PRS", Bytes(PrsEncode(TextureArchiveChunks(8, 1002, [](int i) {
+              return i == 0 ? PictureChunk(KinderButtonSheet(), 256, 256) : FramedChunk(0xE0E0E0u, 16);
+          }))));
+}
+
 // The object list a stage places its SET types by: its own module's (stages 51 and 56 use those
 // of 12 and 29), or the plain stage world's.
 const SetObjList& StageList(s32 stage) {
@@ -521,6 +616,7 @@ void DemoDataWrite(const Put& put) {
     Fonts(put);
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
+    GardenTextures(put);
     Stages(put);
     Garden(put);
     Characters(put);

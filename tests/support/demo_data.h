@@ -22,6 +22,11 @@
 //   resource/shader/win32/obj.pak         the shader package (members as tools/shader_pak writes)
 //   resource/gd_PC/<archive>.PRS          the menu, title, stage-map and console texture
 //                                         archives: flat colours with a darker frame
+//   resource/gd_PC/AL_TEX_COMMON.PRS      the garden's common textures: the name glyph cells in our
+//                                         own glyphs with the digits and icons, and the window
+//                                         sheet (frame pieces, next marks, box tiles)
+//   resource/gd_PC/AL_STG_KINDER_OBJ_TEX.PRS the kindergarten's object textures: the name entry's
+//                                         side buttons with our lettering, light grey elsewhere
 //   resource/gd_PC/QEL/...                the title's wide pictures, press-start label and menu
 //                                         button pictures, with our glyphs
 //   resource/gd_PC/set00NN_s.bin ...      per stage 3-59: SET (rings, springs, item boxes, a

@@ -3,7 +3,14 @@
 
 #include <cstring>
 
+#include "engine/vertex_batch.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/OBJECT/ef_message.h"
@@ -436,10 +443,12 @@ AlMsgWindow* KinderWindowOpen(f32 x, f32 y, f32 width, f32 height) {
         MEM_FREE(w);
         return nullptr;
     }
-    w->x = x + 16.0f;
-    w->y = y + 16.0f;
-    w->width = width - 32.0f;
-    w->height = height - 40.0f;
+    //! The rooms give the text area itself (the warning window's frame margins are not taken off:
+    //! a 52-pixel room window kept 12 pixels, less than a line of 24-pixel glyphs, and showed nothing).
+    w->x = x;
+    w->y = y;
+    w->width = width;
+    w->height = height;
     w->scale = 1.0f;
     AlMsgWindowShow(w);
     return w;
@@ -526,10 +535,115 @@ s32 KinderScreenPoint(f32 x, f32 y, f32 depth) {
     return 1;
 }
 
+namespace {
+bool g_quadTextured = false;
+
+void QuadStrip(const f32 pos[4][2], const f32 uv[4][2], u32 argb, f32 depth) {
+    struct Vertex {
+        f32 x, y, z;
+        u32 colour;
+        f32 u, v;
+    };
+    static_assert(sizeof(Vertex) == 24);
+    const f32 d = depth < -1.0f ? depth : -1.0f;
+    //! Fog stays off over the quads only: the 3D draws after them keep the fog they had.
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzPrimVertexLayout(g_quadTextured ? 1 : 0);
+    kzPrimBatchBegin(KZPRIM_STRIP, 4);
+    for (s32 i = 0; i < 4; i++) {
+        const Vertex v = {pos[i][0] * d, pos[i][1] * d, d, argb, uv[i][0], uv[i][1]};
+        VertexBatchWrite(&v, g_quadTextured ? 24 : 16);
+    }
+    VertexBatchDraw();
+    KzFogEnable = fog;
+    kzUpdateFog();
+}
+} // namespace
+
+void KinderSprite2DBegin(KZS_TEXTURE_LIST* list, s32 n) {
+    if (list) kzSetTextureList(list);
+    if (n >= 0) kzSetTexture(n);
+    kzSetScreenSpaceMatrix();
+    // Bilinear filtering while the texture state is bound, the address modes as the sprites have them.
+    const u8 saved = TextureOverrideFlags;
+    s32 values[4];
+    std::memcpy(values, TextureOverrideValues, sizeof values);
+    TextureOverrideFlags |= 0xF;
+    TextureOverrideValues[0] = TextureOverrideValues[1] = 0;
+    TextureOverrideValues[2] = TextureOverrideValues[3] = 1;
+    kzSetTranslucentState();
+    kzBindTextureState();
+    TextureOverrideFlags = saved;
+    std::memcpy(TextureOverrideValues, values, sizeof values);
+    g_quadTextured = true;
+}
+
+void KinderFill2DBegin() {
+    kzSetScreenSpaceMatrix();
+    kzSetTranslucentState();
+    kzSetUntexturedState();
+    g_quadTextured = false;
+}
+
+u32 KinderQuadColour(u32 rgba) {
+    return rgba >> 8 | rgba << 24;
+}
+
+void KinderQuadDrawAt(const KinderQuad& q, f32 x0, f32 x1, f32 y0, f32 y1, u32 rgba, f32 depth) {
+    constexpr f32 k = 1.0f / static_cast<f32>(KINDER_QUAD_UNIT);
+    const f32 u0 = q.u0 * k, u1 = q.u1 * k, v0 = q.v0 * k, v1 = q.v1 * k;
+    // Strip order: top left, bottom left, top right, bottom right.
+    const f32 pos[4][2] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
+    const f32 uv[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
+    QuadStrip(pos, uv, KinderQuadColour(rgba), depth);
+}
+
+void KinderQuadDraw(const KinderQuad& q, u32 rgba, f32 depth) {
+    KinderQuadDrawAt(q, q.x0, q.x1, q.y0, q.y1, rgba, depth);
+}
+
+void KinderQuadFamilyRow(const KinderQuad q[6], f32 x, f32 y, u32 rgba, f32 depth) {
+    for (s32 i = 0; i < 6; i++)
+        KinderQuadDrawAt(q[i], q[i].x0 + x + 32.0f * i, q[i].x1 + x + 32.0f * i, q[i].y0 + y, q[i].y1 + y, rgba,
+                         depth);
+}
+
+void KinderQuadFamilyTile(const KinderQuad& q, f32 x, f32 y, f32 width, f32 height, u32 rgba, f32 depth) {
+    const f32 w = static_cast<f32>(q.x1 - q.x0), h = static_cast<f32>(q.y1 - q.y0);
+    if (w <= 0.0f || h <= 0.0f) return;
+    for (f32 dy = 0.0f; dy < height; dy += h)
+        for (f32 dx = 0.0f; dx < width; dx += w) {
+            const f32 cw = width - dx < w ? width - dx : w, ch = height - dy < h ? height - dy : h;
+            KinderQuad t = q;
+            t.u1 = static_cast<s16>(q.u0 + (q.u1 - q.u0) * cw / w);
+            t.v1 = static_cast<s16>(q.v0 + (q.v1 - q.v0) * ch / h);
+            KinderQuadDrawAt(t, x + dx, x + dx + cw, y + dy, y + dy + ch, rgba, depth);
+        }
+}
+
+void KinderQuadFamilyColumn(const KinderQuad q[5], f32 x, f32 y, f32 step, u32 rgba, f32 depth) {
+    for (s32 i = 0; i < 5; i++)
+        KinderQuadDrawAt(q[i], q[i].x0 + x, q[i].x1 + x, q[i].y0 + y + step * i, q[i].y1 + y + step * i, rgba,
+                         depth);
+}
+
+void KinderQuadFamilyBlend(const KinderQuad* from, const KinderQuad* to, s32 count, s32 factor, u32 rgba,
+                           f32 depth) {
+    if (!from || !to) return;
+    const s32 f = factor < 0 ? 0 : factor > 16 ? 16 : factor;
+    auto mix = [f](s16 a, s16 b) { return static_cast<s16>(a + (b - a) * f / 16); };
+    for (s32 i = 0; i < count; i++) {
+        const KinderQuad& a = from[i];
+        const KinderQuad& b = to[i];
+        const KinderQuad m = {mix(a.x0, b.x0), mix(a.x1, b.x1), mix(a.y0, b.y0), mix(a.y1, b.y1),
+                              mix(a.u0, b.u0), mix(a.u1, b.u1), mix(a.v0, b.v0), mix(a.v1, b.v1)};
+        KinderQuadDraw(m, rgba, depth);
+    }
+}
+
 void KinderRectFill(u32 rgba, f32 x0, f32 x1, f32 y0, f32 y1, f32 depth) {
-    const u32 argb = rgba >> 8 | rgba << 24;
-    const f32 pos[8] = {x0, y0, x0, y1, x1, y0, x1, y1};
-    const u32 colours[4] = {argb, argb, argb, argb};
-    SpriteQuadRec q = {pos, colours, nullptr};
-    SpriteDrawQuad(&q, depth, 0x40);
+    KinderFill2DBegin();
+    KinderQuadDrawAt(KinderQuad{}, x0, x1, y0, y1, rgba, depth);
 }

@@ -5,6 +5,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct KZS_TEXTURE_LIST;
 struct MsgCanvas;
 struct AlMsgWindow;
 
@@ -111,7 +112,7 @@ void KinderMsgBarSet(s32 n);
 void KinderMsgBarExec(Task* task);
 
 // ---- The rooms' garden message windows ----
-// A window with its frame at (x, y) and size; null when it cannot be made.
+// A window whose text area is at (x, y) of the size given; null when it cannot be made.
 AlMsgWindow* KinderWindowOpen(f32 x, f32 y, f32 width, f32 height);
 void KinderWindowFree(AlMsgWindow** window);
 // Queues entry n of a room message file (noted in KinderMsgShown even when it has no text).
@@ -132,8 +133,41 @@ u8* KinderRoomMsgLoad(const char* name);
 u8* KinderRoomMsgLoadLanguage(s32 language, const char* name);
 
 // ---- Screen helpers ----
+// A sprite rectangle of a room's panel: left, right, top and bottom on the 640 x 480 virtual
+// screen, then left, right, top and bottom texture coordinates in 4096ths of the texture's size.
+struct KinderQuad {
+    s16 x0, x1, y0, y1;
+    s16 u0, u1, v0, v1;
+};
+static_assert(sizeof(KinderQuad) == 16);
+enum : s32 { KINDER_QUAD_UNIT = 4096 };
+// The states of the quads that follow: the screen projection over the virtual screen, blending,
+// fog off, and either texture entry n of the list filtered bilinearly (KinderSprite2DBegin; a
+// null list or entry below 0 keeps the texture bound now) or no texture (KinderFill2DBegin).
+void KinderSprite2DBegin(KZS_TEXTURE_LIST* list, s32 n);
+void KinderFill2DBegin();
+// One rectangle in an RGBA colour (red in the top byte) at a depth (negative in front); textured
+// after KinderSprite2DBegin, plain after KinderFill2DBegin. KinderQuadDrawAt draws the
+// rectangle's texture over the screen rectangle given (for pieces stretched or scaled).
+void KinderQuadDraw(const KinderQuad& q, u32 rgba, f32 depth);
+void KinderQuadDrawAt(const KinderQuad& q, f32 x0, f32 x1, f32 y0, f32 y1, u32 rgba, f32 depth);
+// The vertex colour of an RGBA word: ARGB, the word turned right by 8 bits.
+u32 KinderQuadColour(u32 rgba);
+// The quad family, the ways the rooms' rectangle tables are drawn:
+// a frame row: six rectangles, the i-th moved 32 x i pixels right, all moved by (x, y);
+void KinderQuadFamilyRow(const KinderQuad q[6], f32 x, f32 y, u32 rgba, f32 depth);
+// a tiled grid: the rectangle's size repeated over the area from (x, y), the last column and row
+// cut to fit (their texture cut with them);
+void KinderQuadFamilyTile(const KinderQuad& q, f32 x, f32 y, f32 width, f32 height, u32 rgba, f32 depth);
+// a column of five: the rectangles, the i-th moved step x i pixels down, all moved by (x, y);
+void KinderQuadFamilyColumn(const KinderQuad q[5], f32 x, f32 y, f32 step, u32 rgba, f32 depth);
+// a set between two tables: each of the count rectangles at from + (to - from) x factor / 16
+// (the factor is held to 0..16).
+void KinderQuadFamilyBlend(const KinderQuad* from, const KinderQuad* to, s32 count, s32 factor, u32 rgba,
+                           f32 depth);
 // The name sheet's cell of a glyph code (u0, u1, v0, v1 in texture units); 0 when the code has none.
 s32 KinderGlyphCell(s32 code, s16 rect[4]);
+// A plain rectangle (x0..x1, y0..y1) in the RGBA colour: KinderFill2DBegin and one quad.
 void KinderRectFill(u32 rgba, f32 x0, f32 x1, f32 y0, f32 y1, f32 depth);
 // Pushes a matrix that puts a model at the screen point (x, y) at a depth (negative in front) of
 // the screen camera; 0 (nothing pushed) when the matrix stack is full.

@@ -9,7 +9,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
-#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/datalib.h"
@@ -364,49 +363,49 @@ void Destruct(Task* task) {
     KinderNaming = nullptr;
 }
 
-// A glyph of the name glyph sheet (the garden common texture's cells, whose units are 16ths of
-// a sprite frame's) with its top left at (x, y), 22 x 22, tinted by the RGBA colour; a code
-// without a cell draws nothing.
+// A glyph of the name glyph sheet (the garden common textures' entry 0) with its top left at
+// (x, y), 22 x 22, tinted by the RGBA colour; a code without a cell draws nothing.
 void GlyphDraw(s32 code, f32 x, f32 y, u32 rgba) {
     s16 rect[4];
     if (!KinderGlyphCell(code, rect)) return;
-    auto unit = [](s16 v) { return static_cast<s16>((v + 8) / 16); };
-    const KZS_SPRITE_FRAME frame = {22, 22, 0, 0, unit(rect[0]), unit(rect[2]), unit(rect[1]), unit(rect[3]), 0, 0};
-    AlSpriteColourSet(static_cast<f32>(rgba & 0xFF) / 255.0f, static_cast<f32>(rgba >> 24) / 255.0f,
-                      static_cast<f32>((rgba >> 16) & 0xFF) / 255.0f, static_cast<f32>((rgba >> 8) & 0xFF) / 255.0f);
-    AlSpriteDraw(&AlCommonTexList, &frame, 0, x, y, -1.1f, 1.0f, 1.0f, -1, -1);
-    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    const KinderQuad q = {0, 22, 0, 22, rect[0], rect[1], rect[2], rect[3]};
+    KinderQuadDrawAt(q, x, x + 22.0f, y, y + 22.0f, rgba, -1.1f);
 }
 
-// The side buttons' sprites (of the kindergarten's object textures, entry 0): left, right,
-// finish and cancel, each 64 x 32, the normal row above the lit row.
-const KZS_SPRITE_FRAME kSideButtons[8] = {
-    {64, 32, 0, 0, 0, 192, 64, 224, 0, 0},    {64, 32, 0, 0, 64, 192, 128, 224, 0, 0},
-    {64, 32, 0, 0, 128, 192, 192, 224, 0, 0}, {64, 32, 0, 0, 192, 192, 256, 224, 0, 0},
-    {64, 32, 0, 0, 0, 224, 64, 256, 0, 0},    {64, 32, 0, 0, 64, 224, 128, 256, 0, 0},
-    {64, 32, 0, 0, 128, 224, 192, 256, 0, 0}, {64, 32, 0, 0, 192, 224, 256, 256, 0, 0},
+// The side buttons (of the kindergarten's object textures, entry 0, 256 x 256): left and right
+// on the button row, finish and cancel below them, each 64 x 32; the lit rectangles of the four
+// are the same places on the texture's row below.
+constexpr KinderQuad kSideButtons[8] = {
+    {425, 489, 200, 232, 0, 1024, 3072, 3584},    {497, 561, 200, 232, 1024, 2048, 3072, 3584},
+    {461, 525, 240, 272, 2048, 3072, 3072, 3584}, {461, 525, 280, 312, 3072, 4096, 3072, 3584},
+    {425, 489, 200, 232, 0, 1024, 3584, 4096},    {497, 561, 200, 232, 1024, 2048, 3584, 4096},
+    {461, 525, 240, 272, 2048, 3072, 3584, 4096}, {461, 525, 280, 312, 3072, 4096, 3584, 4096},
 };
 
 } // namespace
 
 void NameEntryDraw(const NameEntry* e) {
     if (!e) return;
+    KinderSprite2DBegin(&AlCommonTexList, 0);
     for (s32 row = 0; row < NAME_GRID_ROWS; row++)
         for (s32 col = 0; col < NAME_GRID_COLUMNS; col++) {
             const f32 x = 57.0f + 22.0f * col, y = 76.0f + 22.0f * row;
             const bool at = row == e->row && col == e->column;
-            if (at && e->blink < 20) KinderRectFill(0xFFFF0080u, x, x + 22.0f, y, y + 22.0f, -1.05f);
+            if (at && e->blink < 20) {
+                KinderRectFill(0xFFFF0080u, x, x + 22.0f, y, y + 22.0f, -1.05f);
+                KinderSprite2DBegin(&AlCommonTexList, 0);
+            }
             GlyphDraw(NameGrid[row][col], x, y, at ? 0xFFFF00FFu : 0xFFFFFFFFu);
         }
     // The side buttons: left and right on button row 0 (columns 16 and 17), finish and cancel on
     // rows 1 and 2, lit while the cursor is on them.
-    static const f32 kAt[4][2] = {{425.0f, 200.0f}, {497.0f, 200.0f}, {461.0f, 240.0f}, {461.0f, 280.0f}};
+    KinderSprite2DBegin(KinderObjTexList(), 0);
     for (s32 b = 0; b < 4; ++b) {
         const bool side = e->column > 15;
         const bool lit = side && (b < 2 ? e->buttonRow == 0 && e->column == 16 + b : e->buttonRow == b - 1);
-        AlSpriteDraw(KinderObjTexList(), kSideButtons, b + (lit ? 4 : 0), kAt[b][0], kAt[b][1], -1.1f, 1.0f, 1.0f,
-                     -1, -1);
+        KinderQuadDraw(kSideButtons[b + (lit ? 4 : 0)], 0xFFFFFFFFu, -1.1f);
     }
+    KinderSprite2DBegin(&AlCommonTexList, 0);
     for (s32 i = 0; i < e->length && i < 7; i++)
         GlyphDraw(e->name[i], 433.0f + 22.0f * i, 131.0f, 0xFFFFFFFFu);
     if (e->textBlink < 20) {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -38,43 +37,31 @@ Task* PieceNew(Task* room, TaskRoutine exec, const KinderPanel* templ) {
     return t;
 }
 
-// The window pieces' sprite set, on the garden common texture (texels in 256ths of its 512 x 256:
-// a texel is half a unit across): 0-3 the corners (top left, top right, bottom left, bottom
-// right, 16 x 16), 4-7 the edges (top, bottom, left, right, 16 x 16, stretched), 8 the fill, and
-// 13-15 the 64-pixel tiles of the three box styles.
+// The window pieces' rectangles on the garden common textures' window sheet (entry 1, 512 x 256,
+// texture coordinates in 4096ths: a texel is 8 units across and 16 down), each with its size at its top left: 0-3 the
+// corners (top left, top right, bottom left, bottom right, 16 x 16), 4-7 the edges (top, bottom,
+// left, right, 16 x 16, stretched), 8 the fill, 9-10 the next marks (up, down) and 13-15 the
+// 64-pixel tiles of the three box styles.
 enum : s32 { KS_CORNER = 0, KS_EDGE = 4, KS_FILL = 8, KS_MARK = 9, KS_BOX = 13, KS_COUNT = 16 };
-KZS_SPRITE_FRAME g_set[KS_COUNT];
-bool g_setMade = false;
 
-const KZS_SPRITE_FRAME* Set() {
-    if (g_setMade) return g_set;
-    g_setMade = true;
-    auto frame = [](s32 n, s16 w, s16 h, s16 u, s16 v, s16 du, s16 dv) {
-        g_set[n] = {w, h, 0, 0, u, v, static_cast<s16>(u + du), static_cast<s16>(v + dv), 0, 0};
-    };
-    // The corners, edges and fill of the 48 x 48 frame cell at texel (416, 0).
-    static const s16 kCell[9][2] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}, {16, 0}, {16, 32}, {0, 16}, {32, 16}, {16, 16}};
-    for (s32 i = 0; i < 9; ++i)
-        frame(i, 16, 16, static_cast<s16>((416 + kCell[i][0]) / 2), kCell[i][1], 8, 16);
-    frame(KS_MARK, 16, 16, 176, 48, 8, 16);     // the next mark pointing up
-    frame(KS_MARK + 1, 16, 16, 184, 48, 8, 16); // and down
-    for (s32 k = 0; k < 3; ++k)
-        frame(KS_BOX + k, 64, 64, static_cast<s16>((320 + 64 * (k % 2)) / 2), static_cast<s16>(48 + 64 * (k / 2)),
-              32, 64);
-    return g_set;
+constexpr KinderQuad PieceQuad(s32 size, s32 texelU, s32 texelV, s32 texels) {
+    return {0, static_cast<s16>(size), 0, static_cast<s16>(size), static_cast<s16>(texelU * 8),
+            static_cast<s16>((texelU + texels) * 8), static_cast<s16>(texelV * 16),
+            static_cast<s16>((texelV + texels) * 16)};
 }
 
-// Sprite n with its top left at (x, y), stretched to w x h.
-void Piece(s32 n, f32 x, f32 y, f32 w, f32 h, f32 depth) {
+// The corners, edges and fill are the 16-texel pieces of the 48 x 48 frame cell at texel (416, 0).
+constexpr KinderQuad kPieces[KS_COUNT] = {
+    PieceQuad(16, 416, 0, 16),  PieceQuad(16, 448, 0, 16),  PieceQuad(16, 416, 32, 16), PieceQuad(16, 448, 32, 16),
+    PieceQuad(16, 432, 0, 16),  PieceQuad(16, 432, 32, 16), PieceQuad(16, 416, 16, 16), PieceQuad(16, 448, 16, 16),
+    PieceQuad(16, 432, 16, 16), PieceQuad(16, 352, 48, 16), PieceQuad(16, 368, 48, 16), KinderQuad{},
+    KinderQuad{},               PieceQuad(64, 320, 48, 64), PieceQuad(64, 384, 48, 64), PieceQuad(64, 320, 112, 64),
+};
+
+// Piece n with its top left at (x, y), stretched to w x h.
+void Piece(s32 n, f32 x, f32 y, f32 w, f32 h, u32 rgba, f32 depth) {
     if (w <= 0.0f || h <= 0.0f) return;
-    const KZS_SPRITE_FRAME& f = Set()[n];
-    AlSpriteDraw(&AlCommonTexList, Set(), n, x, y, depth, w / f.width, h / f.height, -1, -1);
-}
-
-void TintSet(u32 rgba) {
-    f32 c[4];
-    KinderTintSet(rgba, c);
-    AlSpriteColourSet(c[3], c[0], c[1], c[2]);
+    KinderQuadDrawAt(kPieces[n], x, x + w, y, y + h, rgba, depth);
 }
 
 } // namespace
@@ -83,41 +70,33 @@ void KinderFrameDraw(const KinderPanel& p, u32 rgba, f32 scale, f32 depth) {
     const f32 cx = p.x + p.width / 2.0f, cy = p.y + p.height / 2.0f;
     const f32 w = p.width * scale, h = p.height * scale, c = 16.0f * scale;
     const f32 x0 = cx - w / 2.0f, y0 = cy - h / 2.0f, x1 = cx + w / 2.0f, y1 = cy + h / 2.0f;
-    TintSet(rgba);
-    Piece(KS_CORNER + 0, x0, y0, c, c, depth);
-    Piece(KS_CORNER + 1, x1 - c, y0, c, c, depth);
-    Piece(KS_CORNER + 2, x0, y1 - c, c, c, depth);
-    Piece(KS_CORNER + 3, x1 - c, y1 - c, c, c, depth);
+    KinderSprite2DBegin(&AlCommonTexList, 1);
+    Piece(KS_CORNER + 0, x0, y0, c, c, rgba, depth);
+    Piece(KS_CORNER + 1, x1 - c, y0, c, c, rgba, depth);
+    Piece(KS_CORNER + 2, x0, y1 - c, c, c, rgba, depth);
+    Piece(KS_CORNER + 3, x1 - c, y1 - c, c, c, rgba, depth);
     const f32 across = (p.width - 32.0f) * scale, down = (p.height - 32.0f) * scale;
-    Piece(KS_EDGE + 0, x0 + c, y0, across, c, depth);
-    Piece(KS_EDGE + 1, x0 + c, y1 - c, across, c, depth);
+    Piece(KS_EDGE + 0, x0 + c, y0, across, c, rgba, depth);
+    Piece(KS_EDGE + 1, x0 + c, y1 - c, across, c, rgba, depth);
     //! The sides overlap the corners by 0.4 pixels so that no seam shows between them.
-    Piece(KS_EDGE + 2, x0, y0 + c - 0.4f, c, down + 0.8f, depth);
-    Piece(KS_EDGE + 3, x1 - c, y0 + c - 0.4f, c, down + 0.8f, depth);
-    Piece(KS_FILL, x0 + c, y0 + c, across, down, depth);
-    //! The tint is put back to plain white after each piece (no tint for the draws that follow).
-    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    Piece(KS_EDGE + 2, x0, y0 + c - 0.4f, c, down + 0.8f, rgba, depth);
+    Piece(KS_EDGE + 3, x1 - c, y0 + c - 0.4f, c, down + 0.8f, rgba, depth);
+    Piece(KS_FILL, x0 + c, y0 + c, across, down, rgba, depth);
 }
 
 void KinderNextMarkDraw(f32 x, f32 y, s32 down) {
-    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
-    AlSpriteDraw(&AlCommonTexList, Set(), KS_MARK + (down ? 1 : 0), x, y, -1.2f, 1.0f, 1.0f, 0, 0);
+    KinderSprite2DBegin(&AlCommonTexList, 1);
+    Piece(KS_MARK + (down ? 1 : 0), x - 8.0f, y - 8.0f, 16.0f, 16.0f, 0xFFFFFFFFu, -1.2f);
 }
 
 void KinderBoxDraw(const KinderPanel& p, s32 style, u32 rgba, f32 depth) {
-    const s32 n = KS_BOX + (style >= 0 && style <= 2 ? style : 0);
-    TintSet(rgba);
-    // Rows of 64-pixel tiles span the width and the height, the last of each cut to fit; style 2
+    const KinderQuad& tile = kPieces[KS_BOX + (style >= 0 && style <= 2 ? style : 0)];
+    KinderSprite2DBegin(&AlCommonTexList, 1);
+    // The tile spans the width and the height, the last of each row and column cut to fit; style 2
     // keeps a whole 64-pixel top row whatever the height.
     const f32 top = style == 2 ? 64.0f : 0.0f;
-    if (top > 0.0f)
-        for (f32 x = 0.0f; x < p.width; x += 64.0f)
-            Piece(n, p.x + x, p.y, p.width - x < 64.0f ? p.width - x : 64.0f, 64.0f, depth);
-    for (f32 y = top; y < p.height; y += 64.0f)
-        for (f32 x = 0.0f; x < p.width; x += 64.0f)
-            Piece(n, p.x + x, p.y + y, p.width - x < 64.0f ? p.width - x : 64.0f,
-                  p.height - y < 64.0f ? p.height - y : 64.0f, depth);
-    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    if (top > 0.0f) KinderQuadFamilyTile(tile, p.x, p.y, p.width, top, rgba, depth);
+    KinderQuadFamilyTile(tile, p.x, p.y + top, p.width, p.height - top, rgba, depth);
 }
 
 namespace {

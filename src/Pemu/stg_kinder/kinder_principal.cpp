@@ -136,7 +136,7 @@ void KinderTopicExplain(KinderPrincipalRecord* r) {
     switch (r->explainState) {
     case 0: {
         // The heading: the topic's label at 5/6 in a 418 x 22 window at x 166.
-        r->heading = KinderWindowOpen(150.0f, 40.0f, 450.0f, 62.0f);
+        r->heading = KinderWindowOpen(166.0f, 56.0f, 418.0f, 22.0f);
         KinderMsgNote(PrincipalTopics[topic]);
         if (const char* label = AlMsgTableGet(r->messages, PrincipalTopics[topic]); r->heading && label)
             AlMsgWindowAddTextEx(0, r->heading, label, 0, 0.0f, 0.0f, 5.0f / 6.0f, 5.0f / 6.0f);
@@ -161,7 +161,7 @@ void KinderTopicExplain(KinderPrincipalRecord* r) {
         if (!KinderWindowEmpty(r->heading)) break;
         s32 first = 0, last = -1;
         PrincipalPages(topic, &first, &last);
-        r->page = KinderWindowOpen(150.0f, 96.0f, 450.0f, 208.0f); // 418 x 168 at (166, 112)
+        r->page = KinderWindowOpen(166.0f, 112.0f, 418.0f, 168.0f);
         KinderWindowMsg(r->page, r->messages, first);
         for (s32 n = first + 1; n <= last; n++) {
             const char* t = AlMsgTableGet(r->messages, n);

@@ -10,8 +10,11 @@
 
 #include "engine/vertex_batch.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_health.h"
+#include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_naming.h"
 #include "src/Pemu/stg_kinder/kinder_panel.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
@@ -19,8 +22,11 @@
 #include "src/main_gc.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 class NamingScreen : public ::testing::Test {
@@ -181,11 +187,122 @@ TEST_F(NamingScreen, PanelsButtonsAndBoxesDrawTheirPieces) {
         ASSERT_GE(v.size(), 16u);
         const u32 colour = static_cast<u32>(v[12]) | static_cast<u32>(v[13]) << 8 | static_cast<u32>(v[14]) << 16 |
                            static_cast<u32>(v[15]) << 24;
-        EXPECT_EQ(colour, std::string(c.what) == "lit button" ? 0xFFFFFFFFu : 0x336699FFu) << c.what;
+        // The RGBA colour goes to the vertices as ARGB.
+        EXPECT_EQ(colour, std::string(c.what) == "lit button" ? 0xFFFFFFFFu : 0xFF336699u) << c.what;
     }
     const size_t before = gpu->gpu.draws.size();
     KinderNextMarkDraw(164.0f, 124.0f, 0);
     KinderNextMarkDraw(164.0f, 322.0f, 1);
     EXPECT_EQ(gpu->gpu.draws.size() - before, 2u); // the marks of more rows above and below
+}
+
+// One vertex of a recorded screen quad: the screen point (the position over its depth), the
+// colour word and, for a textured quad, the texture coordinates.
+struct QuadVertex {
+    f32 x, y, depth;
+    u32 colour;
+    f32 u, v;
+};
+QuadVertex QuadVertexAt(const plat::GpuDrawRecord& d, size_t i) {
+    f32 f[3];
+    std::memcpy(f, d.vertices.data() + i * d.stride, 12);
+    QuadVertex q = {f[0] / f[2], f[1] / f[2], f[2], 0, 0.0f, 0.0f};
+    std::memcpy(&q.colour, d.vertices.data() + i * d.stride + 12, 4);
+    if (d.stride >= 24) {
+        std::memcpy(&q.u, d.vertices.data() + i * d.stride + 16, 4);
+        std::memcpy(&q.v, d.vertices.data() + i * d.stride + 20, 4);
+    }
+    return q;
+}
+
+// A rectangle goes to the screen at its pixels with its texture coordinates in 4096ths, its
+// RGBA colour as ARGB, textured or plain by the begin call before it; the family draws a row
+// of six 32 pixels apart, a tile cut to its area, a column of five and a set between two tables.
+TEST_F(NamingScreen, KinderQuadsDrawTheirRectanglesAndFamilies) {
+    auto& draws = gpu->gpu.draws;
+    size_t before = draws.size();
+    KinderSprite2DBegin(&AlCommonTexList, 0);
+    KinderQuadDraw(KinderQuad{100, 164, 50, 82, 0, 2048, 1024, 4096}, 0x336699FFu, -1.5f);
+    KinderFill2DBegin();
+    KinderQuadDraw(KinderQuad{10, 20, 30, 40, 0, 4096, 0, 4096}, 0x000000A0u, -1.2f);
+    ASSERT_EQ(draws.size() - before, 2u);
+    const plat::GpuDrawRecord& tex = draws[before];
+    ASSERT_EQ(tex.stride, 24u);
+    const QuadVertex a = QuadVertexAt(tex, 0), b = QuadVertexAt(tex, 3);
+    EXPECT_FLOAT_EQ(a.x, 100.0f);
+    EXPECT_FLOAT_EQ(a.y, 50.0f);
+    EXPECT_FLOAT_EQ(b.x, 164.0f);
+    EXPECT_FLOAT_EQ(b.y, 82.0f);
+    EXPECT_FLOAT_EQ(a.depth, -1.5f);
+    EXPECT_FLOAT_EQ(a.u, 0.0f);
+    EXPECT_FLOAT_EQ(a.v, 0.25f);
+    EXPECT_FLOAT_EQ(b.u, 0.5f);
+    EXPECT_FLOAT_EQ(b.v, 1.0f);
+    EXPECT_EQ(a.colour, 0xFF336699u);
+    const plat::GpuDrawRecord& plain = draws[before + 1];
+    EXPECT_EQ(plain.stride, 16u);
+    EXPECT_EQ(QuadVertexAt(plain, 0).colour, 0xA0000000u);
+    EXPECT_FLOAT_EQ(QuadVertexAt(plain, 3).x, 20.0f);
+
+    KinderSprite2DBegin(&AlCommonTexList, 0);
+    KinderQuad six[6], five[5], to[2];
+    for (KinderQuad& q : six) q = {0, 16, 0, 16, 0, 512, 0, 512};
+    for (KinderQuad& q : five) q = {0, 40, 0, 20, 0, 512, 0, 512};
+    const KinderQuad from[2] = {{0, 16, 0, 16, 0, 0, 0, 0}, {100, 116, 0, 16, 0, 0, 0, 0}};
+    to[0] = {32, 48, 64, 80, 0, 0, 0, 0};
+    to[1] = {132, 148, 64, 80, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        void (*draw)(const KinderQuad*, const KinderQuad*, const KinderQuad*, const KinderQuad*);
+        size_t count;
+        size_t check;       // the draw checked
+        f32 x, y, right, u1; // its first vertex, its right edge and its right texture coordinate
+    } cases[] = {
+        {"row", [](const KinderQuad* r, const KinderQuad*, const KinderQuad*, const KinderQuad*) {
+             KinderQuadFamilyRow(r, 10.0f, 20.0f, 0xFFFFFFFFu, -1.1f); }, 6, 5, 170.0f, 20.0f, 186.0f, 0.125f},
+        // 150 x 100 from 64-pixel tiles: three columns and two rows, the last column 22 wide.
+        {"tile", [](const KinderQuad*, const KinderQuad*, const KinderQuad*, const KinderQuad*) {
+             KinderQuadFamilyTile(KinderQuad{0, 64, 0, 64, 0, 1024, 0, 1024}, 5.0f, 7.0f, 150.0f, 100.0f,
+                                  0xFFFFFFFFu, -1.1f); }, 6, 2, 133.0f, 7.0f, 155.0f, 352.0f / 4096.0f},
+        {"column", [](const KinderQuad*, const KinderQuad* c, const KinderQuad*, const KinderQuad*) {
+             KinderQuadFamilyColumn(c, 300.0f, 100.0f, 24.0f, 0xFFFFFFFFu, -1.1f); }, 5, 4, 300.0f, 196.0f, 340.0f, 0.125f},
+        {"halfway", [](const KinderQuad*, const KinderQuad*, const KinderQuad* f, const KinderQuad* t) {
+             KinderQuadFamilyBlend(f, t, 2, 8, 0xFFFFFFFFu, -1.1f); }, 2, 1, 116.0f, 32.0f, 132.0f, 0.0f},
+        {"past the end", [](const KinderQuad*, const KinderQuad*, const KinderQuad* f, const KinderQuad* t) {
+             KinderQuadFamilyBlend(f, t, 2, 20, 0xFFFFFFFFu, -1.1f); }, 2, 0, 32.0f, 64.0f, 48.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        before = draws.size();
+        c.draw(six, five, from, to);
+        ASSERT_EQ(draws.size() - before, c.count) << c.what;
+        const plat::GpuDrawRecord& d = draws[before + c.check];
+        const QuadVertex first = QuadVertexAt(d, 0), last = QuadVertexAt(d, 3);
+        EXPECT_NEAR(first.x, c.x, 1e-3f) << c.what;
+        EXPECT_NEAR(first.y, c.y, 1e-3f) << c.what;
+        EXPECT_NEAR(last.x, c.right, 1e-3f) << c.what;
+        EXPECT_NEAR(last.u, c.u1, 1e-4f) << c.what;
+    }
+}
+
+// The garden's common textures and the kindergarten's object textures take the textures of their
+// archives (a list without entries took none, so every piece drew untextured).
+TEST_F(NamingScreen, TheCommonAndKindergartenTexturesAreKeptInTheirLists) {
+    // Archives of 4 x 4 white pictures (RGB5A3 texels, opaque white 0xFFFF).
+    const auto archive = [](uint16_t n, uint32_t first) {
+        const std::vector<uint8_t> a = PrsEncode(TextureArchiveChunks(
+            n, first, [](int) { return GvrtChunk(5, 4, 4, std::vector<uint8_t>(32, 0xFF)); }));
+        return std::string(a.begin(), a.end());
+    };
+    res.Put("AL_TEX_COMMON.PRS", archive(2, 1000));
+    res.Put("AL_STG_KINDER_OBJ_TEX.PRS", archive(8, 1002));
+    GardenTexLoad(0, "AL_TEX_COMMON", &AlCommonTexList);
+    GardenTexLoad(1, "AL_STG_KINDER_OBJ_TEX", KinderObjTexList());
+    ASSERT_EQ(AlCommonTexList.count, 2u);
+    for (u32 i = 0; i < 2; i++) EXPECT_NE(AlCommonTexList.entries[i].slot, nullptr) << i;
+    ASSERT_EQ(KinderObjTexList()->count, 8u);
+    for (u32 i = 0; i < 8; i++) EXPECT_NE(KinderObjTexList()->entries[i].slot, nullptr) << i;
+    GardenTexGroupRelease(0);
+    GardenTexGroupRelease(1);
+    for (u32 i = 0; i < 2; i++) EXPECT_EQ(AlCommonTexList.entries[i].slot, nullptr) << i;
 }
 } // namespace

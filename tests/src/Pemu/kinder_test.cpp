@@ -762,6 +762,18 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     ASSERT_NE(KinderNaming, nullptr);
     ASSERT_TRUE(PressUntil("X", 200, [] { return KinderNaming->state == 8 && KinderNaming->yesNo[0]; }))
         << KinderNaming->state << " " << KinderNaming->window->itemCount << " type " << KinderNaming->window->items[0].type << " scroll " << KinderNaming->window->scroll << " lines " << KinderNaming->window->lineCount << " nextY " << KinderNaming->window->nextY;
+    // The room's window is the text area the room gives, and its newest line fits inside it.
+    {
+        const AlMsgWindow* w = KinderNaming->window;
+        EXPECT_FLOAT_EQ(w->x, 64.0f);
+        EXPECT_FLOAT_EQ(w->y, 373.0f);
+        EXPECT_FLOAT_EQ(w->width, 512.0f);
+        EXPECT_FLOAT_EQ(w->height, 52.0f);
+        ASSERT_GT(w->lineCount, 0);
+        const f32 top = w->lines[w->lineCount - 1].y - w->scroll;
+        EXPECT_GE(top, 0.0f);
+        EXPECT_LE(top + 24.0f, w->height);
+    }
     const std::string suggested(reinterpret_cast<const char*>(KinderNaming->entry.name));
     EXPECT_TRUE(suggested == "TOMO" || suggested == "RIKA" || suggested == "SORA") << suggested;
     QELWAchievement::InstanceReset();
