@@ -12,6 +12,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -90,8 +91,40 @@ void PieceDraw(const EnemyPiece* p, bool centred, bool fading) {
 }
 } // namespace
 
-KZS_CHUNK_MODEL EnemyDebrisModels[2] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 1.0f},
-                                        {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 1.5f}};
+KZS_CHUNK_MODEL* EnemyDebrisModel(s32 i) {
+    static DataExportCache cache[2];
+    return i == 0 ? DataChunkModelOnce(&cache[0], "object_enemy_debris0", "enemy debris")
+                  : DataChunkModelOnce(&cache[1], "object_enemy_debris1", "enemy debris");
+}
+
+KZS_OBJECT* EnemyModelTree(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
+
+namespace {
+// The node n of the subtree at node in tree order, counting down *n as nodes pass.
+KZS_OBJECT* TreeWalk(KZS_OBJECT* node, s32* n) {
+    for (; node; node = node->sibling) {
+        if ((*n)-- == 0) return node;
+        if (KZS_OBJECT* found = TreeWalk(node->child, n)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+KZS_OBJECT* EnemyTreeNode(KZS_OBJECT* root, s32 n) {
+    if (!root || n < 0) return nullptr;
+    if (n == 0) return root;
+    n -= 1;
+    return TreeWalk(root->child, &n);
+}
+
+void EnemyPartsGather(KZS_CHUNK_MODEL** out, KZS_CHUNK_MODEL* const* models, s32 n) {
+    s32 k = 0;
+    for (s32 i = 0; i < n; i++)
+        if (models[i]) out[k++] = models[i];
+    out[k] = nullptr;
+}
 
 Task* EnemyPieceNew(TaskRoutine exec) {
     Task* task = TaskNewLinked(3, exec, "exec");
@@ -146,7 +179,7 @@ void EnemyDebrisSpawn(s32 n, const KZS_ANGLE* angles, const KZS_VECTOR* point) {
             for (s32 i = 0; i < 3; i++)
                 p->ang[i] = angles[i];
         p->phase = (u8)(k % 10);
-        p->model = &EnemyDebrisModels[Rand() < 0.5f ? 0 : 1];
+        p->model = EnemyDebrisModel(Rand() < 0.5f ? 0 : 1);
         for (s32 i = 0; i < 3; i++)
             p->spin[i] = (KZS_ANGLE)((Rand() + 1.0f) * 50.0f * kDegToAngle);
     }
@@ -303,6 +336,6 @@ void EnemyDestroyedBreakUp(Task* task, TaskData1* d, EnemyWork* w, u8 action, s3
     EnemyBreakApart(d, b->parts, b->texList);
     EnemyDestroyedScore(PlayerHitBySpin(task) ? points * 2 : points);
     EnemyDefeat(d, w);
-    if ((w->flags & ENEMY_BALL) && b->ballModel)
+    if ((w->flags & ENEMY_BALL) && b->ball)
         EnemyBallCreate(w->holder, b->ballModel, b->texList, &b->ballScale, &b->ballOffset);
 }

@@ -59,18 +59,31 @@ Task* EnemyBallCreate(s32 player, KZS_OBJECT* object, KZS_TEXTURE_LIST* texList,
 void EnemyBallExec(Task* task);
 void EnemyBallDisp(Task* task);
 // How a robot breaks up when it is destroyed: its parts and texture list, and the enemy ball it
-// becomes for a player who had grabbed it (no ball without a model).
+// becomes for a player who had grabbed it (a robot type without a ball says so; a ball whose
+// model is missing from the data module is still held and thrown, and draws nothing).
 struct EnemyBreakUp {
     KZS_CHUNK_MODEL* const* parts; // null-terminated
     KZS_TEXTURE_LIST* texList;
     KZS_OBJECT* ballModel;
     KZS_VECTOR ballScale;
     KZS_VECTOR ballOffset;
+    bool ball = true; // a grabbed robot becomes a ball
 };
 // The usual end of a robot that was hit: the action, collision shape 0 off, timer 0, home := the
 // position, the break-up, the points (doubled after a spin attack), the defeat and, with flag
 // ENEMY_BALL, the enemy ball for its holder.
 void EnemyDestroyedBreakUp(Task* task, TaskData1* data1, EnemyWork* work, u8 action, s32 points,
                            const EnemyBreakUp* breakUp);
-// The two shared debris models.
-extern KZS_CHUNK_MODEL EnemyDebrisModels[2];
+// The debris bit model i (0 or 1) from the data module by name; null when it is missing.
+KZS_CHUNK_MODEL* EnemyDebrisModel(s32 i);
+
+// An enemy's model tree from the data module by name through its cache, or null (one log line
+// per missing name per loaded module; the display then draws nothing).
+struct DataExportCache;
+KZS_OBJECT* EnemyModelTree(DataExportCache* cache, const char* name, const char* user);
+// Node n of a model tree in tree order (0 the root, then a node's children before its next
+// sibling), or null when the tree has fewer nodes.
+KZS_OBJECT* EnemyTreeNode(KZS_OBJECT* root, s32 n);
+// A break-up list gathered into out (room for n + 1): the models that are there, in order, and
+// the closing null.
+void EnemyPartsGather(KZS_CHUNK_MODEL** out, KZS_CHUNK_MODEL* const* models, s32 n);

@@ -26,6 +26,7 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -59,16 +60,14 @@ struct MotionTable {
 };
 const MotionTable g_table;
 
-// Model trees: bullet, capture and plain types; laser types; the shielded type.
-KZS_CHUNK_MODEL g_bodies[3] = {{nullptr, nullptr, {0.0f, 15.0f, 0.0f}, 20.0f},
-                               {nullptr, nullptr, {0.0f, 15.0f, 0.0f}, 20.0f},
-                               {nullptr, nullptr, {0.0f, 15.0f, 0.0f}, 22.0f}};
-KZS_OBJECT g_models[3] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
-KZS_CHUNK_MODEL g_leg = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f};
-KZS_CHUNK_MODEL* const kParts[3][3] = {
-    {&g_bodies[0], &g_leg, nullptr}, {&g_bodies[1], &g_leg, nullptr}, {&g_bodies[2], &g_leg, nullptr}};
+// Model trees from the data module: bullet, capture and plain types; laser types; the shielded
+// type. The break-up throws the type's body and a leg.
+const char* const kModelNames[7] = {
+    "object_enemy_ai",      "object_enemy_ai_laser",      "object_enemy_ai_shield",
+    "object_enemy_ai_body", "object_enemy_ai_laser_body", "object_enemy_ai_shield_body",
+    "object_enemy_ai_leg"};
+DataExportTable<7> g_models = {kModelNames, "E AI"};
+constexpr s32 kBody = 3, kLeg = 6;
 
 const ColliShape kShapes[2] = {
     {0, COLLI_FORM_BOX, 0, 0, 0x400, {0.0f, 25.0f, 0.0f}, 3.0f, 6.0f, 7.0f, 0, {0, 0, 0}},
@@ -518,7 +517,7 @@ void AiInit(Task* task, TaskData1* d) {
     d->ang[0] = d->ang[2] = 0;
     w->home = d->pos;
     w->motion.table = g_table.e;
-    w->motion.object = &g_models[ModelOf(d)];
+    w->motion.object = g_models.Object(ModelOf(d));
     w->floorOffset = -6.0f;
     switch (type) {
     case 1:
@@ -601,13 +600,16 @@ void AiHitCheck(EnemyWork* w, TaskData1* d, Task* task) {
     }
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.12f, 0.12f, 0.12f}, offset = {0.0f, -17.0f, -5.0f};
-        EnemyBallCreate(w->holder, &g_models[ModelOf(d)], &AiTexList, &scale, &offset);
+        EnemyBallCreate(w->holder, g_models.Object(ModelOf(d)), &AiTexList, &scale, &offset);
     }
     d->action = AI_DESTROYED;
     ColliShapeDisable(task, 0);
     d->timer = 0;
     w->home = d->pos;
-    EnemyBreakApart(d, kParts[ModelOf(d)], &AiTexList);
+    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)};
+    KZS_CHUNK_MODEL* parts[3];
+    EnemyPartsGather(parts, listed, 2);
+    EnemyBreakApart(d, parts, &AiTexList);
     const s32 points = d->index == SHIELDED ? 200 : 100;
     EnemyDestroyedScore(PlayerHitBySpin(task) ? 2 * points : points);
     EnemyDefeat(d, w);

@@ -10,28 +10,27 @@
 namespace {
 KZS_TEXTURE_NAME g_texNames[7];
 
-// One model tree per type and the break-up parts (body, two jets, gun).
-KZS_CHUNK_MODEL g_bodies[2] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 30.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 32.0f}};
-KZS_CHUNK_MODEL g_parts[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f}};
-KZS_OBJECT g_models[2] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
-KZS_CHUNK_MODEL* const g_partLists[2][6] = {
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr, nullptr},
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr, nullptr}};
-KZS_CHUNK_MODEL g_orbModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f};
+// From the data module: one model tree per type, the break-up parts (body, two jets, gun) and
+// the orb.
+const char* const kModelNames[NAMIE_NAME_COUNT] = {"object_enemy_akahige_type0",
+                                                   "object_enemy_akahige_type1",
+                                                   nullptr,
+                                                   nullptr,
+                                                   "object_enemy_akahige_part0",
+                                                   "object_enemy_akahige_part1",
+                                                   "object_enemy_akahige_part2",
+                                                   "object_enemy_akahige_part3",
+                                                   nullptr,
+                                                   "object_enemy_akahige_orb"};
+DataExportTable<NAMIE_NAME_COUNT> g_models = {kModelNames, "E AKAHIGE"};
 } // namespace
 
 KZS_TEXTURE_LIST AkahigeTexList = {g_texNames, 7};
 Task* AkahigeTexHolder = nullptr;
 const NamieRobotKind AkahigeKind = {2,
                                     {100, 200, 100, 100},
-                                    g_models,
-                                    g_partLists,
-                                    &g_orbModel,
+                                    &g_models,
+                                    {4, 4, 0, 0},
                                     &AkahigeTexList,
                                     &AkahigeTexHolder,
                                     "E_AKAHIGETEX",

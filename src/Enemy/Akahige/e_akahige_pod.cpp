@@ -82,16 +82,17 @@ void AkahigePodDisplay(Task* pod) {
     if (stage27) KzFogEnable = 0;
     kzSetTextureList(&AkahigeTexList);
     EnemyWork* w = EnemyWorkOf(pod);
-    if (g_podUvAnim && AkahigeKind.orbModel && (u32)GameFrameCount != g_podUvFrame) {
+    KZS_CHUNK_MODEL* orb = NamieKindOrbModel(&AkahigeKind);
+    if (g_podUvAnim && orb && (u32)GameFrameCount != g_podUvFrame) {
         g_podUvFrame = (u32)GameFrameCount;
-        UvAnimApply(g_podUvAnim, AkahigeKind.orbModel, w ? (u32)(u16)w->short72 : 0u);
+        UvAnimApply(g_podUvAnim, orb, w ? (u32)(u16)w->short72 : 0u);
     }
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1] != -16384) kzRotateY(m, d->ang[1] + 0x4000);
     kzRotateX(m, -d->ang[0]);
     kzRotateZ(m, d->ang[2]);
-    kzDrawModel(AkahigeKind.orbModel);
+    if (orb) kzDrawModel(orb);
     kzPopMatrix();
     if (stage27) KzFogEnable = fogBefore;
     StageLightSet(StageLightObjIndex);

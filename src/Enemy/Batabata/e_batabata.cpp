@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
@@ -32,16 +33,15 @@ const EnemyMotionEntry kMotions[2] = {
     {&g_wings, EMOT_LOOP, 0, BATA_MOT_FAST, 0, 1.0f, 0.6f},
 };
 
-// The model tree: body with its two wings; the break-up throws all three.
-KZS_CHUNK_MODEL g_parts[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f}};
-KZS_OBJECT g_wingNodes[2] = {
-    {0, &g_parts[1], {0, 0, 6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_wingNodes[1], 0.0f},
-    {0, &g_parts[2], {0, 0, -6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-};
-KZS_OBJECT g_model = {0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_wingNodes[0], nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[4] = {&g_parts[0], &g_parts[1], &g_parts[2], nullptr};
+// The model tree from the data module: the body with its two wings; the break-up throws all
+// three.
+DataExportCache g_model;
+const char* const kPartNames[3] = {"object_enemy_batabata_part0", "object_enemy_batabata_part1",
+                                   "object_enemy_batabata_part2"};
+DataExportTable<3> g_parts = {kPartNames, "E BATABATA"};
+KZS_OBJECT* Model() {
+    return EnemyModelTree(&g_model, "object_enemy_batabata", "E BATABATA");
+}
 
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f,
                             0, {0, 0, 0}};
@@ -71,7 +71,7 @@ void Init(Task* task, TaskData1* d) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    w->motion.object = &g_model;
+    w->motion.object = Model();
     Arc(w) = -HalfLength(d);
     w->word1 = (s32)(KZS_ANGLE)((d->ang[1] & 0xff00) + d->ang[2]);
     d->ang[0] = 0;
@@ -123,9 +123,13 @@ void SwoopMove(TaskData1* d, EnemyWork* w) {
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
-    static const EnemyBreakUp kBreakUp = {
-        kParts, &BatabataTexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
-    if (EnemyCheckHit(d, w)) EnemyDestroyedBreakUp(task, d, w, BATA_DESTROYED, 100, &kBreakUp);
+    if (!EnemyCheckHit(d, w)) return;
+    KZS_OBJECT* model = Model();
+    KZS_CHUNK_MODEL* const listed[3] = {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)};
+    KZS_CHUNK_MODEL* parts[4];
+    EnemyPartsGather(parts, listed, 3);
+    const EnemyBreakUp breakUp = {parts, &BatabataTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, BATA_DESTROYED, 100, &breakUp);
 }
 
 void Dive(Task* task, TaskData1* d, EnemyWork* w) {

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
@@ -45,14 +46,15 @@ const EnemyMotionEntry kMotions[4] = {
     {&g_motionData[1], EMOT_BACK_NEXT, 0, BEETON_MOT_FLY, 0, 1.0f, 0.2f},
 };
 
-// The model tree: body with its gun; the break-up throws both and the two wings.
-KZS_CHUNK_MODEL g_parts[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 7.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f}};
-KZS_OBJECT g_gun = {0, &g_parts[1], {4.0f, -10.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_OBJECT g_model = {0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_gun, nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[5] = {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr};
+// The model tree from the data module: the body with its gun as its child; the break-up throws
+// both and the two wings.
+DataExportCache g_model;
+const char* const kPartNames[4] = {"object_enemy_beeton_part0", "object_enemy_beeton_part1",
+                                   "object_enemy_beeton_part2", "object_enemy_beeton_part3"};
+DataExportTable<4> g_parts = {kPartNames, "E BEETON"};
+KZS_OBJECT* Model() {
+    return EnemyModelTree(&g_model, "object_enemy_beeton", "E BEETON");
+}
 
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f,
                             0, {0, 0, 0}};
@@ -62,6 +64,7 @@ const KZS_VECTOR kExhaust[2] = {{4.9f, -3.3f, -3.9f}, {-4.9f, -3.3f, -3.9f}};
 
 // The display's hook state: the gunner being drawn and the inverse of the view it is drawn in.
 BeetonWork* g_hookWork;
+const KZS_OBJECT* g_hookRoot; // the drawn tree's root, whose place the exhausts follow
 f32 g_hookSpeed;
 KZS_MATRIX g_hookInverse;
 
@@ -96,7 +99,7 @@ void Init(Task* task, TaskData1* d) {
     const s16 interval = (s16)d->ang[2];
     Interval(w) = interval < 60 ? (s16)60 : interval;
     w->float148 = 5.0f;
-    w->motion.object = &g_model;
+    w->motion.object = Model();
     w->leash = d->scale.y;
     BulletTexturesLoad();
     w->word1 = (s32)(KZS_ANGLE)(d->ang[1] & 0xff00);
@@ -158,9 +161,14 @@ void FlyMove(TaskData1* d, EnemyWork* w) {
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
-    static const EnemyBreakUp kBreakUp = {
-        kParts, &BeetonTexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
-    if (EnemyCheckHit(d, w)) EnemyDestroyedBreakUp(task, d, w, BEETON_DESTROYED, 100, &kBreakUp);
+    if (!EnemyCheckHit(d, w)) return;
+    KZS_OBJECT* model = Model();
+    KZS_CHUNK_MODEL* const listed[4] = {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2),
+                                        g_parts.RootModel(3)};
+    KZS_CHUNK_MODEL* parts[5];
+    EnemyPartsGather(parts, listed, 4);
+    const EnemyBreakUp breakUp = {parts, &BeetonTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, BEETON_DESTROYED, 100, &breakUp);
 }
 
 void FlyIn(Task* task, TaskData1* d, EnemyWork* w) {
@@ -237,7 +245,7 @@ void Jets(const Task* task) {
 }
 
 s32 NodeHook(KZS_OBJECT* node) {
-    if (node != &g_model || !g_hookWork || !kzMatrixStack.current) return 0;
+    if (!g_hookWork || node != g_hookRoot || !kzMatrixStack.current) return 0;
     const KZS_VECTOR dir = {g_hookSpeed * 0.5f - 0.4f, 0.0f, 0.0f};
     for (s32 i = 0; i < 2; i++) {
         KZS_VECTOR view, world;
@@ -312,12 +320,14 @@ void BeetonDraw(Task* task) {
     if (!d || !w || d->action == BEETON_WAIT) return;
     if (!kzMatrixStack.current || !kzInvertMatrix(kzMatrixStack.current, &g_hookInverse)) return;
     g_hookWork = BeetonOf(task);
+    g_hookRoot = w->motion.object;
     g_hookSpeed = w->vel.x;
     const KzNodeHookFn saved = kzNodeHook;
     kzSetNodeHook(NodeHook);
     EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &BeetonTexList);
     kzSetNodeHook(saved);
     g_hookWork = nullptr;
+    g_hookRoot = nullptr;
 }
 
 void BeetonTexRelease(Task* task) {

@@ -16,6 +16,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/land.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -120,7 +121,7 @@ void FlightDispA(Task* task) {
     if (!d) return;
     StageLightSet(8);
     kzSetTextureList(&BombTexList);
-    DrawBody(d, EnemyWorkOf(task), d->index == 2 ? &BombModels[1] : &BombModels[0], d->index == 2);
+    DrawBody(d, EnemyWorkOf(task), d->index == 2 ? BombModel(1) : BombModel(0), d->index == 2);
     StageLightSet(StageLightObjIndex);
 }
 
@@ -129,7 +130,7 @@ void FlightDispB(Task* task) {
     if (!d) return;
     StageLightSet(8);
     kzSetTextureList(&BombTexList);
-    DrawBody(d, nullptr, &BombModels[2], false);
+    DrawBody(d, nullptr, BombModel(2), false);
     StageLightSet(StageLightObjIndex);
 }
 
@@ -144,7 +145,7 @@ void FuseDisp(Task* task) {
         ConstMaterialSet(1.0f, 2.0f, -2.0f, -2.0f);
         DrawCtrlFlags = (DrawCtrlFlags | 0x810u) & ~0x204u;
     }
-    DrawBody(d, w, d->index == 2 ? &BombModels[1] : &BombModels[0], d->index == 2);
+    DrawBody(d, w, d->index == 2 ? BombModel(1) : BombModel(0), d->index == 2);
     DrawCtrlFlags = flags;
     if (flash) {
         KzFogEnable = 1;
@@ -159,7 +160,7 @@ void FireDisp(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + 5.0f, d->pos.z);
     kzScale(d->scale.x, 10.0f, d->scale.x);
-    kzDrawModel(&BombModels[0]);
+    kzDrawModel(BombModel(0));
     kzPopMatrix();
 }
 
@@ -169,17 +170,19 @@ void RingDisp(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzScale(d->scale.x, d->scale.y, d->scale.x);
-    kzDrawModel(&BombModels[3]);
+    kzDrawModel(BombModel(3));
     kzPopMatrix();
 }
 } // namespace
 
 KZS_TEXTURE_LIST BombTexList = {g_texNames, 3};
 Task* BombTexHolder = nullptr;
-KZS_CHUNK_MODEL BombModels[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 16.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
+KZS_CHUNK_MODEL* BombModel(s32 kind) {
+    static const char* const kNames[4] = {"object_enemy_bomb", "object_enemy_bomb_large",
+                                          "object_enemy_bomb_second", "object_enemy_bomb_ring"};
+    static DataExportTable<4> models = {kNames, "enemy bomb"};
+    return kind >= 0 && kind < 4 ? models.RootModel(kind) : nullptr;
+}
 
 // A kind-4 request outside the held mode: a scattered ring 10 below, facing the nearest player.
 Task* EnemyBombRing(const KZS_VECTOR* position) {

@@ -27,7 +27,8 @@ enum : u32 { BOMB_TOUCHED_PLAYER = 0x200 };
 extern KZS_TEXTURE_LIST BombTexList;
 extern Task* BombTexHolder;
 // Bomb (kind 0), large bomb (kind 2), second bomb (kinds 1 and 3), ring (kind 4).
-extern KZS_CHUNK_MODEL BombModels[4];
+// From the data module by name; null when it is missing.
+KZS_CHUNK_MODEL* BombModel(s32 kind);
 
 // A bomb of kind 0-4 at the position in the mode; the task made (a scattered ring for some
 // kind-4 requests), or null.

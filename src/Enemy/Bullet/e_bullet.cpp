@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -54,8 +55,14 @@ void GhostMake(Task* task, const TaskData1* d, const EnemyWork* w) {
 
 KZS_TEXTURE_LIST BulletTexList = {g_texNames, 1};
 Task* BulletTexHolder = nullptr;
-KZS_CHUNK_MODEL BulletModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 2.0f};
-KZS_CHUNK_MODEL BulletGhostModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 2.0f};
+KZS_CHUNK_MODEL* BulletModel() {
+    static DataExportCache cache;
+    return DataChunkModelOnce(&cache, "object_enemy_bullet", "enemy bullet");
+}
+KZS_CHUNK_MODEL* BulletGhostModel() {
+    static DataExportCache cache;
+    return DataChunkModelOnce(&cache, "object_enemy_bullet_ghost", "enemy bullet");
+}
 
 void BulletTexturesLoad() {
     EnemyTexLoad(&BulletTexHolder, "E_BULTEX", &BulletTexList);
@@ -134,7 +141,7 @@ void EnemyBulletDisp(Task* task) {
         kzRotateY(m, d->ang[1]);
         kzRotateX(m, d->ang[0]);
         kzRotateZ(m, d->ang[2]);
-        kzDrawModel(&BulletModel);
+        kzDrawModel(BulletModel());
         kzPopMatrix();
     } else {
         const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
@@ -174,7 +181,7 @@ void EnemyBulletGhostDisp(Task* task) {
         kzRotateY(m, d->ang[1]);
         kzRotateX(m, d->ang[0]);
         kzRotateZ(m, d->ang[2]);
-        kzDrawModel(&BulletGhostModel);
+        kzDrawModel(BulletGhostModel());
         *kzMatrixStack.current = saved;
     }
     if (last) {

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -127,10 +128,12 @@ void Place(const TaskData1* d, f32 sx, f32 sy, f32 sz) {
 
 KZS_TEXTURE_LIST CaptTexList = {g_texNames, 1};
 Task* CaptTexHolder = nullptr;
-KZS_CHUNK_MODEL CaptModels[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 2.0f}};
+KZS_CHUNK_MODEL* CaptModel(s32 i) {
+    static const char* const kNames[4] = {"object_enemy_capt_capsule", "object_enemy_capt_bubble",
+                                          "object_enemy_capt_sphere", "object_enemy_capt_fragment"};
+    static DataExportTable<4> models = {kNames, "capturing bullet"};
+    return i >= 0 && i < 4 ? models.RootModel(i) : nullptr;
+}
 
 void CaptureTexturesLoad() {
     EnemyTexLoad(&CaptTexHolder, "E_CAPTEX", &CaptTexList);
@@ -197,15 +200,15 @@ void EnemyCaptureBulletDisp(Task* task) {
     if (!kzPushMatrix()) return;
     if (d->action == CAPT_FLYING) {
         Place(d, 1.0f, 1.0f, 1.0f);
-        kzDrawModel(&CaptModels[0]);
+        kzDrawModel(CaptModel(0));
     } else if (d->action == CAPT_HOLDING) {
         const f32 s = d->scale.x;
         Place(d, s, 2.0f, s > 0.0f ? 1.0f / std::sqrt(s) : 1.0f);
-        kzDrawModel(&CaptModels[1]);
+        kzDrawModel(CaptModel(1));
     } else {
         ConstMaterialSet(d->scale.y, 0.0f, 0.0f, 0.0f);
         Place(d, d->scale.x, d->scale.x, d->scale.x);
-        kzDrawModel(&CaptModels[2]);
+        kzDrawModel(CaptModel(2));
         ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     }
     kzPopMatrix();
@@ -263,7 +266,7 @@ void CapturePieceDisp(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, p->pos.x, p->pos.y, p->pos.z);
         kzScale(p->scale, p->scale, p->scale);
-        kzDrawModel(&CaptModels[3]);
+        kzDrawModel(CaptModel(3));
         kzPopMatrix();
     }
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);

@@ -32,7 +32,8 @@ static_assert(sizeof(CaptPiece) == 32);
 extern KZS_TEXTURE_LIST CaptTexList;
 extern Task* CaptTexHolder;
 // Flying capsule, holding bubble, popping sphere, fragment.
-extern KZS_CHUNK_MODEL CaptModels[4];
+// From the data module by name; null when it is missing.
+KZS_CHUNK_MODEL* CaptModel(s32 i);
 
 // Fires a capsule (a child of parent when given).
 void EnemyCaptureBulletCreate(Task* parent, const KZS_VECTOR* position, const KZS_VECTOR* velocity);

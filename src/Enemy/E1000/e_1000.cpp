@@ -21,6 +21,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -51,33 +52,24 @@ const EnemyMotionEntry kMotions[8] = {
     {&g_motionData[7], EMOT_ONCE_NEXT, 0, 6, 0, 1.0f, 0.11f},
 };
 
-// The model tree: the body with the rotor node and the two guns, each with its barrel.
-KZS_CHUNK_MODEL g_parts[6] = {{nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 14.0f}, // body
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},  // rotor hub
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},   // gun 1
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},   // gun 0
-                              {nullptr, nullptr, {3.0f, 0.0f, 0.0f}, 3.0f},   // barrel 1
-                              {nullptr, nullptr, {3.0f, 0.0f, 0.0f}, 3.0f}};  // barrel 0
-// The model faces along its z axis (it is drawn turned by the heading + 0x4000); the guns are
-// turned so that their barrels run along their own x axis.
-KZS_OBJECT g_barrel1 = {0, &g_parts[4], {2.0f, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_OBJECT g_barrel0 = {0, &g_parts[5], {2.0f, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_OBJECT g_gun0 = {0,       &g_parts[3], {-5.0f, 10.0f, 4.0f}, {0, 0xc000, 0}, {1, 1, 1}, &g_barrel0,
-                     nullptr, 0.0f};
-KZS_OBJECT g_gun1 = {0,       &g_parts[2], {5.0f, 10.0f, 4.0f}, {0, 0xc000, 0}, {1, 1, 1}, &g_barrel1,
-                     &g_gun0, 0.0f};
-KZS_OBJECT g_rotor = {0, &g_parts[1], {0.0f, 20.0f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_gun1, 0.0f};
-KZS_OBJECT g_model = {0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_rotor, nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[5] = {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr};
-// The rotor disc, drawn apart at the rotor node's matrix in the flying motions.
-const u16 kNoPolygons[1] = {0x00ff};
-KZS_CHUNK_MODEL g_rotorDisc = {nullptr, const_cast<u16*>(kNoPolygons), {0.0f, 0.0f, 0.0f}, 18.0f};
+// The model tree from the data module: the body with the rotor node and the two guns, each with
+// its barrel, in tree order body, rotor, gun 1, barrel 1, gun 0, barrel 0. The model faces along
+// its z axis (it is drawn turned by the heading + 0x4000); the guns are turned so that their
+// barrels run along their own x axis. The rotor disc is drawn apart at the rotor node's matrix in
+// the flying motions. The break-up throws the body, the rotor hub and the two guns.
+enum : s32 { NODE_BODY, NODE_ROTOR, NODE_GUN1, NODE_BARREL1, NODE_GUN0, NODE_BARREL0, NODE_COUNT };
+const char* const kModelNames[6] = {"object_enemy_e1000",       "object_enemy_e1000_rotor",
+                                    "object_enemy_e1000_part0", "object_enemy_e1000_part1",
+                                    "object_enemy_e1000_part2", "object_enemy_e1000_part3"};
+DataExportTable<6> g_models = {kModelNames, "E 1000"};
 
 const ColliShape kShape = {
     0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 10.0f, 0.0f}, 4.0f, 10.0f, 0.0f, 0, {0, 0, 0}};
 
-// The draw's node-hook state: the robot drawn, the inverse of the view and the rotor's matrix.
+// The draw's node-hook state: the robot drawn, its tree's nodes, the inverse of the view and the
+// rotor's matrix.
 E1000Work* g_drawWork = nullptr;
+const KZS_OBJECT* g_nodes[NODE_COUNT];
 KZS_MATRIX g_inverse;
 KZS_MATRIX g_rotorMatrix;
 
@@ -228,7 +220,12 @@ void Shoot(s32 gun, Task* task, TaskData1* d, EnemyWork* w, const E1000Work* e) 
 // True when the robot was destroyed this frame.
 bool Defeat(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
-    const EnemyBreakUp b = {kParts, &E1000TexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, -11.0f, 0.0f}};
+    KZS_OBJECT* model = g_models.Object(0);
+    KZS_CHUNK_MODEL* const listed[4] = {g_models.RootModel(2), g_models.RootModel(3), g_models.RootModel(4),
+                                        g_models.RootModel(5)};
+    KZS_CHUNK_MODEL* parts[5];
+    EnemyPartsGather(parts, listed, 4);
+    const EnemyBreakUp b = {parts, &E1000TexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, -11.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, E1000_DESTROYED, 200, &b);
     return true;
 }
@@ -306,7 +303,8 @@ void Hover(Task* task, TaskData1* d, EnemyWork* w, E1000Work* e, bool firing) {
     Volley(task, d, w, e, E1000_MOT_FLY_GUARD, E1000_MOT_FLY_SHOOT);
 }
 
-// Muzzles before the first draw: the barrel points turned by the heading.
+// Muzzles before the first draw, and while the tree has no barrels: the barrel points turned by
+// the heading.
 void MuzzlesAtRest(const TaskData1* d, E1000Work* e) {
     e->muzzle1 = {12.1f, 10.0f, -5.0f};
     e->muzzle0 = {12.1f, 10.0f, 5.0f};
@@ -378,7 +376,7 @@ void E1000Init(TaskData1* d, Task* task) {
     LightTexturesLoad();
     w->home = d->pos;
     w->motion.table = kMotions;
-    w->motion.object = &g_model;
+    w->motion.object = g_models.Object(0);
     if (d->index == 1) {
         d->action = E1000_PATROL;
         w->floorOffset = -6.4f;
@@ -411,16 +409,16 @@ void E1000RotorUvWrite(u16* strip, size_t words, s16 scroll) {
 s32 E1000NodeHook(KZS_OBJECT* node) {
     KZS_MATRIX* m = kzMatrixStack.current;
     if (!node || !m || !g_drawWork) return 0;
-    if (node == &g_rotor) {
+    if (node == g_nodes[NODE_ROTOR]) {
         g_rotorMatrix = *m;
-    } else if (node == &g_gun1 || node == &g_gun0) {
+    } else if (node == g_nodes[NODE_GUN1] || node == g_nodes[NODE_GUN0]) {
         kzRotateZ(m, -g_drawWork->gunPitch);
-    } else if (node == &g_barrel1 || node == &g_barrel0) {
+    } else if (node == g_nodes[NODE_BARREL1] || node == g_nodes[NODE_BARREL0]) {
         const KZS_VECTOR tip = {6.1f, 0.0f, 0.05f};
         KZS_VECTOR view, world;
         kzCalcPoint(m, &view, &tip, 0);
         kzCalcPoint(&g_inverse, &world, &view, 0);
-        (node == &g_barrel1 ? g_drawWork->muzzle1 : g_drawWork->muzzle0) = world;
+        (node == g_nodes[NODE_BARREL1] ? g_drawWork->muzzle1 : g_drawWork->muzzle0) = world;
     }
     return 0;
 }
@@ -435,7 +433,12 @@ void E1000Draw(Task* task) {
     kzInvertMatrix(kzMatrixStack.current, &g_inverse);
     const KzNodeHookFn before = kzNodeHook;
     kzSetNodeHook(E1000NodeHook);
-    g_rotor.evalFlags |= KZOBJ_HIDE;
+    for (s32 i = 0; i < NODE_COUNT; i++)
+        g_nodes[i] = EnemyTreeNode(w->motion.object, i);
+    // A tree without its barrels (or none) leaves the muzzles at their resting points on the robot
+    // as it is now, not where it was when last drawn with them.
+    if (!g_nodes[NODE_BARREL1] || !g_nodes[NODE_BARREL0]) MuzzlesAtRest(d, e);
+    if (KZS_OBJECT* rotor = EnemyTreeNode(w->motion.object, NODE_ROTOR)) rotor->evalFlags |= KZOBJ_HIDE;
     const bool flying = w->motion.cur >= E1000_MOT_FLY && w->motion.cur <= E1000_MOT_FLY_SHOOT;
     if (flying) E1000RotorUvWrite(E1000RotorStrip, E1000_ROTOR_STRIP_WORDS, Scroll(w));
     if (kzPushMatrix()) {
@@ -446,12 +449,15 @@ void E1000Draw(Task* task) {
         EnemyMotionDraw(&w->motion);
         kzPopMatrix();
     }
-    if (flying && kzPushMatrix()) {
+    KZS_CHUNK_MODEL* disc = flying && g_nodes[NODE_ROTOR] ? g_models.RootModel(1) : nullptr;
+    if (disc && kzPushMatrix()) {
         *kzMatrixStack.current = g_rotorMatrix;
-        kzDrawModel(&g_rotorDisc);
+        kzDrawModel(disc);
         kzPopMatrix();
     }
     kzSetNodeHook(before);
     g_drawWork = nullptr;
+    for (const KZS_OBJECT*& n : g_nodes)
+        n = nullptr;
     StageLightSet(StageLightObjIndex);
 }

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/move.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -55,21 +56,15 @@ const EnemyMotionEntry kMotions[9] = {
 const s8 kIdleEntry[5] = {0, 7, 0, 2, 5};
 const s8 kAlertEntry[5] = {1, 8, 1, 4, 6};
 
-// One model tree per type (types 0 and 2 share one) and the break-up parts.
-KZS_CHUNK_MODEL g_bodies[4] = {{nullptr, nullptr, {0.0f, 6.0f, 0.0f}, 16.0f},
-                               {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 20.0f},
-                               {nullptr, nullptr, {0.0f, 12.0f, 0.0f}, 20.0f},
-                               {nullptr, nullptr, {0.0f, 6.0f, 0.0f}, 16.0f}};
-KZS_OBJECT g_models[4] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[3], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
+// From the data module: one model tree per type (types 0 and 2 share one), and the body and tread
+// parts the break-up throws.
+const char* const kModelNames[9] = {
+    "object_enemy_emi_type0",      "object_enemy_emi_type1",      "object_enemy_emi_type3",
+    "object_enemy_emi_type4",      "object_enemy_emi_tread",      "object_enemy_emi_type0_body",
+    "object_enemy_emi_type1_body", "object_enemy_emi_type3_body", "object_enemy_emi_type4_body"};
+DataExportTable<9> g_models = {kModelNames, "E EMI"};
 const s32 kModelOf[5] = {0, 1, 0, 2, 3};
-KZS_CHUNK_MODEL g_tread = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f};
-KZS_CHUNK_MODEL* const kParts[4][3] = {{&g_bodies[0], &g_tread, nullptr},
-                                       {&g_bodies[1], &g_tread, nullptr},
-                                       {&g_bodies[2], &g_tread, nullptr},
-                                       {&g_bodies[3], &g_tread, nullptr}};
+constexpr s32 kTread = 4, kBody = 5;
 
 constexpr ColliShape Cylinder(u32 attr) {
     return ColliShape{0,        COLLI_FORM_CYLINDER, 0, 0, attr, {0.0f, 6.5f, 0.0f}, 12.0f, 6.5f, 0.0f, 0,
@@ -380,10 +375,15 @@ void EmiExec(Task* task) {
         EmiHitCheck(w, task, d);
         if (d->action == EMI_FALL && (w->flags & ENEMY_ON_FLOOR) && !SteepFloor(w)) d->action = EMI_WANDER;
         break;
-    case EMI_DESTROYED:
-        EnemyBreakApart(d, kParts[kModelOf[Type(d)]], TexOf(d));
+    case EMI_DESTROYED: {
+        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + kModelOf[Type(d)]),
+                                            g_models.RootModel(kTread)};
+        KZS_CHUNK_MODEL* parts[3];
+        EnemyPartsGather(parts, listed, 2);
+        EnemyBreakApart(d, parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;
+    }
     default:
         break;
     }
@@ -445,7 +445,7 @@ void EmiInit(Task* task) {
     if (ground > -1000000.0f) d->pos.y = ground;
     d->ang[0] = d->ang[2] = 0;
     w->motion.table = kMotions;
-    w->motion.object = &g_models[kModelOf[type]];
+    w->motion.object = g_models.Object(kModelOf[type]);
     w->motion.req = kIdleEntry[type];
     EnemyMotionStep(&w->motion);
     if (type != 2 && type != 3) JetTexturesLoad();
@@ -465,7 +465,7 @@ void EmiHitCheck(EnemyWork* w, Task* task, TaskData1* d) {
         EnemyDefeat(d, w);
         if (w->flags & ENEMY_BALL) {
             const KZS_VECTOR scale = {0.13f, 0.13f, 0.13f}, offset = {0.0f, -10.0f, 0.0f};
-            EnemyBallCreate(w->holder, &g_models[kModelOf[Type(d)]], TexOf(d), &scale, &offset);
+            EnemyBallCreate(w->holder, g_models.Object(kModelOf[Type(d)]), TexOf(d), &scale, &offset);
         }
         return;
     }

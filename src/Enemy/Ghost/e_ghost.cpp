@@ -17,6 +17,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -35,43 +36,31 @@
 namespace {
 const char kFile[] = "e_ghost";
 
-// A small vertex list (four vertices with normals) for the deformable part models.
-struct PartVertices {
-    u32 header; // chunk size in words and vertex chunk type
-    u32 count;  // vertex count and first index
-    f32 v[4][6];
-    u32 end;
-};
-PartVertices g_vertices[3] = {
-    {(25u << 16) | 41,
-     4u << 16,
-     {{0, 0, 0, 0, 1, 0}, {4, 4, 0, 0, 1, 0}, {-4, 4, 0, 0, 1, 0}, {0, 8, 0, 0, 1, 0}},
-     0xFF},
-    {(25u << 16) | 41,
-     4u << 16,
-     {{0, 0, 0, 0, 1, 0}, {2, 2, 2, 0, 1, 0}, {-2, 2, -2, 0, 1, 0}, {0, 4, 0, 0, 1, 0}},
-     0xFF},
-    {(25u << 16) | 41,
-     4u << 16,
-     {{0, 0, 0, 0, 1, 0}, {9, 9, 0, 0, 1, 0}, {-9, 9, 0, 0, 1, 0}, {0, 20, 0, 0, 1, 0}},
-     0xFF},
-};
-KZS_CHUNK_MODEL g_models[4] = {{&g_vertices[0], nullptr, {0.0f, 4.0f, 0.0f}, 6.0f},
-                               {&g_vertices[1], nullptr, {0.0f, 2.0f, 0.0f}, 4.0f},
-                               {&g_vertices[2], nullptr, {0.0f, 10.0f, 0.0f}, 20.0f},
-                               {nullptr, nullptr, {0.0f, 4.0f, 0.0f}, 8.0f}};
+// The part models from the data module: body, head or tail, the large body, and the grab model
+// (a tree drawn with its shape motion while holding a player).
+const char* const kModelNames[4] = {"object_enemy_ghost_body", "object_enemy_ghost_limb",
+                                    "object_enemy_ghost_large", "object_enemy_ghost_grab"};
+DataExportTable<4> g_models = {kModelNames, "E GHOST"};
+enum : s32 { MODEL_BODY = 0, MODEL_LIMB = 1, MODEL_LARGE = 2, MODEL_GRAB = 3 };
 
 constexpr KZS_OBJECT Node(KZS_CHUNK_MODEL* m, f32 y) {
     return {0, m, {0.0f, y, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
 }
 
-// Part sets: body, head and tail of each look; the large body is one part.
-KZS_OBJECT g_circler[3] = {Node(&g_models[0], 0.0f), Node(&g_models[1], 6.0f), Node(&g_models[1], -2.0f)};
-KZS_OBJECT g_lurker[3] = {Node(&g_models[0], 0.0f), Node(&g_models[1], 5.0f), Node(&g_models[1], -3.0f)};
-KZS_OBJECT g_medium[3] = {Node(&g_models[0], 0.0f), Node(&g_models[1], 9.0f), Node(&g_models[1], -4.0f)};
-KZS_OBJECT g_large[1] = {Node(&g_models[2], 0.0f)};
-// The grab model (drawn with its shape motion while holding a player).
-KZS_OBJECT g_grabModel = Node(&g_models[3], 0.0f);
+// Part sets: body, head and tail of each look, placed here; the large body is one part. Their
+// models are the data module's, set when a set is built (Dress).
+KZS_OBJECT g_circler[3] = {Node(nullptr, 0.0f), Node(nullptr, 6.0f), Node(nullptr, -2.0f)};
+KZS_OBJECT g_lurker[3] = {Node(nullptr, 0.0f), Node(nullptr, 5.0f), Node(nullptr, -3.0f)};
+KZS_OBJECT g_medium[3] = {Node(nullptr, 0.0f), Node(nullptr, 9.0f), Node(nullptr, -4.0f)};
+KZS_OBJECT g_large[1] = {Node(nullptr, 0.0f)};
+
+// A part set with the module's models: one part is the large body, else a body and two limbs.
+KZS_OBJECT* Dress(KZS_OBJECT* set, s32 count) {
+    set[0].model = g_models.RootModel(count == 1 ? MODEL_LARGE : MODEL_BODY);
+    for (s32 i = 1; i < count; i++)
+        set[i].model = g_models.RootModel(MODEL_LIMB);
+    return set;
+}
 
 // Motions: grab, fright, fright loop, chase, large ghost's second stage.
 KZS_MOTION g_motions[5] = {
@@ -391,19 +380,19 @@ void PartModes(TaskData1* d, EnemyWork* w, GhostPartsWork* parts) {
 void BuildSet(GhostPartsWork* parts, s32 type) {
     switch (type) {
     case GHOST_CIRCLER:
-        GhostPartsBuild(parts, g_circler, 3, kCirclerSet);
+        GhostPartsBuild(parts, Dress(g_circler, 3), 3, kCirclerSet);
         break;
     case GHOST_LURKER:
-        GhostPartsBuild(parts, g_lurker, 3, kLurkerSet);
+        GhostPartsBuild(parts, Dress(g_lurker, 3), 3, kLurkerSet);
         break;
     case GHOST_LARGE:
-        GhostPartsBuild(parts, g_large, 1, kLargeSet);
+        GhostPartsBuild(parts, Dress(g_large, 1), 1, kLargeSet);
         break;
     case GHOST_DECOY:
-        GhostPartsBuild(parts, GhostSmallParts, 3, kDecoySet);
+        GhostPartsBuild(parts, GhostSmallPartSet(), 3, kDecoySet);
         break;
     default:
-        GhostPartsBuild(parts, GhostSmallParts, 3, kSmallSet);
+        GhostPartsBuild(parts, GhostSmallPartSet(), 3, kSmallSet);
         break;
     }
 }
@@ -418,7 +407,7 @@ void ShapeOn(Task* task, s32 i, bool on) {
 // The large ghost's next stage: the part set rebuilt and the stage's shape alone on.
 void LargeStage(Task* task, GhostPartsWork* parts, s32 stage) {
     GhostPartsFree(parts);
-    GhostPartsBuild(parts, stage == 2 ? g_medium : GhostSmallParts, 3, kSmallSet);
+    GhostPartsBuild(parts, stage == 2 ? Dress(g_medium, 3) : GhostSmallPartSet(), 3, kSmallSet);
     for (s32 i = 0; i < 3; i++)
         ShapeOn(task, i, i == stage - 1);
 }
@@ -436,8 +425,10 @@ KZS_TEXTURE_LIST GhostTexList = {g_texNames[0], 2};
 KZS_TEXTURE_LIST GhostTexList2 = {g_texNames[1], 2};
 KZS_TEXTURE_LIST GhostTexList3 = {g_texNames[2], 2};
 Task* GhostTexHolder = nullptr;
-KZS_OBJECT GhostSmallParts[3] = {Node(&g_models[0], 0.0f), Node(&g_models[1], 5.0f),
-                                 Node(&g_models[1], -3.0f)};
+KZS_OBJECT* GhostSmallPartSet() {
+    static KZS_OBJECT set[3] = {Node(nullptr, 0.0f), Node(nullptr, 5.0f), Node(nullptr, -3.0f)};
+    return Dress(set, 3);
+}
 
 GhostPartsWork* GhostPartsOf(const Task* task) {
     return task ? SlotAs<GhostPartsWork*>(task->work16) : nullptr;
@@ -819,9 +810,9 @@ void EGhostDraw(Task* task) {
             tex = (w->timer & 7) < 5 ? ((w->timer & 8) ? &GhostTexList2 : &GhostTexList) : &GhostTexList3;
         kzSetTextureList(tex);
         const f32 f = w->motion.frame;
-        if (req == 4 || req == 6)
-            kzDrawMotion(&g_motions[MOT_GRAB], &g_grabModel, f);
-        else if (req == 5)
+        if (req == 4 || req == 6) {
+            if (KZS_OBJECT* grab = g_models.Object(MODEL_GRAB)) kzDrawMotion(&g_motions[MOT_GRAB], grab, f);
+        } else if (req == 5)
             kzDrawMotion(&g_motions[MOT_FRIGHT_LOOP], parts ? parts->part[0].object : nullptr, f);
         else if (req == 3)
             kzDrawMotion(&g_motions[MOT_FRIGHT], parts ? parts->part[0].object : nullptr, f);

@@ -91,8 +91,8 @@ inline f32& GhostAlpha(EnemyWork* w) {
 
 extern KZS_TEXTURE_LIST GhostTexList, GhostTexList2, GhostTexList3;
 extern Task* GhostTexHolder;
-// The small ghost's three part models (shared with the path ghost).
-extern KZS_OBJECT GhostSmallParts[3];
+// The small ghost's three parts (shared with the path ghost), with the data module's models.
+KZS_OBJECT* GhostSmallPartSet();
 
 // Object-list routine and exec of "E GHOST".
 void EGhostExec(Task* task);

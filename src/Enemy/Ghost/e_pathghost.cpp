@@ -37,7 +37,7 @@ void Damage(Task* task, TaskData1* d, EnemyWork* w) {
     if (!EnemyCheckHit(d, w)) return;
     if (!TimeStopMask && (w->flags & ENEMY_BALL)) {
         const KZS_VECTOR scale = {0.09f, 0.09f, 0.09f}, offset = {0.0f, -18.0f, 0.0f};
-        EnemyBallCreate(w->holder, &GhostSmallParts[0], &GhostTexList, &scale, &offset);
+        EnemyBallCreate(w->holder, &GhostSmallPartSet()[0], &GhostTexList, &scale, &offset);
     }
     d->action = EPATH_DESTROYED;
     EnemyDestroyedScore(PlayerHitBySpin(task) ? 400 : 200);
@@ -113,7 +113,7 @@ void EPathGhostInit(TaskData1* d, Task* task) {
         TaskRetire(task);
         return;
     }
-    GhostPartsBuild(parts, GhostSmallParts, 3, kBody);
+    GhostPartsBuild(parts, GhostSmallPartSet(), 3, kBody);
     DriftSpeed(w) = std::fabs(d->scale.z - std::trunc(d->scale.z)) * 10.0f;
     w->turnStep = 1024;
     GhostAlpha(w) = 0.0f;

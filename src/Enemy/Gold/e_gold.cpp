@@ -17,6 +17,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
@@ -30,11 +31,9 @@ KZS_TEXTURE_NAME g_texNames[4];
 KZS_MOTION g_hover = {nullptr, 30, 0, 0};
 const EnemyMotionEntry kMotions[1] = {{&g_hover, EMOT_LOOP, 0, 0, 0, 1.0f, 0.08f}};
 
-// The golden model and its break-up parts.
-KZS_CHUNK_MODEL g_body = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 9.0f};
-KZS_CHUNK_MODEL g_part = {nullptr, nullptr, {0.0f, -4.0f, 0.0f}, 4.0f};
-KZS_OBJECT g_model = {0, &g_body, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[3] = {&g_body, &g_part, nullptr};
+// The golden model tree and its break-up parts (body and part) from the data module.
+const char* const kModelNames[3] = {"object_enemy_gold", "object_enemy_gold_body", "object_enemy_gold_part"};
+DataExportTable<3> g_models = {kModelNames, "E GOLD"};
 
 const ColliShape kShape = {
     0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}};
@@ -58,7 +57,11 @@ void Hover(Task* task, TaskData1* d, EnemyWork* w) {
     }
     EKumiBobOwn(d, w);
     if (EnemyCheckHit(d, w)) {
-        const EnemyBreakUp b = {kParts, &GoldTexList, &g_model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+        KZS_OBJECT* model = g_models.Object(0);
+        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(1), g_models.RootModel(2)};
+        KZS_CHUNK_MODEL* parts[3];
+        EnemyPartsGather(parts, listed, 2);
+        const EnemyBreakUp b = {parts, &GoldTexList, model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
         EnemyDestroyedBreakUp(task, d, w, GOLD_DONE, 1000, &b);
         return;
     }
@@ -145,7 +148,7 @@ void EGoldInit(TaskData1* d, Task* task) {
     w->farRangeSq = w->nearRangeSq = range * range;
     w->home = d->pos;
     w->motion.table = kMotions;
-    w->motion.object = &g_model;
+    w->motion.object = g_models.Object(0);
     w->motion.req = 0;
     EnemyMotionStep(&w->motion);
     w->flags |= ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_DRIVE;

@@ -65,22 +65,14 @@ enum { LOOK_PLAIN = 0, LOOK_GUN = 1, LOOK_SPRING = 2, LOOK_BOMBER = 3 };
 const s32 kLookOf[8] = {LOOK_PLAIN, LOOK_PLAIN, LOOK_PLAIN,  LOOK_PLAIN,
                         LOOK_GUN,   LOOK_PLAIN, LOOK_SPRING, LOOK_BOMBER};
 const s8 kStartMotion[4] = {0, 2, 4, 1};
-KZS_CHUNK_MODEL g_bodies[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 9.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 12.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f}};
-KZS_CHUNK_MODEL g_lookParts[4] = {{nullptr, nullptr, {0.0f, -4.0f, 0.0f}, 4.0f},
-                                  {nullptr, nullptr, {6.0f, -8.0f, 0.0f}, 4.0f},
-                                  {nullptr, nullptr, {0.0f, 5.0f, 0.0f}, 8.0f},
-                                  {nullptr, nullptr, {0.0f, -6.0f, 0.0f}, 5.0f}};
-KZS_OBJECT g_models[4] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[3], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
-KZS_CHUNK_MODEL* const kParts[4][3] = {{&g_bodies[0], &g_lookParts[0], nullptr},
-                                       {&g_bodies[1], &g_lookParts[1], nullptr},
-                                       {&g_bodies[2], &g_lookParts[2], nullptr},
-                                       {&g_bodies[3], &g_lookParts[3], nullptr}};
+// From the data module: the four body trees, their break-up look parts and bodies.
+const char* const kModelNames[12] = {"object_enemy_kumi_plain",      "object_enemy_kumi_gun",
+                                     "object_enemy_kumi_spring",     "object_enemy_kumi_bomber",
+                                     "object_enemy_kumi_plain_part", "object_enemy_kumi_gun_part",
+                                     "object_enemy_kumi_spring_part", "object_enemy_kumi_bomber_part",
+                                     "object_enemy_kumi_plain_body", "object_enemy_kumi_gun_body",
+                                     "object_enemy_kumi_spring_body", "object_enemy_kumi_bomber_body"};
+DataExportTable<12> g_models = {kModelNames, "E KUMI"};
 // The electric field (its tree from the data module) and its (empty) UV animation.
 DataExportCache g_field = {}; // its tree, from the data module
 const UvAnim kFieldUv = {0, 9, 1, nullptr, nullptr, nullptr, nullptr};
@@ -187,8 +179,11 @@ bool DamageCheck(Task* task, TaskData1* d, EnemyWork* w) {
         return false;
     }
     if (!EnemyCheckHit(d, w) && !hit) return false;
-    const EnemyBreakUp b = {
-        kParts[Look(d)], TexOf(d), &g_models[Look(d)], {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+    KZS_OBJECT* model = g_models.Object(Look(d));
+    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(8 + Look(d)), g_models.RootModel(4 + Look(d))};
+    KZS_CHUNK_MODEL* parts[3];
+    EnemyPartsGather(parts, listed, 2);
+    const EnemyBreakUp b = {parts, TexOf(d), model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, KUMI_DESTROYED, 100, &b);
     return true;
 }
@@ -452,7 +447,7 @@ void EKumiInit(TaskData1* d, Task* task) {
     d->ang[0] &= 0xff00;
     const s32 look = Look(d);
     w->motion.table = kMotions;
-    w->motion.object = &g_models[look];
+    w->motion.object = g_models.Object(look);
     w->motion.req = kStartMotion[look];
     EnemyMotionStep(&w->motion);
     w->turnStep = 384;

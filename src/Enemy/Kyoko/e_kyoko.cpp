@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/move.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
@@ -48,23 +49,19 @@ const EnemyMotionEntry kMotions[9] = {
     {&g_motionData[8], EMOT_BACK_NEXT, 0, 0, 0, 0.25f, 0.1f},
 };
 
-// The model tree: the base with its three weapon nodes (bullet gun, laser, capture gun).
-KZS_CHUNK_MODEL g_parts[5] = {{nullptr, nullptr, {0.0f, 15.0f, 0.0f}, 30.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
-KZS_OBJECT g_weapons[3] = {
-    {0, &g_parts[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_weapons[1], 0.0f},
-    {0, &g_parts[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_weapons[2], 0.0f},
-    {0, &g_parts[3], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-};
-KZS_OBJECT g_model = {0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_weapons[0], nullptr, 0.0f};
-// Break-up lists: types 0/5, the bullet types, 3/8, 4/9.
-KZS_CHUNK_MODEL* const kPartsPlain[3] = {&g_parts[0], &g_parts[4], nullptr};
-KZS_CHUNK_MODEL* const kPartsBullet[4] = {&g_parts[0], &g_parts[4], &g_parts[1], nullptr};
-KZS_CHUNK_MODEL* const kPartsLaser[4] = {&g_parts[0], &g_parts[4], &g_parts[2], nullptr};
-KZS_CHUNK_MODEL* const kPartsCapture[4] = {&g_parts[0], &g_parts[4], &g_parts[3], nullptr};
+// The model tree from the data module: the base with its three weapon nodes (bullet gun, laser,
+// capture gun) as its children; the break-up lists throw the base, the loose piece and the
+// type's weapon.
+DataExportCache g_model;
+// The break-up parts: base, bullet gun, laser, capture gun and a loose piece.
+const char* const kPartNames[5] = {"object_enemy_kyoko_part0", "object_enemy_kyoko_part1",
+                                   "object_enemy_kyoko_part2", "object_enemy_kyoko_part3",
+                                   "object_enemy_kyoko_part4"};
+DataExportTable<5> g_parts = {kPartNames, "E KYOKO"};
+KZS_OBJECT* Model() {
+    return EnemyModelTree(&g_model, "object_enemy_kyoko", "E KYOKO");
+}
+enum : s32 { KYOKO_NODE_WEAPON = 1 }; // the weapons are tree nodes 1 to 3
 
 const ColliShape kShapes[4] = {
     {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {-15.0f, 30.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
@@ -354,7 +351,7 @@ void KyokoInit(Task* task) {
     w->spotSize = 20.0f;
     w->spotStretch = 1.0f;
     w->motion.table = kMotions;
-    w->motion.object = &g_model;
+    w->motion.object = Model();
     w->motion.req = KYOKO_MOT_IDLE;
     EnemyMotionStep(&w->motion);
     task->disp = KyokoDisp;
@@ -484,16 +481,18 @@ void KyokoHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     d->timer = 0;
     w->home = d->pos;
     const s32 weapon = Weapon(d);
-    KZS_CHUNK_MODEL* const* parts = weapon == KYOKO_NONE      ? kPartsPlain
-                                    : weapon == KYOKO_LASER   ? kPartsLaser
-                                    : weapon == KYOKO_CAPTURE ? kPartsCapture
-                                                              : kPartsBullet;
+    KZS_OBJECT* model = Model();
+    const s32 gun = weapon == KYOKO_LASER ? 2 : weapon == KYOKO_CAPTURE ? 3 : 1;
+    KZS_CHUNK_MODEL* const listed[3] = {g_parts.RootModel(0), g_parts.RootModel(4),
+                                        weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)};
+    KZS_CHUNK_MODEL* parts[4];
+    EnemyPartsGather(parts, listed, 3);
     EnemyBreakApart(d, parts, &KyokoTexList);
     EnemyDestroyedScore(PlayerHitBySpin(task) ? 400 : 200);
     EnemyDefeat(d, w);
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.09f, 0.09f, 0.09f}, offset = {20.0f, -22.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_model, &KyokoTexList, &scale, &offset);
+        EnemyBallCreate(w->holder, model, &KyokoTexList, &scale, &offset);
     }
 }
 
@@ -504,8 +503,10 @@ void KyokoDisp(Task* task) {
     const s32 weapon = Weapon(d);
     const s32 shown = weapon == KYOKO_LASER ? 1 : weapon == KYOKO_CAPTURE ? 2 : BulletType(d) ? 0 : -1;
     for (s32 i = 0; i < 3; i++) {
-        g_weapons[i].evalFlags = i == shown ? 0u : (u32)KZOBJ_HIDE;
-        g_weapons[i].pos[1] = i == shown ? w->leash - 16.0f : 0.0f;
+        KZS_OBJECT* n = EnemyTreeNode(w->motion.object, KYOKO_NODE_WEAPON + i);
+        if (!n) continue;
+        n->evalFlags = i == shown ? n->evalFlags & ~(u32)KZOBJ_HIDE : n->evalFlags | (u32)KZOBJ_HIDE;
+        n->pos[1] = i == shown ? w->leash - 16.0f : 0.0f;
     }
     EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &KyokoTexList);
 }

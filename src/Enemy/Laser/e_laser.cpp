@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -55,8 +56,14 @@ void BreakStart(Task* task, TaskData1* d) {
 
 KZS_TEXTURE_LIST LaserTexList = {g_texNames, 1};
 Task* LaserTexHolder = nullptr;
-KZS_CHUNK_MODEL LaserChargeModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f};
-KZS_CHUNK_MODEL LaserBeamModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f};
+KZS_CHUNK_MODEL* LaserChargeModel() {
+    static DataExportCache cache;
+    return DataChunkModelOnce(&cache, "object_enemy_laser_charge", "enemy laser");
+}
+KZS_CHUNK_MODEL* LaserBeamModel() {
+    static DataExportCache cache;
+    return DataChunkModelOnce(&cache, "object_enemy_laser_beam", "enemy laser");
+}
 
 void LaserTexturesLoad() {
     EnemyTexLoad(&LaserTexHolder, "E_LASTEX", &LaserTexList);
@@ -169,11 +176,11 @@ void EnemyLaserDisp(Task* task) {
     if (d->action == LASER_CHARGING) {
         const f32 s = d->scale.x > 0.0f ? 2.0f / std::sqrt(d->scale.x) : 2.0f;
         kzScale(s, s, 5.0f);
-        kzDrawModel(&LaserChargeModel);
+        kzDrawModel(LaserChargeModel());
     } else {
         kzRotateX(m, d->ang[0]);
         kzScale(1.0f, 1.0f, d->scale.z * 0.2f);
-        kzDrawModel(&LaserBeamModel);
+        kzDrawModel(LaserBeamModel());
     }
     kzPopMatrix();
     KzFogEnable = 1;

@@ -15,7 +15,9 @@ enum : u16 { LASER_FIRER_CHARGING = 0x800 };
 
 extern KZS_TEXTURE_LIST LaserTexList;
 extern Task* LaserTexHolder;
-extern KZS_CHUNK_MODEL LaserChargeModel, LaserBeamModel;
+// From the data module by name; null when it is missing.
+KZS_CHUNK_MODEL* LaserChargeModel();
+KZS_CHUNK_MODEL* LaserBeamModel();
 
 // A laser from the muzzle along the velocity; size is the bounding radius and twice the full
 // beam length. Create starts charging (sound 0x4001), Fire starts growing at once (0x4002).

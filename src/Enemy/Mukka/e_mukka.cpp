@@ -6,12 +6,14 @@
 
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
@@ -24,8 +26,8 @@ KZS_TEXTURE_NAME g_texNames[4];
 const u32 kFrames[MUKKA_POSE_COUNT] = {60, 17, 80, 90, 60, 60, 40, 50, 60, 30, 60, 120,
                                        60, 70, 30, 30, 60, 60, 60, 90, 90, 60, 60, 60};
 KZS_MOTION g_motionData[MUKKA_POSE_COUNT];
-KZS_CHUNK_MODEL g_body = {nullptr, nullptr, {0.0f, 5.0f, 0.0f}, 10.0f};
-KZS_OBJECT g_model = {0, &g_body, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The cat's model tree from the data module.
+DataExportCache g_model;
 
 struct Pose {
     const char* label;
@@ -115,7 +117,7 @@ void MukkaInit(Task* task, TaskData1* d) {
     d->index = (u8)pose;
     w->home = d->pos;
     w->motion.table = MukkaMotions;
-    w->motion.object = &g_model;
+    w->motion.object = EnemyModelTree(&g_model, "object_enemy_mukka", "E MUKKA");
     if (pose == 1) {
         d->action = MUKKA_POSING_SHAKE;
         w->motion.req = 1;

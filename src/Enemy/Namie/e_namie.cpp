@@ -30,13 +30,14 @@ const char kFile[] = "e_namie";
 
 KZS_TEXTURE_NAME g_texNames[4];
 
-constexpr KZS_CHUNK_MODEL Placeholder(f32 radius) {
-    return KZS_CHUNK_MODEL{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, radius};
-}
-KZS_CHUNK_MODEL g_bodies[4] = {Placeholder(30.0f), Placeholder(30.0f), Placeholder(36.0f),
-                               Placeholder(30.0f)};
-KZS_CHUNK_MODEL g_parts[5] = {Placeholder(10.0f), Placeholder(8.0f), Placeholder(8.0f), Placeholder(6.0f),
-                              Placeholder(6.0f)};
+// The robot's models from the data module: a body tree per type, the five break-up parts (the
+// fifth only for type 3) and the orb.
+const char* const kModelNames[NAMIE_NAME_COUNT] = {"object_enemy_namie_type0", "object_enemy_namie_type1",
+                                                   "object_enemy_namie_type2", "object_enemy_namie_type3",
+                                                   "object_enemy_namie_part0", "object_enemy_namie_part1",
+                                                   "object_enemy_namie_part2", "object_enemy_namie_part3",
+                                                   "object_enemy_namie_part4", "object_enemy_namie_orb"};
+DataExportTable<NAMIE_NAME_COUNT> g_models = {kModelNames, "E NAMIE"};
 
 const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0, 0, 0x100400, {-10.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -82,24 +83,19 @@ void Jets(Task* task, TaskData1* d, f32 mainX, f32 speed) {
 
 KZS_TEXTURE_LIST NamieTexList = {g_texNames, 4};
 Task* NamieTexHolder = nullptr;
-KZS_OBJECT NamieModels[4] = {
-    {0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-    {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-    {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-    {0, &g_bodies[3], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-};
-KZS_CHUNK_MODEL* const NamiePartLists[4][6] = {
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr, nullptr},
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr, nullptr},
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], nullptr, nullptr},
-    {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], &g_parts[4], nullptr},
-};
+KZS_OBJECT* NamieKindModel(const NamieRobotKind* kind, s32 type) {
+    if (!kind || !kind->models || type < 0 || type >= kind->types) return nullptr;
+    return kind->models->Object(NAMIE_NAME_BODY + type);
+}
+
+KZS_CHUNK_MODEL* NamieKindOrbModel(const NamieRobotKind* kind) {
+    return kind && kind->models ? kind->models->RootModel(NAMIE_NAME_ORB) : nullptr;
+}
 
 const NamieRobotKind NamieKind = {4,
                                   {100, 200, 300, 100},
-                                  NamieModels,
-                                  NamiePartLists,
-                                  &NamieOrbModel,
+                                  &g_models,
+                                  {4, 4, 4, 5},
                                   &NamieTexList,
                                   &NamieTexHolder,
                                   "E_NAMITEX",
@@ -310,7 +306,13 @@ void NamieHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     d->timer = 0;
     w->home = d->pos;
     const NamieRobotKind* kind = NamieKindOf(task);
-    EnemyBreakApart(d, kind->parts[d->index & 3], kind->texList);
+    KZS_CHUNK_MODEL* listed[5] = {};
+    const s32 count = kind->models ? kind->partCount[d->index & 3] : 0;
+    for (s32 k = 0; k < count && k < 5; k++)
+        listed[k] = kind->models->RootModel(NAMIE_NAME_PART + k);
+    KZS_CHUNK_MODEL* parts[6];
+    EnemyPartsGather(parts, listed, 5);
+    EnemyBreakApart(d, parts, kind->texList);
     s32 points = kind->points[d->index & 3];
     if (PlayerHitBySpin(task)) points *= 2;
     EnemyDestroyedScore(points);
@@ -318,7 +320,7 @@ void NamieHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     d->status |= NAMIE_DEAD;
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.1f, 0.1f, 0.1f};
-        EnemyBallCreate(w->holder, &kind->models[d->index & 3], kind->texList, &scale, nullptr);
+        EnemyBallCreate(w->holder, NamieKindModel(kind, d->index & 3), kind->texList, &scale, nullptr);
     }
 }
 
@@ -332,7 +334,7 @@ void NamieDisp(Task* task) {
     const NamieRobotKind* kind = NamieKindOf(task);
     kzSetTextureList(kind->texList);
     kzSetDrawMatrices();
-    kzDrawObjectCallback(&kind->models[d->index & 3], kzChunkNodeDraw);
+    if (KZS_OBJECT* model = NamieKindModel(kind, d->index & 3)) kzDrawObjectCallback(model, kzChunkNodeDraw);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

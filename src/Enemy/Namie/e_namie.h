@@ -5,6 +5,7 @@
 #pragma once
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct Task;
@@ -64,12 +65,14 @@ enum : u16 { NAMIE_SET_RELEASED = 0x0004 };
 
 // What sets one orb-carrying robot apart from another: E NAMIE and E AKAHIGE share the patrol,
 // attack, hit check, display and orbs, and differ only by this record.
+// The names of a robot kind's models (DataExportTable): body trees by type, break-up parts, orb.
+enum : u32 { NAMIE_NAME_BODY = 0, NAMIE_NAME_PART = 4, NAMIE_NAME_ORB = 9, NAMIE_NAME_COUNT = 10 };
 struct NamieRobotKind {
-    s32 types;                          // types 0 .. types - 1; any other becomes 0
-    s32 points[4];                      // per type, doubled after a spin attack
-    KZS_OBJECT* models;                 // one model tree per type
-    KZS_CHUNK_MODEL* const (*parts)[6]; // break-up lists per type (null-ended)
-    KZS_CHUNK_MODEL* orbModel;
+    s32 types;     // types 0 .. types - 1; any other becomes 0
+    s32 points[4]; // per type, doubled after a spin attack
+    // From the data module by name: a model tree per type, the break-up parts and the orb.
+    DataExportTable<NAMIE_NAME_COUNT>* models;
+    u8 partCount[4]; // a type's break-up list: the first partCount parts
     KZS_TEXTURE_LIST* texList;
     Task** texHolder;
     const char* texArchive;
@@ -99,9 +102,9 @@ struct NamieWork {
 extern KZS_TEXTURE_LIST NamieTexList;
 extern Task* NamieTexHolder;
 // One model tree per type; break-up parts (four for types 0-2, five for type 3; null-ended).
-extern KZS_OBJECT NamieModels[4];
-extern KZS_CHUNK_MODEL* const NamiePartLists[4][6];
-extern KZS_CHUNK_MODEL NamieOrbModel;
+// A kind's model tree of a type, its orb model; null when the data module lacks them.
+KZS_OBJECT* NamieKindModel(const NamieRobotKind* kind, s32 type);
+KZS_CHUNK_MODEL* NamieKindOrbModel(const NamieRobotKind* kind);
 
 extern const NamieRobotKind NamieKind;
 

@@ -263,8 +263,6 @@ void OrbBlastGrow(TaskData1* d, bool big) {
 }
 } // namespace
 
-KZS_CHUNK_MODEL NamieOrbModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f};
-
 void NamieOrbsCreate(Task* robot) {
     if (!robot || !robot->data1) return;
     const s32 n = kOrbCount[robot->data1->index & 3];
@@ -364,7 +362,7 @@ void NamieOrbDisp(Task* orb) {
     kzRotateY(m, d->ang[1] + 0x4000);
     kzRotateX(m, -d->ang[0]);
     kzRotateZ(m, d->ang[2]);
-    kzDrawModel(kind->orbModel);
+    if (KZS_CHUNK_MODEL* orb = NamieKindOrbModel(kind)) kzDrawModel(orb);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

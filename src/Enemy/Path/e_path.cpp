@@ -27,6 +27,7 @@
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
+#include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
@@ -48,21 +49,14 @@ const EnemyMotionEntry kMotions[5] = {
 enum : s8 { MOT_GUN = 0, MOT_FIRE = 1 };
 const s8 kMotionOf[4] = {0, 2, 3, 4};
 
-// Models: small gun robot, small bomber, large robot; each one body and, for the break-up, a
-// gun or bomb bay part.
-KZS_CHUNK_MODEL g_bodies[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
-                               {nullptr, nullptr, {0.0f, 13.0f, 0.0f}, 30.0f}};
-KZS_CHUNK_MODEL g_extras[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
-                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
-KZS_OBJECT g_models[3] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                          {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
+// Models from the data module: small gun robot, small bomber, large robot; each one body tree
+// and, for the break-up, its body and a gun or bomb bay part.
+const char* const kModelNames[9] = {
+    "object_enemy_path_gun",      "object_enemy_path_bomber",      "object_enemy_path_big",
+    "object_enemy_path_gun_part", "object_enemy_path_bomber_part", "object_enemy_path_big_part",
+    "object_enemy_path_gun_body", "object_enemy_path_bomber_body", "object_enemy_path_big_body"};
+DataExportTable<9> g_models = {kModelNames, "E PATH"};
 const s32 kModelOf[4] = {0, 1, 2, 2};
-KZS_CHUNK_MODEL* const kParts[3][3] = {{&g_bodies[0], &g_extras[0], nullptr},
-                                       {&g_bodies[1], &g_extras[1], nullptr},
-                                       {&g_bodies[2], &g_extras[2], nullptr}};
 
 constexpr u32 kBox = 4; // the large body's two fins
 const ColliShape kSmallBody[1] = {
@@ -104,7 +98,11 @@ void Move(TaskData1* d, EnemyWork* w, Task* task) {
 // True when the robot was destroyed this frame.
 bool DamageCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
-    const EnemyBreakUp b = {kParts[kModelOf[d->index]], TexOf(d), nullptr, {}, {}};
+    const s32 m = kModelOf[d->index];
+    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(6 + m), g_models.RootModel(3 + m)};
+    KZS_CHUNK_MODEL* parts[3];
+    EnemyPartsGather(parts, listed, 2);
+    const EnemyBreakUp b = {parts, TexOf(d), nullptr, {}, {}, false};
     EnemyDestroyedBreakUp(task, d, w, EPATH_DESTROYED, 500, &b);
     return true;
 }
@@ -258,7 +256,7 @@ void EPathInit(Task* task, TaskData1* d) {
     w->turnStep = 1024;
     d->action = EPATH_WAIT;
     w->motion.table = kMotions;
-    w->motion.object = &g_models[kModelOf[type]];
+    w->motion.object = g_models.Object(kModelOf[type]);
     w->motion.req = kMotionOf[type];
     if (small)
         EnemyTexLoad(&EPathKumiTexHolder, "E_PATHKUMITEX", &EPathKumiTexList);

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
@@ -47,16 +48,15 @@ const EnemyMotionEntry kMotions[9] = {
     {&g_motionData[0], EMOT_ONCE_NEXT, 0, SARU_MOT_THROW, 0, 0.25f, 0.13f},
 };
 
-// The model tree: the body, its root placed where the hands hold a bomb; head and tail nodes.
-KZS_CHUNK_MODEL g_parts[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f}};
-KZS_OBJECT g_nodes[2] = {
-    {0, &g_parts[1], {0, 4.0f, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_nodes[1], 0.0f},
-    {0, &g_parts[2], {0, -4.0f, -4.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-};
-KZS_OBJECT g_model = {0, &g_parts[0], {0, 8.0f, 6.0f}, {0, 0, 0}, {1, 1, 1}, &g_nodes[0], nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[4] = {&g_parts[0], &g_parts[1], &g_parts[2], nullptr};
+// The model tree from the data module: the body, its root placed where the hands hold a bomb;
+// head and tail nodes. The break-up throws all three.
+DataExportCache g_model;
+const char* const kPartNames[3] = {"object_enemy_saru_part0", "object_enemy_saru_part1",
+                                   "object_enemy_saru_part2"};
+DataExportTable<3> g_parts = {kPartNames, "E SARU"};
+KZS_OBJECT* Model() {
+    return EnemyModelTree(&g_model, "object_enemy_saru", "E SARU");
+}
 
 const ColliShape kSpheres[2] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x400, {0.0f, 3.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -152,7 +152,7 @@ void Init(Task* task, TaskData1* d) {
     d->ang[0] = d->ang[2] = 0;
     w->home = d->pos;
     w->motion.table = kMotions;
-    w->motion.object = &g_model;
+    w->motion.object = Model();
     w->motion.req = SARU_MOT_HOP_A;
     if (variant == 0) BombTexturesLoad();
     EnemyMotionStep(&w->motion);
@@ -207,9 +207,13 @@ void SetNear(TaskData1* d, const EnemyWork* w) {
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
-    static const EnemyBreakUp kBreakUp = {
-        kParts, &SaruTexList, &g_model, {0.55f, 0.55f, 0.55f}, {0.0f, -3.0f, 0.0f}};
-    if (EnemyCheckHit(d, w)) EnemyDestroyedBreakUp(task, d, w, SARU_DESTROYED, 100, &kBreakUp);
+    if (!EnemyCheckHit(d, w)) return;
+    KZS_OBJECT* model = Model();
+    KZS_CHUNK_MODEL* const listed[3] = {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)};
+    KZS_CHUNK_MODEL* parts[4];
+    EnemyPartsGather(parts, listed, 3);
+    const EnemyBreakUp breakUp = {parts, &SaruTexList, model, {0.55f, 0.55f, 0.55f}, {0.0f, -3.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, SARU_DESTROYED, 100, &breakUp);
 }
 
 void Idle(Task* task, TaskData1* d, EnemyWork* w) {
@@ -298,7 +302,7 @@ void PlaceHeld(Task* task, TaskData1* d, EnemyWork* w) {
     kzSetMotion(kMotions[SARU_MOT_HOLD].motion, w->motion.frame);
     f32 pos[3] = {0, 0, 0}, quat[4] = {1, 0, 0, 0}, scale[3] = {1, 1, 1};
     KZS_ANGLE ang[3] = {0, 0, 0};
-    kzGetNodeTransform(&g_model, pos, ang, quat, scale);
+    kzGetNodeTransform(w->motion.object, pos, ang, quat, scale); // no model: the robot's origin
     const f32 k = BombKind(w) == 2 ? 5.0f : 1.0f;
     KZS_VECTOR at = {pos[2], pos[1] + k * held->data1->scale.y, -pos[0]};
     EnemyLocalToWorld(d, &at);

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -56,13 +57,11 @@ PathPoint1 g_bend[5] = {{0, 0, 250.0f, {0.0f, 0.0f, 0.0f}},
                         {0, 0, 0.0f, {1000.0f, 0.0f, -200.0f}}};
 PathData g_paths[2] = {{1, 5, 1000.0f, g_straight, nullptr}, {1, 5, 1029.16f, g_bend, nullptr}};
 
-KZS_CHUNK_MODEL g_hull = {nullptr, nullptr, {0.0f, 5.0f, 0.0f}, 90.0f};
-KZS_CHUNK_MODEL g_parts[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 30.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 15.0f}};
-KZS_OBJECT g_model = {0, &g_hull, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
-KZS_CHUNK_MODEL* const kParts[4] = {&g_parts[0], &g_parts[1], &g_parts[2], nullptr};
-KZS_CHUNK_MODEL g_bombModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f};
+// From the data module: the hull tree, its three break-up parts and the bomb.
+const char* const kModelNames[5] = {"object_enemy_shouko", "object_enemy_shouko_part0",
+                                    "object_enemy_shouko_part1", "object_enemy_shouko_part2",
+                                    "object_enemy_shouko_bomb"};
+DataExportTable<5> g_models = {kModelNames, "E SHOUKO"};
 
 constexpr ColliShape Capsule(f32 x, f32 y, f32 z, f32 r, f32 l, KZS_ANGLE yaw) {
     return ColliShape{0, COLLI_FORM_CAPSULE, 0, 0, 0x400, {x, y, z}, r, l, 0.0f, 0, {0, yaw, 0}};
@@ -211,12 +210,15 @@ void HitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     ColliShapeDisable(task, 0);
     d->timer = 0;
     w->home = d->pos;
-    EnemyBreakApart(d, kParts, &ShoukoTexList);
+    KZS_CHUNK_MODEL* const listed[3] = {g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)};
+    KZS_CHUNK_MODEL* parts[4];
+    EnemyPartsGather(parts, listed, 3);
+    EnemyBreakApart(d, parts, &ShoukoTexList);
     EnemyDestroyedScore(PlayerHitBySpin(task) ? 1000 : 500);
     EnemyDefeat(d, w);
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.05f, 0.05f, 0.05f};
-        EnemyBallCreate(w->holder, &g_model, &ShoukoTexList, &scale, nullptr);
+        EnemyBallCreate(w->holder, g_models.Object(0), &ShoukoTexList, &scale, nullptr);
     }
 }
 
@@ -319,12 +321,13 @@ void BombArm(Task* task, TaskData1* d, bool landed) {
 
 void BombDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* bomb = g_models.RootModel(4);
+    if (!d || !bomb || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
-    kzDrawModel(&g_bombModel);
+    kzDrawModel(bomb);
     kzPopMatrix();
 }
 
@@ -446,7 +449,7 @@ void ShoukoDisp(Task* task) {
     kzRotateX(m, d->ang[0]);
     kzRotateZ(m, d->ang[2]);
     kzSetTextureList(&ShoukoTexList);
-    kzDrawObjectCallback(&g_model, kzChunkNodeDraw);
+    if (KZS_OBJECT* hull = g_models.Object(0)) kzDrawObject(hull);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

@@ -21,6 +21,7 @@
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -39,20 +40,14 @@ KZS_TEXTURE_NAME g_ghoraNames[12] = {
     {"pupuru1", 0, nullptr}, {"pupuru2", 0, nullptr}, {"pupuru3", 0, nullptr}, {"pupuru4", 0, nullptr},
     {"pupuru5", 0, nullptr}, {"pupuru6", 0, nullptr}, {"pupuru7", 0, nullptr}, {"pupuru8", 0, nullptr}};
 
-// Bodies by variant (body with two eyes), the spiked ball posed by its four-frame motion, and
-// the puff ball whose strip list carries the scrolling surface.
-KZS_CHUNK_MODEL g_parts[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 2.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
-                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f}};
-KZS_OBJECT g_eyes[2] = {{0, &g_parts[1], {4.0f, 2.0f, 2.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-                        {0, &g_parts[1], {4.0f, 2.0f, 2.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
-KZS_OBJECT g_bodies[2] = {{0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_eyes[0], nullptr, 0.0f},
-                          {0, &g_parts[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_eyes[1], nullptr, 0.0f}};
-KZS_CHUNK_MODEL* const kPartLists[2][3] = {{&g_parts[0], &g_parts[1], nullptr},
-                                           {&g_parts[2], &g_parts[1], nullptr}};
-
-KZS_OBJECT g_spikeBall = {0, &g_parts[3], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// From the data module: the bodies by variant (a body with its eyes; the break-up throws the
+// variant's body part and an eye) and the spiked ball, posed by its four-frame motion. The puff ball's strip
+// list carries the scrolling surface.
+const char* const kModelNames[6] = {"object_enemy_uni_urchin",    "object_enemy_uni_puff",
+                                    "object_enemy_uni_spikeball", "object_enemy_uni_urchin_body",
+                                    "object_enemy_uni_puff_body", "object_enemy_uni_eye"};
+DataExportTable<6> g_models = {kModelNames, "E UNI"};
+constexpr s32 kSpikeBall = 2, kBody = 3, kEye = 5;
 KZS_MOTION g_spikeMotion = {nullptr, 4, 0, 0};
 
 // The puff ball's polygon list: a texture chunk, then one strip chunk (type 65: index, u, v per
@@ -191,7 +186,7 @@ void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
     d->status |= UNI_DEAD;
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.25f, 0.25f, 0.25f}, offset = {0.0f, 0.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_bodies[d->index & 1], TexOf(d), &scale, &offset);
+        EnemyBallCreate(w->holder, g_models.Object(d->index & 1), TexOf(d), &scale, &offset);
     }
 }
 
@@ -388,10 +383,15 @@ void EUniExec(Task* task) {
         Move(task, d, w);
         if (d->index == UNI_URCHIN) Spray(d);
         break;
-    default:
-        EnemyBreakApart(d, kPartLists[d->index & 1], TexOf(d));
+    default: {
+        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + (d->index & 1)),
+                                            g_models.RootModel(kEye)};
+        KZS_CHUNK_MODEL* parts[3];
+        EnemyPartsGather(parts, listed, 2);
+        EnemyBreakApart(d, parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;
+    }
     }
     d->timer++;
     if (d->colli && d->colli->shapes) d->colli->shapes[0].pushMask = d->action == UNI_TURN ? 0x77 : 0x07;
@@ -412,7 +412,7 @@ void EUniDraw(Task* task) {
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1] + 0x4000);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_bodies[d->index & 1], kzChunkNodeDraw);
+        if (KZS_OBJECT* body = g_models.Object(d->index & 1)) kzDrawObjectCallback(body, kzChunkNodeDraw);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);
@@ -447,9 +447,10 @@ void EUniSpikeBallDraw(Task* task) {
     if (!d) return;
     StageLightSet(8);
     kzSetTextureList(&UniTexList);
-    if (kzPushMatrix()) {
+    KZS_OBJECT* ball = g_models.Object(kSpikeBall);
+    if (ball && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzDrawMotion(&g_spikeMotion, &g_spikeBall, d->scale.y);
+        kzDrawMotion(&g_spikeMotion, ball, d->scale.y);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);

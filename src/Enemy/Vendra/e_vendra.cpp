@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -37,15 +38,16 @@
 namespace {
 const char kFile[] = "e_vendra";
 
-// ---- Program models: one body per form, an eye-bearing head and, for the armed forms, two
-// chains of nine arm nodes ----
-KZS_CHUNK_MODEL g_bodyModels[VFORM_COUNT] = {
-    {nullptr, nullptr, {0.0f, 15.0f, 0.0f}, 20.0f},  {nullptr, nullptr, {0.0f, -15.0f, 0.0f}, 20.0f},
-    {nullptr, nullptr, {0.0f, -15.0f, 0.0f}, 20.0f}, {nullptr, nullptr, {0.0f, 13.0f, 0.0f}, 15.0f},
-    {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 15.0f},  {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 18.0f},
-    {nullptr, nullptr, {0.0f, 8.0f, 0.0f}, 10.0f}};
-KZS_CHUNK_MODEL g_headModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f};
-KZS_CHUNK_MODEL g_segmentModel = {nullptr, nullptr, {2.5f, 0.0f, 0.0f}, 3.0f};
+// ---- The forms' trees: one body per form, an eye-bearing head and, for the armed forms, two
+// chains of nine arm nodes; the nodes are placed here, their models come from the data module ----
+const char* const kModelNames[VFORM_COUNT + 3] = {"object_enemy_vendra_form0",   "object_enemy_vendra_form1",
+                                                  "object_enemy_vendra_form2",   "object_enemy_vendra_form3",
+                                                  "object_enemy_vendra_form4",   "object_enemy_vendra_form5",
+                                                  "object_enemy_vendra_form6",   "object_enemy_vendra_head",
+                                                  "object_enemy_vendra_segment", "object_enemy_vendra_glow"};
+static_assert(VFORM_COUNT == 7);
+DataExportTable<VFORM_COUNT + 3> g_models = {kModelNames, "E VENDRA"};
+constexpr s32 kHead = VFORM_COUNT, kSegment = VFORM_COUNT + 1, kGlow = VFORM_COUNT + 2;
 
 struct Form {
     KZS_OBJECT body;
@@ -65,8 +67,8 @@ void FormsLink() {
     for (s32 f = 0; f < VFORM_COUNT; f++) {
         Form& m = g_forms[f];
         const f32 up = (f == VFORM_HANGING || f == VFORM_HANGING_ARM) ? -1.0f : 1.0f;
-        m.body = {0, &g_bodyModels[f], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &m.head, nullptr, 0.0f};
-        m.head = {0, &g_headModel, {-5.0f, 30.0f * up, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+        m.body = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &m.head, nullptr, 0.0f};
+        m.head = {0, nullptr, {-5.0f, 30.0f * up, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
         if (!Armed(f)) continue;
         m.head.sibling = &m.arm[0][0];
         for (s32 a = 0; a < 2; a++) {
@@ -74,12 +76,25 @@ void FormsLink() {
                 KZS_OBJECT& n = m.arm[a][k];
                 const KZS_VECTOR at = k == 0 ? KZS_VECTOR{-4.0f, 20.0f * up, a == 0 ? 6.0f : -6.0f}
                                              : KZS_VECTOR{5.0f, 0.0f, 0.0f};
-                n = {0, &g_segmentModel, {at.x, at.y, at.z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+                n = {0, nullptr, {at.x, at.y, at.z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
                 if (k + 1 < VENDRA_ARM_NODES) n.child = &m.arm[a][k + 1];
             }
         }
         m.arm[0][0].sibling = &m.arm[1][0];
     }
+}
+
+// The form's nodes take their models from the data module (null where the module lacks one: a
+// node without a model draws nothing).
+void FormModels(s32 f) {
+    Form& m = g_forms[f];
+    m.body.model = g_models.RootModel(f);
+    m.head.model = g_models.RootModel(kHead);
+    if (!Armed(f)) return;
+    KZS_CHUNK_MODEL* segment = g_models.RootModel(kSegment);
+    for (auto& arm : m.arm)
+        for (KZS_OBJECT& n : arm)
+            n.model = segment;
 }
 
 // Motions: idle, three arm attacks, floating idle and attacks, sweep, burst, curl.
@@ -386,7 +401,6 @@ void Curled(Task* task, TaskData1* d, EnemyWork* w) {
 }
 
 // The eye glows: while a laser motion runs its first three frames, and while a turret charges.
-KZS_CHUNK_MODEL g_glowModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f};
 
 bool EyesGlow(const TaskData1* d, const EnemyWork* w) {
     const EnemyMotion& m = w->motion;
@@ -406,6 +420,8 @@ bool EyesGlow(const TaskData1* d, const EnemyWork* w) {
 // Two glows in the frame of the eye-bearing node the draw's hook kept.
 void GlowsDraw() {
     static const KZS_VECTOR kAt[2] = {{-3.852f, 1.6037f, -1.8111f}, {-3.842f, 1.6178f, 1.7419f}};
+    KZS_CHUNK_MODEL* glow = g_models.RootModel(kGlow);
+    if (!glow) return;
     for (const KZS_VECTOR& at : kAt) {
         if (!kzPushMatrix()) return;
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -414,7 +430,7 @@ void GlowsDraw() {
         kzRotateZ(m, 10162);
         kzRotateY(m, 50);
         kzRotateX(m, 1);
-        kzDrawModel(&g_glowModel);
+        kzDrawModel(glow);
         kzPopMatrix();
     }
 }
@@ -442,7 +458,9 @@ const EnemyMotionEntry* const VendraMotions = kMotions;
 
 KZS_OBJECT* VendraModel(s32 form) {
     FormsLink();
-    return form >= 0 && form < VFORM_COUNT ? &g_forms[form].body : nullptr;
+    if (form < 0 || form >= VFORM_COUNT) return nullptr;
+    FormModels(form);
+    return &g_forms[form].body;
 }
 
 KZS_OBJECT* VendraArmNode(s32 form, s32 a) {
@@ -456,7 +474,9 @@ VendraWork* VendraWorkOf(const Task* task) {
 }
 
 bool VendraEyeNode(const KZS_OBJECT* node) {
-    return node && node->model == &g_headModel;
+    for (const Form& m : g_forms)
+        if (node == &m.head) return true;
+    return false;
 }
 
 void VendraGurgle(const TaskData1* d) {

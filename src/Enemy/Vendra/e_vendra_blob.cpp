@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -25,12 +26,12 @@
 namespace {
 const char kFile[] = "e_vendra";
 
-// The blob's looks: plain and blinking, and the type-9 pair.
-KZS_CHUNK_MODEL g_blobModels[4] = {{nullptr, nullptr, {0.0f, 3.0f, 0.0f}, 5.0f},
-                                   {nullptr, nullptr, {0.0f, 3.0f, 0.0f}, 5.0f},
-                                   {nullptr, nullptr, {0.0f, 3.0f, 0.0f}, 5.0f},
-                                   {nullptr, nullptr, {0.0f, 3.0f, 0.0f}, 5.0f}};
-const KZS_OBJECT kBlobNode = {0x3, &g_blobModels[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+// The blob's looks from the data module: plain and blinking, and the type-9 pair. The blob's
+// node keeps its place and angles.
+const char* const kBlobNames[4] = {"object_enemy_vendra_blob0", "object_enemy_vendra_blob1",
+                                   "object_enemy_vendra_blob2", "object_enemy_vendra_blob3"};
+DataExportTable<4> g_blobModels = {kBlobNames, "E VENDRA blob"};
+const KZS_OBJECT kBlobNode = {0x3, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
 
 const ColliShape kBlobShape = {0, COLLI_FORM_SPHERE, 0x07, 0x21, 0x908400, {0, 0, 0}, 5.0f, 0.0f, 0.0f,
                                0, {0, 0, 0}};
@@ -113,7 +114,8 @@ bool NearestPlayerFrom(const TaskData1* d, f32* dist, s32* heading) {
 void Draw(Task* t, s32 look) {
     TaskData1* d = t->data1;
     VendraBlobWork* b = BlobOf(t);
-    if (!d || !b) return;
+    KZS_CHUNK_MODEL* model = d && b ? g_blobModels.RootModel(look + (d->byte3 ? 1 : 0)) : nullptr;
+    if (!model) return;
     StageLightSet(9);
     kzSetTextureList(&VendraTexList);
     if (kzPushMatrix()) {
@@ -122,7 +124,7 @@ void Draw(Task* t, s32 look) {
         kzRotateY(m, b->node.ang[1]);
         kzRotateX(m, b->node.ang[0]);
         // Surface frame b->surface / 2 + 4 of the blob's material.
-        kzDrawModel(&g_blobModels[look + (d->byte3 ? 1 : 0)]);
+        kzDrawModel(model);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);

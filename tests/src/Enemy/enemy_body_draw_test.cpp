@@ -1,0 +1,106 @@
+// The enemies' bodies are the data module's model trees by name: each robot set up by its own
+// object-list routine takes its tree from the module and its display draws it (the writers'
+// box); without the module the same robot runs and draws nothing.
+#include <gtest/gtest.h>
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Batabata/e_batabata.h"
+#include "src/Enemy/Beeton/e_beeton.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+struct BodyRow {
+    const char* label;
+    TaskRoutine exec;
+    const char* tree; // the body's export name; null: the display does not keep it in its motion
+    s32 drawnAction;  // the action the display draws in, set after the set-up (-1: as set up)
+    KZS_VECTOR scale; // the SET record's scale
+    KZS_ANGLE ang[3]; // the SET record's rotation
+};
+
+const BodyRow kRows[] = {
+    {"E KYOKO", KyokoExec, "object_enemy_kyoko", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E BEETON", BeetonExec, "object_enemy_beeton", BEETON_HOVER, {100.0f, 40.0f, 40.0f}, {3, 0, 60}},
+    {"E PATH", EPathExec, "object_enemy_path_gun", EPATH_FLY, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E AI", AiExec, "object_enemy_ai", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E GOLD", EGoldExec, "object_enemy_gold", GOLD_HOVER, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E MUKKA", MukkaExec, "object_enemy_mukka", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E BATABATA", BatabataExec, "object_enemy_batabata", BATA_DIVE, {60.0f, 40.0f, 40.0f}, {0, 0x40ff, 0}},
+    {"E 1000", E1000Exec, "object_enemy_e1000", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E NAMIE", NamieExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E AKAHIGE", AkahigeExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+};
+
+class EnemyBodyDraw : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        TaskReleaseAll();
+        DataLibraryUnload();
+    }
+    int Boxes(size_t first) const {
+        int n = 0;
+        for (size_t i = first; i < harness.gpu.draws.size(); i++)
+            n += harness.gpu.draws[i].vertexCount == 34; // the writers' box
+        return n;
+    }
+    GpuFixture harness;
+};
+
+TEST_F(EnemyBodyDraw, EachRobotDrawsTheDataModulesTreeAndNothingWithoutIt) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    for (const bool module : {true, false}) {
+        if (module)
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        else
+            DataLibraryUnload();
+        for (const BodyRow& row : kRows) {
+            SCOPED_TRACE(std::string(row.label) + (module ? " with the module" : " without the module"));
+            Task* t = TaskSpawn(TASK_DATA1, 2, row.exec, row.label);
+            ASSERT_NE(t, nullptr);
+            TaskData1* d = t->data1;
+            d->pos = {0.0f, 0.0f, -40.0f};
+            d->scale = row.scale;
+            for (int i = 0; i < 3; i++)
+                d->ang[i] = row.ang[i];
+            row.exec(t);
+            ASSERT_NE(t->disp, nullptr);
+            if (row.tree) {
+                const EnemyWork* w = EnemyWorkOf(t);
+                ASSERT_NE(w, nullptr);
+                EXPECT_EQ(w->motion.object, module ? GetDataExport(row.tree) : nullptr);
+                if (module) {
+                    EXPECT_NE(w->motion.object, nullptr);
+                }
+            }
+            if (row.drawnAction >= 0) d->action = (u8)row.drawnAction;
+            kzInitMatrixStack();
+            const size_t first = harness.gpu.draws.size();
+            t->disp(t);
+            if (module) {
+                EXPECT_GE(Boxes(first), 1);
+            } else {
+                EXPECT_EQ(Boxes(first), 0);
+            }
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            TaskReleaseAll();
+        }
+    }
+}
+
+} // namespace
