@@ -187,6 +187,13 @@ void EnemyMotionStep(EnemyMotion* m) {
     }
 }
 
+void EnemyMotionKeysTake(KZS_MOTION* record, const KZS_MOTION* from) {
+    if (!record) return;
+    record->data = from ? from->data : nullptr;
+    record->type = from ? from->type : 0;
+    record->channelInfo = from ? from->channelInfo : 0;
+}
+
 void EnemyMotionDraw(const EnemyMotion* m) {
     if (!m || !m->object) return;
     if (m->mode == EMOT_BLEND) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "src/Enemy/enemy.h"
+#include "src/datalib.h"
 
 struct KZS_MOTION;
 struct Task;
@@ -44,6 +45,18 @@ enum : u8 {
     EMOT_EVENT_END = 0x1,  // the entry ended or chained this frame
     EMOT_EVENT_LAST = 0x2, // the next frame reaches the end
 };
+
+// An enemy type's motion keys from the data module by name: record i takes the keys and channels
+// of the module's motion names[i] and keeps its own length (the type's table is timed by its
+// records' lengths); a name the module lacks leaves the record without keys, and the tree is
+// drawn in its own pose. Called at the type's set-up, so that another module's motions replace
+// the last one's.
+template <u32 N> void EnemyMotionKeysFromData(KZS_MOTION* records, DataExportTable<N>* names) {
+    for (u32 i = 0; i < N; i++)
+        EnemyMotionKeysTake(&records[i], names->template As<const KZS_MOTION>(i));
+}
+// One record's keys and channels from a motion of the module (none: no keys).
+void EnemyMotionKeysTake(KZS_MOTION* record, const KZS_MOTION* from);
 
 // Advances the motion one frame; called once at initialisation and once per frame.
 void EnemyMotionStep(EnemyMotion* m);

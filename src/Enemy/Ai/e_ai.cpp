@@ -35,6 +35,14 @@ namespace {
 KZS_TEXTURE_NAME g_texNames[4];
 
 KZS_MOTION g_motionData[17];
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[17] = {"motion_enemy_ai_0",  "motion_enemy_ai_1",  "motion_enemy_ai_2",
+                                          "motion_enemy_ai_3",  "motion_enemy_ai_4",  "motion_enemy_ai_5",
+                                          "motion_enemy_ai_6",  "motion_enemy_ai_7",  "motion_enemy_ai_8",
+                                          "motion_enemy_ai_9",  "motion_enemy_ai_10", "motion_enemy_ai_11",
+                                          "motion_enemy_ai_12", "motion_enemy_ai_13", "motion_enemy_ai_14",
+                                          "motion_enemy_ai_15", "motion_enemy_ai_16"};
+DataExportTable<17> g_motionKeys = {kMotionKeysNames, "E AI"};
 struct MotionTable {
     EnemyMotionEntry e[17];
     MotionTable() {
@@ -517,6 +525,7 @@ void AiInit(Task* task, TaskData1* d) {
     d->ang[0] = d->ang[2] = 0;
     w->home = d->pos;
     w->motion.table = g_table.e;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = g_models.Object(ModelOf(d));
     w->floorOffset = -6.0f;
     switch (type) {

@@ -28,6 +28,9 @@ KZS_TEXTURE_NAME g_texNames[4] = {
 
 // One wing motion serves both entries.
 KZS_MOTION g_wings = {nullptr, 20, 0, 0};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[1] = {"motion_enemy_batabata_wings"};
+DataExportTable<1> g_motionKeys = {kMotionKeysNames, "E BATABATA"};
 const EnemyMotionEntry kMotions[2] = {
     {&g_wings, EMOT_ONCE_HOLD, 0, BATA_MOT_SLOW, 0, 1.0f, 0.3f},
     {&g_wings, EMOT_LOOP, 0, BATA_MOT_FAST, 0, 1.0f, 0.6f},
@@ -81,6 +84,7 @@ void Init(Task* task, TaskData1* d) {
     w->vel.x = 0.0f;
     w->home = d->pos;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(&g_wings, &g_motionKeys);
     w->motion.req = BATA_MOT_SLOW;
     d->action = BATA_WAIT;
     EnemyMotionStep(&w->motion);

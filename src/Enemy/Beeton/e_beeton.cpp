@@ -39,6 +39,10 @@ KZS_TEXTURE_NAME g_texNames[5] = {{"gora2", 0, nullptr},
 
 // Motions: flying, stopping (also played backward to set off), hovering.
 KZS_MOTION g_motionData[3] = {{nullptr, 20, 0, 0}, {nullptr, 10, 0, 0}, {nullptr, 20, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[3] = {"motion_enemy_beeton_fly", "motion_enemy_beeton_stop",
+                                         "motion_enemy_beeton_hover"};
+DataExportTable<3> g_motionKeys = {kMotionKeysNames, "E BEETON"};
 const EnemyMotionEntry kMotions[4] = {
     {&g_motionData[0], EMOT_LOOP, 0, BEETON_MOT_FLY, 0, 0.125f, 0.8f},
     {&g_motionData[1], EMOT_ONCE_NEXT, 0, BEETON_MOT_HOVER, 0, 0.25f, 0.2f},
@@ -112,6 +116,7 @@ void Init(Task* task, TaskData1* d) {
     w->vel.x = 0.0f;
     w->home = d->pos;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.req = BEETON_MOT_FLY;
     d->action = BEETON_WAIT;
     EnemyMotionStep(&w->motion);

@@ -41,6 +41,11 @@ KZS_TEXTURE_NAME g_texNames[7];
 KZS_MOTION g_motionData[8] = {{nullptr, 40, 0, 0}, {nullptr, 6, 0, 0},  {nullptr, 40, 0, 0},
                               {nullptr, 10, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 40, 0, 0},
                               {nullptr, 40, 0, 0}, {nullptr, 10, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[8] = {
+    "motion_enemy_e1000_0", "motion_enemy_e1000_1", "motion_enemy_e1000_2", "motion_enemy_e1000_3",
+    "motion_enemy_e1000_4", "motion_enemy_e1000_5", "motion_enemy_e1000_6", "motion_enemy_e1000_7"};
+DataExportTable<8> g_motionKeys = {kMotionKeysNames, "E 1000"};
 const EnemyMotionEntry kMotions[8] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 0.25f, 0.05f},
     {&g_motionData[1], EMOT_ONCE_NEXT, 0, 2, 0, 0.125f, 0.11f},
@@ -376,6 +381,7 @@ void E1000Init(TaskData1* d, Task* task) {
     LightTexturesLoad();
     w->home = d->pos;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = g_models.Object(0);
     if (d->index == 1) {
         d->action = E1000_PATROL;

@@ -42,6 +42,11 @@ constexpr f32 kSteepY = 0.9238795f; // cos 0x1000: floors steeper than 22.5 degr
 KZS_MOTION g_motionData[9] = {{nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0},
                               {nullptr, 20, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0},
                               {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[9] = {"motion_enemy_emi_0", "motion_enemy_emi_1", "motion_enemy_emi_2",
+                                         "motion_enemy_emi_3", "motion_enemy_emi_4", "motion_enemy_emi_5",
+                                         "motion_enemy_emi_6", "motion_enemy_emi_7", "motion_enemy_emi_8"};
+DataExportTable<9> g_motionKeys = {kMotionKeysNames, "E EMI"};
 const EnemyMotionEntry kMotions[9] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 1.0f, 0.33f},
     {&g_motionData[1], EMOT_LOOP, 0, 1, 0, 1.0f, 0.75f},
@@ -445,6 +450,7 @@ void EmiInit(Task* task) {
     if (ground > -1000000.0f) d->pos.y = ground;
     d->ang[0] = d->ang[2] = 0;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = g_models.Object(kModelOf[type]);
     w->motion.req = kIdleEntry[type];
     EnemyMotionStep(&w->motion);

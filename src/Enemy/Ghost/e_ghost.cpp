@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -66,6 +67,11 @@ KZS_OBJECT* Dress(KZS_OBJECT* set, s32 count) {
 KZS_MOTION g_motions[5] = {
     {nullptr, 30, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 40, 0, 0}, {nullptr, 40, 0, 0}};
 enum { MOT_GRAB = 0, MOT_FRIGHT = 1, MOT_FRIGHT_LOOP = 2, MOT_CHASE = 3, MOT_LARGE2 = 4 };
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[5] = {"motion_enemy_ghost_grab", "motion_enemy_ghost_fright",
+                                         "motion_enemy_ghost_fright_loop", "motion_enemy_ghost_chase",
+                                         "motion_enemy_ghost_large2"};
+DataExportTable<5> g_motionKeys = {kMotionKeysNames, "E GHOST"};
 
 const GhostDeformSet kCirclerSet = {1, 0.9f, 0x4000, 4096};
 const GhostDeformSet kLurkerSet = {0, 0.98f, 0x3000, 5120};
@@ -582,6 +588,7 @@ void EGhostExec(Task* task) {
 void EGhostInit(Task* task, TaskData1* d) {
     GhostPartsWork* parts = GhostPartsNew(task);
     if (!parts) return;
+    EnemyMotionKeysFromData(g_motions, &g_motionKeys);
     SlotSet(task->work16, parts);
     task->dest = EGhostDestructor;
     s32 type = (s32)d->scale.x; // truncated toward zero

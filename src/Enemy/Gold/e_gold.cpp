@@ -29,6 +29,9 @@ namespace {
 KZS_TEXTURE_NAME g_texNames[4];
 
 KZS_MOTION g_hover = {nullptr, 30, 0, 0};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[1] = {"motion_enemy_gold_hover"};
+DataExportTable<1> g_motionKeys = {kMotionKeysNames, "E GOLD"};
 const EnemyMotionEntry kMotions[1] = {{&g_hover, EMOT_LOOP, 0, 0, 0, 1.0f, 0.08f}};
 
 // The golden model tree and its break-up parts (body and part) from the data module.
@@ -148,6 +151,7 @@ void EGoldInit(TaskData1* d, Task* task) {
     w->farRangeSq = w->nearRangeSq = range * range;
     w->home = d->pos;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(&g_hover, &g_motionKeys);
     w->motion.object = g_models.Object(0);
     w->motion.req = 0;
     EnemyMotionStep(&w->motion);

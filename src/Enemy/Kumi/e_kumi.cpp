@@ -50,6 +50,12 @@ KZS_TEXTURE_LIST g_fieldFrames[9] = {{&g_fieldNames[0], 1}, {&g_fieldNames[1], 1
 KZS_MOTION g_motionData[4] = {
     {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 10, 0, 0}};
 KZS_MOTION g_springMotion = {nullptr, 20, 0, 0};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[4] = {"motion_enemy_kumi_plain", "motion_enemy_kumi_bomber", "motion_enemy_kumi_gun",
+                                         "motion_enemy_kumi_gun_fire"};
+DataExportTable<4> g_motionKeys = {kMotionKeysNames, "E KUMI"};
+const char* const kSpringKeysNames[1] = {"motion_enemy_kumi_spring"};
+DataExportTable<1> g_springKeys = {kSpringKeysNames, "E KUMI"};
 const EnemyMotionEntry kMotions[6] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 1.0f, 0.08f},
     {&g_motionData[1], EMOT_LOOP, 0, 1, 0, 1.0f, 0.08f},
@@ -447,6 +453,8 @@ void EKumiInit(TaskData1* d, Task* task) {
     d->ang[0] &= 0xff00;
     const s32 look = Look(d);
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
+    EnemyMotionKeysTake(&g_springMotion, g_springKeys.As<const KZS_MOTION>(0));
     w->motion.object = g_models.Object(look);
     w->motion.req = kStartMotion[look];
     EnemyMotionStep(&w->motion);

@@ -37,6 +37,12 @@ KZS_TEXTURE_NAME g_texNames[4];
 KZS_MOTION g_motionData[9] = {{nullptr, 40, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 20, 0, 0},
                               {nullptr, 40, 0, 0}, {nullptr, 8, 0, 0},  {nullptr, 30, 0, 0},
                               {nullptr, 20, 0, 0}, {nullptr, 40, 0, 0}, {nullptr, 20, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[9] = {
+    "motion_enemy_kyoko_idle",  "motion_enemy_kyoko_pose", "motion_enemy_kyoko_move",
+    "motion_enemy_kyoko_turn",  "motion_enemy_kyoko_fire", "motion_enemy_kyoko_charge",
+    "motion_enemy_kyoko_start", "motion_enemy_kyoko_walk", "motion_enemy_kyoko_stop"};
+DataExportTable<9> g_motionKeys = {kMotionKeysNames, "E KYOKO"};
 const EnemyMotionEntry kMotions[9] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 0.0625f, 0.12f},
     {&g_motionData[1], EMOT_OWNER_FRAME, 0, 1, 0, 0.0625f, 0.15f},
@@ -351,6 +357,7 @@ void KyokoInit(Task* task) {
     w->spotSize = 20.0f;
     w->spotStretch = 1.0f;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = Model();
     w->motion.req = KYOKO_MOT_IDLE;
     EnemyMotionStep(&w->motion);

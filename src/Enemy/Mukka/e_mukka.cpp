@@ -29,6 +29,15 @@ KZS_MOTION g_motionData[MUKKA_POSE_COUNT];
 // The cat's model tree from the data module.
 DataExportCache g_model;
 
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[24] = {
+    "motion_enemy_mukka_0",  "motion_enemy_mukka_1",  "motion_enemy_mukka_2",  "motion_enemy_mukka_3",
+    "motion_enemy_mukka_4",  "motion_enemy_mukka_5",  "motion_enemy_mukka_6",  "motion_enemy_mukka_7",
+    "motion_enemy_mukka_8",  "motion_enemy_mukka_9",  "motion_enemy_mukka_10", "motion_enemy_mukka_11",
+    "motion_enemy_mukka_12", "motion_enemy_mukka_13", "motion_enemy_mukka_14", "motion_enemy_mukka_15",
+    "motion_enemy_mukka_16", "motion_enemy_mukka_17", "motion_enemy_mukka_18", "motion_enemy_mukka_19",
+    "motion_enemy_mukka_20", "motion_enemy_mukka_21", "motion_enemy_mukka_22", "motion_enemy_mukka_23"};
+DataExportTable<24> g_motionKeys = {kMotionKeysNames, "E MUKKA"};
 struct Pose {
     const char* label;
     f32 speed;
@@ -117,6 +126,7 @@ void MukkaInit(Task* task, TaskData1* d) {
     d->index = (u8)pose;
     w->home = d->pos;
     w->motion.table = MukkaMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = EnemyModelTree(&g_model, "object_enemy_mukka", "E MUKKA");
     if (pose == 1) {
         d->action = MUKKA_POSING_SHAKE;

@@ -39,6 +39,11 @@ KZS_TEXTURE_NAME g_kyokoNames[4];
 // Motions: small gun robot hover and fire, bomber, large robot, large robot flying tail first.
 KZS_MOTION g_motionData[5] = {
     {nullptr, 30, 0, 0}, {nullptr, 10, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[5] = {"motion_enemy_path_gun", "motion_enemy_path_gun_fire",
+                                         "motion_enemy_path_bomber", "motion_enemy_path_big",
+                                         "motion_enemy_path_big_back"};
+DataExportTable<5> g_motionKeys = {kMotionKeysNames, "E PATH"};
 const EnemyMotionEntry kMotions[5] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 1.0f, 0.5f},
     {&g_motionData[1], EMOT_ONCE_NEXT, 0, 0, 0, 1.0f, 0.2f},
@@ -256,6 +261,7 @@ void EPathInit(Task* task, TaskData1* d) {
     w->turnStep = 1024;
     d->action = EPATH_WAIT;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = g_models.Object(kModelOf[type]);
     w->motion.req = kMotionOf[type];
     if (small)

@@ -36,6 +36,11 @@ KZS_TEXTURE_NAME g_texNames[3] = {
 // Motions: hop, throw, turn, hold, throw the large bomb, blow up.
 KZS_MOTION g_motionData[6] = {{nullptr, 4, 0, 0}, {nullptr, 6, 0, 0}, {nullptr, 4, 0, 0},
                               {nullptr, 4, 0, 0}, {nullptr, 8, 0, 0}, {nullptr, 6, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[6] = {"motion_enemy_saru_hop",         "motion_enemy_saru_throw",
+                                         "motion_enemy_saru_turn",        "motion_enemy_saru_hold",
+                                         "motion_enemy_saru_throw_large", "motion_enemy_saru_blow_up"};
+DataExportTable<6> g_motionKeys = {kMotionKeysNames, "E SARU"};
 const EnemyMotionEntry kMotions[9] = {
     {&g_motionData[0], EMOT_LOOP, 0, SARU_MOT_HOP_A, 0, 0.25f, 0.14f},
     {&g_motionData[0], EMOT_LOOP, 0, SARU_MOT_HOP_B, 0, 0.25f, 0.14f},
@@ -152,6 +157,7 @@ void Init(Task* task, TaskData1* d) {
     d->ang[0] = d->ang[2] = 0;
     w->home = d->pos;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = Model();
     w->motion.req = SARU_MOT_HOP_A;
     if (variant == 0) BombTexturesLoad();

@@ -7,6 +7,7 @@
 #include "engine/vertex_batch.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
@@ -49,6 +50,9 @@ const char* const kModelNames[6] = {"object_enemy_uni_urchin",    "object_enemy_
 DataExportTable<6> g_models = {kModelNames, "E UNI"};
 constexpr s32 kSpikeBall = 2, kBody = 3, kEye = 5;
 KZS_MOTION g_spikeMotion = {nullptr, 4, 0, 0};
+// The spiked ball's motion keys from the data module by name (its length is the record's).
+const char* const kSpikeKeysNames[1] = {"motion_enemy_uni_spikeball"};
+DataExportTable<1> g_spikeKeys = {kSpikeKeysNames, "E UNI"};
 
 // The puff ball's polygon list: a texture chunk, then one strip chunk (type 65: index, u, v per
 // vertex) of three strips of four vertices, then the end marker.
@@ -268,6 +272,7 @@ void PuffBallsCreate(Task* body) {
 void Init(Task* task, TaskData1* d) {
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
+    EnemyMotionKeysFromData(&g_spikeMotion, &g_spikeKeys);
     const s32 variant = (s32)std::trunc(d->scale.x);
     d->index = variant == UNI_PUFF ? UNI_PUFF : UNI_URCHIN;
     if (!ColliAttach(task, &kBodySphere, 1, 3)) {

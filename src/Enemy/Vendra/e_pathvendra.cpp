@@ -31,6 +31,9 @@ const ColliShape kShapes[2] = {
 };
 
 KZS_MOTION g_floatMotion = {nullptr, 40, 0, 0};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[1] = {"motion_enemy_pathvendra_float"};
+DataExportTable<1> g_motionKeys = {kMotionKeysNames, "E PATHVENDRA"};
 const EnemyMotionEntry kMotions[1] = {{&g_floatMotion, EMOT_LOOP, 0, 0, 0, 1.0f, 0.2f}};
 
 // Drift speed: |fraction of parameter 3| x 10 units a frame.
@@ -121,6 +124,7 @@ void EPathVendraInit(TaskData1* d, Task* task) {
     w->byte71 = 32; // laser size
     w->flags |= ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_DRIVE;
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(&g_floatMotion, &g_motionKeys);
     w->motion.object = VendraModel(VFORM_FLOATING);
     w->motion.req = 0;
     EnemyMotionStep(&w->motion);

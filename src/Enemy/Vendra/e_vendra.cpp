@@ -103,6 +103,14 @@ KZS_MOTION g_motionData[VMOT_COUNT] = {
     {nullptr, 40, 0, 0}, {nullptr, 15, 0, 0}, {nullptr, 6, 0, 0},  {nullptr, 17, 0, 0}, {nullptr, 10, 0, 0},
     {nullptr, 10, 0, 0}, {nullptr, 10, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 8, 0, 0},  {nullptr, 10, 0, 0},
     {nullptr, 20, 0, 0}, {nullptr, 10, 0, 0}};
+// The motions' keys from the data module by name (their lengths are the records').
+const char* const kMotionKeysNames[17] = {
+    "motion_enemy_vendra_0",  "motion_enemy_vendra_1",  "motion_enemy_vendra_2",  "motion_enemy_vendra_3",
+    "motion_enemy_vendra_4",  "motion_enemy_vendra_5",  "motion_enemy_vendra_6",  "motion_enemy_vendra_7",
+    "motion_enemy_vendra_8",  "motion_enemy_vendra_9",  "motion_enemy_vendra_10", "motion_enemy_vendra_11",
+    "motion_enemy_vendra_12", "motion_enemy_vendra_13", "motion_enemy_vendra_14", "motion_enemy_vendra_15",
+    "motion_enemy_vendra_16"};
+DataExportTable<17> g_motionKeys = {kMotionKeysNames, "E VENDRA"};
 const EnemyMotionEntry kMotions[VMOT_COUNT] = {
     {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 1.0f, 0.1f},
     {&g_motionData[1], EMOT_ONCE_HOLD, 0, 1, 0, 1.0f, 0.08f},
@@ -583,6 +591,7 @@ void EVendraInit(TaskData1* d, Task* task) {
         VendraPeriod(w) = 0;
     }
     w->motion.table = kMotions;
+    EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
     w->motion.object = VendraModel(form);
     vw->model = w->motion.object;
     vw->arm[0].first = VendraArmNode(form, 0);

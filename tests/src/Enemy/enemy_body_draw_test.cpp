@@ -1,6 +1,7 @@
 // The enemies' bodies are the data module's model trees by name: each robot set up by its own
 // object-list routine takes its tree from the module and its display draws it (the writers'
-// box); without the module the same robot runs and draws nothing.
+// box); without the module the same robot runs and draws nothing. The running motion takes its
+// keys from the module's motion and keeps its own length.
 #include <gtest/gtest.h>
 
 #include "src/Enemy/Ai/e_ai.h"
@@ -14,7 +15,9 @@
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -26,18 +29,34 @@ namespace {
 struct BodyRow {
     const char* label;
     TaskRoutine exec;
-    const char* tree; // the body's export name; null: the display does not keep it in its motion
-    s32 drawnAction;  // the action the display draws in, set after the set-up (-1: as set up)
-    KZS_VECTOR scale; // the SET record's scale
-    KZS_ANGLE ang[3]; // the SET record's rotation
+    const char* tree;             // the body's export name; null: the display does not keep it in its motion
+    s32 drawnAction;              // the action the display draws in, set after the set-up (-1: as set up)
+    KZS_VECTOR scale;             // the SET record's scale
+    KZS_ANGLE ang[3];             // the SET record's rotation
+    const char* motion = nullptr; // the motion the set-up plays, and its length
+    u32 length = 0;
 };
 
 const BodyRow kRows[] = {
-    {"E KYOKO", KyokoExec, "object_enemy_kyoko", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E KYOKO",
+     KyokoExec,
+     "object_enemy_kyoko",
+     -1,
+     {0.0f, 0.0f, 0.0f},
+     {0, 0, 0},
+     "motion_enemy_kyoko_idle",
+     40},
     {"E BEETON", BeetonExec, "object_enemy_beeton", BEETON_HOVER, {100.0f, 40.0f, 40.0f}, {3, 0, 60}},
     {"E PATH", EPathExec, "object_enemy_path_gun", EPATH_FLY, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
     {"E AI", AiExec, "object_enemy_ai", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
-    {"E GOLD", EGoldExec, "object_enemy_gold", GOLD_HOVER, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E GOLD",
+     EGoldExec,
+     "object_enemy_gold",
+     GOLD_HOVER,
+     {0.0f, 0.0f, 0.0f},
+     {0, 0, 0},
+     "motion_enemy_gold_hover",
+     30},
     {"E MUKKA", MukkaExec, "object_enemy_mukka", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
     {"E BATABATA", BatabataExec, "object_enemy_batabata", BATA_DIVE, {60.0f, 40.0f, 40.0f}, {0, 0x40ff, 0}},
     {"E 1000", E1000Exec, "object_enemy_e1000", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
@@ -86,6 +105,13 @@ TEST_F(EnemyBodyDraw, EachRobotDrawsTheDataModulesTreeAndNothingWithoutIt) {
                 EXPECT_EQ(w->motion.object, module ? GetDataExport(row.tree) : nullptr);
                 if (module) {
                     EXPECT_NE(w->motion.object, nullptr);
+                }
+                if (row.motion) {
+                    const KZS_MOTION* running = w->motion.table[w->motion.cur].motion;
+                    const auto* keys = static_cast<const KZS_MOTION*>(GetDataExport(row.motion));
+                    ASSERT_EQ(keys != nullptr, module);
+                    EXPECT_EQ(running->data, module ? keys->data : nullptr);
+                    EXPECT_EQ(running->frameCount, row.length);
                 }
             }
             if (row.drawnAction >= 0) d->action = (u8)row.drawnAction;
