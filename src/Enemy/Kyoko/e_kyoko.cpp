@@ -29,6 +29,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[4];
@@ -515,6 +516,11 @@ void KyokoDisp(Task* task) {
         n->evalFlags = i == shown ? n->evalFlags & ~(u32)KZOBJ_HIDE : n->evalFlags | (u32)KZOBJ_HIDE;
         n->pos[1] = i == shown ? w->leash - 16.0f : 0.0f;
     }
+    // The model's UV animation at the robot's time.
+    static DataExportCache uvCache;
+    KZS_OBJECT* model = w->motion.object;
+    if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "enemy_kyoko_uvcinfo", "E KYOKO")))
+        if (model && model->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(model->model), (u32)(u16)w->timer);
     EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &KyokoTexList);
 }
 

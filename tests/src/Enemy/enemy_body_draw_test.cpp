@@ -9,11 +9,16 @@
 #include "src/Enemy/Batabata/e_batabata.h"
 #include "src/Enemy/Beeton/e_beeton.h"
 #include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Enemy/Uni/e_uni.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
 #include "src/Kzutil/kzmath.h"
@@ -62,6 +67,11 @@ const BodyRow kRows[] = {
     {"E 1000", E1000Exec, "object_enemy_e1000", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
     {"E NAMIE", NamieExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
     {"E AKAHIGE", AkahigeExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E KUMI", EKumiExec, "object_enemy_kumi_plain", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E SARU", ESaruExec, "object_enemy_saru", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E UNI", EUniExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E EMI", EmiExec, "object_enemy_emi_type0", -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+    {"E SHOUKO", ShoukoExec, nullptr, -1, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
 };
 
 class EnemyBodyDraw : public ::testing::Test {
