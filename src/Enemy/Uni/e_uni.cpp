@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -42,27 +43,18 @@ KZS_TEXTURE_NAME g_ghoraNames[12] = {
     {"pupuru5", 0, nullptr}, {"pupuru6", 0, nullptr}, {"pupuru7", 0, nullptr}, {"pupuru8", 0, nullptr}};
 
 // From the data module: the bodies by variant (a body with its eyes; the break-up throws the
-// variant's body part and an eye) and the spiked ball, posed by its four-frame motion. The puff ball's strip
-// list carries the scrolling surface.
-const char* const kModelNames[6] = {"object_enemy_uni_urchin",    "object_enemy_uni_puff",
+// variant's body part and an eye), the spiked ball, posed by its four-frame motion, and the puff
+// ball, whose strip list carries the scrolling surface.
+const char* const kModelNames[7] = {"object_enemy_uni_urchin",    "object_enemy_uni_puff",
                                     "object_enemy_uni_spikeball", "object_enemy_uni_urchin_body",
-                                    "object_enemy_uni_puff_body", "object_enemy_uni_eye"};
-DataExportTable<6> g_models = {kModelNames, "E UNI"};
-constexpr s32 kSpikeBall = 2, kBody = 3, kEye = 5;
+                                    "object_enemy_uni_puff_body", "object_enemy_uni_eye",
+                                    "object_enemy_uni_puffball"};
+DataExportTable<7> g_models = {kModelNames, "E UNI"};
+constexpr s32 kSpikeBall = 2, kBody = 3, kEye = 5, kPuffBall = 6;
 KZS_MOTION g_spikeMotion = {nullptr, 4, 0, 0};
 // The spiked ball's motion keys from the data module by name (its length is the record's).
 const char* const kSpikeKeysNames[1] = {"motion_enemy_uni_spikeball"};
 DataExportTable<1> g_spikeKeys = {kSpikeKeysNames, "E UNI"};
-
-// The puff ball's polygon list: a texture chunk, then one strip chunk (type 65: index, u, v per
-// vertex) of three strips of four vertices, then the end marker.
-u16 g_puffPoly[UNI_PUFF_POLY_WORDS] = {0x0008, 0x0003,    // texture 3 ("f_ball")
-                                       0x0041, 40,     3, // strips: 40 halfwords, 3 strips
-                                       4,      0,      0, 0, 1, 0, 0, 2,  0, 0, 3,  0, 0, // strip 0
-                                       4,      4,      0, 0, 5, 0, 0, 6,  0, 0, 7,  0, 0, // strip 1
-                                       4,      8,      0, 0, 9, 0, 0, 10, 0, 0, 11, 0, 0, // strip 2
-                                       0x00FF};
-KZS_OBJECT g_puffBall = {0, &UniPuffBallModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
 
 const ColliShape kBodySphere = {0, COLLI_FORM_SPHERE, 0x07, 0x21, 0x400, {0.0f, 0.0f, 0.0f}, 5.0f, 0.0f, 0.0f,
                                 0, {0, 0, 0}};
@@ -354,7 +346,6 @@ KZS_TEXTURE_LIST UniTexList = {g_uniNames, 3};
 KZS_TEXTURE_LIST GhoraTexList = {g_ghoraNames, 12};
 Task* UniTexHolder = nullptr;
 Task* GhoraTexHolder = nullptr;
-KZS_CHUNK_MODEL UniPuffBallModel = {nullptr, g_puffPoly, {0.0f, 0.0f, 0.0f}, 3.0f};
 
 void EUniExec(Task* task) {
     TaskData1* d = task->data1;
@@ -486,12 +477,16 @@ void EUniPuffBallDraw(Task* task) {
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        if (EUniPuffScrollWrite(g_puffPoly, UNI_PUFF_POLY_WORDS, w->short80) > 0)
-            VertexCacheKeyAdd(&UniPuffBallModel);
+        // The ball's surface scrolls along its strips (within the module's polygon list).
+        KZS_OBJECT* ball = g_models.Object(kPuffBall);
+        auto* model = ball ? static_cast<KZS_CHUNK_MODEL*>(ball->model) : nullptr;
+        const u32 words = model && model->polygonChunks ? ConvertRoomFrom(model->polygonChunks) / 2 : 0;
+        if (words > 0 && EUniPuffScrollWrite(static_cast<u16*>(model->polygonChunks), words, w->short80) > 0)
+            VertexCacheKeyAdd(model);
         kzRotateY(m, d->ang[2]);
         kzSetTextureList(&GhoraTexList);
         kzSetDrawMatrices();
-        kzDrawObjectCallback(&g_puffBall, kzChunkNodeDraw);
+        if (ball) kzDrawObjectCallback(ball, kzChunkNodeDraw);
         kzPopMatrix();
     }
     if (d->byte3 < 16) {

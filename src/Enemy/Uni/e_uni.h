@@ -25,9 +25,6 @@ extern KZS_TEXTURE_LIST UniTexList;   // urchin and its balls
 extern KZS_TEXTURE_LIST GhoraTexList; // puff-ball creature and its balls
 extern Task* UniTexHolder;
 extern Task* GhoraTexHolder;
-// The puff ball's model: its polygon list is program data of UNI_PUFF_POLY_WORDS halfwords.
-extern KZS_CHUNK_MODEL UniPuffBallModel;
-enum : u32 { UNI_PUFF_POLY_WORDS = 48 };
 
 // Object-list routine and exec of "E UNI".
 void EUniExec(Task* task);
