@@ -15,6 +15,7 @@
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -320,7 +321,6 @@ void MuzzlesAtRest(const TaskData1* d, E1000Work* e) {
 
 KZS_TEXTURE_LIST E1000TexList = {g_texNames, 7};
 Task* E1000TexHolder = nullptr;
-u16 E1000RotorStrip[E1000_ROTOR_STRIP_WORDS];
 
 void E1000Exec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
@@ -446,7 +446,11 @@ void E1000Draw(Task* task) {
     if (!g_nodes[NODE_BARREL1] || !g_nodes[NODE_BARREL0]) MuzzlesAtRest(d, e);
     if (KZS_OBJECT* rotor = EnemyTreeNode(w->motion.object, NODE_ROTOR)) rotor->evalFlags |= KZOBJ_HIDE;
     const bool flying = w->motion.cur >= E1000_MOT_FLY && w->motion.cur <= E1000_MOT_FLY_SHOOT;
-    if (flying) E1000RotorUvWrite(E1000RotorStrip, E1000_ROTOR_STRIP_WORDS, Scroll(w));
+    // The rotor disc's texture scrolls: its strip data rewritten within the module's list.
+    KZS_CHUNK_MODEL* rotorDisc = flying ? g_models.RootModel(1) : nullptr;
+    if (rotorDisc && rotorDisc->polygonChunks)
+        E1000RotorUvWrite(static_cast<u16*>(rotorDisc->polygonChunks),
+                          ConvertRoomFrom(rotorDisc->polygonChunks) / 2, Scroll(w));
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

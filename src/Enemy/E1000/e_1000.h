@@ -51,7 +51,6 @@ static_assert(offsetof(E1000Work, gunPitch) == 4 && offsetof(E1000Work, muzzle0)
 
 // The rotor disc's strip data: a 24-byte head, then ten 6-byte vertex records {index, u, v}.
 enum { E1000_ROTOR_STRIP_WORDS = 12 + 10 * 3 };
-extern u16 E1000RotorStrip[E1000_ROTOR_STRIP_WORDS];
 
 extern KZS_TEXTURE_LIST E1000TexList;
 extern Task* E1000TexHolder;
