@@ -38,8 +38,9 @@ static u32 ChannelByte(f32 c) {
 
 static u32 SpriteColour(u32 flags) {
     if (!(flags & SPRITE_TINT)) return 0xFFFFFFFFu;
+    // Vertex colours are read as A8R8G8B8.
     const KzColourF& c = ConstMaterialColour;
-    return (ChannelByte(c.r) << 24) | (ChannelByte(c.g) << 16) | (ChannelByte(c.b) << 8) | ChannelByte(c.a);
+    return (ChannelByte(c.a) << 24) | (ChannelByte(c.r) << 16) | (ChannelByte(c.g) << 8) | ChannelByte(c.b);
 }
 
 // Corner offsets from the sprite position, left, right, top, bottom, scaled by k.

@@ -172,7 +172,7 @@ TEST_F(BossFrame, TheGaugeAnchorMovesRightOnWideWindows) {
 }
 
 // The bar drawn for a shown value in a state: its quads' colours and the span they cover.
-constexpr u32 kBlue = 0x0000FFFFu, kRed = 0xFF0000FFu;
+constexpr u32 kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
 struct BarSeen {
     int frame = 0, bar = 0;
     u32 colour = 0;
@@ -191,7 +191,7 @@ TEST_F(BossFrame, TheBarCoversItsValueLeftOfTheRightEndAndTurnsRedOnlyWhenFollow
     const struct {
         u8 state;
         f32 value;
-        u32 colour; // of the bar pieces as the device's vertices hold it (RGBA; 0: none drawn)
+        u32 colour; // of the bar pieces as the device's vertices hold it (ARGB; 0: none drawn)
     } cases[] = {{BOSS_GAUGE_FILL, 20.0f, kBlue},   {BOSS_GAUGE_FOLLOW, 32.0f, kRed}, {BOSS_GAUGE_FOLLOW, 33.0f, kBlue},
                  {BOSS_GAUGE_FOLLOW, 150.0f, kBlue}, {BOSS_GAUGE_WAIT, 0.0f, 0u}};
     for (const auto& c : cases) {

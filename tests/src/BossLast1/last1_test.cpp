@@ -423,7 +423,7 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
         TaskRelease(puff);
     }
     EXPECT_EQ(colours[0], 0xFFFFFFFFu);
-    EXPECT_EQ(colours[1], 0x000000FFu); // red, green, blue, alpha
+    EXPECT_EQ(colours[1], 0xFF000000u); // alpha, red, green, blue: opaque black
 
     // A tube particle's sprite is a 64-texel frame: twice as wide as the effects' 32-texel
     // sprite of the same size at the same point.

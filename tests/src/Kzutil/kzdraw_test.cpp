@@ -127,6 +127,26 @@ TEST_F(KzDraw, SpriteMirrorFlags) {
     }
 }
 
+// A tinted sprite's vertices carry the constant material colour as A8R8G8B8, the device's
+// vertex colour form: a fully faded blue stays blue and faded, on screen and in 3D.
+TEST_F(KzDraw, TintedSpritesCarryTheConstantColourAsArgb) {
+    const KzColourF saved = ConstMaterialColour;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 1.0f}; // a, r, g, b
+    KZS_SPRITE flat = {{200, 200, -2}, 1, 1, 0, nullptr, &kFrame};
+    KZS_SPRITE deep = {{0, 0, -kzScreen.dist}, 1, 1, 0, nullptr, &kFrame};
+    kzDrawSprite2D(0, &flat, -2.0f, SPRITE_TINT);
+    kzDrawSprite3D(0, &deep, SPRITE_TINT);
+    ConstMaterialColour = {1.0f, 1.0f, 0.0f, 0.0f};
+    kzDrawSprite2D(0, &flat, -2.0f, SPRITE_TINT);
+    kzDrawSprite2D(0, &flat, -2.0f, 0); // untinted: white
+    ConstMaterialColour = saved;
+    ASSERT_EQ(gpu().draws.size(), 4u);
+    EXPECT_EQ(VertexOf(gpu().draws[0], 0).colour, 0x000000FFu);
+    EXPECT_EQ(VertexOf(gpu().draws[1], 3).colour, 0x000000FFu);
+    EXPECT_EQ(VertexOf(gpu().draws[2], 0).colour, 0xFFFF0000u);
+    EXPECT_EQ(VertexOf(gpu().draws[3], 0).colour, 0xFFFFFFFFu);
+}
+
 TEST_F(KzDraw, Sprite3DShrinksWithDistanceAndBillboardBehindDrawsNothing) {
     const float dist = kzScreen.dist;
     KZS_SPRITE near = {{0, 0, -dist}, 1, 1, 0, nullptr, &kFrame};

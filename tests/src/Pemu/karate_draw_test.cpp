@@ -161,7 +161,7 @@ TEST_F(KarateScreen, ClassPlatesFollowTheOfferAndTheCursorPulses) {
         for (size_t i = first; i < gpu->gpu.draws.size(); ++i) {
             const auto& v = gpu->gpu.draws[i].vertices;
             ASSERT_GE(v.size(), 16u);
-            const u8 alpha = v[12]; // the first vertex's colour word after x, y, z: alpha in its low byte
+            const u8 alpha = v[15]; // the first vertex's colour word after x, y, z: alpha in its high byte
             (alpha == 255 ? full : dimmed) += 1;
             EXPECT_TRUE(alpha == 255 || alpha == 178) << int(alpha);
         }
