@@ -181,6 +181,13 @@ s32 ComObjDynColliSetupT(Task* task, const KZS_OBJECT* node, u8 flags);
 s32 ComObjDynColliSetupS(Task* task, const KZS_OBJECT* node, u8 flags, u32 extraLandFlags);
 Task* ComObjDynColliChildCreate(u8 flags, Task* parent, const KZS_OBJECT* node);
 Task* ComObjDynColliChildCreateS(Task* parent, const KZS_OBJECT* node, u32 extraLandFlags);
+// A fixed stage object: the data module's collision template and texture list, flags 6 (effect
+// draw, cull), yaw-only collision; drawn with ComObjDynColliDraw when a model is given.
+s32 ComObjDynColliSetupFixed(Task* task, KZS_MESH_MODEL* drawModel);
+// A solid child at a given position and angles (fully turned), with the parent's scale; the
+// caller names the collision template the data module gives it.
+Task* ComObjDynColliChildAt(const KZS_VECTOR* position, const KZS_ANGLE* angles, Task* parent,
+                            const KZS_OBJECT* node);
 void ComObjDynColliExec(Task* task);
 void ComObjDynColliFree(Task* task);
 void ComObjDynColliDraw(Task* task);

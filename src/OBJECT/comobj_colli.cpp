@@ -10,6 +10,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -131,6 +132,23 @@ s32 ComObjDynColliSetupS(Task* task, const KZS_OBJECT* node, u8 flags, u32 extra
     return DynColliSetupCommon(task, nullptr, nullptr, nullptr, 0, node, flags, extraLandFlags, false, 1443);
 }
 
+s32 ComObjDynColliSetupFixed(Task* task, KZS_MESH_MODEL* drawModel) {
+    if (!task || !task->data1 || ComObjCull(task)) return 0;
+    // The collision template and texture list of the one stage object built this way are the
+    // data module's.
+    static DataExportCache templ, texList;
+    const KZS_OBJECT* node =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&templ, "object_comobj_cl_fixed", "fixed solid object"));
+    if (!node) return 0;
+    KZS_TEXTURE_LIST* list =
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texList, "texlist_comobj_fixed", "fixed solid object"));
+    const s32 made = DynColliSetupCommon(task, list, drawModel, nullptr, 0, node, COMOBJ_EFFECT_DRAW | COMOBJ_CULL, 0,
+                                         true, 1991);
+    // The display runs whenever a model is given; with the list missing it draws untextured.
+    if (made && drawModel) task->disp = ComObjDynColliDraw;
+    return made;
+}
+
 static Task* DynColliChild(Task* parent) {
     if (!parent || !parent->data1) return nullptr;
     Task* child = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, ComObjDynColliExec, parent);
@@ -145,6 +163,22 @@ static Task* DynColliChild(Task* parent) {
 Task* ComObjDynColliChildCreate(u8 flags, Task* parent, const KZS_OBJECT* node) {
     Task* child = DynColliChild(parent);
     if (child && !ComObjDynColliSetupT(child, node, (u8)(flags & ~COMOBJ_CULL))) {
+        TaskRelease(child);
+        return nullptr;
+    }
+    return child;
+}
+
+Task* ComObjDynColliChildAt(const KZS_VECTOR* position, const KZS_ANGLE* angles, Task* parent,
+                            const KZS_OBJECT* node) {
+    if (!position || !angles) return nullptr;
+    Task* child = DynColliChild(parent);
+    if (!child) return nullptr;
+    // Placed before the set-up: the registered node takes the child's own position and angles.
+    child->data1->pos = *position;
+    for (s32 i = 0; i < 3; i++)
+        child->data1->ang[i] = angles[i];
+    if (!ComObjDynColliSetupT(child, node, COMOBJ_FULL_ROTATION)) {
         TaskRelease(child);
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/move.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -303,12 +304,12 @@ void FcgCyl1Create(Task* task) {
         const KZS_VECTOR top = {0.0f, 73.0f, 0.0f};
         KZS_VECTOR at;
         kzCalcPoint(&frame, &at, &top, 0);
-        if (Task* cap = ComObjDynColliChildCreate(0, task, capTemplate)) {
-            cap->data1->pos = at;
-            cap->data1->ang[1] = LowByteCleared(d->ang[1]);
-            cap->data1->ang[2] = d->ang[2];
-            cap->data1->scale = d->scale;
-        }
+        // The cap's angles are those of the cylinder's frame, so its solid child registers
+        // where the cap stands and turned as it is.
+        s32 ax, ay, az;
+        MatrixEulerA(&frame, &ax, &ay, &az);
+        const KZS_ANGLE angles[3] = {(KZS_ANGLE)ax, (KZS_ANGLE)ay, (KZS_ANGLE)az};
+        ComObjDynColliChildAt(&at, angles, task, capTemplate);
     }
     task->exec = ObjCullEnlistExec;
 }

@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -289,6 +290,50 @@ TEST_F(ComObj, BoxColliderEnclosesTheTurnedSize) {
     EXPECT_EQ(box->data1->kind, 23);
     EXPECT_NE(EnemyWorkOf(box), nullptr);
     EXPECT_EQ(box->dest, EnemyTaskDestructor);
+}
+
+TEST_F(ComObj, SolidChildAtAPointRegistersThereFullyTurnedWithTheParentsScale) {
+    LandBuffersAlloc();
+    const LandColliModel model = LandBoundsModel(0.0f, 5.0f, 0.0f, 40.0f);
+    KZS_OBJECT templ{};
+    templ.evalFlags = 0x3;
+    templ.model = const_cast<LandColliModel*>(&model);
+    Task* parent = TaskSpawn(TASK_DATA1, 2, nullptr, "parent");
+    parent->data1->pos = {1.0f, 2.0f, 3.0f};
+    parent->data1->scale = {2.0f, 2.0f, 2.0f};
+    const KZS_VECTOR at = {10.0f, 73.0f, -4.0f};
+    const KZS_ANGLE angles[3] = {0x1000, 0x2000, 0x3000};
+    const s16 before = DynColliCount;
+    Task* child = ComObjDynColliChildAt(&at, angles, parent, &templ);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_EQ(child->data1->scale.x, 2.0f);
+    EXPECT_EQ(child->data1->action, COMOBJ_FULL_ROTATION);
+    ASSERT_EQ(DynColliCount, before + 1);
+    const DynColliEntry& e = DynColliList[DynColliCount - 1];
+    EXPECT_EQ(e.owner, child);
+    EXPECT_EQ(e.flags, 1u | 0x40000000u); // radius 40 + 15 is in the 30..100 band
+    EXPECT_EQ(e.object->pos[0], 10.0f);
+    EXPECT_EQ(e.object->pos[1], 73.0f);
+    EXPECT_EQ(e.object->pos[2], -4.0f);
+    EXPECT_EQ(e.object->ang[0], 0x1000);
+    EXPECT_EQ(e.object->ang[1], 0x2000);
+    EXPECT_EQ(e.object->ang[2], 0x3000);
+    EXPECT_EQ(e.object->evalFlags, 0x10u);
+    TaskRelease(child);
+    EXPECT_EQ(DynColliCount, before);
+    // No template (its name missing from the data): no child.
+    EXPECT_EQ(ComObjDynColliChildAt(&at, angles, parent, nullptr), nullptr);
+    EXPECT_EQ(parent->child, nullptr);
+    TaskReleaseAll();
+    LandBuffersFree();
+}
+
+TEST_F(ComObj, FixedSolidObjectWithoutItsTemplateIsNotSetUp) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "fixed");
+    EXPECT_EQ(ComObjDynColliSetupFixed(t, nullptr), 0);
+    EXPECT_EQ(ComObjDynColliOf(t), nullptr);
+    EXPECT_EQ(t->disp, nullptr);
 }
 
 TEST_F(ComObj, HitPartsSetTheirBitsInTheParentMask) {
