@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -146,17 +147,15 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
 
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
     if (!model || !model->vertexAttribs) return;
-    bool tinted = false;
+    // Drawn once per tintable colour list; a model with none is not drawn.
     for (KZS_MESH_ATTR* a = model->vertexAttribs; a->kind != 0xFF; a++) {
-        if (a->kind != 3 || (a->format & 0xFF) != 0xA8) continue;
+        if (a->kind != 3 || (a->format & 0xFF) != MESH_TINT_COLOUR_FORMAT) continue;
         if (!ColourListTint(a->elementCount, tint, static_cast<const u32*>(a->data))) continue;
         void* kept = a->data;
         a->data = MaterialScratch;
         LateDrawModel(model);
         a->data = kept;
-        tinted = true;
     }
-    if (!tinted) LateDrawModel(model); // no colour list to tint: drawn plainly
 }
 
 void ObjectDrawColour(KZS_OBJECT* object, u32 argb) {
@@ -169,6 +168,24 @@ void ObjectDrawColour(KZS_OBJECT* object, u32 argb) {
     kzDrawObject(object);
     DrawCtrlFlags = flags;
     ConstMaterialColour = kept;
+}
+
+namespace {
+u32 ByteOf(f32 v) {
+    const f32 b = v * 255.0f + 0.5f;
+    return b <= 0.0f ? 0u : b >= 255.0f ? 255u : (u32)b;
+}
+} // namespace
+
+void ObjectDrawOpacity(KZS_OBJECT* object, f32 opacity) {
+    if (opacity >= 1.0f)
+        kzDrawObject(object);
+    else
+        ObjectDrawColour(object, ByteOf(opacity) << 24 | 0x00FFFFFFu);
+}
+
+u32 GreyAtOpacity(f32 level, f32 opacity) {
+    return ByteOf(opacity) << 24 | ByteOf(level) * 0x010101u;
 }
 
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp) {
@@ -327,12 +344,13 @@ KZS_TEXTURE_LIST g_shadowList = {g_shadowNames, 1};
 } // namespace
 
 void FixedModelDrawScaled() {
+    // The shared round shadow model is the data module's; without it nothing is drawn.
+    static DataExportCache shadow;
     kzSetTextureList(&g_shadowList);
-    if (!kzPushMatrix()) return;
+    KZS_MESH_MODEL* model =
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&shadow, "mesh_common_shadow", "round shadow"));
+    if (!model || !kzPushMatrix()) return;
     kzScale(0.2f, 1.0f, 0.2f);
-    // The shadow: a flat disc of radius 5 at the matrix origin.
-    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
-    const f32 disc[3] = {5.0f, 0.01f, 5.0f};
-    DrawModelTransformed(&at, nullptr, disc, 2);
+    kzDrawMeshModel(model);
     kzPopMatrix();
 }

@@ -8,6 +8,8 @@
 struct LandTable;
 
 enum : u32 { MATERIAL_SCRATCH_WORDS = 4096, MATERIAL_CHUNK_TYPE = 35, MATERIAL_END_WORD = 0xFF };
+// The format byte of a mesh colour list (kind 3) that the tint routines recolour.
+enum : u32 { MESH_TINT_COLOUR_FORMAT = 0xA8 };
 // The shared buffer the tint routines write into; holds one list at a time.
 extern u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
 
@@ -28,6 +30,10 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
 // An object tree drawn with every material colour replaced by argb (translucent below alpha 255);
 // nothing for a null tree.
 void ObjectDrawColour(KZS_OBJECT* object, u32 argb);
+// A tree drawn as it is at opacity 1, else in the constant colour white at the opacity.
+void ObjectDrawOpacity(KZS_OBJECT* object, f32 opacity);
+// The opaque grey of level level x 255 (0 to 255), its alpha at the opacity.
+u32 GreyAtOpacity(f32 level, f32 opacity);
 
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp);
 u32 FrameBlinkGrey();

@@ -195,7 +195,7 @@ struct MeshShapeRecords {
 inline void MeshShapeRecordsPoint(MeshShapeRecords& d, MeshShape& shape) {
     const u16 n = (u16)shape.colours.size();
     d.attrs[0] = {1, 12, n, 0, shape.positions.data(), (u32)(shape.positions.size() * 4)};
-    d.attrs[1] = {3, 4, n, 0, shape.colours.data(), (u32)(shape.colours.size() * 4)};
+    d.attrs[1] = {3, 4, n, 0xA8, shape.colours.data(), (u32)(shape.colours.size() * 4)}; // a list the tints recolour
     d.attrs[2] = {255, 0, 0, 0, nullptr, 0};
     d.params[0] = {0, {}, (1u << 16) | (1u << 12) | (4u << 8)}; // position: xyz floats
     d.params[1] = {0, {}, (3u << 16) | (1u << 12) | (5u << 8)}; // colour 0: RGBA bytes

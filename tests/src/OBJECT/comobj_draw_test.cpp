@@ -1,14 +1,22 @@
 // Draw and screen helpers: tinted copies of coloured vertex lists and their refusals, the clock
-// blink factors, the projection of points behind the eye, and the trail ring.
+// blink factors, the projection of points behind the eye, and the trail ring; on the recording
+// device, a mesh drawn once per tintable colour list and the round shadow from the data module.
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
+#include "tests/support/chunk_shapes.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 // A coloured vertex list of n entries (position, colour), with or without its end word.
@@ -47,6 +55,42 @@ TEST(ComObjDraw, BadListsAreRefusedAndTheModelDrawsUntinted) {
     ModelDrawTinted(0x80808080u, &model);
     EXPECT_EQ(MaterialScratch[5], 0x7F7F7F7Fu);
     EXPECT_EQ(model.vertexChunks, list.data()); // the pointer is put back
+}
+
+TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    const u32 kept = mesh.shape.colours[0];
+    size_t first = harness.gpu.draws.size();
+    MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
+    EXPECT_EQ(harness.gpu.draws.size(), first + 1);
+    EXPECT_EQ(mesh.attrs[1].data, mesh.shape.colours.data()); // the list is put back untouched
+    EXPECT_EQ(mesh.shape.colours[0], kept);
+    mesh.attrs[1].format = 0; // no tintable list: not drawn
+    first = harness.gpu.draws.size();
+    MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
+    EXPECT_EQ(harness.gpu.draws.size(), first);
+}
+
+TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    size_t first = harness.gpu.draws.size();
+    FixedModelDrawScaled(); // no data module: nothing
+    EXPECT_EQ(harness.gpu.draws.size(), first);
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    first = harness.gpu.draws.size();
+    FixedModelDrawScaled();
+    EXPECT_EQ(harness.VertexCountsSince(first, 1, 1000), (std::map<uint32_t, int>{{70, 1}})); // a disc
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    DataLibraryUnload();
 }
 
 TEST(ComObjDraw, BlinkFactorFadesHoldsAndRises) {
