@@ -7,6 +7,8 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
@@ -27,6 +29,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/task_disp.h"
 
 RingDrawRec* RingDrawList = nullptr;
 u8 RingDrawReleasePending = 0;
@@ -161,11 +164,35 @@ s32 GravityAxisOf(const KZS_VECTOR* v) {
 // Placed rings
 
 namespace {
+void RingModelsFetch();
+
+// Seen only on a screen whose player wears the sight: the shadow under the ring while it has
+// ground and is below the fade, then the ring's chunk model turned by its spin, without fog.
 void SgRingDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !SightShownHere()) return;
-    const f32 size[3] = {5.0f, 5.0f, 1.0f};
-    DrawModelTransformed(&d->pos, d->ang, size, 0);
+    RingModelsFetch();
+    if (d->scale.y != kNoGround && d->byte3 < 50 && RingShadowModel && kzPushMatrix()) {
+        kzSetTextureList(&g_shadowTex);
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->scale.y + 0.2f, d->pos.z);
+        kzRotateZ(m, d->ang[2]);
+        kzRotateX(m, d->ang[0]);
+        kzRotateY(m, d->ang[1]);
+        kzScale(0.8f, 1.0f, 0.4f);
+        kzDrawMeshModel(RingShadowModel);
+        kzPopMatrix();
+    }
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    RingModelDraw();
+    KzFogEnable = fog;
+    kzUpdateFog();
+    kzPopMatrix();
 }
 
 void RingExec(Task* task, bool sight);
@@ -663,14 +690,44 @@ void RingModelDestroy(Task*) {
 }
 } // namespace
 
+void RingModelDraw() {
+    static DataExportCache ring;
+    KZS_OBJECT* model = static_cast<KZS_OBJECT*>(DataExportOnce(&ring, "object_ring", "ring"));
+    if (!model) return;
+    kzSetTextureList(&g_ringTex);
+    kzDrawObject(model);
+}
+
 void RingCommonModelDraw() {
     RingModelsFetch();
     kzSetTextureList(&g_ringTex);
     if (RingMeshModels[0]) kzDrawMeshModel(RingMeshModels[0]);
 }
 
+namespace {
+// The batch's passes draw without the stage fog, which comes back after them.
+struct FogPause {
+    u8 kept = KzFogEnable;
+    FogPause() {
+        if (kept) {
+            KzFogEnable = 0;
+            kzUpdateFog();
+        }
+    }
+    ~FogPause() {
+        if (kept) {
+            KzFogEnable = kept;
+            kzUpdateFog();
+        }
+    }
+};
+} // namespace
+
+// Nothing while a two-player special-move pose hides the objects of this screen.
 void RingModelDisplay(Task*) {
+    if (TaskLevelsHiddenHere()) return;
     RingModelsFetch();
+    const FogPause fog;
     kzSetTextureList(&g_ringTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->node.evalFlags & KZOBJ_HIDE) continue;
@@ -692,8 +749,10 @@ void RingModelDisplay(Task*) {
 }
 
 void RingShadowDisplay(Task*) {
+    if (TaskLevelsHiddenHere()) return;
     RingModelsFetch();
     if (!RingShadowModel) return;
+    const FogPause fog;
     kzSetTextureList(&g_shadowTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->shadowHeight == LAND_NO_FLOOR || r->shadowHeight == LAND_NO_CEILING) continue;

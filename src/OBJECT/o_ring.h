@@ -77,6 +77,9 @@ Task* RingModelManagerCreate();
 void RingModelDisplay(Task* task);
 // The common ring model (the near one) with the ring texture list under the current matrix.
 void RingCommonModelDraw();
+// The ring's chunk model (the data module's "object_ring") with the ring texture list under the
+// current matrix: the sight ring's and other objects' single ring.
+void RingModelDraw();
 void RingShadowDisplay(Task* task);
 s32 RingMagnet(Task* task);
 void RingCollectBurst(Task* task);

@@ -1,7 +1,7 @@
 // The common objects draw the models the data module gives them, through the program's own path
 // (the direct start plays the synthetic stage 12 with the objects placed from its SET file): the
 // ring batch one of the ring's three models (and a record over ground its shadow), the wooden
-// crate, the iron container and the solid box their boxes. Without the models they draw nothing
+// crate, the iron container and the solid box their boxes, the sight ring its ring and shadow. Without the models they draw nothing
 // and say so once.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_solidbox.h"
 #include "src/datalib.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
@@ -102,7 +103,8 @@ TEST_F(CommonModels, RingsAndBoxesDrawTheDataModulesModelsAndNothingWithout) {
     Start({{StageFixtureObjectType("RING   "), {0, 0, 0}, {0.0f, kGround + 8.0f, 30.0f}, {0, 0, 0}},
            {StageFixtureObjectType("CONTWOOD"), {0, 0, 0}, {-40.0f, kGround, 20.0f}, {0, 0, 0}},
            {StageFixtureObjectType("CONTIRON"), {0, 0, 0}, {40.0f, kGround, 20.0f}, {0, 0, 0}},
-           {StageFixtureObjectType("SOLIDBOX"), {0, 0, 0}, {80.0f, kGround, 20.0f}, {0, 0, 0}}});
+           {StageFixtureObjectType("SOLIDBOX"), {0, 0, 0}, {80.0f, kGround, 20.0f}, {0, 0, 0}},
+           {StageFixtureObjectType("SG_RING"), {0, 0, 0}, {8.0f, kGround + 8.0f, 30.0f}, {0, 0, 0}}});
     ASSERT_GE(Until(30, [] { return RingModelTask != nullptr; }), 0);
     size_t before = gpu.gpu.draws.size();
     Frame();
@@ -123,6 +125,19 @@ TEST_F(CommonModels, RingsAndBoxesDrawTheDataModulesModelsAndNothingWithout) {
     Frame();
     const std::map<uint32_t, int> shadow = DrawnSince(before);
     EXPECT_EQ(shadow.count(70) ? shadow.at(70) : 0, 1);
+    // The sight ring (not drawn above, no sight on): with the sight on, its chunk ring and, over
+    // ground, its shadow disc.
+    Task* sight = TaskFindByName("SG_RING");
+    ASSERT_NE(sight, nullptr);
+    sight->data1->scale.y = kGround;
+    SunglassesMask = 1;
+    before = gpu.gpu.draws.size();
+    Frame();
+    SunglassesMask = 0;
+    const std::map<uint32_t, int> seen = DrawnSince(before);
+    const auto count = [](const std::map<uint32_t, int>& m, uint32_t c) { return m.count(c) ? m.at(c) : 0; };
+    EXPECT_EQ(count(seen, 286), count(shadow, 286) + 1); // the chunk ring
+    EXPECT_EQ(count(seen, 70), count(shadow, 70) + 1);
 }
 
 // Without a data module: the ring batch keeps its records alive, and the displays run, draw
