@@ -293,4 +293,32 @@ TEST(ShapeWriter, MeshFormsDrawTheirQuads) {
     }
 }
 
+// The demo set's springs are built of parts one can tell apart (a plinth, a coil of rings and a
+// pad), not the writers' boxes that the tests' module keeps for them.
+TEST_F(ShapeExports, TheDemoSpringsPartsAreShapesOfTheirOwn) {
+    const char* const parts[2][3] = {{"object_spra_base", "object_spra_coil", "object_spra_head"},
+                                     {"object_sprb_base", "object_sprb_coil", "object_sprb_head"}};
+    const auto vertices = [](const char* name) -> uint32_t {
+        const auto* node = static_cast<KZS_OBJECT*>(GetDataExport(name));
+        if (!node || !node->model) return 0;
+        const auto* words = static_cast<const uint32_t*>(static_cast<KZS_CHUNK_MODEL*>(node->model)->vertexChunks);
+        return words ? words[1] >> 16 : 0;
+    };
+    Load(StageDataModuleBytes());
+    const uint32_t box = vertices(parts[0][0]);
+    ASSERT_NE(box, 0u);
+    DataLibraryUnload();
+    Load(DemoDataModuleBytes());
+    for (const auto& spring : parts) {
+        std::set<uint32_t> counts;
+        for (const char* name : spring) {
+            const uint32_t n = vertices(name);
+            EXPECT_NE(n, 0u) << name;
+            EXPECT_NE(n, box) << name;
+            counts.insert(n);
+        }
+        EXPECT_EQ(counts.size(), 3u) << spring[0];
+    }
+}
+
 } // namespace

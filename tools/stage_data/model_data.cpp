@@ -6,7 +6,9 @@
 // ("texlist_advShareData", "advShareDataPvr") are 20 frames, frame i on texture entry i. Host-order
 // records. The demo data set's module (ZEL_DEMO_SHAPES) gives the item boxes' parts shapes a person
 // can see in place of the strips: a dark plinth (base), a frame of four corner posts on a floor
-// plate (body, open so that the item shows inside) and a pale lid (shell), 14 across and 15 high.
+// plate (body, open so that the item shows inside) and a pale lid (shell), 14 across and 15 high;
+// and the springs' parts: a dark two-step plinth (base), a coil of three flat gold rings (coil) and a
+// coloured pad (head, red on the small spring, blue on the big one).
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzsprite.h"
@@ -90,6 +92,10 @@ ZEL_EXPORT KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_s
 ZEL_EXPORT KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
 ZEL_EXPORT KZS_OBJECT object_balloon, object_eGet_emblem, object_kartrace_kartlight_kartlight;
 ZEL_EXPORT KZS_OBJECT object_soundTest_disc, object_tutorial_robot;
+#ifdef ZEL_DEMO_SHAPES
+ZEL_EXPORT KZS_OBJECT object_spra_base, object_spra_coil, object_spra_head;
+ZEL_EXPORT KZS_OBJECT object_sprb_base, object_sprb_coil, object_sprb_head;
+#endif
 ZEL_EXPORT KZS_MOTION motion_eGet_emblem;
 ZEL_EXPORT DriverRecord player00[12];
 ZEL_EXPORT KZS_TEXTURE_LIST texlist_advShareData;
@@ -127,6 +133,44 @@ std::vector<ShapeQuad> BoxLid(uint32_t argb) {
     ShapeBox(q, -7.0f, 14.0f, -7.0f, 7.0f, 15.0f, 7.0f, argb);
     return q;
 }
+// A flat ring lying in the x-z plane at height y (the writers' ring stands in x-y).
+void FlatRing(std::vector<ShapeQuad>& q, float radius, float thickness, float y, uint32_t argb) {
+    std::vector<ShapeQuad> ring;
+    ShapeRing(ring, radius, thickness, 12, argb);
+    for (ShapeQuad& quad : ring) {
+        for (auto& v : quad.corner) {
+            const float up = v[2];
+            v[2] = -v[1];
+            v[1] = up + y;
+        }
+        q.push_back(quad);
+    }
+}
+// A spring's parts, sized by its plinth's half width and height and its coil's height.
+std::vector<ShapeQuad> SpringBase(float half, float height) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -half, 0.0f, -half, half, height * 0.7f, half, 0xFF505058u);
+    ShapeBox(q, -half * 0.8f, height * 0.7f, -half * 0.8f, half * 0.8f, height, half * 0.8f, 0xFF707078u);
+    return q;
+}
+std::vector<ShapeQuad> SpringCoil(float half, float height) {
+    std::vector<ShapeQuad> q;
+    for (int i = 0; i < 3; i++)
+        FlatRing(q, half * 0.7f, half * 0.2f, height * (0.15f + 0.35f * (float)i), 0xFFE0C040u);
+    return q;
+}
+std::vector<ShapeQuad> SpringHead(float half, uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -half, 0.0f, -half, half, half * 0.25f, half, argb);
+    ShapeDisc(q, half * 0.6f, half * 0.25f + 0.05f, 12, 0xFFF0F0F0u);
+    return q;
+}
+ShapeStore g_springShapes[6] = {{SpringBase(6.0f, 3.5f), ShapeForm::Object, 2.0f, 9.0f},
+                                {SpringCoil(6.0f, 4.4f), ShapeForm::Object, 2.2f, 7.0f},
+                                {SpringHead(6.0f, 0xFFE03030u), ShapeForm::Object, 1.0f, 9.0f},
+                                {SpringBase(9.0f, 8.6f), ShapeForm::Object, 4.3f, 14.0f},
+                                {SpringCoil(9.0f, 5.0f), ShapeForm::Object, 2.5f, 10.0f},
+                                {SpringHead(9.0f, 0xFF3070E0u), ShapeForm::Object, 1.2f, 13.0f}};
 ShapeStore g_boxShapes[6] = {{BoxBase(0xFF505058u), ShapeForm::Object, 7.5f, 11.0f},
                              {BoxFrame(0xFFB07838u), ShapeForm::Object, 7.5f, 11.0f},
                              {BoxLid(0xFFD8E0E8u), ShapeForm::Object, 7.5f, 11.0f},
@@ -152,6 +196,10 @@ struct Builder {
                                          &object_itembox2_base, &object_itembox2_body, &object_itembox2_shell};
         for (int i = 0; i < 6; i++)
             *boxParts[i] = ShapeNode(&g_boxShapes[i].chunkModel);
+        KZS_OBJECT* const springParts[6] = {&object_spra_base, &object_spra_coil, &object_spra_head,
+                                            &object_sprb_base, &object_sprb_coil, &object_sprb_head};
+        for (int i = 0; i < 6; i++)
+            *springParts[i] = ShapeNode(&g_springShapes[i].chunkModel);
 #endif
         object_balloon = g_parts[BALLOON].node;
         object_eGet_emblem = g_parts[EMBLEM].node;
