@@ -3,10 +3,12 @@
 #include "src/OBJECT/o_3spring.h"
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -31,19 +33,29 @@ KZS_MATRIX Frame(const TaskData1* d) {
 
 void ThreeSpringExec(Task* task);
 
+// The spring's texture list and its base and plate mesh models are the data module's.
+const char* const kSpringNames[3] = {"texlist_3spring", "mesh_3spring_base", "mesh_3spring_plate"};
+DataExportTable<3> g_spring = {kSpringNames, "tilted spring"};
+
+// The base in the spring's frame, then the plate moved by the spring's offset up and forward.
 void ThreeSpringDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ThreeSpringWork* w = ThreeSpringWorkOf(task);
     if (!w) return;
-    const f32 base[3] = {6.0f, 4.0f, 6.0f};
-    DrawModelTransformed(&d->pos, d->ang, base, 1);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_spring.Get(0)));
+    auto* base = static_cast<KZS_MESH_MODEL*>(g_spring.Get(1));
+    auto* plate = static_cast<KZS_MESH_MODEL*>(g_spring.Get(2));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    if (base) kzDrawMeshModel(base);
     const f32 off = w->plateOffset < 0.0f ? -w->plateOffset : w->plateOffset;
-    KZS_MATRIX m = Frame(d);
-    const KZS_VECTOR local = {0.0f, 4.0f + off, off};
-    KZS_VECTOR plate;
-    kzCalcPoint(&m, &plate, &local, 0);
-    const f32 top[3] = {6.0f, 1.0f, 6.0f};
-    DrawModelTransformed(&plate, d->ang, top, 2);
+    kzTranslate(m, 0.0f, off, off);
+    if (plate) kzDrawMeshModel(plate);
+    kzPopMatrix();
 }
 
 void ThreeSpringFree(Task* task) {

@@ -5,14 +5,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -67,11 +71,27 @@ void LaunchPlayer(Task* task, s32 i, bool landing) {
     if (landing) VibStart(i, 15, 0, 4);
 }
 
+// The pad's two models and the second one's scroll are the data module's.
+const char* const kPadNames[3] = {"object_bigjump_base", "object_bigjump_arrow", "bigjump_uvcinfo"};
+DataExportTable<3> g_pad = {kPadNames, "big jump pad"};
+
 void BigJumpDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], d->ang[2]};
-    const f32 size[3] = {20.0f, 8.0f, 20.0f};
-    DrawModelTransformed(&d->pos, ang, size, 2);
+    KZS_CHUNK_MODEL* base = g_pad.RootModel(0);
+    KZS_CHUNK_MODEL* arrow = g_pad.RootModel(1);
+    const UvAnim* scroll = static_cast<const UvAnim*>(g_pad.Get(2));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    if (base) kzDrawModel(base);
+    if (arrow) {
+        if (scroll) UvAnimApply(scroll, arrow, GameFrameCount);
+        kzDrawModel(arrow);
+    }
+    kzPopMatrix();
 }
 
 void BigJumpFree(Task* task) {

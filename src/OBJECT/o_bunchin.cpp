@@ -6,22 +6,30 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
+
+u8 BunchinChainHidden = 0;
 
 namespace {
 const char kFile[] = "o_bunchin";
@@ -191,14 +199,40 @@ void Carry(const TaskData1* d, const BunchinWork* w) {
     }
 }
 
+// The block's texture list, chain, two lamp parts and block are the data module's.
+const char* const kBlockNames[5] = {"texlist_bunchin", "object_bunchin_chain", "object_bunchin_lamp0",
+                                    "object_bunchin_lamp1", "object_bunchin"};
+DataExportTable<5> g_block = {kBlockNames, "crusher block"};
+
+// Raised by its height + 20 and turned by its y angle: the chain (unless hidden), then scaled to
+// its size the two lamps (dark while a switch holds the block, else glowing toward white) and
+// the block.
 void BunchinDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BunchinWork* w = BunchinWorkOf(task);
     if (!w) return;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->height + 7.5f, d->pos.z};
-    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    const f32 size[3] = {HalfX(d), 7.5f, HalfZ(d)};
-    DrawModelTransformed(&at, ang, size, 2);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_block.Get(0)));
+    auto* chain = static_cast<KZS_OBJECT*>(g_block.Get(1));
+    auto* lamp0 = static_cast<KZS_OBJECT*>(g_block.Get(2));
+    auto* lamp1 = static_cast<KZS_OBJECT*>(g_block.Get(3));
+    auto* block = static_cast<KZS_OBJECT*>(g_block.Get(4));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + w->height + 20.0f, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    if (chain && !BunchinChainHidden) kzDrawObject(chain);
+    kzScale(d->scale.x + 1.0f, 1.0f, d->scale.z + 1.0f);
+    const s32 mode = Mode(d);
+    const bool held = (mode == 2 || mode == 3) && SwitchOn(d);
+    u32 tint0 = 0xFF101010u, tint1 = 0xFF202020u;
+    if (!held) {
+        tint0 = ArgbLerp(tint0, 0xFFFFFFFFu, kzSin((KZS_ANGLE)(2304 * GameFrameCount)) * 0.5f + 0.5f);
+        tint1 = ArgbLerp(tint1, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5));
+    }
+    if (lamp0) ObjectDrawColour(lamp0, tint0);
+    if (lamp1) ObjectDrawColour(lamp1, tint1);
+    if (block) kzDrawObject(block);
+    kzPopMatrix();
 }
 
 void BunchinFree(Task* task) {

@@ -23,6 +23,8 @@ struct BunchinWork {
     f32 target;       // the level it drops to (0 or a player's standing height below it)
 };
 
+// Set by a stage whose crusher blocks hang without their chain.
+extern u8 BunchinChainHidden;
 void BunchinCreate(Task* task);
 BunchinWork* BunchinWorkOf(const Task* task);
 // The falling or rising speed (kept in the task's last word).

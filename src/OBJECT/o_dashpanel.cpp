@@ -4,14 +4,19 @@
 
 #include <cmath>
 
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -21,13 +26,32 @@ enum : u8 { DASH_NEW = 0, DASH_RUNNING = 1 };
 ColliShape g_panelShape[1] = {
     {0, COLLI_FORM_CAPSULE, 0x70, 0xE0, 0, {0, 0, 0}, 10.0f, 4.44f, 0.0f, 0, {0, 0x4000, 0}}};
 
+// The panel's two models and the scroll of the first are the data module's.
+const char* const kPanelNames[3] = {"object_dashpanel_base", "object_dashpanel_arrow", "dashpanel_uvcinfo"};
+DataExportTable<3> g_panel = {kPanelNames, "dash panel"};
+
+// Turned half a round about y; the first model scrolls with the frame count.
 void DashPanelDisplay(Task* task) {
     const TaskData1* d = task->data1;
     f32 depth = 0.0f;
     if (!ViewDepthGet(&d->pos, 30.0f, &depth)) return; // more than 30 behind the eye
-    const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1] + 0x8000, d->ang[2]};
-    const f32 size[3] = {10.0f, 0.5f, 10.0f};
-    DrawModelTransformed(&d->pos, ang, size, 2);
+    KZS_CHUNK_MODEL* base = g_panel.RootModel(0);
+    KZS_CHUNK_MODEL* arrow = g_panel.RootModel(1);
+    const UvAnim* scroll = static_cast<const UvAnim*>(g_panel.Get(2));
+    if (!kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1] + 0x8000);
+    if (base) {
+        if (scroll) UvAnimApply(scroll, base, GameFrameCount);
+        kzDrawModel(base);
+    }
+    if (arrow) kzDrawModel(arrow);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void DashPanelFree(Task* task) {

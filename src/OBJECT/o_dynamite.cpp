@@ -6,10 +6,19 @@
 
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/enemy.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -38,12 +47,85 @@ bool ShotTouched(Task* t) {
     return false;
 }
 
+// The charge's texture list, the charge, its fuse and the blast's flash are the data module's.
+const char* const kChargeNames[4] = {"texlist_dynamite", "object_dynamite", "object_dynamite_fuse",
+                                     "object_dynamite_flash"};
+DataExportTable<4> g_charge = {kChargeNames, "dynamite"};
+// The screen marker: one 30 x 30 frame of "sikake_52_32", centred.
+KZS_TEXTURE_NAME g_markName[1] = {{"sikake_52_32", 0, nullptr}};
+KZS_TEXTURE_LIST g_markList = {g_markName, 1};
+const KZS_SPRITE_FRAME kMarkFrame[1] = {{30, 30, 15, 15, 0, 0, 255, 255, 0, 0}};
+
+// Translate, then turn about z, y and x (the high byte of rotation x).
+void ChargeFrame(const TaskData1* d) {
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, (KZS_ANGLE)(d->ang[0] & ~0xFF));
+}
+
+// While in place: the charge, then without fog its fuse blinking from dark grey to white.
 void DynamiteDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->byte3) return;
-    const KZS_ANGLE ang[3] = {(KZS_ANGLE)(d->ang[0] & ~0xFF), d->ang[1], d->ang[2]};
-    const f32 size[3] = {2.0f, 4.0f, 2.0f};
-    DrawModelTransformed(&d->pos, ang, size, 1);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_charge.Get(0)));
+    auto* charge = static_cast<KZS_OBJECT*>(g_charge.Get(1));
+    auto* fuse = static_cast<KZS_OBJECT*>(g_charge.Get(2));
+    if (!kzPushMatrix()) return;
+    ChargeFrame(d);
+    if (charge) kzDrawObject(charge);
+    if (fuse) {
+        const u8 fog = KzFogEnable;
+        KzFogEnable = 0;
+        kzUpdateFog();
+        ObjectDrawColour(fuse, ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)));
+        KzFogEnable = fog;
+        kzUpdateFog();
+    }
+    kzPopMatrix();
+}
+
+// For 20 frames after the blast its flash fades from white to red; then the screen marker above
+// the charge, added to the picture without fog, blinking from red to white and bobbing by 6.
+void DynamiteDisplay3(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_charge.Get(0)));
+    auto* flash = static_cast<KZS_OBJECT*>(g_charge.Get(3));
+    if (!kzPushMatrix()) return;
+    ChargeFrame(d);
+    const u8 fog = KzFogEnable;
+    if (d->byte3 > 0 && d->byte3 <= DYNAMITE_FADE && flash) {
+        const f32 t = (f32)d->byte3 / (f32)DYNAMITE_FADE;
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF kept = ConstMaterialColour;
+        ConstMaterialColour = {1.5f - t, 1.0f, 1.0f - t, 1.0f - t};
+        DrawCtrlFlags = (flags & ~DRAWCTRL_ADD_MATERIAL) | DRAWCTRL_CONST_MATERIAL;
+        kzDrawObject(flash);
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = kept;
+    }
+    const KZS_VECTOR above = {0.0f, 10.0f, 5.0f};
+    KZS_VECTOR screen;
+    if (WorldToScreen(&above, &screen)) {
+        KzFogEnable = 0;
+        kzUpdateFog();
+        AdditiveBlendBegin();
+        kzSetTextureList(&g_markList);
+        const f32 blink = FrameBlinkFactor(8, 22, 5);
+        const u32 colour = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, blink);
+        const KzColourF kept = ConstMaterialColour;
+        ConstMaterialColour = {(f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
+                               (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f};
+        const f32 bob = blink < 0.5f ? 6.0f : -6.0f;
+        const KZS_SPRITE mark = {{screen.x, screen.y + bob, 1.0f}, 1.0f, 1.0f, 0, &g_markList, kMarkFrame};
+        kzDrawSprite2D(0, &mark, 1.0f, SPRITE_BLEND_2D | SPRITE_TINT);
+        ConstMaterialColour = kept;
+        AdditiveBlendEnd();
+        KzFogEnable = fog;
+        kzUpdateFog();
+    }
+    kzPopMatrix();
 }
 
 void DynamiteFree(Task* task) {
@@ -136,6 +218,7 @@ void DynamiteCreate(Task* task) {
     DynamiteRegister(task);
     if (ComObjCull(task)) return;
     task->disp = DynamiteDisplay;
+    task->disp3 = DynamiteDisplay3;
     task->exec = DynamiteExec;
     task->dest = DynamiteFree;
     if (ColliAttach(task, &kShape, 1, 2)) ColliCalcRadius(task);

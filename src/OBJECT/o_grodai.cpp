@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "src/Kzutil/kzpointlight.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_message.h"
@@ -13,6 +15,7 @@
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -193,17 +196,30 @@ void GrodaiExec(Task* task) {
         d->status &= (u16)~GRODAI_NEAR;
 }
 
+// The platform's mesh model is the data module's; its texture list names the stage textures.
+KZS_TEXTURE_NAME g_grodaiNames[4] = {{"sikake_22_64", 0, nullptr},
+                                     {"sikake_26_64", 0, nullptr},
+                                     {"sikake_27_64", 0, nullptr},
+                                     {"sikake_28_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_grodaiList = {g_grodaiNames, 4};
+DataExportCache g_grodaiModel;
+
+// At the position turned by the heading, lit by the point lights within its radius.
 void GrodaiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !GrodaiWorkOf(task)) return;
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_grodaiModel, "mesh_grodai", "key platform"));
+    if (!model || !kzPushMatrix()) return;
+    kzSetTextureList(&g_grodaiList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
     const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-    const f32 r = Slab().model.radius;
-    PointLightPick(&d->pos, r);
+    PointLightPick(&d->pos, Slab().model.radius);
     PointLightSwitchOn(&d->pos, angles);
-    const f32 size[3] = {15.0f, 2.0f, 15.0f};
-    const KZS_VECTOR at = {d->pos.x, d->pos.y - 1.0f, d->pos.z};
-    DrawModelTransformed(&at, angles, size, 2);
+    kzDrawMeshModel(model);
     PointLightSwitchOff();
+    kzPopMatrix();
 }
 
 void GrodaiDestroy(Task* task) {

@@ -6,11 +6,14 @@
 #include <cstdio>
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/msg_file.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -175,15 +178,38 @@ void HintBoxExec(Task* task) {
     ColliEnlist(task);
 }
 
+// The monitor's frame and its screen are the data module's; their texture lists name the stage
+// textures.
+KZS_TEXTURE_NAME g_frameNames[5] = {{"sikake_02_128", 0, nullptr}, {"sikake_03_64", 0, nullptr},
+                                    {"sikake_04_64", 0, nullptr},  {"sikake_11_64", 0, nullptr},
+                                    {"sikake_12_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_frameList = {g_frameNames, 5};
+KZS_TEXTURE_NAME g_screenNames[1] = {{"sikake_12_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_screenList = {g_screenNames, 1};
+const char* const kHintBoxNames[2] = {"object_hintbox_frame", "object_hintbox_screen"};
+DataExportTable<2> g_hintBox = {kHintBoxNames, "hint box"};
+
+// Raised by the bob and turned by the yaw: the frame, then the screen in the grey of its glow;
+// below full opacity both are drawn blended at it.
 void HintBoxDisplay(Task* task) {
     TaskData1* d = task->data1;
     HintBoxWork* w = Work(task);
     if (!w) return;
-    // The monitor's frame and screen: the library's box, raised by the bob and turned by the yaw.
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob, d->pos.z};
-    const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)w->yaw, 0};
-    const f32 scale[3] = {8.0f, 8.0f, 4.0f};
-    DrawModelTransformed(&at, angles, scale, 2);
+    auto* frame = static_cast<KZS_OBJECT*>(g_hintBox.Get(0));
+    auto* screen = static_cast<KZS_OBJECT*>(g_hintBox.Get(1));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
+    kzRotateY(m, w->yaw);
+    if (frame) {
+        kzSetTextureList(&g_frameList);
+        ObjectDrawOpacity(frame, w->fade);
+    }
+    if (screen) {
+        kzSetTextureList(&g_screenList);
+        ObjectDrawColour(screen, GreyAtOpacity(w->glow, w->fade));
+    }
+    kzPopMatrix();
 }
 
 void HintBoxDestroy(Task* task) {

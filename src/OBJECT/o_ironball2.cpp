@@ -4,11 +4,13 @@
 #include "src/OBJECT/o_ironball2.h"
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -132,30 +134,46 @@ void IronBall2Exec(Task* task) {
     }
 }
 
+// The hub, bar and ball models are the data module's; the hub and bar take one list of the two
+// textures, each ball a second list of the same two.
+KZS_TEXTURE_NAME g_barNames[2] = {{"sikake_01_128", 0, nullptr}, {"sikake_04_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_barList = {g_barNames, 2};
+KZS_TEXTURE_NAME g_ballNames[2] = {{"sikake_01_128", 0, nullptr}, {"sikake_04_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_ballList = {g_ballNames, 2};
+const char* const kBarNames[3] = {"object_ironball2_hub", "object_ironball2_bar", "object_ironball2_ball"};
+DataExportTable<3> g_bar = {kBarNames, "iron-ball bar"};
+
+// The hub 10 above its point turned by the bar angle; each half of the bar stretched to the
+// arm and the ball at its end rolling (the second half mirrored, its ball turned half a round).
 void IronBall2Display(Task* task) {
     const TaskData1* d = task->data1;
     const IronBall2Work* w = IronBall2WorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
+    auto* hub = static_cast<KZS_OBJECT*>(g_bar.Get(0));
+    auto* bar = static_cast<KZS_OBJECT*>(g_bar.Get(1));
+    auto* ball = static_cast<KZS_OBJECT*>(g_bar.Get(2));
+    if (!kzPushMatrix()) return;
     const f32 arm = IronBall2Arm(d->scale.x);
-    const f32 half = arm / 20.0f;
+    const f32 stretch = arm / 20.0f; // the first parameter + 1
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + 10.0f, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-    const f32 hub[3] = {4.0f, 4.0f, 4.0f};
-    DrawModelTransformed(&zero, nullptr, hub, 0);
-    const f32 ball[3] = {10.0f, 10.0f, 10.0f};
+    kzSetTextureList(&g_barList);
+    if (hub) kzDrawObject(hub);
     for (s32 side = 0; side < 2; side++) {
         if (!kzPushMatrix()) break;
         m = kzMatrixStack.current;
-        const f32 sx = side ? -half : half;
-        const KZS_VECTOR bar = {sx * 10.0f, 0.0f, 0.0f};
-        const f32 barSize[3] = {half * 10.0f, 2.5f, 2.5f};
-        DrawModelTransformed(&bar, nullptr, barSize, 2);
+        kzSetTextureList(&g_barList);
+        if (bar && kzPushMatrix()) {
+            kzScale(side ? -stretch : stretch, 1.0f, 1.0f);
+            kzDrawObject(bar);
+            kzPopMatrix();
+        }
         kzTranslate(m, side ? -arm : arm, 0.0f, 0.0f);
         kzRotateX(m, side ? -w->roll : w->roll);
         if (side) kzRotateY(m, 0x8000);
-        DrawModelTransformed(&zero, nullptr, ball, 0);
+        kzSetTextureList(&g_ballList);
+        if (ball) kzDrawObject(ball);
         kzPopMatrix();
     }
     kzPopMatrix();

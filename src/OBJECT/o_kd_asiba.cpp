@@ -6,13 +6,16 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_kd_itembox.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -46,21 +49,42 @@ void Sparkle(const TaskData1* d) {
     RingSparkleSpawn(&at, &vel, 1.5f);
 }
 
-void Draw(Task* task, bool lit) {
+// The foothold's fade-in chunk model and its solid mesh model are the data module's; its texture
+// list names the stage textures.
+KZS_TEXTURE_NAME g_footNames[3] = {{"sikake_22_64", 0, nullptr}, {"sikake_31_128", 0, nullptr},
+                                   {"sikake_32_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_footList = {g_footNames, 3};
+const char* const kFootNames[2] = {"object_kd_asiba_fade", "mesh_kd_asiba"};
+DataExportTable<2> g_foot = {kFootNames, "key foothold"};
+
+// At (x, y + bob, z) turned by the heading, with the attribute bits 0x2400: fading in, the chunk
+// model with its material alpha at the opacity; solid, the mesh model lit by the point lights
+// within its radius.
+void Draw(Task* task, bool solid) {
     const TaskData1* d = task->data1;
     const KdFootholdWork* w = KdFootholdWorkOf(task);
     if (!d || !w) return;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob - 1.5f, d->pos.z};
-    const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-    const f32 size[3] = {12.0f, 1.5f, 12.0f};
+    KZS_CHUNK_MODEL* fade = solid ? nullptr : g_foot.RootModel(0);
+    auto* mesh = solid ? static_cast<KZS_MESH_MODEL*>(g_foot.Get(1)) : nullptr;
+    if ((!fade && !mesh) || !kzPushMatrix()) return;
+    kzSetTextureList(&g_footList);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob, d->pos.z};
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, at.x, at.y, at.z);
+    kzRotateY(m, d->ang[1]);
     DrawCtrlSet(0x2400);
-    if (lit) {
+    if (mesh) {
+        const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
         PointLightPick(&at, Slab().model.radius);
         PointLightSwitchOn(&at, angles);
+        kzDrawMeshModel(mesh);
+        PointLightSwitchOff();
+    } else {
+        const f32 opacity = w->opacity < 0.0f ? 0.0f : w->opacity > 1.0f ? 1.0f : w->opacity;
+        ModelDrawTinted((u32)(opacity * 255.0f) << 24 | 0x00FFFFFFu, fade);
     }
-    DrawModelTransformed(&at, angles, size, 2);
-    if (lit) PointLightSwitchOff();
     DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 } // namespace
 

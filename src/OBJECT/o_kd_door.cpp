@@ -3,11 +3,13 @@
 #include "src/OBJECT/o_kd_door.h"
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -165,10 +167,18 @@ void KdDoorDust(Task* task, const KZS_VECTOR* local) {
     DustSpawnD(&at, &vel, size);
 }
 
+// The door's model is the data module's; its texture list names the stage textures.
+KZS_TEXTURE_NAME g_doorNames[2] = {{"sikake_22_64", 0, nullptr}, {"sikake_31_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_doorList = {g_doorNames, 2};
+DataExportCache g_doorModel;
+
 void KdDoorDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const KdDoorWork* w = KdDoorWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
+    auto* door = static_cast<KZS_OBJECT*>(DataExportOnce(&g_doorModel, "object_kd_door", "key door"));
+    kzSetTextureList(&g_doorList);
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     const bool slides = (d->ang[0] & KDDOOR_SLIDES) != 0;
     const bool minus = (d->ang[0] & KDDOOR_TOWARD_MINUS) != 0;
@@ -185,10 +195,7 @@ void KdDoorDisplay(Task* task) {
             kzTranslate(m, ShakeWave3(d->timer, kW2), ShakeWave3(d->timer, kW1), ShakeWave3(d->timer, kW3));
         kzRotateZ(m, minus ? 0x4000 : -0x4000);
     }
-    // The leaf: a slab the size of the opening.
-    const KZS_VECTOR leaf = {0.0f, 27.5f, 0.0f};
-    const f32 size[3] = {29.5f, 32.5f, 5.0f};
-    DrawModelTransformed(&leaf, nullptr, size, 2);
+    if (door) kzDrawObject(door);
     kzPopMatrix();
 }
 

@@ -8,7 +8,8 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
@@ -18,6 +19,7 @@
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -31,6 +33,8 @@
 #include "src/stage_play.h"
 
 s32 MessengerEvent[2] = {0, 0};
+
+u8 MsgerFogOff = 0;
 
 namespace {
 const char* const kMessengerFile = "..\\..\\src\\OBJECT\\o_messenger.c";
@@ -644,18 +648,46 @@ void MsgerExec(Task* task) {
     ColliEnlist(task);
 }
 
+// The messenger's articulated model and its screen model are the data module's. The parts are
+// the children of the body, in order: rotor, wings, sway and the blinking lamp; each turns about
+// y by its part angle.
+const char* const kMsgerNames[2] = {"object_msger", "mesh_msger_screen"};
+DataExportTable<2> g_msger = {kMsgerNames, "messenger"};
+enum : s32 { MSGER_LAMP = 3 };
+
 void MsgerDisplay(Task* task) {
     MsgerWork* w = Work(task);
     if (!w) return;
     KZS_VECTOR at;
     Body(task, w, &at);
     if (BehindCamera(at)) return;
-    task->data1->index |= FLY_SHOWN;
-    at.y += 0.1f;
-    const KZS_ANGLE angles[3] = {(KZS_ANGLE)task->data1->ang[0], (KZS_ANGLE)task->data1->ang[1],
-                                 (KZS_ANGLE)task->data1->ang[2]};
-    const f32 scale[3] = {3.0f, 3.0f, 3.0f};
-    DrawModelTransformed(&at, angles, scale, 1);
+    TaskData1* d = task->data1;
+    d->index |= FLY_SHOWN;
+    auto* body = static_cast<KZS_OBJECT*>(g_msger.Get(0));
+    if (!body || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, at.x, at.y + 0.1f, at.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateZ(m, d->ang[2]);
+    const bool lampShown = !(d->action == 1 || d->action == 4) &&
+                           !((d->action == 5 || d->action == 6) && GameFrameCount % 20 >= 10);
+    s32 i = 0;
+    for (KZS_OBJECT* part = body->child; part && i < 4; part = part->sibling, i++) {
+        part->ang[1] = w->part[i];
+        if (i == MSGER_LAMP) part->evalFlags = lampShown ? part->evalFlags & ~KZOBJ_HIDE : part->evalFlags | KZOBJ_HIDE;
+    }
+    const u8 fog = KzFogEnable;
+    if (MsgerFogOff) {
+        KzFogEnable = 0;
+        kzUpdateFog();
+    }
+    kzDrawObject(body);
+    if (MsgerFogOff) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+    }
+    kzPopMatrix();
 }
 
 void MsgerTrailDisplay(Task* task) {
@@ -678,8 +710,12 @@ void MsgerScreenDisplay(Task* task) {
     if (!w || !w->tex.texture) return;
     const TaskData1* d = task->data1;
     RenderTexBegin(&w->tex, 1.0f, 1.0f, kzSin((KZS_ANGLE)w->part[2]), &d->pos);
-    const f32 scale[3] = {1.1f, 1.0f, 1.1f};
-    DrawModelTransformed(&d->pos, nullptr, scale, 1);
+    if (auto* screen = static_cast<KZS_MESH_MODEL*>(g_msger.Get(1)); screen && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzScale(1.1f, 1.0f, 1.1f);
+        kzDrawMeshModel(screen);
+        kzPopMatrix();
+    }
     RenderTexEnd();
     PointLightAdd(&d->pos, 2, 82.0f, &w->tex.slot, (u32)(uintptr_t)&w->tex, &w->tex.texMatrix);
 }

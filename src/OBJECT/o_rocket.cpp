@@ -9,13 +9,17 @@
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -38,6 +42,9 @@ const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0x00, 0x800200, {0.0f, 0.0f, 0.0f}, 2.0f, 0, 0, 0, {0, 0, 0x4000}}};
 
 // The pad model: a low round-ish block.
+// Where the rocket's model sits from its turned frame.
+constexpr KZS_VECTOR kRocketNozzle = {-8.1f, 5.0f, 0.0f};
+
 const ComObjBlock& Base() {
     static ComObjBlock block;
     ComObjBlockOnce(&block, 10.0f, -2.0f, 0.0f, 10.0f);
@@ -256,16 +263,39 @@ void RocketPadExec(Task* task) {
         d->status &= (u16)~RPAD_HAS_ROCKET;
 }
 
+// The pad and the rocket: trees posed by their motions, from the data module; their texture
+// lists name the stage textures.
+KZS_TEXTURE_NAME g_padNames[2] = {{"sikake_02_128", 0, nullptr}, {"sikake_03_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_padList = {g_padNames, 2};
+KZS_TEXTURE_NAME g_rocketNames[3] = {{"sikake_01_128", 0, nullptr}, {"sikake_02_128", 0, nullptr},
+                                     {"sikake_03_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_rocketList = {g_rocketNames, 3};
+const char* const kRocketNames[4] = {"object_rocketpad", "motion_rocketpad", "object_rocket", "motion_rocket"};
+DataExportTable<4> g_rocketModels = {kRocketNames, "rocket pad"};
+
+// Posed by its opening motion at the opening frame, lit by the point lights near it.
 void RocketPadDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const RocketPadWork* w = RocketPadWorkOf(task);
     if (!d || !w) return;
+    auto* pad = static_cast<KZS_OBJECT*>(g_rocketModels.Get(0));
+    auto* opening = static_cast<const KZS_MOTION*>(g_rocketModels.Get(1));
+    if (!pad || !kzPushMatrix()) return;
+    kzSetTextureList(&g_padList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
     const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-    const f32 size[3] = {10.0f, 1.0f + w->opening * 0.1f, 10.0f};
-    const KZS_VECTOR at = {d->pos.x, d->pos.y - 1.0f, d->pos.z};
+    PointLightPick(&d->pos, Base().model.radius);
+    PointLightSwitchOn(&d->pos, angles);
     DrawCtrlSet(0x2400);
-    DrawModelTransformed(&at, angles, size, 2);
+    if (opening)
+        kzDrawMotion(opening, pad, w->opening);
+    else
+        kzDrawObject(pad);
     DrawCtrlClear(0x2400);
+    PointLightSwitchOff();
+    kzPopMatrix();
 }
 
 void RocketPadDestroy(Task* task) {
@@ -362,17 +392,29 @@ void RocketExec(Task* task) {
     ColliEnlist(task);
 }
 
+// Turned by its angles and then onto the model's axes, moved by the nozzle offset, turned half a
+// round and posed at frame 7 of its motion.
 void RocketDisplay(Task* task) {
     const TaskData1* r = task->data1;
-    if (!r || !kzPushMatrix()) return;
+    if (!r) return;
+    auto* rocket = static_cast<KZS_OBJECT*>(g_rocketModels.Get(2));
+    auto* motion = static_cast<const KZS_MOTION*>(g_rocketModels.Get(3));
+    if (!rocket || !kzPushMatrix()) return;
+    kzSetTextureList(&g_rocketList);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
     kzRotateY(m, r->ang[1]);
     kzRotateZ(m, r->ang[2]);
     kzRotateX(m, r->ang[0]);
-    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-    const f32 body[3] = {8.0f, 2.0f, 2.0f};
-    DrawModelTransformed(&zero, nullptr, body, 1);
+    kzRotateY(m, 0x4000);
+    kzRotateZ(m, -0x4000);
+    kzRotateX(m, 0x4000);
+    kzTranslate(m, kRocketNozzle.x, kRocketNozzle.y, kRocketNozzle.z);
+    kzRotateY(m, 0x8000);
+    if (motion)
+        kzDrawMotion(motion, rocket, 7.0f);
+    else
+        kzDrawObject(rocket);
     kzPopMatrix();
 }
 

@@ -7,14 +7,21 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
+#include "src/play_counters.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -22,6 +29,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 ObjLink ObjLinkTable[OBJ_LINK_MAX] = {{-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr},
@@ -336,17 +344,91 @@ void RocketMissileExec(Task* task) {
         d->status &= (u16)~MISSILE_NEAR;
 }
 
+// The launcher (mesh tree) and its hatch motion, the button, the missile and its unfold motion
+// and the engine flame are the data module's; the texture lists name the stage textures.
+KZS_TEXTURE_NAME g_launcherNames[2] = {{"sikake_02_128", 0, nullptr}, {"sikake_03_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_launcherList = {g_launcherNames, 2};
+KZS_TEXTURE_NAME g_buttonNames[2] = {{"sikake_04_64", 0, nullptr}, {"sikake_15_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_buttonList = {g_buttonNames, 2};
+KZS_TEXTURE_NAME g_missileNames[3] = {{"sikake_01_128", 0, nullptr}, {"sikake_02_128", 0, nullptr},
+                                      {"sikake_03_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_missileList = {g_missileNames, 3};
+KZS_TEXTURE_NAME g_flameNames[1] = {{"sikake_01_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_flameList = {g_flameNames, 1};
+enum : s32 { RM_LAUNCHER, RM_HATCH, RM_BUTTON, RM_MISSILE, RM_UNFOLD, RM_FLAME, RM_COUNT };
+const char* const kMissileNames[RM_COUNT] = {"meshobject_rocketmissile_launcher", "motion_rocketmissile_hatch",
+                                             "object_rocketmissile_button",       "object_rocketmissile",
+                                             "motion_rocketmissile_unfold",       "object_rocketmissile_flame"};
+DataExportTable<RM_COUNT> g_missile = {kMissileNames, "rocket missile"};
+
 void RocketMissileDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const RocketMissileWork* w = RocketMissileWorkOf(task);
     if (!w) return;
-    const KZS_ANGLE stand[3] = {0, d->ang[1], Inverted(d) ? 0x8000 : 0};
-    const f32 standSize[3] = {10.0f, 6.0f + 6.0f * w->hatch, 10.0f};
-    DrawModelTransformed(&d->pos, stand, standSize, 2);
+    auto* launcher = static_cast<KZS_OBJECT*>(g_missile.Get(RM_LAUNCHER));
+    auto* hatch = static_cast<const KZS_MOTION*>(g_missile.Get(RM_HATCH));
+    KZS_CHUNK_MODEL* button = g_missile.RootModel(RM_BUTTON);
+    auto* missile = static_cast<KZS_OBJECT*>(g_missile.Get(RM_MISSILE));
+    auto* unfold = static_cast<const KZS_MOTION*>(g_missile.Get(RM_UNFOLD));
+    KZS_CHUNK_MODEL* flame = g_missile.RootModel(RM_FLAME);
+    // The launcher and its button.
+    DrawCtrlSet(0x2400);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        if (Inverted(d)) kzRotateZ(m, 0x8000);
+        if (launcher) {
+            kzSetTextureList(&g_launcherList);
+            const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
+            PointLightPick(&d->pos, Stand().model.radius);
+            PointLightSwitchOn(&d->pos, angles);
+            if (hatch)
+                kzDrawMeshMotion(hatch, launcher, w->hatch);
+            else
+                kzDrawMeshObject(launcher);
+            PointLightSwitchOff();
+        }
+        if (button) {
+            const u8 fog = KzFogEnable;
+            KzFogEnable = 0;
+            kzUpdateFog();
+            kzSetTextureList(&g_buttonList);
+            kzTranslate(m, -15.1f, 1.6f + w->released, 0.0f);
+            kzDrawModel(button);
+            KzFogEnable = fog;
+            kzUpdateFog();
+        }
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+    // The missile in flight and its flickering flame.
     if (d->action == MISSILE_READY || d->action == MISSILE_SPENT || d->action == MISSILE_EXPLODED) return;
-    const KZS_ANGLE ang[3] = {(KZS_ANGLE)w->roll, (KZS_ANGLE)w->yaw, (KZS_ANGLE)w->pitch};
-    const f32 size[3] = {6.0f + w->unfold, 2.0f, 2.0f};
-    DrawModelTransformed(&w->flightPos, ang, size, 1);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, w->flightPos.x, w->flightPos.y, w->flightPos.z);
+    if (w->yaw) kzRotateY(m, w->yaw);
+    if (w->pitch) kzRotateZ(m, w->pitch);
+    if (w->roll) kzRotateX(m, w->roll);
+    if (Inverted(d)) kzRotateZ(m, 0x8000);
+    if (missile) {
+        kzSetTextureList(&g_missileList);
+        if (unfold)
+            kzDrawMotion(unfold, missile, w->unfold);
+        else
+            kzDrawObject(missile);
+    }
+    if (flame) {
+        const u32 flags = DrawCtrlFlags;
+        DrawCtrlFlags = (flags & ~0x220u) | DRAWCTRL_CONST_MATERIAL;
+        const f32 c = (GameFrameCount & 1) ? w->flame * 0.6f : w->flame;
+        ConstMaterialColour = {1.0f, c, c, c};
+        kzSetTextureList(&g_flameList);
+        kzDrawModel(flame);
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    kzPopMatrix();
 }
 
 void RocketMissileDestroy(Task* task) {

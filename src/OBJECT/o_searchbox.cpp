@@ -8,13 +8,16 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_sight.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -153,12 +156,46 @@ bool Visible(const TaskData1* d) {
     return !Sight(d) || SightShownHere();
 }
 
+// The box's screen part, body and spinning part are the data module's; their texture lists name
+// the stage textures.
+KZS_TEXTURE_NAME g_screenNames[1] = {{"sikake_13_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_screenList = {g_screenNames, 1};
+KZS_TEXTURE_NAME g_bodyNames[7] = {{"sikake_01_128", 0, nullptr}, {"sikake_02_128", 0, nullptr},
+                                   {"sikake_03_64", 0, nullptr},  {"sikake_04_64", 0, nullptr},
+                                   {"sikake_12_64", 0, nullptr},  {"sikake_13_64", 0, nullptr},
+                                   {"sikake_16_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_bodyList = {g_bodyNames, 7};
+const char* const kSearchBoxNames[3] = {"object_searchbox_screen", "object_searchbox_body",
+                                        "object_searchbox_spin"};
+DataExportTable<3> g_searchBox = {kSearchBoxNames, "search box"};
+
+// Seen on this screen and not more than 20 behind the eye.
+bool Drawable(const TaskData1* d) {
+    f32 depth = 0.0f;
+    return Visible(d) && ViewDepthGet(&d->pos, 20.0f, &depth);
+}
+
+// Raised by the bob and turned by the yaw: the screen in the grey of its glow, the body and the
+// part turned by the spin, at the box's opacity.
 void Draw(const TaskData1* d, const SearchBoxWork* w) {
-    // The body and its screen part: the library's box, raised by the bob and turned by the yaw.
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob, d->pos.z};
-    const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)w->yaw, 0};
-    const f32 scale[3] = {8.0f, 8.0f, 8.0f};
-    DrawModelTransformed(&at, angles, scale, 2);
+    auto* screen = static_cast<KZS_OBJECT*>(g_searchBox.Get(0));
+    auto* body = static_cast<KZS_OBJECT*>(g_searchBox.Get(1));
+    auto* spin = static_cast<KZS_OBJECT*>(g_searchBox.Get(2));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
+    kzRotateY(m, w->yaw);
+    if (screen) {
+        kzSetTextureList(&g_screenList);
+        ObjectDrawColour(screen, GreyAtOpacity(w->glow, w->fade));
+    }
+    kzSetTextureList(&g_bodyList);
+    if (body) ObjectDrawOpacity(body, w->fade);
+    if (spin) {
+        kzRotateY(m, w->spin);
+        ObjectDrawOpacity(spin, w->fade);
+    }
+    kzPopMatrix();
 }
 } // namespace
 
@@ -270,15 +307,22 @@ void SearchBoxStep(Task* task) {
 void SearchBoxDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const SearchBoxWork* w = Work(task);
-    if (!w || !Visible(d) || w->fade != 1.0f) return;
+    if (!w || !Drawable(d) || w->fade != 1.0f) return;
     Draw(d, w);
 }
 
 void SearchBoxDisplayFaded(Task* task) {
     const TaskData1* d = task->data1;
     const SearchBoxWork* w = Work(task);
-    if (!w || !Visible(d) || w->fade >= 1.0f) return;
-    Draw(d, w);
+    if (!w || !Drawable(d)) return;
+    if (w->fade < 1.0f) Draw(d, w);
+    // The ground mark once the ground under the box is known.
+    if (w->groundPos.y != d->pos.y && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, w->groundPos.x, w->groundPos.y + 0.2f, w->groundPos.z);
+        kzScale(3.0f, 1.0f, 3.0f);
+        FixedModelDrawScaled();
+        kzPopMatrix();
+    }
 }
 
 void SearchBoxDestroy(Task* task) {

@@ -5,9 +5,15 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -15,6 +21,7 @@
 namespace {
 const char kFile[] = "o_switch";
 const f32 kRadToAngle = 10430.378f;
+const f32 kDegToRad = 0.017453292f;
 
 f32 Len(const KZS_VECTOR& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -25,17 +32,58 @@ void SwitchFree(Task* task) {
     task->work16 = nullptr;
 }
 
+// The switch's texture list and its base, lamp cap and knob are the data module's.
+const char* const kSwitchNames[4] = {"texlist_switch", "object_switch_base", "object_switch_lamp",
+                                     "object_switch_knob"};
+DataExportTable<4> g_switch = {kSwitchNames, "floor switch"};
+
+// The base; the lamp cap in a constant colour from white toward its glow colour (without fog
+// while it glows above half); the knob moved by its offset, tilted, wobbling and, while the
+// flag is on, spinning, coloured from its dark tint toward the glow colour.
 void SwitchDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const SwitchWork* w = SwitchWorkOf(task);
     if (!w) return;
-    const f32 base[3] = {8.0f, 2.0f, 8.0f};
-    DrawModelTransformed(&d->pos, d->ang, base, 2);
-    const KZS_VECTOR knob = {d->pos.x + w->offset[0], d->pos.y + 5.0f + w->offset[1],
-                             d->pos.z + w->offset[2]};
-    const KZS_ANGLE tilt[3] = {w->tiltX, (KZS_ANGLE)-d->ang[1], w->tiltZ};
-    const f32 size[3] = {3.0f, 3.0f, 3.0f};
-    DrawModelTransformed(&knob, tilt, size, 0);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_switch.Get(0)));
+    auto* base = static_cast<KZS_OBJECT*>(g_switch.Get(1));
+    auto* lamp = static_cast<KZS_OBJECT*>(g_switch.Get(2));
+    auto* knob = static_cast<KZS_OBJECT*>(g_switch.Get(3));
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateZ(m, d->ang[2]);
+    if (base) kzDrawObject(base);
+    f32 glow = (f32)w->glow / 256.0f;
+    if (w->type == SWITCH_TIMED) glow *= FrameBlinkFactor(15, 30, 6);
+    if (lamp) {
+        const u32 colour = ArgbLerp(0xFFFFFFFFu, 0xFFEEEEDDu, glow);
+        const u8 fog = KzFogEnable;
+        if (glow > 0.5f) {
+            KzFogEnable = 0;
+            kzUpdateFog();
+        }
+        ObjectDrawColour(lamp, colour);
+        if (glow > 0.5f) {
+            KzFogEnable = fog;
+            kzUpdateFog();
+        }
+    }
+    if (knob && kzPushMatrix()) {
+        m = kzMatrixStack.current;
+        kzTranslate(m, 0.0f, w->offset[1], 0.0f);
+        kzRotateY(m, -d->ang[1]);
+        kzRotateX(m, w->tiltX);
+        kzRotateZ(m, w->tiltZ);
+        const f32 frame = (f32)GameFrameCount;
+        kzScale(1.0f + 0.1f * std::sin(5.0f * frame * kDegToRad), 1.0f + 0.04f * std::cos(3.0f * frame * kDegToRad),
+                1.0f + 0.1f * std::sin(5.0f * (frame + 30.0f) * kDegToRad));
+        if (SwitchFlags[w->number & (SWITCH_COUNT - 1)] & 1) kzRotateY(m, (KZS_ANGLE)(GameFrameCount * 364));
+        ObjectDrawColour(knob, ArgbLerp(0xFFB0B0BFu, 0xFFEEEEDDu, glow));
+        kzPopMatrix();
+    }
+    kzPopMatrix();
 }
 
 // The knob's spring, the pushers and the tilt.

@@ -7,11 +7,14 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
-#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -272,24 +275,41 @@ void ReelExec(Task* task) {
     if (d->byte3 < REEL_COOLDOWN) d->byte3++;
 }
 
+// The reel's texture list and its reel, rope and handle meshes are the data module's.
+const char* const kReelNames[4] = {"texlist_udreel", "mesh_udreel", "mesh_udreel_rope", "mesh_udreel_handle"};
+DataExportTable<4> g_reel = {kReelNames, "rope reel"};
+
+// The reel with the attribute bits 0x2400, the rope stretched to the handle's depth, and the
+// handle below it (without the stage fog).
 void ReelDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ReelWork* w = ReelWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
+    auto* reel = static_cast<KZS_MESH_MODEL*>(g_reel.Get(1));
+    auto* rope = static_cast<KZS_MESH_MODEL*>(g_reel.Get(2));
+    auto* handle = static_cast<KZS_MESH_MODEL*>(g_reel.Get(3));
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     DrawCtrlSet(0x2400);
-    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-    const f32 drum[3] = {8.0f, 4.0f, 8.0f};
-    DrawModelTransformed(&zero, nullptr, drum, 2);
-    const KZS_VECTOR rope = {0.0f, -10.0f * w->ropeScale - 3.5f, 0.0f};
-    const f32 ropeSize[3] = {0.3f, 10.0f * w->ropeScale, 0.3f};
-    DrawModelTransformed(&rope, nullptr, ropeSize, 2);
-    const KZS_VECTOR handle = {0.0f, w->handleY, 0.0f};
-    const f32 handleSize[3] = {4.0f, 1.0f, 1.0f};
-    DrawModelTransformed(&handle, nullptr, handleSize, 2);
+    if (reel) kzDrawMeshModel(reel);
     DrawCtrlClear(0x2400);
+    if (rope && kzPushMatrix()) {
+        kzScale(1.0f, w->ropeScale, 1.0f);
+        kzDrawMeshModel(rope);
+        kzPopMatrix();
+    }
+    kzTranslate(m, 0.0f, w->handleY, 0.0f);
+    if (handle) {
+        const u8 fog = KzFogEnable;
+        KzFogEnable = 0;
+        kzUpdateFog();
+        kzDrawMeshModel(handle);
+        KzFogEnable = fog;
+        kzUpdateFog();
+    }
     kzPopMatrix();
 }
 

@@ -1,0 +1,132 @@
+// The displays of the common gimmicks on the recording device: each object's first frame installs
+// its display, which draws the data module's models for it (the writers' shapes: a box strip has
+// 34 vertices), and without the module the same displays run and draw nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/datalib.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+struct DisplayCase {
+    const char* what;
+    TaskRoutine create;
+    std::map<uint32_t, int> drawn; // vertex count -> draws
+    u32 records = TASK_DATA1;
+};
+
+const DisplayCase kCases[] = {
+    {"dash panel", DashPanelExec, {{34, 2}}},       // the panel and its arrows
+    {"big jump pad", BigJumpExec, {{34, 2}}},       // the pad and its arrows
+    {"tilted spring", ThreeSpringCreate, {{286, 2}}}, // base and plate ("spring": the writers' ring)
+    {"floor switch", SwitchExec, {{34, 3}}},         // base, lamp cap and knob
+    {"dynamite", DynamiteCreate, {{34, 2}}},         // the charge and its fuse
+    {"key platform", GrodaiCreate, {{34, 1}}},
+    {"key door", KdDoorCreate, {{34, 1}}},
+    {"iron-ball bar", IronBall2Create, {{34, 5}}}, // hub, two bar halves, two balls
+    {"rope reel", ReelCreate, {{34, 3}}},          // reel, rope and handle
+    {"rocket pad", RocketPadCreate, {{34, 1}}},
+    {"rocket missile", RocketMissileCreate, {{34, 2}}}, // launcher and button (the missile waits)
+    {"hint box", HintBoxCreate, {{34, 2}}},             // frame and screen
+    {"search box", SearchBoxCreate, {{34, 3}}},         // screen, body and spinning part
+    {"crusher block", BunchinCreate, {{34, 4}}},        // chain, two lamps and the block
+    {"messenger", MsgerCreate, {{34, 1}}, TASK_DATA1 | TASK_WORK64}, // its body (no parts in the writers' tree)
+};
+
+class ObjectDisplays : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player.pos = {0.0f, 0.0f, 0.0f};
+        PlayerData1Tbl[0] = &player;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerData1Tbl[0] = nullptr;
+        DataLibraryUnload();
+    }
+    // Makes the object 40 ahead of the eye, runs its first frame and draws it once.
+    std::map<uint32_t, int> Drawn(const DisplayCase& c, f32 z = -40.0f) {
+        Task* t = TaskSpawn(c.records, 2, c.create, c.what);
+        EXPECT_NE(t, nullptr);
+        if (!t) return {};
+        t->data1->pos = {0.0f, 0.0f, z};
+        t->exec(t);
+        EXPECT_NE(t->disp, nullptr) << c.what;
+        const size_t first = harness.gpu.draws.size();
+        kzInitMatrixStack();
+        if (t->disp) t->disp(t);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base) << c.what;
+        TaskRelease(t);
+        return harness.VertexCountsSince(first, 1, 1000);
+    }
+    GpuFixture harness;
+    TaskData1 player{};
+};
+
+TEST_F(ObjectDisplays, EachDrawsTheDataModulesModels) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (const DisplayCase& c : kCases)
+        EXPECT_EQ(Drawn(c), c.drawn) << c.what;
+    // The dash panel is not drawn more than 30 behind the eye.
+    EXPECT_TRUE(Drawn(kCases[0], 40.0f).empty());
+    // After its blast a charge draws no charge but, in its third pass, its flash and the
+    // screen marker (a sprite).
+    Task* t = TaskSpawn(TASK_DATA1, 2, DynamiteCreate, "dynamite");
+    ASSERT_NE(t, nullptr);
+    t->data1->pos = {0.0f, 0.0f, -40.0f};
+    t->exec(t);
+    ASSERT_NE(t->disp3, nullptr);
+    t->data1->byte3 = 5;
+    const size_t first = harness.gpu.draws.size();
+    kzInitMatrixStack();
+    t->disp(t);
+    EXPECT_EQ(harness.gpu.draws.size(), first);
+    t->disp3(t);
+    const std::map<uint32_t, int> blast = harness.VertexCountsSince(first, 1, 1000);
+    EXPECT_EQ(blast.count(10) ? blast.at(10) : 0, 1); // "flash": the writers' sprite
+    EXPECT_EQ(harness.gpu.draws.size(), first + 2);
+    // A key foothold fades in as its chunk model and stands as its mesh model.
+    Task* foot = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, KdFootholdCreate, "foothold");
+    ASSERT_NE(foot, nullptr);
+    foot->data1->pos = {0.0f, 0.0f, -40.0f};
+    foot->exec(foot);
+    ASSERT_NE(KdFootholdWorkOf(foot), nullptr);
+    for (TaskRoutine display : {KdFootholdFadeDisplay, KdFootholdDisplay}) {
+        const size_t before = harness.gpu.draws.size();
+        display(foot);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{34, 1}}));
+    }
+}
+
+TEST_F(ObjectDisplays, WithoutTheModelsNothingIsDrawn) {
+    for (const DisplayCase& c : kCases)
+        EXPECT_TRUE(Drawn(c).empty()) << c.what;
+}
+
+} // namespace
