@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
@@ -235,9 +237,33 @@ void BunchinDisplay(Task* task) {
     kzPopMatrix();
 }
 
+// The special pass: the block's mesh seen from above into its shade texture, then a projected
+// light with that texture that darkens the floor under the block.
+void BunchinShadeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    BunchinWork* w = BunchinWorkOf(task);
+    if (!d || !w || !w->shade.texture) return;
+    static DataExportCache top;
+    auto* mesh = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&top, "mesh_bunchin_top", "crusher block"));
+    const f32 sx = d->scale.x + 1.0f, sz = d->scale.z + 1.0f;
+    const f32 s = std::sqrt(sx * sx + sz * sz);
+    RenderTexBegin(&w->shade, 1.0f, 1.05f * s, 0.0f, &d->pos);
+    if (mesh && kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y + w->height + 20.0f, d->pos.z);
+        kzRotateY(m, d->ang[1]);
+        kzScale(sx, 1.0f, sz);
+        kzDrawMeshModel(mesh);
+        kzPopMatrix();
+    }
+    RenderTexEnd();
+    PointLightAdd(&d->pos, 2, 20.0f * s, &w->shade.slot, (u32)(uintptr_t)&w->shade, &w->shade.texMatrix);
+}
+
 void BunchinFree(Task* task) {
     BunchinWork* w = BunchinWorkOf(task);
     if (!w) return;
+    RenderTexRelease(&w->shade);
     if (w->land) {
         DynColliRemove(task, w->land);
         LandSlotFree(w->land);
@@ -292,12 +318,14 @@ void BunchinCreate(Task* task) {
     task->disp = BunchinDisplay;
     task->exec = BunchinExec;
     task->dest = BunchinFree;
+    task->dispExtra = BunchinShadeDisplay;
     d->index = BUNCHIN_UP;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     SetSpeed(task, 0.0f);
     w->height = Top(d);
     d->scale.x = std::clamp(d->scale.x, 0.0f, 300.0f);
     d->scale.z = std::clamp(d->scale.z, 0.0f, 300.0f);
+    RenderTexCreate(0, nullptr, &w->shade, 32);
     if ((d->ang[2] & 0xFF) >= SWITCH_COUNT)
         GameLogWarn("BUNCHIN: switch number %d out of range; no switch", (int)(d->ang[2] & 0xFF));
     const f32 sx = d->scale.x + 1.0f, sz = d->scale.z + 1.0f;

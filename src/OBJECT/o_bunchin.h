@@ -3,6 +3,7 @@
 // fall by a floor switch. Players stand on it and ride it.
 #pragma once
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/rendertex.h"
 
 struct Task;
 
@@ -21,6 +22,7 @@ struct BunchinWork {
     f32 height;       // above the resting point
     KZS_OBJECT* land; // its node in the dynamic collision list
     f32 target;       // the level it drops to (0 or a player's standing height below it)
+    RenderTexRec shade; // the block's top view, projected onto the floor under it
 };
 
 // Set by a stage whose crusher blocks hang without their chain.

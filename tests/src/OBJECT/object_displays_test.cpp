@@ -111,6 +111,16 @@ TEST_F(ObjectDisplays, EachDrawsTheDataModulesModels) {
     const std::map<uint32_t, int> blast = harness.VertexCountsSince(first, 1, 1000);
     EXPECT_EQ(blast.count(10) ? blast.at(10) : 0, 1); // "flash": the writers' sprite
     EXPECT_EQ(harness.gpu.draws.size(), first + 2);
+    // A crusher block's special pass draws its top view into its shade texture.
+    Task* block = TaskSpawn(TASK_DATA1, 2, BunchinCreate, "crusher block");
+    ASSERT_NE(block, nullptr);
+    block->data1->pos = {0.0f, 0.0f, -40.0f};
+    block->exec(block);
+    ASSERT_NE(block->dispExtra, nullptr);
+    ASSERT_NE(BunchinWorkOf(block)->shade.texture, nullptr);
+    size_t before = harness.gpu.draws.size();
+    block->dispExtra(block);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{34, 1}}));
     // A key foothold fades in as its chunk model and stands as its mesh model.
     Task* foot = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, KdFootholdCreate, "foothold");
     ASSERT_NE(foot, nullptr);
@@ -118,7 +128,7 @@ TEST_F(ObjectDisplays, EachDrawsTheDataModulesModels) {
     foot->exec(foot);
     ASSERT_NE(KdFootholdWorkOf(foot), nullptr);
     for (TaskRoutine display : {KdFootholdFadeDisplay, KdFootholdDisplay}) {
-        const size_t before = harness.gpu.draws.size();
+        before = harness.gpu.draws.size();
         display(foot);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{34, 1}}));
     }
