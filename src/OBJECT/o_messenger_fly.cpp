@@ -650,10 +650,10 @@ void MsgerExec(Task* task) {
 
 // The messenger's articulated model and its screen model are the data module's. The parts are
 // the children of the body, in order: rotor, wings, sway and the blinking lamp; each turns about
-// y by its part angle.
+// y by its part angle. The rotor and the lamp are left out beyond a view depth of 150, the wings
+// beyond 200.
 const char* const kMsgerNames[2] = {"object_msger", "mesh_msger_screen"};
 DataExportTable<2> g_msger = {kMsgerNames, "messenger"};
-enum : s32 { MSGER_LAMP = 3 };
 
 void MsgerDisplay(Task* task) {
     MsgerWork* w = Work(task);
@@ -670,12 +670,15 @@ void MsgerDisplay(Task* task) {
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     kzRotateZ(m, d->ang[2]);
+    f32 depth = 0.0f;
+    ViewDepthGet(&at, 0.0f, &depth);
     const bool lampShown = !(d->action == 1 || d->action == 4) &&
                            !((d->action == 5 || d->action == 6) && GameFrameCount % 20 >= 10);
+    const bool shown[4] = {depth <= 150.0f, depth <= 200.0f, true, lampShown && depth <= 150.0f};
     s32 i = 0;
     for (KZS_OBJECT* part = body->child; part && i < 4; part = part->sibling, i++) {
         part->ang[1] = w->part[i];
-        if (i == MSGER_LAMP) part->evalFlags = lampShown ? part->evalFlags & ~KZOBJ_HIDE : part->evalFlags | KZOBJ_HIDE;
+        part->evalFlags = shown[i] ? part->evalFlags & ~KZOBJ_HIDE : part->evalFlags | KZOBJ_HIDE;
     }
     const u8 fog = KzFogEnable;
     if (MsgerFogOff) {
