@@ -137,13 +137,13 @@ s32 ComObjDynColliSetupFixed(Task* task, KZS_MESH_MODEL* drawModel) {
     // The collision template and texture list of the one stage object built this way are the
     // data module's.
     static DataExportCache templ, texList;
-    const KZS_OBJECT* node =
-        static_cast<const KZS_OBJECT*>(DataExportOnce(&templ, "object_comobj_cl_fixed", "fixed solid object"));
+    const KZS_OBJECT* node = static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&templ, "object_comobj_cl_fixed", "fixed solid object"));
     if (!node) return 0;
-    KZS_TEXTURE_LIST* list =
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texList, "texlist_comobj_fixed", "fixed solid object"));
-    const s32 made = DynColliSetupCommon(task, list, drawModel, nullptr, 0, node, COMOBJ_EFFECT_DRAW | COMOBJ_CULL, 0,
-                                         true, 1991);
+    KZS_TEXTURE_LIST* list = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&texList, "texlist_comobj_fixed", "fixed solid object"));
+    const s32 made = DynColliSetupCommon(task, list, drawModel, nullptr, 0, node,
+                                         COMOBJ_EFFECT_DRAW | COMOBJ_CULL, 0, true, 1991);
     // The display runs whenever a model is given; with the list missing it draws untextured.
     if (made && drawModel) task->disp = ComObjDynColliDraw;
     return made;

@@ -19,9 +19,9 @@ enum : s32 {
 
 // The block's record (in its 64-byte slot).
 struct BunchinWork {
-    f32 height;       // above the resting point
-    KZS_OBJECT* land; // its node in the dynamic collision list
-    f32 target;       // the level it drops to (0 or a player's standing height below it)
+    f32 height;         // above the resting point
+    KZS_OBJECT* land;   // its node in the dynamic collision list
+    f32 target;         // the level it drops to (0 or a player's standing height below it)
     RenderTexRec shade; // the block's top view, projected onto the floor under it
 };
 

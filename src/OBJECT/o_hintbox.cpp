@@ -180,8 +180,10 @@ void HintBoxExec(Task* task) {
 
 // The monitor's frame and its screen are the data module's; their texture lists name the stage
 // textures.
-KZS_TEXTURE_NAME g_frameNames[5] = {{"sikake_02_128", 0, nullptr}, {"sikake_03_64", 0, nullptr},
-                                    {"sikake_04_64", 0, nullptr},  {"sikake_11_64", 0, nullptr},
+KZS_TEXTURE_NAME g_frameNames[5] = {{"sikake_02_128", 0, nullptr},
+                                    {"sikake_03_64", 0, nullptr},
+                                    {"sikake_04_64", 0, nullptr},
+                                    {"sikake_11_64", 0, nullptr},
                                     {"sikake_12_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_frameList = {g_frameNames, 5};
 KZS_TEXTURE_NAME g_screenNames[1] = {{"sikake_12_64", 0, nullptr}};

@@ -51,8 +51,8 @@ void Sparkle(const TaskData1* d) {
 
 // The foothold's fade-in chunk model and its solid mesh model are the data module's; its texture
 // list names the stage textures.
-KZS_TEXTURE_NAME g_footNames[3] = {{"sikake_22_64", 0, nullptr}, {"sikake_31_128", 0, nullptr},
-                                   {"sikake_32_64", 0, nullptr}};
+KZS_TEXTURE_NAME g_footNames[3] = {
+    {"sikake_22_64", 0, nullptr}, {"sikake_31_128", 0, nullptr}, {"sikake_32_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_footList = {g_footNames, 3};
 const char* const kFootNames[2] = {"object_kd_asiba_fade", "mesh_kd_asiba"};
 DataExportTable<2> g_foot = {kFootNames, "key foothold"};

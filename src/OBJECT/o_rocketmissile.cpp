@@ -350,15 +350,16 @@ KZS_TEXTURE_NAME g_launcherNames[2] = {{"sikake_02_128", 0, nullptr}, {"sikake_0
 KZS_TEXTURE_LIST g_launcherList = {g_launcherNames, 2};
 KZS_TEXTURE_NAME g_buttonNames[2] = {{"sikake_04_64", 0, nullptr}, {"sikake_15_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_buttonList = {g_buttonNames, 2};
-KZS_TEXTURE_NAME g_missileNames[3] = {{"sikake_01_128", 0, nullptr}, {"sikake_02_128", 0, nullptr},
-                                      {"sikake_03_64", 0, nullptr}};
+KZS_TEXTURE_NAME g_missileNames[3] = {
+    {"sikake_01_128", 0, nullptr}, {"sikake_02_128", 0, nullptr}, {"sikake_03_64", 0, nullptr}};
 KZS_TEXTURE_LIST g_missileList = {g_missileNames, 3};
 KZS_TEXTURE_NAME g_flameNames[1] = {{"sikake_01_128", 0, nullptr}};
 KZS_TEXTURE_LIST g_flameList = {g_flameNames, 1};
 enum : s32 { RM_LAUNCHER, RM_HATCH, RM_BUTTON, RM_MISSILE, RM_UNFOLD, RM_FLAME, RM_COUNT };
-const char* const kMissileNames[RM_COUNT] = {"meshobject_rocketmissile_launcher", "motion_rocketmissile_hatch",
-                                             "object_rocketmissile_button",       "object_rocketmissile",
-                                             "motion_rocketmissile_unfold",       "object_rocketmissile_flame"};
+const char* const kMissileNames[RM_COUNT] = {
+    "meshobject_rocketmissile_launcher", "motion_rocketmissile_hatch",
+    "object_rocketmissile_button",       "object_rocketmissile",
+    "motion_rocketmissile_unfold",       "object_rocketmissile_flame"};
 DataExportTable<RM_COUNT> g_missile = {kMissileNames, "rocket missile"};
 
 void RocketMissileDisplay(Task* task) {

@@ -77,7 +77,8 @@ void SwitchDisplay(Task* task) {
         kzRotateX(m, w->tiltX);
         kzRotateZ(m, w->tiltZ);
         const f32 frame = (f32)GameFrameCount;
-        kzScale(1.0f + 0.1f * std::sin(5.0f * frame * kDegToRad), 1.0f + 0.04f * std::cos(3.0f * frame * kDegToRad),
+        kzScale(1.0f + 0.1f * std::sin(5.0f * frame * kDegToRad),
+                1.0f + 0.04f * std::cos(3.0f * frame * kDegToRad),
                 1.0f + 0.1f * std::sin(5.0f * (frame + 30.0f) * kDegToRad));
         if (SwitchFlags[w->number & (SWITCH_COUNT - 1)] & 1) kzRotateY(m, (KZS_ANGLE)(GameFrameCount * 364));
         ObjectDrawColour(knob, ArgbLerp(0xFFB0B0BFu, 0xFFEEEEDDu, glow));

@@ -1,8 +1,8 @@
 // The common objects draw the models the data module gives them, through the program's own path
 // (the direct start plays the synthetic stage 12 with the objects placed from its SET file): the
 // ring batch one of the ring's three models (and a record over ground its shadow), the wooden
-// crate, the iron container and the solid box their boxes, the sight ring its ring and shadow. Without the models they draw nothing
-// and say so once.
+// crate, the iron container and the solid box their boxes, the sight ring its ring and shadow. Without the
+// models they draw nothing and say so once.
 #include <gtest/gtest.h>
 
 #include <functional>

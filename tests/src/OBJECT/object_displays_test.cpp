@@ -39,11 +39,11 @@ struct DisplayCase {
 };
 
 const DisplayCase kCases[] = {
-    {"dash panel", DashPanelExec, {{34, 2}}},       // the panel and its arrows
-    {"big jump pad", BigJumpExec, {{34, 2}}},       // the pad and its arrows
+    {"dash panel", DashPanelExec, {{34, 2}}},         // the panel and its arrows
+    {"big jump pad", BigJumpExec, {{34, 2}}},         // the pad and its arrows
     {"tilted spring", ThreeSpringCreate, {{286, 2}}}, // base and plate ("spring": the writers' ring)
-    {"floor switch", SwitchExec, {{34, 3}}},         // base, lamp cap and knob
-    {"dynamite", DynamiteCreate, {{34, 2}}},         // the charge and its fuse
+    {"floor switch", SwitchExec, {{34, 3}}},          // base, lamp cap and knob
+    {"dynamite", DynamiteCreate, {{34, 2}}},          // the charge and its fuse
     {"key platform", GrodaiCreate, {{34, 1}}},
     {"key door", KdDoorCreate, {{34, 1}}},
     {"iron-ball bar", IronBall2Create, {{34, 5}}}, // hub, two bar halves, two balls
@@ -53,7 +53,10 @@ const DisplayCase kCases[] = {
     {"hint box", HintBoxCreate, {{34, 2}}},             // frame and screen
     {"search box", SearchBoxCreate, {{34, 3}}},         // screen, body and spinning part
     {"crusher block", BunchinCreate, {{34, 4}}},        // chain, two lamps and the block
-    {"messenger", MsgerCreate, {{34, 1}}, TASK_DATA1 | TASK_WORK64}, // its body (no parts in the writers' tree)
+    {"messenger",
+     MsgerCreate,
+     {{34, 1}},
+     TASK_DATA1 | TASK_WORK64}, // its body (no parts in the writers' tree)
 };
 
 class ObjectDisplays : public ::testing::Test {
