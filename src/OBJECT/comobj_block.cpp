@@ -17,14 +17,22 @@ void ComObjBlockOnce(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz) {
 }
 
 void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner, u32 flags, f32 reachExtra) {
+    ComObjLandRegister(node, &block.node, owner, flags, reachExtra);
+}
+
+bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra) {
+    if (!node || !owner || !owner->data1 || !tmpl || !tmpl->model) return false;
     const TaskData1* d = owner->data1;
-    *node = block.node;
+    *node = *tmpl;
     node->evalFlags &= ~3u;
+    node->child = node->sibling = nullptr;
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
     node->ang[0] = 0;
     node->ang[1] = d->ang[1];
     node->ang[2] = 0;
-    DynColliAdd(flags | LandSizeClass(block.model.radius + reachExtra), node, owner);
+    const f32 radius = static_cast<const LandColliModel*>(tmpl->model)->radius;
+    DynColliAdd(flags | LandSizeClass(radius + reachExtra), node, owner);
+    return true;
 }

@@ -11,7 +11,6 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -55,13 +54,12 @@ KZS_CHUNK_MODEL* DoorModel(const Task* door, s32 type) {
 
 constexpr f32 kRattleFactor = 0.0667f;
 
-// The land templates are stage data still to come: solid blocks of the doors' sizes stand in (an
-// upright door 50 wide, 50 high and 10 deep; a floor panel 50 by 50 and 10 thick).
+// The land templates are the data module's: an upright door's ("object_stg25_cl_door") and a
+// floor panel's ("object_stg25_cl_door_panel").
 const KZS_OBJECT* LandTemplate(s32 type) {
-    static ComObjBlock upright, panel;
-    ComObjBlockOnce(&upright, 25.0f, 0.0f, 50.0f, 5.0f);
-    ComObjBlockOnce(&panel, 25.0f, -10.0f, 0.0f, 25.0f);
-    return (type == 1 || type == 2) ? &panel.node : &upright.node;
+    static DataExportCache upright, panel;
+    return (type == 1 || type == 2) ? static_cast<const KZS_OBJECT*>(DataExportOnce(&panel, "object_stg25_cl_door_panel", "stage 25 door"))
+                                    : static_cast<const KZS_OBJECT*>(DataExportOnce(&upright, "object_stg25_cl_door", "stage 25 door"));
 }
 
 f32 Size(const Task* t) {

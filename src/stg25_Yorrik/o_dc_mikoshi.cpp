@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -54,12 +53,11 @@ s32 Parts(Look& look, s32 count) {
     return StagePartsFromTree(g_parts, count, tree, List(look));
 }
 
-// The chest's land template is stage data still to come: a solid block of the chest's box stands
-// in.
+// The chest's land template is the data module's (the dark building's own in stage 26).
 const KZS_OBJECT* ChestLand() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 10.8f, 0.0f, 25.0f, 10.8f);
-    return &b.node;
+    static DataExportCache land[2];
+    return static_cast<const KZS_OBJECT*>(Stage25LookSet() ? DataExportOnce(&land[1], "object_stg26_cl_chest", kUser)
+                                                           : DataExportOnce(&land[0], "object_stg25_cl_chest", kUser));
 }
 
 s32& Requested(Task* t) {

@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/player_request.h"
@@ -20,8 +19,7 @@
 #include "src/uvanim.h"
 
 namespace {
-// The mouths, their flows and the texture list are the data module's; the land template is
-// stage data this tree does not have: a block of the mouth's size stands in for its land model.
+// The mouths, their flows, the texture list and the land template are the data module's.
 DataExportCache g_mouths[3], g_flows[3], g_tex;
 const char* const kMouthNames[3] = {"mesh_stg25_mouth0", "mesh_stg25_mouth1", "mesh_stg25_mouth2"};
 const char* const kFlowNames[3] = {"object_stg25_mouth_flow0", "object_stg25_mouth_flow1", "object_stg25_mouth_flow2"};
@@ -31,9 +29,8 @@ KZS_TEXTURE_LIST* List() {
 const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 12.0f, -12.0f, 12.0f, 10.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg25_cl_mouth", "MOUTH"));
 }
 
 s32 Variant(const Task* task) {

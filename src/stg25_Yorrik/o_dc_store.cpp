@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/stage_draw.h"
@@ -17,16 +16,16 @@
 #include "src/utility.h"
 
 namespace {
-// The jars and their texture lists are the data module's (the dark building's own in stage 26); the land template is stage data this
-// tree does not have: a block of the jar's size stands in for its land model.
+// The jars, their texture lists and the land template are the data module's (the dark building's
+// own in stage 26).
 DataExportCache g_jars[2][3], g_lists[2][3];
 const char* const kJarNames[2][3] = {{"mesh_stg25_store0", "mesh_stg25_store1", "mesh_stg25_store2"}, {"mesh_stg26_store0", "mesh_stg26_store1", "mesh_stg26_store2"}};
 const char* const kListNames[2][3] = {{"texlist_stg25_store0", "texlist_stg25_store1", "texlist_stg25_store2"}, {"texlist_stg26_store0", "texlist_stg26_store1", "texlist_stg26_store2"}};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 20.0f, 0.0f, 50.0f, 20.0f);
-    return &b.node;
+    static DataExportCache land[2];
+    return static_cast<const KZS_OBJECT*>(Stage25LookSet() ? DataExportOnce(&land[1], "object_stg26_cl_store", "STORE")
+                                                           : DataExportOnce(&land[0], "object_stg25_cl_store", "STORE"));
 }
 } // namespace
 

@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -23,8 +22,7 @@
 namespace {
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 16.0f, 0.0f}, 15.0f, 16.0f, 17.5f, 0, {0, 0, 0}};
 // The coffins, their texture lists and the trees of the pieces they break into are the data
-// module's; the land template is stage data this tree does not have: a block of the coffin's box
-// stands in for its land.
+// module's, and so is the land template.
 DataExportCache g_models[3], g_lists[3], g_parts[3];
 const char* const kModelNames[3] = {"mesh_stg26_coffin0", "mesh_stg26_coffin1", "mesh_stg26_coffin2"};
 const char* const kListNames[3] = {"texlist_stg26_coffin0", "texlist_stg26_coffin1", "texlist_stg26_coffin2"};
@@ -36,9 +34,8 @@ KZS_TEXTURE_LIST* List(s32 v) {
 }
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 15.0f, 0.0f, 32.0f, 17.5f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg26_cl_coffin", "COFFIN"));
 }
 
 s32& Requested(Task* t) {

@@ -7,7 +7,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/stage_draw.h"
@@ -16,9 +15,8 @@
 #include "src/task.h"
 
 namespace {
-// The mouths and their fire flows are the data module's, each with its texture list; the land
-// template is stage data this tree does not have: a block of the mouth's size stands in for its
-// land model.
+// The mouths and their fire flows are the data module's, each with its texture list, and so is
+// the land template.
 DataExportCache g_mouths[3], g_flows[3], g_lists[3], g_flowLists[3];
 const char* const kMouthNames[3] = {"mesh_stg26_mouth0", "mesh_stg26_mouth1", "mesh_stg26_mouth2"};
 const char* const kFlowNames[3] = {"object_stg26_mouth_flow0", "object_stg26_mouth_flow1", "object_stg26_mouth_flow2"};
@@ -27,9 +25,8 @@ const char* const kFlowListNames[3] = {"texlist_stg26_mouth_flow0", "texlist_stg
 const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 12.0f, -12.0f, 12.0f, 10.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg26_cl_mouth", "MOUTH"));
 }
 
 s32 Variant(const Task* task) {

@@ -19,20 +19,17 @@
 #include "src/utility.h"
 
 namespace {
-// The bowl and the flame are the data module's, each with its texture list; the two land
-// templates are stage data this tree does not have: blocks of the bowl's size stand in for its
-// land models.
+// The bowl and the flame are the data module's, each with its texture list, and so are the two
+// land templates (the bowl's and its rim's, which the land child holds).
 DataExportCache g_bowl, g_bowlList, g_flame, g_flameList;
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 80.0f, 0.0f, 90.0f, 80.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg26_cl_snakepot", "SNAKEPOT"));
 }
 const KZS_OBJECT* ChildTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 100.0f, 0.0f, 20.0f, 100.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg26_cl_snakepot_rim", "SNAKEPOT"));
 }
 
 f32 Larger(const TaskData1* d) {

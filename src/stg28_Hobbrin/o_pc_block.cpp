@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/move.h"
 #include "src/task.h"
@@ -16,14 +15,12 @@
 #include "src/uvanim.h"
 
 namespace {
-// The block and its texture list are the data module's; its land node is stage data this tree
-// does not have: a cube of 200 stands in for it.
+// The block, its texture list and its land node are the data module's.
 DataExportCache g_block, g_tex;
 
 const KZS_OBJECT* LandNode() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 100.0f, -100.0f, 100.0f, 100.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_block", "stage 28 block"));
 }
 
 KZS_VECTOR Size(const TaskData1* d) {

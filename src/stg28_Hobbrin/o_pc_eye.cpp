@@ -6,7 +6,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/move.h"
 #include "src/stage_draw.h"
@@ -15,14 +14,12 @@
 #include "src/task.h"
 
 namespace {
-// The eye, its glow and their texture list are the data module's; the land node is stage data
-// this tree does not have: a slab stands in for it.
+// The eye, its glow, their texture list and the land node are the data module's.
 DataExportCache g_eye, g_glow, g_tex;
 
 const KZS_OBJECT* LandNode() {
-    static ComObjBlock eye;
-    ComObjBlockOnce(&eye, 100.0f, -100.0f, 100.0f, 20.0f);
-    return &eye.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_eye", "stage 28 eye"));
 }
 } // namespace
 

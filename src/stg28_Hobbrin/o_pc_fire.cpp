@@ -9,7 +9,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/player.h"
@@ -44,17 +43,17 @@ const ColliShape kDish[10] = {
     Solid(COLLI_FORM_CYLINDER, -89.8929f, -286.273f, 0.0f, 15.0f, 250.0f, 0),
 };
 
-// The six bodies, the flame and their texture lists are the data module's; the collision-model
-// nodes are stage data this tree does not have (stand-ins below).
+// The six bodies, the flame, their texture lists and the collision-model nodes of the three
+// types that stand as land are the data module's.
 DataExportCache g_body[6], g_flame, g_bodyTex, g_flameTex;
 const char* const kBodyNames[6] = {"object_stg28_fire0", "object_stg28_fire1", "object_stg28_fire2", "object_stg28_fire3", "object_stg28_fire4", "object_stg28_fire5"};
 
 const KZS_OBJECT* LandTemplate(s32 kind) {
-    static ComObjBlock head, pot, awning;
-    ComObjBlockOnce(&head, 80.0f, 0.0f, 25.0f, 15.0f);
-    ComObjBlockOnce(&pot, 30.0f, 0.0f, 20.0f, 30.0f);
-    ComObjBlockOnce(&awning, 30.0f, 10.0f, 25.0f, 25.0f);
-    return kind == FIRE_SNAKEHEAD ? &head.node : kind == FIRE_FIREPOT ? &pot.node : &awning.node;
+    static DataExportCache head, pot, awning;
+    const void* node = kind == FIRE_SNAKEHEAD ? DataExportOnce(&head, "object_stg28_cl_sneakhead", "stage 28 fire")
+                       : kind == FIRE_FIREPOT ? DataExportOnce(&pot, "object_stg28_cl_firepot", "stage 28 fire")
+                                              : DataExportOnce(&awning, "object_stg28_cl_awning", "stage 28 fire");
+    return static_cast<const KZS_OBJECT*>(node);
 }
 
 s32 Kind(const Task* t) {

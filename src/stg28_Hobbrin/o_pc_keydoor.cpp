@@ -10,7 +10,6 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -28,17 +27,16 @@
 #include "src/utility.h"
 
 namespace {
-// Each pair's frame and door and its texture list are the data module's; the collision-model node
-// is stage data this tree does not have: a slab the door's size stands in for it.
+// Each pair's frame and door and its texture list, and the collision-model node, are the data
+// module's.
 DataExportCache g_frame[2], g_door[2], g_tex[2];
 const char* const kFrameNames[2] = {"object_stg28_keydoor_frame0", "object_stg28_keydoor_frame1"};
 const char* const kDoorNames[2] = {"object_stg28_keydoor0", "object_stg28_keydoor1"};
 const char* const kListNames[2] = {"texlist_stg28_keydoor0", "texlist_stg28_keydoor1"};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 30.0f, 0.0f, 50.0f, 5.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_keydoor", "stage 28 key door"));
 }
 
 const ColliShape kFrameShapes[2] = {

@@ -7,7 +7,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -23,8 +22,7 @@
 
 namespace {
 // Each pair's base, moving part and their glows (with the pair's texture list) and the three
-// lights are the data module's; the collision-model node is stage data this tree does not have: a
-// block the keyhole's size stands in for it.
+// lights are the data module's, and so is the collision-model node.
 DataExportCache g_base[2], g_baseGlow[2], g_part[2], g_partGlow[2], g_lights[3], g_tex[2];
 const char* const kBaseNames[2] = {"object_stg28_keyhole0", "object_stg28_keyhole1"};
 const char* const kBaseGlowNames[2] = {"object_stg28_keyhole_glow0", "object_stg28_keyhole_glow1"};
@@ -34,9 +32,8 @@ const char* const kLightNames[3] = {"object_stg28_keyhole_light0", "object_stg28
 const char* const kListNames[2] = {"texlist_stg28_keyhole0", "texlist_stg28_keyhole1"};
 
 const KZS_OBJECT* LandTemplate() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 15.0f, 0.0f, 10.0f, 15.0f);
-    return &b.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_keyhole", "stage 28 keyhole"));
 }
 
 using StateRoutine = void (*)(Task*);

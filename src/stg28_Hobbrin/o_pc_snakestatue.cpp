@@ -6,21 +6,18 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
-// The two statues and their texture lists are the data module's; their land nodes are stage data
-// this tree does not have: a pillar of the statue's size stands in for each.
+// The two statues, their texture lists and the land node they share are the data module's.
 DataExportCache g_statue[2], g_tex[2];
 const char* const kStatueNames[2] = {"object_stg28_snakestatue0", "object_stg28_snakestatue1"};
 const char* const kListNames[2] = {"texlist_stg28_snakestatue0", "texlist_stg28_snakestatue1"};
 
 const KZS_OBJECT* LandNode() {
-    static ComObjBlock statue;
-    ComObjBlockOnce(&statue, 40.0f, 0.0f, 150.0f, 40.0f);
-    return &statue.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_snakestatue", "stage 28 snake statue"));
 }
 
 s32 Kind(const TaskData1* d) {

@@ -6,19 +6,16 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/task.h"
 
 namespace {
-// The rail and its texture list are the data module's; its land node is stage data this tree does
-// not have: a low bar stands in for it.
+// The rail, its texture list and its land node are the data module's.
 DataExportCache g_rail, g_tex;
 
 const KZS_OBJECT* LandNode() {
-    static ComObjBlock rail;
-    ComObjBlockOnce(&rail, 30.0f, 0.0f, 10.0f, 5.0f);
-    return &rail.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_sneakrail", "stage 28 rail"));
 }
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
@@ -21,17 +20,16 @@ namespace {
 constexpr f32 kActiveRange = 113.4f;
 constexpr u32 kLandFlags = 0x20000001u;
 
-// The two looks' walls and glows and their texture lists are the data module's; the wall's land
-// node is stage data this tree does not have: a block of the wall's size stands in for it.
+// The two looks' walls and glows, their texture lists and the wall's land node are the data
+// module's.
 DataExportCache g_wall[2], g_glow[2], g_tex[2];
 const char* const kWallNames[2] = {"object_stg28_wall0", "object_stg28_wall1"};
 const char* const kGlowNames[2] = {"object_stg28_wall_glow0", "object_stg28_wall_glow1"};
 const char* const kListNames[2] = {"texlist_stg28_wall0", "texlist_stg28_wall1"};
 
 const KZS_OBJECT* LandNode() {
-    static ComObjBlock wall;
-    ComObjBlockOnce(&wall, 50.0f, 0.0f, 65.0f, 5.0f);
-    return &wall.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_wall", "stage 28 wall"));
 }
 
 s32 Look(const TaskData1* d) {

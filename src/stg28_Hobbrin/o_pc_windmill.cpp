@@ -6,7 +6,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/random.h"
@@ -23,14 +22,12 @@ const ColliShape kSails[3] = {
 constexpr f32 kActiveRange = 88.74f;
 constexpr u32 kLandFlags = 0x38400001u;
 
-// The mill and the sails and their texture lists are the data module's; the sails' land node is
-// stage data this tree does not have (a stand-in below).
+// The mill and the sails, their texture lists and the sails' land node are the data module's.
 DataExportCache g_mill, g_sails, g_millTex, g_sailTex;
 
 const KZS_OBJECT* SailNode() {
-    static ComObjBlock sails;
-    ComObjBlockOnce(&sails, 5.0f, -100.0f, 100.0f, 10.0f);
-    return &sails.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg28_cl_windmill_sails", "stage 28 windmill"));
 }
 
 KZS_ANGLE SailAngle(const Task* t) {

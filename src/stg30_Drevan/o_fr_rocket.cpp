@@ -33,10 +33,10 @@ f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
 
-const ComObjBlock& Base() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 10.0f, -2.0f, 0.0f, 10.0f);
-    return block;
+// The pad's collision model is the data module's.
+const KZS_OBJECT* Base() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_rocketpad", "stage 30 rocket pad"));
 }
 
 bool Steep(const TaskData1* pad) {
@@ -182,7 +182,7 @@ void StRocketCreate(Task* task) {
     d->ang[1] = h;
     // The elevation is compared unsigned: a target below the pad is steep too.
     if ((u16)p > 8192) d->index = RPAD_UPRIGHT;
-    ComObjBlockRegister(&w->node, Base(), task, 0x101u, 5.0f);
+    ComObjLandRegister(&w->node, Base(), task, 0x101u, 5.0f);
     d->ang[0] &= 1;
     d->ang[2] &= 31;
 }

@@ -47,25 +47,25 @@ KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_obj", "stage 32 object"));
 }
 
-template <int N> const KZS_OBJECT* Block(f32 hx, f32 y0, f32 y1, f32 hz) {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, hx, y0, y1, hz);
-    return &block.node;
+// The collision models are the data module's, each looked up once by name.
+DataExportCache g_dmarkLand, g_stageLandA, g_stageLandB, g_barLand, g_airContLand;
+const KZS_OBJECT* Land(DataExportCache* cache, const char* name) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 object"));
 }
 const KZS_OBJECT* DmarkLand() {
-    return Block<0>(15.0f, 0.0f, 10.0f, 15.0f);
+    return Land(&g_dmarkLand, "object_stg32_cl_dmark");
 }
 const KZS_OBJECT* StageLandA() {
-    return Block<1>(100.0f, -10.0f, 0.0f, 100.0f);
+    return Land(&g_stageLandA, "object_stg32_cl_stage");
 }
 const KZS_OBJECT* StageLandB() {
-    return Block<2>(100.0f, -30.0f, -10.0f, 100.0f);
+    return Land(&g_stageLandB, "object_stg32_cl_stage_under");
 }
 const KZS_OBJECT* BarLand() {
-    return Block<3>(60.0f, 0.0f, 5.0f, 5.0f);
+    return Land(&g_barLand, "object_stg32_cl_bar");
 }
 const KZS_OBJECT* AirContLand() {
-    return Block<4>(40.0f, 0.0f, 50.0f, 25.0f);
+    return Land(&g_airContLand, "object_stg32_cl_aircont");
 }
 
 f32 Rand() {

@@ -25,25 +25,13 @@
 namespace {
 // The platform models and their texture lists are the data module's.
 DataExportCache g_step, g_stepB, g_stepList, g_stepBList;
-// The platforms' collision models are not among the data module's exports: flat blocks of their
-// reach (radius 34.48 and 65.19) stand in for them.
-ComObjBlock g_stepLand, g_stepBLand;
+// The platforms' collision models are the data module's (reach 34.48 and 65.19).
+DataExportCache g_stepLand, g_stepBLand;
 const ColliShape kStepBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, -8.5f, 0.0f}, 20.0f, 7.5f, 20.0f, 0, {0, 0, 0}};
 
-void LandOnce() {
-    if (!g_stepLand.node.model) {
-        ComObjBlockOnce(&g_stepLand, 24.0f, -4.0f, 0.0f, 24.0f);
-        g_stepLand.model.radius = 34.48f;
-    }
-    if (!g_stepBLand.node.model) {
-        ComObjBlockOnce(&g_stepBLand, 46.0f, -4.0f, 0.0f, 46.0f);
-        g_stepBLand.model.radius = 65.19f;
-    }
-}
-
-f32 NodeRadius(const KZS_OBJECT& node) {
-    const auto* m = static_cast<const LandColliModel*>(node.model);
-    return m ? m->radius : 0.0f;
+const KZS_OBJECT* StepLand(bool b) {
+    return static_cast<const KZS_OBJECT*>(b ? DataExportOnce(&g_stepBLand, "object_stg34_cl_stepb", "stage 34 step")
+                                            : DataExportOnce(&g_stepLand, "object_stg34_cl_step", "stage 34 step"));
 }
 
 void Create(Task* task, bool b) {
@@ -59,12 +47,7 @@ void Create(Task* task, bool b) {
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
-    LandOnce();
-    w->node = b ? g_stepBLand.node : g_stepLand.node;
-    w->node.evalFlags &= ~0x3u;
-    w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
-    w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
-    DynColliAdd(0x8000001u | LandSizeClass(NodeRadius(w->node) + 15.0f), &w->node, task);
+    ComObjLandRegister(&w->node, StepLand(b), task, 0x8000001u, 15.0f);
     const s32 T = StepTravelType(d->ang[0]);
     if (T == 4 || T == 5) d->byte3 = 120;
     if (!b) {

@@ -45,12 +45,11 @@ const KZS_VECTOR DrillPlateBase[DRILL_PLATES] = {{0.0f, 140.0f, 0.0f},      {121
 namespace {
 const char kFile[] = "o_cw_pathcart";
 
-// The cart's collision node is stage data still to come: our own slab (50 x 80, its top at the
-// seat's height 10) stands for it. The models and texture lists are the data module's.
+// The cart's collision node ("object_stg43_cl_pathcart"), the models and the texture lists are
+// the data module's.
 const KZS_OBJECT* CartLand() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, -10.0f, 10.0f, 40.0f);
-    return &block.node;
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg43_cl_pathcart", "stage 43 cart"));
 }
 enum Look : s32 {
     LOOK_CART_TEX,
@@ -412,7 +411,7 @@ void PathCartInit(Task* cart) {
     PathCartPlace(cart, 0.0f, nullptr);
     const KZS_ANGLE ang[3] = {0, cart->data1->ang[1], 0};
     const KZS_OBJECT* node = CartLand();
-    const f32 r = node->model ? static_cast<const LandColliModel*>(node->model)->radius + 15.0f : 15.0f;
+    const f32 r = node && node->model ? static_cast<const LandColliModel*>(node->model)->radius + 15.0f : 15.0f;
     DynLandTake(cart, node, 3u, nullptr, ang, 0x8000001u | LandSizeClass(r));
 }
 

@@ -92,6 +92,12 @@
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_mouth.h"
+#include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -110,6 +116,9 @@
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
 #include "src/stg28_Hobbrin/o_pc_wall.h"
 #include "src/stg28_Hobbrin/o_pc_windmill.h"
+#include "src/stg30_Drevan/o_fr_rocket.h"
+#include "src/stg32_Castiv/o_md_small.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -1002,6 +1011,33 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         {{"BRIDGE", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {}}, "object_stg24_cl_bridge"},
         {{"BRIDGE rail", TASK_DATA1 | TASK_WORK56, BridgeCreate24, nullptr, {}},
          "object_stg24_cl_bridge_rail"},
+        // Stage 25's door upright (type 0) and as a floor panel (type 1).
+        {{"DOOR", 7, DoorCreate, nullptr, {}}, "object_stg25_cl_door"},
+        {{"DOOR panel", 7, DoorCreate, [](Task* t) { t->data1->ang[0] = 1; }, {}}, "object_stg25_cl_door_panel"},
+        {{"TREASURE", D1, TreasureCreate, nullptr, {}}, "object_stg25_cl_chest"},
+        {{"MOUTH25", D1, stg25::MouthCreate, nullptr, {}}, "object_stg25_cl_mouth"},
+        {{"STORE", D1, stg25::StoreCreate, nullptr, {}}, "object_stg25_cl_store"},
+        {{"COFFIN", D1, stg26::CoffinCreate, nullptr, {}}, "object_stg26_cl_coffin"},
+        {{"MOUTH26", D1, stg26::MouthCreate, nullptr, {}}, "object_stg26_cl_mouth"},
+        {{"SNAKEPOT", D1, stg26::SnakepotCreate, nullptr, {}}, "object_stg26_cl_snakepot"},
+        {{"SNAKEPOT rim", D1, stg26::SnakepotCreate, nullptr, {}}, "object_stg26_cl_snakepot_rim"},
+        {{"BLOCK28", D1, stg28::BlockCreate, nullptr, {}}, "object_stg28_cl_block"},
+        {{"EYE", D1, EyeCreate, nullptr, {}}, "object_stg28_cl_eye"},
+        {{"SNEAKHEAD", D1, SnakeHeadCreate, nullptr, {}}, "object_stg28_cl_sneakhead"},
+        {{"FIREPOT28", D1, FirePotCreate, nullptr, {}}, "object_stg28_cl_firepot"},
+        {{"AWNING", D1, AwningCreate, nullptr, {}}, "object_stg28_cl_awning"},
+        {{"KEYDOOR", 7, KeyDoorCreate, nullptr, {}}, "object_stg28_cl_keydoor"},
+        {{"KEYHOLE", 6, KeyholeCreate, nullptr, {}}, "object_stg28_cl_keyhole"},
+        {{"SNAKESTATUE", D1, SnakeStatueCreate, nullptr, {}}, "object_stg28_cl_snakestatue"},
+        {{"SNEAKRAIL", D1, SnakeRailCreate, nullptr, {}}, "object_stg28_cl_sneakrail"},
+        {{"WALL28", D1, Stage28WallCreate, nullptr, {}}, "object_stg28_cl_wall"},
+        {{"WINDMILL", D1, WindmillCreate, nullptr, {}}, "object_stg28_cl_windmill_sails"},
+        {{"STROCKET", 6, stg30::StRocketCreate, nullptr, {}}, "object_stg30_cl_rocketpad"},
+        {{"DMARK", 6, stg32::DmarkCreate, nullptr, {}}, "object_stg32_cl_dmark"},
+        {{"BAR32", D1, stg32::BarCreate, nullptr, {}}, "object_stg32_cl_bar"},
+        {{"AIRCONT", 6, stg32::AirContCreate, nullptr, {}}, "object_stg32_cl_aircont"},
+        {{"STEP34", 6, Stg34StepCreate, nullptr, {}}, "object_stg34_cl_step"},
+        {{"STEPB34", 6, Stg34StepBCreate, nullptr, {}}, "object_stg34_cl_stepb"},
     };
     LandBuffersAlloc();
     for (const auto& k : cases) {

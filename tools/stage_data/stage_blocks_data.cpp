@@ -1,4 +1,4 @@
-// Solid land templates of the stage objects of stages 14 to 24, for both data modules: each a
+// Solid land templates of the stage objects of stages 14 to 43, for both data modules: each a
 // box (half extents across and along, bottom and top above its origin) whose place the object
 // takes, written here in place of the writer's bounds-only collision shapes so that players stand
 // on them and bump into them. Their models are set at load.
@@ -58,6 +58,37 @@ ZEL_LAND_NODE(object_stg24_cl_drr_core)
 ZEL_LAND_NODE(object_stg24_cl_drr_inner)
 ZEL_LAND_NODE(object_stg24_cl_hatch_a)
 ZEL_LAND_NODE(object_stg24_cl_hatch_b)
+ZEL_LAND_NODE(object_stg25_cl_door)
+ZEL_LAND_NODE(object_stg25_cl_door_panel)
+ZEL_LAND_NODE(object_stg25_cl_chest)
+ZEL_LAND_NODE(object_stg25_cl_mouth)
+ZEL_LAND_NODE(object_stg25_cl_store)
+ZEL_LAND_NODE(object_stg26_cl_chest)
+ZEL_LAND_NODE(object_stg26_cl_store)
+ZEL_LAND_NODE(object_stg26_cl_coffin)
+ZEL_LAND_NODE(object_stg26_cl_mouth)
+ZEL_LAND_NODE(object_stg26_cl_snakepot)
+ZEL_LAND_NODE(object_stg26_cl_snakepot_rim)
+ZEL_LAND_NODE(object_stg28_cl_block)
+ZEL_LAND_NODE(object_stg28_cl_eye)
+ZEL_LAND_NODE(object_stg28_cl_sneakhead)
+ZEL_LAND_NODE(object_stg28_cl_firepot)
+ZEL_LAND_NODE(object_stg28_cl_awning)
+ZEL_LAND_NODE(object_stg28_cl_keydoor)
+ZEL_LAND_NODE(object_stg28_cl_keyhole)
+ZEL_LAND_NODE(object_stg28_cl_snakestatue)
+ZEL_LAND_NODE(object_stg28_cl_sneakrail)
+ZEL_LAND_NODE(object_stg28_cl_wall)
+ZEL_LAND_NODE(object_stg28_cl_windmill_sails)
+ZEL_LAND_NODE(object_stg30_cl_rocketpad)
+ZEL_LAND_NODE(object_stg32_cl_dmark)
+ZEL_LAND_NODE(object_stg32_cl_stage)
+ZEL_LAND_NODE(object_stg32_cl_stage_under)
+ZEL_LAND_NODE(object_stg32_cl_bar)
+ZEL_LAND_NODE(object_stg32_cl_aircont)
+ZEL_LAND_NODE(object_stg34_cl_step)
+ZEL_LAND_NODE(object_stg34_cl_stepb)
+ZEL_LAND_NODE(object_stg43_cl_pathcart)
 }
 #undef ZEL_LAND_NODE
 
@@ -65,6 +96,7 @@ namespace {
 struct BlockRow {
     KZS_OBJECT* node;
     f32 hx, y0, y1, hz;
+    f32 radius = 0.0f; // the model's reach where it is not the box's own
 };
 const BlockRow kRows[] = {
     {&object_stg14_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
@@ -116,6 +148,37 @@ const BlockRow kRows[] = {
     {&object_stg24_cl_drr_inner, 50.0f, -60.0f, 60.0f, 90.0f},
     {&object_stg24_cl_hatch_a, 30.0f, -5.0f, 0.0f, 30.0f},
     {&object_stg24_cl_hatch_b, 30.0f, 10.0f, 15.0f, 30.0f},
+    {&object_stg25_cl_door, 25.0f, 0.0f, 50.0f, 5.0f},
+    {&object_stg25_cl_door_panel, 25.0f, -10.0f, 0.0f, 25.0f},
+    {&object_stg25_cl_chest, 10.8f, 0.0f, 25.0f, 10.8f},
+    {&object_stg25_cl_mouth, 12.0f, -12.0f, 12.0f, 10.0f},
+    {&object_stg25_cl_store, 20.0f, 0.0f, 50.0f, 20.0f},
+    {&object_stg26_cl_chest, 10.8f, 0.0f, 25.0f, 10.8f},
+    {&object_stg26_cl_store, 20.0f, 0.0f, 50.0f, 20.0f},
+    {&object_stg26_cl_coffin, 15.0f, 0.0f, 32.0f, 17.5f},
+    {&object_stg26_cl_mouth, 12.0f, -12.0f, 12.0f, 10.0f},
+    {&object_stg26_cl_snakepot, 80.0f, 0.0f, 90.0f, 80.0f},
+    {&object_stg26_cl_snakepot_rim, 100.0f, 0.0f, 20.0f, 100.0f},
+    {&object_stg28_cl_block, 100.0f, -100.0f, 100.0f, 100.0f},
+    {&object_stg28_cl_eye, 100.0f, -100.0f, 100.0f, 20.0f},
+    {&object_stg28_cl_sneakhead, 80.0f, 0.0f, 25.0f, 15.0f},
+    {&object_stg28_cl_firepot, 30.0f, 0.0f, 20.0f, 30.0f},
+    {&object_stg28_cl_awning, 30.0f, 10.0f, 25.0f, 25.0f},
+    {&object_stg28_cl_keydoor, 30.0f, 0.0f, 50.0f, 5.0f},
+    {&object_stg28_cl_keyhole, 15.0f, 0.0f, 10.0f, 15.0f},
+    {&object_stg28_cl_snakestatue, 40.0f, 0.0f, 150.0f, 40.0f},
+    {&object_stg28_cl_sneakrail, 30.0f, 0.0f, 10.0f, 5.0f},
+    {&object_stg28_cl_wall, 50.0f, 0.0f, 65.0f, 5.0f},
+    {&object_stg28_cl_windmill_sails, 5.0f, -100.0f, 100.0f, 10.0f},
+    {&object_stg30_cl_rocketpad, 10.0f, -2.0f, 0.0f, 10.0f},
+    {&object_stg32_cl_dmark, 15.0f, 0.0f, 10.0f, 15.0f},
+    {&object_stg32_cl_stage, 100.0f, -10.0f, 0.0f, 100.0f},
+    {&object_stg32_cl_stage_under, 100.0f, -30.0f, -10.0f, 100.0f},
+    {&object_stg32_cl_bar, 60.0f, 0.0f, 5.0f, 5.0f},
+    {&object_stg32_cl_aircont, 40.0f, 0.0f, 50.0f, 25.0f},
+    {&object_stg34_cl_step, 24.0f, -4.0f, 0.0f, 24.0f, 34.48f},
+    {&object_stg34_cl_stepb, 46.0f, -4.0f, 0.0f, 46.0f, 65.19f},
+    {&object_stg43_cl_pathcart, 25.0f, -10.0f, 10.0f, 40.0f},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 ComObjBlock g_blocks[kRowCount];
@@ -125,6 +188,7 @@ struct Builder {
     Builder() {
         for (int i = 0; i < kRowCount; i++) {
             ComObjBlockBuild(&g_blocks[i], kRows[i].hx, kRows[i].y0, kRows[i].y1, kRows[i].hz);
+            if (kRows[i].radius > 0.0f) g_blocks[i].model.radius = kRows[i].radius;
             *kRows[i].node = g_blocks[i].node;
         }
     }
