@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/shader_manager.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kztexture.h"
@@ -139,9 +140,9 @@ void Stage49FogDisplay(Task*) {
         KzFogLock = 0;
         FogParamsApply(&g_fog);
     } else {
+        // Fog off in the shader and locked there (the library's own fog state is kept).
         KzFogLock = 1;
-        KzFogEnable = 0;
-        kzUpdateFog();
+        ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     }
     if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = under ? 0 : 1;
     Stage49UnderWater = under ? 1 : 0;

@@ -76,8 +76,12 @@ TEST_F(Stage49Scenario, FogFollowsTheCameraAgainstTheWater) {
     for (const Case& c : cases) {
         const KZS_VECTOR kept = v->pos;
         v->pos = c.at;
+        KzFogEnable = 1;
         Stage49FogDisplay(fog);
         v->pos = kept;
+        // Above water only the shader's fog is switched off and locked: the library keeps its own
+        // fog state for the next pass under water.
+        if (!c.under) EXPECT_EQ(KzFogEnable, 1) << c.at.y;
         EXPECT_EQ(Stage49UnderWater, c.under) << c.at.x << " " << c.at.y;
         EXPECT_EQ(KzFogLock, c.under ? 0 : 1);
         EXPECT_EQ(MizugomiTask->data1->action, c.under ? 0 : 1); // specks move under water
