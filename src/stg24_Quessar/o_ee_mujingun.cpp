@@ -4,23 +4,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/datalib.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
-// The gun's model and texture list come from the data module (a missing one is not drawn).
-DataExportCache g_gun, g_tex;
+// The gun's model, its texture list and its UV animation are the data module's.
+DataExportCache g_gun, g_tex, g_uv;
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 10.0f, 0, 0, 0, {0, 0, 0}};
 
 void SetBob(Task* task, f32 v) {
@@ -83,6 +84,8 @@ void MujinGunExec(Task* task) {
     if (step > 128) step = 128;
     if (step < -128) step = -128;
     d->timer = (s16)(d->timer + step);
+    // It keeps aiming while time is stopped, but does not fire.
+    if (TimeStopMask) return;
     const f32 strength = SetParamFloat(d->scale.x);
     if (strength * 0.3f > (f32)GameRandom() / 32768.0f * 100.0f) {
         const KZS_MATRIX m = Placement(d->pos.x, d->pos.y + bob, d->pos.z, (KZS_ANGLE)(u16)d->timer);
@@ -97,12 +100,16 @@ void MujinGunExec(Task* task) {
 
 void MujinGunDraw(Task* task) {
     const TaskData1* d = task->data1;
-    DataTextureListSetOnce(&g_tex, "texlist_stg24_mujingun", "MUJINGUN");
-    auto* gun = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gun, "mesh_stg24_mujingun", "MUJINGUN"));
-    if (!gun || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_mujingun", "MUJINGUN")));
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gun, "object_mujingun", "MUJINGUN"));
+    auto* model = tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+    if (!model) return;
+    if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_uv, "mujingun_uvcinfo", "MUJINGUN")))
+        UvAnimApply(uv, model, 5u * (u32)GameFrameCount);
+    if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + MujinGunBob(task), d->pos.z);
     const KZS_ANGLE h = (KZS_ANGLE)(u16)d->timer;
     if (h) kzRotateY(kzMatrixStack.current, h);
-    LateDrawModel(gun);
+    kzDrawModel(model);
     kzPopMatrix();
 }

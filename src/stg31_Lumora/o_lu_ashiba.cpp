@@ -20,17 +20,15 @@ namespace {
 constexpr const char* kFile = "o_lu_ashiba";
 KZS_TEXTURE_NAME g_texNames[3] = {{"lumora128_2", 0, nullptr}, {"lumora128_4", 0, nullptr}, {"lumora128_6", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 3};
-// The platform's model is the data module's; its collision template is not among the module's
-// exports: the node registers no collision.
-DataExportCache g_model;
-const KZS_OBJECT g_colli = {};
+// The platform's model and its collision template are the data module's.
+DataExportCache g_model, g_colli;
 
 KZS_OBJECT* Node(const Task* t) {
     return SlotAs<KZS_OBJECT*>(t->work64);
 }
 
 f32 Radius(const KZS_OBJECT* node) {
-    const auto* m = static_cast<const KZS_MESH_MODEL*>(node->model);
+    const auto* m = static_cast<const LandColliModel*>(node->model);
     return m ? m->radius : 0.0f;
 }
 
@@ -80,7 +78,9 @@ void Stg31AshibaInit(Task* task) {
     task->dest = Stg31AshibaFree;
     TaskData1* d = task->data1;
     d->action = 0;
-    *node = g_colli;
+    const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_ashiba", "stage 31 platform"));
+    *node = tmpl ? *tmpl : KZS_OBJECT{};
+    node->child = node->sibling = nullptr;
     node->evalFlags &= ~3u;
     node->ang[0] = node->ang[2] = 0;
     node->ang[1] = d->ang[1];

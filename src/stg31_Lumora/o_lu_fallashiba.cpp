@@ -29,17 +29,16 @@ KZS_TEXTURE_NAME g_pieceNames[5] = {{"lumora128_1", 0, nullptr}, {"lumora128_2",
                                     {"lumora128_3", 0, nullptr}, {"lumora128_4", 0, nullptr},
                                     {"lumora64_5", 0, nullptr}};
 KZS_TEXTURE_LIST g_pieceTex = {g_pieceNames, 5};
-// The platform's model and its chain of pieces (the children of a tree) are the data module's; its
-// collision template is not among the module's exports: the node registers no collision.
-DataExportCache g_model, g_pieces;
-const KZS_OBJECT g_colli = {};
+// The platform's model, its chain of pieces (the children of a tree) and its collision template
+// are the data module's.
+DataExportCache g_model, g_pieces, g_colli;
 
 KZS_OBJECT* Node(const Task* t) {
     return SlotAs<KZS_OBJECT*>(t->work64);
 }
 
 f32 Radius(const KZS_OBJECT* node) {
-    const auto* m = static_cast<const KZS_MESH_MODEL*>(node->model);
+    const auto* m = static_cast<const LandColliModel*>(node->model);
     return m ? m->radius : 0.0f;
 }
 
@@ -70,7 +69,9 @@ void FallAshibaCreate(Task* task) {
     task->dest = FallAshibaFree;
     TaskData1* d = task->data1;
     d->action = FALLASHIBA_INTACT;
-    *node = g_colli;
+    const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_fallashiba", "stage 31 platform"));
+    *node = tmpl ? *tmpl : KZS_OBJECT{};
+    node->child = node->sibling = nullptr;
     node->evalFlags &= ~3u;
     node->ang[0] = node->ang[2] = 0;
     node->ang[1] = d->ang[1];

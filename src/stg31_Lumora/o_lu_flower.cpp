@@ -13,14 +13,13 @@
 namespace {
 const ColliShape kStem = {0, 6, 0x77, 0, 0, {0.0f, 11.0f, 0.0f}, 3.5f, 11.0f, 0.0f, 0, {0, 0, 0}};
 
-// The flowers' models are the data module's.
-DataExportCache g_hanaBase[2], g_hanaHead[2], g_hana2Base, g_hana2Head;
-const char* const kHanaBaseNames[2] = {"mesh_stg31_hana_base0", "mesh_stg31_hana_base1"};
-const char* const kHanaHeadNames[2] = {"mesh_stg31_hana_head0", "mesh_stg31_hana_head1"};
+// The flowers' models are the data module's: HANA's two looks are trees of a base model with one
+// child node, the head, at its own place.
+DataExportCache g_hana[2], g_hana2Base, g_hana2Head;
+const char* const kHanaNames[2] = {"meshobject_stg31_hana0", "meshobject_stg31_hana1"};
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 31 object"));
 }
-const KZS_VECTOR kHeadNode = {0.0f, 15.0f, 0.0f};
 
 bool Setup(Task* task, TaskRoutine exec, TaskRoutine draw) {
     if (!task || !task->data1 || ComObjCull(task)) return false;
@@ -68,10 +67,13 @@ void HanaDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     const s32 look = HanaLookB(d->scale.x);
-    Base(d, Mesh(&g_hanaBase[look], kHanaBaseNames[look]));
-    kzTranslate(kzMatrixStack.current, kHeadNode.x, kHeadNode.y, kHeadNode.z);
-    kzRotateZ(kzMatrixStack.current, (u16)d->timer);
-    LateDrawModel(Mesh(&g_hanaHead[look], kHanaHeadNames[look]));
+    const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_hana[look], kHanaNames[look], "stage 31 object"));
+    Base(d, tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr);
+    if (const KZS_OBJECT* head = tree ? tree->child : nullptr) {
+        kzTranslate(kzMatrixStack.current, head->pos[0], head->pos[1], head->pos[2]);
+        kzRotateZ(kzMatrixStack.current, (u16)d->timer);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(head->model));
+    }
     kzPopMatrix();
 }
 

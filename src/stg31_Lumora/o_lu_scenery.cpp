@@ -27,13 +27,11 @@ KZS_TEXTURE_LIST g_totem1Tex = {g_totem1Names, 1};
 KZS_TEXTURE_NAME g_totem2Names[1] = {{"totem", 0, nullptr}};
 KZS_TEXTURE_LIST g_totem2Tex = {g_totem2Names, 1};
 
-// The scenery models are the data module's; the rock's collision template is not among the
-// module's exports: the rock registers no collision.
-DataExportCache g_palm, g_kusa, g_kage, g_tp1, g_tp2, g_rock;
+// The scenery models and the rock's collision template are the data module's.
+DataExportCache g_palm, g_kusa, g_kage, g_tp1, g_tp2, g_rock, g_rockColli;
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 31 object"));
 }
-const KZS_OBJECT g_rockColli = {};
 
 void ModelObject(Task* task, u8 flags, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* list, const ColliShape* shape) {
     if (!task || !task->data1 || ComObjCull(task)) return;
@@ -83,7 +81,8 @@ void Tp2Create(Task* task) {
 
 void LuRockCreate(Task* task) {
     if (!task) return;
-    ComObjDynColliSetup(task, &g_rockTex, Mesh(&g_rock, "mesh_stg31_rock"), nullptr, 0, &g_rockColli, 6);
+    const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_rockColli, "object_stg31_cl_rock", "stage 31 object"));
+    ComObjDynColliSetup(task, &g_rockTex, Mesh(&g_rock, "mesh_stg31_rock"), nullptr, 0, land, 6);
 }
 
 void LuModelExec(Task* task) {

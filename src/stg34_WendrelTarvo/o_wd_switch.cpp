@@ -8,6 +8,9 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/c_colli.h"
@@ -36,10 +39,11 @@ const ColliShape kBaseShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 
 const ColliShape kKnobShape = {0, COLLI_FORM_SPHERE, 0x70, 0, COLLI_ATTR_VULNERABLE, {0.0f, 0.0f, 0.0f}, 4.0f, 0.0f,
                                0.0f, 0, {0, 0, 0}};
 
-// The switch's parts are the data module's; the ring's colour table is not among its exports
-// (the colour is still worked out every frame).
-DataExportCache g_base, g_lever, g_knob;
-u32 g_ringColours[162] = {};
+// The switch's parts, their texture list and the knob's tree and motion are the data module's.
+DataExportCache g_base, g_lever, g_spin[3], g_ring, g_list, g_knob, g_knobMotion;
+const char* const kSpinNames[3] = {"mesh_stg34_wdswitch_spin0", "mesh_stg34_wdswitch_spin1", "mesh_stg34_wdswitch_spin2"};
+// The three turning parts' turn about Y per frame.
+constexpr s32 kSpinRates[3] = {256, -240, -2};
 
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 34 switch"));
@@ -269,9 +273,10 @@ void WdSwitchDraw(Task* task) {
     const TaskData1* d = task->data1;
     const WdSwitchLeverWork* w = WdSwitchLeverOf(task);
     if (!d || !w || !Player1Near(d)) return;
+    // Every vertex of the ring takes the glow's colour.
     const u32 ring = ArgbLerp(0xFFEEEEDDu, 0xFF30304Fu, (f32)CountDownGlow / 255.0f);
-    for (u32& c : g_ringColours) c = ring;
     if (!kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch")));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
@@ -281,6 +286,13 @@ void WdSwitchDraw(Task* task) {
     kzRotateZ(kzMatrixStack.current, w->tiltZ);
     kzRotateX(kzMatrixStack.current, w->tiltX);
     LateDrawModel(Mesh(&g_lever, "mesh_stg34_wdswitch_lever"));
+    for (s32 i = 0; i < 3; i++) {
+        if (!kzPushMatrix()) break;
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * kSpinRates[i]));
+        LateDrawModel(Mesh(&g_spin[i], kSpinNames[i]));
+        kzPopMatrix();
+    }
+    if (KZS_MESH_MODEL* m = Mesh(&g_ring, "mesh_stg34_wdswitch_ring")) LateDrawModelParam(m, ring);
     kzPopMatrix();
 }
 
@@ -288,9 +300,15 @@ void WdSwitchDrawKnob(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !Player1Near(d)) return;
     const Task* c = task->child;
-    if (!c || !c->data1 || !kzPushMatrix()) return;
+    if (!c || !c->data1) return;
+    // The knob's motion at the frame counter, round its length.
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_knob, "object_stg34_wdswitch_knob", "stage 34 switch"));
+    const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_knobMotion, "motion_stg34_wdswitch_knob", "stage 34 switch"));
+    if (!tree || !motion || !kzPushMatrix()) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch")));
     kzTranslate(kzMatrixStack.current, c->data1->pos.x, c->data1->pos.y, c->data1->pos.z);
-    LateDrawModel(Mesh(&g_knob, "mesh_stg34_wdswitch_knob"));
+    const u32 length = motion->frameCount ? motion->frameCount : 1u;
+    kzDrawMotion(motion, tree, (f32)((u32)GameFrameCount % length));
     kzPopMatrix();
 }
 

@@ -214,6 +214,10 @@ s32 DenkiNodes(const KZS_OBJECT* object, const ColliShape* shape, u32 mask) {
 }
 } // namespace
 
+KZS_CHUNK_MODEL* Stage34DenkiFlip(s32 i) {
+    return Flip(T_DENKI, i);
+}
+
 void Stage34BgReset() {
     SwingState = SwingCounter = SwingAngle = SwingStep = SwingBase = 0;
 }

@@ -46,3 +46,5 @@ void Stage34DenkiColiSetUp();
 // The Wendrel stage's twin of the cell draw: the cell set on the model, the model drawn at every
 // child node of the object.
 void NodeChainDrawCellModel(const KZS_OBJECT* object, KZS_CHUNK_MODEL* model, s32 cell);
+// Model i (0 to 29) of the electric flip-book ("sUn5Denki"); null without it.
+KZS_CHUNK_MODEL* Stage34DenkiFlip(s32 i);

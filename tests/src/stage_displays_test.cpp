@@ -55,12 +55,15 @@
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
+#include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg39_Mission2P/stg39.h"
 #include "src/stg52_Brisvale2P/stg52.h"
 #include "src/stg56_Walker2P/stg56.h"
@@ -81,7 +84,7 @@
 
 namespace {
 
-constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4, kDisc = 70, kSeaGrid = 238;
+constexpr uint32_t kBox = 34, kSprite = 10, kQuad = 4, kDisc = 70, kRing = 286, kSeaGrid = 238;
 using Counts = std::map<uint32_t, int>;
 
 // A display's task: a common record, and the work records the displays read.
@@ -285,6 +288,29 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 container", stg32::ContBoxDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 6}}},
         {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},
         {"stage 34 pillar", stg34::ElePilDraw, nullptr, {}, {{kBox, 1}, {kSprite, 1}}},
+        // The second pillar; its electric flip-book is the stage background's table, which the
+        // writers do not make.
+        {"stage 34 pillar 2", stg34::ElePil2Draw, nullptr, {}, {{kBox, 1}}},
+        // The unmanned gun's model; the homing shot's core and the four rings of its glow shell,
+        // and nothing on the flickering shot's off frames (age above 1080 with bit 1 set).
+        {"unmanned gun", MujinGunDraw, nullptr, {}, {{kBox, 1}}},
+        {"homing shot",
+         DrrTamaDraw,
+         [](Object& o) {
+             static DrrTamaRecord shot{};
+             o.Work(&shot);
+         },
+         {},
+         {{kBox, 1}, {kRing, 4}}},
+        {"homing shot flickering off",
+         DrrTamaDraw,
+         [](Object& o) {
+             static DrrTamaRecord shot{};
+             o.Work(&shot);
+             o.data.timer = 1082;
+         },
+         {},
+         {}},
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
         // Stage 13's street trees: the trunk, then the crown facing the camera.
         {"stage 13 street tree", TreeDisplay, nullptr, {}, {{kBox, 2}}},
@@ -572,6 +598,28 @@ TEST_F(StageDisplays, GullsDrawTheModulesBirdUnlessBehindTheCamera) {
     flock.task.work64 = reinterpret_cast<TaskWork64*>(&work);
     flock.task.dest = GullFlockDestroy; // the flock's own record (never run here)
     EXPECT_EQ(Draw([&] { GullFlockDisplay(&flock.task); }, {}), (Counts{{kBox, 2}}));
+}
+
+// Stage 34's time-stop switch draws while player 1 is within 400: the base, the lever, its three
+// turning parts and the ring in the glow's colour (tinted through the late list: the ring shape's
+// 48 quads one by one); the further display the knob's tree at its motion frame at the knob's
+// place. Player 1 farther away: neither draws.
+TEST_F(StageDisplays, Stage34SwitchDrawsItsPartsRingAndKnobNearPlayer1) {
+    static TaskData1 player{};
+    TaskData1* const keptPlayer = PlayerData1Tbl[0];
+    Object sw, knob;
+    WdSwitchLeverWork lever{};
+    sw.Work(&lever);
+    sw.task.child = &knob.task;
+    knob.data.pos = {0.0f, WDSW_KNOB_HEIGHT, 0.0f};
+    PlayerData1Tbl[0] = &player;
+    player.pos = {0.0f, 0.0f, 399.0f};
+    EXPECT_EQ(Draw([&] { WdSwitchDraw(&sw.task); }, {}), (Counts{{kBox, 5}, {kQuad, 48}}));
+    EXPECT_EQ(Draw([&] { WdSwitchDrawKnob(&sw.task); }, {0.0f, WDSW_KNOB_HEIGHT, 0.0f}), (Counts{{kBox, 1}}));
+    player.pos = {0.0f, 0.0f, 401.0f};
+    EXPECT_EQ(Draw([&] { WdSwitchDraw(&sw.task); }, {}), Counts{});
+    EXPECT_EQ(Draw([&] { WdSwitchDrawKnob(&sw.task); }, {}), Counts{});
+    PlayerData1Tbl[0] = keptPlayer;
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {

@@ -117,6 +117,9 @@
 #include "src/stg28_Hobbrin/o_pc_wall.h"
 #include "src/stg28_Hobbrin/o_pc_windmill.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
+#include "src/stg31_Lumora/o_lu_ashiba.h"
+#include "src/stg31_Lumora/o_lu_fallashiba.h"
+#include "src/stg31_Lumora/o_lu_scenery.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/task.h"
@@ -403,7 +406,7 @@ const std::vector<DisplayCase>& Cases() {
           "mesh_stg24_drr_piston_a", "mesh_stg24_drr_piston_b", "mesh_stg24_drr_side_c",
           "mesh_stg24_drr_side_d"}},
         {"KAZOBJ", D1, KazObjCreate24, nullptr, {}},
-        {"MUJINGUN", D1, MujinGunCreate, nullptr, {"texlist_stg24_mujingun", "mesh_stg24_mujingun"}},
+        {"MUJINGUN", D1, MujinGunCreate, nullptr, {"texlist_mujingun", "object_mujingun"}},
         {"SASA",
          D1,
          stg18::SasaCreate,
@@ -1033,6 +1036,9 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         {{"WALL28", D1, Stage28WallCreate, nullptr, {}}, "object_stg28_cl_wall"},
         {{"WINDMILL", D1, WindmillCreate, nullptr, {}}, "object_stg28_cl_windmill_sails"},
         {{"STROCKET", 6, stg30::StRocketCreate, nullptr, {}}, "object_stg30_cl_rocketpad"},
+        {{"ROCK31", 6, LuRockCreate, nullptr, {}}, "object_stg31_cl_rock"},
+        {{"ASHIBA31", D1, Stg31AshibaCreate, nullptr, {}}, "object_stg31_cl_ashiba"},
+        {{"FALLASHIBA", 6, FallAshibaCreate, nullptr, {}}, "object_stg31_cl_fallashiba"},
         {{"DMARK", 6, stg32::DmarkCreate, nullptr, {}}, "object_stg32_cl_dmark"},
         {{"BAR32", D1, stg32::BarCreate, nullptr, {}}, "object_stg32_cl_bar"},
         {{"AIRCONT", 6, stg32::AirContCreate, nullptr, {}}, "object_stg32_cl_aircont"},

@@ -156,7 +156,8 @@ bool HandMadeSolidLand(const std::string& n) {
           "object_stg10_cl_cover", "object_stg10_cl_mhcont", "object_stg10_cl_mhtruck", "object_stg14_cl_",
           "object_stg16_cl_", "object_stg17_cl_", "object_stg18_cl_",
           "object_stg21_cl_", "object_stg23_cl_", "object_stg24_cl_", "object_stg25_cl_", "object_stg26_cl_",
-          "object_stg28_cl_", "object_stg30_cl_rocketpad", "object_stg32_cl_dmark", "object_stg32_cl_stage",
+          "object_stg28_cl_", "object_stg30_cl_rocketpad", "object_stg31_cl_ashiba", "object_stg31_cl_fallashiba",
+          "object_stg32_cl_dmark", "object_stg32_cl_stage",
           "object_stg32_cl_bar", "object_stg32_cl_aircont", "object_stg34_cl_step", "object_stg43_cl_pathcart"})
         if (n.rfind(prefix, 0) == 0) return true;
     return false;

@@ -81,6 +81,8 @@ ZEL_LAND_NODE(object_stg28_cl_sneakrail)
 ZEL_LAND_NODE(object_stg28_cl_wall)
 ZEL_LAND_NODE(object_stg28_cl_windmill_sails)
 ZEL_LAND_NODE(object_stg30_cl_rocketpad)
+ZEL_LAND_NODE(object_stg31_cl_ashiba)
+ZEL_LAND_NODE(object_stg31_cl_fallashiba)
 ZEL_LAND_NODE(object_stg32_cl_dmark)
 ZEL_LAND_NODE(object_stg32_cl_stage)
 ZEL_LAND_NODE(object_stg32_cl_stage_under)
@@ -171,6 +173,8 @@ const BlockRow kRows[] = {
     {&object_stg28_cl_wall, 50.0f, 0.0f, 65.0f, 5.0f},
     {&object_stg28_cl_windmill_sails, 5.0f, -100.0f, 100.0f, 10.0f},
     {&object_stg30_cl_rocketpad, 10.0f, -2.0f, 0.0f, 10.0f},
+    {&object_stg31_cl_ashiba, 40.0f, -10.0f, 0.0f, 40.0f},
+    {&object_stg31_cl_fallashiba, 100.0f, -10.0f, 0.0f, 50.0f},
     {&object_stg32_cl_dmark, 15.0f, 0.0f, 10.0f, 15.0f},
     {&object_stg32_cl_stage, 100.0f, -10.0f, 0.0f, 100.0f},
     {&object_stg32_cl_stage_under, 100.0f, -30.0f, -10.0f, 100.0f},

@@ -18,6 +18,7 @@
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -340,6 +341,19 @@ TEST_F(Stage24Objects, GunsAimWithinTheirCircleAndFireByStrength) {
     EXPECT_LE(largestTurn, 128); // at most 0.7 degrees a frame
 
     EXPECT_GT(shots, 5); // 30 % a frame
+
+    // While time is stopped the gun keeps aiming but fires nothing.
+    auto liveShots = [] {
+        int n = 0;
+        for (Task* t = TaskLevelHeads[3]; t; t = t->next == TaskLevelHeads[3] ? nullptr : t->next)
+            if (t->name && std::strcmp(t->name, "DrrTamaExec") == 0) n++;
+        return n;
+    };
+    TimeStopMask = 2;
+    const int before = liveShots();
+    for (int f = 0; f < 20; f++) Frame();
+    EXPECT_LE(liveShots(), before);
+    TimeStopMask = 0;
 }
 
 TEST_F(Stage24Objects, CapsuleBreaksExplodesAndComesBackExploded) {
