@@ -2,6 +2,7 @@
 // value changers through which items, animals and behaviours act on a slot, and the stat gain.
 #include <cstring>
 
+#include "port/achievements.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -72,9 +73,6 @@ u8* CharRecord(PemuSlot* s) {
     return s->charMemory[PemuCharIndex()];
 }
 } // namespace
-
-// Queued store achievements (index 2: five trained stats at level 10); the store layer takes them.
-s32 PemuStatAchievementQueued = 0;
 
 void PemuLifeTimerReset() {
     ScheduleFrames = 0;
@@ -307,5 +305,5 @@ void PemuStatGain(Task* task, s32 row, s32 tableKind, s32 last) {
     }
     bool all = true;
     for (s32 i = 0; i < 5; ++i) all = all && s->statLevel[i] >= 10;
-    if (all) PemuStatAchievementQueued = 1;
+    if (all) AchievementQueueUnlock(0, 2, QELWAchievement::Instance()); // stats 0-4 all at level 10
 }

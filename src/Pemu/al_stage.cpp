@@ -28,6 +28,7 @@
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/player.h"
@@ -130,11 +131,23 @@ void NeutExec(Task* task) {
     if (Every(f, 900, 0.4f)) Spot(task, 3, 25.0f, -75.0f, 150.0f);
 }
 
+// The hero garden's sky dome and its two cloud layers turn about the vertical axis.
+void HeroSkyTurn() {
+    static DataExportCache cache[3];
+    static const char* const kNames[3] = {"object_ghero_nk_skydome_skydome", "object_ghero_nk_kumofront_kumofront",
+                                          "object_ghero_nk_kumoback_kumoback"};
+    static const s32 kStep[3] = {1, 4, 2};
+    for (s32 i = 0; i < 3; ++i)
+        if (auto* o = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[i], kNames[i], "hero garden sky")))
+            o->ang[1] = static_cast<KZS_ANGLE>(o->ang[1] + kStep[i]);
+}
+
 void HeroExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !AmbientOn()) return;
     const s32 f = d->timer++;
     Loop(task, 2, 93.0f, 13.0f, -90.0f);
+    HeroSkyTurn();
     if (Every(f, 900, 0.4f)) Spot(task, 3, 0.0f, 0.0f, 150.0f);
     if (Every(f, 60, 0.1f)) Spot(task, 3, 0.0f, 0.0f, 150.0f);
     const struct {
@@ -165,9 +178,48 @@ struct GardenConfig {
     u32 clear[3];
     SetObjList* objects;
     TaskRoutine exec;
-    WaterSurfaceRecord* water; // the garden's water surfaces (none are modelled yet)
 };
-WaterSurfaceRecord GardenWaterNone[1] = {};
+
+// The gardens' water surfaces: mesh object trees of the data module, drawn with the area's stage
+// texture list; still water drifts its coordinates slowly, falling and running water flows down.
+constexpr s32 kWaterMost = 6;
+WaterSurfaceRecord GardenWater[kWaterMost + 1];
+struct WaterName {
+    const char* object;
+    f32 uSpeed, vSpeed;
+};
+const struct {
+    const char* texlist;
+    WaterName surfaces[kWaterMost];
+} kGardenWater[3] = {
+    {"texlist_al_stg_neut_tex",
+     {{"meshobject_gneut_nc_water_nc_water", 0.3f, 0.3f},
+      {"meshobject_gneut_nc_fwater00_nc_fwater00", 0.0f, -3.0f},
+      {"meshobject_gneut_nc_fwater01_nc_fwater01", 0.0f, -3.0f}}},
+    {"texlist_al_stg_hero_tex",
+     {{"meshobject_ghero_nc_spout00_spout00", 0.0f, -3.0f},
+      {"meshobject_ghero_nc_spout01_spout01", 0.0f, -3.0f},
+      {"meshobject_ghero_nc_spout02_spout02", 0.0f, -3.0f},
+      {"meshobject_ghero_nc_spout03_spout03", 0.0f, -3.0f},
+      {"meshobject_ghero_nc_pot_pot", 0.3f, 0.3f},
+      {"meshobject_ghero_nc_river00_river00", 0.0f, -1.5f}}},
+    {"texlist_al_stg_dark_tex", {{"meshobject_gdark_nc_hotspring00_hotspring00", 0.3f, 0.3f}}},
+};
+DataExportCache GardenWaterCache[3][kWaterMost + 1];
+
+// The garden's list of the surfaces its data module has; a missing one is logged once and left out.
+WaterSurfaceRecord* GardenWaterList(s32 g) {
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&GardenWaterCache[g][kWaterMost], kGardenWater[g].texlist, "garden water"));
+    s32 n = 0;
+    for (s32 i = 0; i < kWaterMost && kGardenWater[g].surfaces[i].object; ++i) {
+        const WaterName& w = kGardenWater[g].surfaces[i];
+        auto* o = static_cast<KZS_OBJECT*>(DataExportOnce(&GardenWaterCache[g][i], w.object, "garden water"));
+        if (o) GardenWater[n++] = {o, tex, 0, 1, 0.0f, 0.0f, 0.0f, 1, w.uSpeed, w.vSpeed};
+    }
+    GardenWater[n] = {};
+    return GardenWater;
+}
 // The transporter machine of each garden.
 const struct {
     KZS_VECTOR pos;
@@ -175,11 +227,11 @@ const struct {
 } kMachinePlaces[3] = {{{72.0f, 10.0f, 28.0f}, 0x6000}, {{135.0f, 0.0f, 133.0f}, 24940}, {{-116.0f, 3.5f, -113.0f}, -8192}};
 const GardenConfig kGardens[3] = {
     {"AL_NeutGardenMaster", "objLandTableNeut", "set_pemu_neut.bin", "AL_NEUT_OBJ_TEX", "pemu_g_bgm_n.adx",
-     {0, 0, 0}, &GardenNeutObjects, NeutExec, GardenWaterNone},
+     {0, 0, 0}, &GardenNeutObjects, NeutExec},
     {"AL_HeroGardenMaster", "objLandTableHero", "set_pemu_hero.bin", "AL_HERO_OBJ_TEX", "pemu_g_bgm_h.adx",
-     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenHeroObjects, HeroExec, GardenWaterNone},
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenHeroObjects, HeroExec},
     {"AL_DarkGardenMaster", "objLandTableDark", "set_pemu_dark.bin", "AL_DARK_OBJ_TEX", "pemu_g_bgm_d.adx",
-     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenDarkObjects, DarkExec, GardenWaterNone},
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenDarkObjects, DarkExec},
 };
 
 void LightsSet(const StageLightRecord* a) {
@@ -210,7 +262,6 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     Cameras();
     ALW_ControlCreate();
     ShadowTexTaskCreate();
-    WaterManagersCreate(c.water);
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
     GardenObjectsSpawn();
@@ -222,6 +273,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     const s32 g = c.objects == &GardenNeutObjects ? 0 : (c.objects == &GardenHeroObjects ? 1 : 2);
     OdekakeMachineCreate(&kMachinePlaces[g].pos, kMachinePlaces[g].yaw);
     GardenToysPlace(g);
+    WaterManagersCreate(GardenWaterList(g));
 }
 
 void NeutSetup(Task* t) {

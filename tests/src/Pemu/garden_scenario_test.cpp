@@ -54,6 +54,7 @@
 #include "src/random.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
+#include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
@@ -203,6 +204,15 @@ TEST_F(GardenVisit, AWaterSurfaceScrollsAndGoesWhenTheAreaChanges) {
     GardenChildSlot(&r.slots[0], 1);
     GardenSaveFileWrite(res, r);
     ASSERT_NE(Visit(), nullptr);
+    // The neutral garden's own surfaces (pond and two falls) come from the data module, each drawn
+    // with the garden's stage texture list.
+    ASSERT_EQ(TaskCountByName("WaterManagerExecutor"), 3);
+    Task* own = TaskFindByName("WaterManagerExecutor");
+    const auto* pond = reinterpret_cast<const WaterSurfaceRecord*>(own->work64);
+    EXPECT_EQ(pond->object, GetDataExport("meshobject_gneut_nc_water_nc_water"));
+    EXPECT_EQ(pond->textureList, GetDataExport("texlist_al_stg_neut_tex"));
+    EXPECT_NE(pond->object, nullptr);
+    EXPECT_NE(pond->textureList, nullptr);
     s16 uv[4] = {10, 20, 30, 250};
     KZS_MESH_ATTR attrs[2] = {{5, 4, 2, 0, uv, sizeof uv}, {255, 0, 0, 0, nullptr, 0}};
     KZS_MESH_PARAM params[2] = {{8, {}, 0xA0000u | 0x1234u}, {3, {}, 0xA0000u}};
@@ -212,12 +222,14 @@ TEST_F(GardenVisit, AWaterSurfaceScrollsAndGoesWhenTheAreaChanges) {
     object.model = &model;
     WaterSurfaceRecord list[2] = {{&object, nullptr, 0, 1, 0.0f, 0.0f, 0.0f, 1, 1.5f, -3.3f}, {}};
     WaterManagersCreate(list);
-    Task* water = TaskFindByName("WaterManagerExecutor");
+    Task* water = nullptr;
+    for (Task* t : TaskRingLive(TaskLevelHeads[1], "WaterManagerExecutor"))
+        if (reinterpret_cast<WaterSurfaceRecord*>(t->work64) == list) water = t;
     ASSERT_NE(water, nullptr);
     EXPECT_EQ(params[0].value, 0x51234u); // texture entries: 0x50000 on, 0xa0000 off
     EXPECT_EQ(params[1].value, 0xA0000u);
     Frame();
-    ASSERT_EQ(TaskCountByName("WaterManagerExecutor"), 1);
+    ASSERT_EQ(TaskCountByName("WaterManagerExecutor"), 4);
     const auto* copy = reinterpret_cast<AlUvScroll*>(water->work16)->copy;
     const auto* pairs = static_cast<const s16*>(static_cast<KZS_MESH_MODEL*>(copy->model)->vertexAttribs[0].data);
     EXPECT_NE(pairs, uv);

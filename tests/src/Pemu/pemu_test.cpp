@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "port/achievements.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -386,6 +387,17 @@ TEST_F(PemuTest, StatGainLevelsCapsAndBites) {
     for (int bite = 0; bite < 4; ++bite) PemuStatGain(t, 13, 3, bite == 3);
     const u8 want[8] = {30, 30, 0, 30, 10, 0, 0, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(s.statProgress[i], want[i]) << i;
+    // Stats 0-4 all at level 10 queue the store achievement 2; one below queues nothing.
+    QELWAchievement::InstanceReset();
+    for (int i = 0; i < 5; ++i) s.statLevel[i] = 10;
+    s.statLevel[3] = 9;
+    PemuStatGain(t, 10, 1, 0);
+    EXPECT_TRUE(QELWAchievement::Instance()->queue.empty());
+    s.statLevel[3] = 10;
+    PemuStatGain(t, 10, 1, 0);
+    ASSERT_EQ(QELWAchievement::Instance()->queue.size(), 1u);
+    EXPECT_EQ(QELWAchievement::Instance()->queue[0].index, 2);
+    QELWAchievement::InstanceReset();
 }
 
 TEST_F(PemuTest, WalkStyleByEffectiveRunStatAndArrival) {
