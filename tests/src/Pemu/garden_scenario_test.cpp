@@ -714,6 +714,18 @@ TEST_F(GardenVisit, ACreatureRidesTheHeroGardensHorseUntilItJumpsOff) {
     ASSERT_NE(horse, nullptr);
     EXPECT_FLOAT_EQ(horse->data1->pos.x, -82.0f);
     EXPECT_FLOAT_EQ(horse->data1->pos.z, 35.0f);
+    // The hero garden's six water surfaces run; its sky dome and cloud layers turn by 1, 4 and 2 a frame.
+    EXPECT_EQ(TaskCountByName("WaterManagerExecutor"), 6);
+    KZS_OBJECT* sky[3] = {static_cast<KZS_OBJECT*>(GetDataExport("object_ghero_nk_skydome_skydome")),
+                          static_cast<KZS_OBJECT*>(GetDataExport("object_ghero_nk_kumofront_kumofront")),
+                          static_cast<KZS_OBJECT*>(GetDataExport("object_ghero_nk_kumoback_kumoback"))};
+    for (KZS_OBJECT* o : sky) ASSERT_NE(o, nullptr);
+    const s32 before[3] = {sky[0]->ang[1], sky[1]->ang[1], sky[2]->ang[1]};
+    Frame();
+    Frame();
+    EXPECT_EQ(sky[0]->ang[1] - before[0], 2);
+    EXPECT_EQ(sky[1]->ang[1] - before[1], 8);
+    EXPECT_EQ(sky[2]->ang[1] - before[2], 4);
     Task* pemu = TaskFindByName("PEMU");
     PemuWork* w = PemuWorkOf(pemu);
     // 12 units before the horse, facing it; it sees the horse and sets off.
