@@ -13,6 +13,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "src/figure/commoneffect/commoneffect.h"
 
 namespace stg32 {
 namespace {
@@ -166,8 +167,12 @@ void AsiatoDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!w || !d || w->count <= 0) return;
     const PlayerWork* pw = d->index < PLAYER_MAX ? PlayerWorkTbl[d->index] : nullptr;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_asiato", "footprints")));
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_asiato", "footprints"));
+    if (!list) return;
+    kzSetTextureList(list);
     kzSetTexture(pw && (pw->charId == 15 || pw->charId == 16) ? 1 : 0);
+    // The prints add light (source alpha, one); the usual factors come back after the trail.
+    EffBlendAdd();
     kzBeginPolygon3D(1);
     for (s32 i = 0; i < w->count && i < ASIATO_RING; i++) {
         const AsiatoPrint& p = w->prints[(w->start + i) % ASIATO_RING];
@@ -182,6 +187,7 @@ void AsiatoDisplay(Task* task) {
         }
         kzDrawTexturedStrip3D(v, 4);
     }
+    EffBlendNormal();
 }
 
 void AsiatoDestroy(Task* task) {

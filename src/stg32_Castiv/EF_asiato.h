@@ -1,7 +1,7 @@
 // Footprints of stage 32: one task per player watches the player's two feet and, each time a
 // foot is planted far enough from its last print on a floor that takes prints (floor flag 0x800),
 // lays a flat quad shaped like that foot on the ground under it. The last 32 prints are kept in a
-// ring (the 33rd replaces the oldest) and drawn translucent, fading with age and shimmering.
+// ring (the 33rd replaces the oldest) and drawn adding light, fading with age and shimmering.
 // Only the treasure hunters (base characters 4, 5 and 15) leave prints.
 #pragma once
 #include "src/Kzutil/kzprim.h"

@@ -11,11 +11,13 @@
 #include <map>
 #include <vector>
 
+#include "port/render_glue.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_rocket.h"
 #include "src/datalib.h"
@@ -47,6 +49,7 @@
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/stg30.h"
+#include "src/stg32_Castiv/EF_asiato.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
@@ -620,6 +623,31 @@ TEST_F(StageDisplays, Stage34SwitchDrawsItsPartsRingAndKnobNearPlayer1) {
     EXPECT_EQ(Draw([&] { WdSwitchDraw(&sw.task); }, {}), Counts{});
     EXPECT_EQ(Draw([&] { WdSwitchDrawKnob(&sw.task); }, {}), Counts{});
     PlayerData1Tbl[0] = keptPlayer;
+}
+
+// Stage 32's footprints: one quad a kept print, oldest first through the ring's wrap, adding
+// light (source alpha, one) on the device; the texture state's usual factors come back after.
+// Without the texture list nothing is drawn.
+TEST_F(StageDisplays, Stage32FootprintsDrawTheRingAddingLight) {
+    Object o;
+    stg32::AsiatoWork prints{};
+    o.task.work64 = reinterpret_cast<TaskWork64*>(&prints);
+    prints.count = 3;
+    prints.start = 31; // slots 31, 0 and 1
+    for (s32 slot : {31, 0, 1})
+        for (s32 k = 0; k < 4; k++)
+            prints.prints[slot].v[k] = {(f32)(k & 1) * 4.0f, 0.0f, (f32)(k >> 1) * 8.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+    BlendFuncSet(4, 5, 1);
+    EXPECT_EQ(Draw([&] { stg32::AsiatoDisplay(&o.task); }, {}), (Counts{{kQuad, 3}}));
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::SrcBlend], plat::GpuBlendSrcAlpha);
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2); // source alpha, inverse
+    prints.count = 0;
+    EXPECT_EQ(Draw([&] { stg32::AsiatoDisplay(&o.task); }, {}), Counts{});
+    DataLibraryUnload();
+    prints.count = 3;
+    EXPECT_EQ(Draw([&] { stg32::AsiatoDisplay(&o.task); }, {}), Counts{});
+    ASSERT_EQ(LoadDataLibrary(), 1);
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
