@@ -2,6 +2,7 @@
 // stumble; and the wander-cry candidate.
 #include <cmath>
 
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
@@ -73,8 +74,10 @@ s32 WalkStyle(Task* task, s32 motion, f32 speed, f32 motionSpeed) {
 s32 PemuBhvIdle(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        const f32 r = PemuRand();
-        if (r < 0.15f) {
+        const f32 r = PemuPosture(task) != 0 ? 0.0f : PemuRand();
+        if (PemuPosture(task) != 0) {
+            PemuMotionTo(task, 62, 35); // seated or lying: rest in that pose
+        } else if (r < 0.15f) {
             PemuMotionTo(task, 3, 0);
             PemuEmoteSet(task, 3, 180);
             Sound(task, 24604);
@@ -87,6 +90,8 @@ s32 PemuBhvIdle(Task* task) {
         } else {
             PemuMotionTo(task, 1, 0);
         }
+        PemuEyeSet(-1, 0, task);
+        PemuMouthSet(-1, task, 0);
         w->bhvCountA = 60 + static_cast<s32>(PemuRand() * 121.0f);
         w->bhvState = 1;
     }

@@ -579,6 +579,22 @@ TEST_F(PemuTest, IdleThinksWhenItsTimeIsUp) {
     EXPECT_EQ(w->emote, 0); // the think step's behaviour change cleared the mark of the idle
 }
 
+// A seated or lying creature idles resting in its pose: none of the standing choices (the first,
+// at the lowest draw, shows mark 3).
+TEST_F(PemuTest, ASeatedOrLyingCreatureIdlesWithoutTheStandingChoices) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    for (s32 posture : {0, 1, 2, 3}) {
+        ScriptedRandom r(std::vector<s32>(16, 0));
+        PemuBehaviorSet(t, PemuBhvIdle, -1);
+        w->emote = 0;
+        w->motion.mode = static_cast<decltype(w->motion.mode)>(posture);
+        PemuBhvIdle(t);
+        EXPECT_EQ(w->emote, posture == 0 ? 3 : 0) << posture;
+        EXPECT_EQ(w->bhvCountA, 59) << posture; // 60 at the shortest draw, counted down in the first frame
+    }
+}
+
 // ---- Genes ----
 
 void FillPairs(u8* g, int offset, int pairs, u8 value) {
