@@ -49,6 +49,7 @@ bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char
 // own), each through its own cache; user names the display in the log line of a missing name.
 // Initialise as {kNames, "stage 34 background"}: the caches start empty.
 struct KZS_OBJECT;
+struct KZS_MESH_MODEL;
 template <u32 N>
 struct DataExportTable {
     const char* const* names; // N export names
@@ -62,6 +63,7 @@ struct DataExportTable {
     }
     KZS_OBJECT* Object(s32 n) { return As<KZS_OBJECT>(n); }
     KZS_TEXTURE_LIST* List(s32 n) { return As<KZS_TEXTURE_LIST>(n); }
+    KZS_MESH_MODEL* Mesh(s32 n) { return As<KZS_MESH_MODEL>(n); }
     // The chunk model at the root of an object tree export.
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
     // The texture list made current (nothing when it is missing); whether it was there.

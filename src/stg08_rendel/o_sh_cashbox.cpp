@@ -58,9 +58,6 @@ const char* const kNames[M_COUNT] = {
     "texlist_stg08_cashbox_far0", "texlist_stg08_cashbox_far1", "texlist_stg08_cashbox_far2",
     "mesh_stg08_cashbox_glow",    "texlist_stg08_cashbox_glow"};
 DataExportTable<M_COUNT> g_models = {kNames, "cash box"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 void List(s32 n) {
     kzSetTextureList(g_models.List(n));
 }
@@ -352,7 +349,7 @@ void CashBoxDisplay(Task* task) {
             if (kzPushMatrix()) {
                 kzScale(1.0f, 1.0f, 1.5f * s);
                 List(T_GLOW);
-                if (KZS_MESH_MODEL* glow = Mesh(M_GLOW))
+                if (KZS_MESH_MODEL* glow = g_models.Mesh(M_GLOW))
                     LateDrawModelParam(glow, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
                 kzPopMatrix();
             }
@@ -362,26 +359,26 @@ void CashBoxDisplay(Task* task) {
         if (w->open != 0.0f || d->action >= CASHBOX_OPENING) {
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, w->open, 0.0f, 0.0f);
-                Late(Mesh(M_DOOR + 2 * group));
+                Late(g_models.Mesh(M_DOOR + 2 * group));
                 kzPopMatrix();
             }
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, -w->open, 0.0f, 0.0f);
-                Late(Mesh(M_DOOR + 2 * group + 1));
+                Late(g_models.Mesh(M_DOOR + 2 * group + 1));
                 kzPopMatrix();
             }
             DrawCtrlClear(0x2400);
         } else {
-            Late(Mesh(M_BOX + group));
+            Late(g_models.Mesh(M_BOX + group));
             DrawCtrlClear(0x2400);
-            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) Late(Mesh(M_LAMP + group));
+            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) Late(g_models.Mesh(M_LAMP + group));
             if (kzPushMatrix()) {
                 if (d->ang[2] != 0) {
                     kzTranslate(kzMatrixStack.current, kDialNode.x, kDialNode.y, kDialNode.z);
                     kzRotateZ(kzMatrixStack.current, d->ang[2]);
                     kzTranslate(kzMatrixStack.current, -kDialNode.x, -kDialNode.y, -kDialNode.z);
                 }
-                Late(Mesh(M_DIAL + group));
+                Late(g_models.Mesh(M_DIAL + group));
                 kzPopMatrix();
             }
         }
@@ -425,7 +422,7 @@ void PanelAreaDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     List(T_BODY + TextureSetOf(d));
     DrawCtrlSet(0x2400);
-    Late(Mesh(M_PANEL + GroupOf(d)));
+    Late(g_models.Mesh(M_PANEL + GroupOf(d)));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -55,10 +55,6 @@ Kind g_cont0 = {AXIS_X, false, true, false, 3, Box(0.0f, 0.0f, -10.0f, 23.0f, 2.
 Kind g_contB = {AXIS_Z, true, true, false, 6, Box(0.0f, 0.0f, 0.0f, 8.0f, 2.0f, 10.0f)};
 Kind g_truck = {AXIS_Z, false, false, true, 9, Box(0.0f, 4.0f, 0.0f, 13.0f, 5.0f, 18.0f)};
 
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
-
 Kind* KindOf(const Task* task) {
     if (task->dest == MhContDestroy) return &g_cont;
     if (task->dest == MhCont0Destroy) return &g_cont0;
@@ -197,11 +193,11 @@ void Display(Task* task) {
     g_models.SetList(k->names + N_LIST);
     Place(d, w);
     DrawCtrlSet(0x2400);
-    if (KZS_MESH_MODEL* body = Mesh(k->names + N_MODEL)) LateDrawModel(body);
+    if (KZS_MESH_MODEL* body = g_models.Mesh(k->names + N_MODEL)) LateDrawModel(body);
     if (k->truck) {
-        if (KZS_MESH_MODEL* lamp = Mesh(N_TRUCK_LAMP))
+        if (KZS_MESH_MODEL* lamp = g_models.Mesh(N_TRUCK_LAMP))
             LateDrawModelParam(lamp, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
-        KZS_MESH_MODEL* axle = Mesh(N_TRUCK_AXLE);
+        KZS_MESH_MODEL* axle = g_models.Mesh(N_TRUCK_AXLE);
         const f32 axles[2][3] = {{0.0f, 4.3f, 8.9f}, {0.0f, 5.7f, -13.0f}};
         for (const auto& a : axles) {
             if (!axle || !kzPushMatrix()) break;

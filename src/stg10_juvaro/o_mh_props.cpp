@@ -50,9 +50,6 @@ const char* const kNames[N_COUNT] = {
     "mesh_stg10_pic", "texlist_stg10_pic"};
 DataExportTable<N_COUNT> g_models = {kNames, "stage 10 harbour props"};
 
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 KZS_MESH_MODEL* NodeMesh(const KZS_OBJECT* node) {
     return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
 }
@@ -90,27 +87,27 @@ bool FloorBody(const TaskData1* d, s32 body) {
     if (!d || !kzPushMatrix()) return false;
     g_models.SetList(body + 2);
     FloorPlace(d);
-    if (KZS_MESH_MODEL* m = Mesh(body)) LateDrawModel(m);
+    if (KZS_MESH_MODEL* m = g_models.Mesh(body)) LateDrawModel(m);
     return true;
 }
 
 void SliderDisplay(Task* task) {
     if (!FloorBody(task->data1, N_SLIDER)) return;
     kzTranslate(kzMatrixStack.current, -0.8f, 0.0f, 0.0f);
-    if (KZS_MESH_MODEL* lamp = Mesh(N_SLIDER_LAMP)) LateDrawModelParam(lamp, LampColour());
+    if (KZS_MESH_MODEL* lamp = g_models.Mesh(N_SLIDER_LAMP)) LateDrawModelParam(lamp, LampColour());
     kzPopMatrix();
 }
 
 void StopperDisplay(Task* task) {
     if (!FloorBody(task->data1, N_STOPPER)) return;
-    if (KZS_MESH_MODEL* lamp = Mesh(N_STOPPER_LAMP)) LateDrawModelParam(lamp, LampColour());
+    if (KZS_MESH_MODEL* lamp = g_models.Mesh(N_STOPPER_LAMP)) LateDrawModelParam(lamp, LampColour());
     kzPopMatrix();
 }
 
 void TankDisplay(Task* task) {
     if (!FloorBody(task->data1, N_TANK)) return;
     kzTranslate(kzMatrixStack.current, 0.0f, task->data1->scale.y, 0.0f);
-    if (KZS_MESH_MODEL* top = Mesh(N_TANK_TOP)) LateDrawModel(top);
+    if (KZS_MESH_MODEL* top = g_models.Mesh(N_TANK_TOP)) LateDrawModel(top);
     kzPopMatrix();
 }
 
@@ -160,7 +157,7 @@ void SignalDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     g_models.SetList(N_PROPS_LIST);
     FloorPlace(d);
-    if (KZS_MESH_MODEL* body = Mesh(N_SIGNAL)) LateDrawModel(body);
+    if (KZS_MESH_MODEL* body = g_models.Mesh(N_SIGNAL)) LateDrawModel(body);
     if (const KZS_OBJECT* light = g_models.Object(N_SIGNAL_LIGHT); NodeMesh(light)) {
         kzTranslate(kzMatrixStack.current, light->pos[0], light->pos[1], light->pos[2]);
         LateDrawModelParam(NodeMesh(light), MhSignalLit(GameFrameCount) ? 0xffffffffu : 0xff808080u);
@@ -174,7 +171,7 @@ void RadarDisplay(Task* task) {
     g_models.SetList(N_PROPS_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzSetDrawMatrices();
-    if (KZS_MESH_MODEL* base = Mesh(N_RADAR)) kzDrawMeshModel(base);
+    if (KZS_MESH_MODEL* base = g_models.Mesh(N_RADAR)) kzDrawMeshModel(base);
     if (const KZS_OBJECT* dish = g_models.Object(N_RADAR_DISH); NodeMesh(dish)) {
         kzTranslate(kzMatrixStack.current, dish->pos[0], dish->pos[1], dish->pos[2]);
         kzRotateY(kzMatrixStack.current, (u16)d->timer);
@@ -189,7 +186,7 @@ void BoabDisplay(Task* task) {
     if (!d || d->action != 0 || !kzPushMatrix()) return;
     g_models.SetList(N_PROPS_LIST);
     FloorPlace(d);
-    if (KZS_MESH_MODEL* board = Mesh(N_BOAB)) LateDrawModel(board);
+    if (KZS_MESH_MODEL* board = g_models.Mesh(N_BOAB)) LateDrawModel(board);
     kzPopMatrix();
 }
 
@@ -223,7 +220,7 @@ void MhTankCreate(Task* task) {
 
 void MhCoverCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    ComObjDynColliSetup(task, g_models.List(N_COVER_LIST), Mesh(N_COVER), nullptr, 0, g_models.Object(N_COVER_LAND),
+    ComObjDynColliSetup(task, g_models.List(N_COVER_LIST), g_models.Mesh(N_COVER), nullptr, 0, g_models.Object(N_COVER_LAND),
                         COMOBJ_CULL);
 }
 
@@ -249,16 +246,16 @@ void MhRadarExec(Task* task) {
 }
 
 void MhDammyCreate(Task* task) {
-    PropCreate(task, Mesh(N_DAMMY), kDammyShapes, 2);
+    PropCreate(task, g_models.Mesh(N_DAMMY), kDammyShapes, 2);
 }
 void MhCbriCreate(Task* task) {
-    PropCreate(task, Mesh(N_CBRI), &kCbriShape, 1);
+    PropCreate(task, g_models.Mesh(N_CBRI), &kCbriShape, 1);
 }
 void MhNetCreate(Task* task) {
-    PropCreate(task, Mesh(N_NET), nullptr, 0);
+    PropCreate(task, g_models.Mesh(N_NET), nullptr, 0);
 }
 void MhIslandCreate(Task* task) {
-    PropCreate(task, Mesh(N_ISLAND), nullptr, 0);
+    PropCreate(task, g_models.Mesh(N_ISLAND), nullptr, 0);
 }
 
 void MhBoabCreate(Task* task) {
@@ -296,5 +293,5 @@ void MhBoabExec(Task* task) {
 
 void MhPicCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    ComObjHoldableSetup(task, g_models.List(N_PIC_LIST), Mesh(N_PIC), 768, 4);
+    ComObjHoldableSetup(task, g_models.List(N_PIC_LIST), g_models.Mesh(N_PIC), 768, 4);
 }

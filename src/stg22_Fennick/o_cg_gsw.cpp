@@ -46,9 +46,6 @@ enum : s32 { S_BODY, S_PANEL, S_LEVER, S_TEX, S_LAND, S_COUNT };
 const char* const kNames[S_COUNT] = {"mesh_stg22_gsw_body", "mesh_stg22_gsw_panel", "mesh_stg22_gsw_lever",
                                      "texlist_stg22_gsw", "object_stg22_cl_gsw"};
 DataExportTable<S_COUNT> g_exports = {kNames, "gravity switch"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_exports.As<KZS_MESH_MODEL>(n);
-}
 const KZS_VECTOR kPanelNode = {0.0f, 20.0f, 0.0f};
 const KZS_VECTOR kLeverNode = {2.0f, 10.0f, 0.0f};
 
@@ -233,19 +230,19 @@ void GravitySwitchDraw(Task* task) {
     if (t > 1.0f) t = 1.0f;
     const KZS_ANGLE lever = (KZS_ANGLE)((1.0f - t) * -45.0f * 182.04445f);
     DrawCtrlSet(0x2400);
-    if (KZS_MESH_MODEL* body = Mesh(S_BODY)) LateDrawModel(body);
+    if (KZS_MESH_MODEL* body = g_exports.Mesh(S_BODY)) LateDrawModel(body);
     DrawCtrlClear(0x2400);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPanelNode.x, kPanelNode.y, kPanelNode.z);
         kzRotateX(kzMatrixStack.current, kPanelAngle[d->index & 3]);
-        if (KZS_MESH_MODEL* panel = Mesh(S_PANEL))
+        if (KZS_MESH_MODEL* panel = g_exports.Mesh(S_PANEL))
             LateDrawModelParam2(panel, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kLeverNode.x, kLeverNode.y, kLeverNode.z);
         kzRotateZ(kzMatrixStack.current, lever);
-        if (KZS_MESH_MODEL* lever = Mesh(S_LEVER)) LateDrawModel(lever);
+        if (KZS_MESH_MODEL* lever = g_exports.Mesh(S_LEVER)) LateDrawModel(lever);
         kzPopMatrix();
     }
     kzPopMatrix();

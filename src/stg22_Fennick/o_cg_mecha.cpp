@@ -47,14 +47,11 @@ const char* const kModelNames[M_COUNT] = {
     "mesh_stg22_light_body0", "mesh_stg22_light_body1",  "mesh_stg22_light_body2", "mesh_stg22_light_chain",
     "texlist_stg22_mecha",    "texlist_stg22_flicker0",  "texlist_stg22_flicker1", "texlist_stg22_flicker2"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 void Late(s32 n) {
-    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModel(m);
+    if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModel(m);
 }
 void LateParam(s32 n, u32 colour) {
-    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModelParam(m, colour);
+    if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModelParam(m, colour);
 }
 const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0},
                                     {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
@@ -293,7 +290,7 @@ void ArrowDraw(Task* task) {
     g_models.SetList(M_TEX);
     if (!PlaceY(task->data1)) return;
     Late(M_ARROW_BASE);
-    if (KZS_MESH_MODEL* arrow = Mesh(M_ARROW))
+    if (KZS_MESH_MODEL* arrow = g_models.Mesh(M_ARROW))
         LateDrawModelParam2(arrow, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
     kzPopMatrix();
 }

@@ -89,11 +89,8 @@ const char* const kNames[T_COUNT] = {
     "mesh_stg22_tube_ring",         "texlist_stg22_tube",          "object_stg22_tube_cap_piece0",
     "object_stg22_tube_cap_piece1", "object_stg22_cl_tube_exit",   "object_stg22_cl_tube_entry"};
 DataExportTable<T_COUNT> g_exports = {kNames, "stage 22 tube"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_exports.As<KZS_MESH_MODEL>(n);
-}
 void DrawMesh(s32 n) {
-    if (KZS_MESH_MODEL* m = Mesh(n)) kzDrawMeshModel(m);
+    if (KZS_MESH_MODEL* m = g_exports.Mesh(n)) kzDrawMeshModel(m);
 }
 const KZS_VECTOR kCapNode = {20.0f, 23.0f, 0.0f};
 
@@ -659,9 +656,9 @@ void TubeEntranceDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawMesh(T_ENTRY_BODY);
     const f32 pulse = std::fabs(kzSin((KZS_ANGLE)(((u32)GameFrameCount * 384u) & 0xFFFFu)));
-    if (KZS_MESH_MODEL* glow = Mesh(T_ENTRY_GLOW0))
+    if (KZS_MESH_MODEL* glow = g_exports.Mesh(T_ENTRY_GLOW0))
         LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, pulse));
-    if (KZS_MESH_MODEL* glow = Mesh(T_ENTRY_GLOW1))
+    if (KZS_MESH_MODEL* glow = g_exports.Mesh(T_ENTRY_GLOW1))
         LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 35, 3)));
     if (!(d->action == TUBE_CAP_OPEN && (u16)d->timer >= 2)) {
         KZS_VECTOR at;
@@ -675,7 +672,7 @@ void TubeEntranceDraw(Task* task) {
         DrawMesh(T_ENTRY_PIECE);
         kzPopMatrix();
     }
-    if (KZS_MESH_MODEL* scroll = Mesh(T_ENTRY_SCROLL))
+    if (KZS_MESH_MODEL* scroll = g_exports.Mesh(T_ENTRY_SCROLL))
         LateDrawModelParam2(scroll, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
     kzPopMatrix();
 }
@@ -709,7 +706,8 @@ void TubeRingDraw(Task* task) {
         kzRotateZ(kzMatrixStack.current, d->ang[2]);
         s32 g = (s32)(d->scale.x * 255.0f);
         if (g > 255) g = 255;
-        if (KZS_MESH_MODEL* ring = Mesh(T_RING)) LateDrawModelParam(ring, 0xFF000000u + (u32)g * 0x10101u);
+        if (KZS_MESH_MODEL* ring = g_exports.Mesh(T_RING))
+            LateDrawModelParam(ring, 0xFF000000u + (u32)g * 0x10101u);
         kzPopMatrix();
     }
     FogOn();

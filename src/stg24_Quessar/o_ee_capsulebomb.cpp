@@ -49,9 +49,6 @@ const char* const kModelNames[M_COUNT] = {"mesh_stg24_capsule_upper",      "mesh
                                           "texlist_stg24_capsule_shell_a", "texlist_stg24_capsule_shell_b",
                                           "texlist_stg24_capsule_halves",  "texlist_stg24_capsule"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 capsule bombs"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 5.0f, 15.0f, 0, 0, {0, 0, 0}},
@@ -75,7 +72,7 @@ Task* HitPart(Task* task) {
 }
 
 void Shell(TaskData1* d) {
-    KZS_MESH_MODEL* shell = Mesh(M_SHELL);
+    KZS_MESH_MODEL* shell = g_models.Mesh(M_SHELL);
     if (!shell) return;
     const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
     KZS_MATRIX m = ComObjIdentity;
@@ -209,8 +206,8 @@ void CapsuleBombDraw(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     const KZS_MATRIX base = *m;
     const f32 a = Half(d), b = Base(d);
-    KZS_MESH_MODEL* upper = Mesh(M_UPPER);
-    KZS_MESH_MODEL* lower = Mesh(M_LOWER);
+    KZS_MESH_MODEL* upper = g_models.Mesh(M_UPPER);
+    KZS_MESH_MODEL* lower = g_models.Mesh(M_LOWER);
     if (d->action == CAPSULE_BREAKING) {
         g_models.SetList(M_TEX_C);
         f32 k = ((f32)d->timer / 20.0f) * ((f32)d->timer / 20.0f);
@@ -244,7 +241,7 @@ void CapsuleBombDraw(Task* task) {
     }
     if (d->ang[0] & 0x100) {
         const f32 ends[2] = {b + a, b - a};
-        KZS_MESH_MODEL* caps[2] = {Mesh(M_CAP_TOP), Mesh(M_CAP_BOTTOM)};
+        KZS_MESH_MODEL* caps[2] = {g_models.Mesh(M_CAP_TOP), g_models.Mesh(M_CAP_BOTTOM)};
         for (s32 i = 0; i < 2; i++) {
             if (!caps[i]) continue;
             *m = base;

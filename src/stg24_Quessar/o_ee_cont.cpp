@@ -32,9 +32,6 @@ const char* const kModelNames[M_COUNT] = {
     "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a", "mesh_stg24_machine_piston_b",
     "texlist_stg24_machine"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 containers"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 // The decorations are drawn through the shared placed-object table, whose records point at the
 // nodes and list below: each creation points them at the data module's trees and list (a node
 // stays without a model where the module lacks one, and draws nothing).
@@ -157,8 +154,8 @@ void EeContDraw(Task* task) {
     KzFogEnable = 0;
     kzUpdateFog();
     g_models.SetList(M_CONT_TEX);
-    KZS_MESH_MODEL* cont = Mesh(M_CONT);
-    KZS_MESH_MODEL* faded = Mesh(M_CONT_FADED);
+    KZS_MESH_MODEL* cont = g_models.Mesh(M_CONT);
+    KZS_MESH_MODEL* faded = g_models.Mesh(M_CONT_FADED);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -230,9 +227,9 @@ void MachineDraw(Task* task) {
     f32 k = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     k = std::fmin(std::fmax(k, 0.0f), 1.0f);
     g_models.SetList(M_MACHINE_TEX);
-    KZS_MESH_MODEL* gear = Mesh(M_GEAR);
-    KZS_MESH_MODEL* pistonA = Mesh(M_PISTON_A);
-    KZS_MESH_MODEL* pistonB = Mesh(M_PISTON_B);
+    KZS_MESH_MODEL* gear = g_models.Mesh(M_GEAR);
+    KZS_MESH_MODEL* pistonA = g_models.Mesh(M_PISTON_A);
+    KZS_MESH_MODEL* pistonB = g_models.Mesh(M_PISTON_B);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

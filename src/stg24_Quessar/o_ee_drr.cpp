@@ -65,11 +65,8 @@ const char* const kNames[R_COUNT] = {
     "mesh_stg24_drr_piece6",     "mesh_stg24_drr_piece7",     "texlist_stg24_drr_a",
     "texlist_stg24_drr_b",       "object_stg24_cl_drr_core",  "object_stg24_cl_drr_inner"};
 DataExportTable<R_COUNT> g_exports = {kNames, "stage 24 power core"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_exports.As<KZS_MESH_MODEL>(n);
-}
 void Late(s32 n) {
-    if (KZS_MESH_MODEL* m = Mesh(n)) LateDrawModel(m);
+    if (KZS_MESH_MODEL* m = g_exports.Mesh(n)) LateDrawModel(m);
 }
 void SetList(s32 n) {
     g_exports.SetList(n);
@@ -237,7 +234,7 @@ void PowerCoreDraw(Task* task) {
     if (kzPushMatrix()) {
         SetList(R_TEX_A);
         kzTranslate(kzMatrixStack.current, 177.0704f, -43.5f, -0.000008f);
-        if (KZS_MESH_MODEL* band = Mesh(R_BAND))
+        if (KZS_MESH_MODEL* band = g_exports.Mesh(R_BAND))
             LateDrawModelParam2(band, (u16)(5u * (u32)GameFrameCount), 0);
         kzPopMatrix();
     }
@@ -322,8 +319,8 @@ void CoreBreak(Task* task) {
         v.y += 1.0f;
         const KZS_VECTOR at = Apply(m, kPieces[k]);
         const KZS_VECTOR vel = Apply(m, v, 1);
-        CrashPieceAdd(&at, ang, Mesh(R_PIECE0 + k), g_exports.List(R_TEX_A), -100000.0f, nullptr, &vel,
-                      0x8060);
+        CrashPieceAdd(&at, ang, g_exports.Mesh(R_PIECE0 + k), g_exports.List(R_TEX_A), -100000.0f, nullptr,
+                      &vel, 0x8060);
         ScoreAdd(DRR_PIECE_POINTS);
     }
     TaVibStart(6, 4, 8, 70);

@@ -39,9 +39,6 @@ const char* const kModelNames[M_COUNT] = {
     "mesh_stg24_camera_head_v", "mesh_stg24_camera_head_h", "mesh_stg24_camera_lamp_v",
     "mesh_stg24_camera_bar_h",  "texlist_stg24_lamp",       "texlist_stg24_camera"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 lamps and cameras"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_models.As<KZS_MESH_MODEL>(n);
-}
 const KZS_VECTOR kHeadV = {20.0f, 0.0f, 1.0f};
 const KZS_VECTOR kHeadH = {13.0f, -14.5f, 0.0f};
 const KZS_VECTOR kLampV = {8.0f, 4.0f, 0.0f}; // the head's lamp child
@@ -98,7 +95,7 @@ void CamExec(Task* task, bool h) {
         ScoreAdd(CAMERA_POINTS);
         const KZS_ANGLE ang[3] = {0, d->timer, 0};
         const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-        if (KZS_MESH_MODEL* head = Mesh(h ? M_HEAD_H : M_HEAD_V))
+        if (KZS_MESH_MODEL* head = g_models.Mesh(h ? M_HEAD_H : M_HEAD_V))
             CrashPieceAdd(&p, ang, head, g_models.List(M_CAM_TEX), floor, nullptr, &up, 0x8070);
         ComObjSePlay(1, &p);
         if (task->child) task->child->exec = TaskRelease;
@@ -149,7 +146,7 @@ void LampBlueCreate(Task* task) {
 void LampOrangeDraw(Task* task) {
     const TaskData1* d = task->data1;
     g_models.SetList(M_LAMP_TEX);
-    KZS_MESH_MODEL* lamp = Mesh(M_ORANGE);
+    KZS_MESH_MODEL* lamp = g_models.Mesh(M_ORANGE);
     if (!lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -160,7 +157,7 @@ void LampOrangeDraw(Task* task) {
 void LampBlueDraw(Task* task) {
     const TaskData1* d = task->data1;
     g_models.SetList(M_LAMP_TEX);
-    KZS_MESH_MODEL* lamp = Mesh(M_BLUE);
+    KZS_MESH_MODEL* lamp = g_models.Mesh(M_BLUE);
     if (!lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -189,9 +186,9 @@ void CamDraw(Task* task) {
     const TaskData1* d = task->data1;
     const bool h = IsH(task);
     g_models.SetList(M_CAM_TEX);
-    KZS_MESH_MODEL* mount = Mesh(M_MOUNT);
-    KZS_MESH_MODEL* headModel = Mesh(h ? M_HEAD_H : M_HEAD_V);
-    KZS_MESH_MODEL* light = Mesh(h ? M_BAR_H : M_LAMP_V);
+    KZS_MESH_MODEL* mount = g_models.Mesh(M_MOUNT);
+    KZS_MESH_MODEL* headModel = g_models.Mesh(h ? M_HEAD_H : M_HEAD_V);
+    KZS_MESH_MODEL* light = g_models.Mesh(h ? M_BAR_H : M_LAMP_V);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

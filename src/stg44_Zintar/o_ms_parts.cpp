@@ -26,9 +26,6 @@ const char* const kNames[N_COUNT] = {
     "texlist_stg44_pic2", "mesh_stg44_fence", "mesh_stg44_fence_light", "texlist_stg44_fence", "mesh_stg44_floor",
     "texlist_stg44_floor", "object_stg44_cl_floor", "object_stg44_cl_floor_solid"};
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 parts"};
-KZS_MESH_MODEL* Mesh(s32 n) {
-    return g_ex.As<KZS_MESH_MODEL>(n);
-}
 
 const ColliShape kFenceShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 9.0f, 0.0f}, 2.0f, 5.0f, 65.0f, 0, {0, 0, 0}};
 constexpr u16 kCarried = 0x8000;
@@ -53,7 +50,7 @@ void LightLineExec(Task* task) {
 
 void LightLineDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_MESH_MODEL* band = Mesh(N_LINE);
+    KZS_MESH_MODEL* band = g_ex.Mesh(N_LINE);
     if (!band || !kzPushMatrix()) return;
     g_ex.SetList(L_LINE);
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -75,7 +72,7 @@ s32 PicVariant(f32 scaleX) {
 void PicInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     // (Without its attack part it goes on all the same.)
-    ComObjHoldableSetup(task, g_ex.List(L_PIC0), Mesh(N_PIC), PIC_VALUE, COMOBJ_CULL);
+    ComObjHoldableSetup(task, g_ex.List(L_PIC0), g_ex.Mesh(N_PIC), PIC_VALUE, COMOBJ_CULL);
     task->exec = PicExec;
     task->disp = PicDisplay;
     if (task->work64) ColliSetAttrKind(task->data1, 10);
@@ -103,7 +100,7 @@ void PicExec(Task* task) {
 
 void PicDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_MESH_MODEL* pic = Mesh(N_PIC);
+    KZS_MESH_MODEL* pic = g_ex.Mesh(N_PIC);
     if (!pic || !kzPushMatrix()) return;
     g_ex.SetList(L_PIC0 + PicVariant(d->scale.x));
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -141,14 +138,14 @@ void FenceInit(Task* task) {
 
 void FenceDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_MESH_MODEL* fence = Mesh(N_FENCE);
+    KZS_MESH_MODEL* fence = g_ex.Mesh(N_FENCE);
     if (!fence || !kzPushMatrix()) return;
     g_ex.SetList(L_FENCE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     LateDrawModel(fence);
-    if (KZS_MESH_MODEL* light = Mesh(N_FENCE_LIGHT)) LateDrawModelParam2(light, FenceScroll(d->scale.x, GameFrameCount), 0);
+    if (KZS_MESH_MODEL* light = g_ex.Mesh(N_FENCE_LIGHT)) LateDrawModelParam2(light, FenceScroll(d->scale.x, GameFrameCount), 0);
     kzPopMatrix();
 }
 
@@ -156,7 +153,7 @@ void FenceDisplay(Task* task) {
 
 void Stage44PieceInit(Task* task) {
     if (!task || !task->data1) return;
-    if (ComObjDynColliSetup(task, g_ex.List(L_FLOOR), Mesh(N_FLOOR), nullptr, 0, g_ex.Object(C_FLOOR),
+    if (ComObjDynColliSetup(task, g_ex.List(L_FLOOR), g_ex.Mesh(N_FLOOR), nullptr, 0, g_ex.Object(C_FLOOR),
                             COMOBJ_CULL | COMOBJ_EFFECT_DRAW))
         ComObjDynColliChildCreateS(task, g_ex.Object(C_FLOOR_SOLID), 0x20);
 }
