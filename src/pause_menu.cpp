@@ -285,6 +285,8 @@ void PauseNoticesFree() {
 
 void PauseMenuFrameDraw(s32 k) {
     kzRenderStateSet(3, 0);
+    //! The depth function takes the blend table's value for code 7; with the depth test off it
+    //! has no effect on the frame picture.
     kzRenderStateSet(4, Orvex::RenderCore::BLEND_INVDESTALPHA);
     kzRenderStateSet(5, 0);
     s32 picture;

@@ -26,6 +26,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzpreset.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
@@ -87,11 +88,10 @@ void PlayerRelease() {
     s->current = nullptr;
 }
 
-// Depth test on with the depth function of preset code 3 (the renderer keeps no preset table:
-// 0), depth writes off.
+// Depth test on with the depth function the renderer's presets give code 3, depth writes off.
 void DepthForMovie() {
     kzRenderStateSet(3, 1);
-    kzRenderStateSet(4, 0);
+    kzRenderStateSet(4, kzRenderPresetDepthFunc(3));
     kzRenderStateSet(5, 0);
 }
 

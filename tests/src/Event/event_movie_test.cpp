@@ -76,6 +76,25 @@ TEST_F(MovieScenario, BlockingMoviePlaysToItsEnd) {
     EXPECT_FLOAT_EQ(MovieFrameCounter, 0.0f);
 }
 
+s32 g_movieStates[8];
+void RecordMovieState(s32 id, s32 value) {
+    if (id >= 0 && id < 8) g_movieStates[id] = value;
+}
+
+TEST_F(MovieScenario, StartingAMovieTestsDepthLessOrEqualWithoutWritingIt) {
+    Movie("e0428_m.sfd", 6);
+    for (s32& v : g_movieStates)
+        v = -1;
+    const KzRenderStateSetFn before = kzRenderStateSetHook;
+    kzRenderStateSetHook = RecordMovieState;
+    MovieOpenStart("e0428_m.sfd");
+    kzRenderStateSetHook = before;
+    EXPECT_EQ(g_movieStates[3], 1);
+    EXPECT_EQ(g_movieStates[4], 3); // less-or-equal (0 would reject every movie pixel)
+    EXPECT_EQ(g_movieStates[5], 0);
+    MovieClose();
+}
+
 TEST_F(MovieScenario, StartOnTheOtherPadsSkipsOnlyWithTheAllPadsFlag) {
     Movie("long.sfd", 100000);
     Movie("short.sfd", 6);
