@@ -198,6 +198,16 @@ void kzBeginPolygon3D(s32 blended) {
     ShaderModeSet(1);
 }
 
+void kzBeginTexturedPolygon3D(s32 blended) {
+    if (kzMatrixStack.current) ShaderModelMatrixSet(0, kzMatrixStack.current);
+    if (blended)
+        kzSetTranslucentState();
+    else
+        kzSetOpaqueState();
+    kzBindTextureState();
+    ShaderModeSet(1);
+}
+
 void kzDrawColorStrip3D(const KzWorldColVertex* vertices, s32 count) {
     if (!VerticesOk(vertices, count, "kzDrawColorStrip3D")) return;
     kzPrimVertexLayout(0);

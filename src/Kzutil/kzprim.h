@@ -85,6 +85,9 @@ void kzDrawBox2D(const KzRect* rect, f32 depth);
 
 // ---- World space ----
 void kzBeginPolygon3D(s32 blended);
+// As kzBeginPolygon3D for textured vertices: the world matrix, the translucent (or opaque) state
+// and the texture the caller made current.
+void kzBeginTexturedPolygon3D(s32 blended);
 void kzDrawColorStrip3D(const KzWorldColVertex* vertices, s32 count);
 void kzDrawTexturedStrip3D(const KzWorldTexVertex* vertices, s32 count);
 void kzBeginLine3D(u32 colour, s32 blended);

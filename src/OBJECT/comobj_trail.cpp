@@ -12,7 +12,6 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
-#include "src/stage_loop.h"
 
 namespace {
 const char kFile[] = "comobj";
@@ -101,11 +100,14 @@ void DrawAndRecord(const TrailStyle* style, const KZS_VECTOR* position, TrailRec
     const s32 count = Ribbon(style, p, trail, textured);
     if (count > 2 && kzPushMatrix()) {
         *kzMatrixStack.current = ComObjIdentity;
-        kzBeginPolygon3D(1);
-        if (textured)
+        if (textured) {
+            // translucent, with the texture the caller made current
+            kzBeginTexturedPolygon3D(1);
             kzDrawTexturedStrip3D(reinterpret_cast<const KzWorldTexVertex*>(MaterialScratch), count);
-        else
+        } else {
+            kzBeginPolygon3D(1);
             kzDrawColorStrip3D(reinterpret_cast<const KzWorldColVertex*>(MaterialScratch), count);
+        }
         kzPopMatrix();
     }
     Record(style, p, trail);

@@ -93,6 +93,37 @@ TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
     DataLibraryUnload();
 }
 
+TEST(ComObjTrailGpu, ATexturedRibbonDrawsWithTheTextureCombineAndAPlainOneWithout) {
+    const struct {
+        u32 flags;
+        float combine; // pixel constant 0: 0 samples the texture, 5 the vertex colour alone
+        u32 stride;
+    } cases[] = {{0, 5.0f, 16}, {TRAIL_TEXTURED, 0.0f, 24}};
+    for (const auto& c : cases) {
+        GpuFixture harness;
+        TrailRec* trail = TrailBufAlloc(nullptr, 8);
+        ASSERT_NE(trail, nullptr);
+        const TrailStyle style = {c.flags, 4.0f, 1.0f, 0xFFFFFFFFu, 0x00FFFFFFu};
+        const KZS_VECTOR points[3] = {{0, 0, 0}, {0, 5, 0}, {0, 10, 0}};
+        trail->trailLastFrame = 9;
+        harness.gpu.draws.clear();
+        for (s32 i = 0; i < 3; i++) {
+            GameFrameCount = 10 + i;
+            TrailDraw(&style, &points[i], trail);
+        }
+        // Two points held at the third draw: the head pair and one segment's pair.
+        ASSERT_EQ(harness.gpu.draws.size(), 1u) << c.flags;
+        const auto& d = harness.gpu.draws[0];
+        EXPECT_EQ(d.vertexCount, 4u) << c.flags;
+        EXPECT_EQ(d.stride, c.stride) << c.flags;
+        EXPECT_EQ(d.pixelConstant0[0], c.combine) << c.flags;
+        EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendInvSrcAlpha) << c.flags;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        TrailBufFree(nullptr, trail);
+    }
+    GameFrameCount = 0;
+}
+
 TEST(ComObjDraw, BlinkFactorFadesHoldsAndRises) {
     const struct {
         s32 clock;
