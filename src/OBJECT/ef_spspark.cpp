@@ -1,6 +1,8 @@
 // Spark strands: the ring pool of the "SpSparkExec" task.
 #include "src/OBJECT/ef_spspark.h"
 
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/memmgr.h"
@@ -9,6 +11,8 @@ namespace {
 const char kFile[] = "ef_spspark";
 KZS_TEXTURE_NAME g_expNames[1] = {{"p_exp", 0, nullptr}};
 KZS_TEXTURE_LIST g_expList = {g_expNames, 1};
+const s32 kSegments = 5;               // a strand's six points make five lines
+const u32 kStrandColour = 0xFFFFB040u; // hot yellow
 } // namespace
 
 Task* SpSparkTask = nullptr;
@@ -72,8 +76,27 @@ void SpSparkExec(Task* task) {
     if (pool->ring.count == 0) task->exec = TaskRelease;
 }
 
+// Every live strand as five short lines along its path, adding light (destination factor one),
+// all in one draw; the blend word is put back after.
 void SpSparkDisplay(Task*) {
-    if (SpSparkPoolPtr && SpSparkPoolPtr->ring.count > 0) kzSetTextureList(&g_expList);
+    const SpSparkPool* pool = SpSparkPoolPtr;
+    if (!pool || pool->ring.count <= 0) return;
+    kzSetTextureList(&g_expList);
+    static KZS_VECTOR lines[SPARK_RING_SIZE * kSegments * 2];
+    s32 n = 0;
+    for (s32 i = 0; i < pool->ring.count && i < SPARK_RING_SIZE; i++) {
+        const SpSparkStrand& s = pool->strands[SparkRingAt(&pool->ring, i)];
+        for (s32 k = 0; k < kSegments; k++) {
+            lines[n++] = s.points[k];
+            lines[n++] = s.points[k + 1];
+        }
+    }
+    KzTexState* ts = kzCurrentTexState;
+    const u32 attr = ts ? ts->attribute : 0;
+    if (ts) ts->attribute = (attr & 0xE7FFFFFFu) | 0x04000000u;
+    kzBeginLine3D(kStrandColour, 1);
+    kzDrawLines3D(n, lines);
+    if (ts) ts->attribute = attr;
 }
 
 void SpSparkDestroy(Task* task) {

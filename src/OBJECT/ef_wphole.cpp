@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -140,12 +141,19 @@ void WpHoleDisplay(Task* task) {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
     const KZS_ANGLE yaw = CameraScreens[screen].view.ang[1];
     if (yaw) kzRotateY(top, yaw);
+    // Adding light: source alpha, destination one; put back after the glow.
+    KzTexState* ts = kzCurrentTexState;
+    const u32 blend = ts ? ts->attribute : 0;
+    if (ts) ts->attribute = (blend & 0x03FFFFFFu) | (4u << KZATTR_SRC_SHIFT) | (1u << KZATTR_DST_SHIFT);
     kzSetTextureList(&g_moteList);
+    kzSetTexture(0);
     const f32 s = PointSize(task);
+    SpriteDrawBegin(1);
     BillboardDrawList(w->points, w->count, 0.0f, 0.75f * s * 0.5f, 0.75f * s * 0.5f, 0xFFDFDFDFu);
     KZS_MATRIX step;
     StepMatrix(&step, d->action);
     kzMultiplyMatrix(top, top, &step);
+    SpriteDrawBegin(1);
     BillboardDrawList(w->points, w->count, 0.0f, s * 0.5f, s * 0.5f, 0xFFFFFFFFu);
     kzPopMatrix();
     const f32 g = Glow(task);
@@ -160,6 +168,7 @@ void WpHoleDisplay(Task* task) {
         BillboardDrawIndexed(0, &d->pos, g * 5.0f, g * 5.0f, a1, ((u32)alpha1 << 24) | 0xFFFFFFu, 1, 0.0f);
         BillboardDrawIndexed(0, &d->pos, g * 5.0f, g * 5.0f, a2, ((u32)alpha2 << 24) | 0xFFFFFFu, 0x11, 0.0f);
     }
+    if (ts) ts->attribute = blend;
     KzFogEnable = 1;
     kzUpdateFog();
 }

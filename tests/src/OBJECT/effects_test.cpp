@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -27,6 +29,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
@@ -133,6 +136,39 @@ TEST_F(Effects, TripleFlashMakesOneFlashAndFiftyOneStrands) {
     for (int i = 0; i < 6; i++)
         TaskRunLevels();
     EXPECT_EQ(SpSparkTask, nullptr);
+}
+
+TEST_F(Effects, LiveSparkStrandsDrawAsFiveAddedLinesEach) {
+    GpuFixture fx;
+    ScriptedRandom random({16384});
+    ASSERT_NE(FlashStartTriple(0.0f, 0.0f, 0.0f, 10.0f), nullptr);
+    for (int i = 0; i < 2; i++)
+        TaskRunLevels(); // the flash, then the first three strands
+    ASSERT_NE(SpSparkTask, nullptr);
+    ASSERT_NE(SpSparkPoolPtr, nullptr);
+    ASSERT_EQ(SpSparkTask->disp, SpSparkDisplay);
+    const s32 live = SpSparkPoolPtr->ring.count;
+    ASSERT_EQ(live, 3);
+    const u32 blendBefore = kzCurrentTexState->attribute;
+    fx.gpu.draws.clear();
+    SpSparkTask->disp(SpSparkTask);
+    ASSERT_EQ(fx.gpu.draws.size(), 1u);
+    EXPECT_EQ(fx.gpu.draws[0].primitive, plat::GpuPrimitive::LineList);
+    EXPECT_EQ(fx.gpu.draws[0].vertexCount, (u32)(live * 10));
+    EXPECT_EQ(fx.gpu.draws[0].destBlend, (uint32_t)plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute, blendBefore);
+    // The lines run along each strand's six points, the first from the spark itself.
+    const SpSparkStrand& first = SpSparkPoolPtr->strands[SparkRingAt(&SpSparkPoolPtr->ring, 0)];
+    f32 head[3];
+    std::memcpy(head, fx.gpu.draws[0].vertices.data(), sizeof head);
+    EXPECT_EQ(head[0], first.points[0].x);
+    EXPECT_EQ(head[1], first.points[0].y);
+
+    // With no live strand nothing is drawn.
+    SpSparkPoolPtr->ring.count = 0;
+    fx.gpu.draws.clear();
+    SpSparkDisplay(SpSparkTask);
+    EXPECT_EQ(fx.gpu.draws.size(), 0u);
 }
 
 TEST_F(Effects, BubbleBurstFadesOutInThirtyOneFrames) {
@@ -475,6 +511,35 @@ TEST_F(Effects, VortexPointsFillTheShellAndRelaunchOnReachingTheCore) {
               79.0f);
     TaskRelease(t);
     EXPECT_EQ(owner, nullptr);
+    PlayerData1Tbl[0] = nullptr;
+}
+
+TEST_F(Effects, TheVortexDrawsItsPointsAddingLightAndItsGlowOnlyWhenLit) {
+    GpuFixture fx;
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    const KZS_VECTOR centre = {0, 0, -300};
+    Task* t = WpHoleStart(0, &centre, 100.0f, 1.0f, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->disp, WpHoleDisplay);
+    const u32 blend = kzCurrentTexState->attribute;
+    size_t plain = 0;
+    for (const f32 glow : {0.0f, 0.5f}) {
+        WpHoleGlowSet(t, glow);
+        fx.gpu.draws.clear();
+        t->disp(t);
+        // Every point lies in front of the eye: two passes of all of them, then the glow's two.
+        ASSERT_GE(fx.gpu.draws.size(), 2u * WPHOLE_POINTS) << glow;
+        for (const auto& d : fx.gpu.draws)
+            EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendOne) << glow;
+        EXPECT_EQ(kzCurrentTexState->attribute, blend) << glow;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        if (glow == 0.0f)
+            plain = fx.gpu.draws.size();
+        else
+            EXPECT_EQ(fx.gpu.draws.size(), plain + 2);
+    }
+    TaskRelease(t);
     PlayerData1Tbl[0] = nullptr;
 }
 
