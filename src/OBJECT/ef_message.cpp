@@ -367,27 +367,47 @@ void MsgGlyphPut(s32 font, s32 code, MsgCanvas* c) {
     c->penX = (s16)(c->penX + advance);
 }
 
+const char* MsgTextRenderLine(const char* text, s32 font, MsgCanvas* c) {
+    if (!c || !text) return text;
+    const char* p = text;
+    RenderCodes(p, font, c, true);
+    return p;
+}
+
+void MsgTextRenderCentredLines(const char* text, s32 font, MsgCanvas* c) {
+    if (!c || !text) return;
+    for (const char* p = text; *p;) {
+        c->penX = (s16)((c->width - RawLineSum(p, c, font)) / 2);
+        p = MsgTextRenderLine(p, font, c);
+    }
+}
+
+void MsgTextRenderCentredBlock(const char* text, s32 font, MsgCanvas* c) {
+    if (!c || !text) return;
+    s32 d = 0;
+    for (const char* q = text;; ++q) {
+        const s32 sum = RawLineSum(q, c, font);
+        if (sum > d) d = sum;
+        q = LineEnd(q);
+        if (!*q) break;
+    }
+    for (const char* p = text; *p;) {
+        c->penX = (s16)((c->width - d) / 2);
+        p = MsgTextRenderLine(p, font, c);
+    }
+}
+
 void MsgTextRender(const char* text, s32 font, MsgCanvas* c) {
     if (!c || !text) return;
-    const char* p = text;
-    if (*p == '\t' || *p == '\a') {
-        const bool block = *p == '\a';
-        ++p;
-        s32 d = 0;
-        if (block)
-            for (const char* q = p;; ++q) {
-                const s32 sum = RawLineSum(q, c, font);
-                if (sum > d) d = sum;
-                q = LineEnd(q);
-                if (!*q) break;
-            }
-        while (*p) {
-            const s32 sum = block ? d : RawLineSum(p, c, font);
-            c->penX = (s16)((c->width - sum) / 2);
-            RenderCodes(p, font, c, true);
-        }
+    if (*text == '\t') {
+        MsgTextRenderCentredLines(text + 1, font, c);
         return;
     }
+    if (*text == '\a') {
+        MsgTextRenderCentredBlock(text + 1, font, c);
+        return;
+    }
+    const char* p = text;
     RenderCodes(p, font, c, false);
 }
 

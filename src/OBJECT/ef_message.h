@@ -99,6 +99,12 @@ u16 MsgColourTo555(u32 rgb);
 // ---- Canvas ----
 void MsgTextMeasure(const char* text, MsgCanvas* canvas, s32 font, u16* width, u16* height);
 void MsgTextRender(const char* text, s32 font, MsgCanvas* canvas);
+// Its parts: one line through its line break (returns where the next line starts), every line
+// centred on its own (after a leading tab), and every line starting where the widest is centred
+// (after a leading bell).
+const char* MsgTextRenderLine(const char* text, s32 font, MsgCanvas* canvas);
+void MsgTextRenderCentredLines(const char* text, s32 font, MsgCanvas* canvas);
+void MsgTextRenderCentredBlock(const char* text, s32 font, MsgCanvas* canvas);
 void MsgGlyphPut(s32 font, s32 code, MsgCanvas* canvas);
 void MsgCanvasSetup(MsgCanvas* canvas, s32 height, s32 x, s32 y, s32 width, s32 texSlot, u32* pixels,
                     s32 charSpacing, s32 lineSpacing, u16 colourWord);

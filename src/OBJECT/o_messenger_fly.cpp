@@ -263,7 +263,7 @@ void Hover(Task* task, MsgerWork* w) {
 }
 
 // Flying: the burst, the steer and, while holding on to the point, the follow.
-void Steer(Task* task, MsgerWork* w) {
+void MsgerSteer(Task* task, MsgerWork* w) {
     TaskData1* d = task->data1;
     KZS_VECTOR& v = Velocity(task);
     KZS_VECTOR D = Sub(w->flyTo, d->pos);
@@ -293,7 +293,7 @@ void Steer(Task* task, MsgerWork* w) {
     }
 }
 
-void Fly(Task* task, MsgerWork* w) {
+void MsgerFly(Task* task, MsgerWork* w) {
     TaskData1* d = task->data1;
     KZS_VECTOR& v = Velocity(task);
     ComObjPhys* phys = ComObjPhysOf(task);
@@ -310,7 +310,7 @@ void Fly(Task* task, MsgerWork* w) {
         const KZS_VECTOR next = {d->pos.x + v.x, d->pos.y + v.y, d->pos.z + v.z};
         if (before - Length(Sub(w->flyTo, next)) < 0.1f && d->byte3 == 0 && Rand() < 0.1f)
             d->byte3 = (u8)(6 + (s32)(8.0f * Rand()));
-        Steer(task, w);
+        MsgerSteer(task, w);
         w->boost *= 0.96f;
         if (d->index & FLY_HOLD_POINT) {
             const s32 p = Followed(w, task);
@@ -622,7 +622,7 @@ void MsgerExec(Task* task) {
             w->stateTimer--;
         }
         w->sway += (w->swayTarget - w->sway) / 2;
-        Fly(task, w);
+        MsgerFly(task, w);
         GravityRecord g = {};
         GravityAt(&g, &d->pos);
         if ((d->index & FLY_FLYING) && (g.flags & 0x2)) {
