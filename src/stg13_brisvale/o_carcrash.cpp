@@ -66,8 +66,9 @@ void Spend(Task* task) {
 }
 } // namespace
 
-void CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity) {
+s32 CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity) {
     const LandRayResult* sides[4] = {&probe.xBelow, &probe.xAbove, &probe.zBelow, &probe.zAbove};
+    s32 walls = 0;
     for (s32 s = 0; s < 4; s++) {
         const LandRayResult& r = *sides[s];
         if (!r.hit || (r.flags & 0x1000)) continue;
@@ -79,11 +80,14 @@ void CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTO
         if (minus && n > 0.9f && p < r.height) {
             p = r.height;
             v = 0.7f * std::fabs(v);
+            walls++;
         } else if (!minus && n < -0.9f && p > r.height) {
             p = r.height;
             v = -0.7f * std::fabs(v);
+            walls++;
         }
     }
+    return walls;
 }
 
 void CrashFloorAngles(const LandRayResult& floor, KZS_ANGLE* out) {

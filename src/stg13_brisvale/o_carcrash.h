@@ -33,8 +33,9 @@ CarCrashWork* CarCrashWorkOf(const Task* task);
 // Shared with the wreck pieces: the walls of the four side probes that stop a flying body (a
 // side hit whose normal along its axis exceeds 0.9 toward the body, without attribute 0x1000,
 // once the position has passed it: the position is set on it and that velocity component turns
-// away from it at 0.7 of its size); and the floor's tilt (x) and direction (y) from its angles.
-void CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity);
+// away from it at 0.7 of its size), giving the number of walls that stopped it; and the floor's
+// tilt (x) and direction (y) from its angles.
+s32 CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity);
 void CrashFloorAngles(const LandRayResult& floor, KZS_ANGLE* out);
 // One frame of flight: gravity 0.1, the move, the walls, the spin.
 void CrashFly(TaskData1* d, KZS_VECTOR* velocity, const KZS_ANGLE* spin, const LandAxesQuery& probe);

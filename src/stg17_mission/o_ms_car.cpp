@@ -2,6 +2,7 @@
 #include "src/stg17_mission/o_ms_car.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -12,6 +13,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -233,7 +235,8 @@ void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
         const KZS_VECTOR v = PlayerVelocity(player);
         PlayerSetVelocity(player, v.x * 0.8f, v.y * 0.8f + 0.6f, v.z * 0.8f);
     }
-    CarCrashStart(CrashKind(type), &d->pos, d->ang, &launch, &d->pos, d->ang, (s8)strength, 0);
+    if (Task* wreck = CarCrashStart(CrashKind(type), &d->pos, d->ang, &launch, &d->pos, d->ang, (s8)strength, 0))
+        wreck->exec = Stg17CarCrashExec;
     SeKeepOwned(GameRandom() % 2 == 0 ? 0 : 1, &g_crashKeys[g_crashTurn++ % 6], &d->pos, 0, 60, 80);
     task->disp = nullptr;
     d->index |= CARMS_HIDDEN;
@@ -413,4 +416,169 @@ void Stg17CarDisplay(Task* task) {
 void Stg17CarFree(Task* task) {
     if (Stg17CarWork* w = Stg17CarWorkOf(task)) MEM_FREE(w);
     task->work64 = nullptr;
+}
+
+// ---- The knocked-away car's frame ------------------------------------------------------------------
+
+namespace {
+constexpr f32 kDeg = 182.04445f;
+
+s32 S16(s32 v) {
+    return (s16)(u16)(u32)v;
+}
+
+KZS_VECTOR Apply(const KZS_MATRIX& m, const KZS_VECTOR& v, u8 vectorOnly) {
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &v, vectorOnly);
+    return out;
+}
+
+// A random kick of trunc((u - 0.5) x range x 182.04445) on a spin.
+s32 Kick(f32 range) {
+    return kzFloatToInt((R() - 0.5f) * range * kDeg);
+}
+
+void SpinsScale(CarCrashWork* w, f32 k) {
+    for (s32 i = 0; i < 3; i++)
+        w->spin[i] = kzFloatToInt((f32)w->spin[i] * k);
+}
+
+// One axis steered toward a target tilt: the angle by trunc(rest / angleDiv), its spin by
+// trunc(rest / spinDiv).
+void Steer(KZS_ANGLE* angle, KZS_ANGLE* spin, s32 rest, s32 angleDiv, s32 spinDiv) {
+    *angle += rest / angleDiv;
+    *spin += rest / spinDiv;
+}
+
+// The heading turned 5 % of the way toward the ground's direction.
+void HeadingToGround(TaskData1* d, const CarCrashWork* w) {
+    d->ang[1] -= kzFloatToInt((f32)S16(d->ang[1] - w->groundAngles[1]) * 0.05f);
+}
+} // namespace
+
+void Stg17CarCrashExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    CarCrashWork* w = CarCrashWorkOf(task);
+    const CarKind* kind = task ? reinterpret_cast<const CarKind*>(task->work56) : nullptr;
+    if (!d || !w || !kind) {
+        if (task) task->exec = TaskRelease;
+        return;
+    }
+    const s32 strength = (s8)d->action;
+    const bool fading = d->timer != 0;
+    // Smoke while it flies fast: a trail when falling, now and then a puff when rising.
+    const KZS_VECTOR& v0 = w->velocity;
+    if (std::sqrt(v0.x * v0.x + v0.y * v0.y + v0.z * v0.z) > 0.39f) {
+        const KZS_VECTOR sv = {v0.x * 0.7f, v0.y * 0.7f, v0.z * 0.7f};
+        if (v0.y > 0.0f) {
+            if (R() < 0.03f) DustSpawnE(&sv, &d->pos, 15.0f, 10.0f);
+        } else if (R() < 0.1f) {
+            const KZS_VECTOR at = {d->pos.x + (R() - 0.5f) * 11.0f, d->pos.y + (R() - 0.5f) * 11.0f,
+                                   d->pos.z + (R() - 0.5f) * 11.0f};
+            DustSpawnE(&sv, &at, 10.0f, 10.0f);
+        }
+    }
+    if (task->userWord != 0) {
+        task->userWord--;
+        if (task->userWord == 0 && d->timer == 0) d->timer = 1;
+    }
+    if ((w->age & 3) == 0) CarCrashGroundProbe(task);
+    // Flight: gravity, the move, the walls (each wall kicks the spins), the spin.
+    w->velocity.y -= 0.1f;
+    d->pos.x += w->velocity.x;
+    d->pos.y += w->velocity.y;
+    d->pos.z += w->velocity.z;
+    for (s32 n = CrashWallsApply(w->probe, &d->pos, &w->velocity); n > 0; n--) {
+        w->spin[0] += Kick(1.5f);
+        w->spin[2] += Kick(1.5f);
+        w->spin[1] += Kick(0.1f);
+    }
+    for (s32 k = 0; k < 3; k++)
+        d->ang[k] += w->spin[k];
+
+    // The ground: in the floor's frame the car rests on its support height s, the larger of its
+    // corners' and its body's reach below the centre.
+    KZS_MATRIX g, gi;
+    CrashGroundFrame(w->groundPoint, w->groundAngles, &g, &gi);
+    KZS_VECTOR p = Apply(gi, d->pos, 0);
+    KZS_VECTOR v = Apply(gi, w->velocity, 1);
+    KZS_MATRIX rel = kzUnitMatrix;
+    kzRotateX(&rel, -w->groundAngles[0]);
+    kzRotateY(&rel, -w->groundAngles[1]);
+    kzRotateY(&rel, d->ang[1]);
+    kzRotateX(&rel, d->ang[0]);
+    kzRotateZ(&rel, d->ang[2]);
+    const KZS_VECTOR up = Apply(rel, {0.0f, 1.0f, 0.0f}, 1);
+    const KZS_VECTOR e = Apply(rel, {kind->extra[0] + 5.0f, 0.0f, kind->extra[2] + 8.0f}, 1);
+    const f32 h = kind->pushHalfHeight * up.y;
+    const f32 s = std::sqrt(e.y * e.y + h * h);
+    const bool upside = up.y < 0.0f;
+    if (p.y <= s) {
+        if (!fading && w->age > 5 && task->userWord > 25) task->userWord = 25;
+        p.y = s + 0.11f;
+        const f32 a = -v.y;
+        if (a > 0.2f) {
+            s32 q = kzFloatToInt(2.0f * (a - 0.2f) - 20.0f);
+            if (q > 5) q = 5;
+            SeStartAt(2, &d->pos, task, 0, (s8)(d->index == 55 ? 30 + q : 20 + q));
+        }
+        if (upside && a > 0.0f) {
+            if (!fading && w->age > 5 && task->userWord > 5) task->userWord = 5;
+            const f32 k = strength < 2 ? 0.15f : 0.4f;
+            v = {v.x * k, a * k, v.z * k};
+            SpinsScale(w, 0.995f);
+        } else if (a > 0.0f) {
+            v.y = 0.6f * a;
+            const f32 least = strength > 0 ? 1.0f : 0.38f;
+            if (v.y < least) v.y = least;
+            if (strength > 0) {
+                // Steered to end on its roof: the axis 15 frames nearer to standing on its edge
+                // goes first, to level or to upside down, and the other to the other.
+                SpinsScale(w, 0.1f);
+                const s32 tx = S16(d->ang[0] + 15 * w->spin[0] - w->groundAngles[0]);
+                const s32 tz = S16(d->ang[2] + 15 * w->spin[2]);
+                const bool xFirst = std::fabs(kzCos(tx)) < std::fabs(kzCos(tz));
+                const s32 first = xFirst ? tx : tz;
+                const s32 firstTarget = first >= -0x4000 && first <= 0x4000 ? 0 : 0x8000;
+                const s32 xTarget = xFirst ? firstTarget : firstTarget ^ 0x8000;
+                const s32 zTarget = xTarget ^ 0x8000;
+                Steer(&d->ang[0], &w->spin[0], S16(xTarget - (d->ang[0] - w->groundAngles[0])), 90, 35);
+                Steer(&d->ang[2], &w->spin[2], S16(zTarget - d->ang[2]), 90, 35);
+                HeadingToGround(d, w);
+            }
+        } else {
+            SpinsScale(w, 0.995f);
+        }
+    }
+    if (upside) {
+        // Near the ground it eases onto its roof (whichever roof pose is nearer).
+        const f32 near = strength == 0 && !fading ? s + 2.0f : s + 3.5f;
+        if (p.y <= near) {
+            SpinsScale(w, 0.95f);
+            const s32 x = S16(d->ang[0] - w->groundAngles[0]), z = S16(d->ang[2]);
+            const s32 onX = std::abs(S16(0x8000 - x)) + std::abs(z);
+            const s32 onZ = std::abs(x) + std::abs(S16(0x8000 - z));
+            const s32 xTarget = onX <= onZ ? 0x8000 : 0, zTarget = xTarget ^ 0x8000;
+            Steer(&d->ang[0], &w->spin[0], S16(xTarget - x), 70, 80);
+            Steer(&d->ang[2], &w->spin[2], S16(zTarget - z), 70, 80);
+            HeadingToGround(d, w);
+        }
+        const bool still = std::abs(w->spin[0]) < 0x80 && std::abs(w->spin[1]) < 0x80 && std::abs(w->spin[2]) < 0x80;
+        if (up.y < -0.9f && p.y - s < 1.0f && still && std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < 0.3f)
+            v = {0.0f, 0.0f, 0.0f};
+    }
+    d->pos = Apply(g, p, 0);
+    w->velocity = Apply(g, v, 1);
+    // Seen in the last 20 frames: solid, ageing, fading out to its end; else gone at once.
+    if (w->unseen >= 20) {
+        task->exec = TaskRelease;
+        return;
+    }
+    CarShapesUpdate(task, 1, kind);
+    w->age++;
+    if (d->timer != 0 && ++d->timer > 55) {
+        task->exec = TaskRelease;
+        return;
+    }
+    ColliEnlist(task);
 }

@@ -1,8 +1,9 @@
 // Parked cars of the city street (CARKAZ). A car is a solid box that pushes the walkers out of
 // itself; a strong enough hit (the classifier of the city stage's cars), an attack, or a walk into
 // a never-push car crashes it: the car is gone for good and a knocked-away car
-// "ObjectCarCrashExec" (the city stage's, see src/stg13_brisvale/o_carcrash.h) tumbles off,
-// comes to rest on its roof and fades. Police and department-store cars carry beacons, and the
+// "ObjectCarCrashExec" tumbles off, comes to rest on its roof and fades. The knocked-away car is
+// the city stage's record, display and shadow (src/stg13_brisvale/o_carcrash.h) run by this
+// street's own frame, Stg17CarCrashExec, whose landing, bounce and stop rules are its own. Police and department-store cars carry beacons, and the
 // police car a siren child (o_ms_light.h).
 //
 // Car TaskData1: index = CARMS_* bits; byte3 = frames since the set-up (up to 125); parameter 1
@@ -53,3 +54,10 @@ void Stg17CarSetup(Task* task);
 void Stg17CarExec(Task* task);
 void Stg17CarDisplay(Task* task);
 void Stg17CarFree(Task* task);
+// The knocked-away car's frame: smoke, life, ground probe every 4 frames, flight with wall
+// bounces that kick the spins, landing on its support height (the car's corners and body turned
+// into the floor's frame) with bounces 0.6 x the fall (at least 1.0 for a strong hit, else 0.38)
+// upright and 0.15 (0.4 for the strongest hit) on its roof, steering onto its roof, a stop when
+// it lies flat and still on its roof; solid while seen in the last 20 frames, gone 56 frames
+// into its fade or after 20 frames unseen.
+void Stg17CarCrashExec(Task* task);

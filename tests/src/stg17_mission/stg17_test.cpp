@@ -25,6 +25,7 @@
 #include "src/OBJECT/ef_blast.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg17_mission/o_ms_hammer3.h"
@@ -482,6 +483,60 @@ TEST_F(Stage17Cars, NeverPushCarCrashesWhenTheWalkerOverlapsIt) {
     PlayerData1Tbl[0]->pos = {200.0f, kGround, 100.0f};
     ASSERT_GE(Until(5, [] { return Placed(1) == nullptr; }), 0);
     EXPECT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
+}
+
+// The knocked-away car runs the street's own frame. Landing on flat ground (the taxi's support
+// height is its body's half-height 8 when level or on its roof) it bounces 0.6 x its fall speed
+// upright (at least 0.38, or 1.0 for a strong hit), keeps 0.15 of its speed on its roof (0.4 for
+// the strongest hit), and stops when it lies on its roof slower than 0.3.
+TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
+    ASSERT_TRUE(Play());
+    Task* taxi = Placed(0);
+    ASSERT_NE(taxi, nullptr);
+    taxi->data1->byte3 = 30;
+    taxi->data1->index &= (u8)~CARMS_UNSEEN;
+    Shoot(taxi);
+    Task* wreck = TaskFindByName("ObjectCarCrashExec");
+    ASSERT_NE(wreck, nullptr);
+    EXPECT_EQ(wreck->exec, Stg17CarCrashExec);
+    CarCrashWork* w = CarCrashWorkOf(wreck);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        KZS_ANGLE turnX; // 0 upright, 0x8000 on its roof
+        s8 strength;
+        KZS_VECTOR in, out; // velocity before the frame (gravity 0.1 comes first) and after it
+    } const cases[] = {
+        {0, 0, {1.0f, -0.9f, 0.0f}, {1.0f, 0.6f, 0.0f}},
+        {0, 0, {1.0f, -0.2f, 0.0f}, {1.0f, 0.38f, 0.0f}},
+        {0, 1, {1.0f, -0.2f, 0.0f}, {1.0f, 1.0f, 0.0f}},
+        {0x8000, 1, {3.0f, -0.9f, 0.0f}, {0.45f, 0.15f, 0.0f}},
+        {0x8000, 2, {1.0f, -0.9f, 0.0f}, {0.4f, 0.4f, 0.0f}},
+        {0x8000, 1, {0.1f, -0.15f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        TaskData1* d = wreck->data1;
+        d->action = (u8)c.strength;
+        d->timer = 0;
+        d->ang[0] = c.turnX;
+        d->ang[1] = d->ang[2] = 0;
+        d->pos = {0.0f, kGround + 8.0f, 100.0f};
+        w->spin[0] = w->spin[1] = w->spin[2] = 0;
+        w->groundPoint = {0.0f, kGround, 100.0f};
+        w->groundAngles[0] = w->groundAngles[1] = w->groundAngles[2] = 0;
+        w->probe = LandAxesQuery{};
+        w->age = 1; // no ground probe this frame
+        w->unseen = 0;
+        w->velocity = c.in;
+        Stg17CarCrashExec(wreck);
+        EXPECT_NEAR(w->velocity.x, c.out.x, 1e-4f) << c.turnX << " " << (int)c.strength;
+        EXPECT_NEAR(w->velocity.y, c.out.y, 1e-4f) << c.turnX << " " << (int)c.strength;
+        EXPECT_NEAR(w->velocity.z, c.out.z, 1e-4f) << c.turnX << " " << (int)c.strength;
+        EXPECT_NEAR(d->pos.y, kGround + 8.11f, 1e-3f); // on its support height
+    }
+    // Unseen for 20 frames it is gone at once.
+    w->unseen = 20;
+    Stg17CarCrashExec(wreck);
+    EXPECT_EQ(wreck->exec, TaskRelease);
 }
 
 // Toppling slabs: group 1 has no dynamite left, so it topples at once and ends down; group 0
