@@ -113,6 +113,10 @@ enum : s32 {
 };
 void HataCreate(Task* task);
 void Hata2Create(Task* task);
+// The flag of its kind at its frame scaled by parameter 1 + 1, then the pole (HATA); the pole of
+// its kind, then the flag turned 12743 about X (HATA2).
+void HataDraw(Task* task);
+void Hata2Draw(Task* task);
 // The flag frame of the kind (0 even, 1 odd) at game frame f for the phase.
 s32 HataFrame(s32 kind, u32 phase, u32 f);
 void StaffCreate(Task* task);
@@ -120,7 +124,12 @@ void StaffExec(Task* task);
 void StaffSpin(Task* task);
 void StaffFall(Task* task);
 void StaffKnockDown(Task* task);
+// Standing: the look's model; knocked down: the look's fallen tree posed by its fall motion at
+// the fall counter.
+void StaffDraw(Task* task);
 void OilCreate(Task* task);
 void OilExec(Task* task);
+// The oil turned Z, X, Y, scaled by parameter 1 + 1, posed by its motion and shape motion.
+void OilDraw(Task* task);
 // One step of the oil's frame by the speed over the motion's length.
 s32 OilStep(s32 frame, f32 speed, s32 length);

@@ -284,4 +284,44 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     End();
 }
 
+// The flags, the staff and the oil through the stage's list: each installs its display; the oil
+// steps its frame by parameter 2 + 1 a frame, wrapping at its motion's length (the data module's
+// motions are 60 frames); a knocked staff runs its fall counter up to the fall motion's last frame
+// but one and stays there.
+TEST_F(Stage23Scenario, FlagsStaffAndOilDrawAndStepThroughTheirMotions) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 1.0f}, "HATA"},
+                        {0, {0, 0, 0}, {0.0f, G, -60.0f}, {0, 1.0f, 0}, "HATA2"},
+                        {0, {0, 0, 256}, {100.0f, G, -100.0f}, {0, 0, 0}, "STAFF"},
+                        {0, {0, 0, 0}, {-100.0f, G, -100.0f}, {0, 6.0f, 0}, "OIL"}};
+    Play();
+    const struct {
+        u16 type;
+        TaskRoutine display;
+    } displays[] = {{stg23::TYPE_HATA, HataDraw},
+                    {stg23::TYPE_HATA2, Hata2Draw},
+                    {stg23::TYPE_STAFF, StaffDraw},
+                    {stg23::TYPE_OIL, OilDraw}};
+    for (const auto& c : displays) {
+        Task* t = Placed(c.type);
+        ASSERT_NE(t, nullptr) << c.type;
+        EXPECT_EQ(t->disp, c.display) << c.type;
+    }
+    Task* oil = Placed(stg23::TYPE_OIL);
+    for (int i = 0; i < 25; i++) {
+        const u32 before = oil->userWord;
+        Frame();
+        EXPECT_EQ(oil->userWord, before + 7 >= 60 ? before + 7 - 60 : before + 7) << before;
+    }
+    Task* staff = Placed(stg23::TYPE_STAFF);
+    staff->data1->index = 1; // its hit part was hit
+    StaffExec(staff);
+    Frame();
+    EXPECT_EQ(staff->data1->action, STAFF_DOWN);
+    EXPECT_EQ(staff->setStatus->userByte, 1);
+    ASSERT_GE(Until(90, [&] { return staff->data1->timer == 59; }), 0);
+    Until(5, [] { return false; });
+    EXPECT_EQ(staff->data1->timer, 59);
+    End();
+}
+
 } // namespace
