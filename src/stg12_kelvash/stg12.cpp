@@ -222,12 +222,16 @@ void Stage12MotionsRelease() {
 void Stg12BgExec(Task*) {}
 
 void Stg12BgDisplay(Task*) {
+    Stg12SkyDraw(&g_skyTex);
+}
+
+void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
     FogOff();
     const CameraView* v = View();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
-        kzSetTextureList(&g_skyTex);
+        kzSetTextureList(list);
         kzSetDrawMatrices();
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();

@@ -9,6 +9,7 @@
 
 struct SetObjList;
 struct Task;
+struct KZS_TEXTURE_LIST;
 
 extern SetObjList Stage12Objects;
 extern void* Stage12SetBlock;
@@ -23,5 +24,8 @@ void Stage12MotionsRegister();
 void Stage12MotionsRelease();
 void Stg12BgExec(Task* task);
 void Stg12BgDisplay(Task* task);
+// The harbour sky around the camera's (x, 0, z) with the given texture list, fog off while it draws
+// (the main display draws it with the stage's own sky list).
+void Stg12SkyDraw(KZS_TEXTURE_LIST* list);
 // The sea pass: fog off, the sea around the camera's (x, 0, z), fog back on.
 void Stg12SeaDisplay(Task* task);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -55,9 +56,11 @@ void GlowLightDraw(Task* task) {
     const f32 r = std::sqrt(std::max(0.0f, x * x + y * y));
     KzFogEnable = 0;
     kzUpdateFog();
+    EffBlendAdd(); // the halo and its trail add light
     kzSetTextureList(&g_glowTex);
     BillboardDrawIndexed(0, &d->pos, 15.0f, 15.0f, (KZS_ANGLE)(s32)(r * 35.0f * 182.04445f), 0xFFFFFFFFu, 1, 10.0f);
     TrailDraw(&kLightTrail, &d->pos, rec->trail[CameraCurScreen == 1 ? 1 : 0]);
+    EffBlendNormal();
     KzFogEnable = 1;
     kzUpdateFog();
 }

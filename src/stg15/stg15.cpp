@@ -60,6 +60,7 @@
 #include "src/player_miss.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
@@ -128,12 +129,13 @@ void Early() {
     StageLightPreset(nullptr, nullptr);
 }
 
-// The background is stage 12's: its sky around the camera and its sea below.
+// The background is stage 12's sky around the camera, with this stage's own sky list, and its sea
+// below; neither is drawn on a screen the two-player screen skip leaves out.
 void Background() {
     Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
     if (!t) return;
-    t->disp = Stg12BgDisplay;
-    t->disp3 = Stg12SeaDisplay;
+    t->disp = Stg15BgSkyDraw;
+    t->disp3 = Stg15BgWaterDraw;
     t->dest = NullRoutine;
 }
 
@@ -173,4 +175,14 @@ void Stage15Init() {
 
 void Stage15Free() {
     StageFrameFree(kFrame);
+}
+
+void Stg15BgSkyDraw(Task*) {
+    if (StageBgScreenSkipped()) return;
+    Stg12SkyDraw(&g_bgTex);
+}
+
+void Stg15BgWaterDraw(Task* task) {
+    if (StageBgScreenSkipped()) return;
+    Stg12SeaDisplay(task);
 }

@@ -13,3 +13,7 @@ extern void* Stage15SetBlock;
 void Stage15Prolog();
 void Stage15Init();
 void Stage15Free();
+// The background task's displays: the sky, and the sea (third pass), each skipped on a screen the
+// two-player screen skip leaves out.
+void Stg15BgSkyDraw(Task* task);
+void Stg15BgWaterDraw(Task* task);

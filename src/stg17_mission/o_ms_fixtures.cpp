@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -77,10 +78,12 @@ void RLightGlow(Task* task) {
     const f32 l = std::sqrt(view.x * view.x + view.y * view.y + (view.z * 0.001f) * (view.z * 0.001f));
     KzFogEnable = 0;
     kzUpdateFog();
+    EffBlendAdd(); // the glow adds light
     kzSetTextureList(&g_glowTex);
     const f32 t = (kzSin((KZS_ANGLE)(u16)d->timer) + 1.0f) * 0.5f;
     BillboardDrawIndexed(0, &d->pos, 6.0f, 6.0f, (KZS_ANGLE)(s32)(3.0f * l * 182.04445f),
                          ArgbLerp(0xFFFFFFFFu, 0x50FFFFFFu, t), 1, 0.0f);
+    EffBlendNormal();
     KzFogEnable = 1;
     kzUpdateFog();
 }

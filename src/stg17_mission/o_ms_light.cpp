@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -107,6 +108,7 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
     const f32 r = std::sqrt(x * x + y * y);
     KzFogEnable = 0;
     kzUpdateFog();
+    EffBlendAdd(); // the halo and its streak add light
     kzSetTextureList(&g_haloTex);
     const u32 colour = second ? (u32)d->ang[0] : 0xFFFFFFFFu;
     BillboardDrawIndexed(0, &d->pos, 15.0f, 15.0f, (KZS_ANGLE)(s32)(r * 35.0f * 182.04445f), colour, 1, 10.0f);
@@ -119,6 +121,7 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
         }
         TrailDraw(depth < GLIGHT_TRAIL_DEPTH ? &own : nullptr, &d->pos, rec->trail[screen]);
     }
+    EffBlendNormal();
     KzFogEnable = 1;
     kzUpdateFog();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -13,6 +14,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -481,9 +483,16 @@ void DisplayL(Task* task) {
                 continue;
             }
             if (level > 0.5f) DrawAtNode(lamp, 0xFFFFFFFFu);
+            // The glow adds light, without fog.
             const KZS_VECTOR at = {lamp->pos[0], lamp->pos[1], lamp->pos[2]};
+            KzFogEnable = 0;
+            kzUpdateFog();
+            EffBlendAdd();
             kzSetTextureList(&g_glowTex);
             BillboardDrawIndexed(0, &at, 6.0f, 6.0f, 0, ArgbLerp(0xFF000000u, 0x90FFFFFFu, level), 1, 8.0f);
+            EffBlendNormal();
+            KzFogEnable = 1;
+            kzUpdateFog();
         }
     }
     kzPopMatrix();

@@ -1,7 +1,7 @@
 // Stage 21's pot, box, grave, flags, flag stand and ruined columns (see o_so_decor.h). Their
 // models, texture lists and the pot's and the box's piece trees come from the data module (a
-// missing model is not drawn, a missing piece tree throws no pieces); the walkable column stands
-// on a land block of our own until its template comes.
+// missing model is not drawn, a missing piece tree throws no pieces), and so does the walkable
+// column's land template.
 #include "src/stg21_Mirradun/o_so_decor.h"
 
 #include <cstdlib>

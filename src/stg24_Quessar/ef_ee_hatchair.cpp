@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -143,6 +144,7 @@ void HatchAirDraw(Task* task) {
         if (d->ang[2]) kzRotateZ(m, d->ang[2]);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         if (d->ang[0]) kzRotateX(m, d->ang[0]);
+        EffBlendAdd(); // the air stream adds light
         kzSetTextureList(&g_airTex);
         const f32 s = Size(task);
         BillboardDrawList(r->points, r->count, 0.0f, 0.75f * s, 0.75f * s, 0xFFDFDFDFu);
@@ -150,6 +152,7 @@ void HatchAirDraw(Task* task) {
         kzMultiplyMatrix(m, m, &step);
         BillboardDrawList(r->points, r->count, 0.0f, s, s, 0xFFFFFFFFu);
         kzPopMatrix();
+        EffBlendNormal();
     }
     KzFogEnable = 1;
     kzUpdateFog();

@@ -208,13 +208,10 @@ KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
 
 // ---- Sky ---------------------------------------------------------------------------------------
-// The two sky objects are stage data: empty models draw nothing.
-u32 g_skyVertices[1] = {0xFFu};
-u16 g_skyPolys[1] = {0x00FF};
-KZS_CHUNK_MODEL g_skyModel = {g_skyVertices, g_skyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_sky[2] = {{0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-                       {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}};
-KZS_TEXTURE_LIST g_skyTex = {nullptr, 0};
+// The two sky objects (an outer shell and a smaller inner one) and their texture list come from
+// the data module.
+DataExportCache g_sky[2], g_skyTex;
+const char* const kSkyNames[2] = {"object_stg24_sky0", "object_stg24_sky1"};
 bool g_uvWarned = false;
 
 s32 DrawChunkNode(void* model) {
@@ -428,7 +425,9 @@ void Stage24BgDraw(Task*) {
     const CameraView* v = View();
     if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
         FogOff();
-        kzSetTextureList(&g_skyTex);
+        DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky");
+        auto* inner = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[1], kSkyNames[1], "stage 24 sky"));
+        auto* outer = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[0], kSkyNames[0], "stage 24 sky"));
         if (kzPushMatrix()) {
             KZS_MATRIX* m = kzMatrixStack.current;
             kzTranslate(m, v->pos.x, v->pos.y, v->pos.z);
@@ -438,7 +437,7 @@ void Stage24BgDraw(Task*) {
                 const KZS_ANGLE ay = (KZS_ANGLE)(2 * GameFrameCount);
                 if (ay) kzRotateY(kzMatrixStack.current, ay);
                 kzSetDrawMatrices();
-                kzDrawObjectCallback(&g_sky[0], DrawChunkNode);
+                if (outer) kzDrawObjectCallback(outer, DrawChunkNode);
                 kzPopMatrix();
             }
             if (kzPushMatrix()) {
@@ -448,7 +447,7 @@ void Stage24BgDraw(Task*) {
                 const KZS_ANGLE ay = (KZS_ANGLE)(4 * GameFrameCount);
                 if (ay) kzRotateY(n, ay);
                 kzSetDrawMatrices();
-                kzDrawObjectCallback(&g_sky[1], DrawChunkNode);
+                if (inner) kzDrawObjectCallback(inner, DrawChunkNode);
                 kzPopMatrix();
             }
             kzPopMatrix();

@@ -28,6 +28,8 @@
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
+#include "src/stg17_mission/o_ms_light.h"
+#include "src/stg14_highway/o_rh_light.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg10_juvaro/ef_mh_cloud.h"
@@ -60,6 +62,7 @@
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
+#include "src/stg24_Quessar/stg24.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -78,8 +81,11 @@
 #include "src/set.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
+#include "src/stg15/stg15.h"
+#include "src/task_disp.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -400,6 +406,46 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          nullptr,
          {-3830.0f, 900.0f, -5310.0f},
          {{kBox, 3}}},
+        // Stage 24's two sky shells (sky shapes) at the camera, away from the core room.
+        {"stage 24 sky", Stage24BgDraw, nullptr, {}, {{kSprite, 2}}},
+        // Stage 15 draws the harbour's sky and sea, but neither on a screen the screen skip
+        // leaves out (skip byte 1 names screen 0, 3 both).
+        {"stage 15 sky", Stg15BgSkyDraw, nullptr, {}, {{kSprite, 1}}},
+        {"stage 15 sea", Stg15BgWaterDraw, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
+        {"stage 15 sky, screen 0 skipped",
+         [](Task* t) {
+             ObjectLevelsHidden = 1;
+             Stg15BgSkyDraw(t);
+             ObjectLevelsHidden = 0;
+         },
+         nullptr, {}, {}},
+        {"stage 15 sea, both screens skipped",
+         [](Task* t) {
+             ObjectLevelsHidden = 3;
+             Stg15BgWaterDraw(t);
+             ObjectLevelsHidden = 0;
+         },
+         nullptr, {0.0f, -331.0f, 0.0f}, {}},
+        // Stage 23's flags: the flag frame and the pole (HATA), the pole and the flag (HATA2);
+        // the staff standing and knocked down (its fallen tree posed by its fall motion); the oil
+        // posed by its motion and shape motion.
+        {"stage 23 flag", HataDraw, nullptr, {}, {{kBox, 2}}},
+        {"stage 23 flag on its pole", Hata2Draw, nullptr, {}, {{kBox, 2}}},
+        {"stage 23 staff", StaffDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 23 staff knocked down", StaffDraw,
+         [](Object& o) {
+             o.data.action = STAFF_DOWN;
+             o.data.timer = 12;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 23 oil", OilDraw, [](Object& o) { o.task.userWord = 17; }, {}, {{kBox, 1}}},
+        {"stage 15 sky, screen 1 skipped",
+         [](Task* t) {
+             ObjectLevelsHidden = 2;
+             Stg15BgSkyDraw(t);
+             ObjectLevelsHidden = 0;
+         },
+         nullptr, {}, {{kSprite, 1}}},
     };
     for (const Case& c : cases) {
         Object o;
@@ -648,6 +694,31 @@ TEST_F(StageDisplays, Stage32FootprintsDrawTheRingAddingLight) {
     prints.count = 3;
     EXPECT_EQ(Draw([&] { stg32::AsiatoDisplay(&o.task); }, {}), Counts{});
     ASSERT_EQ(LoadDataLibrary(), 1);
+}
+
+// The street lights' halos (stages 14 and 17) add light: each display issues one additive draw
+// and leaves the texture state's blend at the usual source alpha, inverse.
+TEST_F(StageDisplays, StreetLightHalosAddLight) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+    } cases[] = {{"stage 14 street light", GlowLightDraw}, {"stage 17 street light", Stg17GLightHalo}};
+    for (const auto& c : cases) {
+        Object o;
+        GlowLightRecord lights{}; // no trails: the halo alone
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&lights);
+        BlendFuncSet(4, 5, 1);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        c.display(&o.task);
+        LateDrawFlush();
+        int adding = 0;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            adding += fx.gpu.draws[i].destBlend == plat::GpuBlendOne;
+        EXPECT_EQ(adding, 1) << c.what;
+        EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2) << c.what;
+    }
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
