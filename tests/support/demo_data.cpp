@@ -2,6 +2,7 @@
 #include "tests/support/demo_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -401,6 +402,22 @@ u16 ObjectType(s32 stage, const char* name) {
     return 0xFFFF;
 }
 
+// The objects of their own that stages 14-24 stand around their start (names as their lists
+// spell them; a name the list lacks places nothing).
+const std::array<const char*, 8> kOwnObjects[11] = {
+    {"IRONBAR", "POLE", "PALISK", "RLIGHT", "GLIGHT", "ARROW", "POSTER", "TOLLGATE"},
+    {"SHUT", "SIGNAL", "RADER", "CONTA", "TRUCK", "LIGHT", "E AI", "GRODAI"},
+    {"FLAG", "BOARD", "BOX", "STONEHEAD", "FAN", "ROCK", "BONE", "PSKULL"},
+    {"UDREEL", "CARKAZ", "BUFFER", "ROBJ", "RLIGHT", "SB_S", "POLEOBJ", "TREEST"},
+    {"PLANT2", "PLANT3", "CANOE", "PALM", "FLOWER", "TSUBO", "STAKE", "MINITSUBO"},
+    {"TOBOKU", "JP", "JO", "TESTWOOD", "SAKU", "SHOUKOU", "KARAMI", "ROLTUTAT"},
+    {"SHUT", "SIGNAL", "RADER", "CONTB", "TRUCK", "LIGHT", "SIGN", "STOPPER"},
+    {"PILLAR", "FENCE", "CORNER", "KAITEN", "FIRE2", "CHIMNEY", "GRAVE", "HAKO"},
+    {"SHUTTER", "KAZ3", "GSWITCH2", "POISON", "LIGHT_A", "MECHA", "CAPSULE", "PIC"},
+    {"TSUBO", "HATA", "STAFF", "HASHIRA", "KOTEIDAI", "UGOKIDAI", "WEED", "MAT"},
+    {"BRIDGE", "HATCH_A", "STEP", "DORYOKURO", "MUJINGUN", "MACHINE", "TANK", "L_ORANGE"},
+};
+
 void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
@@ -438,6 +455,15 @@ void Stages(const Put& put) {
             at("ITEMBOX   ", -100.0f, 1770.0f);
             at("SPRA   ", 100.0f, 1760.0f);
             at("GOALRING", 0.0f, 1810.0f, 45.0f);
+        }
+        // Stages 14-24 also stand a handful of their own objects in pairs either side of the ring
+        // line ahead of the start (the players start at the origin facing +x), so that a direct
+        // start shows them.
+        if (n >= 14 && n <= 24) {
+            const auto& own = kOwnObjects[n - 14];
+            const f32 ahead[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
+            for (size_t i = 0; i < own.size() && own[i]; i++)
+                at(own[i], ahead[i / 2][0], i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1]);
         }
         at("ITEMBOX   ", 60.0f, 60.0f);
         at("ITEMBOX   ", -60.0f, -60.0f);

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -30,6 +31,7 @@
 #include "src/play_counters.h"
 #include "src/player_file.h"
 #include "src/player.h"
+#include "src/set.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/stage_loop.h"
@@ -38,6 +40,9 @@
 #include "src/stg03_Jungle/stg03.h"
 #include "src/task.h"
 #include "tests/support/demo_data.h"
+
+extern SetObjList Stage14Objects, Stage15Objects, Stage16Objects, Stage17Objects, Stage18Objects, Stage19Objects,
+    Stage20Objects, Stage21Objects, Stage22Objects, Stage23Objects, Stage24Objects;
 #include "tests/support/menu_fixture.h"
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
@@ -356,6 +361,46 @@ TEST(DemoDataSet, StageThreesRunLineMeetsRingsItemBoxesSpringsAndThenTheGoal) {
     EXPECT_GE(ahead["RING"], 6);
     EXPECT_GE(ahead["ITEMBOX"], 2);
     EXPECT_GE(ahead["SPRA"], 2);
+}
+
+// Stages 14 to 24 place objects of their own (other than the rings, check points, goal rings,
+// item boxes, wooden box, springs and enemy every stage gets) ahead of the start at the origin:
+// at least six, of at least four kinds, within 400.
+TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart) {
+    const SetObjList* const lists[11] = {&Stage14Objects, &Stage15Objects, &Stage16Objects, &Stage17Objects,
+                                         &Stage18Objects, &Stage19Objects, &Stage20Objects, &Stage21Objects,
+                                         &Stage22Objects, &Stage23Objects, &Stage24Objects};
+    std::map<std::string, std::string> sets;
+    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    const std::set<std::string> everywhere = {"RING", "SAVEPOINT", "GOALRING", "ITEMBOX", "CONTWOOD", "SPRA", "E KYOKO"};
+    for (int n = 14; n <= 24; n++) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", n);
+        const std::string& set = sets[path];
+        ASSERT_GE(set.size(), 32u) << path;
+        const auto word = [&](size_t at) {
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+        };
+        const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
+        const u32 count = word(0);
+        ASSERT_EQ(set.size(), 32u + 32u * count) << path;
+        const SetObjList& list = *lists[n - 14];
+        int own = 0;
+        std::set<std::string> kinds;
+        for (u32 i = 0; i < count; i++) {
+            const size_t at = 32 + 32 * (size_t)i;
+            const u16 type = (u16)((word(at) >> 16) & 0x7FFF);
+            ASSERT_LT(type, list.count) << path;
+            std::string name = list.entries[type].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            const f32 x = real(at + 8), z = real(at + 16);
+            if (everywhere.count(name) || x * x + z * z > 400.0f * 400.0f) continue;
+            own++;
+            kinds.insert(name);
+        }
+        EXPECT_GE(own, 6) << "stage " << n;
+        EXPECT_GE(kinds.size(), 4u) << "stage " << n;
+    }
 }
 
 } // namespace
