@@ -1,12 +1,14 @@
 // Stage 18's butterflies and lens flare (see o_ts_butterfly.h).
 #include "src/stg18_Teskara/o_ts_butterfly.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_lensflare.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -18,9 +20,12 @@
 
 namespace {
 constexpr const char* kFile = "o_ts_butterfly";
-KZS_CHUNK_MODEL g_models[3][3] = {};
-KZS_TEXTURE_NAME g_texNames[1] = {{"ts_butterfly", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// Per kind its three wing frames and its texture list, from the data module.
+const char* const kLookNames[12] = {
+    "object_stg18_butterfly0_0", "object_stg18_butterfly0_1", "object_stg18_butterfly0_2", "texlist_stg18_butterfly0",
+    "object_stg18_butterfly1_0", "object_stg18_butterfly1_1", "object_stg18_butterfly1_2", "texlist_stg18_butterfly1",
+    "object_stg18_butterfly2_0", "object_stg18_butterfly2_1", "object_stg18_butterfly2_2", "texlist_stg18_butterfly2"};
+DataExportTable<12> g_looks = {kLookNames, "BUTTERFLY"};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -109,9 +114,12 @@ void stg18::ButterflyDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, b->pos.x, b->pos.y, b->pos.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
-        kzSetTextureList(&g_tex);
+        const s32 kind = ((b->kind % 3) + 3) % 3;
+        g_looks.SetList(4 * kind + 3);
         const s32 w = ButterflyWingCell(GameFrameCount, b->phase);
-        DrawModelUniform(&g_models[b->kind % 3][w], b->scale);
+        KzForceBlend = 1;
+        DrawModelUniform(g_looks.RootModel(4 * kind + w), b->scale);
+        KzForceBlend = 0;
         kzPopMatrix();
     }
 }

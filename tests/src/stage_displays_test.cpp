@@ -79,6 +79,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/set.h"
+#include "src/stg18_Teskara/o_ts_butterfly.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
@@ -439,6 +440,15 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          {}, {{kBox, 1}}},
         {"stage 23 oil", OilDraw, [](Object& o) { o.task.userWord = 17; }, {}, {{kBox, 1}}},
+        // A stage 18 butterfly: its kind's wing frame of this frame.
+        {"stage 18 butterfly", stg18::ButterflyDisplay,
+         [](Object& o) {
+             static Butterfly b{};
+             b.kind = 1;
+             b.scale = 1.0f;
+             SlotSet(o.task.work16, &b);
+         },
+         {}, {{kBox, 1}}},
         {"stage 15 sky, screen 1 skipped",
          [](Task* t) {
              ObjectLevelsHidden = 2;
