@@ -24,7 +24,8 @@
 #include "src/vibration.h"
 
 namespace {
-// The pot, small pot and the splash's frames from the data module.
+// The pot, small pot and the splash's frames (each with its own texture list) from the data
+// module.
 DataExportCache g_pot, g_smallPot, g_splash[SHIBUKI_FRAMES];
 const char* const kSplash[SHIBUKI_FRAMES] = {
     "object_stg18_splash00",
@@ -58,10 +59,43 @@ const char* const kSplash[SHIBUKI_FRAMES] = {
     "object_stg18_splash28",
     "object_stg18_splash29",
     "object_stg18_splash30"};
-KZS_TEXTURE_NAME g_texNames[3] = {{"ts_tsubo", 0, nullptr}, {"ts_minitsubo", 0, nullptr}, {"ts_shibuki", 0, nullptr}};
+// Each splash frame's own texture list.
+DataExportCache g_splashTex[SHIBUKI_FRAMES];
+const char* const kSplashTex[SHIBUKI_FRAMES] = {
+    "texlist_stg18_splash00",
+    "texlist_stg18_splash01",
+    "texlist_stg18_splash02",
+    "texlist_stg18_splash03",
+    "texlist_stg18_splash04",
+    "texlist_stg18_splash05",
+    "texlist_stg18_splash06",
+    "texlist_stg18_splash07",
+    "texlist_stg18_splash08",
+    "texlist_stg18_splash09",
+    "texlist_stg18_splash10",
+    "texlist_stg18_splash11",
+    "texlist_stg18_splash12",
+    "texlist_stg18_splash13",
+    "texlist_stg18_splash14",
+    "texlist_stg18_splash15",
+    "texlist_stg18_splash16",
+    "texlist_stg18_splash17",
+    "texlist_stg18_splash18",
+    "texlist_stg18_splash19",
+    "texlist_stg18_splash20",
+    "texlist_stg18_splash21",
+    "texlist_stg18_splash22",
+    "texlist_stg18_splash23",
+    "texlist_stg18_splash24",
+    "texlist_stg18_splash25",
+    "texlist_stg18_splash26",
+    "texlist_stg18_splash27",
+    "texlist_stg18_splash28",
+    "texlist_stg18_splash29",
+    "texlist_stg18_splash30"};
+KZS_TEXTURE_NAME g_texNames[2] = {{"ts_tsubo", 0, nullptr}, {"ts_minitsubo", 0, nullptr}};
 KZS_TEXTURE_LIST g_potTex = {&g_texNames[0], 1};
 KZS_TEXTURE_LIST g_smallTex = {&g_texNames[1], 1};
-KZS_TEXTURE_LIST g_splashTex = {&g_texNames[2], 1};
 constexpr s8 kBreakVolume = 100;
 
 bool Push(const TaskData1* d) {
@@ -175,7 +209,7 @@ void stg18::EffectShibukiDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const s32 s = CameraCurScreen;
     if (s >= 0 && s < 4 && CameraViewPtr[s]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)CameraViewPtr[s]->ang[1]);
-    kzSetTextureList(&g_splashTex);
+    DataTextureListSetOnce(&g_splashTex[f], kSplashTex[f], "splash");
     DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
     kzPopMatrix();
 }

@@ -80,6 +80,7 @@
 #include "src/player_file.h"
 #include "src/set.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
+#include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
@@ -447,6 +448,13 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              b.kind = 1;
              b.scale = 1.0f;
              SlotSet(o.task.work16, &b);
+         },
+         {}, {{kBox, 1}}},
+        // A stage 18 splash at its frame 5: that frame's model (with that frame's list).
+        {"stage 18 splash", stg18::EffectShibukiDisplay,
+         [](Object& o) {
+             o.data.timer = 5;
+             o.data.scale = {1.0f, 1.0f, 1.0f};
          },
          {}, {{kBox, 1}}},
         {"stage 15 sky, screen 1 skipped",
