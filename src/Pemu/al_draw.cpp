@@ -4,6 +4,7 @@
 // the round ground shadows of a step, renders them into a texture and lays that texture over the
 // ground as a projected light.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "port/port_model.h"
@@ -144,11 +145,22 @@ void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
     KZS_OBJECT* ghost = list ? list[s->kind] : nullptr;
     auto* gm = ghost ? static_cast<KZS_CHUNK_MODEL*>(ghost->model) : nullptr;
     PemuModel* m = PemuNodeModel(node);
-    if (!gm || !gm->polygonChunks || !m) return;
-    const u32 address = static_cast<u32>(reinterpret_cast<uintptr_t>(m->head.polygonChunks));
-    std::memcpy(static_cast<u8*>(gm->polygonChunks) + 4, &address, 4);
+    if (!gm || !gm->polygonChunks || !m) {
+        GameLogRefuse("ObakeBodyObjectList", "ghost body %d has no model; it is not drawn", s->kind);
+        return;
+    }
+    // The ghost's list opens with a strip reference; its address (bytes 4..7) is aimed at this
+    // creature's body strips. A list of another form is drawn as it stands, never written into.
+    auto* ghostList = static_cast<u16*>(gm->polygonChunks);
+    if ((ghostList[0] & 0xFF) == AL_CHUNK_STRIP_REF) {
+        const u32 address = static_cast<u32>(reinterpret_cast<uintptr_t>(m->head.polygonChunks));
+        std::memcpy(ghostList + 2, &address, 4);
+    } else {
+        GameLogRefuse("ObakeBodyObjectList", "ghost body %d opens with no strip reference", s->kind);
+    }
     LookMode(s, &m->head);
     AlChunkObjectDrawTop(ghost);
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     AlColourModeOff();
 }
 

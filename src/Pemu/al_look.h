@@ -35,6 +35,10 @@ void AlColourModeOff();
 void AlColourModeFromLook(s32 colour2, s32 colour, s32 colourFlag2, s32 colourFlag, KZS_CHUNK_MODEL* model);
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV);
 s32 AlFirstTextureId(const KZS_CHUNK_MODEL* model);
+// The strip-reference chunk: header (type 5), a zero word, then the 32-bit address of another
+// strip list (bytes 4..7 when it opens a list), drawn in its place from the referring model's
+// vertices. The ghost bodies' lists open with one, aimed at the creature's own body strips.
+enum : u32 { AL_CHUNK_STRIP_REF = 5, AL_CHUNK_STRIP_REF_WORDS = 4 };
 // 16-bit words of one strip-list chunk as the copying walkers count it (0: the end chunk; -1: a
 // chunk of a type that has no size, logged).
 s32 AlChunkWords(const u16* chunk);

@@ -2,6 +2,7 @@
 // matrix with the colour modes (table colour, tinted texture, shine, environment map, skin), the
 // alpha offset for fading, the draw-state reset, the object-tree walk and the body material
 // colours.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/shader_manager.h"
@@ -129,6 +130,19 @@ void WriteStrips(const VertexSource& src, const u16* body, u32 size, u32 type, u
     }
 }
 
+// The environment map's texture matrix: x and y halved and mirrored about the texture's middle.
+const f32 kEnvMatrix[16] = {-0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f,
+                            0.0f,  0.0f, 1.0f, 0.0f, 0.5f, 0.5f,  0.0f, 1.0f};
+
+// Texture matrix 1 (the environment map) or 2 (the strips' own coordinates through the shared UV
+// matrix) into a texture-stage block (0: constants from 160, 1: from 164).
+void TexMatrixEnvironment(s32 block) {
+    if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(block, kEnvMatrix, 1);
+}
+void TexMatrixUv(s32 block) {
+    if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(block, kzIdentity4x4, 2);
+}
+
 void PlainTexturing() {
     Const1(0, 155, 0.0f);
     Const1(1, 0, 4.0f);
@@ -148,8 +162,9 @@ void MaterialChunk(const u16* body, u32 size, u32 type) {
     ShaderMaterialColorSet(4, g_diffuse);
 }
 
-// The strip list walk of both walkers; 0 when the list ended or stopped at a fault.
-void StripWalk(const VertexSource& src, const u16* list) {
+// The strip list walk of both walkers. A strip-reference chunk walks the list it names with this
+// model's vertices in its place, one level deep (a reference inside a referenced list is left).
+void StripWalk(const VertexSource& src, const u16* list, bool referenced = false) {
     const u32 room = kzPolyChunkRoom(list);
     u32 at = 0;
     const bool mode = AlColourModeOn != 0;
@@ -157,6 +172,20 @@ void StripWalk(const VertexSource& src, const u16* list) {
         const u16 header = list[at];
         const u32 type = header & 0xFF, flags = header >> 8;
         if (type == 255) return;
+        if (type == AL_CHUNK_STRIP_REF) {
+            if (at + AL_CHUNK_STRIP_REF_WORDS > room) break;
+            u32 address;
+            std::memcpy(&address, list + at + 2, 4);
+            at += AL_CHUNK_STRIP_REF_WORDS;
+            if (referenced) {
+                GameLogWarn("AlChunkModelDraw: a referenced strip list refers on; that reference is left");
+            } else if (address == 0) {
+                GameLogWarn("AlChunkModelDraw: strip reference names no list");
+            } else {
+                StripWalk(src, reinterpret_cast<const u16*>(static_cast<uintptr_t>(address)), true);
+            }
+            continue;
+        }
         if (type < 8) {
             at += 2;
             continue;
@@ -193,6 +222,7 @@ void StripWalk(const VertexSource& src, const u16* list) {
             if (env && mode) continue;
             if (env) {
                 EnvironmentSetup();
+                TexMatrixEnvironment(0);
             } else {
                 PlainTexturing();
             }
@@ -202,6 +232,7 @@ void StripWalk(const VertexSource& src, const u16* list) {
         if (!mode) {
             if (env) continue;
             EnvironmentSetup();
+            TexMatrixUv(0);
             WriteStrips(src, body, size, type, flags, true);
             continue;
         }
@@ -209,6 +240,7 @@ void StripWalk(const VertexSource& src, const u16* list) {
         if ((f & 1) && (f & 4)) {
             EnvironmentSetup();
             Const1(1, 0, 7.0f);
+            TexMatrixEnvironment(0);
             WriteStrips(src, body, size, type, flags, false);
         } else if (f & 1) {
             PlainTexturing();
@@ -216,14 +248,18 @@ void StripWalk(const VertexSource& src, const u16* list) {
         } else if ((f & 2) && (f & 4)) {
             Const1(0, 155, 2.0f);
             Const1(1, 0, 0.0f);
+            TexMatrixUv(0);
+            TexMatrixEnvironment(1);
             WriteStrips(src, body, size, type, flags, true);
         } else if (f & 2) {
             continue; // no mode has shine without the environment map
         } else if (f & 4) {
             EnvironmentSetup();
+            TexMatrixEnvironment(0);
             WriteStrips(src, body, size, type, flags, false);
         } else {
             EnvironmentSetup();
+            TexMatrixUv(0);
             WriteStrips(src, body, size, type, flags, true);
         }
     }
@@ -255,6 +291,7 @@ void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV) {
 s32 AlChunkWords(const u16* chunk) {
     const u32 type = chunk[0] & 0xFF;
     if (type == 255) return 0;
+    if (type == AL_CHUNK_STRIP_REF) return AL_CHUNK_STRIP_REF_WORDS;
     if (type < 16) return 2;
     if (type < 32) {
         switch (type) {
@@ -293,6 +330,7 @@ s32 AlChunkModelDraw(KZS_CHUNK_MODEL* model) {
     const bool ok = VertexSourceOf(model, &src);
     const KZS_MATRIX world = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
     ShaderModelMatrixSet(0, &world);
+    if (AlColourModeOn || (AlColourModeFlags & 4)) TexMatrixEnvironment(0);
     if (ok) StripWalk(src, static_cast<const u16*>(model->polygonChunks));
     ShaderModelMatrixSet(0, &kzUnitMatrix);
     return 1;

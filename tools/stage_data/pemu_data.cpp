@@ -13,6 +13,9 @@
 // green 20, blue 30, alpha 255.
 // "MayuObjectList", the three cocoons (evolution, rebirth, death): one node each with the child's
 // node-1 strip.
+// "ObakeBodyObjectList", the ghost bodies of kinds 0..19: one node each whose model holds 33
+// vertices laid out as a body strip's (wider: 0.15 x (1 + 0.05 x kind) a step, 0.3 high) and a strip
+// list of one strip reference, which the drawing aims at the creature's own body strips.
 // "motion_al_egg_shake", the garden egg's 30-frame shake (a library motion turning its root).
 // Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
 // a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
@@ -103,6 +106,34 @@ KZS_MOTION g_formMotions[2];
 // shakes by this length).
 void* g_eggShakeNodes[1][2] = {{g_formRotA, reinterpret_cast<void*>(2)}};
 
+// A ghost body: the vertices of its own shape; its strips are the creature's, by reference.
+struct GhostModel {
+    unsigned vertices[2 + 6 * kStrip + 1];
+    unsigned short strips[4 + 1];
+    KZS_CHUNK_MODEL model;
+};
+GhostModel g_ghostModels[20];
+KZS_OBJECT g_ghostNodes[20];
+
+void BuildGhost(GhostModel& m, int kind) {
+    const float s = 1.0f + 0.05f * (float)kind;
+    int w = 0;
+    m.vertices[w++] = ((1u + kStrip * 6u) << 16) | 41u;
+    m.vertices[w++] = (unsigned)kStrip << 16;
+    for (int i = 0; i < kStrip; i++) {
+        const float v[6] = {(float)(i / 2) * 0.15f * s, (float)(i % 2) * 0.3f, 0.0f, 0.0f, 0.0f, 1.0f};
+        for (float f : v)
+            m.vertices[w++] = __builtin_bit_cast(unsigned, f);
+    }
+    m.vertices[w] = 0xFF;
+    m.strips[0] = 5; // strip reference: a zero word, then the 32-bit address of the list drawn
+    m.strips[1] = 0;
+    m.strips[2] = 0;
+    m.strips[3] = 0;
+    m.strips[4] = 0x00FF;
+    m.model = {m.vertices, m.strips, {0.0f, 0.0f, 0.0f}, 3.0f};
+}
+
 struct Builder {
     Builder();
 };
@@ -115,6 +146,7 @@ __attribute__((visibility("default"))) s32 al_form_model_count = 2;
 __attribute__((visibility("default"))) KZS_OBJECT* al_form_model_list[2];
 __attribute__((visibility("default"))) MotionEntry al_form_motion_list[2 * 4];
 __attribute__((visibility("default"))) KZS_OBJECT* MayuObjectList[3];
+__attribute__((visibility("default"))) KZS_OBJECT* ObakeBodyObjectList[20];
 // Replaces the writers' 60-frame shape of this name.
 __attribute__((visibility("default"))) KZS_MOTION motion_al_egg_shake = {static_cast<void*>(g_eggShakeNodes), 30, 0x2, 1};
 }
@@ -168,6 +200,13 @@ Builder::Builder() {
         g_cocoonNodes[i].model = &g_models[0][0].model;
         g_cocoonNodes[i].scale[0] = g_cocoonNodes[i].scale[1] = g_cocoonNodes[i].scale[2] = 1.0f;
         MayuObjectList[i] = &g_cocoonNodes[i];
+    }
+    for (int k = 0; k < 20; k++) {
+        BuildGhost(g_ghostModels[k], k);
+        g_ghostNodes[k] = {};
+        g_ghostNodes[k].model = &g_ghostModels[k].model;
+        g_ghostNodes[k].scale[0] = g_ghostNodes[k].scale[1] = g_ghostNodes[k].scale[2] = 1.0f;
+        ObakeBodyObjectList[k] = &g_ghostNodes[k];
     }
     g_formNodesA[1] = {g_posA, g_formRotA, 2, 2};
     g_formMotions[0] = {g_formNodesA, 30, 3, 2};

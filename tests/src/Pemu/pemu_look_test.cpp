@@ -323,6 +323,83 @@ TEST_F(PemuLookTest, ColourModesBindBodyTexturesAndTheWalkerStopsAtUnsizedChunks
     GardenTexGroups[3][0] = kept;
 }
 
+// A strip reference draws the list at its address with the referring model's vertices; one that
+// names no list, or a reference met inside a referenced list (here a list naming itself), is
+// left with a line and the walk goes on.
+TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
+    GpuFixture fx;
+    const std::vector<u16> strip = {65, 11, 1, 3, 0, 0, 0, 1, 255, 0, 2, 0, 255};
+    std::vector<u16> target = strip;
+    target.push_back(0x00FF);
+    auto refTo = [](const void* list) {
+        const u32 a = static_cast<u32>(reinterpret_cast<uintptr_t>(list));
+        return std::vector<u16>{5, 0, static_cast<u16>(a & 0xFFFF), static_cast<u16>(a >> 16)};
+    };
+    std::vector<u16> refList = refTo(target.data());
+    refList.push_back(0x00FF);
+    WalkerModel referring(refList);
+    WalkerModel none({5, 0, 0, 0, 0x00FF});
+    WalkerModel self({5, 0, 0, 0});
+    self.strips.insert(self.strips.end(), strip.begin(), strip.end());
+    self.strips.push_back(0x00FF);
+    const std::vector<u16> selfRef = refTo(self.strips.data());
+    std::copy(selfRef.begin(), selfRef.end(), self.strips.begin());
+    self.model.polygonChunks = self.strips.data();
+    struct Case {
+        WalkerModel* model;
+        int strips;
+        const char* line;
+    } cases[] = {{&referring, 1, nullptr}, {&none, 0, "names no list"}, {&self, 2, "refers on"}};
+    for (const Case& c : cases) {
+        plat::DebugCaptureStart();
+        const size_t before = fx.gpu.draws.size();
+        EXPECT_EQ(AlChunkModelDraw(&c.model->model), 1);
+        EXPECT_EQ(fx.VertexCountsSince(before, 3, 3)[3], c.strips) << c.strips;
+        const std::string log = plat::DebugCaptureTake();
+        if (c.line) EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "without its end"), 0u) << log;
+    }
+    // The copying walkers step over the reference as one chunk of four words.
+    EXPECT_EQ(AlChunkWords(refList.data()), 4);
+}
+
+// Each strip kind takes its texture matrix into the first texture-stage block: the environment
+// map's (x and y halved and mirrored about the middle: kind 1) for environment-mapped strips and
+// for UV strips under an environment colour mode, the shared UV matrix (kind 2) for plain UV strips.
+TEST_F(PemuLookTest, StripsTakeTheEnvironmentOrTheUvTextureMatrix) {
+    GpuFixture fx;
+    const struct {
+        u16 header;
+        s32 mode;
+        f32 kind, row0[4];
+    } cases[] = {
+        {65, 0, 2.0f, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {64 | 0x4000, 0, 1.0f, {-0.5f, 0.0f, 0.0f, 0.5f}},
+        {65, 54, 1.0f, {-0.5f, 0.0f, 0.0f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        const bool uv = (c.header & 0xFF) != 64;
+        std::vector<u16> list = {c.header, static_cast<u16>(uv ? 11 : 5), 1, 3};
+        for (u16 v = 0; v < 3; ++v) {
+            list.push_back(v);
+            if (uv) {
+                list.push_back(v);
+                list.push_back(v);
+            }
+        }
+        list.push_back(0x00FF);
+        WalkerModel model(list);
+        AlColourModeSet(&model.model, c.mode);
+        const size_t before = fx.gpu.draws.size();
+        AlChunkModelDraw(&model.model);
+        AlColourModeOff();
+        EXPECT_EQ(fx.VertexCountsSince(before, 3, 3)[3], 1) << c.header << " " << c.mode;
+        EXPECT_FLOAT_EQ(fx.gpu.VertexConstant(140)[0], c.kind + 0.5f) << c.header << " " << c.mode;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(fx.gpu.VertexConstant(160)[k], c.row0[k]) << c.header << " " << c.mode << " " << k;
+    }
+}
+
 // The motion of node 1 at a frame: motion A lifts it by 1 over 29 frames and loops from its last
 // key (at frame 29 of 30) back to the first; motion B moves it from x 1 to 2. The blend weight
 // takes A at 0 and B at 1.
@@ -1162,6 +1239,42 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
 } // namespace
 
 namespace {
+// A ghost resident draws the data module's ghost body of its kind in place of node 1, aimed at
+// its own body strips (its material and texture) but shaped by the ghost's vertices, and leaves
+// nodes 6, 8, 13, 37 and 39 undrawn.
+TEST_F(PemuGardenLook, AGhostResidentDrawsItsGhostBodyWithItsOwnStrips) {
+    gpu = std::make_unique<GpuFixture>();
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].lookD[1] = 1;
+    Task* t = IntoNeutralGarden(r);
+    ASSERT_NE(t, nullptr);
+    const s32 kind = PemuSlotOf(t)->kind;
+    ASSERT_LT(kind, 20);
+    auto** ghosts = static_cast<KZS_OBJECT**>(GetDataExport("ObakeBodyObjectList"));
+    ASSERT_NE(ghosts, nullptr);
+    const auto* ghostList = static_cast<const u16*>(static_cast<KZS_CHUNK_MODEL*>(ghosts[kind]->model)->polygonChunks);
+    PemuFaceOf(t)->blinkWait = 1000; // no eyelids in the frames watched
+    PemuFaceOf(t)->blinkValue = 0;
+    const size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(gpu->VertexCountsSince(before, kBodyStrip, kBodyStrip)[kBodyStrip], 15 - 5);
+    u32 aimed;
+    std::memcpy(&aimed, ghostList + 2, 4);
+    EXPECT_EQ(aimed, static_cast<u32>(reinterpret_cast<uintptr_t>(PemuNodeModel(PemuBodyOf(t)->nodes[1])->head.polygonChunks)));
+    // Vertex 2 of the ghost's strip lies 0.15 x (1 + 0.05 x kind) along x; no body strip has it.
+    const f32 ghostX = 0.15f * (1.0f + 0.05f * static_cast<f32>(kind));
+    int ghostStrips = 0;
+    for (size_t i = before; i < gpu->gpu.draws.size(); ++i) {
+        const auto& d = gpu->gpu.draws[i];
+        if (d.vertexCount != kBodyStrip || d.vertices.size() < 3 * d.stride) continue;
+        f32 x;
+        std::memcpy(&x, d.vertices.data() + 2 * d.stride, 4);
+        ghostStrips += std::fabs(x - ghostX) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_EQ(ghostStrips, 1);
+}
+
 // A resident of form 3 draws its special model (model 1: two nodes) instead of its body, posed by
 // its own motion table, which it blended into entry 1 at creation and steps every frame; a model
 // the data module does not hold draws nothing while the motion runs on.
