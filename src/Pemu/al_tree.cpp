@@ -572,9 +572,10 @@ void ALO_GrowTreeExecutor(Task* task) {
 
 void GrowTreeDisplay(Task* task) {
     AlTreeWork* w = AlTreeWorkOf(task);
-    if (!w || w->common.action == TREE_EMPTY) return;
+    if (!w) return;
+    kzUpdateFog(); // the garden's fog, whatever a display before this one left in the shaders
     StageLightSet(StageLightObjIndex);
-    if (!kzPushMatrix()) return;
+    if (w->common.action == TREE_EMPTY || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
     switch (w->common.action) {
     case TREE_SPROUT:

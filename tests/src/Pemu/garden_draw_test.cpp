@@ -9,7 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/shader_manager.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -130,13 +132,17 @@ TEST_F(GardenModels, SceneryDrawsItsModels) {
     probe.flushAll();
 }
 
-// A tree draws by its state: nothing on an empty plot, the kind's sprout, its morph work tree
+// A tree draws by its state, after sending the garden's fog: nothing on an empty plot, the kind's sprout, its morph work tree
 // (made from the kind's young model), and an adult with a fruit at each of its model's slot nodes
 // whose growth has started; the fixed garden tree with its garden's model and fruit. A seed draws
 // its kind's model.
 TEST_F(GardenModels, TreesDrawByStateWithTheirFruitAtTheirNodes) {
     HangSlots("object_al_tree2_young");
     HangSlots("object_al_neut_tree");
+    const u8 keptFog = KzFogEnable;
+    const s32 keptMode = KzFogMode;
+    KzFogEnable = 1; // the garden's fog is on
+    KzFogMode = 1;
     const struct {
         u8 record[8];
         int boxes;
@@ -156,9 +162,13 @@ TEST_F(GardenModels, TreesDrawByStateWithTheirFruitAtTheirNodes) {
         Task* t = GrowTreeCreate(&at, record);
         ASSERT_NE(t, nullptr) << r.what;
         EXPECT_EQ(t->disp, GrowTreeDisplay);
+        ShaderFogSet(0, 0.0f, 1.0f, 0); // a display before it left the shaders' fog off
         EXPECT_EQ(Draw([&] { t->disp(t); }), (r.boxes ? Counts{{kFace, 6 * r.boxes}} : Counts{})) << r.what;
+        EXPECT_EQ(ShaderFeatureBits & 2u, 2u) << r.what; // the garden's fog, sent again first
         TaskRelease(t);
     }
+    KzFogEnable = keptFog;
+    KzFogMode = keptMode;
     for (s32 kind : {0, 6}) {
         const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
         Task* seed = SeedCreate(kind, &at, nullptr, nullptr);
