@@ -256,17 +256,21 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     SetObjectCreate(c.objects, GardenSetBlock);
     GardenTexLoad(1, c.tex, &g_areaTex);
     LightsSet(&GardenLightA);
-    if (c.objects == &GardenNeutObjects) StageLightLoad("stg13_light.bin");
+    if (c.objects == &GardenNeutObjects) {
+        GardenMainLightSet(-10.0f, 100.0f, 100.0f); // until the registry aims it, from the next frame on
+        StageLightLoad("stg13_light.bin");
+    }
     StageMusicStart(c.music);
     kzSetBackColor3(c.clear[0], c.clear[1], c.clear[2]);
     Cameras();
+    MinimalCreateManagerStart();
     ALW_ControlCreate();
     ShadowTexTaskCreate();
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
+    //! The placed objects are made before the residents (their random draws come first).
     GardenObjectsSpawn();
     GardenResidentsSpawn();
-    MinimalCreateManagerStart();
     GardenCarriedPemuRestore();
     GardenCarriedItemRestore();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
@@ -454,6 +458,7 @@ void HallSetup(Task* task) {
         AlFixedCamera = {{0.0f, 40.0f, 120.0f}, {0.0f, 10.0f, 0.0f}};
         AlCameraManagerCreate();
     } else if (c == &kOdekake) {
+        GardenMainLightSet(-10.0f, 100.0f, 100.0f);
         GardenTexLoad(1, TextLanguage != 0 ? "AL_TEX_ODEKAKE_MENU_EN" : "AL_TEX_ODEKAKE_MENU_JP", &OdekakeMenuTexList);
         AlFixedCamera = {{0.0f, 20.0f, 60.0f}, {0.0f, 10.0f, 0.0f}};
         AlCameraManagerCreate();

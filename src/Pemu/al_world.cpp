@@ -272,9 +272,7 @@ void GardenLightAim() {
     const KZS_VECTOR from = {100000.0f, 1000000.0f, -100000.0f};
     KZS_VECTOR v = from;
     if (kzMatrixStack.current) kzCalcVector(&from, &v, kzMatrixStack.current);
-    if (kzUnitVector(&v) <= 0.0f) return;
-    kzSetLightVector(0, v.x, v.y, v.z);
-    kzApplyLight(0);
+    GardenMainLightSet(v.x, v.y, v.z);
 }
 
 void ALW_ControlExec(Task* task) {
@@ -330,4 +328,11 @@ s32 ALW_ControlCreate() {
     PemuLifeTimerReset();
     PemuUpdateEnabled = 1;
     return 1;
+}
+
+void GardenMainLightSet(f32 x, f32 y, f32 z) {
+    KZS_VECTOR v = {x, y, z};
+    if (kzUnitVector(&v) <= 0.0f) return;
+    kzSetLightVector(0, v.x, v.y, v.z);
+    kzApplyLight(0);
 }

@@ -93,6 +93,8 @@ s32 ALW_TakeCommand(Task* task);
 
 // The control task (level 1): resets the registry and switches the creatures' step on.
 s32 ALW_ControlCreate();
+// Points the garden's main light (light 0) along a direction (normalised here; a zero one is left).
+void GardenMainLightSet(f32 x, f32 y, f32 z);
 // The growing-fruit counter: each tree fruit slot that grows counts itself in every frame (one
 // counter a frame parity, cleared by the control task when its parity comes round); the count of
 // the frame before is complete.
