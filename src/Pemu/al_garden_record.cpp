@@ -246,15 +246,55 @@ void PemuSelectListBuild(s32 type) {
     }
 }
 
+namespace {
+bool LentToPort(const PemuSlot* s) {
+    if (!LinkManager) return false;
+    for (const LinkPortRecord& p : LinkManager->ports)
+        if (p.slot == s) return true;
+    return false;
+}
+
+// A creature carried in from another garden into one that already has more than seven residents:
+// one of them, the n-th listed (n random 0..7), moves to another garden. The first of the two
+// others (in the fixed order) is dropped when it has more than seven; the second is taken when it
+// has fewer than eight and, while the first is still open, at even odds; else the carried
+// creature's old garden takes it. Null when nobody moves.
+PemuSlot* OverflowResident(GardenRecord* r, s32* dest) {
+    auto* carried = static_cast<PemuSlot*>(GardenCarriedSlot);
+    const s32 g = GardenArea;
+    if (!carried || carried->kind == 0 || carried->homeArea == g || GardenResidentCount(g) <= 7) return nullptr;
+    static const s32 kOthers[3][2] = {{2, 3}, {1, 3}, {1, 2}};
+    const s32 first = kOthers[g - 1][0], second = kOthers[g - 1][1];
+    const bool firstOpen = GardenResidentCount(first) <= 7;
+    if (GardenResidentCount(second) < 8 && (!firstOpen || Rand01() < 0.5f)) {
+        *dest = second;
+    } else {
+        *dest = firstOpen ? first : carried->homeArea;
+    }
+    const s32 n = static_cast<s32>(Rand01() * 8.0f) & 7;
+    s32 k = 0;
+    for (PemuSlot& s : r->slots)
+        if (s.kind != 0 && s.homeArea == g && &s != carried && k++ == n) return &s;
+    return nullptr;
+}
+} // namespace
+
 void GardenResidentsSpawn() {
     if (GardenArea < 1 || GardenArea > 3) return;
     GardenRecord* r = GardenRecordCurrent();
+    s32 dest = 0;
+    PemuSlot* moving = OverflowResident(r, &dest);
     for (PemuSlot& s : r->slots) {
         if (s.homeArea != GardenArea) continue;
         if (&s == LinkTransferSlot()) continue; // in the transporter machine: handed out by it
         if (&s == GardenCarriedSlot) continue; // the carried one comes with the player
+        if (LentToPort(&s)) continue;
         const s32 point = static_cast<s32>(Rand01() * 16.0f) & 15;
         const f32* p = GardenSpawnPoints[GardenArea - 1][point];
+        if (&s == moving) {
+            s.homeArea = static_cast<u8>(dest);
+            continue;
+        }
         const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
         if (s.kind == 0) continue;
         if (s.kind == 1) {

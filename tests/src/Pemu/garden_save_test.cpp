@@ -20,6 +20,7 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -323,6 +324,55 @@ TEST_F(GardenSave, ItemRegionsPlacesAndSelectionLists) {
             }
         EXPECT_EQ(listed, 22 - static_cast<int>(c.never.size())) << c.type;
         EXPECT_EQ(PemuSelectLists[3][0], nullptr);
+    }
+}
+
+// A creature carried from the hero garden into a neutral garden of eight residents sends one of
+// them (the n-th, n from the random draw x 8) away: to the dark garden at even odds while both
+// others have room, to the one with room, or back to the carried creature's garden.
+TEST_F(GardenSave, ACarriedInNinthCreatureMovesOneResidentAway) {
+    const struct {
+        int hero, dark;       // residents already there (the carried creature counts for the hero garden)
+        std::vector<s32> rnd; // the draws: the coin (only while both have room), then n
+        int moved;            // resident index moved
+        int dest;
+    } cases[] = {
+        {3, 3, {0, 8192}, 2, 3},      // coin below one half: the dark garden
+        {3, 3, {20000, 0}, 0, 2},     // coin above: the hero garden
+        {8, 3, {28672}, 7, 3},        // the hero garden is full: no coin
+        {3, 8, {4096}, 1, 2},         // the dark garden is full: the hero garden
+        {7, 8, {12288}, 3, 2},        // both full (the hero garden with the carried one): its own garden
+    };
+    for (const auto& c : cases) {
+        std::memset(GardenRecords, 0, sizeof GardenRecords);
+        GardenRecord* r = GardenRecordCurrent();
+        int k = 0;
+        auto fill = [&](int n, u8 area) {
+            for (int i = 0; i < n; ++i, ++k) {
+                r->slots[k].kind = 5;
+                r->slots[k].homeArea = area;
+                r->slots[k].kinderChoice = 0; // in class: not made, still a resident
+            }
+        };
+        fill(8, 1);
+        fill(c.hero, 2);
+        fill(c.dark, 3);
+        PemuSlot& carried = r->slots[23];
+        carried.kind = 5;
+        carried.homeArea = 2;
+        carried.kinderChoice = 0;
+        GardenCarriedSlot = &carried;
+        GardenArea = 1;
+        {
+            std::vector<s32> draws = c.rnd;
+            draws.resize(40, 0);
+            ScriptedRandom rnd(draws);
+            GardenResidentsSpawn();
+        }
+        GardenCarriedSlot = nullptr;
+        GardenArea = -1;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(r->slots[i].homeArea, i == c.moved ? c.dest : 1) << c.hero << " " << c.dark << " " << i;
     }
 }
 
