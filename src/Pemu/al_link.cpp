@@ -11,6 +11,7 @@
 
 LinkManagerWork* LinkManager = nullptr;
 u32 LinkPresenceMask = 0;
+u32 LinkSendMask = 0;
 
 namespace {
 const char kFile[] = "al_link.cpp";
@@ -46,7 +47,10 @@ void LinkPortConnStep(s32 port) {
         if (p.prevConn != p.conn) LinkPortReset(port);
         break;
     case 3:
-        if (p.prevConn != 3 && DataModeAllowed(p)) p.mode = 1;
+        if (p.prevConn != 3 && DataModeAllowed(p)) {
+            LinkSendStart(port, &p.data);
+            p.mode = 1;
+        }
         break;
     default:
         break;
@@ -102,6 +106,17 @@ void LinkManagerCreate() {
 
 void LinkManagerRelease() {
     if (LinkManager && LinkManager->task) TaskRelease(LinkManager->task);
+}
+
+s32 LinkSendStart(s32 port, const void* data) {
+    if (!LinkManager || port < 0 || port >= LINK_PORTS || !data) return 0;
+    LinkPortState& s = LinkManager->link[port];
+    s.subState = LINK_SUB_SENDING;
+    s.sendData = data;
+    s.sendSize = LINK_SEND_BYTES;
+    s.counter = 0;
+    LinkSendMask |= 1u << port;
+    return 1;
 }
 
 void LinkPortsOpen() {

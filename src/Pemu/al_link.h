@@ -14,6 +14,8 @@ enum : s32 {
     LINK_ITEMS = 8,
     LINK_NO_ITEM = 0xF0,
     LINK_IDLE_RESET = 50,
+    LINK_SUB_SENDING = 5, // the port's sub-state while a send runs
+    LINK_SEND_BYTES = 1024,
 };
 
 struct LinkPortRecord {
@@ -51,11 +53,15 @@ struct LinkManagerWork {
 
 extern LinkManagerWork* LinkManager; // null until created
 extern u32 LinkPresenceMask;
+extern u32 LinkSendMask; // a bit per port with a send started
 
 void LinkManagerCreate();
 void LinkManagerRelease();
 void LinkPortsOpen();
 void LinkPortReset(s32 port);
+// Starts sending the 1024 bytes at data on a port (sub-state 5, its bit in the send mask); 0
+// without the manager, a port or data.
+s32 LinkSendStart(s32 port, const void* data);
 PemuSlot* LinkTransferSlot();
 s32 LinkPendingAny();
 PemuSlot* LinkTakeSlot();
