@@ -420,6 +420,33 @@ TEST(GardenAreas, TheRunListRunsEachListedTaskOnceWhenOneEnds) {
     TaskReleaseAll();
 }
 
+// A port that turns connected while the entrance (a data-mode area) is open starts sending its
+// creature data at once and waits to receive; in a garden it only connects.
+TEST(GardenLink, AConnectedPortInDataModeStartsSendingItsCreature) {
+    const struct {
+        s32 area;
+        bool sends;
+    } cases[] = {{5, true}, {1, false}};
+    for (const auto& c : cases) {
+        LinkManagerCreate();
+        ASSERT_NE(LinkManager, nullptr);
+        LinkSendMask = 0;
+        const s32 kept = GardenArea;
+        GardenArea = c.area;
+        LinkManager->ports[2].conn = 3;
+        LinkManager->task->exec(LinkManager->task);
+        GardenArea = kept;
+        const LinkPortState& s = LinkManager->link[2];
+        EXPECT_EQ(LinkManager->ports[2].mode, c.sends ? 1 : 0) << c.area;
+        EXPECT_EQ(s.subState, c.sends ? 5 : 0) << c.area;
+        EXPECT_EQ(s.sendData, c.sends ? &LinkManager->ports[2].data : nullptr) << c.area;
+        EXPECT_EQ(s.sendSize, c.sends ? 1024 : 0) << c.area;
+        EXPECT_EQ(LinkSendMask, c.sends ? 4u : 0u) << c.area;
+        LinkManagerRelease();
+    }
+    EXPECT_EQ(LinkSendStart(0, &cases), 0); // no manager
+}
+
 TEST(GardenLink, NothingConnectsAndTheQueriesTakeOnce) {
     LinkManagerCreate();
     ASSERT_NE(LinkManager, nullptr);
