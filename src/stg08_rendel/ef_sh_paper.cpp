@@ -1,12 +1,14 @@
 // The paper-effect manager (see ef_sh_paper.h).
 #include "src/stg08_rendel/ef_sh_paper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/random.h"
@@ -16,8 +18,10 @@ Task* PaperManager = nullptr;
 PaperPiece* PaperList = nullptr;
 
 namespace {
-KZS_TEXTURE_LIST g_noteTex = {nullptr, 0};
-KZS_MESH_MODEL g_noteModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 4.0f};
+// The banknote's model and texture list (stage data).
+enum : s32 { N_NOTE, N_LIST, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_banknote", "texlist_stg08_banknote"};
+DataExportTable<N_COUNT> g_data = {kNames, "banknote"};
 constexpr f32 kDeg = 182.04445f;
 constexpr f32 kFade = 1.0f / 15.0f;
 
@@ -34,7 +38,12 @@ void FreeAll() {
 }
 } // namespace
 
-KZS_OBJECT BanknoteNode = {0, &g_noteModel, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
+KZS_OBJECT BanknoteNode = {0, nullptr, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
+
+KZS_OBJECT* Banknote() {
+    BanknoteNode.model = g_data.Mesh(N_NOTE);
+    return &BanknoteNode;
+}
 
 PaperPiece* PaperPieceAdd(const KZS_VECTOR* point, const s32* angles, f32 floor, const KZS_VECTOR* vel,
                           const f32* spin, KZS_OBJECT* node) {
@@ -76,7 +85,7 @@ PaperPiece* PaperPieceAdd(const KZS_VECTOR* point, const s32* angles, f32 floor,
     p->vel = *vel;
     p->floor = floor;
     p->node = node;
-    p->tex = &g_noteTex;
+    p->tex = g_data.List(N_LIST);
     p->next = PaperList;
     PaperList = p;
     return p;
@@ -154,8 +163,15 @@ void PaperDisplay(Task*) {
         kzRotateY(kzMatrixStack.current, p->ang[1]);
         kzRotateX(kzMatrixStack.current, p->ang[0]);
         kzTranslate(kzMatrixStack.current, -p->node->pos[0], -p->node->pos[1], -p->node->pos[2]);
-        if (p->node->model && (!p->hide || (p->flags & PAPER_VERTEX_ALPHA)))
-            LateDrawModel(static_cast<KZS_MESH_MODEL*>(p->node->model));
+        auto* model = static_cast<KZS_MESH_MODEL*>(p->node->model);
+        // A fading piece draws in its alpha (the late list's tinted draw); at full alpha plainly.
+        const s32 a = p->alpha < 1.0f ? std::clamp((s32)(p->alpha * 255.0f), 0, 255) : 255;
+        if (model && (!p->hide || (p->flags & PAPER_VERTEX_ALPHA))) {
+            if (a == 255)
+                LateDrawModel(model);
+            else
+                LateDrawModelParam(model, ((u32)a << 24) | 0x00FFFFFFu);
+        }
         kzPopMatrix();
     }
 }

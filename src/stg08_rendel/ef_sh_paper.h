@@ -38,6 +38,8 @@ static_assert(sizeof(PaperPiece) == 76);
 extern Task* PaperManager;
 extern PaperPiece* PaperList;
 extern KZS_OBJECT BanknoteNode; // the banknote template
+// The banknote template with the data module's banknote model.
+KZS_OBJECT* Banknote();
 
 PaperPiece* PaperPieceAdd(const KZS_VECTOR* point, const s32* angles, f32 floor, const KZS_VECTOR* vel,
                           const f32* spin, KZS_OBJECT* node);

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -13,8 +14,10 @@
 #include "src/vibration.h"
 
 namespace {
-KZS_MESH_MODEL g_fanModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 40.0f};
-KZS_TEXTURE_LIST g_fanTex = {nullptr, 0};
+// The fan's model and texture list (stage data).
+enum : s32 { N_FAN, N_LIST, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_fan", "texlist_stg08_fan"};
+DataExportTable<N_COUNT> g_data = {kNames, "fan"};
 constexpr SeId kFanSound = 5;
 
 void WindCommonCreate(Task* task, u8 kind) {
@@ -96,9 +99,9 @@ void FanExec(Task* task) {
 void FanDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_fanTex);
+    g_data.SetList(N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1] + (u16)d->timer);
-    LateDrawModel(&g_fanModel);
+    LateDrawModel(g_data.Mesh(N_FAN));
     kzPopMatrix();
 }

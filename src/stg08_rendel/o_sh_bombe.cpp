@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -17,17 +18,12 @@
 #include "src/task.h"
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 14.0f};
-KZS_MESH_MODEL g_piece = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 6.0f};
+// The piece's model, texture list and burst piece tree (stage data).
+enum : s32 { N_MODEL, N_LIST, N_PIECES, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_bombe", "texlist_stg08_bombe", "object_stg08_bombe_pieces"};
+DataExportTable<N_COUNT> g_data = {kNames, "breakable piece"};
 const ColliShape kShape[1] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 0.0f, 0, {0, 0, 0}}};
-const CrashPart kParts[6] = {{&g_tex, &g_piece, {6.0f, 5.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {-6.0f, 5.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {0.0f, 5.0f, 6.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {0.0f, 5.0f, -6.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {0.0f, 15.0f, 4.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {0.0f, 15.0f, -4.0f}, {0, 0, 0}}};
 } // namespace
 
 void Stg08BombeCreate(Task* task) {
@@ -47,7 +43,9 @@ void Stg08BombeExec(Task* task) {
         const KZS_ANGLE yaw = d->ang[1];
         const f32 floor = LandGetGroundHeight(at.x, at.y + 1.0f, at.z, nullptr);
         const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
-        CrashPiecesFromList(&at, yaw, kParts, 6, 0.9f, 0.5f, &start, floor, 0x70);
+        CrashPart parts[6];
+        const s32 n = CrashPartsFromTree(g_data.Object(N_PIECES), g_data.List(N_LIST), parts, 6);
+        CrashPiecesFromList(&at, yaw, parts, n, 0.9f, 0.5f, &start, floor, 0x70);
         ComObjSePlay(9, &at);
         SetObjectRetireNoRespawn(task);
         return;
@@ -58,9 +56,9 @@ void Stg08BombeExec(Task* task) {
 void Stg08BombeDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_model);
+    LateDrawModel(g_data.Mesh(N_MODEL));
     kzPopMatrix();
 }

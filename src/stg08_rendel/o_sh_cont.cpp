@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -19,20 +20,17 @@
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, -6.0f, 0.0f}, 48.0f};
+// The container's model, texture list and land node template (stage data).
+enum : s32 { N_MODEL, N_LIST, N_LAND, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_cont", "texlist_stg08_cont", "object_stg08_cl_cont"};
+DataExportTable<N_COUNT> g_data = {kNames, "vault container"};
 constexpr u32 kDynFlags = 0x8000001;
 constexpr f32 kReach = 5.0f;
 const ColliShape kBox[1] = {
     {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {0.0f, -6.0f, 0.0f}, 38.0f, 4.0f, 28.0f, 0, {0, 0, 0}}};
-
-const ComObjBlock& Block() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 38.0f, -10.0f, -2.0f, 28.0f);
-    return b;
-}
 
 // The settle velocity lives in the task's user word: the release frees any record pointer the
 // task holds, so a float must not sit in a record slot.
@@ -121,7 +119,7 @@ void ContCreate(Task* task) {
     task->disp = ContDisplay;
     task->dest = ContDestruct;
     d->action = 0;
-    ComObjBlockRegister(&w->node, Block(), task, kDynFlags, kReach);
+    ComObjLandRegister(&w->node, g_data.Object(N_LAND), task, kDynFlags, kReach);
     if (d->scale.y >= 0.0f) {
         if (Task* c = ComObjColliChildCreate(task, kBox, 1, 1)) {
             c->data1->pos = d->pos;
@@ -158,21 +156,23 @@ void ContExec(Task* task) {
         rec[0].move = carry;
         rec[1].move = carry;
     }
-    const f32 radius = Block().model.radius;
-    const KZS_VECTOR centre = {at.x + Block().model.centre.x, at.y + Block().model.centre.y,
-                               at.z + Block().model.centre.z};
-    Land(d, PlayerInSphere(&centre, radius + kReach) != 0);
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    if (!model) return;
+    const KZS_VECTOR centre = {at.x + model->centre.x, at.y + model->centre.y, at.z + model->centre.z};
+    Land(d, PlayerInSphere(&centre, model->radius + kReach) != 0);
 }
 
 void ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ContWork* w = ContWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzTranslate(kzMatrixStack.current, w->slide.x, w->slide.y, w->slide.z);
-    LateDrawModel(&g_model);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(g_data.Mesh(N_MODEL));
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 

@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
@@ -15,34 +16,34 @@
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_models[DOBJ_KINDS] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(40.0f, 60.0f),
-                                       MESH(10.0f, 20.0f), MESH(50.0f, 80.0f)};
-#undef MESH
+enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_PER_KIND = 3 };
+const char* const kNames[DOBJ_KINDS * N_PER_KIND] = {
+    "mesh_stg08_dobj0", "texlist_stg08_dobj0", "object_stg08_cl_dobj0",
+    "mesh_stg08_dobj1", "texlist_stg08_dobj1", "object_stg08_cl_dobj1",
+    "mesh_stg08_dobj2", "texlist_stg08_dobj2", "object_stg08_cl_dobj2",
+    "mesh_stg08_dobj3", "texlist_stg08_dobj3", "object_stg08_cl_dobj3",
+    "mesh_stg08_dobj4", "texlist_stg08_dobj4", "object_stg08_cl_dobj4"};
+DataExportTable<DOBJ_KINDS * N_PER_KIND> g_data = {kNames, "vault decoration"};
 constexpr u32 kDynFlags = 1;
 constexpr f32 kReach = 15.0f;
-
-// The land of each kind (stage data: plain boxes standing on the object's place).
-template <int hx, int hy, int hz> const ComObjBlock* Block() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, (f32)hx, 0.0f, (f32)hy, (f32)hz);
-    return &b;
-}
 
 DobjWork* WorkOf(const Task* task) {
     return task && task->dest == DobjDestruct ? reinterpret_cast<DobjWork*>(task->work64) : nullptr;
 }
 } // namespace
 
-const DobjKind DobjKinds[DOBJ_KINDS] = {
-    {0, &g_tex, &g_models[0], Block<20, 40, 20>, nullptr, 0, DobjDisplay, nullptr},
-    {0, &g_tex, &g_models[1], Block<30, 40, 10>, nullptr, 0, DobjDisplay, nullptr},
-    {0, &g_tex, &g_models[2], Block<40, 80, 40>, nullptr, 0, DobjDisplay, nullptr},
-    {0, &g_tex, &g_models[3], Block<15, 20, 15>, nullptr, 0, DobjDisplay, nullptr},
-    {0, &g_tex, &g_models[4], Block<60, 100, 30>, nullptr, 0, DobjDisplay, nullptr}};
+const DobjKind DobjKinds[DOBJ_KINDS] = {{0, 0 * N_PER_KIND, nullptr, 0, DobjDisplay, nullptr},
+                                        {0, 1 * N_PER_KIND, nullptr, 0, DobjDisplay, nullptr},
+                                        {0, 2 * N_PER_KIND, nullptr, 0, DobjDisplay, nullptr},
+                                        {0, 3 * N_PER_KIND, nullptr, 0, DobjDisplay, nullptr},
+                                        {0, 4 * N_PER_KIND, nullptr, 0, DobjDisplay, nullptr}};
+
+const KZS_OBJECT* DobjKindLand(s32 kind) {
+    return kind >= 0 && kind < DOBJ_KINDS ? g_data.Object(DobjKinds[kind].names + N_LAND) : nullptr;
+}
 
 s32 DobjKindOf(const Task* task) {
     const f32 p1 = task->data1->scale.x;
@@ -67,9 +68,11 @@ void DobjSetup(Task* task) {
     task->dest = DobjDestruct;
     const DobjKind& k = DobjKinds[DobjKindOf(task)];
     if (k.shapes && k.shapeCount > 0) ColliAttach(task, k.shapes, k.shapeCount, 4);
-    const ComObjBlock& b = *k.land();
-    ComObjBlockRegister(&w->node, b, task, kDynFlags, kReach);
-    w->centre = {d->pos.x + b.model.centre.x, d->pos.y + b.model.centre.y, d->pos.z + b.model.centre.z};
+    const KZS_OBJECT* land = g_data.Object(k.names + N_LAND);
+    if (ComObjLandRegister(&w->node, land, task, kDynFlags, kReach)) {
+        const KZS_VECTOR& c = static_cast<const LandColliModel*>(land->model)->centre;
+        w->centre = {d->pos.x + c.x, d->pos.y + c.y, d->pos.z + c.z};
+    }
     task->disp = k.display;
     d->index = task->setStatus ? task->setStatus->userByte : 0;
 }
@@ -89,17 +92,20 @@ void DobjExec(Task* task) {
         k.exec(task);
     else if (d->colli)
         ColliEnlist(task);
-    ComObjNearBit(d, &w->centre, k.land()->model.radius + kReach);
+    if (w->node.model)
+        ComObjNearBit(d, &w->centre, static_cast<const LandColliModel*>(w->node.model)->radius + kReach);
 }
 
 void DobjDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->byte3 == 0 || !kzPushMatrix()) return;
     const DobjKind& k = DobjKinds[DobjKindOf(task)];
-    kzSetTextureList(k.tex);
+    g_data.SetList(k.names + N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(k.model);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(g_data.Mesh(k.names + N_MODEL));
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 

@@ -8,15 +8,12 @@
 
 struct Task;
 struct ColliShape;
-struct ComObjBlock;
 
 enum : s32 { DOBJ_KINDS = 5 };
 
 struct DobjKind {
     u32 flags;
-    KZS_TEXTURE_LIST* tex;
-    KZS_MESH_MODEL* model;
-    const ComObjBlock* (*land)(); // the land node template
+    s32 names; // its model, texture list and land node template: three data names from here
     const ColliShape* shapes;     // none on all five kinds
     s32 shapeCount;
     void (*display)(Task*);
@@ -37,3 +34,5 @@ void DobjExec(Task* task);
 void DobjDisplay(Task* task);
 void DobjDestruct(Task* task);
 s32 DobjKindOf(const Task* task);
+// The land node template of a kind (stage data; null when the data has none).
+const KZS_OBJECT* DobjKindLand(s32 kind);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
@@ -18,9 +19,10 @@ s32 ManDrawCount = 0;
 Task* ManDrawTask = nullptr;
 
 namespace {
-KZS_MESH_MODEL g_lampModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 15.0f};
-KZS_MESH_MODEL g_glowModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 25.0f};
-KZS_TEXTURE_LIST g_lampTex = {nullptr, 0};
+// The lamp and glow models and the lamp's texture list (stage data).
+enum : s32 { N_LAMP, N_GLOW, N_LIST, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_lamp", "mesh_stg08_lamp_glow", "texlist_stg08_lamp"};
+DataExportTable<N_COUNT> g_data = {kNames, "warning lamp"};
 } // namespace
 
 void LightLampCreate(Task* task) {
@@ -52,7 +54,7 @@ void LightLampCollect(Task* task) {
 }
 
 void ManDrawDisplay(Task*) {
-    kzSetTextureList(&g_lampTex);
+    g_data.SetList(N_LIST);
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
@@ -61,9 +63,9 @@ void ManDrawDisplay(Task*) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, r.pos.x, r.pos.y, r.pos.z);
         kzRotateY(kzMatrixStack.current, r.rotY);
-        LateDrawModel(&g_lampModel);
+        LateDrawModel(g_data.Mesh(N_LAMP));
         const f32 s = std::fabs(std::sin((f32)(u16)r.spin * (6.28318531f / 65536.0f)));
-        LateDrawModelParam(&g_glowModel, ArgbLerp(0x00FFFFFFu, 0xFFFFFFFFu, s));
+        LateDrawModelParam(g_data.Mesh(N_GLOW), ArgbLerp(0x00FFFFFFu, 0xFFFFFFFFu, s));
         kzPopMatrix();
     }
     KzFogEnable = fog;

@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -25,9 +26,10 @@
 s32 LaserCount = 0;
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_emitterModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 6.0f};
-KZS_MESH_MODEL g_beamModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 12.0f};
+// The emitter and beam models and the laser's texture list (stage data).
+enum : s32 { N_EMITTER, N_BEAM, N_LIST, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_lazer_emitter", "mesh_stg08_lazer_beam", "texlist_stg08_lazer"};
+DataExportTable<N_COUNT> g_data = {kNames, "laser barrier"};
 // Two emitter spheres and the beam, whose half length follows the emitters.
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SPHERE, 0x00, 0x00, 0x800200, {0.0f, 0.0f, 0.0f}, 4.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -173,7 +175,7 @@ void LaserDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const LaserWork* w = LaserWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     PlaceBeamFrame(d, LaserSweepOffset(task));
     const KZS_VECTOR* world[2] = {&w->worldA, &w->worldB};
     const KZS_VECTOR* local[2] = {&w->localA, &w->localB};
@@ -181,7 +183,7 @@ void LaserDisplay(Task* task) {
         if (!CameraNearSq(world[i], 250000.0f) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, local[i]->x, local[i]->y, local[i]->z);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(-(d->timer * 128)));
-        LateDrawModel(&g_emitterModel);
+        LateDrawModel(g_data.Mesh(N_EMITTER));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -192,14 +194,14 @@ void LaserBeamDisplay(Task* task) {
     if (!d || !LaserWorkOf(task)) return;
     if (((d->action + GameFrameCount) & 1) == 0) return;
     if (!kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     PlaceBeamFrame(d, LaserSweepOffset(task));
     kzScale(d->scale.x + 1.0f, 1.0f, 1.0f);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 896));
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzDrawMeshModel(&g_beamModel);
+    if (KZS_MESH_MODEL* beam = g_data.Mesh(N_BEAM)) kzDrawMeshModel(beam);
     KzFogEnable = fog;
     kzUpdateFog();
     kzPopMatrix();

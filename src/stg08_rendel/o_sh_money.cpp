@@ -42,7 +42,7 @@ void MoneyExec(Task* task) {
         vel.y = 2.5f + 0.8f * Random01();
         vel.z = Random01() - 0.5f;
         const s32 ang[3] = {d->ang[0], d->ang[1], d->ang[2]};
-        PaperPieceAdd(&point, ang, point.y - 10.0f, &vel, spin, &BanknoteNode);
+        PaperPieceAdd(&point, ang, point.y - 10.0f, &vel, spin, Banknote());
     }
     // One sound for all emitters: the routine is the owner.
     SeKeep(kRustleSound, reinterpret_cast<void*>(&MoneyExec), 1, 0, 10);

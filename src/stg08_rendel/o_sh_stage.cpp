@@ -7,24 +7,21 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, -5.0f, 0.0f}, 142.0f};
+// The piece's model, texture list and land node template (stage data).
+enum : s32 { N_MODEL, N_LIST, N_LAND, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_stage", "texlist_stg08_stage", "object_stg08_cl_stage"};
+DataExportTable<N_COUNT> g_data = {kNames, "vault floor piece"};
 constexpr u32 kDynFlags = 1;
-
-// The piece's land: a slab 200 square, its top at the object's place (stage data).
-const ComObjBlock& Block() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 100.0f, -10.0f, 0.0f, 100.0f);
-    return b;
-}
 
 StageFloorWork* WorkOf(const Task* task) {
     return task && task->dest == StageFloorDestruct ? reinterpret_cast<StageFloorWork*>(task->work64) : nullptr;
@@ -41,15 +38,17 @@ void StageFloorCreate(Task* task) {
     task->exec = StageFloorExec;
     task->disp = StageFloorDisplay;
     task->dest = StageFloorDestruct;
-    ComObjBlockRegister(&w->node, Block(), task, kDynFlags, 5.0f);
+    ComObjLandRegister(&w->node, g_data.Object(N_LAND), task, kDynFlags, 5.0f);
 }
 
 void StageFloorExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !WorkOf(task) || StageObjectCulled(task)) return;
+    const StageFloorWork* w = WorkOf(task);
+    if (!d || !w || StageObjectCulled(task)) return;
     const bool on = Stg08OnCameraFloor(d) != 0;
     d->byte3 = on ? 1 : 0;
-    if (on && PlayerInSphere(&d->pos, Block().model.radius + 15.0f))
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    if (on && model && PlayerInSphere(&d->pos, model->radius + 15.0f))
         d->status |= 0x100;
     else
         d->status &= (u16)~0x100;
@@ -58,10 +57,12 @@ void StageFloorExec(Task* task) {
 void StageFloorDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->byte3 == 0 || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_model);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(g_data.Mesh(N_MODEL));
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 

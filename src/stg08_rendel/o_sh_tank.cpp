@@ -17,24 +17,18 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/datalib.h"
 #include "src/sound.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
 
 namespace {
-KZS_TEXTURE_LIST g_tex = {nullptr, 0};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_tankModel = MESH(25.0f, 30.0f);
-KZS_MESH_MODEL g_lampModel = MESH(0.0f, 5.0f);
-KZS_MESH_MODEL g_pieceModel = MESH(0.0f, 12.0f);
-#undef MESH
+// The tank's model, warning lamp, texture list and burst piece tree (stage data).
+enum : s32 { N_TANK, N_LAMP, N_LIST, N_PIECES, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg08_tank", "mesh_stg08_tank_lamp", "texlist_stg08_tank",
+                                     "object_stg08_tank_pieces"};
+DataExportTable<N_COUNT> g_data = {kNames, "gas tank"};
 const ColliShape kShape[1] = {{0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 25.0f, 0.0f}, 15.0f, 25.0f, 0.0f, 0, {0, 0, 0}}};
-const CrashPart kParts[6] = {{&g_tex, &g_pieceModel, {10.0f, 10.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {-10.0f, 10.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {10.0f, 30.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {-10.0f, 30.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {0.0f, 45.0f, 10.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {0.0f, 45.0f, -10.0f}, {0, 0, 0}}};
 constexpr u32 kWhite = 0xFFFFFFFFu, kRed = 0xFFFF5050u, kDark = 0xFF803838u;
 const SeId kBurstSound = 4130, kStrikeSound = 4113;
 
@@ -128,7 +122,9 @@ void GasTankExec(Task* task) {
         ScoreAdd(TANK_POINTS);
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
         const KZS_VECTOR start = {0.0f, 0.8f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], kParts, 6, 0.9f, 0.5f, &start, floor, 0x70);
+        CrashPart parts[6];
+        const s32 n = CrashPartsFromTree(g_data.Object(N_PIECES), g_data.List(N_LIST), parts, 6);
+        CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &start, floor, 0x70);
         SeStart(kBurstSound, nullptr, 0, 0);
         SetObjectRetireNoRespawn(task);
         return;
@@ -169,12 +165,12 @@ void GasTankDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const GasTankWork* w = GasTankWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    g_data.SetList(N_LIST);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_tankModel);
+    LateDrawModel(g_data.Mesh(N_TANK));
     kzTranslate(kzMatrixStack.current, w->offset.x, -(w->offset.y < 0 ? -w->offset.y : w->offset.y), w->offset.z);
-    LateDrawModelParam(&g_lampModel, BlinkColour(d));
+    LateDrawModelParam(g_data.Mesh(N_LAMP), BlinkColour(d));
     kzPopMatrix();
 }
 

@@ -5,7 +5,6 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
@@ -59,14 +58,7 @@ KZS_TEXTURE_LIST g_shortTex = {g_shortNames, 4};
 KZS_TEXTURE_LIST g_longTex = {g_longNames, 6};
 KZS_TEXTURE_LIST g_rollTex = {g_rollNames, 6};
 KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 3};
-DataExportCache g_shortModel, g_longModel, g_rollFrame, g_roller, g_panelModel;
-
-// The panel's land node: a flat slab standing on its origin.
-const ComObjBlock& PanelBlock() {
-    static ComObjBlock b;
-    ComObjBlockOnce(&b, 20.0f, -2.0f, 0.0f, 20.0f);
-    return b;
-}
+DataExportCache g_shortModel, g_longModel, g_rollFrame, g_roller, g_panelModel, g_panelLand;
 
 // The fence's matrix: its position and yaw (index 4: also rotations z and x).
 void FencePlace(const TaskData1* d) {
@@ -142,7 +134,9 @@ void PanelCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
     ComObjDynColliSetup(task, &g_panelTex,
                         static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panelModel, "mesh_stg09_panel", "panel")),
-                        nullptr, 0, &PanelBlock().node, 6);
+                        nullptr, 0,
+                        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_panelLand, "object_stg09_cl_panel", "panel")),
+                        6);
 }
 
 void FenceSlotsClear(Task* task) {

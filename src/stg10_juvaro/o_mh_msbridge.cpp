@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -40,24 +41,19 @@ const ColliShape kSlopeRails[6] = {
     {0, COLLI_FORM_SLOPE, 0x77, 0x00, 0x2000, {16.5f, 90.17f, 118.73f}, 138.0f, 8.0f, 3.75f, 0, {0, 0, 0x4000}},
 };
 
-// The floors (stage data until the stage's land models are loaded: flat walkways of our own
-// with the kinds' bounding spheres) and the draw models and texture lists (empty).
-struct Kind {
-    ComObjBlock block;
-    KZS_MESH_MODEL model;
-    KZS_TEXTURE_LIST tex;
-};
-Kind g_long, g_short, g_mini, g_slope;
+// Each kind's draw model, texture list and floor template (stage data, by name).
+enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_PER_KIND = 3 };
+const char* const kNames[4 * N_PER_KIND] = {
+    "mesh_stg10_msbrilong",  "texlist_stg10_msbrilong",  "object_stg10_cl_msbrilong",
+    "mesh_stg10_msbrishort", "texlist_stg10_msbrishort", "object_stg10_cl_msbrishort",
+    "mesh_stg10_msbrimini",  "texlist_stg10_msbrimini",  "object_stg10_cl_msbrimini",
+    "mesh_stg10_msbrislope", "texlist_stg10_msbrislope", "object_stg10_cl_msbrislope"};
+DataExportTable<4 * N_PER_KIND> g_data = {kNames, "gantry bridge"};
 
-const KZS_OBJECT* Floor(Kind& k, f32 length, f32 y0, f32 y1, KZS_VECTOR centre, f32 radius) {
-    if (!k.block.node.model) {
-        ComObjBlockBuild(&k.block, 16.0f, y0, y1, length * 0.5f);
-        for (KZS_VECTOR& p : k.block.points)
-            p.z += length * 0.5f; // the walkway runs along +z from the origin
-        k.block.model.centre = centre;
-        k.block.model.radius = radius;
-    }
-    return &k.block.node;
+void CreateKind(Task* task, s32 kind, const ColliShape* shapes, s32 shapeCount) {
+    const s32 n = kind * N_PER_KIND;
+    MhBridgeCreate(task, g_data.Mesh(n + N_MODEL), g_data.List(n + N_LIST), g_data.Object(n + N_LAND), shapes,
+                   shapeCount);
 }
 
 MhBridgeWork* WorkOf(const Task* task) {
@@ -114,20 +110,16 @@ void MhBridgeCreate(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList
 }
 
 void MhBridgeLong(Task* task) {
-    MhBridgeCreate(task, &g_long.model, &g_long.tex, Floor(g_long, 240.0f, 0.0f, 10.0f, {0.0f, 14.75f, 120.0f}, 242.66f),
-                   kLongRails, 2);
+    CreateKind(task, 0, kLongRails, 2);
 }
 void MhBridgeShort(Task* task) {
-    MhBridgeCreate(task, &g_short.model, &g_short.tex, Floor(g_short, 83.0f, 0.0f, 10.0f, {0.0f, 14.75f, 42.5f}, 46.97f),
-                   kShortRails, 2);
+    CreateKind(task, 1, kShortRails, 2);
 }
 void MhBridgeMini(Task* task) {
-    MhBridgeCreate(task, &g_mini.model, &g_mini.tex, Floor(g_mini, 40.0f, 0.0f, 10.0f, {0.0f, 14.72f, 20.0f}, 28.28f),
-                   kMiniRails, 2);
+    CreateKind(task, 2, kMiniRails, 2);
 }
 void MhBridgeSlope(Task* task) {
-    MhBridgeCreate(task, &g_slope.model, &g_slope.tex,
-                   Floor(g_slope, 240.0f, 0.0f, 150.0f, {0.0f, 89.75f, 120.0f}, 144.08f), kSlopeRails, 6);
+    CreateKind(task, 3, kSlopeRails, 6);
 }
 
 void MhBridgeExec(Task* task) {

@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -36,11 +37,16 @@ KZS_TEXTURE_NAME g_cNames[7] = {{"zud128_wb003", 0, nullptr}, {"zud64_mh005", 0,
                                 {"pr128_7", 0, nullptr},      {"pr256_2", 0, nullptr},     {"pr64_17", 0, nullptr},
                                 {"pr64_3", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[3] = {{g_aNames, 7}, {g_bNames, 6}, {g_cNames, 7}};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_deck[3] = {MESH(1.0f, 12.0f), MESH(0.0f, 13.0f), MESH(1.0f, 20.0f)};
-KZS_MESH_MODEL g_container[3] = {MESH(10.0f, 16.0f), MESH(0.0f, 0.0f), MESH(12.0f, 16.0f)};
-KZS_MESH_MODEL g_piece = MESH(0.0f, 4.0f);
-#undef MESH
+// Each kind's deck and container models, its deck's land node templates intact and broken, and
+// its container's piece tree (stage data; the hard-stop kind has a deck only).
+enum : s32 { N_DECK, N_BOX, N_LAND, N_LAND_BROKEN, N_PIECES, N_PER_KIND };
+const char* const kNames[3 * N_PER_KIND] = {
+    "mesh_stg12_conta_deck", "mesh_stg12_conta_box", "object_stg12_cl_conta", "object_stg12_cl_conta_broken",
+    "object_stg12_conta_pieces",
+    "mesh_stg12_contb_deck", nullptr, "object_stg12_cl_contb", nullptr, nullptr,
+    "mesh_stg12_contc_deck", "mesh_stg12_contc_box", "object_stg12_cl_contc", "object_stg12_cl_contc_broken",
+    "object_stg12_contc_pieces"};
+DataExportTable<3 * N_PER_KIND> g_data = {kNames, "weapons base platform"};
 
 #define BOX(cx, cy, cz, hx, hy, hz) {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}}
 const ColliShape kBoxesA[2] = {BOX(0.0f, 1.0f, 0.0f, 8.0f, 2.0f, 8.0f), BOX(0.0f, 10.0f, 0.75f, 9.0f, 9.0f, 9.0f)};
@@ -57,30 +63,6 @@ struct Kind {
     f32 reach;   // the player-near reach beyond the node model's radius
 };
 const Kind kKinds[3] = {{kBoxesA, 2, true, true, 15.0f}, {kBoxesB, 1, true, false, 5.0f}, {kBoxesC, 2, false, true, 15.0f}};
-
-// The twelve pieces of a container: a 3 x 2 x 2 stack of blocks.
-const CrashPart* Parts(ContKind k) {
-    static CrashPart parts[3][CONT_PARTS];
-    static bool made = false;
-    if (!made) {
-        for (s32 kind = 0; kind < 3; kind++)
-            for (s32 i = 0; i < CONT_PARTS; i++)
-                parts[kind][i] = {&g_tex[kind], &g_piece,
-                                  {(f32)(i % 3 - 1) * 6.0f, 4.0f + (f32)(i / 6) * 9.0f, ((i / 3) % 2 ? 4.0f : -4.0f)},
-                                  {0, 0, 0}};
-        made = true;
-    }
-    return parts[k];
-}
-
-// The decks' land models, intact and broken (stage data: blocks of the deck's size).
-const ComObjBlock& DeckBlock(ContKind k, bool broken) {
-    static ComObjBlock blocks[3][2];
-    static const f32 size[3][4] = {{8.0f, -1.0f, 3.0f, 8.0f}, {8.0f, -2.0f, 2.0f, 10.0f}, {18.0f, 0.0f, 2.0f, 8.0f}};
-    ComObjBlock& b = blocks[k][broken ? 1 : 0];
-    ComObjBlockOnce(&b, size[k][0], size[k][1], size[k][2], size[k][3]);
-    return b;
-}
 
 ContKind KindOf(const Task* task) {
     return (ContKind)(task->userWord < 3 ? task->userWord : 0);
@@ -103,7 +85,7 @@ void Create(Task* task, ContKind k) {
     task->dest = Stg12ContDestruct;
     d->action = 0;
     Stg12SlideSpeedSet(task, 0.0f);
-    ComObjBlockRegister(&w->node, DeckBlock(k, false), task, 0x8000001u, 5.0f);
+    ComObjLandRegister(&w->node, g_data.Object((s32)k * N_PER_KIND + N_LAND), task, 0x8000001u, 5.0f);
     Task* child = ComObjColliChildCreate(task, kKinds[k].boxes, kKinds[k].boxCount, 0);
     if (child) {
         child->data1->pos = d->pos;
@@ -150,7 +132,9 @@ void Break(Task* task, Stg12PlatformWork* w, ContKind k) {
             const KZS_VECTOR at = Stg12FramePoint(d, w->offset);
             const f32 floor = (d->ang[0] & 1) ? d->pos.y : -100000.0f;
             const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
-            CrashPiecesFromList(&at, d->ang[1], Parts(k), CONT_PARTS, 0.7f, 0.5f, &up, floor, 0x2030);
+            CrashPart parts[CONT_PARTS];
+            const s32 n = CrashPartsFromTree(g_data.Object((s32)k * N_PER_KIND + N_PIECES), &g_tex[k], parts, CONT_PARTS);
+            CrashPiecesFromList(&at, d->ang[1], parts, n, 0.7f, 0.5f, &up, floor, 0x2030);
         }
         d->byte3 = 1;
         ScoreAdd(CONT_POINTS);
@@ -158,7 +142,10 @@ void Break(Task* task, Stg12PlatformWork* w, ContKind k) {
     } else if (d->byte3 != 0 && d->byte3 < CONT_BREAK_DONE) {
         d->byte3++;
     }
-    if ((d->index & 1) && w->node.model) w->node.model = DeckBlock(k, true).node.model;
+    if ((d->index & 1) && w->node.model) {
+        if (const KZS_OBJECT* broken = g_data.Object((s32)k * N_PER_KIND + N_LAND_BROKEN); broken && broken->model)
+            w->node.model = broken->model;
+    }
 }
 } // namespace
 
@@ -262,8 +249,8 @@ void Stg12ContDisplay(Task* task) {
     kzTranslate(m, w->offset.x, w->offset.y, w->offset.z);
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex[k]);
-    LateDrawModel(&g_deck[k]);
-    if (kKinds[k].spring && d->byte3 < 5) LateDrawModel(&g_container[k]);
+    LateDrawModel(g_data.Mesh((s32)k * N_PER_KIND + N_DECK));
+    if (kKinds[k].spring && d->byte3 < 5) LateDrawModel(g_data.Mesh((s32)k * N_PER_KIND + N_BOX));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -9,9 +9,9 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -32,22 +32,19 @@ KZS_TEXTURE_NAME g_bigFarNames[8] = {{"airforce", 0, nullptr},   {"enemy2", 0, n
                                      {"pr_3kage32", 0, nullptr}, {"pr_kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_bigFarTex = {g_bigFarNames, 8};
 
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_legs = MESH(5.0f, 6.0f);
-KZS_MESH_MODEL g_body = MESH(5.0f, 6.0f);
-KZS_MESH_MODEL g_head = MESH(2.0f, 3.0f);
-KZS_MESH_MODEL g_gun = MESH(0.0f, 4.0f);
-KZS_MESH_MODEL g_bigLegs = MESH(15.0f, 18.0f);
-KZS_MESH_MODEL g_bigBody = MESH(15.0f, 18.0f);
-KZS_MESH_MODEL g_bigHead = MESH(5.0f, 8.0f);
-KZS_MESH_MODEL g_bigGun = MESH(0.0f, 12.0f);
-KZS_MESH_MODEL g_bigArm = MESH(-8.0f, 10.0f);
-KZS_MESH_MODEL g_bigFar = MESH(25.0f, 40.0f);
-#undef MESH
+// The figures' part models and the large figure's land node template (stage data, by name); the
+// trees below take their models from here at each creation.
+enum : s32 { M_LEGS, M_BODY, M_HEAD, M_GUN, M_BIG_LEGS, M_BIG_BODY, M_BIG_HEAD, M_BIG_GUN, M_BIG_ARM, M_BIG_FAR,
+             M_BIG_LAND, M_COUNT };
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg12_fig_legs",     "mesh_stg12_fig_body",     "mesh_stg12_fig_head",     "mesh_stg12_fig_gun",
+    "mesh_stg12_figene_legs",  "mesh_stg12_figene_body",  "mesh_stg12_figene_head",  "mesh_stg12_figene_gun",
+    "mesh_stg12_figene_arm",   "mesh_stg12_figene_far",   "object_stg12_cl_figene"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "guard figure"};
 
 // The trees (stage data): legs at the root, then body, head and gun side by side; the large
 // figure also has an arm. Each tree's gun is a special node: it drops where it is.
-#define NODE(m, x, y, z, ry, child, sibling) {0, &m, {x, y, z}, {0, ry, 0}, {1.0f, 1.0f, 1.0f}, child, sibling, 0.0f}
+#define NODE(m, x, y, z, ry, child, sibling) {0, nullptr, {x, y, z}, {0, ry, 0}, {1.0f, 1.0f, 1.0f}, child, sibling, 0.0f}
 KZS_OBJECT g_gunNode = NODE(g_gun, 4.0f, 14.0f, 3.0f, 0, nullptr, nullptr);
 KZS_OBJECT g_headNode = NODE(g_head, 0.0f, 18.0f, 0.0f, 0, nullptr, &g_gunNode);
 KZS_OBJECT g_bodyNode = NODE(g_body, 0.0f, 10.0f, 0.0f, 0, nullptr, &g_headNode);
@@ -64,11 +61,24 @@ bool Special(const KZS_OBJECT* node) {
     return node == &g_gunNode || node == &g_bigGunNode;
 }
 
-// The large figure's land node template: a block 40 wide and 60 high.
+// The large figure's land node template (none: a node without a model, which registers nothing).
 const KZS_OBJECT& BigTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 20.0f, 0.0f, 60.0f, 20.0f);
-    return block.node;
+    static const KZS_OBJECT kNone{};
+    const KZS_OBJECT* t = g_models.Object(M_BIG_LAND);
+    return t ? *t : kNone;
+}
+
+// The trees' nodes take the data module's part models.
+void TreesFill() {
+    const struct {
+        KZS_OBJECT* node;
+        s32 model;
+    } parts[] = {{&g_guardTree, M_LEGS},    {&g_bodyNode, M_BODY},       {&g_headNode, M_HEAD},
+                 {&g_gunNode, M_GUN},       {&g_bigTree, M_BIG_LEGS},    {&g_bigBodyNode, M_BIG_BODY},
+                 {&g_bigHeadNode, M_BIG_HEAD}, {&g_bigGunNode, M_BIG_GUN}, {&g_bigArmNode, M_BIG_ARM},
+                 {&g_bigFarTree, M_BIG_FAR}};
+    for (const auto& part : parts)
+        part.node->model = g_models.Mesh(part.model);
 }
 
 struct FigureKind {
@@ -171,6 +181,7 @@ void Stg12FigureCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     if (d->byte3 >= FIG_KINDS) d->byte3 = 0;
     const FigureKind& k = KindOf(task);
+    TreesFill();
     if (k.landNode) Stg12LandNodeNew(task, BigTemplate());
     task->exec = Stg12FigureExec;
     task->disp = Stg12FigureDisplay;

@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -27,12 +28,23 @@ KZS_TEXTURE_NAME g_radarNames[9] = {{"zud128_mh001", 0, nullptr}, {"zud64_mh001"
                                     {"pr128_14", 0, nullptr},     {"pr128_29", 0, nullptr},    {"pr256_2", 0, nullptr},
                                     {"pr256_7", 0, nullptr},      {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr}};
 KZS_TEXTURE_LIST g_radarTex = {g_radarNames, 9};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_bodyModel = MESH(10.0f, 15.0f);
-KZS_MESH_MODEL g_bulbModel = MESH(0.0f, 8.0f);
-KZS_MESH_MODEL g_baseModel = MESH(20.0f, 40.0f);
-KZS_MESH_MODEL g_dishModel = MESH(0.0f, 40.0f);
-#undef MESH
+// The models (stage data, by name).
+enum : s32 {
+    M_BODYMODEL, M_BULBMODEL, M_BASEMODEL,   M_DISHMODEL, M_SMALLBASE, M_SMALLBROKEN,
+    M_SMALLDISH, M_SIGNMODEL, M_SIGNLAMP, M_PIECES,    M_COUNT
+};
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg12_lamp_body",
+    "mesh_stg12_lamp_bulb",
+    "mesh_stg12_radar_base",
+    "mesh_stg12_radar_dish",
+    "mesh_stg12_raders_base",
+    "mesh_stg12_raders_broken",
+    "mesh_stg12_raders_dish",
+    "mesh_stg12_board",
+    "mesh_stg12_board_lamp",
+    "object_stg12_raders_pieces"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "weapons base lamp"};
 const KZS_VECTOR kBulbOffset = {0.0f, 20.0f, 0.0f};
 const KZS_VECTOR kDishOffset = {0.0f, 45.0f, 0.0f};
 const SeId kRadarHum = 6;
@@ -57,10 +69,10 @@ void BaseLampDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_lampTex);
     PushPlaced(d);
-    LateDrawModel(&g_bodyModel);
+    LateDrawModel(g_models.Mesh(M_BODYMODEL));
     kzTranslate(kzMatrixStack.current, kBulbOffset.x, kBulbOffset.y, kBulbOffset.z);
     const f32 s = std::fabs(std::sin((f32)(u16)d->timer * (6.28318531f / 65536.0f)));
-    LateDrawModelParam(&g_bulbModel, ArgbLerp(0xFF606060u, 0xFFFFFFFFu, s));
+    LateDrawModelParam(g_models.Mesh(M_BULBMODEL), ArgbLerp(0xFF606060u, 0xFFFFFFFFu, s));
     kzPopMatrix();
 }
 
@@ -85,10 +97,10 @@ void RadarDishDisplay(Task* task) {
     kzSetTextureList(&g_radarTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_baseModel);
+    LateDrawModel(g_models.Mesh(M_BASEMODEL));
     kzTranslate(kzMatrixStack.current, kDishOffset.x, kDishOffset.y, kDishOffset.z);
     kzRotateY(kzMatrixStack.current, (u16)d->timer);
-    LateDrawModel(&g_dishModel);
+    LateDrawModel(g_models.Mesh(M_DISHMODEL));
     kzPopMatrix();
 }
 
@@ -103,18 +115,8 @@ KZS_TEXTURE_LIST g_smallTex = {g_smallNames, 10};
 KZS_TEXTURE_NAME g_brokenNames[6] = {{"zud64_wb007", 0, nullptr}, {"zud64_wb008", 0, nullptr}, {"zud64_wb009", 0, nullptr},
                                      {"pr64_20", 0, nullptr},     {"pr64_3", 0, nullptr},      {"pr_3kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_brokenTex = {g_brokenNames, 6};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_smallBase = MESH(10.0f, 15.0f);
-KZS_MESH_MODEL g_smallBroken = MESH(5.0f, 12.0f);
-KZS_MESH_MODEL g_smallDish = MESH(0.0f, 30.0f);
-KZS_MESH_MODEL g_signModel = MESH(20.0f, 30.0f);
-KZS_MESH_MODEL g_signLamp = MESH(0.0f, 5.0f);
-#undef MESH
 const KZS_VECTOR kSmallDishOffset = {0.0f, 60.0f, 0.0f};
 const KZS_VECTOR kSignLampOffset = {0.0f, 42.0f, 0.0f};
-const CrashPart kSmallParts[3] = {{&g_smallTex, &g_smallDish, {0.0f, 60.0f, 0.0f}, {0, 0, 0}},
-                                  {&g_smallTex, &g_smallBase, {0.0f, 30.0f, 0.0f}, {0, 0, 0}},
-                                  {&g_smallTex, &g_smallBase, {0.0f, 15.0f, 0.0f}, {0, 0x4000, 0}}};
 const ColliShape kSmallShapes[2] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 0x00, 0x2000, {0.0f, 7.5f, 0.0f}, 10.0f, 7.5f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 70.0f, 0.0f}, 30.0f, 50.0f, 0.0f, 0, {0, 0, 0}}};
@@ -159,7 +161,9 @@ void Stg12RadarSmallExec(Task* task) {
         if (d->byte3 == 1) {
             const f32 floor = (d->ang[0] & 1) ? -100000.0f : d->pos.y;
             const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
-            CrashPiecesFromList(&d->pos, d->ang[1], kSmallParts, 3, 0.8f, 1.0f, &up, floor, 0x2020);
+            CrashPart parts[3];
+            const s32 n = CrashPartsFromTree(g_models.Object(M_PIECES), &g_smallTex, parts, 3);
+            CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.8f, 1.0f, &up, floor, 0x2020);
             ScoreAdd(RADERS_POINTS);
         }
         if (d->byte3 < RADERS_BROKEN_DONE) d->byte3++;
@@ -175,12 +179,12 @@ void Stg12RadarSmallDisplay(Task* task) {
     kzRotateY(m, d->ang[1]);
     const bool broken = d->byte3 != 0;
     kzSetTextureList(broken ? &g_brokenTex : &g_smallTex);
-    LateDrawModel(broken ? &g_smallBroken : &g_smallBase);
+    LateDrawModel(broken ? g_models.Mesh(M_SMALLBROKEN) : g_models.Mesh(M_SMALLBASE));
     if (!broken || d->byte3 <= 4) {
         kzSetTextureList(&g_smallTex);
         kzTranslate(m, kSmallDishOffset.x, kSmallDishOffset.y, kSmallDishOffset.z);
         kzRotateY(m, (u16)d->timer);
-        LateDrawModel(&g_smallDish);
+        LateDrawModel(g_models.Mesh(M_SMALLDISH));
     }
     kzPopMatrix();
 }
@@ -200,11 +204,12 @@ void Stg12SignCreate(Task* task) {
 
 void Stg12SignDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !ViewDepthGet(&d->pos, g_signModel.radius + 10.0f, nullptr) || !kzPushMatrix()) return;
+    KZS_MESH_MODEL* sign = g_models.Mesh(M_SIGNMODEL);
+    if (!d || !ViewDepthGet(&d->pos, (sign ? sign->radius : 0.0f) + 10.0f, nullptr) || !kzPushMatrix()) return;
     kzSetTextureList(&g_signTex);
     PushPlaced(d);
-    LateDrawModel(&g_signModel);
+    LateDrawModel(sign);
     kzTranslate(kzMatrixStack.current, kSignLampOffset.x, kSignLampOffset.y, kSignLampOffset.z);
-    LateDrawModelParam(&g_signLamp, FrameBlinkGrey());
+    LateDrawModelParam(g_models.Mesh(M_SIGNLAMP), FrameBlinkGrey());
     kzPopMatrix();
 }

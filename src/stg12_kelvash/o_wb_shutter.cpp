@@ -9,6 +9,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -18,21 +19,15 @@
 namespace {
 KZS_TEXTURE_NAME g_texNames[2] = {{"zud128_wb002", 0, nullptr}, {"zud64_wb002", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 2};
-#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 30.0f, 0.0f}, r}
-KZS_MESH_MODEL g_wideModel = MESH(60.0f);
-KZS_MESH_MODEL g_narrowModel = MESH(40.0f);
-KZS_MESH_MODEL g_pieceModel = MESH(15.0f);
-#undef MESH
+// The wide and narrow shutters and the burst's piece tree (stage data).
+enum : s32 { M_WIDE, M_NARROW, M_PIECES, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg12_shutter_wide", "mesh_stg12_shutter_narrow",
+                                          "object_stg12_shutter_pieces"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "blast shutter"};
 #define BOX(w) {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 30.0f, 0.0f}, w, 30.0f, 1.0f, 0, {0, 0, 0}}
 const ColliShape kWide[1] = {BOX(50.0f)};
 const ColliShape kNarrow[1] = {BOX(30.0f)};
 #undef BOX
-// The five pieces a shutter breaks into.
-const CrashPart kParts[5] = {{&g_tex, &g_pieceModel, {-30.0f, 45.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {30.0f, 45.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {0.0f, 30.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {-30.0f, 15.0f, 0.0f}, {0, 0, 0}},
-                             {&g_tex, &g_pieceModel, {30.0f, 15.0f, 0.0f}, {0, 0, 0}}};
 
 bool Culled(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f) != 0;
@@ -74,7 +69,9 @@ void CommonExec(Task* task) {
     if (group != 0 && DynamiteCountGroup(group) == 0) {
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
         const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
-        CrashPiecesFromList(&d->pos, d->ang[1], kParts, 5, 1.2f, 0.7f, &start, floor, 0x2040);
+        CrashPart parts[5];
+        const s32 n = CrashPartsFromTree(g_models.Object(M_PIECES), &g_tex, parts, 5);
+        CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 1.2f, 0.7f, &start, floor, 0x2040);
         if (wide) ScoreAdd(SHUTTER_POINTS);
         d->action = SHUTTER_BROKEN;
         return;
@@ -105,6 +102,6 @@ void BlastShutterDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(IsWide(task) ? &g_wideModel : &g_narrowModel);
+    LateDrawModel(g_models.Mesh(IsWide(task) ? M_WIDE : M_NARROW));
     kzPopMatrix();
 }

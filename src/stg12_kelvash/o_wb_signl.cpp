@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -25,15 +26,20 @@
 namespace {
 static_assert(sizeof(void*) == sizeof(f32), "the tilt and speed live in pointer-sized slots");
 
+// The models (stage data, by name).
+enum : s32 { M_POSTMODEL, M_HEADMODEL, M_ARMMODEL, M_SIGNALPOST, M_SIGNALLAMP, M_COUNT };
+const char* const kModelNames[M_COUNT] = {
+    "mesh_stg12_mast_post",
+    "mesh_stg12_mast_head",
+    "mesh_stg12_mast_arm",
+    "mesh_stg12_pole",
+    "mesh_stg12_pole_lamp"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "weapons base post"};
+
 KZS_TEXTURE_NAME g_texNames[7] = {{"zud128_wb006", 0, nullptr}, {"zud64_ig017", 0, nullptr}, {"zud64_mh001", 0, nullptr},
                                   {"zud64_mh005", 0, nullptr},  {"zud64_wb003", 0, nullptr}, {"pr64_12", 0, nullptr},
                                   {"pr64_20", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 7};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_postModel = MESH(30.0f, 35.0f);
-KZS_MESH_MODEL g_headModel = MESH(0.0f, 10.0f);
-KZS_MESH_MODEL g_armModel = MESH(0.0f, 35.0f);
-#undef MESH
 const KZS_VECTOR kHeadOffset = {0.0f, 66.0f, 0.0f};
 const KZS_VECTOR kArmOffset = {-35.0f, 60.0f, 0.0f};
 const SeId kBreakSound = 5;
@@ -144,7 +150,7 @@ void SignalPostExec(Task* task) {
             d->byte3 = 1;
             const KZS_ANGLE ang[3] = {0, d->timer, 0};
             const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-            CrashPieceAdd(&h, ang, &g_headModel, &g_tex, floor, nullptr, &up, 0x8070);
+            CrashPieceAdd(&h, ang, g_models.Mesh(M_HEADMODEL), &g_tex, floor, nullptr, &up, 0x8070);
             ScoreAdd(SIGNL_POINTS);
             SeStartAt(kBreakSound, &d->pos, nullptr, 0, 0);
         }
@@ -181,17 +187,17 @@ void SignalPostDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(&g_postModel);
+    LateDrawModel(g_models.Mesh(M_POSTMODEL));
     if (d->byte3 <= 2 && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kHeadOffset.x, kHeadOffset.y, kHeadOffset.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(s16)(d->timer - d->ang[1]));
-        LateDrawModel(&g_headModel);
+        LateDrawModel(g_models.Mesh(M_HEADMODEL));
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kArmOffset.x, kArmOffset.y, kArmOffset.z);
         if (d->action != 0) kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(SignalPostTilt(task) * 20.0f * 65536.0f / 360.0f));
-        LateDrawModel(&g_armModel);
+        LateDrawModel(g_models.Mesh(M_ARMMODEL));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -210,8 +216,6 @@ namespace {
 KZS_TEXTURE_NAME g_signalNames[6] = {{"zud32_wb002", 0, nullptr}, {"pr128_28", 0, nullptr}, {"pr32_1", 0, nullptr},
                                      {"pr64_11", 0, nullptr},     {"pr64_21", 0, nullptr},  {"pr_3kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_signalTex = {g_signalNames, 6};
-KZS_MESH_MODEL g_signalPost = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 22.0f, 0.0f}, 25.0f};
-KZS_MESH_MODEL g_signalLamp = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f};
 const KZS_VECTOR kSignalLampOffset = {0.0f, 40.0f, 0.0f};
 const ColliShape kSignalShape[1] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 22.0f, 0.0f}, 10.0f, 22.0f, 0.0f, 0, {0, 0, 0}}};
@@ -280,9 +284,9 @@ void Stg12SignalDisplay(Task* task) {
         kzRotateX(m, Degrees(-(tilt * 25.0f)));
         kzRotateZ(m, Degrees(-(tilt * 12.5f)));
     }
-    LateDrawModel(&g_signalPost);
+    LateDrawModel(g_models.Mesh(M_SIGNALPOST));
     kzTranslate(m, kSignalLampOffset.x, kSignalLampOffset.y, kSignalLampOffset.z);
-    LateDrawModelParam(&g_signalLamp, Stg12SignalLampColour(task, GameFrameCount));
+    LateDrawModelParam(g_models.Mesh(M_SIGNALLAMP), Stg12SignalLampColour(task, GameFrameCount));
     kzPopMatrix();
 }
 

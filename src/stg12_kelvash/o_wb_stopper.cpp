@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -21,20 +22,20 @@ KZS_TEXTURE_LIST g_stopperTex = {g_stopperNames, 3};
 KZS_TEXTURE_NAME g_wallNames[6] = {{"zud128_wb004", 0, nullptr}, {"zud128_wb005", 0, nullptr}, {"zud64_wb006", 0, nullptr},
                                    {"pr128_12", 0, nullptr},     {"pr64_23", 0, nullptr},     {"pr_kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 6};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_blockModel = MESH(10.0f, 25.0f);
-KZS_MESH_MODEL g_lampModel = MESH(0.0f, 5.0f);
-KZS_MESH_MODEL g_wallModel = MESH(20.0f, 60.0f);
-#undef MESH
+// The stopper's block and lamp, its land node template and the wall (stage data).
+enum : s32 { N_BLOCK, N_LAMP, N_LAND, N_WALL, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg12_stopper", "mesh_stg12_stopper_lamp", "object_stg12_cl_stopper",
+                                     "mesh_stg12_wall"};
+DataExportTable<N_COUNT> g_data = {kNames, "weapons base stopper"};
 const KZS_VECTOR kLampOffset = {0.0f, 22.0f, 0.0f};
 const ColliShape kWallBox[1] = {
     {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 50.0f, 40.0f, 5.0f, 0, {0, 0, 0}}};
 
-// The stopper's land model: a block 40 wide, 20 high and 30 deep standing on its place.
+// The stopper's land node template (none: a node without a model, which registers nothing).
 const KZS_OBJECT& StopperTemplate() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 20.0f, 0.0f, 20.0f, 15.0f);
-    return block.node;
+    static const KZS_OBJECT kNone{};
+    const KZS_OBJECT* t = g_data.Object(N_LAND);
+    return t ? *t : kNone;
 }
 
 const LandColliModel* Model(const KZS_OBJECT& node) {
@@ -121,9 +122,9 @@ void Stg12StopperDisplay(Task* task) {
     kzSetTextureList(&g_stopperTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(&g_blockModel);
+    LateDrawModel(g_data.Mesh(N_BLOCK));
     kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
-    LateDrawModelParam(&g_lampModel, Stg12StopperLampColour(GameFrameCount));
+    LateDrawModelParam(g_data.Mesh(N_LAMP), Stg12StopperLampColour(GameFrameCount));
     kzPopMatrix();
 }
 
@@ -136,7 +137,7 @@ void Stg12StopperDestruct(Task* task) {
 void Stg12WallCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     task->data1->action = COMOBJ_CULL;
-    task->work64 = reinterpret_cast<TaskWork64*>(&g_wallModel);
+    task->work64 = reinterpret_cast<TaskWork64*>(g_data.Mesh(N_WALL));
     task->work56 = reinterpret_cast<TaskWork56*>(&g_wallTex);
     task->disp = ComObjMeshDrawYaw;
     task->exec = ComObjSimpleExec;

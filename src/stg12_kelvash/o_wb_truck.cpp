@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -35,31 +36,18 @@ KZS_TEXTURE_NAME g_wreckNames[10] = {{"zud32_wb002", 0, nullptr}, {"zud64_mh004"
                                      {"pr128_6", 0, nullptr},     {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr},
                                      {"pr64_3", 0, nullptr}};
 KZS_TEXTURE_LIST g_wreckTex = {g_wreckNames, 10};
-#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
-KZS_MESH_MODEL g_chassis = MESH(3.0f, 20.0f);
-KZS_MESH_MODEL g_cab = MESH(10.0f, 20.0f);
-KZS_MESH_MODEL g_wreck = MESH(8.0f, 22.0f);
-KZS_MESH_MODEL g_lamp = MESH(0.0f, 3.0f);
-KZS_MESH_MODEL g_axle = MESH(0.0f, 12.0f);
-KZS_MESH_MODEL g_piece = MESH(0.0f, 8.0f);
-#undef MESH
+// The truck's models, its bed's land node template and its burst's piece tree (stage data).
+enum : s32 { N_CHASSIS, N_CAB, N_WRECK, N_LAMP, N_AXLE, N_LAND, N_PIECES, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg12_truck_chassis", "mesh_stg12_truck_cab",    "mesh_stg12_truck_wreck",
+                                     "mesh_stg12_truck_lamp",    "mesh_stg12_truck_axle",   "object_stg12_cl_truck",
+                                     "object_stg12_truck_pieces"};
+DataExportTable<N_COUNT> g_data = {kNames, "weapons base truck"};
 const KZS_VECTOR kLampOffset = {0.0f, 21.0f, 10.0f};
 const KZS_VECTOR kAxleOffsets[2] = {{0.0f, 3.0f, 11.0f}, {0.0f, 3.0f, -11.0f}};
 const KZS_VECTOR kWreckPivot = {0.075001f, 10.2222f, -1.5086f};
 const ColliShape kBedBox[1] = {
     {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 4.0f, 0.0f}, 13.0f, 5.0f, 18.0f, 0, {0, 0, 0}}};
-const CrashPart kParts[4] = {{&g_tex, &g_piece, {0.0f, 12.0f, 10.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {0.0f, 8.0f, -8.0f}, {0, 0, 0}},
-                             {&g_tex, &g_piece, {8.0f, 4.0f, 0.0f}, {0, 0x4000, 0}},
-                             {&g_tex, &g_piece, {-8.0f, 4.0f, 0.0f}, {0, 0x4000, 0}}};
 const SeId kEngine = 0, kBurst = 1, kLanding = 2;
-
-// The bed's land model (stage data: a block of the bed's size).
-const ComObjBlock& Bed() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 13.0f, 0.0f, 9.0f, 18.0f);
-    return block;
-}
 
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
@@ -94,7 +82,7 @@ void Stg12TruckCreate(Task* task) {
     d->action = 0;
     Stg12SlideSpeedSet(task, 0.0f);
     w->hopVel = 0.0f;
-    ComObjBlockRegister(&w->node, Bed(), task, 0x8000001u, 5.0f);
+    ComObjLandRegister(&w->node, g_data.Object(N_LAND), task, 0x8000001u, 5.0f);
     if (SetObjectUserByte(task) != 0) {
         w->tilt = TRUCK_WRECK_TILT;
         w->hopVel = -0.1f;
@@ -153,7 +141,9 @@ void Stg12TruckExec(Task* task) {
             const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
             SparkSpawnB(&burst, &still, 30.0f, 14.0f);
             const KZS_VECTOR up = {0.0f, 0.4f, 0.0f};
-            CrashPiecesBlast(&d->pos, d->ang[1], kParts, 4, 2.5f, 0.8f, &up, d->pos.y - 1.0f, 0, 50.0f);
+            CrashPart parts[TRUCK_PARTS];
+            const s32 n = CrashPartsFromTree(g_data.Object(N_PIECES), &g_tex, parts, TRUCK_PARTS);
+            CrashPiecesBlast(&d->pos, d->ang[1], parts, n, 2.5f, 0.8f, &up, d->pos.y - 1.0f, 0, 50.0f);
             SeStartAt(kBurst, &d->pos, nullptr, 0, 0);
         } else if (Random01() < 0.5f && w->offset.y > 0.1f) {
             const f32 r1 = Random01(), r2 = Random01(), r3 = Random01();
@@ -186,7 +176,7 @@ void Stg12TruckDisplay(Task* task) {
     kzTranslate(m, w->offset.x, 0.0f, w->offset.z);
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex);
-    LateDrawModel(&g_chassis);
+    LateDrawModel(g_data.Mesh(N_CHASSIS));
     kzTranslate(m, 0.0f, w->offset.y, 0.0f);
     if (wrecked) {
         kzTranslate(m, kWreckPivot.x, kWreckPivot.y, kWreckPivot.z);
@@ -195,17 +185,17 @@ void Stg12TruckDisplay(Task* task) {
         kzTranslate(m, -kWreckPivot.x, -kWreckPivot.y, -kWreckPivot.z);
         kzTranslate(m, 0.0f, w->offset.y, 0.0f);
         kzSetTextureList(&g_wreckTex);
-        LateDrawModel(&g_wreck);
+        LateDrawModel(g_data.Mesh(N_WRECK));
         kzSetTextureList(&g_tex);
     } else {
         kzTranslate(m, 0.0f, w->offset.y, 0.0f);
-        LateDrawModel(&g_cab);
+        LateDrawModel(g_data.Mesh(N_CAB));
         if (kzPushMatrix()) {
             KZS_MATRIX* s = kzMatrixStack.current;
             kzTranslate(s, 0.0f, 10.0f, 0.0f);
             kzRotateY(s, 0x4000);
             kzScale(1.2f, -0.8f, 0.3f);
-            LateDrawModel(&g_cab);
+            LateDrawModel(g_data.Mesh(N_CAB));
             kzPopMatrix();
         }
     }
@@ -213,7 +203,7 @@ void Stg12TruckDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
         const bool grey = (u32)GameFrameCount % 48u <= 20u || wrecked;
-        LateDrawModelParam(&g_lamp, grey ? 0xFF808080u : 0xFFFFFFFFu);
+        LateDrawModelParam(g_data.Mesh(N_LAMP), grey ? 0xFF808080u : 0xFFFFFFFFu);
         kzPopMatrix();
     }
     if (!wrecked) {
@@ -221,7 +211,7 @@ void Stg12TruckDisplay(Task* task) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, axle.x, axle.y, axle.z);
             kzRotateX(kzMatrixStack.current, w->wheelAngle);
-            LateDrawModel(&g_axle);
+            LateDrawModel(g_data.Mesh(N_AXLE));
             kzPopMatrix();
         }
     }

@@ -14,6 +14,7 @@ enum : s32 {
     TRUCK_POINTS = 20,
     TRUCK_WRECK_DONE = 100,
     TRUCK_WRECK_TILT = -1456,
+    TRUCK_PARTS = 4, // pieces of the burst
 };
 
 struct Stg12TruckWork {

@@ -1,5 +1,5 @@
 // The displays of stages 27 to 34 (and stage 5's background, the skies of stages 39, 52 and 56,
-// stage 8's cash boxes, stage 13's trees) on the recording device, drawing the tests' data module's
+// stage 8's cash boxes and vault pieces, stage 12's platforms and truck, stage 13's trees) on the recording device, drawing the tests' data module's
 // shapes by the names they look up: each case draws a task record made here and counts the
 // draws by their vertex counts (a box shape draws 34 vertices, a sprite shape 10, a single quad
 // 4), looking at
@@ -31,7 +31,18 @@
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
+#include "src/stg08_rendel/ef_sh_paper.h"
+#include "src/stg08_rendel/o_sh_air.h"
+#include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/o_sh_cont.h"
+#include "src/stg08_rendel/o_sh_dobj.h"
+#include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg08_rendel/o_sh_lazer.h"
+#include "src/stg08_rendel/o_sh_stage.h"
+#include "src/stg08_rendel/o_sh_tank.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
@@ -464,6 +475,118 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              ObjectLevelsHidden = 0;
          },
          nullptr, {}, {{kSprite, 1}}},
+        // Stage 8's vault pieces: the container at its slide offset, a decorative piece and a
+        // floor piece on the camera's storey (nothing off it), the tank with its tinted lamp (its
+        // quads one by one) and the breakable piece.
+        {"stage 8 container", ContDisplay,
+         [](Object& o) {
+             static ContWork work{};
+             work.slide.x = 10.0f;
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = ContDestruct; // names the record (never run here)
+         },
+         {10.0f, 0.0f, 0.0f}, {{kBox, 1}}},
+        {"stage 8 decorative piece", DobjDisplay, [](Object& o) { o.data.byte3 = 1; }, {}, {{kBox, 1}}},
+        {"stage 8 decorative piece off the storey", DobjDisplay, nullptr, {}, {}},
+        {"stage 8 floor piece", StageFloorDisplay, [](Object& o) { o.data.byte3 = 1; }, {}, {{kBox, 1}}},
+        {"stage 8 floor piece off the storey", StageFloorDisplay, nullptr, {}, {}},
+        {"stage 8 tank", GasTankDisplay,
+         [](Object& o) {
+             static GasTankWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.exec = GasTankExec; // names the record (never run here)
+         },
+         {}, {{kBox, 1}, {kQuad, 6}}},
+        {"stage 8 breakable piece", Stg08BombeDisplay, nullptr, {}, {{kBox, 1}}},
+        // The laser's two emitters near the camera, its beam (a sprite shape) on its frames of
+        // the flicker; a lamp of the "ManDraw" list with its tinted glow; the fan.
+        {"stage 8 laser emitters", LaserDisplay,
+         [](Object& o) {
+             static LaserWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = LaserDestruct; // names the record (never run here)
+         },
+         {}, {{kBox, 2}}},
+        {"stage 8 laser beam", LaserBeamDisplay,
+         [](Object& o) {
+             static LaserWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = LaserDestruct;
+             o.data.action = (u8)((GameFrameCount + 1) & 1);
+         },
+         {}, {{kSprite, 1}}},
+        {"stage 8 laser beam off", LaserBeamDisplay,
+         [](Object& o) {
+             static LaserWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = LaserDestruct;
+             o.data.action = (u8)(GameFrameCount & 1);
+         },
+         {}, {}},
+        {"stage 8 lamps", ManDrawDisplay,
+         [](Object&) {
+             ManDrawList[0] = {};
+             ManDrawList[0].spin = 0x4000;
+             ManDrawCount = 1;
+         },
+         {}, {{kBox, 1}, {kQuad, 2}}},
+        {"stage 8 fan", FanDisplay, nullptr, {}, {{kBox, 1}}},
+        // Two banknotes of the paper manager: a solid one, and a fading one drawn in its alpha
+        // (the late list's tinted draw: quad by quad).
+        {"stage 8 banknotes",
+         [](Task* t) {
+             PaperPiece solid{}, fading{};
+             solid.node = fading.node = Banknote();
+             solid.alpha = 1.0f;
+             fading.alpha = 0.5f;
+             solid.next = &fading;
+             PaperPiece* kept = PaperList;
+             PaperList = &solid;
+             PaperDisplay(t);
+             PaperList = kept;
+         },
+         nullptr, {}, {{kBox, 1}, {kQuad, 6}}},
+        // Stage 12's platforms: the container deck and its container, the container gone five
+        // frames after the break, the bare deck; the truck's chassis, cab, the cab's mirror copy
+        // and two axles with the tinted lamp, and the wreck's chassis and body.
+        {"stage 12 container deck", Stg12ContDisplay,
+         [](Object& o) {
+             static Stg12PlatformWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = Stg12ContDestruct; // names the record (never run here)
+         },
+         {}, {{kBox, 2}}},
+        {"stage 12 container deck broken", Stg12ContDisplay,
+         [](Object& o) {
+             static Stg12PlatformWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = Stg12ContDestruct;
+             o.data.byte3 = 5;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 12 bare deck", Stg12ContDisplay,
+         [](Object& o) {
+             static Stg12PlatformWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = Stg12ContDestruct;
+             o.task.userWord = 1;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 12 truck", Stg12TruckDisplay,
+         [](Object& o) {
+             static Stg12TruckWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = Stg12TruckDestruct;
+         },
+         {}, {{kBox, 5}, {kQuad, 6}}},
+        {"stage 12 truck wrecked", Stg12TruckDisplay,
+         [](Object& o) {
+             static Stg12TruckWork work{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&work);
+             o.task.dest = Stg12TruckDestruct;
+             o.data.byte3 = TRUCK_WRECK_DONE;
+         },
+         {}, {{kBox, 2}, {kQuad, 6}}},
     };
     for (const Case& c : cases) {
         Object o;

@@ -449,6 +449,10 @@ TEST_F(Stage8Air, ContainersSlideInOppositePhaseAndCarry) {
     ASSERT_TRUE(a && b && still && below);
     ASSERT_EQ(a->exec, ContExec);
     ASSERT_NE(a->child, nullptr);
+    // Its land is the data module's container template.
+    const auto* contLand = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg08_cl_cont"));
+    ASSERT_NE(contLand, nullptr);
+    EXPECT_EQ(ContWorkOf(a)->node.model, contLand->model);
     EXPECT_EQ(still->child, nullptr);
     ASSERT_NE(CameraViewPtr[0], nullptr);
     ASSERT_GT(CameraViewPtr[0]->pos.y, -210.0f);
@@ -514,6 +518,9 @@ TEST_F(Stage8Air, MoneyThrowsBanknotesThatSinkAndFade) {
         EXPECT_LE(p->life, 84);
         EXPECT_FLOAT_EQ(p->floor, -10.0f);
         EXPECT_GT(p->pos.y, -10.0f);
+        ASSERT_NE(p->node, nullptr); // the banknote, drawn with the data module's model and list
+        EXPECT_EQ(p->node->model, GetDataExport("mesh_stg08_banknote"));
+        EXPECT_EQ(p->tex, GetDataExport("texlist_stg08_banknote"));
     }
     const s32 ang[3] = {0, 0, 0};
     const KZS_VECTOR at = {500.0f, 0.0f, 0.0f}, down = {0.0f, -0.5f, 0.0f};
@@ -606,6 +613,9 @@ TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
     Task* lower = Placed(kStageType, 1);
     ASSERT_TRUE(upper && lower);
     ASSERT_EQ(upper->exec, StageFloorExec);
+    const auto* floorLand = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg08_cl_stage"));
+    ASSERT_NE(floorLand, nullptr);
+    EXPECT_EQ(reinterpret_cast<const StageFloorWork*>(upper->work64)->node.model, floorLand->model);
     ASSERT_GT(CameraViewPtr[0]->pos.y, -210.0f);
     PlayerData1Tbl[0]->pos = {0.0f, 200.0f, 300.0f}; // in range of both, near neither
     StageFloorExec(upper);
@@ -628,6 +638,10 @@ TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
     ASSERT_EQ(dobj->exec, DobjExec);
     EXPECT_EQ(DobjKindOf(dobj), 4);
     EXPECT_EQ(DobjKindOf(dobjLow), 0);
+    ASSERT_NE(DobjKindLand(4), nullptr);
+    EXPECT_EQ(DobjKindLand(4), GetDataExport("object_stg08_cl_dobj4"));
+    EXPECT_EQ(reinterpret_cast<const DobjWork*>(dobj->work64)->node.model, DobjKindLand(4)->model);
+    EXPECT_EQ(reinterpret_cast<const DobjWork*>(dobjLow->work64)->node.model, DobjKindLand(0)->model);
     DobjExec(dobj);
     DobjExec(dobjLow);
     EXPECT_EQ(dobj->data1->byte3, 1);

@@ -32,6 +32,7 @@
 #include "src/stg10_juvaro/o_mh_kazani.h"
 #include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/stg10_juvaro/o_mh_msbridge.h"
+#include "src/datalib.h"
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg10_juvaro/stg10.h"
 #include "src/task.h"
@@ -550,6 +551,11 @@ TEST_F(Stage10Objects_, FloorsAreOnOnlyWithAPlayerWithinTheirReach) {
     ASSERT_NE(stopper, nullptr);
     ASSERT_EQ(stopper->exec, DynFloorNearExec);
     ASSERT_EQ(MhMissileTask, nullptr);
+    // The bridge's floor is the data module's walkway template.
+    const auto* walkway = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg10_cl_msbrilong"));
+    ASSERT_NE(walkway, nullptr);
+    ASSERT_NE(reinterpret_cast<const MhBridgeWork*>(bridge->work64), nullptr);
+    EXPECT_EQ(reinterpret_cast<const MhBridgeWork*>(bridge->work64)->node.model, walkway->model);
     const MhContWork* cw = MhContWorkOf(cont);
     ASSERT_NE(cw, nullptr);
     // Reach = bounding radius + 50 (bridge), + 5 (container, around its moved centre), + 15

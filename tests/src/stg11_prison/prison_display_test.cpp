@@ -4,12 +4,15 @@
 #include <map>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
 #include "src/stage_frame.h"
 #include "src/stg11_prison/o_rn_shelt.h"
 #include "src/task.h"
@@ -103,6 +106,18 @@ class PrisonDisplay : public ObjectStage {
             EXPECT_EQ(DrawsOf(t), cases[i].draws) << cases[i].name;
         }
     }
+    // The panel stands on the data module's panel template.
+    void ExpectPanelLand(const DisplayCase* cases, size_t n) {
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg09_cl_panel"));
+        ASSERT_NE(land, nullptr);
+        for (size_t i = 0; i < n; i++) {
+            if (std::string(cases[i].name) != "PANEL") continue;
+            const ComObjDynColli* rec = ComObjDynColliOf(Placed((s32)i));
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->dynNode.model, land->model);
+            EXPECT_EQ(rec->registered, 1);
+        }
+    }
     std::unique_ptr<GpuFixture> gpu;
 };
 
@@ -118,11 +133,13 @@ class PrisonDisplay9 : public PrisonDisplay {
 TEST_F(PrisonDisplay11, EveryObjectDrawsItsModels) {
     StartAll(kStage11, std::size(kStage11));
     ExpectDraws(kStage11, std::size(kStage11));
+    ExpectPanelLand(kStage11, std::size(kStage11));
 }
 
 TEST_F(PrisonDisplay9, EveryObjectDrawsItsModels) {
     StartAll(kStage9, std::size(kStage9));
     ExpectDraws(kStage9, std::size(kStage9));
+    ExpectPanelLand(kStage9, std::size(kStage9));
 }
 
 // A shutter whose panel is nearer to the eye than the player shows its frame and the panel alone

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/stage_session.h"
@@ -411,6 +412,10 @@ TEST_F(Stage12Equipment, ContainersSlideStopCarryAndBreak) {
     EXPECT_EQ(CrashPieceCount() - pieces, CONT_PARTS);
     EXPECT_NE(a->child->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_NE(Stg12PlatformWorkOf(a)->node.model, intact); // the broken deck
+    const auto* broken = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg12_cl_conta_broken"));
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(intact, static_cast<const KZS_OBJECT*>(GetDataExport("object_stg12_cl_conta"))->model);
+    EXPECT_EQ(Stg12PlatformWorkOf(a)->node.model, broken->model);
     const f32 was = oa;
     for (int f = 0; f < 80; f++)
         Frame();
@@ -445,6 +450,9 @@ TEST_F(Stage12Equipment, TruckDrivesCarriesAndIsWreckedByOneHit) {
     ASSERT_EQ(truck->exec, Stg12TruckExec);
     Stg12TruckWork* w = Stg12TruckWorkOf(truck);
     ASSERT_NE(w, nullptr);
+    const auto* bed = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg12_cl_truck"));
+    ASSERT_NE(bed, nullptr);
+    EXPECT_EQ(w->node.model, bed->model);
     Put(0, {0.0f, kObjectGround + 11.0f, 150.0f + w->offset.z}, false);
     ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, truck) != 0; }), 0);
     const f32 riderFrom = PlayerData1Tbl[0]->pos.z, bedFrom = w->offset.z;

@@ -1,0 +1,58 @@
+// Piece trees of the breakable stage objects: the root and its siblings are the pieces a burst
+// throws, each a small box of our own at its place on the object (stage 8's gas tank and
+// breakable piece, six pieces each; stage 12's container decks, twelve each, a 3 x 2 x 2 stack;
+// the stage 12 truck, four; the small radar, three; the blast shutter, five).
+#include "tools/stage_data/shape_writer.h"
+
+namespace {
+ShapeStore g_piece("object_piece_box", ShapeForm::Object);
+
+constexpr KZS_OBJECT Piece(float x, float y, float z, KZS_ANGLE yaw, KZS_OBJECT* next) {
+    return {0, &g_piece.chunkModel, {x, y, z}, {0, yaw, 0}, {1.0f, 1.0f, 1.0f}, nullptr, next, 0.0f};
+}
+
+// The pieces after a tree's root, chained by sibling.
+KZS_OBJECT g_tank[5] = {Piece(-10.0f, 10.0f, 0.0f, 0, &g_tank[1]), Piece(10.0f, 30.0f, 0.0f, 0, &g_tank[2]),
+                        Piece(-10.0f, 30.0f, 0.0f, 0, &g_tank[3]), Piece(0.0f, 45.0f, 10.0f, 0, &g_tank[4]),
+                        Piece(0.0f, 45.0f, -10.0f, 0, nullptr)};
+KZS_OBJECT g_bombe[5] = {Piece(-6.0f, 5.0f, 0.0f, 0, &g_bombe[1]), Piece(0.0f, 5.0f, 6.0f, 0, &g_bombe[2]),
+                         Piece(0.0f, 5.0f, -6.0f, 0, &g_bombe[3]), Piece(0.0f, 15.0f, 4.0f, 0, &g_bombe[4]),
+                         Piece(0.0f, 15.0f, -4.0f, 0, nullptr)};
+KZS_OBJECT g_truck[3] = {Piece(0.0f, 8.0f, -8.0f, 0, &g_truck[1]),
+                         Piece(8.0f, 4.0f, 0.0f, 0x4000, &g_truck[2]),
+                         Piece(-8.0f, 4.0f, 0.0f, 0x4000, nullptr)};
+KZS_OBJECT g_raders[2] = {Piece(0.0f, 30.0f, 0.0f, 0, &g_raders[1]),
+                          Piece(0.0f, 15.0f, 0.0f, 0x4000, nullptr)};
+KZS_OBJECT g_shutter[4] = {
+    Piece(30.0f, 45.0f, 0.0f, 0, &g_shutter[1]), Piece(0.0f, 30.0f, 0.0f, 0, &g_shutter[2]),
+    Piece(-30.0f, 15.0f, 0.0f, 0, &g_shutter[3]), Piece(30.0f, 15.0f, 0.0f, 0, nullptr)};
+// Piece i of a container stack: x from i mod 3, z from (i / 3) mod 2, the upper row from 6 on.
+constexpr KZS_OBJECT StackPiece(int i, KZS_OBJECT* next) {
+    return Piece((float)(i % 3 - 1) * 6.0f, 4.0f + (float)(i / 6) * 9.0f, (i / 3) % 2 ? 4.0f : -4.0f, 0,
+                 next);
+}
+#define STACK(a)                                                                                             \
+    {                                                                                                        \
+        StackPiece(1, &a[1]), StackPiece(2, &a[2]), StackPiece(3, &a[3]), StackPiece(4, &a[4]),              \
+            StackPiece(5, &a[5]), StackPiece(6, &a[6]), StackPiece(7, &a[7]), StackPiece(8, &a[8]),          \
+            StackPiece(9, &a[9]), StackPiece(10, &a[10]), StackPiece(11, nullptr)                            \
+    }
+KZS_OBJECT g_contA[11] = STACK(g_contA);
+KZS_OBJECT g_contC[11] = STACK(g_contC);
+#undef STACK
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT object_stg08_tank_pieces =
+    Piece(10.0f, 10.0f, 0.0f, 0, g_tank);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg08_bombe_pieces =
+    Piece(6.0f, 5.0f, 0.0f, 0, g_bombe);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg12_truck_pieces =
+    Piece(0.0f, 12.0f, 10.0f, 0, g_truck);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg12_conta_pieces = StackPiece(0, g_contA);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg12_contc_pieces = StackPiece(0, g_contC);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg12_raders_pieces =
+    Piece(0.0f, 60.0f, 0.0f, 0, g_raders);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg12_shutter_pieces =
+    Piece(-30.0f, 45.0f, 0.0f, 0, g_shutter);
+}
