@@ -449,6 +449,9 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     int32_t nActive = 0;
     for (int32_t i = 0; i < VertexAttrCount; ++i)
         if (VertexAttrInput[i]) active[nActive++] = i;
+    // Without a vertex format (no declaration made, as with no device) nothing can be drawn and
+    // nothing is kept: the list itself is not at fault, so it is not reported as a bad block.
+    if (stride == 0 || nActive == 0 || active[0] != 0) return 0;
     std::vector<BatchRecord*> triangles, strips;
     bool cacheRefused = false; // memory ran out: the list is drawn but not kept
     uint32_t pos = 0;

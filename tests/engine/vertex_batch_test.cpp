@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "platform/recording_gpu.h"
+#include "platform/system.h"
 #include "tests/support/nothrow_failure.h"
 
 using namespace Orvex::RenderCore;
@@ -256,6 +258,32 @@ TEST_F(VertexBatchTest, DeclarationFromTheDescription) {
     EXPECT_EQ(VertexDeclCurrent->Stride(), 24);
     EXPECT_EQ(VertexDeclCurrent->elements[2].usageIndex, 1);
     EXPECT_EQ(VertexDeclDirty, 0);
+}
+
+// Without a vertex declaration (as with no device) a list draws nothing, keeps no cache entry and
+// is not reported as a bad block; a list whose index runs past its positions still is.
+TEST_F(VertexBatchTest, DisplayListWithoutVertexFormatIsSkippedQuietly) {
+    ListFixture f = TwoStrips();
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
+    gpu.draws.clear();
+    VertexDeclCurrent = nullptr;
+    plat::DebugCaptureStart();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    std::string said = plat::DebugCaptureTake();
+    EXPECT_TRUE(gpu.draws.empty());
+    EXPECT_EQ(DisplayListCacheCount(), 0);
+    EXPECT_EQ(said.find("bad block"), std::string::npos) << said;
+
+    VertexDeclCurrent = VertexDeclPresets[0];
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 6}; // the list reads index 6
+    kzDisplayListCacheOn = 0;
+    plat::DebugCaptureStart();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    said = plat::DebugCaptureTake();
+    EXPECT_NE(said.find("bad block"), std::string::npos) << said;
+    VertexAttrSources[0] = {};
 }
 
 } // namespace
