@@ -20,15 +20,8 @@
 #include "src/utility.h"
 
 namespace {
-// The display model and its texture list come from the data module; the block stands in for the
-// land model.
-DataExportCache g_hammerModel, g_hammerTex;
-
-const ComObjBlock& Block() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
-    return block;
-}
+// The display model, its texture list and the land node template come from the data module.
+DataExportCache g_hammerModel, g_hammerTex, g_hammerLand;
 
 KZS_OBJECT* Node(const Task* task) {
     return SlotAs<KZS_OBJECT*>(task->work64);
@@ -81,11 +74,12 @@ void HammerCreate(Task* task) {
     task->dest = ShoukouLiftDestroy; // frees the land slot and clears the slots
     HammerPhase(task);
     OffsetSet(task, 0.0f);
-    KZS_OBJECT* node = LandSlotNew();
+    const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_hammerLand, "object_stg13_cl_hammer", "HAMMER"));
+    KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr;
     const f32 radius = std::sqrt(((d->scale.y + 1.0f) * 50.0f) * ((d->scale.y + 1.0f) * 50.0f) + 625.0f);
     std::memcpy(&task->userWord, &radius, sizeof(radius));
-    if (!node) return; // no land slot left: a hammer without collision
-    *node = Block().node;
+    if (!node) return; // no land template or no land slot left: a hammer without collision
+    *node = *land;
     node->evalFlags &= ~7u;
     node->scale[0] = d->scale.x + 1.0f;
     node->scale[1] = d->scale.y + 1.0f;

@@ -46,6 +46,7 @@ ZEL_LAND_NODE(object_stg11_cl_elv)
 ZEL_LAND_NODE(object_stg11_cl_bridge)
 ZEL_LAND_NODE(object_stg11_cl_mlift)
 ZEL_LAND_NODE(object_stg13_cl_ramp)
+ZEL_LAND_NODE(object_stg13_cl_hammer)
 ZEL_LAND_NODE(object_stg10_cl_mhslider)
 ZEL_LAND_NODE(object_stg10_cl_stopper)
 ZEL_LAND_NODE(object_stg10_cl_tank)
@@ -78,7 +79,7 @@ ZEL_LAND_NODE(object_stg12_cl_figene)
 #undef ZEL_LAND_NODE
 
 namespace {
-ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad, g_ramp;
+ComObjBlock g_rock, g_trunk, g_lift, g_gate, g_cliff, g_deck, g_car, g_bridge, g_pad, g_ramp, g_hammer;
 ComObjBlock g_slider, g_stopper, g_tank, g_cover, g_cont, g_cont0, g_contB, g_truck;
 ComObjBlock g_vault[8], g_panel, g_walkway[4], g_base[8];
 static_assert(std::is_trivially_destructible_v<ComObjBlock>);
@@ -101,6 +102,8 @@ struct Builder {
         object_stg09_cl_mlift = object_stg11_cl_mlift = g_pad.node;
         ComObjBlockBuild(&g_ramp, 40.0f, 0.0f, 20.0f, 60.0f);
         object_stg13_cl_ramp = g_ramp.node;
+        ComObjBlockBuild(&g_hammer, 25.0f, 0.0f, 50.0f, 25.0f); // stage 13's hammer, scaled by its object
+        object_stg13_cl_hammer = g_hammer.node;
         // Stage 10's static and sliding floors: boxes within their kinds' bounding spheres, which the floors' near
         // tests read.
         const struct {

@@ -1058,6 +1058,13 @@ TEST_F(Stage13Furniture, BoardSwitchOnceAndTheHammerCycle) {
         }
     ASSERT_NE(slow, nullptr);
     ASSERT_NE(up, nullptr);
+    // The hammer's land is the data module's template, scaled by its object.
+    const auto* hammerLand = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg13_cl_hammer"));
+    ASSERT_NE(hammerLand, nullptr);
+    const KZS_OBJECT* slowNode = SlotAs<KZS_OBJECT*>(slow->work64);
+    ASSERT_NE(slowNode, nullptr);
+    EXPECT_EQ(slowNode->model, hammerLand->model);
+    EXPECT_EQ(slowNode->scale[1], slow->data1->scale.y + 1.0f);
     const s32 frame = GameFrameCount;
     struct Case {
         s32 frame;
