@@ -147,8 +147,9 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
     "object_stg32_cl_meteoshut_broken"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
-// jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp, stage 10's
-// static and sliding floors (tools/stage_data/solid_land_data.cpp) and those of stages 14 to 43 (tools/stage_data/stage_blocks_data.cpp).
+// jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp and hammer,
+// stage 10's static and sliding floors and walkways, stage 8's vault pieces, stage 12's decks,
+// bed, stopper and figure (tools/stage_data/solid_land_data.cpp) and those of stages 14 to 43 (tools/stage_data/stage_blocks_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
     for (const char* prefix :
          {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg09_cl_", "object_stg11_cl_",
@@ -158,7 +159,9 @@ bool HandMadeSolidLand(const std::string& n) {
           "object_stg21_cl_", "object_stg23_cl_", "object_stg24_cl_", "object_stg25_cl_", "object_stg26_cl_",
           "object_stg28_cl_", "object_stg30_cl_rocketpad", "object_stg31_cl_ashiba", "object_stg31_cl_fallashiba",
           "object_stg32_cl_dmark", "object_stg32_cl_stage",
-          "object_stg32_cl_bar", "object_stg32_cl_aircont", "object_stg34_cl_step", "object_stg43_cl_pathcart"})
+          "object_stg32_cl_bar", "object_stg32_cl_aircont", "object_stg34_cl_step", "object_stg43_cl_pathcart",
+          "object_stg08_cl_cont", "object_stg08_cl_dobj", "object_stg08_cl_stage", "object_stg10_cl_msbri",
+          "object_stg12_cl_", "object_stg13_cl_hammer"})
         if (n.rfind(prefix, 0) == 0) return true;
     return false;
 }
