@@ -55,6 +55,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/minimal/minimal.h"
@@ -191,25 +192,18 @@ const FallZone g_zones[] = {{0, nullptr}};
 // ---- Background -------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[3] = {{"scitynbg", 0, nullptr}, {"scitynbg2", 0, nullptr}, {"scitynbg3", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
-KZS_MESH_MODEL g_skyModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
-KZS_OBJECT g_sky = {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 KZS_TEXTURE_NAME g_propNames[3] = {{"zud256_ce001", 0, nullptr}, {"zud32_ce003", 0, nullptr}, {"zud64_ce001", 0, nullptr}};
 KZS_TEXTURE_LIST g_propTex = {g_propNames, 3};
-KZS_MESH_MODEL g_propBaseModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f};
-KZS_MESH_MODEL g_propTopModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f};
-KZS_OBJECT g_propTop = {0, &g_propTopModel, {0.000166f, 0.0f, -6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-KZS_OBJECT g_propBase = {0, &g_propBaseModel, {0, 0, 0}, {0, -16384, 0}, {1, 1, 1}, &g_propTop, nullptr, 0};
-struct BgProp {
-    KZS_VECTOR pos;
-    KZS_TEXTURE_LIST* texList;
-    KZS_OBJECT* base;
-    KZS_OBJECT* top;
-};
-const BgProp kBgProps[5] = {{{6745.0f, -11102.9f, 4725.0f}, &g_propTex, &g_propBase, &g_propTop},
-                            {{6905.0f, -11216.9f, 4865.0f}, &g_propTex, &g_propBase, &g_propTop},
-                            {{7325.0f, -11420.9f, 5079.0f}, &g_propTex, &g_propBase, &g_propTop},
-                            {{7384.0f, -11389.9f, 4668.0f}, &g_propTex, &g_propBase, &g_propTop},
-                            {{6825.0f, -11184.9f, 5115.0f}, &g_propTex, &g_propBase, &g_propTop}};
+// The sky object and the props' base object, whose child is the top object (stage data).
+enum : s32 { N_SKY, N_PROP, N_COUNT };
+const char* const kBgNames[N_COUNT] = {"meshobject_stg13_sky", "meshobject_stg13_bgprop"};
+DataExportTable<N_COUNT> g_bg = {kBgNames, "stage 13 background"};
+// The five props' places, all with the props' texture list.
+const KZS_VECTOR kBgProps[5] = {{6745.0f, -11102.9f, 4725.0f},
+                                {6905.0f, -11216.9f, 4865.0f},
+                                {7325.0f, -11420.9f, 5079.0f},
+                                {7384.0f, -11389.9f, 4668.0f},
+                                {6825.0f, -11184.9f, 5115.0f}};
 
 const StageMotionRecord* g_motions = nullptr; // "header_stg13" while registered
 
@@ -268,7 +262,7 @@ void SkyPass(bool drawSky) {
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
     if (drawSky) {
         kzSetTextureList(&g_skyTex);
-        kzDrawMeshObject(&g_sky);
+        if (KZS_OBJECT* sky = g_bg.Object(N_SKY)) kzDrawMeshObject(sky);
     }
     KzFogEnable = 1;
     kzUpdateFog();
@@ -277,22 +271,26 @@ void SkyPass(bool drawSky) {
 
 void PropsDraw() {
     const CameraView* v = View();
-    for (const BgProp& p : kBgProps) {
-        if (!kzPushMatrix()) return;
+    const KZS_OBJECT* base = g_bg.Object(N_PROP);
+    const KZS_OBJECT* top = base ? base->child : nullptr;
+    for (const KZS_VECTOR& at : kBgProps) {
+        if (!base || !kzPushMatrix()) return;
         KZS_MATRIX* m = kzMatrixStack.current;
         KZS_VECTOR view;
-        kzCalcPoint(m, &view, &p.pos, 0);
+        kzCalcPoint(m, &view, &at, 0);
         const f32 depth = -view.z;
         if (depth > -80.0f && depth < 1500.0f) {
-            kzSetTextureList(p.texList);
-            kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
+            kzSetTextureList(&g_propTex);
+            kzTranslate(m, at.x, at.y, at.z);
             kzTranslate(m, 0.0f, 1.0f, 0.0f);
             kzRotateY(m, -16384);
-            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(p.base->model));
-            kzTranslate(m, p.top->pos[0], p.top->pos[1], p.top->pos[2]);
-            const s32 turn = (v ? v->ang[1] : 0) + 16384;
-            if (turn != 0) kzRotateY(m, turn);
-            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(p.top->model));
+            if (base->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(base->model));
+            if (top) {
+                kzTranslate(m, top->pos[0], top->pos[1], top->pos[2]);
+                const s32 turn = (v ? v->ang[1] : 0) + 16384;
+                if (turn != 0) kzRotateY(m, turn);
+                if (top->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(top->model));
+            }
         }
         kzPopMatrix();
     }

@@ -53,6 +53,7 @@
 #include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/o_truck.h"
+#include "src/stg13_brisvale/stg13.h"
 #include "src/stg13_brisvale/o_tree.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
@@ -384,6 +385,11 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          {}, {{kBox, 3}, {kQuad, 6}}},
         {"stage 13 signboard", SignboardDraw, nullptr, {0.0f, 25.0f, 0.0f}, {{kQuad, 1}}},
+        // Stage 13's background 60 behind the first prop: the sky (a sky shape) at the camera, and
+        // base and top of the first and fourth props (depths 60 and 117); the second lies exactly
+        // 80 behind the eye, the third and fifth further: not drawn.
+        {"stage 13 background", Stage13BgDisplay, nullptr, {6745.0f, -11101.9f, 4725.0f},
+         {{kSprite, 1}, {kBox, 4}}, {6745.0f, -11101.9f, 4725.0f}},
         // The vents' tree at its motion frame, 340 below the pit's centre, through the late list.
         {"stage 33 vents", VentDraw33, nullptr, {0.0f, -340.0f, 0.0f}, {{kBox, 1}}},
         // Stage 33's sky tree and its three turning models (sky shapes) 3000 up, and the pit.

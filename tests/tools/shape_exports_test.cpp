@@ -131,7 +131,8 @@ TEST_F(ShapeExports, EveryLookedUpUvRecordIsOneThatAnimatesNothing) {
 // Trees the synthetic module makes by hand that their own displays draw (through node hooks and
 // their bosses' routines, some over mesh models), not through the plain tree draw: exported, not
 // drawn here.
-const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "meshobject_brommik"};
+const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "meshobject_brommik",
+                                              "meshobject_stg13_bgprop"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
 // (tools/stage_data/decks_data.cpp).
 const std::set<std::string> kHandMadeDecks = {
