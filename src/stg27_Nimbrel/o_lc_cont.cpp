@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/set.h"
+#include "src/stage_models.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
@@ -20,16 +21,16 @@ DataExportCache g_cont, g_contList;
 const ColliShape kContShape = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f, 85.0f, 0.0f, 0, {0, 0, 0}};
 
 // The decorations are drawn through the shared placed-object table, whose records point at the
-// nodes and list below; each creation points them at the data module's models and list (an empty
-// model, which draws nothing, stays where the module lacks one).
-KZS_CHUNK_MODEL g_deco[STAGE27_DECO_KINDS] = {};
-DataExportCache g_decoTrees[STAGE27_DECO_KINDS], g_decoList;
-const char* const kDecoNames[STAGE27_DECO_KINDS] = {"object_stg27_deco0", "object_stg27_deco1", "object_stg27_deco2",
-                                                    "object_stg27_deco3", "object_stg27_deco4", "object_stg27_deco5"};
+// nodes and list below; each creation copies the data module's mesh trees into the nodes (a node
+// without a model, which draws nothing, stays where the module lacks one). The late draw list
+// takes mesh models, so the trees are mesh trees.
+const char* const kDecoNames[STAGE27_DECO_KINDS] = {"meshobject_stg27_deco0", "meshobject_stg27_deco1",
+                                                    "meshobject_stg27_deco2", "meshobject_stg27_deco3",
+                                                    "meshobject_stg27_deco4", "meshobject_stg27_deco5"};
+DataExportTable<STAGE27_DECO_KINDS> g_decoTrees = {kDecoNames, "stage 27 decoration"};
+DataExportCache g_decoList;
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
-#define NODE(i) {0, &g_deco[i], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
-KZS_OBJECT g_decoNodes[STAGE27_DECO_KINDS] = {NODE(0), NODE(1), NODE(2), NODE(3), NODE(4), NODE(5)};
-#undef NODE
+KZS_OBJECT g_decoNodes[STAGE27_DECO_KINDS] = {};
 const ColliShape kDecoBox = {0, COLLI_FORM_BOX, 0x77, 0, 0, {-15.0f, 75.0f, 0.0f}, 15.0f, 15.0f, 40.0f, 0, {0, 0, 0}};
 #define PLAIN(i, shape, n) {0x1, &g_decoTex, &g_decoNodes[i], shape, n, KazObjDraw24, nullptr, nullptr, 0, 0}
 #define GLOW(i) {0x11, &g_decoTex, &g_decoNodes[i], nullptr, 0, stg27::KazObjGlowDisp, nullptr, nullptr, 0, 0}
@@ -68,10 +69,7 @@ void ContDisp(Task* task) {
 
 void KazObjCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
-    for (s32 i = 0; i < STAGE27_DECO_KINDS; i++) {
-        const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_decoTrees[i], kDecoNames[i], "stage 27 decoration"));
-        g_decoNodes[i].model = tree && tree->model ? tree->model : &g_deco[i];
-    }
+    for (s32 i = 0; i < STAGE27_DECO_KINDS; i++) StageNodeFromTree(&g_decoNodes[i], g_decoTrees.Object(i));
     const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg27_deco", "stage 27 decoration"));
     g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
     KazObjSetup(task, &Stage27DecoTable);

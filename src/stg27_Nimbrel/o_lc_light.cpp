@@ -17,10 +17,6 @@
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
 
-namespace {
-void DrawNothing(Task*) {}
-} // namespace
-
 s32 FogColRamp(const Task* task) {
     return task ? SlotAs<s32>(task->userWord) : 1;
 }
@@ -33,7 +29,7 @@ void FogColCreate(Task* task) {
     SlotSet(task->userWord, ramp);
     d->timer = 0;
     task->exec = FogColExec;
-    task->disp = DrawNothing;
+    task->disp = NullRoutine; // the box is never drawn
     FogColExec(task);
 }
 

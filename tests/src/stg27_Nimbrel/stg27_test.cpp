@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_dynamite.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
@@ -193,6 +194,35 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_EQ(stg27::BgInitTask, nullptr);
 }
 
+// Both bridges draw this stage's bridge (a box shape) and its glow (a sprite shape) with the fog
+// back on after; a piece that has fallen out of the stage draws nothing.
+TEST_F(Stage27Scenario, BridgesDrawTheirDeckAndGlowUntilGone) {
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, G, 200.0f}, {0, 0, 0}, "BRIDGE"},
+                        {0, {1, 0, 0}, {-100.0f, G, 200.0f}, {0, 0, 0}, "BRIDGE_DYNA"},
+                        {0, {1, 0, 0}, {-200.0f, G, 300.0f}, {0, 0, 0}, "DYNAMITE"}};
+    Play();
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    const auto draw = [&](Task* t) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 5.0f, -t->data1->pos.z - 60.0f);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        return harness.VertexCountsSince(before, 1, 400);
+    };
+    const std::map<uint32_t, int> deckAndGlow = {{34, 1}, {10, 1}};
+    for (const u16 type : {stg27::TYPE_BRIDGE, stg27::TYPE_BRIDGE_DYNA}) {
+        Task* t = Placed(type);
+        ASSERT_NE(t, nullptr) << type;
+        EXPECT_EQ(draw(t), deckAndGlow) << type;
+        EXPECT_EQ(KzFogEnable, 1) << type;
+    }
+    Task* dyna = Placed(stg27::TYPE_BRIDGE_DYNA);
+    dyna->data1->action = BRIDGE_GONE;
+    EXPECT_EQ(draw(dyna), (std::map<uint32_t, int>{}));
+}
+
 // Flashes: near the camera they add light; 400 or more away nothing; strength 1 or less never
 // makes a light bomb; two in one frame make one in slot 3 and feed it; it decays and frees its slot.
 TEST_F(Stage27Scenario, FlashesAndLightBombs) {
@@ -266,7 +296,7 @@ TEST_F(Stage27Scenario, LightZoneAndLightBox) {
 // KAZOBJ kinds clamp to the six of the table (9.7 is 5, -3 is 0) and only kind 1 is solid; CONT
 // is solid.
 TEST_F(Stage27Scenario, ContainerAndDecorationKinds) {
-    stage.setObjects = {{0, {0, 0, 0}, {200.0f, G, 200.0f}, {9.7f, 0, 0}, "KAZOBJ"},
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, G, 200.0f}, {9.7f, 0, 0}, "KAZOBJ"},
                         {0, {0, 0, 0}, {-200.0f, G, 200.0f}, {-3.0f, 0, 0}, "KAZOBJ"},
                         {0, {0, 0, 0}, {0.0f, G, 200.0f}, {1.0f, 0, 0}, "KAZOBJ"},
                         {0, {0, 0, 0}, {0.0f, G, -200.0f}, {0, 0, 0}, "CONT"}};
@@ -285,6 +315,21 @@ TEST_F(Stage27Scenario, ContainerAndDecorationKinds) {
         EXPECT_EQ(t->data1->colli != nullptr, c.solid) << c.n;
     }
     EXPECT_EQ(Placed(kaz, 0)->disp, stg27::KazObjGlowDisp);
+    // Each kind draws the data module's mesh tree (a box shape, 34 vertices) through the late
+    // list, the glowing kind with the fog off and on again after.
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    const u8 fog = KzFogEnable;
+    for (const auto& c : cases) {
+        Task* t = Placed(kaz, c.n);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 5.0f, -t->data1->pos.z - 60.0f);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}})) << c.n;
+        EXPECT_EQ(KzFogEnable, fog) << c.n;
+    }
     Task* box = Placed(cont);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->data1->colli, nullptr);
