@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 // The bridge model, its texture list and its two collision nodes (the deck and the rail) come from
@@ -127,13 +128,10 @@ void BridgeDynaExec(Task* task) {
     d->status &= ~0x100;
 }
 
-void BridgeDraw(Task* task) {
-    const TaskData1* d = task->data1;
+bool BridgePush(const Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
     const BridgeWork* w = BridgeWorkOf(task);
-    if (!w || d->action == BRIDGE_GONE) return;
-    g_models.SetList(M_TEX);
-    auto* bridge = g_models.As<KZS_MESH_MODEL>(M_BRIDGE);
-    if (!bridge || !kzPushMatrix()) return;
+    if (!d || !w || d->action == BRIDGE_GONE || !kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -144,7 +142,16 @@ void BridgeDraw(Task* task) {
         if (w->ang[2]) kzRotateZ(m, w->ang[2]);
         kzTranslate(m, -kPivot.x, -kPivot.y, -kPivot.z);
     }
+    return true;
+}
+
+void BridgeDraw(Task* task) {
+    g_models.SetList(M_TEX);
+    auto* bridge = g_models.As<KZS_MESH_MODEL>(M_BRIDGE);
+    if (!bridge || !BridgePush(task)) return;
+    DrawCtrlSet(0x2400);
     LateDrawModel(bridge);
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 

@@ -26,6 +26,9 @@ void BridgeDynaExec(Task* task);
 // The bridge at its place; a flying piece moved by its offset and tumbled about its pivot; a
 // piece that is gone draws nothing.
 void BridgeDraw(Task* task);
+// Pushes the matrix a bridge piece draws at (its place and heading; a flying piece moved by its
+// offset and tumbled about its pivot); false, nothing pushed, for a piece that is gone.
+bool BridgePush(const Task* task);
 // The two dynamic-collision children under the bridge: its deck node and its railing node.
 void BridgeColliChildrenCreate(Task* task);
 void BridgeFree(Task* task);

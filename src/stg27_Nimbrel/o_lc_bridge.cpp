@@ -1,7 +1,12 @@
 // The dark base's dynamite bridge (see o_lc_bridge.h).
 #include "src/stg27_Nimbrel/o_lc_bridge.h"
 
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj.h"
+#include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/utility.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -10,6 +15,11 @@
 
 namespace {
 constexpr f32 kGoneBelow = -10000.0f;
+
+// This stage's bridge, its glow and their texture list are the data module's.
+enum : s32 { M_BRIDGE, M_GLOW, M_TEX, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"mesh_stg27_bridge", "mesh_stg27_bridge_glow", "texlist_stg27_bridge"};
+DataExportTable<M_COUNT> g_models = {kModelNames, "stage 27 bridge"};
 
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
@@ -39,9 +49,34 @@ void Break(Task* task, BridgeWork* w) {
 }
 } // namespace
 
+void LcBridgeCreate(Task* task) {
+    BridgeCreate24(task);
+    if (task && task->disp == BridgeDraw) task->disp = BridgeDisp;
+}
+
 void LcBridgeDynaCreate(Task* task) {
     BridgeDynaCreate(task);
-    if (task && task->exec == BridgeDynaExec) task->exec = LcBridgeDynaExec;
+    if (task && task->exec == BridgeDynaExec) {
+        task->exec = LcBridgeDynaExec;
+        task->disp = BridgeDynaDisp;
+    }
+}
+
+// The bridge through the late list with the draw flags 0x2400, then its glow without fog.
+void BridgeDisp(Task* task) {
+    if (!BridgePush(task)) return;
+    g_models.SetList(M_TEX);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(g_models.Mesh(M_BRIDGE));
+    DrawCtrlClear(0x2400);
+    EffFogOff();
+    LateDrawModel(g_models.Mesh(M_GLOW));
+    EffFogRestore();
+    kzPopMatrix();
+}
+
+void BridgeDynaDisp(Task* task) {
+    BridgeDisp(task);
 }
 
 void LcBridgeDynaExec(Task* task) {

@@ -6,6 +6,12 @@
 
 struct Task;
 
-// BRIDGE_DYNA of the dark base: the engine stage's bridge set-up with this exec.
+// BRIDGE and BRIDGE_DYNA of the dark base: the engine stage's bridge set-up with this stage's
+// exec and display.
+void LcBridgeCreate(Task* task);
 void LcBridgeDynaCreate(Task* task);
 void LcBridgeDynaExec(Task* task);
+// Nothing for a piece that is gone; else the bridge (moved and tumbled while it falls) with the
+// draw flags 0x2400, then its glow with the fog off.
+void BridgeDisp(Task* task);
+void BridgeDynaDisp(Task* task);

@@ -128,7 +128,7 @@ void Stg27StepCreate(Task* task) {
     stg27::LightZoneCreate(task);
 }
 void Stg27BridgeCreate(Task* task) {
-    BridgeCreate24(task);
+    LcBridgeCreate(task);
     stg27::LightZoneCreate(task);
 }
 void Stg27BridgeDynaCreate(Task* task) {
