@@ -17,6 +17,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_shakerad.h"
 #include "src/c_colli.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -176,7 +177,8 @@ void AirContDestroy(Task* task) {
     DynLandRelease(task);
 }
 
-// A flat flickering quad drawn without fog.
+// A flat flickering quad drawn without fog, adding light (blend 0x84); the texture state's usual
+// factors (0x94) come back after it.
 void LightEffDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const f32 sx = d->scale.x, sy = d->scale.y;
@@ -191,8 +193,10 @@ void LightEffDisplay(Task* task) {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")));
     kzSetTexture(d->index % 3);
     if (PushZYX(d)) {
+        EffBlendAdd();
         kzBeginPolygon3D(1);
         kzDrawTexturedStrip3D(v, 4);
+        EffBlendNormal();
         kzPopMatrix();
     }
     KzFogEnable = 1;

@@ -15,6 +15,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
@@ -69,6 +70,7 @@
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/o_md_meteobig.h"
+#include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
@@ -866,6 +868,21 @@ TEST_F(StageDisplays, StreetLightHalosAddLight) {
         EXPECT_EQ(adding, 1) << c.what;
         EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2) << c.what;
     }
+}
+
+// Stage 32's flickering light (also stage 33's): one quad of its half sizes, adding light on the
+// device, without fog while it draws; the usual factors and the fog come back after.
+TEST_F(StageDisplays, Stage32LightEffectDrawsOneQuadAddingLight) {
+    Object o;
+    o.data.scale = {6.0f, 3.0f, 1.0f};
+    stg32::LightEffCreate(&o.task);
+    ASSERT_NE(o.task.disp3, nullptr);
+    BlendFuncSet(4, 5, 1);
+    EXPECT_EQ(Draw([&] { o.task.disp3(&o.task); }, {}), (Counts{{kQuad, 1}}));
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::SrcBlend], plat::GpuBlendSrcAlpha);
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2);
+    EXPECT_EQ(KzFogEnable, 1);
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
