@@ -191,7 +191,7 @@ void stg18::WindCreate(Task* task) {
         const s32 n = BubbleCount(d->scale.y, d->scale.z);
         if (Task* child = BubblesCreate(task, n, false, WindBubbles)) {
             BubbleSet* b = BubblesOf(child);
-            for (s32 i = 0; i < b->count; i++) ColumnRandomPoint(&b->points[i], d->scale.y, d->scale.x);
+            for (s32 i = 0; i < b->count; i++) StreamPointInCylinder(&b->points[i], d->scale.y, d->scale.x);
             SlotSet(task->work64, child);
         }
     }
@@ -266,8 +266,8 @@ void stg18::SideWindExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     TaskData1* p = PlayerData1Tbl[0];
-    if (p && p->action != 87 && SideCurrentContains(task)) {
-        const f32 s = SideCurrentStrength(task);
+    if (p && p->action != 87 && PlayerInStream(task)) {
+        const f32 s = StreamPushStrength(task);
         p->status |= 0x1000;
         p->index = 8;
         if (PlayerWork64Tbl[0]) {

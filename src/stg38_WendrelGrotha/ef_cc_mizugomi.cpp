@@ -198,8 +198,8 @@ void StreamExec(Task* task) {
     if (ComObjCull(task) || TimeStopMask) return;
     TaskData1* d = task->data1;
     const f32 sa = kzSin(d->ang[1]), ca = kzCos(d->ang[1]);
-    if (TaskData1* p = PlayerData1Tbl[0]; p && SideCurrentContains(task)) {
-        const f32 s = SideCurrentStrength(task);
+    if (TaskData1* p = PlayerData1Tbl[0]; p && PlayerInStream(task)) {
+        const f32 s = StreamPushStrength(task);
         p->status |= 0x1000;
         p->index = 8;
         if (PlayerWork64Tbl[0]) {
@@ -274,7 +274,7 @@ Task* UpstreamParticlesCreate(s32 count, Task* parent, Task** owner) {
     if (!child) return nullptr;
     const TaskData1* d = parent->data1;
     StreamParticles* w = StreamParticlesOf(child);
-    for (s32 i = 0; i < w->count; i++) ColumnRandomPoint(&w->points[i], d->scale.y, d->scale.x);
+    for (s32 i = 0; i < w->count; i++) StreamPointInCylinder(&w->points[i], d->scale.y, d->scale.x);
     return child;
 }
 

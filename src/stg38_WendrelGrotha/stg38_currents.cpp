@@ -15,14 +15,14 @@ f32 Rand() {
 }
 } // namespace
 
-void ColumnRandomPoint(KZS_VECTOR* out, f32 height, f32 radius) {
+void StreamPointInCylinder(KZS_VECTOR* out, f32 height, f32 radius) {
     const f32 dist = Rand() * radius * 0.8f;
     const KZS_ANGLE a = (KZS_ANGLE)(s32)(Rand() * 65536.0f);
     const f32 y = Rand() * height;
     *out = {kzSin(a) * dist, y, kzCos(a) * dist};
 }
 
-f32 SideCurrentStrength(const Task* current) {
+f32 StreamPushStrength(const Task* current) {
     const TaskData1* d = current ? current->data1 : nullptr;
     const TaskData1* p = PlayerData1Tbl[0];
     if (!d || !p || d->scale.y == 0.0f) return 0.0f;
@@ -31,7 +31,7 @@ f32 SideCurrentStrength(const Task* current) {
     return ((kzCos((KZS_ANGLE)((GameFrameCount * 1024) & 0xFFFF)) + 1.0f) * 0.125f + 0.75f) * (1.5f - dist / d->scale.y) * 0.3f;
 }
 
-s32 SideCurrentContains(const Task* current) {
+s32 PlayerInStream(const Task* current) {
     const TaskData1* d = current ? current->data1 : nullptr;
     const TaskData1* p = PlayerData1Tbl[0];
     if (!d || !p) return 0;
