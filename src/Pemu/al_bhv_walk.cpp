@@ -220,6 +220,7 @@ s32 PemuBhvStumble(Task* task) {
         if (w->bhvCountA == 40) Sound(task, 4106);
         if (w->bhvCountA > 60) {
             PemuEmoteSet(task, 5, 240);
+            PemuEyes(task, 1);
             w->bhvState = 2;
         }
         Push(task, 0.055f);
@@ -262,7 +263,8 @@ s32 PemuBhvClimb(Task* task) {
     } else {
         ++w->bhvCountA;
         const f32 start = static_cast<f32>(static_cast<s32>(w->bhvWord)) / 1000.0f;
-        if (OnGround(task) && w->bhvCountA >= 3) {
+        // Over the top: three frames on a floor that is not too steep.
+        if (OnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit && m->probe.yBelow.normal.y > 0.7f) {
             PemuBehaviorSet(task, PemuBhvWander, -1);
             return 0;
         }
@@ -286,6 +288,8 @@ s32 PemuBhvHop(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
     if (w->bhvState == 0) {
+        PemuEyes(task, 1);
+        PemuMouth(task, 2);
         PemuMotionTo(task, 138, 0);
         Leap(task);
         w->bhvState = 1;
@@ -301,6 +305,7 @@ s32 PemuBhvGlide(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
     if (w->bhvState == 0) {
+        PemuEyes(task, 4);
         PemuMotionTo(task, 130, 15);
         Leap(task);
         w->bhvCountA = 300 + static_cast<s32>(PemuRand() * 301.0f);

@@ -1,5 +1,6 @@
 // A creature's hands and its life: interaction fields, holding, the shared small routines, the
 // ziv and its hatching, the cocoon with evolution, death and rebirth, swimming and headwear.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 
 #include "port/achievements.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -236,6 +238,49 @@ TEST_F(PemuLife, PostureRoutinesTurnsAndWalks) {
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w->bhvLongTimer, 1800 - 31);
 }
+
+// The eyes of the walk's side routines: a hop (1) and a glide (4) show theirs on their first
+// frame, a stumble its eyes 1 only once it has lain 61 frames.
+TEST_F(PemuLife, HopsGlidesAndStumblesShowTheirEyes) {
+    Task* pemu = Child(&slots[0]);
+    const PemuFace* f = PemuFaceOf(pemu);
+    const struct {
+        PemuBhvRoutine routine;
+        int calls;
+        s16 eyes;
+    } cases[] = {
+        {PemuBhvHop, 1, 1},
+        {PemuBhvGlide, 1, 4},
+        {PemuBhvStumble, 60, 0},
+        {PemuBhvStumble, 61, 1},
+    };
+    for (const auto& c : cases) {
+        PemuEyeSet(-1, 0, pemu);
+        PemuBehaviorSet(pemu, c.routine, -1);
+        for (int i = 0; i < c.calls; ++i) c.routine(pemu);
+        EXPECT_EQ(f->eyeIndex, c.eyes) << c.calls;
+    }
+}
+
+// A climber that has left the wall wanders on once it has stood three frames on a floor whose
+// upward normal is above 0.7; on a steeper floor it climbs on.
+TEST_F(PemuLife, AClimberStepsOffOnlyOntoAFloorThatIsNotTooSteep) {
+    Task* pemu = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(pemu);
+    MoveWork* m = MoveWorkOf(pemu);
+    PemuBehaviorSet(pemu, PemuBhvClimb, -1);
+    m->flags &= ~(MOVE_ON_GROUND | MOVE_AT_WALL | MOVE_FACING_WALL);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PemuBhvClimb(pemu), 0);
+    ASSERT_EQ(w->bhvState, 2); // off the wall after three free frames
+    m->flags |= MOVE_ON_GROUND;
+    m->probe.yBelow.hit = 1;
+    m->probe.yBelow.normal = {0.0f, 0.7f, 0.714f};
+    for (int i = 0; i < 5; ++i) PemuBhvClimb(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvClimb);
+    m->probe.yBelow.normal = {0.0f, 0.71f, 0.704f};
+    PemuBhvClimb(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvWander);
+}
 } // namespace
 
 namespace {
@@ -441,6 +486,34 @@ TEST_F(ZivLife, RebirthEggsWaitToCollideAndKindergartenEggsStayStill) {
     for (int i = 0; i < 50; ++i) Step();
     EXPECT_EQ(kinder->data1->action, 1);
     EXPECT_FLOAT_EQ(kinder->data1->pos.y, 5.0f);
+}
+
+// A walking creature stopped by the wall where something climbable (tag 203) touches it climbs
+// the wall: it rises along it while the climb runs.
+TEST_F(ZivLife, AWalkerStoppedAtAClimbableWallClimbsIt) {
+    GardenChildSlot(&slot, 1);
+    for (u16& n : slot.needs) n = 0;
+    for (u8& e : slot.emotions) e = 0;
+    for (s8& a : slot.ailments) a = 0;
+    slot.statPoints[2] = 100; // walks (effective 300)
+    const f32 at[3] = {32.0f, 0.0f, 0.0f};
+    Task* pemu = CreatePemu(&slot, 0, nullptr, at, 0xC000); // facing -x, toward the wall
+    ASSERT_NE(pemu, nullptr);
+    const KZS_VECTOR hold = {21.0f, 2.0f, 0.0f};
+    ASSERT_NE(AlFieldCreate(203, &hold, 4.0f, 0), nullptr);
+    MoveWorkOf(pemu)->goal = {-40.0f, 0.0f, 0.0f};
+    PemuWalkStart(pemu);
+    int climbFrames = 0;
+    f32 startY = 0.0f, topY = 0.0f;
+    for (int i = 0; i < 600 && climbFrames < 60; ++i) {
+        Step();
+        if (PemuBehaviorRunning(pemu) != PemuBhvClimb) continue;
+        if (climbFrames++ == 0) startY = pemu->data1->pos.y;
+        topY = std::max(topY, pemu->data1->pos.y);
+    }
+    ASSERT_GT(climbFrames, 0);
+    EXPECT_GT(topY, startY + 2.0f);
+    EXPECT_GT(pemu->data1->pos.x, 20.0f); // it stays on its side of the wall
 }
 } // namespace
 
