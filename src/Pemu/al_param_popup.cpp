@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_param_popup.h"
@@ -37,13 +38,14 @@ void FadeOut(Task* t) {
     if (PemuParamPopupCurrent == t) PemuParamPopupCurrent = nullptr;
 }
 
-// The owner's screen x under the camera of the current display pass.
-void OwnerProject(PemuPopupWork* w) {
-    if (!w->owner || !w->owner->data1) return;
+// The owner's screen x (640 x 480 basis) under the camera's view; false without a view or owner.
+bool OwnerScreenX(const Task* owner, f32* x) {
+    if (!owner || !owner->data1 || !kzMatrixStack.base || !kzPushMatrixFrom(kzMatrixStack.base)) return false;
     f32 s[2] = {320.0f, 240.0f};
-    kzProjectPoint(s, &w->owner->data1->pos);
-    w->ownerScreenX = s[0];
-    w->ownerSeen = 1;
+    kzProjectPoint(s, &owner->data1->pos);
+    kzPopMatrix();
+    *x = s[0];
+    return true;
 }
 
 void Points(PemuPopupWork* w) {
@@ -148,9 +150,8 @@ void ParamFukidasiExecutor(Task* t) {
     w->wobble[1] += 384;
     if (w->state != 4 && w->state != 6) return;
     if (!w->slot) return;
-    // The owner's place on the screen is the one the last display pass saw.
-    if (++w->openCount > 100 && w->ownerSeen) {
-        const f32 sx = w->ownerScreenX;
+    f32 sx = 320.0f;
+    if (++w->openCount > 100 && OwnerScreenX(w->owner, &sx)) {
         if (sx < 0.0f || sx > 640.0f) {
             FadeOut(t);
             return;
@@ -215,7 +216,6 @@ void LevelUpDraw(const PemuPopupRow& r, f32 left, f32 rowY, f32 alpha) {
 void PemuParamPopupDisplay(Task* t) {
     PemuPopupWork* w = WorkOf(t);
     if (!w || w->state == 0) return;
-    if (w->state == 4 || w->state == 6) OwnerProject(w);
     FramesMake();
     const f32 x = w->x, y = w->y, a = w->alpha;
     const s32 s = w->size;
@@ -278,9 +278,10 @@ void PemuParamPopupOpen(Task* task) {
         w->rows[i].tenths = Tenths(w->slot->statProgress[i]);
         w->rows[i].points = w->slot->statPoints[i];
     }
-    // Opened from a behaviour, outside a display pass: the owner counts as at the screen's
-    // centre (the right side) until a display pass has seen it.
-    w->side = 1;
+    // The half of the screen away from the creature (without a view it counts as at the centre).
+    f32 sx = 320.0f;
+    OwnerScreenX(task, &sx);
+    w->side = sx > 320.0f ? 0 : 1;
     w->x = w->targetX = w->side == 0 ? 120.0f : 520.0f;
     w->y = w->targetY = 216.0f;
     PemuParamPopupCurrent = t;

@@ -28,8 +28,6 @@ struct PemuPopupWork {
     s32 updatePending, updateDelay;
     s32 jingleGuard;
     PemuPopupRow rows[5];
-    s32 ownerSeen;     // 1 once a display pass has projected the owner
-    f32 ownerScreenX;  // its screen x at that pass (640 x 480 basis)
 };
 
 // The work record of a pop-up task (null for another task).

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_world.h"
@@ -441,6 +443,68 @@ TEST_F(PemuMood, ThePopUpFollowsTheSlotAndOneIsOpenAtATime) {
     PemuParamPopupClose(b);
     EXPECT_EQ(PemuParamPopupCurrent, nullptr);
     EXPECT_EQ(w->state, 7);
+}
+
+// Under a camera's view the pop-up opens on the screen half away from its creature, moves across
+// when the creature comes to its side (after 100 open frames) and fades out when the creature
+// leaves the screen.
+TEST_F(PemuMood, ThePopUpKeepsToTheHalfAwayFromItsCreatureAndFadesWhenItLeaves) {
+    raster::DrawHarness harness; // a 640 x 480 view
+    const KZS_MATRIX_STACK kept = kzMatrixStack;
+    const KZS_SCREEN keptScreen = kzScreen;
+    kzInitMatrixStack();
+    kzScreenInitDefaults();
+    kzSetProjectionFromAngle(0x3000, 1.0f, 1.0f, 10000.0f);
+    KZS_CAMERA cam;
+    kzInitCamera(&cam);
+    cam.pos = {0.0f, 10.0f, -80.0f};
+    cam.vector = {0.0f, 0.0f, 1.0f};
+    kzSetCamera(&cam);
+    auto screenX = [](const KZS_VECTOR& p) {
+        f32 s[2] = {0.0f, 0.0f};
+        kzPushMatrixFrom(kzMatrixStack.base);
+        kzProjectPoint(s, &p);
+        kzPopMatrix();
+        return s[0];
+    };
+    const KZS_VECTOR one = {25.0f, 0.0f, 0.0f}, other = {-25.0f, 0.0f, 0.0f}, away = {400.0f, 0.0f, 0.0f};
+    const bool oneRight = screenX(one) > 320.0f;
+    // Preconditions of the view: the two spots on either half, beyond the 190 / 450 bands.
+    ASSERT_EQ(oneRight, !(screenX(other) > 320.0f));
+    ASSERT_TRUE(screenX(oneRight ? one : other) >= 450.0f && screenX(oneRight ? other : one) <= 190.0f);
+    ASSERT_TRUE(screenX(away) < 0.0f || screenX(away) > 640.0f);
+    PemuSlot second{};
+    Task* a = CalmCreature(&slot, one);
+    Task* b = CalmCreature(&second, other);
+    PemuParamPopupOpen(a);
+    EXPECT_EQ(PemuParamPopupWorkOf(PemuParamPopupCurrent)->side, oneRight ? 0 : 1);
+    PemuParamPopupOpen(b);
+    PemuPopupWork* w = PemuParamPopupWorkOf(PemuParamPopupCurrent);
+    EXPECT_EQ(w->side, oneRight ? 1 : 0);
+    EXPECT_EQ(w->x, oneRight ? 520.0f : 120.0f);
+    // Open (17 frames), then 100 frames on its spot; then b walks over to the pop-up's half.
+    for (int i = 0; i < 117; ++i) {
+        b->data1->pos = other;
+        Step();
+    }
+    ASSERT_EQ(w->state, 4);
+    EXPECT_EQ(w->side, oneRight ? 1 : 0);
+    b->data1->pos = one;
+    Step();
+    EXPECT_EQ(w->side, oneRight ? 0 : 1);
+    EXPECT_EQ(w->targetX, oneRight ? 120.0f : 520.0f);
+    EXPECT_EQ(w->openCount, 0);
+    for (int i = 0; i < 101; ++i) {
+        b->data1->pos = one;
+        Step();
+    }
+    EXPECT_EQ(w->state, 4);
+    b->data1->pos = away;
+    Step();
+    EXPECT_EQ(w->state, 7);
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
+    kzMatrixStack = kept;
+    kzScreen = keptScreen;
 }
 
 // The open balloon at the left side (x 120, y 216): row 0's gauge 92 wide at (97, 140) and its ten
