@@ -545,7 +545,7 @@ s32 SpotBy(Task* set, KZS_VECTOR* out) {
     return 1;
 }
 
-void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, PemuBhvRoutine watch) {
+void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, s32 (*spotOf)(KZS_VECTOR*), PemuBhvRoutine watch) {
     if (*best >= 1.0f) return;
     ColliHitCursorReset();
     if (!ColliHitOnShapeByTag(task, 1, static_cast<u8>(tag))) return;
@@ -553,7 +553,7 @@ void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, PemuBhvRoutine wat
     if (!(*best < score)) return;
     KZS_VECTOR spot;
     MoveWork* m = MoveWorkOf(task);
-    if (set && m && SpotBy(set, &spot)) {
+    if (set && m && spotOf(&spot)) {
         m->goal = spot;
         PemuBehaviorSet(task, PemuBhvStandUp, -1);
         ALW_SetTarget(task, set);
@@ -565,11 +565,11 @@ void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, PemuBhvRoutine wat
     *best = 0.99f;
 }
 
-s32 GoToSet(Task* task, Task* set, PemuBhvRoutine watch) {
+s32 GoToSet(Task* task, s32 (*spotOf)(KZS_VECTOR*), PemuBhvRoutine watch) {
     Task* toy = PemuSeenToy(task);
     KZS_VECTOR spot;
     MoveWork* m = MoveWorkOf(task);
-    if (!toy || !m || !SpotBy(set, &spot)) return 1;
+    if (!toy || !m || !spotOf(&spot)) return 1;
     m->goal = spot;
     PemuBehaviorSet(task, PemuBhvStandUp, -1);
     ALW_SetTarget(task, toy);
@@ -621,12 +621,20 @@ s32 Watch(Task* task, s32 tag) {
 }
 } // namespace
 
+s32 PemuTvSpot(KZS_VECTOR* out) {
+    return SpotBy(AlTvTask, out);
+}
+
+s32 PemuRadioSpot(KZS_VECTOR* out) {
+    return SpotBy(AlRadioTask, out);
+}
+
 void PemuCandTv(Task* task, f32* best) {
-    ShowCandidate(task, best, AL_FIELD_TELEVISION, AlTvTask, PemuBhvWatchTv);
+    ShowCandidate(task, best, AL_FIELD_TELEVISION, AlTvTask, PemuTvSpot, PemuBhvWatchTv);
 }
 
 void PemuCandRadio(Task* task, f32* best) {
-    ShowCandidate(task, best, AL_FIELD_RADIO, AlRadioTask, PemuBhvListenRadio);
+    ShowCandidate(task, best, AL_FIELD_RADIO, AlRadioTask, PemuRadioSpot, PemuBhvListenRadio);
 }
 
 void PemuCandToy(Task* task, f32* best) {
@@ -665,11 +673,11 @@ void PemuCandToy(Task* task, f32* best) {
 }
 
 s32 PemuBhvGoToTv(Task* task) {
-    return GoToSet(task, AlTvTask, PemuBhvWatchTv);
+    return GoToSet(task, PemuTvSpot, PemuBhvWatchTv);
 }
 
 s32 PemuBhvGoToRadio(Task* task) {
-    return GoToSet(task, AlRadioTask, PemuBhvListenRadio);
+    return GoToSet(task, PemuRadioSpot, PemuBhvListenRadio);
 }
 
 s32 PemuBhvWatchTv(Task* task) {

@@ -571,6 +571,10 @@ void PemuParamPopupCloseLater(Task* task);
 // ---- Toys: the television and radio, and the creature with the toys ----
 extern Task* AlTvTask;
 extern Task* AlRadioTask;
+// A place to watch the television or listen to the radio from: 10..13 before the set, within 40
+// degrees of its front, at its height; 0 when the set does not stand.
+s32 PemuTvSpot(KZS_VECTOR* out);
+s32 PemuRadioSpot(KZS_VECTOR* out);
 Task* TvCreate(const KZS_VECTOR* position);
 Task* RadioCreate(const KZS_VECTOR* position);
 // The neutral garden's surprise box (toy kind 8) and its task while it stands.

@@ -548,6 +548,28 @@ Task* ShowField(s32 tag) {
     return nullptr;
 }
 
+// The watching places: none without the set; with a draw of 0.5, 11.5 straight before it (its yaw
+// turned half round), at its height.
+TEST_F(PemuMood, TheSetsWatchingPlacesLieBeforeThem) {
+    const struct {
+        s32 (*spot)(KZS_VECTOR*);
+        Task* (*make)(const KZS_VECTOR*);
+    } sets[] = {{PemuTvSpot, TvCreate}, {PemuRadioSpot, RadioCreate}};
+    for (const auto& c : sets) {
+        KZS_VECTOR p = {1.0f, 1.0f, 1.0f};
+        EXPECT_EQ(c.spot(&p), 0);
+        const KZS_VECTOR at = {10.0f, 2.0f, -5.0f};
+        Task* set = c.make(&at);
+        ASSERT_NE(set, nullptr);
+        set->data1->ang[1] = 0x4000; // facing +x: the place lies toward -x
+        ASSERT_EQ(c.spot(&p), 1);
+        EXPECT_NEAR(p.x, 10.0f - 11.5f, 1e-3f);
+        EXPECT_FLOAT_EQ(p.y, 2.0f);
+        EXPECT_NEAR(p.z, -5.0f, 1e-3f);
+        TaskRelease(set);
+    }
+}
+
 TEST_F(PemuMood, TheTelevisionPlaysAMinuteAndItsWatcherLeavesWhenItStops) {
     const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
     Task* tv = TvCreate(&at);
