@@ -84,9 +84,6 @@ void BirthJingle(s32 kind) {
     }
 }
 
-void CocoonExec(Task* task);
-void CocoonDisplay(Task* task);
-void CocoonDestroy(Task* task);
 } // namespace
 
 void PemuCandCocoon(Task* task, f32* best) {
@@ -267,10 +264,10 @@ void PemuRebirthAsZiv(Task* task) {
 void PemuCocoonSpawn(Task* task, s32 model) {
     PemuWork* w = PemuWorkOf(task);
     if (w->cocoonTask) return;
-    Task* c = TaskSpawnChild(TASK_DATA1, CocoonExec, task);
+    Task* c = TaskSpawnChild(TASK_DATA1, PemuCocoonExec, task);
     if (!c) return;
-    c->disp = CocoonDisplay;
-    c->dest = CocoonDestroy;
+    c->disp = PemuCocoonDisplay;
+    c->dest = PemuCocoonDestroy;
     c->data1->byte3 = static_cast<u8>(model);
     c->data1->ang[1] = 0;
     c->data1->scale = {0.0f, 0.0f, 0.0f};
@@ -283,8 +280,7 @@ void PemuCocoonOpen(Task* task) {
     if (w->cocoonTask) CocoonState(w->cocoonTask->data1, COCOON_OPENING);
 }
 
-namespace {
-void CocoonExec(Task* task) {
+void PemuCocoonExec(Task* task) {
     TaskData1* d = task->data1;
     if (task->parent && task->parent->data1) d->pos = task->parent->data1->pos;
     f32& size = d->scale.x;
@@ -330,7 +326,7 @@ void CocoonExec(Task* task) {
     if (d->index < 255) ++d->index;
 }
 
-void CocoonDisplay(Task* task) {
+void PemuCocoonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto** list = static_cast<KZS_OBJECT**>(GetDataExport("MayuObjectList"));
     KZS_OBJECT* model = list && d->byte3 <= 2 ? list[d->byte3] : nullptr;
@@ -353,11 +349,10 @@ void CocoonDisplay(Task* task) {
     StageLightSetForPlayer(0);
 }
 
-void CocoonDestroy(Task* task) {
+void PemuCocoonDestroy(Task* task) {
     Task* parent = task->parent;
     if (parent && parent->data1 && PemuWorkOf(parent)->cocoonTask == task) PemuWorkOf(parent)->cocoonTask = nullptr;
 }
-} // namespace
 
 // ---- A child just out of its ziv ----
 namespace {

@@ -145,7 +145,7 @@ Task* Hatch(Task* task) {
     return child;
 }
 
-void ZivRest(Task* task) {
+void PemuZivRest(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     PemuZivRecord* z = PemuZivOf(task);
@@ -172,7 +172,7 @@ void ZivRest(Task* task) {
     if (d->colli && (d->colli->flags & COLLI_PUSHED)) ModeSet(d, 1);
 }
 
-void ZivRoll(Task* task) {
+void PemuZivRoll(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     MoveWork* m = MoveWorkOf(task);
@@ -204,7 +204,7 @@ void ZivRoll(Task* task) {
     if (d->status & CARRIED) ModeSet(d, 2);
 }
 
-void ZivHeld(Task* task) {
+void PemuZivHeld(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     PemuZivRecord* z = PemuZivOf(task);
@@ -226,7 +226,7 @@ void ZivHeld(Task* task) {
     }
 }
 
-void ZivHatchStart(Task* task) {
+void PemuZivHatchStart(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     PemuZivRecord* z = PemuZivOf(task);
@@ -250,7 +250,7 @@ void ZivHatchStart(Task* task) {
     PemuObjectMoveStep(task);
 }
 
-void ZivHatch(Task* task) {
+void PemuZivHatch(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     PemuZivRecord* z = PemuZivOf(task);
@@ -266,7 +266,7 @@ void ZivHatch(Task* task) {
     }
 }
 
-void ZivBreak(Task* task) {
+void PemuZivBreak(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     TaskData1* d = &w->common;
     MoveWork* m = MoveWorkOf(task);
@@ -287,7 +287,7 @@ void ZivBreak(Task* task) {
     if ((m->flags & MOVE_ON_GROUND) && Speed(m) < 0.3f) ModeSet(d, 9);
 }
 
-void ZivDone(Task* task) {
+void PemuZivDone(Task* task) {
     if (First(task->data1)) Shapes(task, false, false, false);
 }
 } // namespace
@@ -376,14 +376,14 @@ void PemuZivExec(Task* task) {
     PemuZivRecord* z = PemuZivOf(task);
     if (GardenArea != 6 && PemuUpdateEnabled) {
         switch (d->action) {
-        case 0: ZivRest(task); break;
-        case 1: ZivRoll(task); break;
-        case 2: ZivHeld(task); break;
-        case 3: ZivHatchStart(task); break;
+        case 0: PemuZivRest(task); break;
+        case 1: PemuZivRoll(task); break;
+        case 2: PemuZivHeld(task); break;
+        case 3: PemuZivHatchStart(task); break;
         case 4:
-        case 6: ZivHatch(task); break;
-        case 8: ZivBreak(task); break;
-        case 9: ZivDone(task); break;
+        case 6: PemuZivHatch(task); break;
+        case 8: PemuZivBreak(task); break;
+        case 9: PemuZivDone(task); break;
         default:
             GameLogWarn("PemuZivExec: state %d unknown; the ziv rolls", d->action);
             ModeSet(d, 1);

@@ -687,6 +687,9 @@ void PemuRebirthAsZiv(Task* task);
 // The cocoon (model 0 evolution, 1 rebirth, 2 death): a child task of the creature.
 void PemuCocoonSpawn(Task* task, s32 model);
 void PemuCocoonOpen(Task* task);
+void PemuCocoonExec(Task* task);
+void PemuCocoonDisplay(Task* task);
+void PemuCocoonDestroy(Task* task);
 s32 PemuBhvHatchA(Task* task);
 s32 PemuBhvHatchB(Task* task);
 s32 PemuBhvHatchTumble(Task* task);
