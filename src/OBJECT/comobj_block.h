@@ -57,3 +57,7 @@ void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner
 // The same for a collision template (a land node such as the data module's): false, and nothing
 // registered, when there is no template or it has no model.
 bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra);
+// The bounding radius of a land template's collision model: 0 without a template or model.
+inline f32 ComObjLandRadius(const KZS_OBJECT* tmpl) {
+    return tmpl && tmpl->model ? static_cast<const LandColliModel*>(tmpl->model)->radius : 0.0f;
+}

@@ -22,19 +22,15 @@
 namespace {
 enum : u8 { BIGJUMP_NEW = 0, BIGJUMP_RUNNING = 1, BIGJUMP_SPRING_REQUEST = 5 };
 
-const ComObjBlock& Template() {
-    static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 20.0f, 0.0f, 8.0f, 20.0f);
-        built = true;
-    }
-    return block;
+// The pad's land template is the data module's.
+const KZS_OBJECT* Template() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_bigjump_cl_pad", "big jump pad"));
 }
 
-// Reach radius of the pad: the block's radius plus 32.
+// Reach radius of the pad: the template's radius plus 32.
 f32 Reach() {
-    return Template().model.radius + 32.0f;
+    return ComObjLandRadius(Template()) + 32.0f;
 }
 
 KZS_OBJECT* SlotOf(const Task* t) {
@@ -118,9 +114,11 @@ void BigJumpExec(Task* task) {
         d->action = BIGJUMP_RUNNING;
         d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
         task->work64 = nullptr;
-        if (KZS_OBJECT* slot = LandSlotNew()) {
-            *slot = Template().node;
+        const KZS_OBJECT* tmpl = Template();
+        if (KZS_OBJECT* slot = tmpl && tmpl->model ? LandSlotNew() : nullptr) {
+            *slot = *tmpl;
             slot->evalFlags &= ~3u;
+            slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
             Place(slot, d);
             SlotSet(task->work16, slot);
             DynColliAdd(0x101u | LandSizeClass(Reach()), slot, task);

@@ -36,16 +36,10 @@ u8 BunchinChainHidden = 0;
 namespace {
 const char kFile[] = "o_bunchin";
 
-// The block's land: a slab 15 thick whose top lies 5 below the node (the node rides 20 above
-// the block's base).
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 20.0f, -20.0f, -5.0f, 20.0f);
-        built = true;
-    }
-    return block;
+// The block's land template is the data module's (the node rides 20 above the block's base).
+const KZS_OBJECT* Slab() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_bunchin_cl_block", "crusher block"));
 }
 
 enum { SHAPE_RIDE = 0, SHAPE_CRUSH = 1, SHAPE_LOWER = 2 };
@@ -286,7 +280,7 @@ void BunchinExec(Task* task) {
         MovingLandDelta* delta = reinterpret_cast<MovingLandDelta*>(task->work56);
         delta->pos[1] = w->height - before;
     }
-    const f32 reach = (std::max(d->scale.x, d->scale.z) + 1.0f) * Slab().model.radius + 32.0f;
+    const f32 reach = (std::max(d->scale.x, d->scale.z) + 1.0f) * ComObjLandRadius(Slab()) + 32.0f;
     if (PlayerInSphere(&d->pos, reach))
         d->status |= BUNCHIN_NEAR;
     else
@@ -329,16 +323,18 @@ void BunchinCreate(Task* task) {
     if ((d->ang[2] & 0xFF) >= SWITCH_COUNT)
         GameLogWarn("BUNCHIN: switch number %d out of range; no switch", (int)(d->ang[2] & 0xFF));
     const f32 sx = d->scale.x + 1.0f, sz = d->scale.z + 1.0f;
-    if ((w->land = LandSlotNew()) != nullptr) {
-        *w->land = Slab().node;
+    const KZS_OBJECT* tmpl = Slab();
+    if (tmpl && tmpl->model && (w->land = LandSlotNew()) != nullptr) {
+        *w->land = *tmpl;
         w->land->evalFlags &= ~7u;
         w->land->scale[0] = sx;
+        w->land->scale[1] = 1.0f;
         w->land->scale[2] = sz;
         w->land->pos[0] = d->pos.x;
         w->land->pos[1] = d->pos.y + 20.0f + w->height;
         w->land->pos[2] = d->pos.z;
         w->land->ang[1] = d->ang[1];
-        const f32 r = std::max(sx, sz) * Slab().model.radius + 10.0f;
+        const f32 r = std::max(sx, sz) * ComObjLandRadius(tmpl) + 10.0f;
         DynColliAdd(0x08000001u | LandSizeClass(r), w->land, task);
     }
     if (ColliAttach(task, kShapes, 3, 4) && d->colli) {

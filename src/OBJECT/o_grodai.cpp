@@ -31,11 +31,10 @@ namespace {
 const char kFile[] = "o_grodai";
 const f32 kRadToAngle = 10430.378f;
 
-// The platform model: a low slab.
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 15.0f, -2.0f, 0.0f, 15.0f);
-    return block;
+// The platform's land template is the data module's.
+const KZS_OBJECT* Slab() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_grodai_cl_slab", "key platform"));
 }
 
 s32 Key(const TaskData1* d) {
@@ -170,7 +169,7 @@ void GrodaiCreate(Task* task) {
     task->disp = GrodaiDisplay;
     task->exec = GrodaiExec;
     task->dest = GrodaiDestroy;
-    ComObjBlockRegister(&w->node, Slab(), task, 1u | 0x80u, 32.0f);
+    ComObjLandRegister(&w->node, Slab(), task, 1u | 0x80u, 32.0f);
     if (!KdKeyTable[Key(d)]) KdKeyTable[Key(d)] = task;
 }
 
@@ -190,7 +189,7 @@ void GrodaiExec(Task* task) {
         //! only a near player is turned while the hint shows
         if (w->window) TurnToward(d, p);
     }
-    if (PlayerInSphere(&d->pos, Slab().model.radius + 32.0f))
+    if (PlayerInSphere(&d->pos, ComObjLandRadius(Slab()) + 32.0f))
         d->status |= GRODAI_NEAR;
     else
         d->status &= (u16)~GRODAI_NEAR;
@@ -215,7 +214,7 @@ void GrodaiDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-    PointLightPick(&d->pos, Slab().model.radius);
+    PointLightPick(&d->pos, ComObjLandRadius(Slab()));
     PointLightSwitchOn(&d->pos, angles);
     kzDrawMeshModel(model);
     PointLightSwitchOff();

@@ -27,11 +27,10 @@
 namespace {
 const char kFile[] = "o_kd_asiba";
 
-// The foothold model: a square slab.
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 12.0f, -3.0f, 0.0f, 12.0f);
-    return block;
+// The foothold's land template is the data module's.
+const KZS_OBJECT* Slab() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_kd_asiba_cl_step", "key foothold"));
 }
 
 f32 Rand() {
@@ -75,7 +74,7 @@ void Draw(Task* task, bool solid) {
     DrawCtrlSet(0x2400);
     if (mesh) {
         const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-        PointLightPick(&at, Slab().model.radius);
+        PointLightPick(&at, ComObjLandRadius(Slab()));
         PointLightSwitchOn(&at, angles);
         kzDrawMeshModel(mesh);
         PointLightSwitchOff();
@@ -102,7 +101,7 @@ void KdFootholdCreate(Task* task) {
     task->exec = KdFootholdExec;
     task->dest = KdFootholdDestroy;
     d->index = KDASIBA_WAITING;
-    ComObjBlockRegister(&w->node, Slab(), task, 1u | 0x8000000u, 5.0f);
+    ComObjLandRegister(&w->node, Slab(), task, 1u | 0x8000000u, 5.0f);
     if (KdKeyActive(d->ang[0] & 7)) {
         d->timer = 0;
         task->disp3 = KdFootholdFadeDisplay;
@@ -161,7 +160,7 @@ void KdFootholdExec(Task* task) {
         }
         w->node.pos[1] = height;
     }
-    if (d->index != KDASIBA_WAITING && PlayerInSphere(&d->pos, Slab().model.radius + 5.0f))
+    if (d->index != KDASIBA_WAITING && PlayerInSphere(&d->pos, ComObjLandRadius(Slab()) + 5.0f))
         d->status |= KDASIBA_NEAR;
     else
         d->status &= (u16)~KDASIBA_NEAR;

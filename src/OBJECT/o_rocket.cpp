@@ -41,14 +41,13 @@ const ColliShape kShapes[2] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 0xE6, 0x800600, {4.5f, 9.4f, 0.0f}, 2.4f, 6.0f, 0, 0, {0, 0, 0x4000}},
     {0, COLLI_FORM_SPHERE, 0x77, 0x00, 0x800200, {0.0f, 0.0f, 0.0f}, 2.0f, 0, 0, 0, {0, 0, 0x4000}}};
 
-// The pad model: a low round-ish block.
 // Where the rocket's model sits from its turned frame.
 constexpr KZS_VECTOR kRocketNozzle = {-8.1f, 5.0f, 0.0f};
 
-const ComObjBlock& Base() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 10.0f, -2.0f, 0.0f, 10.0f);
-    return block;
+// The pad's land template is the data module's.
+const KZS_OBJECT* Base() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_rocket_cl_pad", "rocket launch pad"));
 }
 
 f32 Rand() {
@@ -225,7 +224,7 @@ void RocketPadCreate(Task* task) {
     if ((s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle) > 8192) d->index = RPAD_UPRIGHT;
     d->ang[0] &= 1;
     d->ang[2] &= 31;
-    ComObjBlockRegister(&w->node, Base(), task, 1u | 0x100u, 5.0f);
+    ComObjLandRegister(&w->node, Base(), task, 1u | 0x100u, 5.0f);
 }
 
 void RocketPadExec(Task* task) {
@@ -286,7 +285,7 @@ void RocketPadDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-    PointLightPick(&d->pos, Base().model.radius);
+    PointLightPick(&d->pos, ComObjLandRadius(Base()));
     PointLightSwitchOn(&d->pos, angles);
     DrawCtrlSet(0x2400);
     if (opening)

@@ -45,15 +45,11 @@ const f32 kFlightStep = 5.1f;
 const ColliShape kBodyShape = {0, COLLI_FORM_CAPSULE, 0x77, 0xF6, 0x600, {4.7f, 0.4f, 0.0f}, 2.4f, 6.0f, 5.0f,
                                0, {0, 0, 0x4000}};
 
-// The launcher's collision model: a stand.
-const ComObjBlock& Stand() {
-    static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 10.0f, 0.0f, 12.0f, 10.0f);
-        built = true;
-    }
-    return block;
+// The launcher's land template is the data module's.
+const KZS_OBJECT* Stand() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&land, "object_rocketmissile_cl_stand", "rocket missile"));
 }
 
 f32 Rand() {
@@ -253,15 +249,19 @@ void RocketMissileCreate(Task* task) {
     w->flightPos = d->pos;
     w->yaw = d->ang[1];
     const bool inverted = (d->ang[0] & 0x10) != 0;
-    w->node = Stand().node;
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = inverted ? 0x8000 : 0;
-    DynColliAdd(1u | LandSizeClass(Stand().model.radius + 5.0f), &w->node, task);
+    if (const KZS_OBJECT* stand = Stand(); stand && stand->model) {
+        w->node = *stand;
+        w->node.evalFlags &= ~3u;
+        w->node.child = w->node.sibling = nullptr;
+        w->node.pos[0] = d->pos.x;
+        w->node.pos[1] = d->pos.y;
+        w->node.pos[2] = d->pos.z;
+        w->node.ang[0] = 0;
+        w->node.ang[1] = d->ang[1];
+        w->node.ang[2] = inverted ? 0x8000 : 0;
+        w->node.scale[0] = w->node.scale[1] = w->node.scale[2] = 1.0f;
+        DynColliAdd(1u | LandSizeClass(ComObjLandRadius(stand) + 5.0f), &w->node, task);
+    }
     d->ang[0] &= 0x1F;
     d->ang[2] = (d->ang[2] & 0x1F) | (inverted ? 0x8000 : 0);
     TaskSpawnChild(TASK_DATA1, RocketMissileBodyStart, task);
@@ -338,7 +338,7 @@ void RocketMissileExec(Task* task) {
         break;
     }
     const KZS_VECTOR nodePos = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    if (PlayerInSphere(&nodePos, Stand().model.radius + 32.0f))
+    if (PlayerInSphere(&nodePos, ComObjLandRadius(Stand()) + 32.0f))
         d->status |= MISSILE_NEAR;
     else
         d->status &= (u16)~MISSILE_NEAR;
@@ -382,7 +382,7 @@ void RocketMissileDisplay(Task* task) {
         if (launcher) {
             kzSetTextureList(&g_launcherList);
             const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
-            PointLightPick(&d->pos, Stand().model.radius);
+            PointLightPick(&d->pos, ComObjLandRadius(Stand()));
             PointLightSwitchOn(&d->pos, angles);
             if (hatch)
                 kzDrawMeshMotion(hatch, launcher, w->hatch);

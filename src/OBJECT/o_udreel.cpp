@@ -31,11 +31,10 @@ constexpr f32 kNoGround = -1000000.0f;
 
 const ColliShape kHandle = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
 
-// The reel model: a drum above the rope.
-const ComObjBlock& Drum() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 8.0f, -3.0f, 5.0f, 8.0f);
-    return block;
+// The reel's land template is the data module's.
+const KZS_OBJECT* Drum() {
+    static DataExportCache land;
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_udreel_cl_drum", "rope reel"));
 }
 
 struct Ends {
@@ -222,7 +221,7 @@ void ReelCreate(Task* task) {
     w->depth = e.b;
     w->speed = 0.0f;
     ColliAttach(task, &kHandle, 1, 4);
-    ComObjBlockRegister(&w->node, Drum(), task, 1u, 5.0f);
+    ComObjLandRegister(&w->node, Drum(), task, 1u, 5.0f);
     if (!(d->ang[0] & 1)) {
         w->depth = e.a;
         d->index = REEL_REST_A;
@@ -242,7 +241,7 @@ void ReelExec(Task* task) {
     if (d->action & REEL_LET_GO) PushOff(d);
     Shape(w);
     Step(task, d, w);
-    if (PlayerInSphere(&d->pos, Drum().model.radius + 32.0f))
+    if (PlayerInSphere(&d->pos, ComObjLandRadius(Drum()) + 32.0f))
         d->status |= REEL_NEAR;
     else
         d->status &= (u16)~REEL_NEAR;

@@ -162,7 +162,9 @@ bool HandMadeSolidLand(const std::string& n) {
           "object_stg32_cl_dmark", "object_stg32_cl_stage",
           "object_stg32_cl_bar", "object_stg32_cl_aircont", "object_stg34_cl_step", "object_stg43_cl_pathcart",
           "object_stg08_cl_cont", "object_stg08_cl_dobj", "object_stg08_cl_stage", "object_stg10_cl_msbri",
-          "object_stg12_cl_", "object_stg13_cl_hammer"})
+          "object_stg12_cl_", "object_stg13_cl_hammer",
+          "object_bigjump_cl_pad", "object_bunchin_cl_block", "object_grodai_cl_slab", "object_kd_asiba_cl_step",
+          "object_rocket_cl_pad", "object_rocketmissile_cl_stand", "object_udreel_cl_drum"})
         if (n.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -1,4 +1,5 @@
-// Solid land templates of the stage objects of stages 14 to 43, for both data modules: each a
+// Solid land templates of the stage objects of stages 14 to 43 and of the common gimmicks that
+// players stand on (pads, crusher, key platforms and footholds, reel), for both data modules: each a
 // box (half extents across and along, bottom and top above its origin) whose place the object
 // takes, written here in place of the writer's bounds-only collision shapes so that players stand
 // on them and bump into them. Their models are set at load.
@@ -91,6 +92,13 @@ ZEL_LAND_NODE(object_stg32_cl_aircont)
 ZEL_LAND_NODE(object_stg34_cl_step)
 ZEL_LAND_NODE(object_stg34_cl_stepb)
 ZEL_LAND_NODE(object_stg43_cl_pathcart)
+ZEL_LAND_NODE(object_bigjump_cl_pad)
+ZEL_LAND_NODE(object_bunchin_cl_block)
+ZEL_LAND_NODE(object_grodai_cl_slab)
+ZEL_LAND_NODE(object_kd_asiba_cl_step)
+ZEL_LAND_NODE(object_rocket_cl_pad)
+ZEL_LAND_NODE(object_rocketmissile_cl_stand)
+ZEL_LAND_NODE(object_udreel_cl_drum)
 }
 #undef ZEL_LAND_NODE
 
@@ -183,6 +191,13 @@ const BlockRow kRows[] = {
     {&object_stg34_cl_step, 24.0f, -4.0f, 0.0f, 24.0f, 34.48f},
     {&object_stg34_cl_stepb, 46.0f, -4.0f, 0.0f, 46.0f, 65.19f},
     {&object_stg43_cl_pathcart, 25.0f, -10.0f, 10.0f, 40.0f},
+    {&object_bigjump_cl_pad, 20.0f, 0.0f, 8.0f, 20.0f},
+    {&object_bunchin_cl_block, 20.0f, -20.0f, -5.0f, 20.0f},
+    {&object_grodai_cl_slab, 15.0f, -2.0f, 0.0f, 15.0f},
+    {&object_kd_asiba_cl_step, 12.0f, -3.0f, 0.0f, 12.0f},
+    {&object_rocket_cl_pad, 10.0f, -2.0f, 0.0f, 10.0f},
+    {&object_rocketmissile_cl_stand, 10.0f, 0.0f, 12.0f, 10.0f},
+    {&object_udreel_cl_drum, 8.0f, -3.0f, 5.0f, 8.0f},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 ComObjBlock g_blocks[kRowCount];
