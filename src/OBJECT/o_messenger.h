@@ -72,6 +72,11 @@ static_assert(offsetof(MsgerWork, home) == 64);
 static_assert(offsetof(MsgerWork, trails) == 116);
 static_assert(offsetof(MsgerWork, tex) == 132);
 
+// The body transform of a messenger: its position, turned by the holder's z and x rotations while
+// a player holds it, raised by its bob, turned about y, x and z by its own rotations.
+struct KZS_MATRIX;
+void MsgerBodyMatrix(const Task* task, const MsgerWork* w, KZS_MATRIX* m);
+
 void MsgerCreate(Task* task);
 void MsgerExec(Task* task);
 void MsgerDisplay(Task* task);

@@ -393,15 +393,44 @@ void ChildShapesSet(Task* task, bool on) {
     s.state = on ? (u8)(s.state & ~0x10) : (u8)(s.state | 0x10);
 }
 
-void Body(const Task* task, const MsgerWork* w, KZS_VECTOR* at) {
+// While held: m turned by the holder's z and x rotations.
+void HolderTurn(const Task* task, KZS_MATRIX* m) {
+    if (!(task->data1->status & ST_HELD)) return;
+    const s32 h = PlayerHoldingIndex(task);
+    const TaskData1* hd = h >= 0 && h < PLAYER_MAX ? PlayerData1Tbl[h] : nullptr;
+    if (!hd) return;
+    kzRotateZ(m, (KZS_ANGLE)hd->ang[2]);
+    kzRotateX(m, (KZS_ANGLE)hd->ang[0]);
+}
+
+// The body transform applied to m after the position: the holder's turn, the bob (and a further
+// raise), the messenger's own rotations.
+void BodyTurn(const Task* task, const MsgerWork* w, KZS_MATRIX* m, f32 raise) {
     const TaskData1* d = task->data1;
-    *at = {d->pos.x, d->pos.y + kzSin((KZS_ANGLE)w->part[2]) * 2.3f, d->pos.z};
+    HolderTurn(task, m);
+    kzTranslate(m, 0.0f, kzSin((KZS_ANGLE)w->part[2]) * 2.3f + raise, 0.0f);
+    kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    kzRotateX(m, (KZS_ANGLE)d->ang[0]);
+    kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+}
+
+// The point p of the body in world coordinates.
+void Body(const Task* task, const MsgerWork* w, KZS_VECTOR* at, const KZS_VECTOR& p = {0.0f, 0.0f, 0.0f}) {
+    KZS_MATRIX m;
+    MsgerBodyMatrix(task, w, &m);
+    kzCalcPoint(&m, at, &p, 0);
 }
 
 bool BehindCamera(const KZS_VECTOR& p) {
     return !ViewDepthGet(&p, 100.0f, nullptr);
 }
 } // namespace
+
+void MsgerBodyMatrix(const Task* task, const MsgerWork* w, KZS_MATRIX* m) {
+    const TaskData1* d = task->data1;
+    kzMakeTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    BodyTurn(task, w, m, 0.0f);
+}
 
 void MsgerPredict(s32 player, KZS_VECTOR* velocity, KZS_VECTOR* point) {
     *velocity = {0.0f, 0.0f, 0.0f};
@@ -666,10 +695,8 @@ void MsgerDisplay(Task* task) {
     auto* body = static_cast<KZS_OBJECT*>(g_msger.Get(0));
     if (!body || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, at.x, at.y + 0.1f, at.z);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateZ(m, d->ang[2]);
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    BodyTurn(task, w, m, 0.1f);
     f32 depth = 0.0f;
     ViewDepthGet(&at, 0.0f, &depth);
     const bool lampShown = !(d->action == 1 || d->action == 4) &&
@@ -701,9 +728,9 @@ void MsgerTrailDisplay(Task* task) {
     if (BehindCamera(at)) return;
     task->data1->index |= FLY_SHOWN;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    const f32 c = kzCos((KZS_ANGLE)task->data1->ang[1]), s = kzSin((KZS_ANGLE)task->data1->ang[1]);
-    const KZS_VECTOR tips[2] = {{at.x - 0.7f * c, at.y + 0.1f, at.z + 0.7f * s},
-                                {at.x + 0.7f * c, at.y + 0.1f, at.z - 0.7f * s}};
+    KZS_VECTOR tips[2];
+    Body(task, w, &tips[0], {-0.7f, 0.1f, 0.0f});
+    Body(task, w, &tips[1], {0.7f, 0.1f, 0.0f});
     for (s32 i = 0; i < 2; i++)
         if (TrailRec* t = w->trails[screen * 2 + i]) TrailDraw(&kTrailStyle, &tips[i], t);
 }
@@ -715,6 +742,7 @@ void MsgerScreenDisplay(Task* task) {
     RenderTexBegin(&w->tex, 1.0f, 1.0f, kzSin((KZS_ANGLE)w->part[2]), &d->pos);
     if (auto* screen = static_cast<KZS_MESH_MODEL*>(g_msger.Get(1)); screen && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        HolderTurn(task, kzMatrixStack.current);
         kzScale(1.1f, 1.0f, 1.1f);
         kzDrawMeshModel(screen);
         kzPopMatrix();

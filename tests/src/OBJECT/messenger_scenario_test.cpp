@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
@@ -145,4 +146,45 @@ TEST_F(MessengerScenario, FarFromHomeAndUnseenItSpinsUpAndGoes) {
     Frame();
     EXPECT_EQ(Placed(0), nullptr);
     EXPECT_EQ(Sounds((SeId)0x800C), 1);
+}
+
+// The body transform: while a player holds it, the messenger is turned by the holder's z and x
+// rotations before it is raised by its bob (2.3 at a sway of 90 degrees) and turned by its own.
+TEST_F(MessengerScenario, HeldItsBodyTurnsByItsHolderFirst) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    PlayerWorkTbl[0]->held = m;
+    m->data1->status |= 0x8000;
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    ASSERT_NE(w, nullptr);
+    const struct {
+        bool held;
+        s32 holderX, holderZ, ownY;
+        KZS_VECTOR point, offset; // a body point and where it lands from the position
+    } cases[] = {
+        {false, 0, 0x4000, 0, {0, 0, 0}, {0.0f, 2.3f, 0.0f}},
+        {true, 0, 0x4000, 0, {0, 0, 0}, {-2.3f, 0.0f, 0.0f}},
+        {true, 0x4000, 0, 0, {0, 0, 0}, {0.0f, 0.0f, 2.3f}},
+        {true, 0, 0x4000, 0x4000, {1, 0, 0}, {-2.3f, 0.0f, -1.0f}},
+    };
+    for (const auto& c : cases) {
+        m->data1->status = c.held ? (u16)(m->data1->status | 0x8000) : (u16)(m->data1->status & ~0x8000);
+        PlayerWorkTbl[0]->held = c.held ? m : nullptr;
+        PlayerData1Tbl[0]->ang[0] = c.holderX;
+        PlayerData1Tbl[0]->ang[2] = c.holderZ;
+        m->data1->ang[0] = m->data1->ang[2] = 0;
+        m->data1->ang[1] = c.ownY;
+        w->part[2] = 0x4000;
+        KZS_MATRIX mat;
+        MsgerBodyMatrix(m, w, &mat);
+        KZS_VECTOR at;
+        kzCalcPoint(&mat, &at, &c.point, 0);
+        EXPECT_NEAR(at.x - m->data1->pos.x, c.offset.x, 1e-4f) << c.held << c.holderX << c.holderZ;
+        EXPECT_NEAR(at.y - m->data1->pos.y, c.offset.y, 1e-4f) << c.held << c.holderX << c.holderZ;
+        EXPECT_NEAR(at.z - m->data1->pos.z, c.offset.z, 1e-4f) << c.held << c.holderX << c.holderZ;
+    }
+    PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[2] = 0;
 }
