@@ -26,6 +26,8 @@
 #include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
+#include "src/random.h"
+#include "src/uvanim.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -51,10 +53,19 @@ const char kFile[] = "o_levelupdai";
 const ColliShape kShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0, 15.0f, 0}, 15.0f, 15.0f, 0, 0, {0, 0, 0}};
 const u16 kHeldStill = 0x8000; // the first player's status bit the stand holds during its window
 
+// A note kind: its cell of the stand's effect textures, held for 60 frames while it drifts up
+// and sways, then faded out.
+constexpr ParticleKind NoteKind(u32 cell) {
+    ParticleKind k =
+        ParticleKindMake(1, nullptr, cell + 1, 1.0f / 60.0f, 0.98f, 0.004f, 0.0f, ParticleMoveFade);
+    k.initFrame = cell;
+    return k;
+}
+
 // ---- Drawing ----
 // The stand's models, its item models (one per row) and its effect sprites come from the data
 // module by these names; a missing one is logged once and not drawn.
-DataExportCache g_baseModel, g_coverModel, g_auraModel, g_standTex, g_effectTex;
+DataExportCache g_baseModel, g_coverModel, g_auraModel, g_auraScroll, g_standTex, g_effectTex;
 DataExportCache g_itemModels[UPGRADE_ROWS];
 const char* const kItemNames[UPGRADE_ROWS] = {
     "object_levelupdai_item00", "object_levelupdai_item01", "object_levelupdai_item02", "object_levelupdai_item03",
@@ -222,6 +233,10 @@ void StandAuraDisplay(Task* task) {
         KzFogEnable = 0;
         kzUpdateFog();
         if (KZS_TEXTURE_LIST* tex = StandTex()) kzSetTextureList(tex);
+        const auto* scroll = static_cast<const UvAnim*>(
+            DataExportOnce(&g_auraScroll, "levelupdai_aura_uvcinfo", "upgrade stand"));
+        if (scroll && aura->model)
+            UvAnimApply(scroll, static_cast<KZS_CHUNK_MODEL*>(aura->model), GameFrameCount);
         for (s32 copy = 0; copy < 2; copy++) {
             if (!kzPushMatrix()) break;
             if (copy) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 128));
@@ -242,6 +257,34 @@ void StandFree(Task* task) {
     if (w->window) TaskRelease(w->window);
     MemFreeG(w, kFile, 902);
     task->work64 = nullptr;
+}
+
+f32 NoteRandom() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+// The melody rows' item exec: notes from the point the note sprite bobs at, drifting a little.
+void NotesEmit(const TaskData1* d) {
+    KZS_TEXTURE_LIST* tex = EffectTex();
+    if (!tex) return;
+    const u32 f = GameFrameCount;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 20.0f + kzSin((KZS_ANGLE)(f * 256)) * 1.5f, d->pos.z};
+    auto emit = [&](s32 kind, u32 colour) {
+        ParticleKind* k = &UpgradeNoteKinds[kind];
+        k->texList = tex;
+        const KZS_VECTOR drift = {(NoteRandom() - 0.5f) * 0.2f, 0.05f + NoteRandom() * 0.05f,
+                                  (NoteRandom() - 0.5f) * 0.2f};
+        if (Particle* p = EffectSpawn(k, &at, &drift, 3.0f, {0.0f, 0.0f, 16.0f, false, 0.0f}, 0.0f))
+            p->colour = colour;
+    };
+    if (f % 15 == 0) emit(0, 0xFFFFFFFFu);
+    if (f % 40 == 0) emit(1, 0xFFFFFFFFu);
+    if (f % 50 == 0) {
+        const s32 kind = 2 + (s32)(GameRandom() & 1);
+        const u32 a = (u32)kzFloatToInt((0.7f + 0.3f * NoteRandom()) * 255.0f);
+        const u32 r = GameRandom() & 0xFF, g = GameRandom() & 0xFF, b = GameRandom() & 0xFF;
+        emit(kind, a << 24 | r << 16 | g << 8 | b);
+    }
 }
 
 // The texture list from player 0, else player 1.
@@ -314,6 +357,7 @@ void StandExec(Task* task) {
     if (!d || !w || ComObjCull(task)) return;
     switch (d->action) {
     case UPGRADE_OFFERED:
+        if (UpgradeTable[w->row].draw == UPGRADE_DRAW_NOTES) NotesEmit(d);
         if (Task* toucher = ComObjFirstPlayerHit(task)) Take(d, w, toucher == PlayerTaskTbl[0] ? 0 : 1);
         break;
     case UPGRADE_MESSAGE:
@@ -330,6 +374,8 @@ void StandExec(Task* task) {
     if (!w->texList) w->texList = TexlistForRow(w->row);
 }
 } // namespace
+
+ParticleKind UpgradeNoteKinds[UPGRADE_NOTE_KINDS] = {NoteKind(0), NoteKind(1), NoteKind(2), NoteKind(3)};
 
 UpgradeStandWork* UpgradeStandWorkOf(const Task* task) {
     return SlotAs<UpgradeStandWork*>(task->work64);

@@ -7,6 +7,7 @@
 
 struct Task;
 struct KZS_TEXTURE_LIST;
+struct ParticleKind;
 
 enum : s32 {
     UPGRADE_ROWS = 28,
@@ -47,3 +48,7 @@ void UpgradeStandCreate(Task* task);
 UpgradeStandWork* UpgradeStandWorkOf(const Task* task);
 // The texture list a present player of this character keeps for its upgrades, or null.
 KZS_TEXTURE_LIST* UpgradeTexlistFor(s32 character, s32 player);
+// The notes a melody stand sends up while its upgrade is offered: the first kind every 15
+// frames, the second every 40, one of the two coloured kinds every 50.
+enum : s32 { UPGRADE_NOTE_KINDS = 4 };
+extern ParticleKind UpgradeNoteKinds[UPGRADE_NOTE_KINDS];

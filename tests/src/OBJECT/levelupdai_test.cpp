@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/OBJECT/o_levelupdai.h"
 #include "src/card.h"
+#include "src/particlecore.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -78,6 +79,35 @@ TEST_F(UpgradeStand, TouchGivesTheUpgradeForGoodAndPlayResumesAtOnceWithoutItsTe
     EXPECT_EQ(PlayerWorkTbl[1]->upgrades, 1u << 12);
     EXPECT_EQ(Progress.upgrades[12], 1);
     EXPECT_EQ(PlayerData1Tbl[0]->pos.x, -60.0f);
+}
+
+// A melody stand sends notes up from above itself while its upgrade is offered: the first kind
+// every 15 frames, the second every 40, a coloured one (alpha 0.7 to 1) every 50.
+TEST_F(UpgradeStand, MelodyStandSendsItsNotesWhileOffered) {
+    std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    Start({{StageFixtureObjectType("LEVUPDAI"), {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {18.0f, 0, 0}}});
+    ASSERT_NE(Placed(0), nullptr);
+    int seen[UPGRADE_NOTE_KINDS] = {}, live[UPGRADE_NOTE_KINDS] = {};
+    for (int f = 0; f < 110; f++) {
+        Frame();
+        for (s32 k = 0; k < UPGRADE_NOTE_KINDS; k++) {
+            int n = 0;
+            for (const Particle* p = UpgradeNoteKinds[k].first; p; p = p->next) {
+                n++;
+                EXPECT_NEAR(p->pos.x, 0.0f, 8.0f);
+                EXPECT_GT(p->pos.y, kObjectGround + 15.0f);
+            }
+            // A note sent this frame heads its kind's list; a coloured one starts at alpha 0.7 to 1.
+            if (n > live[k]) {
+                seen[k]++;
+                if (k >= 2) EXPECT_GE(UpgradeNoteKinds[k].first->colour >> 24, 178u);
+            }
+            live[k] = n;
+        }
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2] + seen[3], 0);
 }
 
 } // namespace
