@@ -10,6 +10,7 @@
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/minimal/minimal.h"
 #include "src/play_counters.h"
@@ -18,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_models.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -36,28 +38,23 @@ ColliShape g_boxShape = {0,     COLLI_FORM_BOX, 0x77,  0x04, 0x4400,   {0.0f, 10
 const ColliShape kKeyShape = {0, COLLI_FORM_SPHERE, 0x00, 0x00, 0, {0.0f, 5.0f, 0.0f}, 12.0f, 0.0f, 0.0f,
                               0, {0, 0, 0}};
 
-// The models stand here until the stage data bring their own: empty, drawn as such.
-KZS_MESH_MODEL g_boxModel = {};
-KZS_CHUNK_MODEL g_keyModel = {};
-KZS_CHUNK_MODEL g_markModel = {};
-KZS_CHUNK_MODEL g_boxParts[9] = {};
+// The box's mesh model and its piece tree, the key, its ground mark and its glow are the data
+// module's; a missing one is logged once and not drawn.
+enum : s32 { PK_BOX, PK_PIECES, PK_KEY, PK_MARK, PK_GLOW, PK_COUNT };
+const char* const kPemuNames[PK_COUNT] = {"mesh_contpemu", "object_contpemu_pieces", "object_pemukey",
+                                          "object_pemukey_mark", "object_pemukey_glow"};
+DataExportTable<PK_COUNT> g_pemu = {kPemuNames, "Pemu container"};
 KZS_TEXTURE_NAME g_boxTexNames[1] = {{"pemu_box", 0, nullptr}};
 KZS_TEXTURE_LIST g_boxTex = {g_boxTexNames, 1};
 KZS_TEXTURE_NAME g_keyTexNames[1] = {{"pemu_key", 0, nullptr}};
 KZS_TEXTURE_LIST g_keyTex = {g_keyTexNames, 1};
 
-// The box's nine parts: four walls, lid, bottom and three inner panels.
-const CrashPart kBoxParts[9] = {
-    {&g_boxTex, &g_boxParts[0], {0.0f, 10.0f, 10.0f}, {0, 0, 0}},
-    {&g_boxTex, &g_boxParts[1], {0.0f, 10.0f, -10.0f}, {0, 0x8000, 0}},
-    {&g_boxTex, &g_boxParts[2], {10.0f, 10.0f, 0.0f}, {0, 0x4000, 0}},
-    {&g_boxTex, &g_boxParts[3], {-10.0f, 10.0f, 0.0f}, {0, -0x4000, 0}},
-    {&g_boxTex, &g_boxParts[4], {0.0f, 20.0f, 0.0f}, {-0x4000, 0, 0}},
-    {&g_boxTex, &g_boxParts[5], {0.0f, 0.0f, 0.0f}, {0x4000, 0, 0}},
-    {&g_boxTex, &g_boxParts[6], {0.0f, 5.0f, 0.0f}, {0, 0, 0}},
-    {&g_boxTex, &g_boxParts[7], {0.0f, 10.0f, 0.0f}, {0, 0, 0}},
-    {&g_boxTex, &g_boxParts[8], {0.0f, 15.0f, 0.0f}, {0, 0, 0}},
-};
+// The box's pieces (at most nine) from its piece tree.
+CrashPart g_boxParts[9];
+
+void DrawNamed(s32 n) {
+    if (KZS_OBJECT* o = g_pemu.Object(n)) kzDrawObject(o);
+}
 
 bool Wide() {
     return KzWindowHeight > 0.0f && KzWindowWidth / KzWindowHeight >= 1.6f;
@@ -125,14 +122,23 @@ void DroppedKeyDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzRotateX(kzMatrixStack.current, 0x1555);
-        kzDrawModel(&g_keyModel);
+        DrawNamed(PK_KEY);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->scale.x + 0.1f, d->pos.z);
-        kzDrawModel(&g_markModel);
+        DrawNamed(PK_MARK);
         kzPopMatrix();
     }
+}
+
+// The key's glow at the key's point (the third pass).
+void DroppedKeyGlowDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);
+    DrawNamed(PK_GLOW);
+    kzPopMatrix();
 }
 
 // ---- The flying key ----
@@ -167,7 +173,14 @@ void FlyingKeyDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 0x120));
         kzScale(d->scale.z, d->scale.z, d->scale.z);
-        kzDrawModel(&g_keyModel);
+        DrawNamed(PK_KEY);
+        kzPopMatrix();
+    }
+    if (kzPushMatrix()) {
+        *kzMatrixStack.current = ComObjIdentity;
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzScale(d->scale.z, d->scale.z, d->scale.z);
+        DrawNamed(PK_GLOW);
         kzPopMatrix();
     }
     if (fog) EffFogRestore();
@@ -209,8 +222,10 @@ void ContPemuExec(Task* task) {
         if (d->timer == 0) ComObjStackDrop(&d->pos);
         if (++d->timer >= 3) {
             const KZS_VECTOR start = {0.0f, 0.4f, 0.0f};
-            CrashPiecesFromList(&d->pos, d->ang[1], kBoxParts, 9, 0.3f, 1.2f, &start,
-                                ContPieceFloor(task, false), 0);
+            const s32 n = StagePartsFromTree(g_boxParts, 9, g_pemu.Object(PK_PIECES), &g_boxTex);
+            if (n)
+                CrashPiecesFromList(&d->pos, d->ang[1], g_boxParts, n, 0.3f, 1.2f, &start,
+                                    ContPieceFloor(task, false), 0);
             d->index = CONT_BROKEN;
         }
     }
@@ -239,7 +254,7 @@ void ContPemuDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    kzDrawMeshModel(&g_boxModel);
+    if (auto* box = g_pemu.As<KZS_MESH_MODEL>(PK_BOX)) kzDrawMeshModel(box);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -257,6 +272,7 @@ Task* ObjectPemuKeyCreate(const KZS_VECTOR* position, f32 floor, f32 speed) {
     d->scale.x = floor;
     d->scale.y = speed;
     t->disp = DroppedKeyDisplay;
+    t->disp3 = DroppedKeyGlowDisplay;
     t->dest = NullRoutine;
     return t;
 }

@@ -7,12 +7,15 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -28,6 +31,11 @@ const char kFile[] = "vendradrive";
 constexpr f32 kNoGround = -1.0e8f;
 
 const ColliShape kShape = {20, COLLI_FORM_SPHERE, 0x70, 0x0C, 0x8000, {0, 0, 0}, 4.0f, 0, 0, 0, {0, 0, 0}};
+
+// The four drive models, one per kind, are the data module's.
+const char* const kDriveNames[VDRIVE_KINDS] = {"object_vendradrive0", "object_vendradrive1",
+                                               "object_vendradrive2", "object_vendradrive3"};
+DataExportTable<VDRIVE_KINDS> g_drives = {kDriveNames, "power drive"};
 
 KZS_TEXTURE_NAME g_glowNames[1] = {{"VENDRADRIVE_TEX", 0, nullptr}};
 KZS_TEXTURE_LIST g_glowList = {g_glowNames, 1};
@@ -180,9 +188,7 @@ void VendraDriveDisplay(Task* task) {
         kzRotateX(m, 5120);
         kzRotateY(m, d->ang[1] / 2);
         kzScale(1.5f, 1.5f, 1.5f);
-        const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-        const f32 gem[3] = {1.0f, 1.0f, 1.0f};
-        DrawModelTransformed(&zero, nullptr, gem, Kind(d));
+        if (KZS_OBJECT* model = g_drives.Object(Kind(d))) kzDrawObjectCallback(model, kzNodeDrawModel);
         kzPopMatrix();
     }
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;

@@ -8,12 +8,14 @@
 // ("mesh_contiron", "mesh_ori"), each of the three with three panel models of its pieces
 // ("object_contwood_panel0" ..., boards of 1 that the pieces scale by 10); and the chunk models of
 // the solid box ("object_solidbox", a box of 20), the skull ("object_skull", a box of 4) and the
-// Pemu pipe ("object_pemupipe", a post of 5 by 8 about its centre).
+// Pemu pipe ("object_pemupipe", a post of 5 by 8 about its centre); the Pemu container's piece tree
+// ("object_contpemu_pieces": nine boards, its four walls, lid, bottom and three inner panels, at
+// their places in the box, chained as siblings).
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
 constexpr uint32_t kGold = 0xFFF0C020u, kWood = 0xFFB07838u, kIron = 0xFF8890A0u, kCage = 0xFF60A0D0u,
-                   kStone = 0xFF707070u, kBone = 0xFFE8E0C8u, kPipe = 0xFF40B040u;
+                   kStone = 0xFF707070u, kBone = 0xFFE8E0C8u, kPipe = 0xFF40B040u, kPemu = 0xFFE070C0u;
 
 std::vector<ShapeQuad> Ring(int segments) {
     std::vector<ShapeQuad> q;
@@ -62,6 +64,33 @@ ShapeStore g_oriPanels[3] = {{Panel(1.0f, 1.0f, kCage), ShapeForm::Object, 0.0f,
                              {Panel(1.0f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.6f},
                              {Panel(0.5f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.4f}};
 
+ShapeStore g_pemuBoard(Panel(20.0f, 20.0f, kPemu), ShapeForm::Object, 0.0f, 14.2f);
+// Place and turn of each of the nine boards in the box.
+struct PemuPiece {
+    float x, y, z;
+    int32_t ax, ay;
+};
+constexpr PemuPiece kPemuPieces[9] = {
+    {0, 10, 10, 0, 0},        {0, 10, -10, 0, 0x8000}, {10, 10, 0, 0, 0x4000},
+    {-10, 10, 0, 0, -0x4000}, {0, 20, 0, -0x4000, 0},  {0, 0, 0, 0x4000, 0},
+    {0, 5, 0, 0, 0},          {0, 10, 0, 0, 0},        {0, 15, 0, 0, 0}};
+struct PemuPieceTree {
+    KZS_OBJECT nodes[9];
+    PemuPieceTree() {
+        for (int i = 0; i < 9; i++) {
+            const PemuPiece& p = kPemuPieces[i];
+            nodes[i] = {0,
+                        &g_pemuBoard.chunkModel,
+                        {p.x, p.y, p.z},
+                        {p.ax, p.ay, 0},
+                        {1, 1, 1},
+                        nullptr,
+                        i < 8 ? &nodes[i + 1] : nullptr,
+                        0};
+        }
+    }
+} g_pemuPieces;
+
 constexpr KZS_MESH_MODEL MeshRecord(ShapeStore& s, float centreY, float radius) {
     return {s.mesh.attrs, nullptr, &s.mesh.mesh, nullptr, 1, 0, {0.0f, centreY, 0.0f}, radius};
 }
@@ -94,4 +123,12 @@ ZEL_EXPORT KZS_OBJECT object_ori_panel2 = ShapeNode(&g_oriPanels[2].chunkModel);
 ZEL_EXPORT KZS_OBJECT object_solidbox = ShapeNode(&g_solidChunk.chunkModel);
 ZEL_EXPORT KZS_OBJECT object_skull = ShapeNode(&g_skullChunk.chunkModel);
 ZEL_EXPORT KZS_OBJECT object_pemupipe = ShapeNode(&g_pipeChunk.chunkModel);
+__attribute__((visibility("default"))) KZS_OBJECT object_contpemu_pieces = {};
 }
+
+namespace {
+// The piece tree's root: a copy of the first board, its siblings the other eight.
+struct PemuPiecesExport {
+    PemuPiecesExport() { object_contpemu_pieces = g_pemuPieces.nodes[0]; }
+} g_pemuPiecesExport;
+} // namespace

@@ -9,6 +9,7 @@
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_contpemu.h"
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_grodai.h"
@@ -23,7 +24,10 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
+#include "src/vendradrive/vendradrive.h"
 #include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -57,6 +61,7 @@ const DisplayCase kCases[] = {
      MsgerCreate,
      {{34, 1}},
      TASK_DATA1 | TASK_WORK64}, // its body (no parts in the writers' tree)
+    {"Pemu container", ContPemuCreate, {{34, 1}}},
 };
 
 class ObjectDisplays : public ::testing::Test {
@@ -140,6 +145,72 @@ TEST_F(ObjectDisplays, EachDrawsTheDataModulesModels) {
 TEST_F(ObjectDisplays, WithoutTheModelsNothingIsDrawn) {
     for (const DisplayCase& c : kCases)
         EXPECT_TRUE(Drawn(c).empty()) << c.what;
+}
+
+// The Pemu key a container drops: the key and its ground mark, its glow in the third pass; the
+// key flying to the screen corner: the key and its glow. Without the module none draws.
+TEST_F(ObjectDisplays, PemuKeyDrawsItsKeyMarkAndGlow) {
+    for (bool loaded : {true, false}) {
+        ResourceFolder res;
+        StageFixture stage;
+        if (loaded) {
+            StageFixtureWrite(res, stage);
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        }
+        const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+        Task* key = ObjectPemuKeyCreate(&at, -1.0f, 0.0f);
+        ASSERT_NE(key, nullptr);
+        key->data1->index = 2; // resting: drawn on every frame
+        kzInitMatrixStack();
+        size_t before = harness.gpu.draws.size();
+        key->disp(key);
+        using Counts = std::map<uint32_t, int>;
+        const Counts none, keyAndMark = {{34, 2}}, glow = {{10, 1}}, keyAndGlow = {{34, 1}, {10, 1}};
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? keyAndMark : none);
+        ASSERT_NE(key->disp3, nullptr);
+        before = harness.gpu.draws.size();
+        key->disp3(key);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? glow : none);
+        Task* flying = PemuKeyTaskCreate(nullptr);
+        ASSERT_NE(flying, nullptr);
+        before = harness.gpu.draws.size();
+        flying->disp(flying);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? keyAndGlow : none);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        TaskReleaseAll();
+        PemuKeyTaken = 0;
+        GardenVisitPending = 0;
+        DataLibraryUnload();
+    }
+}
+
+// A power drive draws the data module's model of its kind (then its glow sprite); without the
+// module it draws no model.
+TEST_F(ObjectDisplays, PowerDriveDrawsItsKindsModel) {
+    for (bool loaded : {true, false}) {
+        ResourceFolder res;
+        StageFixture stage;
+        if (loaded) {
+            StageFixtureWrite(res, stage);
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        }
+        for (u8 kind = 0; kind < VDRIVE_KINDS; kind++) {
+            const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+            Task* drive = VendraDriveCreate(&at);
+            ASSERT_NE(drive, nullptr);
+            drive->data1->byte3 = kind;
+            drive->exec(drive);
+            ASSERT_EQ(drive->disp2, VendraDriveDisplay);
+            kzInitMatrixStack();
+            const size_t before = harness.gpu.draws.size();
+            drive->disp2(drive);
+            const std::map<uint32_t, int> drawn = harness.VertexCountsSince(before, 1, 1000);
+            EXPECT_EQ(drawn.count(34) ? drawn.at(34) : 0, loaded ? 1 : 0) << (int)kind;
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            TaskRelease(drive);
+        }
+        DataLibraryUnload();
+    }
 }
 
 } // namespace
