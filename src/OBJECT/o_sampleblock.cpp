@@ -57,7 +57,8 @@ void BlockDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BlockKind& k = KindOf(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + k.raise, d->pos.z};
-    const KZS_ANGLE ang[3] = {0, SampleBlockDrawYaw(task), 0};
+    KZS_ANGLE ang[3];
+    SampleBlockDrawAngles(task, ang);
     DrawModelTransformed(&at, ang, k.size, 2);
 }
 
@@ -79,15 +80,24 @@ void Create(Task* task, s32 row) {
 }
 } // namespace
 
-KZS_ANGLE SampleBlockDrawYaw(const Task* task) {
+void SampleBlockDrawAngles(const Task* task, KZS_ANGLE out[3]) {
     const TaskData1* d = task->data1;
+    out[0] = out[2] = 0;
+    out[1] = d->ang[1];
     const s32 kind = KindOf(task).attrKind;
-    if (kind != 11 && kind != 12 && kind != 13) {
-        for (s32 i = 0; i < PLAYER_MAX; i++)
-            if (PlayerWorkTbl[i] && PlayerData1Tbl[i] && PlayerWorkTbl[i]->held == task)
-                return PlayerData1Tbl[i]->ang[1];
+    if (kind == 11 || kind == 12 || kind == 13) return;
+    for (s32 i = 0; i < PLAYER_MAX; i++) {
+        if (!PlayerWorkTbl[i] || !PlayerData1Tbl[i] || PlayerWorkTbl[i]->held != task) continue;
+        for (s32 k = 0; k < 3; k++)
+            out[k] = PlayerData1Tbl[i]->ang[k];
+        return;
     }
-    return d->ang[1];
+}
+
+KZS_ANGLE SampleBlockDrawYaw(const Task* task) {
+    KZS_ANGLE ang[3];
+    SampleBlockDrawAngles(task, ang);
+    return ang[1];
 }
 
 void SampleBlockSCreate(Task* task) {

@@ -188,6 +188,14 @@ TEST_F(Blocks, SampleBlocksCarryTheirAttributeKindsAndTheCarriedOnesTurnWithThei
         EXPECT_EQ(SampleBlockDrawYaw(t), 0x1000) << cases[i].name;
         PlayerWorkTbl[0]->held = t;
         EXPECT_EQ(SampleBlockDrawYaw(t), cases[i].turnsWithHolder ? 0x2345 : 0x1000) << cases[i].name;
+        // The carried kinds take the holder's whole rotation.
+        PlayerData1Tbl[0]->ang[0] = 0x0100;
+        PlayerData1Tbl[0]->ang[2] = 0x0200;
+        KZS_ANGLE drawn[3];
+        SampleBlockDrawAngles(t, drawn);
+        EXPECT_EQ(drawn[0], cases[i].turnsWithHolder ? 0x0100 : 0) << cases[i].name;
+        EXPECT_EQ(drawn[2], cases[i].turnsWithHolder ? 0x0200 : 0) << cases[i].name;
+        PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[2] = 0;
         PlayerWorkTbl[0]->held = nullptr;
     }
 }
