@@ -101,6 +101,16 @@ KZS_OBJECT* EnemyModelTree(DataExportCache* cache, const char* name, const char*
     return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
 }
 
+KZS_OBJECT* EnemyEffectBall() {
+    static DataExportCache cache;
+    return EnemyModelTree(&cache, "object_primitive_ball", "enemy effect");
+}
+
+KZS_OBJECT* EnemyEffectBlock() {
+    static DataExportCache cache;
+    return EnemyModelTree(&cache, "object_primitive_block", "enemy effect");
+}
+
 namespace {
 // The node n of the subtree at node in tree order, counting down *n as nodes pass.
 KZS_OBJECT* TreeWalk(KZS_OBJECT* node, s32* n) {
@@ -314,7 +324,7 @@ void EnemyBallDisp(Task* task) {
     }
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 2.5f, d->pos.z};
     const f32 scale[3] = {2.5f, 2.5f, 2.5f};
-    DrawModelTransformed(&at, tilt, scale, 4);
+    DrawObjectTransformed(&at, tilt, scale, EnemyEffectBall());
     if (!w->object || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

@@ -81,6 +81,10 @@ KZS_CHUNK_MODEL* EnemyDebrisModel(s32 i);
 // per missing name per loaded module; the display then draws nothing).
 struct DataExportCache;
 KZS_OBJECT* EnemyModelTree(DataExportCache* cache, const char* name, const char* user);
+// The shared effect shapes of the data: the ball (a bursting bullet, the shell of an enemy ball)
+// and the block (the bomb's fire column).
+KZS_OBJECT* EnemyEffectBall();
+KZS_OBJECT* EnemyEffectBlock();
 // Node n of a model tree in tree order (0 the root, then a node's children before its next
 // sibling), or null when the tree has fewer nodes.
 KZS_OBJECT* EnemyTreeNode(KZS_OBJECT* root, s32 n);

@@ -316,7 +316,12 @@ void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, c
         GameLogWarn("DrawModelTransformed: no fixed tree %d", model);
         return;
     }
-    if (!kzPushMatrix()) return;
+    DrawObjectTransformed(position, angles, scale, kzFixedTree(model));
+}
+
+void DrawObjectTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, const f32* scale,
+                           KZS_OBJECT* object) {
+    if (!position || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, position->x, position->y, position->z);
     if (angles) {
         if (angles[2]) kzRotateZ(kzMatrixStack.current, angles[2]);
@@ -330,7 +335,7 @@ void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, c
     StripFlagAndMask |= 0x800u;
     ConstMaterialColour = {0.5f, 0.2f, 0.2f, 0.2f};
     kzSetDrawMatrices();
-    kzDrawObjectCallback(kzFixedTree(model), kzChunkNodeDraw);
+    if (object) kzDrawObjectCallback(object, kzChunkNodeDraw);
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags = savedFlags;
     StripFlagAndMask = savedAnd;

@@ -104,3 +104,7 @@ s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity);
 // Draws fixed tree `model` (0 to 6) at position, rotated Z, X, Y by angles (or none) and scaled
 // (or not), with a flat shade material.
 void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, const f32* scale, s32 model);
+// The same transform and flat shade material for a given object tree (a model the data names);
+// a null tree draws nothing.
+void DrawObjectTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, const f32* scale,
+                           KZS_OBJECT* object);

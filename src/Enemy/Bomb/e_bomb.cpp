@@ -29,6 +29,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -106,7 +107,18 @@ void BlastGrow(TaskData1* d, f32 limit, bool fire) {
         if (ColliShape* s = ShapeAt(d, SHAPE_BLAST2)) s->a = d->scale.x;
 }
 
+// The large bomb's surface animation at the bomb's clock (the EnemyWork timer).
+void LargeBombUv(const EnemyWork* w) {
+    static DataExportCache cache = {};
+    KZS_CHUNK_MODEL* model = BombModel(1);
+    if (!w || !model) return;
+    if (const auto* uv =
+            static_cast<const UvAnim*>(DataExportOnce(&cache, "enemy_bomb_large_uvcinfo", "enemy bomb")))
+        UvAnimApply(uv, model, (u32)w->timer);
+}
+
 void DrawBody(TaskData1* d, EnemyWork* w, KZS_CHUNK_MODEL* model, bool sized) {
+    if (sized) LargeBombUv(w);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -139,14 +151,16 @@ void FuseDisp(Task* task) {
     EnemyWork* w = EnemyWorkOf(task);
     if (!d) return;
     kzSetTextureList(&BombTexList);
-    const u32 flags = DrawCtrlFlags;
+    const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
     const bool flash = d->timer < 3;
     if (flash) {
         ConstMaterialSet(1.0f, 2.0f, -2.0f, -2.0f);
         DrawCtrlFlags = (DrawCtrlFlags | 0x810u) & ~0x204u;
+        StripFlagOrMask |= 0x300u;
     }
     DrawBody(d, w, d->index == 2 ? BombModel(1) : BombModel(0), d->index == 2);
     DrawCtrlFlags = flags;
+    StripFlagOrMask = orMask;
     if (flash) {
         KzFogEnable = 1;
         kzUpdateFog();
@@ -160,17 +174,18 @@ void FireDisp(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + 5.0f, d->pos.z);
     kzScale(d->scale.x, 10.0f, d->scale.x);
-    kzDrawModel(BombModel(0));
+    if (KZS_OBJECT* column = EnemyEffectBlock()) kzDrawObjectCallback(column, kzChunkNodeDraw);
     kzPopMatrix();
 }
 
+// A held kind-4 bomb shows the common ring model.
 void RingDisp(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzScale(d->scale.x, d->scale.y, d->scale.x);
-    kzDrawModel(BombModel(3));
+    RingModelDraw();
     kzPopMatrix();
 }
 } // namespace
@@ -178,10 +193,10 @@ void RingDisp(Task* task) {
 KZS_TEXTURE_LIST BombTexList = {g_texNames, 3};
 Task* BombTexHolder = nullptr;
 KZS_CHUNK_MODEL* BombModel(s32 kind) {
-    static const char* const kNames[4] = {"object_enemy_bomb", "object_enemy_bomb_large",
-                                          "object_enemy_bomb_second", "object_enemy_bomb_ring"};
-    static DataExportTable<4> models = {kNames, "enemy bomb"};
-    return kind >= 0 && kind < 4 ? models.RootModel(kind) : nullptr;
+    static const char* const kNames[3] = {"object_enemy_bomb", "object_enemy_bomb_large",
+                                          "object_enemy_bomb_second"};
+    static DataExportTable<3> models = {kNames, "enemy bomb"};
+    return kind >= 0 && kind < 3 ? models.RootModel(kind) : nullptr;
 }
 
 // A kind-4 request outside the held mode: a scattered ring 10 below, facing the nearest player.

@@ -26,7 +26,8 @@ enum : u32 { BOMB_TOUCHED_PLAYER = 0x200 };
 
 extern KZS_TEXTURE_LIST BombTexList;
 extern Task* BombTexHolder;
-// Bomb (kind 0), large bomb (kind 2), second bomb (kinds 1 and 3), ring (kind 4).
+// Model 0 the bomb (kind 0), 1 the large bomb (kind 2), 2 the second bomb (kinds 1 and 3); a
+// held kind-4 bomb shows the common ring model.
 // From the data module by name; null when it is missing.
 KZS_CHUNK_MODEL* BombModel(s32 kind);
 

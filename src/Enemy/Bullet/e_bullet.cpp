@@ -5,6 +5,7 @@
 
 #include "src/Enemy/Spark/e_spark.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzlight.h"
@@ -146,7 +147,7 @@ void EnemyBulletDisp(Task* task) {
     } else {
         const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
         const KZS_ANGLE none[3] = {0, 0, 0};
-        DrawModelTransformed(&d->pos, none, s, 4);
+        DrawObjectTransformed(&d->pos, none, s, EnemyEffectBall());
     }
 }
 

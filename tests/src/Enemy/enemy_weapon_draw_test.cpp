@@ -1,0 +1,125 @@
+// The weapons' effect shapes come from the data module by name: a bursting bullet and an enemy
+// ball draw the shared ball, a fire column the shared block, a held ring bomb the common ring;
+// without the module each display runs and draws nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr u32 kBoxVertices = 34;   // the writers' box
+constexpr u32 kRingVertices = 286; // the writers' ring
+
+class EnemyWeaponDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player.pos = {0.0f, 0.0f, -40.0f};
+        PlayerData1Tbl[0] = &player;
+        PlayerWorkTbl[0] = &playerWork;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerData1Tbl[0] = nullptr;
+        PlayerWorkTbl[0] = nullptr;
+        DataLibraryUnload();
+    }
+    int Count(size_t first, u32 vertices) const {
+        int n = 0;
+        for (size_t i = first; i < harness.gpu.draws.size(); i++)
+            n += harness.gpu.draws[i].vertexCount == vertices;
+        return n;
+    }
+    TaskData1 player{};
+    PlayerWork playerWork{};
+    GpuFixture harness;
+};
+
+struct Row {
+    const char* label;
+    u32 vertices;
+    // Makes the object and returns the display to run on it.
+    std::function<Task*(TaskRoutine*)> make;
+};
+
+TEST_F(EnemyWeaponDraw, EffectShapesAreTheModulesAndDrawNothingWithoutIt) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+    const Row rows[] = {
+        {"bursting bullet", kBoxVertices,
+         [&](TaskRoutine* disp) {
+             const KZS_VECTOR v = {0.0f, 0.0f, -1.0f};
+             EnemyBulletCreate(nullptr, 0, &at, &v);
+             Task* t = nullptr;
+             for (Task* x : TaskRingLive(TaskLevelHeads[3]))
+                 if (x->exec == EnemyBulletExec) t = x;
+             if (!t) return t;
+             t->data1->action = BULLET_BURSTING;
+             t->data1->scale.x = 5.0f;
+             *disp = EnemyBulletDisp;
+             return t;
+         }},
+        {"enemy ball", kBoxVertices,
+         [&](TaskRoutine* disp) {
+             const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+             Task* t = EnemyBallCreate(0, nullptr, nullptr, &one, nullptr);
+             if (t) *disp = t->disp;
+             return t;
+         }},
+        {"fire column", kBoxVertices,
+         [&](TaskRoutine* disp) {
+             Task* t = EnemyBombCreate(nullptr, &at, 3, BOMB_EXPLODE);
+             if (t) *disp = t->disp;
+             return t;
+         }},
+        {"held ring bomb", kRingVertices,
+         [&](TaskRoutine* disp) {
+             Task* t = nullptr;
+             {
+                 ScriptedRandom r({31130, 0, 0}); // 0.95 and a little: the request stays a ring
+                 t = EnemyBombCreate(nullptr, &at, 4, BOMB_HOLD);
+             }
+             if (!t || t->data1->index != 4) return static_cast<Task*>(nullptr);
+             t->data1->scale = {1.0f, 1.0f, 1.0f};
+             *disp = t->disp;
+             return t;
+         }},
+    };
+    for (const bool module : {true, false}) {
+        if (module)
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        else
+            DataLibraryUnload();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.label) + (module ? " with the module" : " without the module"));
+            TaskRoutine disp = nullptr;
+            Task* t = row.make(&disp);
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(disp, nullptr);
+            kzInitMatrixStack();
+            const size_t first = harness.gpu.draws.size();
+            disp(t);
+            EXPECT_EQ(Count(first, row.vertices), module ? 1 : 0);
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            TaskReleaseAll();
+        }
+    }
+}
+
+} // namespace
