@@ -21,6 +21,7 @@
 #include "src/datalib.h"
 #include "src/deform.h"
 #include "src/memmgr.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/path.h"
 #include "src/player.h"
@@ -519,6 +520,8 @@ Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VEC
     BulletLine(d, *point);
     t->disp = BulletDisp;
     t->dest = NullRoutine;
+    // The muzzle flash at the gun, along the shot.
+    GunfireSpawn(velocity, point);
     return t;
 }
 

@@ -13,6 +13,7 @@
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Light/e_light.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Enemy/Spark/e_spark.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
@@ -238,6 +239,20 @@ TEST_F(EnemyWeapons, BulletIgnoresHitsForTwentyFramesAndCrossesLandWithoutItsFla
     EXPECT_EQ(CountChildren(parent, EnemyBulletExec), 0);
     TaskRelease(parent);
     TaskRelease(BulletTexHolder);
+}
+
+TEST_F(EnemyWeapons, GunshipBulletLightsAMuzzleFlashAlongItsFlight) {
+    const KZS_VECTOR gun = {4.0f, 20.0f, -6.0f}, along = {3.0f, 0.0f, 3.0f};
+    Task* bullet = ShoukoBulletCreate(nullptr, &along, &gun);
+    ASSERT_NE(bullet, nullptr);
+    const std::vector<Task*> flashes = TaskRingLive(TaskLevelHeads[3], "GunfireExecute");
+    ASSERT_EQ(flashes.size(), 1u);
+    const TaskData1* f = flashes[0]->data1;
+    EXPECT_EQ(f->pos.x, gun.x);
+    EXPECT_EQ(f->pos.y, gun.y);
+    EXPECT_EQ(f->pos.z, gun.z);
+    EXPECT_NEAR(f->ang[1], 0x2000, 1); // an eighth of a turn: x and z alike
+    EXPECT_EQ(f->ang[0], 0);
 }
 
 TEST_F(EnemyWeapons, ThrownBombSpeedAndKindFourRings) {
