@@ -29,6 +29,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -482,6 +483,15 @@ void EmiDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || PointOutOfCameraView(&d->pos, 40.0f)) return;
+    // The treads' UV set of the type's model, scrolled by the tread angle.
+    static const char* const kTreadUv[4] = {"enemy_emi_type0_tread_uvcinfo", "enemy_emi_type1_tread_uvcinfo",
+                                            "enemy_emi_type3_tread_uvcinfo", "enemy_emi_type4_tread_uvcinfo"};
+    static DataExportCache uvCache[4];
+    const s32 m = kModelOf[Type(d)];
+    KZS_OBJECT* model = w->motion.object;
+    if (model && model->model)
+        if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache[m], kTreadUv[m], "E EMI")))
+            UvOffsetApply(uv, static_cast<KZS_CHUNK_MODEL*>(model->model), 0, w->short80);
     EnemyMotionDrawTurned(d, &w->motion, TexOf(d));
 }
 
