@@ -33,6 +33,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -443,10 +444,11 @@ void GlowsDraw() {
     }
 }
 
-KZS_TEXTURE_NAME g_texNames[4];
+// Room for the surface frames 4 to 10 beside the other textures of the archive.
+KZS_TEXTURE_NAME g_texNames[16];
 } // namespace
 
-KZS_TEXTURE_LIST VendraTexList = {g_texNames, 4};
+KZS_TEXTURE_LIST VendraTexList = {g_texNames, 16};
 
 namespace {
 KZS_OBJECT* BallModel(s32 t) {
@@ -729,6 +731,9 @@ void EVendraDraw(Task* task) {
             if (a != VENDRA_SWEEP) EVendraArmsApply(vw);
             EVendraHookBegin(vw);
         }
+        // The body's surface texture frame follows the surface counter.
+        if (KZS_OBJECT* body = w->motion.object; body && body->model)
+            ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(body->model), vw->surface / 2 + 4);
         EnemyMotionDraw(&w->motion);
         if (hooked) EVendraHookEnd();
         kzPopMatrix();

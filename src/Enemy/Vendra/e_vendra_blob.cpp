@@ -22,6 +22,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 const char kFile[] = "e_vendra";
@@ -123,7 +124,8 @@ void Draw(Task* t, s32 look) {
         kzTranslate(m, b->node.pos[0], b->node.pos[1], b->node.pos[2]);
         kzRotateY(m, b->node.ang[1]);
         kzRotateX(m, b->node.ang[0]);
-        // Surface frame b->surface / 2 + 4 of the blob's material.
+        // The blob's surface texture frame follows its surface counter.
+        ModelTextureNumberSet(model, b->surface / 2 + 4);
         kzDrawModel(model);
         kzPopMatrix();
     }

@@ -344,6 +344,34 @@ TEST_F(SpiritScenario, TurretChargesAfterItsPeriodAndFiresBothEyesEveryFiftyFram
     EXPECT_EQ(volleys[1] - volleys[0], 50);
 }
 
+TEST_F(SpiritScenario, CreatureBodyShowsTheSurfaceFrameOfItsCounter) {
+    // Type 0 (standing, arms), range 40 + 60.
+    Play({{Obj("E VENDRA"), {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {0.0f, 0.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    EnemyWork* w = EnemyWorkOf(creature);
+    VendraWork* vw = VendraWorkOf(creature);
+    ASSERT_NE(w->motion.object, nullptr);
+    ASSERT_NE(creature->disp, nullptr);
+    Frame();
+    // A surface material of our own: one texture chunk (type 8) whose flag bits must stay.
+    u16 list[] = {0x0008, 0xC001, 0x00FF};
+    KZS_CHUNK_MODEL surface{nullptr, list, {0.0f, 0.0f, 0.0f}, 1.0f};
+    void* kept = w->motion.object->model;
+    w->motion.object->model = &surface;
+    const struct {
+        u8 counter;
+        u16 frame;
+    } cases[] = {{0, 4}, {1, 4}, {7, 7}, {12, 10}};
+    for (const auto& c : cases) {
+        vw->surface = c.counter;
+        creature->disp(creature);
+        EXPECT_EQ(list[1] & 0x3FFF, c.frame) << (int)c.counter;
+        EXPECT_EQ(list[1] & 0xC000, 0xC000);
+    }
+    w->motion.object->model = kept;
+}
+
 TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAndPopTogether) {
     // Type 6: 20 above home with 12 blobs, range 40 + 60; the blob area 40 units each way.
     Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
