@@ -92,6 +92,9 @@ void EPathStep(TaskData1* data1, EnemyWork* work, const PathCtrlWork* pathWork, 
 // One hover step at the path end (nothing during a time stop): a slow bob, the banking eased
 // away, facing the nearest player.
 void EPathHover(TaskData1* data1, EnemyWork* work);
+// The y angle that faces dir in the frame tilted by the x and z angles (the direction turned back
+// by the z angle, then the x angle); a direction without a horizontal part keeps the heading.
+void EPathFace(TaskData1* data1, const KZS_VECTOR& dir);
 
 // ---- E PATH ----
 // Types of the robot (rotation x bits 0-3).

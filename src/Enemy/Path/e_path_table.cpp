@@ -136,13 +136,6 @@ KZS_VECTOR TowardPlayer(const TaskData1* d, const EnemyWork* w) {
     return {p->pos.x - d->pos.x, p->pos.y - d->pos.y, p->pos.z - d->pos.z};
 }
 
-// The y angle that faces dir in the frame tilted by the x and z angles.
-void Face(TaskData1* d, const KZS_VECTOR& dir) {
-    const KZS_VECTOR t = TurnX(TurnZ(dir, -d->ang[2]), -d->ang[0]);
-    if (t.x == 0.0f && t.z == 0.0f) return; // no horizontal direction: keep the heading
-    d->ang[1] = kzAngleFromRadians(-std::atan2(t.z, t.x));
-}
-
 // x and z angles from the path's point angles: the up vector turned about x by the first,
 // about z by the second and about y by the path heading.
 void Bank(TaskData1* d, s32 first, s32 second, s32 heading) {
@@ -153,6 +146,12 @@ void Bank(TaskData1* d, s32 first, s32 second, s32 heading) {
 }
 
 } // namespace
+
+void EPathFace(TaskData1* d, const KZS_VECTOR& dir) {
+    const KZS_VECTOR t = TurnX(TurnZ(dir, -d->ang[2]), -d->ang[0]);
+    if (t.x == 0.0f && t.z == 0.0f) return; // no horizontal direction: keep the heading
+    d->ang[1] = kzAngleFromRadians(-std::atan2(t.z, t.x));
+}
 
 PathData* EPathGet(s32 n) {
     if (!g_built) BuildTable();
@@ -221,9 +220,9 @@ void EPathStep(TaskData1* d, EnemyWork* w, const PathCtrlWork* pw, const EPathSt
             else
                 Bank(d, pp.angX, pp.angY, EPathHeading(w));
             const KZS_VECTOR back = {-w->vel.x, -w->vel.y, -w->vel.z};
-            Face(d, kind->face == EPATH_FACE_PLAYER ? TowardPlayer(d, w)
-                    : kind->face == EPATH_FACE_BACK ? back
-                                                    : w->vel);
+            EPathFace(d, kind->face == EPATH_FACE_PLAYER ? TowardPlayer(d, w)
+                         : kind->face == EPATH_FACE_BACK ? back
+                                                         : w->vel);
             return;
         }
         d->action = (d->byte3 & EPATH_FLAG_HOVER) ? EPATH_HOVER : EPATH_STRAIGHT;
@@ -239,5 +238,5 @@ void EPathHover(TaskData1* d, EnemyWork* w) {
         const s32 a = (s16)d->ang[i];
         d->ang[i] = a > 256 ? a - 256 : a < -256 ? a + 256 : 0;
     }
-    Face(d, TowardPlayer(d, w));
+    EPathFace(d, TowardPlayer(d, w));
 }

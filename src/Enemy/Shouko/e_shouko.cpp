@@ -140,7 +140,8 @@ void PathStep(EnemyWork* w, Task* task, TaskData1* d) {
             PathUpToAngles(&up, &ax, &az);
             d->ang[0] = ax;
             d->ang[2] = az;
-            d->ang[1] = kzAngleFromRadians(std::atan2(w->vel.z, w->vel.x) * -1.0f);
+            // The heading of this frame's displacement in the tilted frame.
+            EPathFace(d, w->vel);
         } else if (Type(d) == 0) {
             KZS_VECTOR last{};
             if (path && path->count >= 2) PathGetPoint(path, path->count - 2, &last);

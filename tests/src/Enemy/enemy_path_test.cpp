@@ -115,6 +115,28 @@ TEST(EPathStep, TheHoverFlagSlowsTheLastFiftyUnitsToAtLeastPointThreeAndTheLastS
     }
 }
 
+TEST(EPathStep, FacingTakesTheDirectionInTheTiltedFrame) {
+    // Hand-worked: a quarter turn about x maps a straight-down direction onto local +z, so the
+    // heading is -0x4000; with no tilt the same direction has no horizontal part and the heading
+    // stays; level flight along -z faces a quarter turn on.
+    struct Row {
+        KZS_ANGLE ax, az;
+        KZS_VECTOR dir;
+        KZS_ANGLE want;
+    };
+    const Row rows[] = {{0x4000, 0, {0.0f, -1.0f, 0.0f}, -0x4000},
+                        {0, 0, {0.0f, -1.0f, 0.0f}, 0x1234},
+                        {0, 0, {0.0f, 0.0f, -1.0f}, 0x4000}};
+    for (const Row& r : rows) {
+        TaskData1 d{};
+        d.ang[0] = r.ax;
+        d.ang[1] = 0x1234;
+        d.ang[2] = r.az;
+        EPathFace(&d, r.dir);
+        EXPECT_NEAR(d.ang[1], r.want, 1) << r.ax << " " << r.dir.y;
+    }
+}
+
 TEST(EPathStep, MirroredPathsFlipXAndPathFourNeverBanks) {
     const EPathStepKind kind = {5.0f, EPATH_FACE_FLIGHT, 0, 0, 0};
     Flier plain(0, 0), mirrored(0, EPATH_FLAG_MIRROR), four(4, 0);
