@@ -1,9 +1,8 @@
 // E AKAHIGE's pods: the orb frame of the robot family under the pods' own rules. A pod retires in
 // any state once its robot is dead or being freed; a player body or a player's attack task (or a
 // hit that did not come through the pod's own hit bit) blows it small; a big blast next to a pod
-// of the same robot that blew up less than 15 frames ago chains off it. The pods draw with the
-// robot's texture list, without fog on stage 27, and their UV animation follows the first pod
-// drawn in a frame.
+// of the same robot that blew up less than 15 frames ago chains off it. The pods draw as the
+// family's orbs with the robot's texture list and their own UV animation.
 #include "src/Enemy/Akahige/e_akahige.h"
 
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -25,10 +24,6 @@ constexpr s32 kChainFrames = 15;
 constexpr f32 kChainReach = 30.0f;
 
 const NamieOrbRules kPodRules = {AkahigePodBlast, 1, 1, {0, 0}};
-
-// The pod model's UV animation is the robot's data; without it the pods draw unanimated.
-const UvAnim* g_podUvAnim = nullptr;
-u32 g_podUvFrame = 0xFFFFFFFFu;
 
 // Another pod of the same robot that already blew up in a full blast (kind 0 or 1), at most 14
 // frames ago and nearer than 30 to the point.
@@ -74,26 +69,6 @@ void AkahigePodBlast(Task* pod, bool fromBelow, const KZS_VECTOR* point) {
 }
 
 void AkahigePodDisplay(Task* pod) {
-    TaskData1* d = pod->data1;
-    if (!d || !kzPushMatrix()) return;
-    const bool stage27 = StageNumber == 27;
-    const u8 fogBefore = KzFogEnable;
-    StageLightSet(8);
-    if (stage27) KzFogEnable = 0;
-    kzSetTextureList(&AkahigeTexList);
-    EnemyWork* w = EnemyWorkOf(pod);
-    KZS_CHUNK_MODEL* orb = NamieKindOrbModel(&AkahigeKind);
-    if (g_podUvAnim && orb && (u32)GameFrameCount != g_podUvFrame) {
-        g_podUvFrame = (u32)GameFrameCount;
-        UvAnimApply(g_podUvAnim, orb, w ? (u32)(u16)w->short72 : 0u);
-    }
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1] != -16384) kzRotateY(m, d->ang[1] + 0x4000);
-    kzRotateX(m, -d->ang[0]);
-    kzRotateZ(m, d->ang[2]);
-    if (orb) kzDrawModel(orb);
-    kzPopMatrix();
-    if (stage27) KzFogEnable = fogBefore;
-    StageLightSet(StageLightObjIndex);
+    static NamieOrbUv uv = {"enemy_akahige_orb_uvcinfo", {}, 0xFFFFFFFFu};
+    NamieOrbDraw(pod, &AkahigeKind, &uv);
 }

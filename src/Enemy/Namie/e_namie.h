@@ -137,4 +137,14 @@ void NamieOrbRun(Task* orb, const NamieOrbRules* rules);
 // The hit test of an orb under the family's rules (starts the blast on a hit).
 void NamieOrbHitTest(Task* orb, const NamieOrbRules* rules);
 void NamieOrbDisp(Task* orb);
+// The UV animation of a robot kind's orb model (by name), advanced once a game frame at the
+// counter of the first orb drawn in it.
+struct NamieOrbUv {
+    const char* name;
+    DataExportCache cache;
+    u32 frame;
+};
+// One orb of the kind: stage light 8, the kind's texture list, the UV animation, no fog for a
+// detached orb on stage 27, turned by y + 0x4000, -x and z.
+void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv);
 void NamieOrbDestroy(Task* orb);

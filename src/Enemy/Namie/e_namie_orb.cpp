@@ -21,6 +21,10 @@
 #include "src/stagelight.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/task.h"
+#include "src/play_counters.h"
+#include "src/datalib.h"
+#include "src/uvanim.h"
+#include "src/stage_loop.h"
 
 namespace {
 struct Slot {
@@ -352,18 +356,39 @@ void NamieOrbRun(Task* orb, const NamieOrbRules* rules) {
 }
 
 void NamieOrbDisp(Task* orb) {
-    TaskData1* d = orb->data1;
-    if (!d || !kzPushMatrix()) return;
+    static NamieOrbUv uv = {"enemy_namie_orb_uvcinfo", {}, 0xFFFFFFFFu};
+    NamieOrbDraw(orb, NamieKindOf(Robot(orb)), &uv);
+}
+
+void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv) {
+    TaskData1* d = orb ? orb->data1 : nullptr;
+    if (!d || !kind || !kzPushMatrix()) return;
+    const bool noFog = StageNumber == 27 && !orb->parent;
+    const u8 fogBefore = KzFogEnable;
     StageLightSet(8);
-    const NamieRobotKind* kind = NamieKindOf(Robot(orb));
+    if (noFog) {
+        KzFogEnable = 0;
+        kzUpdateFog();
+    }
     kzSetTextureList(kind->texList);
+    KZS_CHUNK_MODEL* model = NamieKindOrbModel(kind);
+    if (uv && model && (u32)GameFrameCount != uv->frame) {
+        uv->frame = (u32)GameFrameCount;
+        const EnemyWork* w = EnemyWorkOf(orb);
+        if (const auto* anim = static_cast<const UvAnim*>(DataExportOnce(&uv->cache, uv->name, "enemy orb")))
+            UvAnimApply(anim, model, w ? (u32)(u16)w->short72 : 0u);
+    }
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1] + 0x4000);
     kzRotateX(m, -d->ang[0]);
     kzRotateZ(m, d->ang[2]);
-    if (KZS_CHUNK_MODEL* orb = NamieKindOrbModel(kind)) kzDrawModel(orb);
+    if (model) kzDrawModel(model);
     kzPopMatrix();
+    if (noFog) {
+        KzFogEnable = fogBefore;
+        kzUpdateFog();
+    }
     StageLightSet(StageLightObjIndex);
 }
 

@@ -1,6 +1,6 @@
 // The weapons' effect shapes come from the data module by name: a bursting bullet and an enemy
-// ball draw the shared ball, a fire column the shared block, a held ring bomb the common ring;
-// without the module each display runs and draws nothing.
+// ball draw the shared ball, a fire column the shared block, a held ring bomb the common ring, a
+// let-go orb its robot's orb; without the module each display runs and draws nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
@@ -86,6 +87,13 @@ TEST_F(EnemyWeaponDraw, EffectShapesAreTheModulesAndDrawNothingWithoutIt) {
          [&](TaskRoutine* disp) {
              Task* t = EnemyBombCreate(nullptr, &at, 3, BOMB_EXPLODE);
              if (t) *disp = t->disp;
+             return t;
+         }},
+        {"detached orb", kBoxVertices,
+         [&](TaskRoutine* disp) {
+             Task* t = TaskSpawn(TASK_DATA1, 3, NamieOrbExec, "orb");
+             if (t) t->data1->pos = at;
+             *disp = NamieOrbDisp;
              return t;
          }},
         {"held ring bomb", kRingVertices,
