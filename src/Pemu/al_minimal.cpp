@@ -287,10 +287,11 @@ void Carried(Task* task, AlAnimalWork* w) {
         iw->carryYaw = AlPlayer1Yaw() + d->ang[1];
         ALW_Unpair(task);
     }
-    // The animal turns to face across the player's arms.
+    // The animal turns to face across the player's arms: 3072 a frame the shorter way while it is
+    // outside 0x3400..0x4C00, then straight onto 0x4000.
     const s32 a = iw->carryYaw & 0xFFFF;
     const s32 diff = static_cast<s16>(0x4000 - a);
-    if (diff > 0x800 || diff < -0x800) {
+    if (diff > 0xC00 || diff < -0xC00) {
         iw->carryYaw = a + (diff > 0 ? 3072 : -3072);
     } else {
         iw->carryYaw = 0x4000;
@@ -547,7 +548,8 @@ void CarriedItemsRelease(Task* task) {
                 slot->kind = 1;
                 slot->homeArea = static_cast<u8>(GardenArea);
                 const f32 at[3] = {point.x, point.y, point.z};
-                CreatePemu(slot, 0, nullptr, at, AlPlayer1Yaw());
+                if (Task* ziv = CreatePemu(slot, 0, nullptr, at, AlPlayer1Yaw()))
+                    if (MoveWork* m = MoveWorkOf(ziv)) m->velocity = vector;
             }
             break;
         case ALW_CAT_FRUIT:

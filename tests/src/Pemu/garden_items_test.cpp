@@ -585,6 +585,37 @@ TEST_F(GardenItems, AnimalsCryByKindAndLeaveOnlyUnseen) {
     EXPECT_EQ(TaskCountByName("AL_MinimalExecutor"), 1);
 }
 
+TEST_F(GardenItems, ACarriedAnimalTurnsAcrossThePlayersArms) {
+    // The sum of the player's yaw and the animal's moves 3072 a frame the shorter way toward
+    // 0x4000 while outside 0x3400..0x4C00, and lands on 0x4000 from inside it.
+    struct Case {
+        s32 sum;
+        s32 frames[3];
+    };
+    const Case cases[] = {
+        {0x2000, {0x2C00, 0x3800, 0x4000}},
+        {0x3500, {0x4000, 0x4000, 0x4000}},
+        {0x4C00, {0x4000, 0x4000, 0x4000}},
+        {0x6000, {0x5400, 0x4800, 0x4000}},
+        {0xF000, {0xFC00, 0x0800, 0x1400}}, // the shorter way runs through 0
+    };
+    const s32 playerYaw = 0x1000;
+    player1.ang[1] = playerYaw;
+    for (const Case& c : cases) {
+        const KZS_VECTOR at = {0.0f, 0.5f, 0.0f};
+        Task* t = AL_MinimalCreate(5, &at, c.sum - playerYaw, nullptr, nullptr);
+        ASSERT_NE(t, nullptr);
+        t->data1->status |= AL_ITEM_BY_PLAYER;
+        Frame();
+        ASSERT_EQ(t->data1->action, 1) << std::hex << c.sum;
+        for (s32 i = 0; i < 3; ++i) {
+            Frame();
+            EXPECT_EQ((t->data1->ang[1] + playerYaw) & 0xFFFF, c.frames[i]) << std::hex << c.sum << " frame " << i;
+        }
+        TaskRelease(t);
+    }
+}
+
 TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
     AnimalStrip* s = StageCollectRecord(0);
     std::memset(s, 0, sizeof *s);
