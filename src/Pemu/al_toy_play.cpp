@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
@@ -175,22 +176,19 @@ void ShabonExec(Task* t) {
     if (++d->timer >= 1800) TaskRetire(t);
 }
 
-// A blended square 0.2 across facing the camera, of the bubble's size.
+// A blended 3D sprite 0.2 wide and high at the bubble's position, of the bubble's size; without
+// its texture list in the data module (logged once) nothing is drawn.
+DataExportCache g_shabonTexlist = {};
+const KZS_SPRITE_FRAME kShabonFrame = {2, 2, 1, 1, 0, 0, 256, 256, 0, 0};
+
 void ShabonDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    if (!kzMatrixStack.current) return;
-    KZS_VECTOR v;
-    kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
-    if (!kzPushMatrix()) return;
-    *kzMatrixStack.current = kzUnitMatrix;
-    kzTranslate(kzMatrixStack.current, v.x, v.y, v.z);
-    kzScale(d->scale.x, d->scale.x, 1.0f);
-    const u32 c = 0x80C0E0FFu;
-    const KzWorldColVertex quad[4] = {{-0.1f, 0.1f, 0.0f, c}, {-0.1f, -0.1f, 0.0f, c}, {0.1f, 0.1f, 0.0f, c},
-                                      {0.1f, -0.1f, 0.0f, c}};
-    kzBeginPolygon3D(1);
-    kzDrawColorStrip3D(quad, 4);
-    kzPopMatrix();
+    auto* list =
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_shabonTexlist, "texlist_al_toy_shabon", "garden toys"));
+    if (!list) return;
+    const f32 size = 0.1f * d->scale.x;
+    const KZS_SPRITE sprite = {d->pos, size, size, 0, list, &kShabonFrame};
+    kzDrawSprite3D(0, &sprite, SPRITE_BLEND);
 }
 } // namespace
 

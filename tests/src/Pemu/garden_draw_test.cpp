@@ -373,7 +373,9 @@ TEST_F(GardenModels, ToysDrawTheirModels) {
         s32 area;
         int faces;
     } rows[] = {{TvCreate, 1, 6}, {RadioCreate, 1, 6}, {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 2, 6},
-                {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 7, 0}};
+                {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 7, 0},
+                // a soap bubble: one blended sprite
+                {[](const KZS_VECTOR* p) { return ShabonCreate(p, nullptr); }, 1, 1}};
     for (const auto& r : rows) {
         GardenArea = GardenAreaRequested = r.area;
         Task* t = r.create(&at);
