@@ -119,6 +119,16 @@ void CrashGroundFrame(const KZS_VECTOR& point, const KZS_ANGLE* angles, KZS_MATR
     kzInvertMatrix(frame, inverse);
 }
 
+KZS_MATRIX CrashBodyInGround(const KZS_ANGLE* groundAngles, const KZS_ANGLE* bodyAngles) {
+    KZS_MATRIX rel = kzUnitMatrix;
+    kzRotateX(&rel, -groundAngles[0]);
+    kzRotateY(&rel, -groundAngles[1]);
+    kzRotateY(&rel, bodyAngles[1]);
+    kzRotateX(&rel, bodyAngles[0]);
+    kzRotateZ(&rel, bodyAngles[2]);
+    return rel;
+}
+
 CarCrashWork* CarCrashWorkOf(const Task* task) {
     return task ? reinterpret_cast<CarCrashWork*>(task->work64) : nullptr;
 }
@@ -278,12 +288,7 @@ void CarCrashExec(Task* task) {
         CrashGroundFrame(w->groundPoint, w->groundAngles, &g, &gi);
         KZS_VECTOR p = Apply(gi, d->pos, 0);
         KZS_VECTOR v = Apply(gi, w->velocity, 1);
-        KZS_MATRIX rel = kzUnitMatrix;
-        kzRotateX(&rel, -w->groundAngles[0]);
-        kzRotateY(&rel, -w->groundAngles[1]);
-        kzRotateY(&rel, d->ang[1]);
-        kzRotateX(&rel, d->ang[0]);
-        kzRotateZ(&rel, d->ang[2]);
+        const KZS_MATRIX rel = CrashBodyInGround(w->groundAngles, d->ang);
         const KZS_VECTOR c = Apply(rel, {kind->pushHalfWidth, 0.0f, kind->pushHalfLength}, 1);
         const f32 depthD = std::fabs(c.y) + kind->pushHalfHeight;
         const bool down = c.y < 0.0f;

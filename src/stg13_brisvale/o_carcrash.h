@@ -42,6 +42,9 @@ void CrashFly(TaskData1* d, KZS_VECTOR* velocity, const KZS_ANGLE* spin, const L
 // The frame of the floor under a body: translate(point) . rotate Y(angles y) . rotate X(angles x),
 // and its inverse.
 void CrashGroundFrame(const KZS_VECTOR& point, const KZS_ANGLE* angles, KZS_MATRIX* frame, KZS_MATRIX* inverse);
+// A body's turn seen from that floor's frame: rotate X(-ground x) . rotate Y(-ground y) . the body's
+// own Y, X, Z turn.
+KZS_MATRIX CrashBodyInGround(const KZS_ANGLE* groundAngles, const KZS_ANGLE* bodyAngles);
 
 Task* CarCrashStart(const CarKind* kind, const KZS_VECTOR* position, const KZS_ANGLE* angles, const KZS_VECTOR* launch,
                     const KZS_VECTOR* groundPoint, const KZS_ANGLE* groundAngles, s8 hitKind, s32 truckLife);

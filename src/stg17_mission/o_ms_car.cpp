@@ -502,12 +502,7 @@ void Stg17CarCrashExec(Task* task) {
     CrashGroundFrame(w->groundPoint, w->groundAngles, &g, &gi);
     KZS_VECTOR p = Apply(gi, d->pos, 0);
     KZS_VECTOR v = Apply(gi, w->velocity, 1);
-    KZS_MATRIX rel = kzUnitMatrix;
-    kzRotateX(&rel, -w->groundAngles[0]);
-    kzRotateY(&rel, -w->groundAngles[1]);
-    kzRotateY(&rel, d->ang[1]);
-    kzRotateX(&rel, d->ang[0]);
-    kzRotateZ(&rel, d->ang[2]);
+    const KZS_MATRIX rel = CrashBodyInGround(w->groundAngles, d->ang);
     const KZS_VECTOR up = Apply(rel, {0.0f, 1.0f, 0.0f}, 1);
     const KZS_VECTOR e = Apply(rel, {kind->extra[0] + 5.0f, 0.0f, kind->extra[2] + 8.0f}, 1);
     const f32 h = kind->pushHalfHeight * up.y;
