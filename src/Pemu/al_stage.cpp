@@ -268,9 +268,8 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     ShadowTexTaskCreate();
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
-    //! The placed objects are made before the residents (their random draws come first).
-    GardenObjectsSpawn();
     GardenResidentsSpawn();
+    GardenObjectsSpawn();
     GardenCarriedPemuRestore();
     GardenCarriedItemRestore();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;

@@ -305,7 +305,16 @@ TEST_F(GardenVisit, CollectedAnimalsComeInAndTheGardensObjectsAreStored) {
     });
     EXPECT_GE(taken, 0);
     if (taken >= 0) {
-        EXPECT_GE(Until(1200, [&] { return child->needs[2] < 9000; }), 0);
+        // The chewing lowers the need on a need tick, which the life timer brings every 11th of
+        // its runs (about 1000 frames apart): one is made due while the child chews, so that where
+        // the draws put the chewing does not decide the outcome.
+        EXPECT_GE(Until(1200,
+                        [&] {
+                            if (PemuBehaviorRunning(pemu) == PemuBhvFruitEat && PemuWorkOf(pemu)->bhvState == 6)
+                                child->needTicks = 0;
+                            return child->needs[2] < 9000;
+                        }),
+                  0);
     }
 
     const GardenRecord saved = Leave();
