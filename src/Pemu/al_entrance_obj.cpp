@@ -274,6 +274,8 @@ void RaceStartNow() {
     // The entrants are those of the entrance's menus: the chosen creature in lane 0 and the
     // opponents placed on the elevator.
     SeStopAll();
+    // A playing stream is asked to stop (it fades to silence before the race's music starts).
+    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
     VoiceStopAll();
     GardenCarriedSlot = nullptr;
     GardenObjectsStore();

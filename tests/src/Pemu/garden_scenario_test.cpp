@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
+#include "src/adx.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
@@ -1392,8 +1393,12 @@ TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
     EXPECT_EQ(Until(20, [lift] { return lift->state == 3; }), 8);
     EXPECT_EQ(Until(700, [gate] { return gate->state == 1; }), 600);
     EXPECT_EQ(Until(100, [gate] { return gate->state == 2; }), 70);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->state = MUSIC_PLAYING; // the entrance's music plays (no stream device here)
+    MusicStatePtr->pendingState = 0;
     EXPECT_EQ(Until(300, [] { return GardenAreaRequested == 4; }), 240);
     EXPECT_EQ(GardenAreaPrevious, 8);
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_OUT)); // asked to stop
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 4; }), 0);
     EXPECT_EQ(TaskCountByName("AL_RaceMaster"), 1);
 }
