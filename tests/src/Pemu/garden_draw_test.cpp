@@ -283,6 +283,34 @@ TEST_F(GardenModels, LobbyGatesAndExitDraw) {
     }
 }
 
+// A player touching a lobby gate is sent to its area at once; the dark gate ignores him while its
+// sign runs its first 11 frames (0.4 a frame: the 28th frame is the first to send).
+TEST_F(GardenModels, LobbyGatesSendAPlayerOnButTheDarkGateNotAtFirst) {
+    const ColliShape body = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    const struct {
+        s32 area;
+        int firstSending; // the frame whose touch sends the player
+    } rows[] = {{GARDEN_AREA_NEUT, 1}, {GARDEN_AREA_HERO, 1}, {GARDEN_AREA_DARK, 28}, {GARDEN_AREA_KINDER, 1}};
+    for (const auto& r : rows) {
+        GardenArea = GardenAreaRequested = GARDEN_AREA_LOBBY;
+        const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+        Task* gate = LobbyGateCreate(r.area, &at);
+        ASSERT_NE(gate, nullptr) << r.area;
+        Task* player = ColliTestObject(0, &body, 1); // kind 0: a player
+        ASSERT_NE(player, nullptr);
+        int frame = 0;
+        while (GardenAreaRequested == GARDEN_AREA_LOBBY && frame < 60) {
+            ColliInjectHit(gate, 0, player, 0);
+            gate->exec(gate);
+            ++frame;
+        }
+        EXPECT_EQ(GardenAreaRequested, r.area);
+        EXPECT_EQ(frame, r.firstSending) << r.area;
+        TaskRelease(player);
+        TaskRelease(gate);
+    }
+}
+
 // The item icon row: one icon per carried-items entry in the gardens, the kindergarten and the
 // lobby while it may show; none in the race area or while hidden.
 TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
