@@ -158,19 +158,22 @@ void FirstExec(Task* task) {
 
 // The waiting state: the button, or something carried to the machine.
 void WaitStep(Task* task, TaskData1* d, OdekakeMachineWork* w, bool touched, bool wasPressed) {
-    if (touched && !wasPressed) {
+    const bool press = touched && !wasPressed;
+    if (press) {
         if (!Quiet()) SeStart(SE_MACHINE_BUTTON, nullptr, 0, 0);
         OdekakeFreeCamera = 0;
         OdekakeCarriedCategory = -1;
         OdekakeCarriedRecord = nullptr;
         StateSet(d, ODEKAKE_MENU_WAIT);
-        return;
     }
-    // Only what player 1 carries into the machine (onto its floor, 8 from its centre) counts: a
-    // creature lifted elsewhere in the garden stays in the hands.
+    // Only what player 1 carries into the machine (onto its floor, 8 from its centre) or to its
+    // button counts: a creature lifted elsewhere in the garden stays in the hands. What is carried
+    // at the press is noted for the transporter's menu.
     PlayerWork* pw = PlayerWorkTbl[0];
     const TaskData1* p = PlayerData1Tbl[0];
-    if (!p || (p->pos.x - d->pos.x) * (p->pos.x - d->pos.x) + (p->pos.z - d->pos.z) * (p->pos.z - d->pos.z) >= 64.0f)
+    if (!p) return;
+    if (!press &&
+        (p->pos.x - d->pos.x) * (p->pos.x - d->pos.x) + (p->pos.z - d->pos.z) * (p->pos.z - d->pos.z) >= 64.0f)
         return;
     Task* held = pw ? pw->held : nullptr;
     ALW_Entry* e = held ? ALW_EntryOf(held) : nullptr;

@@ -2133,6 +2133,28 @@ TEST_F(GardenEntry, TheTransporterMachineHandsOutRingMoneyInBatches) {
     EXPECT_EQ(OdekakePlayerInMachine, 0);
 }
 
+// The button pressed with a pumpkin in the hands notes it for the transporter's menu and goes on
+// to the fade as with empty hands.
+TEST_F(GardenEntry, TheTransporterMachineNotesAnItemCarriedToItsButton) {
+    Enter(0, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    const KZS_VECTOR button = {72.0f + 6.364f, 10.0f, 28.0f + 6.364f}; // 9 in front of the machine
+    GardenItemRecord* record = GardenItemRecordFree(ALW_CAT_HEADWEAR);
+    ASSERT_NE(record, nullptr);
+    Task* pumpkin = ALO_ObakeHeadCreate(1, &button, 0, nullptr, record);
+    ASSERT_NE(pumpkin, nullptr);
+    pumpkin->data1->status |= AL_ITEM_BY_PLAYER;
+    PlayerWorkTbl[0]->held = pumpkin;
+    PlayerData1Tbl[0]->status |= PLST_HOLDING;
+    PlayerData1Tbl[0]->pos = button;
+    ASSERT_GE(Until(5, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
+    EXPECT_EQ(OdekakeCarriedCategory, ALW_CAT_HEADWEAR);
+    EXPECT_EQ(OdekakeCarriedRecord, record);
+    EXPECT_EQ(Until(40, [] { return MachineState() == ODEKAKE_FADE; }), 30);
+}
+
 // An egg and a fruit sent through the link come out of the machine as a lying egg and a fruit
 // object with its garden record (item code 2 is fruit kind 15).
 TEST_F(GardenEntry, TheTransporterMachineHandsOutAnEggAndAFruit) {
