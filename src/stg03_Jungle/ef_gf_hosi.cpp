@@ -169,7 +169,11 @@ void HosiDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzSetBlend(8, 0);
+        // Destination blend 1: the lights add to what lies behind them.
+        if (kzCurrentTexState)
+            kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0xE7FFFFFFu) | 0x04000000u;
         kzSetTextureList(&g_tex);
+        kzSetTexture(0);
         SpriteDrawBegin(1);
         for (s32 i = 0; i < HOSI_GROUPS; i++) {
             const f32 wob = kzSin((KZS_ANGLE)((GameFrameCount + 60 * i) * 3500)) * 0.1f;
@@ -178,6 +182,9 @@ void HosiDisplay(Task* task) {
                               (1.0f + wob) * size, kColour);
         }
         kzPopMatrix();
+        // The usual blend again (top six bits 100101).
+        if (kzCurrentTexState)
+            kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     }
     KzFogEnable = 1;
     kzUpdateFog();

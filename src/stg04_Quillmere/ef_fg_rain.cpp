@@ -54,6 +54,7 @@ void RainDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzSetBlend(8, 0);
         kzSetTextureList(&g_tex);
+        kzSetTexture(0);
         SpriteDrawBegin(1);
         const f32 length = std::fabs(kzCos(v ? v->ang[0] : 0) * 2.3f) + 0.05f;
         for (s32 k = 0; k < RAIN_LAYERS; k++)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
@@ -48,6 +49,7 @@
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/vibration.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -127,6 +129,35 @@ TEST_F(Stage3, InitSetsTheJungleUpAndTheFreeTakesItDown) {
     EXPECT_EQ(Stage3HosiTask[0], nullptr);
     EXPECT_EQ(PlayerMotionTbl[185].motion, nullptr);
     EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+// The lights draw on their player's screen only; afterwards the blend fields of the texture
+// attribute word hold 0x94000000 again, whatever they held before, the rest of the word kept.
+TEST_F(Stage3, LightsDrawOnTheirOwnScreenAndRestoreTheBlendFields) {
+    Play({});
+    ASSERT_NE(Stage3HosiTask[0], nullptr);
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    Task* lights = Stage3HosiTask[0];
+    ASSERT_EQ(lights->disp2, static_cast<TaskRoutine>(HosiDisplay));
+    const u32 kept = kzCurrentTexState->attribute;
+    const s32 keptScreen = CameraCurScreen;
+    struct Case {
+        s32 screen;
+        u32 before, after;
+    } cases[] = {
+        {0, 0x18000123u, 0x94000123u}, // destination bits set before: the usual blend after
+        {0, 0xFC00ABCDu, 0x9400ABCDu},
+        {1, 0x18000123u, 0x18000123u}, // another player's screen: nothing touched
+    };
+    for (const Case& c : cases) {
+        CameraCurScreen = c.screen;
+        kzCurrentTexState->attribute = c.before;
+        lights->disp2(lights);
+        EXPECT_EQ(kzCurrentTexState->attribute, c.after) << c.screen << " " << std::hex << c.before;
+    }
+    CameraCurScreen = keptScreen;
+    kzCurrentTexState->attribute = kept;
+    Leave();
 }
 
 // The scenario: player 0 in the updraft, then out of it; then on the lift for 300 frames, and an
