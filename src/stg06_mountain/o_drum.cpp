@@ -32,10 +32,6 @@ KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 DataExportCache g_model, g_pieces;
 CrashPart g_parts[6] = {};
 
-f32 Random01() {
-    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 bool AttackedByPlayer(Task* task) {
     for (s32 i = 0; i < COLLI_HIT_MAX; i++) {
         ColliHit* h = ColliHitAt(task, i);
@@ -69,16 +65,9 @@ void Stage6DrumExec(Task* task) {
     if (d->byte3 == 0) {
         void** word = DrumLinkWord(task);
         if (AttackedByPlayer(task) || (word && *word)) {
-            const KZS_VECTOR top = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-            for (s32 k = 0; k < 17; k++) {
-                const f32 speed = 6.0f + 3.0f * Random01();
-                const f32 b = 1.0f + 0.7f * Random01();
-                const f32 c = 3.0f + 4.0f * Random01();
-                DustSpawnDRandom(&top, speed, b, c);
-            }
-            d->byte3 = 1;
-            ScoreAdd(20);
-            PlayerReboundFromEnemy(0);
+            // The dust, the break counter and player 1's rebound as stage 5's drum has them.
+            BreakableBurst(task);
+            ScoreAdd(DRUM_POINTS);
             ComObjSePlay(0, &d->pos);
         }
         ColliEnlist(task);
