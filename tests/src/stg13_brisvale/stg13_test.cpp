@@ -126,6 +126,52 @@ TEST(Stage13Road, RefusedFormAndZeroLengthSegment) {
     EXPECT_FLOAT_EQ(out.z, 150.0f);
 }
 
+// A car's pose from its front and rear points on a sloping straight road: the place moves on by
+// the distance, the body sits half-way between the two points, pitched and headed along the road
+// (x := atan2(-y, horizontal), y := atan2(x, z), both x 10430.38 and truncated).
+TEST(Stage13Road, CarPoseSitsBetweenItsFrontAndRearPoints) {
+    // Each segment is 5 x (60, -25, 80): a length of 5 x 103.078.
+    KZS_VECTOR pts[4] = {{0, 0, 0}, {300, -125, 400}, {600, -250, 800}, {900, -375, 1200}};
+    const RoadPath slope = {0, 4, 0.0f, pts};
+    const f32 unit = std::sqrt(60.0f * 60.0f + 25.0f * 25.0f + 80.0f * 80.0f);
+    const KZS_VECTOR u = {60.0f / unit, -25.0f / unit, 80.0f / unit};
+    CarKind kind{};
+    kind.frontDistance = 30.0f;
+    kind.rearDistance = -50.0f;
+    s32 seg = 0;
+    f32 frac = 0.0f;
+    KZS_VECTOR pos;
+    KZS_ANGLE ang[3] = {7, 7, 7};
+    EXPECT_EQ(CarRoadPose(&frac, &slope, &seg, &kind, 700.0f, &pos, ang), 0);
+    const f32 along = 700.0f + (30.0f - 50.0f) * 0.5f; // half-way between front and rear
+    EXPECT_EQ(seg, 1);
+    EXPECT_NEAR(frac, (700.0f - 5.0f * unit) / (5.0f * unit), 1e-4f);
+    EXPECT_NEAR(pos.x, u.x * along, 1e-2f);
+    EXPECT_NEAR(pos.y, u.y * along, 1e-2f);
+    EXPECT_NEAR(pos.z, u.z * along, 1e-2f);
+    EXPECT_NEAR(ang[0], (s32)(std::atan2(25.0f, 100.0f) * 10430.38f), 1);
+    EXPECT_NEAR(ang[1], (s32)(std::atan2(60.0f, 80.0f) * 10430.38f), 1);
+    EXPECT_EQ(ang[2], 0);
+    // Off the end the walk says so; the place keeps going on the extended line.
+    EXPECT_EQ(CarRoadPose(&frac, &slope, &seg, &kind, 1000.0f, &pos, ang), 1);
+}
+
+// The wobble sum reads only the phase's low 16 bits and turns frequency x phase as one 32-bit
+// angle: sum of kzSin(f x p) x amplitude over the three terms.
+TEST(Stage13Road, WobbleSumUsesTheLowSixteenBitsOfThePhase) {
+    const WobbleTerm table[3] = {{24, 0.2f}, {-14, 0.3f}, {3, 0.5f}};
+    struct Case {
+        s32 phase;
+        s32 low;
+    } cases[] = {{0, 0}, {0x2345, 0x2345}, {0x12345, 0x2345}, {-1, 0xFFFF}, {0x7FFF0010, 0x0010}};
+    for (const Case& c : cases) {
+        const f32 expected = kzSin((KZS_ANGLE)(24 * c.low)) * 0.2f + kzSin((KZS_ANGLE)(-14 * c.low)) * 0.3f +
+                             kzSin((KZS_ANGLE)(3 * c.low)) * 0.5f;
+        EXPECT_FLOAT_EQ(WobbleSum(c.phase, table), expected) << c.phase;
+    }
+    EXPECT_EQ(WobbleSum(0x4000, nullptr), 0.0f);
+}
+
 TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
     EXPECT_EQ(CarKindIndex(2.0f), 2);
     EXPECT_EQ(CarKindIndex(31.95f), 2); // 32.05 rounded down
