@@ -198,7 +198,7 @@ void GakeExec(Task* task) {
         if (!pd) continue;
         const f32 dx = pd->pos.x - d->pos.x, dz = pd->pos.z - d->pos.z;
         if (std::sqrt(dx * dx + dz * dz) < 1000.0f && pd->pos.x > 9900.0f && pd->pos.x < 10790.0f)
-            VibStart(p, 1, 15, 1);
+            VibStart(p, 15, 1, 1);
     }
 }
 

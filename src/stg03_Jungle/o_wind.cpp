@@ -18,7 +18,7 @@ template <class Counter> void PlayerStep(const TaskData1* d, s32 player, Counter
     const TaskData1* p = PlayerData1Tbl[player];
     const TaskWork64* m = PlayerWork64Tbl[player];
     if (p && m && WindInside(d, p->pos) && reinterpret_cast<const PlayerWork64*>(m)->velocity.y <= 1.0f) {
-        if (left == 0) VibStart(player, 1, 38, 2);
+        if (left == 0) VibStart(player, 38, 1, 2);
         left = WIND_PUSH_FRAMES;
     }
     if (left != 0) {

@@ -102,7 +102,7 @@ void Contact(Task* task, TaskData1* d, PropellerWork* w) {
     d->byte3 = 23;
     const KZS_VECTOR ring = {d->pos.x, d->pos.y - 8.0f - 9.0f, d->pos.z};
     DustRingD(&ring, 5.0f, 2.8f, 7);
-    VibStart(0, 15, player, 4);
+    VibStart(player, 15, 0, 4);
 }
 } // namespace
 

@@ -89,6 +89,16 @@ class Stage3 : public GameScenario {
         }
         return nullptr;
     }
+    // The request player 1's pad runs: a given length (plus the frame it starts), its duration
+    // and strength.
+    static void ExpectVibration(s32 length, s32 duration, s32 strength) {
+        const VibRecord* vib = SlotAs<VibRecord*>(VibTasks[0]->work16->word[VIB_WORK_RECORD]);
+        ASSERT_NE(vib, nullptr);
+        EXPECT_EQ(vib->mode, VIB_MODE_LENGTH);
+        EXPECT_EQ(vib->length, length + 1);
+        EXPECT_EQ(vib->duration, duration);
+        EXPECT_EQ(vib->strength, strength);
+    }
     // Player 0 put at a point, standing still.
     static void Hold(KZS_VECTOR at) {
         PlayerSetPosition(0, at.x, at.y, at.z);
@@ -177,6 +187,7 @@ TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {
     EXPECT_EQ(wind->data1->timer, WIND_PUSH_FRAMES - 1);
     ASSERT_NE(VibTasks[0], nullptr);
     const u32 counter = VibTasks[0]->work16->word[VIB_WORK_COUNTER];
+    ExpectVibration(1, 38, 2); // a one-frame buzz (a 38-frame duration is only kept)
     Hold({0.0f, -20.0f, 60.0f});
     Frame();
     Hold({0.0f, -20.0f, 60.0f});
@@ -411,6 +422,7 @@ TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {
     }
     EXPECT_EQ(cliff->data1->action, 1);
     ASSERT_NE(VibTasks[0], nullptr);
+    ExpectVibration(1, 15, 2); // strength 1 is raised to 2
     // At x 10790 (not strictly inside) no new request: the counter only grows.
     const u32 counter = VibTasks[0]->work16->word[VIB_WORK_COUNTER];
     for (int i = 0; i < 30; i++) {
