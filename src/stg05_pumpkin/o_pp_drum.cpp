@@ -94,11 +94,12 @@ void Draw(Task* task, KZS_TEXTURE_LIST* tex, void* model) {
 void BreakableBurst(Task* task) {
     TaskData1* d = task->data1;
     const KZS_VECTOR from = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    // Large puffs (scale 6 to 9) starting 1 to 1.7 out and flying off at 3 to 7.
     for (s32 i = 0; i < DRUM_DUST; i++) {
-        const f32 speed = 6.0f + 3.0f * Rnd();
-        const f32 scale = 1.0f + 0.7f * Rnd();
-        const f32 further = 3.0f + 4.0f * Rnd();
-        DustSpawnDRandom(&from, scale, further, speed);
+        const f32 scale = 6.0f + 3.0f * Rnd();
+        const f32 distance = 1.0f + 0.7f * Rnd();
+        const f32 speed = 3.0f + 4.0f * Rnd();
+        DustSpawnDRandom(&from, scale, distance, speed);
     }
     d->byte3 = 1;
     PlayerReboundFromEnemy(0);

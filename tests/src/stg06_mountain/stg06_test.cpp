@@ -195,18 +195,18 @@ TEST_F(Stage6, DrumBrokenByItsLinkGivesPointsAndStaysGone) {
     static KZS_VECTOR blast = {60.0f, -20.0f, 60.0f};
     *link->out = &blast;
     const s32 score = Score;
-    // The break throws 17 kind-D dust puffs of scale 1 to 1.7 (their speed 6 to 9 is not a size).
+    // The break throws 17 kind-D dust puffs of scale 6 to 9 (1 to 1.7 is their start distance).
     auto puffs = [](f32 lo, f32 hi) {
         s32 n = 0;
         for (const Particle* p = DustKindD.first; p; p = p->next)
             n += p->size >= lo && p->size < hi;
         return n;
     };
-    const s32 small = puffs(1.0f, 2.0f), large = puffs(5.0f, 10.0f);
+    const s32 small = puffs(0.5f, 2.5f), large = puffs(5.9f, 9.5f);
     Frame();
     EXPECT_EQ(Score, score + 20);
-    EXPECT_GE(puffs(1.0f, 2.0f), small + 17);
-    EXPECT_EQ(puffs(5.0f, 10.0f), large);
+    EXPECT_GE(puffs(5.9f, 9.5f), large + 17);
+    EXPECT_EQ(puffs(0.5f, 2.5f), small);
     ASSERT_GE(Until(10, [] { return Placed("DRMCN") == nullptr; }), 0);
     Until(30, [] { return false; });
     for (ObjLink& l : ObjLinkTable)
