@@ -301,12 +301,9 @@ void Step(VireenWork* w) {
         }
         break;
     case VR_CHASE:
-        if (Life2() < 3.0f) {
-            w->state = VR_HURT_CHASE;
-            HurtChase(w);
-        } else {
-            Chase21(w);
-        }
+        //! A hurt opponent is marked for the hurt chase, but this frame still decides as the chase.
+        if (Life2() < 3.0f) w->state = VR_HURT_CHASE;
+        Chase21(w);
         break;
     case VR_CHASE2:
         Chase21(w);

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -107,11 +108,15 @@ void RisingSpriteExec(Task* task) {
 }
 
 // Each sprite a camera-facing quad of the stage's sprite list (frame timer / 3), drawn without
-// fog; the first child of the manager switches the fog off and the last one back on.
+// fog and adding light; the first child of the manager switches the fog off and the blend to
+// adding (0x84), the last one puts back the usual blend (0x94) and the fog.
 void RisingSpriteDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (FirstChild(task)) StageFogSwitch(0);
+    if (FirstChild(task)) {
+        StageFogSwitch(0);
+        EffBlendAdd();
+    }
     kzSetTextureList(&Stage33ObjTex);
     kzSetTexture(d->timer / 3);
     if (kzPushMatrix()) {
@@ -127,7 +132,10 @@ void RisingSpriteDraw(Task* task) {
         kzDrawTexturedStrip3D(kQuad, 4);
         kzPopMatrix();
     }
-    if (LastChild(task)) StageFogSwitch(1);
+    if (LastChild(task)) {
+        EffBlendNormal();
+        StageFogSwitch(1);
+    }
 }
 
 f32 VentFrame33(const VireenWork* w) {

@@ -52,6 +52,7 @@
 #include "src/stg33_grothavsvireen/control_vireen.h"
 #include "src/land.h"
 #include "src/stage_draw.h"
+#include "src/uvanim.h"
 
 void* Stage33SetBlock = nullptr;
 KZS_TEXTURE_LIST Stage33ObjTex = {nullptr, 0};
@@ -162,12 +163,6 @@ void Stage33Free() {
     StageFrameFree(kFrame);
 }
 
-void Stg33UvScroll(Task* task) {
-    UvcTableAnimate("uvcinfo_stg33", "uvcCount_stg33");
-    TaskData1* d = task ? task->data1 : nullptr;
-    if (d) d->timer = (s16)(d->timer + 1 >= 13 ? 0 : d->timer + 1);
-}
-
 namespace {
 // The sky tree, its three turning models and the pit are the data module's, each with its list.
 constexpr const char* kBgUser = "stage 33 background";
@@ -190,6 +185,17 @@ void TurnDraw(s32 n, f32 base, f32 drop, KZS_ANGLE turnX, KZS_ANGLE turnY) {
     kzPopMatrix();
 }
 } // namespace
+
+void Stg33UvScroll(Task* task) {
+    UvcTableAnimate("uvcinfo_stg33", "uvcCount_stg33");
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->timer = (s16)(d->timer + 1 >= 13 ? 0 : d->timer + 1);
+    // The pit is the stage's animated model: its first material steps through 13 textures (its
+    // top two bits kept).
+    auto* pit = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pit, "object_stg33_pit", kBgUser));
+    if (pit && pit->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(pit->model), d->timer);
+}
 
 void Stg33BgDraw(Task*) {
     if (StageBgScreenSkipped()) return;

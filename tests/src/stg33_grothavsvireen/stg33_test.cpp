@@ -4,8 +4,16 @@
 // up from the pit floor and the rising sprites.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "port/render_glue.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/figure/grotha/grotha.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -18,6 +26,7 @@
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -91,6 +100,24 @@ TEST(Stage33Vireen, ChaseDecisionByLife) {
     p.work.phaseCounter = 2000;
     BattleCpuControl33(&p.task);
     EXPECT_EQ(p.work.state, VR_RISE);
+}
+
+// A hurt opponent still in the chase is marked for the hurt chase, but decides this frame as the
+// chase: after 300 frames at life 2.0 it jumps (the hurt chase would have taunted).
+TEST(Stage33Vireen, HurtOpponentDecidesItsFirstFrameAsTheChase) {
+    ScriptedRandom random({0, 0});
+    Pit p(VR_CHASE, 301, 2.0f);
+    PadJumpPressed[1] = 0;
+    RivalEventTimer = 0;
+    BattleCpuControl33(&p.task);
+    EXPECT_EQ(p.work.state, VR_RISE);
+    EXPECT_EQ(PadJumpPressed[1], 1);
+    EXPECT_EQ(RivalEventTimer, 0);
+    // Held in the hurt chase, the same frame taunts (player 1 at no wall).
+    Pit q(VR_HURT_CHASE, 301, 2.0f);
+    BattleCpuControl33(&q.task);
+    EXPECT_EQ(q.work.state, VR_TAUNT_B);
+    RivalEventTimer = 0;
 }
 
 // Taunt B needs the two apart: both at the same wall (player 1's wall taken first by x, then z)
@@ -176,6 +203,33 @@ TEST(Stage33Vireen, UpdraftCycleAndVents) {
     StageLost = 0;
 }
 
+// The pit's rising sprites: one quad each, the first switching the fog off and the blend to adding
+// light, the last putting back the usual blend and the fog.
+TEST(Stage33Sprites, RisingSpritesDrawQuadsAddingLightWithoutFog) {
+    GpuFixture fx;
+    RisingSpriteSpawn();
+    RisingSpriteSpawn();
+    ASSERT_NE(RisingSpriteMan, nullptr);
+    Task* first = RisingSpriteMan->child;
+    ASSERT_NE(first, nullptr);
+    Task* second = first->next;
+    ASSERT_NE(second, first);
+    KzFogEnable = 1;
+    BlendFuncSet(4, 5, 1);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 400.0f, -60.0f);
+    const size_t before = fx.gpu.draws.size();
+    first->disp(first);
+    EXPECT_EQ(KzFogEnable, 0);
+    EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x84u >> 2);
+    second->disp(second);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{4, 2}}));
+    EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2);
+    EXPECT_EQ(KzFogEnable, 1);
+    TaskRelease(RisingSpriteMan);
+}
+
 class Stage33Scenario : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -214,6 +268,25 @@ TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
     VireenWork* w = VireenWorkOf(control);
     ASSERT_NE(w, nullptr);
     EXPECT_FLOAT_EQ(PlayerWorkTbl[1]->life, 4.0f);
+    // The background exec steps the pit's first material through its 13 textures (13 wraps to 0),
+    // its top two bits kept.
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    auto* pit = static_cast<KZS_OBJECT*>(GetDataExport("object_stg33_pit"));
+    ASSERT_NE(pit, nullptr);
+    auto* pitModel = static_cast<KZS_CHUNK_MODEL*>(pit->model);
+    ASSERT_NE(pitModel, nullptr);
+    u16 material[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* keptChunks = pitModel->polygonChunks;
+    pitModel->polygonChunks = material;
+    bg->data1->timer = 11;
+    for (const s32 expected : {12, 0, 1}) {
+        Frame();
+        EXPECT_EQ(bg->data1->timer, expected);
+        EXPECT_EQ(material[2] & 0x3FFF, expected);
+        EXPECT_EQ(material[2] & 0xC000, 0xC000);
+    }
+    pitModel->polygonChunks = keptChunks;
     ASSERT_GE(Until(1300, [&] { return w->phaseCounter >= 1200; }), 0);
     EXPECT_EQ(w->updraft, 0);
     EXPECT_EQ(Sprites(), 0);
