@@ -42,8 +42,10 @@
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_vase.h"
+#include "src/stg26_Palvane/stg26.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/main_gc.h"
 #include "src/stage_play.h"
 #include "tests/support/game_scenario.h"
@@ -272,6 +274,33 @@ TEST_F(TombDraws, HallSceneryAndFloorTilesByArea) {
     // Three rows of eight tiles there; none outside that hall.
     EXPECT_EQ(draws(0x200000u, Stage25FloorDisp, 800.0f), (Counts{{kBox, 24}}));
     EXPECT_EQ(draws(0x2u, Stage25FloorDisp, 800.0f), Counts{});
+    LandAreaMask[0] = -1;
+}
+
+// The dark building's scenery by the screen's area: from an east hall (areas 0x02000000 and 0x4)
+// the north glowing piece, the east one (sprites, by their names) and the four bobbing pieces; its
+// water surface (a disc) from above the pool; neither on a screen the screen-skip byte leaves out
+// (1 names screen 0, 3 both).
+TEST_F(TombDraws, DarkBuildingSceneryAndWaterByAreaAndScreenSkip) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    StageNumber = 26;
+    view.pos = {0.0f, 20000.0f, 300.0f}; // above the pool at (0, 300)
+    Task bg{};
+    const auto draws = [&](u32 mask, u8 skip, TaskRoutine display) {
+        LandAreaMask[0] = (s32)mask;
+        ObjectLevelsHidden = skip;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -100.0f, -2000.0f);
+        const size_t before = gpu->gpu.draws.size();
+        display(&bg);
+        LateDrawFlush();
+        ObjectLevelsHidden = 0;
+        return gpu->VertexCountsSince(before, 1, 400);
+    };
+    EXPECT_EQ(draws(0x02000004u, 0, Stage26BgDisp), (Counts{{kSprite, 2}, {kBox, 4}}));
+    EXPECT_EQ(draws(0x02000004u, 1, Stage26BgDisp), Counts{});
+    EXPECT_EQ(draws(0x40000000u, 0, Stage26WaterDisp), (Counts{{kDisc, 1}}));
+    EXPECT_EQ(draws(0x40000000u, 3, Stage26WaterDisp), Counts{});
     LandAreaMask[0] = -1;
 }
 
