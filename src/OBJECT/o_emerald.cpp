@@ -17,6 +17,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -27,7 +28,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 
-const EmeraldLookRec EmeraldLookDefault = {{nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768};
+const EmeraldLookRec EmeraldLookDefault = {{nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768, {nullptr, nullptr, nullptr}};
 EmeraldLookRec EmeraldLook = EmeraldLookDefault;
 const EmeraldPath* EmeraldPathTable = nullptr;
 s32 EmeraldPathCount = -1;
@@ -455,6 +456,7 @@ void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32
             ConstMaterialColour = EmeraldLook.material[look];
             DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
         }
+        if (EmeraldLook.texList[look]) kzSetTextureList(EmeraldLook.texList[look]);
         if (KZS_CHUNK_MODEL* own = EmeraldLook.model[look])
             kzDrawModel(own);
         else

@@ -36,6 +36,7 @@ struct EmeraldLookRec {
     f32 bobAmplitude;
     s32 bobRate; // KZS_ANGLE per game frame, 0: no bob
     s32 spin;    // per frame
+    KZS_TEXTURE_LIST* texList[3]; // per look, set before its own model is drawn (null: the current one)
 };
 extern EmeraldLookRec EmeraldLook;
 // The look a stage copies back at its free.

@@ -302,12 +302,7 @@ void Extras() {
     HuntStageTablesSet(HuntHintTable, "eh0025", Stage25HuntRoutes, 16);
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
-    // The stage's pieces spin slower and bob (one-player play only).
-    if (!TwoPlayerMode) {
-        EmeraldLook.spin = 192;
-        EmeraldLook.bobAmplitude = 3.0f;
-        EmeraldLook.bobRate = 384;
-    }
+    if (!TwoPlayerMode) Stage25HuntLookSet();
     LandAttrMapOn = 1;
     Stage25FloorCreate();
 }
@@ -556,6 +551,24 @@ void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
 
 s32 Stage25LookSet() {
     return StageNumber == 26 ? 1 : 0;
+}
+
+void Stage25HuntLookSet() {
+    // The stage's pieces: one model with its second model and its three-texture list for all
+    // three kinds; they spin slower and bob.
+    static DataExportCache piece, second, list;
+    constexpr const char* kUser = "stage 25 hunt pieces";
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&piece, "object_stg25_piece", kUser);
+    KZS_CHUNK_MODEL* model2 = DataChunkModelOnce(&second, "object_stg25_piece2", kUser);
+    auto* textures = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg25_piece", kUser));
+    for (s32 i = 0; i < 3; i++) {
+        EmeraldLook.model[i] = model;
+        EmeraldLook.glow[i] = model2;
+        EmeraldLook.texList[i] = textures;
+    }
+    EmeraldLook.spin = 192;
+    EmeraldLook.bobAmplitude = 3.0f;
+    EmeraldLook.bobRate = 384;
 }
 
 void Stage25FloorCreate() {

@@ -60,6 +60,9 @@ void Stage25BgDispHall(u32 hallMask);
 void Stage25FogDisp(Task* task);
 // The same switch applying a fog record of the caller's.
 void Stage25FogDispOn(const FogRecord* fog);
+// The stage's hunt-piece look (one-player play): its piece model, second model and texture list
+// for all three kinds, spin 192 and a bob of 3.0 at rate 384; the free copies the default back.
+void Stage25HuntLookSet();
 // "ObjectFloorExec": made last by the init; its display lights the two tiled floors.
 void Stage25FloorCreate();
 void Stage25FloorDisp(Task* task);

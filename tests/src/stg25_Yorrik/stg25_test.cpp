@@ -384,6 +384,15 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(EmeraldLook.spin, 192);
     EXPECT_EQ(EmeraldLook.bobAmplitude, 3.0f);
     EXPECT_EQ(EmeraldLook.bobRate, 384);
+    // All three kinds take the stage's piece, its second model and its texture list.
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_NE(EmeraldLook.model[i], nullptr) << i;
+        EXPECT_NE(EmeraldLook.glow[i], nullptr) << i;
+        EXPECT_NE(EmeraldLook.texList[i], nullptr) << i;
+        EXPECT_EQ(EmeraldLook.model[i], EmeraldLook.model[0]);
+        EXPECT_EQ(EmeraldLook.texList[i], EmeraldLook.texList[0]);
+    }
+    EXPECT_NE(EmeraldLook.model[0], EmeraldLook.glow[0]);
     // The clip follows the camera.
     Frame();
     ASSERT_NE(CameraViewPtr[0], nullptr);
@@ -419,6 +428,8 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(HuntPieceRouteCount, -1);
     EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
     EXPECT_EQ(EmeraldLook.bobRate, EmeraldLookDefault.bobRate);
+    EXPECT_EQ(EmeraldLook.model[0], nullptr);
+    EXPECT_EQ(EmeraldLook.texList[0], nullptr);
 }
 
 TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {
