@@ -103,7 +103,7 @@ f32 PlayerManhattan(s32 n, const KZS_VECTOR& p) {
     return std::fabs(d->pos.x - p.x) + std::fabs(d->pos.z - p.z);
 }
 
-void SpawnOne(Task* task, const Colony& c) {
+void BatSpawnOne(Task* task, const Colony& c) {
     auto* b = static_cast<BatNode*>(MEM_CALLOC(1, sizeof(BatNode)));
     if (!b) return; // the colony has one bat fewer
     BatNode* head = BatListOf(task);
@@ -134,7 +134,7 @@ void SpawnOne(Task* task, const Colony& c) {
     b->target = Orbit(c.centre, y0, p, q);
 }
 
-s32 CullCheck(Task* task, const Colony& c) {
+s32 BatCullCheck(Task* task, const Colony& c) {
     const f32 d = task->setStatus ? task->setStatus->clip : 0.0f;
     f32 a = 1.0e30f, r = 1.0e30f;
     for (s32 s = 0; s < (TwoPlayers() ? 2 : 1); s++) {
@@ -151,7 +151,7 @@ s32 CullCheck(Task* task, const Colony& c) {
     return 0;
 }
 
-void Roost(BatNode* b) {
+void BatRoostState(BatNode* b) {
     b->pos = b->roost;
     if ((PlayerManhattan(0, b->roost) < 50.0f || PlayerManhattan(1, b->roost) < 50.0f) && GameRandom() % 30 == 0) {
         b->request = BAT_TAKING_OFF;
@@ -160,7 +160,7 @@ void Roost(BatNode* b) {
     }
 }
 
-void TakeOff(BatNode* b, const Colony& c) {
+void BatTakeOffState(BatNode* b, const Colony& c) {
     if (Dist(b->pos, b->target) <= c.v) {
         b->pos = b->target;
         b->count = 0;
@@ -170,7 +170,7 @@ void TakeOff(BatNode* b, const Colony& c) {
     }
 }
 
-void Circle(BatNode* b, const Colony& c) {
+void BatCircleState(BatNode* b, const Colony& c) {
     b->phaseD += 256;
     const f32 wobble = kzCos((KZS_ANGLE)b->phaseD);
     b->phaseA += b->speedA + 32.0f * wobble;
@@ -195,7 +195,7 @@ void Circle(BatNode* b, const Colony& c) {
     }
 }
 
-void Return(BatNode* b, const Colony& c) {
+void BatReturnState(BatNode* b, const Colony& c) {
     const KZS_VECTOR home = {b->roost.x, b->roost.y - 2.0f, b->roost.z};
     if (Dist(b->pos, home) <= c.v) {
         b->pos = home;
@@ -213,22 +213,22 @@ bool Near(s32 n, const KZS_VECTOR& p) {
     return d && Dist(d->pos, p) <= 150.0f;
 }
 
-void Step(BatNode* b, const Colony& c) {
+void BatStep(BatNode* b, const Colony& c) {
     if (b->request != -1) {
         b->state = b->request;
         b->request = -1;
     }
     switch (b->state) {
-    case BAT_ROOSTING: Roost(b); break;
-    case BAT_TAKING_OFF: TakeOff(b, c); break;
-    case BAT_CIRCLING: Circle(b, c); break;
-    default: Return(b, c); break;
+    case BAT_ROOSTING: BatRoostState(b); break;
+    case BAT_TAKING_OFF: BatTakeOffState(b, c); break;
+    case BAT_CIRCLING: BatCircleState(b, c); break;
+    default: BatReturnState(b, c); break;
     }
     if (b->state != BAT_ROOSTING && Uniform() < 0.00075f && (Near(0, b->pos) || Near(1, b->pos)))
         SeStartAt(8, &b->pos, nullptr, 0, 35);
 }
 
-void Draw(const BatNode* b, s32 dir) {
+void BatDraw(const BatNode* b, s32 dir) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, b->pos.x, b->pos.y, b->pos.z);
@@ -255,22 +255,22 @@ BatNode* BatListOf(const Task* task) {
 
 void BatCreate(Task* task) {
     const Colony c = ColonyOf(task);
-    if (CullCheck(task, c)) return;
+    if (BatCullCheck(task, c)) return;
     task->exec = BatExec;
     task->disp = BatDisplay;
     task->dest = BatDestruct;
-    for (s32 i = 0; i < c.n; i++) SpawnOne(task, c);
+    for (s32 i = 0; i < c.n; i++) BatSpawnOne(task, c);
 }
 
 void BatExec(Task* task) {
     const Colony c = ColonyOf(task);
-    if (CullCheck(task, c)) return;
-    for (BatNode* b = BatListOf(task); b; b = b->next) Step(b, c);
+    if (BatCullCheck(task, c)) return;
+    for (BatNode* b = BatListOf(task); b; b = b->next) BatStep(b, c);
 }
 
 void BatDisplay(Task* task) {
     const s32 dir = task->data1->ang[0] & 0xFF00;
-    for (const BatNode* b = BatListOf(task); b; b = b->next) Draw(b, dir);
+    for (const BatNode* b = BatListOf(task); b; b = b->next) BatDraw(b, dir);
 }
 
 void BatDestruct(Task* task) {

@@ -68,7 +68,7 @@ f32 Size(const Task* t) {
 
 // The level of the door's sounds: from -90 at the edge of range to 60 at the door; false when no
 // player is in range.
-bool SoundLevel(const Task* door, f32 range, s8* level) {
+bool DoorSoundLevel(const Task* door, f32 range, s8* level) {
     f32 best = -1000.0f;
     bool any = false;
     for (s32 p = 0; p < (TwoPlayerMode ? 2 : 1); p++) {
@@ -86,21 +86,21 @@ bool SoundLevel(const Task* door, f32 range, s8* level) {
     return any;
 }
 
-void OneShotSound(Task* door) {
+void DoorOneShotSound(Task* door) {
     s8 level;
-    if (!SoundLevel(door, 500.0f, &level)) return;
+    if (!DoorSoundLevel(door, 500.0f, &level)) return;
     SeStart(2, door, 0, 0);
     SeSetVolume(door, -1, level);
 }
 
-void LoopSound(Task* door, s16 hold) {
+void DoorLoopSound(Task* door, s16 hold) {
     s8 level;
-    if (!SoundLevel(door, 500.0f, &level)) return;
+    if (!DoorSoundLevel(door, 500.0f, &level)) return;
     SeKeep(0x1016, door, 1, 0, hold);
     SeSetVolume(door, 0x1016, level);
 }
 
-void Dust(Task* door, const DoorWork* w, f32 lift) {
+void DoorDust(Task* door, const DoorWork* w, f32 lift) {
     const TaskData1* d = door->data1;
     const f32 s = Size(door), a = 50.0f * s, h = 10.0f * s;
     const f32 r = (f32)GameRandom() / 32768.0f;
@@ -161,7 +161,7 @@ void StateStep(Task* door, DoorWork* w) {
             if (!TwoPlayerMode) DoorQuake(door);
             w->offset = full;
             door->data1->scale.y = 0.2f;
-            OneShotSound(door);
+            DoorOneShotSound(door);
             Request(door, DOOR_RATTLING);
         }
         break;
@@ -182,13 +182,13 @@ void StateStep(Task* door, DoorWork* w) {
             w->offset = 0.0f;
             break;
         }
-        LoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
+        DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
         const f32 m = std::floor((f32)e / c);
         const f32 t = FloatWrap((f32)e, c);
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * s + 3.0f * s * m;
         w->offset = full - wv > 0.0f ? full - wv : 0.0f;
         const s32 k = DoorDustInterval(duration, (f32)open);
-        if (e >= 0 && e % k == 0) Dust(door, w, wv);
+        if (e >= 0 && e % k == 0) DoorDust(door, w, wv);
         break;
     }
     }
@@ -206,7 +206,7 @@ void StateStep(Task* door, DoorWork* w) {
             if (!TwoPlayerMode) DoorQuake(door);
         }
         w->offset = 0.0f;
-        OneShotSound(door);
+        DoorOneShotSound(door);
         Request(door, DOOR_SHUT);
     }
 }

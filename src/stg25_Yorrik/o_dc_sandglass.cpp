@@ -91,14 +91,14 @@ void Turn(Task* task) {
     }
 }
 
-void RiseStep(Task* task, SandglassWork* w) {
+void SandglassRiseStep(Task* task, SandglassWork* w) {
     Vel(task, 1) = (Vel(task, 1) - 0.08f) * 0.997f;
     Turn(task);
     task->data1->pos.y += Vel(task, 1);
     if (w->floor > task->data1->pos.y) Land(task, w);
 }
 
-void TumbleStep(Task* task, SandglassWork* w) {
+void SandglassTumbleStep(Task* task, SandglassWork* w) {
     TaskData1* d = task->data1;
     Vel(task, 0) *= 0.997f;
     Vel(task, 1) = (Vel(task, 1) - 0.08f) * 0.997f;
@@ -114,7 +114,7 @@ void TumbleStep(Task* task, SandglassWork* w) {
     }
 }
 
-void RunStep(Task* task, SandglassWork* w) {
+void SandglassRunStep(Task* task, SandglassWork* w) {
     if (--w->tick <= 0) {
         if (SandglassFindByKey(Key(task)) == task) SeStart(4, nullptr, 0, 100);
         w->tick = SandglassTickInterval(task->data1->scale.x, w->count);
@@ -129,7 +129,7 @@ void RunStep(Task* task, SandglassWork* w) {
     }
 }
 
-void HopSound(Task* task) {
+void SandglassHopSound(Task* task) {
     SeStart(3, task, 0, 100);
     SeSetVolume(task, -1, 100);
 }
@@ -140,7 +140,7 @@ void Follow(Task* child, const Task* parent, f32 raise) {
     for (s32 i = 0; i < 3; i++) child->data1->ang[i] = parent->data1->ang[i];
 }
 
-void TopExec(Task* top) {
+void SandglassTopExec(Task* top) {
     Task* glass = top->parent;
     SandglassWork* w = glass ? SandglassWorkOf(glass) : nullptr;
     if (!w) return;
@@ -162,7 +162,7 @@ void TopExec(Task* top) {
         if (shape) shape->attr |= kTopOnFlag;
         if (ColliHitCount(top) > 0 && top->data1->colli) {
             Task* other = top->data1->colli->hits[0].other;
-            HopSound(glass);
+            SandglassHopSound(glass);
             w->request = SANDGLASS_HOPPING;
             Vel(glass, 1) = 2.0f;
             Spin(glass) = -2048;
@@ -180,13 +180,13 @@ void TopExec(Task* top) {
     ColliEnlist(top);
 }
 
-void TopInit(Task* top) {
+void SandglassTopInit(Task* top) {
     ColliAttach(top, &kTopShape, 1, 4);
-    top->exec = TopExec;
-    TopExec(top);
+    top->exec = SandglassTopExec;
+    SandglassTopExec(top);
 }
 
-void BodyExec(Task* body) {
+void SandglassBodyExec(Task* body) {
     Task* glass = body->parent;
     SandglassWork* w = glass ? SandglassWorkOf(glass) : nullptr;
     if (!w) return;
@@ -201,7 +201,7 @@ void BodyExec(Task* body) {
                 PlayerRequest(p, 15, 0);
                 PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
             }
-            HopSound(glass);
+            SandglassHopSound(glass);
             w->request = SANDGLASS_HOPPING;
             if (p >= 0)
                 w->flipAxis = (s32)(u16)(AngleToPlayer(glass, p) - glass->data1->ang[1] - 0x8000);
@@ -213,13 +213,13 @@ void BodyExec(Task* body) {
     if (!w->fromBoss) ColliEnlist(body);
 }
 
-void BodyInit(Task* body) {
+void SandglassBodyInit(Task* body) {
     ColliAttach(body, &kBodyShape, 1, 4);
-    body->exec = BodyExec;
-    BodyExec(body);
+    body->exec = SandglassBodyExec;
+    SandglassBodyExec(body);
 }
 
-void WorkFree(Task* task) {
+void SandglassWorkFree(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w) return;
     if (w->matrix) MemFreeG(w->matrix, __FILE__, __LINE__);
@@ -227,11 +227,11 @@ void WorkFree(Task* task) {
     task->work16 = nullptr;
 }
 
-bool WorkNew(Task* task) {
+bool SandglassWorkNew(Task* task) {
     auto* matrix = static_cast<KZS_MATRIX*>(MEM_ALLOC(sizeof(KZS_MATRIX) + 4));
     auto* w = static_cast<SandglassWork*>(MEM_CALLOC(1, sizeof(SandglassWork)));
-    Task* top = TaskSpawnChild(TASK_DATA1, TopInit, task);
-    Task* body = TaskSpawnChild(TASK_DATA1, BodyInit, task);
+    Task* top = TaskSpawnChild(TASK_DATA1, SandglassTopInit, task);
+    Task* body = TaskSpawnChild(TASK_DATA1, SandglassBodyInit, task);
     if (!matrix || !w || !top || !body) {
         GameLogWarn("sandglass: its work could not be had; it stays idle");
         if (matrix) MemFreeG(matrix, __FILE__, __LINE__);
@@ -265,7 +265,7 @@ SandglassWork* SandglassWorkOf(const Task* task) {
 
 void SandglassCreate(Task* task) {
     if (ComObjCull(task)) return;
-    if (!task->data1 || !task->work64 || !WorkNew(task)) return;
+    if (!task->data1 || !task->work64 || !SandglassWorkNew(task)) return;
     Routines(task);
     SandglassWork* w = SandglassWorkOf(task);
     task->data1->action = SANDGLASS_STANDING;
@@ -276,7 +276,7 @@ void SandglassCreate(Task* task) {
 Task* SandglassSpawn(s32 key, const KZS_VECTOR* position, KZS_ANGLE angle, f32 duration) {
     Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "ObjectSandglassExec");
     if (!task) return nullptr;
-    if (!WorkNew(task)) return nullptr;
+    if (!SandglassWorkNew(task)) return nullptr;
     Routines(task);
     SandglassWork* w = SandglassWorkOf(task);
     TaskData1* d = task->data1;
@@ -304,13 +304,13 @@ void ObjectSandglassExec(Task* task) {
         w->count = 0;
         break;
     case SANDGLASS_HOPPING:
-        RiseStep(task, w);
+        SandglassRiseStep(task, w);
         break;
     case SANDGLASS_TUMBLING:
-        TumbleStep(task, w);
+        SandglassTumbleStep(task, w);
         break;
     case SANDGLASS_RUNNING:
-        RunStep(task, w);
+        SandglassRunStep(task, w);
         break;
     default:
         break;
@@ -339,7 +339,7 @@ f32 LastFrame(const KZS_MOTION* m) {
 }
 
 // The two sand cones, posed by the sand's level.
-void SandDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+void SandglassSandDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sandTree, "object_stg25_sandglass_sand", kUser));
     const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandMotion, "motion_stg25_sandglass_sand", kUser));
     const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandShape, "shape_stg25_sandglass_sand", kUser));
@@ -362,7 +362,7 @@ void SandDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
 }
 
 // The falling sand while the glass turns; the stream, the pile and the run-out flash otherwise.
-void StreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
     const TaskData1* d = task->data1;
     const u8 state = d->action;
     if (state == SANDGLASS_HOPPING || state == SANDGLASS_TUMBLING) {
@@ -395,7 +395,7 @@ void StreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
 }
 
 // The floor shadow under the glass, twice, the second 0.01 higher.
-void ShadeDraw(const Task* task, const SandglassWork* w) {
+void SandglassShadeDraw(const Task* task, const SandglassWork* w) {
     KZS_CHUNK_MODEL* shadow = DataChunkModelOnce(&g_shadow, "object_stg25_sandglass_shadow", kUser);
     if (!shadow) return;
     const TaskData1* d = task->data1;
@@ -432,11 +432,11 @@ void SandglassDisplay(Task* task) {
         if (KZS_CHUNK_MODEL* frame = Frame()) kzDrawModel(frame);
     }
     DrawCtrlSet(0x2400);
-    SandDraw(task, w, paleBoss);
-    StreamDraw(task, w, paleBoss);
+    SandglassSandDraw(task, w, paleBoss);
+    SandglassStreamDraw(task, w, paleBoss);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
-    if (s != SANDGLASS_HOPPING && s != SANDGLASS_TUMBLING && !(w->fromBoss && s == SANDGLASS_CARRIED)) ShadeDraw(task, w);
+    if (s != SANDGLASS_HOPPING && s != SANDGLASS_TUMBLING && !(w->fromBoss && s == SANDGLASS_CARRIED)) SandglassShadeDraw(task, w);
 }
 
 void SandglassGlassDisplay(Task* task) {
@@ -457,7 +457,7 @@ void SandglassGlassDisplay(Task* task) {
 
 void SandglassDestruct(Task* task) {
     SandglassUnregister(task);
-    WorkFree(task);
+    SandglassWorkFree(task);
 }
 
 s32 SandglassRegister(Task* task) {

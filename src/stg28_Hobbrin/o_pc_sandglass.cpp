@@ -31,7 +31,7 @@ f32 LastFrame(const KZS_MOTION* m) {
 }
 
 // The sand's two halves, darkened while the glass is not idle.
-void SandDraw(const Task* task, const SandglassWork* w) {
+void SandglassPcSandDraw(const Task* task, const SandglassWork* w) {
     auto* sand = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sand, "object_stg28_sandglass_sand", kUser));
     const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandShape, "shape_stg28_sandglass_sand", kUser));
     if (!sand || !shape) return;
@@ -61,7 +61,7 @@ void SandDraw(const Task* task, const SandglassWork* w) {
 
 // The spilling sand while the glass turns over; the two streams otherwise, and the run-out flash
 // while it runs.
-void StreamDraw(const Task* task, const SandglassWork* w) {
+void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
     const TaskData1* d = task->data1;
     if (d->action == SANDGLASS_HOPPING) {
         auto* spill = static_cast<KZS_OBJECT*>(DataExportOnce(&g_spill, "object_stg28_sandglass_fall", kUser));
@@ -153,9 +153,9 @@ void SandglassPcDisplay(Task* task) {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sandglass", kUser)));
     if (KZS_CHUNK_MODEL* stand = DataChunkModelOnce(&g_stand, "object_stg28_sandglass_stand", kUser)) kzDrawModel(stand);
     DrawCtrlSet(0x2400);
-    SandDraw(task, w);
+    SandglassPcSandDraw(task, w);
     DrawCtrlClear(0x2400);
-    StreamDraw(task, w);
+    SandglassPcStreamDraw(task, w);
     kzPopMatrix();
 }
 
