@@ -103,10 +103,9 @@ void SteerFight(const TaskData1* p1, const TaskData1* p2) {
         SteerTurn(p1, p2);
 }
 
+// The battle voice: a channel still playing a line of class 0-2 keeps it, the others give way.
 void BattleVoice() {
-    VoiceStop(0);
-    VoiceStop(1);
-    VoiceStart(3, Base(1) == PLBASE_FOX_WALKER ? 2274 : 2083);
+    VoicePlayOver(Base(1) == PLBASE_FOX_WALKER ? 2274 : 2083);
 }
 
 void To(TWalker2Work* w, u8 state, f32 limit) {
