@@ -402,9 +402,10 @@ u16 ObjectType(s32 stage, const char* name) {
     return 0xFFFF;
 }
 
-// The objects of their own that stages 14-24 stand around their start (names as their lists
-// spell them; a name the list lacks places nothing).
-const std::array<const char*, 8> kOwnObjects[11] = {
+// The objects of their own that stages 14-34 stand around their start (names as their lists
+// spell them; a name the list lacks places nothing). Stages 29 and 33, battles whose lists hold
+// no more than one object of their own, stand common objects beside it.
+const std::array<const char*, 8> kOwnObjects[21] = {
     {"IRONBAR", "POLE", "PALISK", "RLIGHT", "GLIGHT", "ARROW", "POSTER", "TOLLGATE"},
     {"SHUT", "SIGNAL", "RADER", "CONTA", "TRUCK", "LIGHT", "E AI", "GRODAI"},
     {"FLAG", "BOARD", "BOX", "STONEHEAD", "FAN", "ROCK", "BONE", "PSKULL"},
@@ -416,6 +417,16 @@ const std::array<const char*, 8> kOwnObjects[11] = {
     {"SHUTTER", "KAZ3", "GSWITCH2", "POISON", "LIGHT_A", "MECHA", "CAPSULE", "PIC"},
     {"TSUBO", "HATA", "STAFF", "HASHIRA", "KOTEIDAI", "UGOKIDAI", "WEED", "MAT"},
     {"BRIDGE", "HATCH_A", "STEP", "DORYOKURO", "MUJINGUN", "MACHINE", "TANK", "L_ORANGE"},
+    {"SANDGLASS", "DOOR", "FIREPOT", "TORCH", "MIKOSHI", "TREASURE", "LIONHEAD", "MAP"},
+    {"FIREPOT", "TORCH", "COFFIN", "VASE", "SNAKEPOT", "PROPELLER", "ARROW", "STORE"},
+    {"BRIDGE", "SHUTTER", "STEP", "CONT", "KAZOBJ", "SPARK", "LAZER", "CAPSULEBOMB"},
+    {"SANDGLASS", "DOOR", "KEY", "KEYHOLE", "SNAKEDISH", "TORCHCUP", "PYRAMID", "NEON"},
+    {"CAPSULEBOMB", "STOPLOCKON", "CONTIRON", "SOLIDBOX", "ROCKET", "DYNAMITE", "HINTBOX", "SKULL"},
+    {"GLIND", "METEO_SET", "FRSTAGE", "ARROW", "LIGHTBAR", "SIGNSHIP", "RINGKAZ", "PIC"},
+    {"YASI", "HANA", "HANA2", "TOGE", "KUSA", "ROCK", "TP1", "ASHIBA"},
+    {"TANK", "METEO", "MDCONTBOX", "BAR", "FENCE", "POLE", "IRON3", "LIGHTEFF"},
+    {"LIGHTEFF", "CONTIRON", "SOLIDBOX", "ROCKET", "DYNAMITE", "HINTBOX", "SKULL", "BUNCHIN"},
+    {"ELEPIL", "BLOCK", "BLOCK2", "SHUTTER", "STEP", "LAZER", "WD SWITCH", "STEPB"},
 };
 
 void Stages(const Put& put) {
@@ -456,10 +467,10 @@ void Stages(const Put& put) {
             at("SPRA   ", 100.0f, 1760.0f);
             at("GOALRING", 0.0f, 1810.0f, 45.0f);
         }
-        // Stages 14-24 also stand a handful of their own objects in pairs either side of the ring
+        // Stages 14-34 also stand a handful of their own objects in pairs either side of the ring
         // line ahead of the start (the players start at the origin facing +x), so that a direct
         // start shows them.
-        if (n >= 14 && n <= 24) {
+        if (n >= 14 && n <= 34) {
             const auto& own = kOwnObjects[n - 14];
             const f32 ahead[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
             for (size_t i = 0; i < own.size() && own[i]; i++)
