@@ -71,7 +71,12 @@ s32 PicVariant(f32 scaleX) {
 
 void PicInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    // (Without its attack part it goes on all the same.)
+    PicSetup(task);
+}
+
+void PicSetup(Task* task) {
+    // The shared holdable set-up with PIC's own exec and display. (Without its attack part it
+    // goes on all the same.)
     ComObjHoldableSetup(task, g_ex.List(L_PIC0), g_ex.Mesh(N_PIC), PIC_VALUE, COMOBJ_CULL);
     task->exec = PicExec;
     task->disp = PicDisplay;

@@ -26,6 +26,8 @@ void LightLineInit(Task* task);
 void LightLineExec(Task* task);
 void LightLineDisplay(Task* task);
 void PicInit(Task* task);
+// The holdable set-up of a PIC: value 768, the cull test on, its own exec and display.
+void PicSetup(Task* task);
 void PicExec(Task* task);
 void PicDisplay(Task* task);
 s32 PicVariant(f32 scaleX);

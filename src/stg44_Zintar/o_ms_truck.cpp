@@ -3,6 +3,7 @@
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_emerald.h"
 #include "src/datalib.h"
@@ -93,6 +94,9 @@ void TruckDisplay(Task* truck) {
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
+    // The head is drawn with the ordinary alpha blend whatever the draw before it left.
+    if (d->index == 0 && kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     DrawCtrlSet(0x2400);
     LateDrawModel(body);
     DrawCtrlClear(0x2400);

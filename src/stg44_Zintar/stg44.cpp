@@ -18,6 +18,7 @@
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
@@ -484,35 +485,49 @@ void Stage44SkyDraw() {
     if (!v) return;
     const s32 n = Stage44SkyModels();
     const s32 frame = GameFrameCount;
+    // The sky is drawn without fog; the fog switch is given back as it was.
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    if (!KzFogLock) kzUpdateFog();
     for (s32 i = 0; i < n; i++) {
         SkyModel& m = g_sky[i];
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&m.modelCache, m.model, "stage 44 sky"));
-        if (!tree || !kzPushMatrix()) continue;
+        if (!tree || !tree->model || !kzPushMatrix()) continue;
         if (auto* l = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&m.listCache, m.textures, "stage 44 sky")))
             kzSetTextureList(l);
         KZS_MATRIX* c = kzMatrixStack.current;
+        const f32* pivot = tree->pos;
         switch (i) {
-        case 0: kzTranslate(c, v->pos.x, v->pos.y + 6000.0f, v->pos.z); break;
-        case 1:
+        case 0: // the backdrop
+            kzTranslate(c, v->pos.x, v->pos.y + 6000.0f, v->pos.z);
+            kzDrawObject(tree);
+            break;
+        case 1: // the planet (its tree holds its offset)
             kzTranslate(c, v->pos.x, v->pos.y + 1500.0f, v->pos.z);
             kzScale(1.6f, 1.0f, 1.6f);
+            kzDrawObject(tree);
             break;
-        case 2:
+        case 2: // the star shells, each turned about its pivot
         case 3:
-            kzTranslate(c, v->pos.x, v->pos.y - 2509.28f, v->pos.z);
-            kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+            kzTranslate(c, v->pos.x + pivot[0], v->pos.y - 2509.28f + pivot[1], v->pos.z + pivot[2]);
             kzRotateX(c, (KZS_ANGLE)(((i == 2 ? 1 : 2) * frame + 0x3000) & 0xFFFF));
-            kzScale(2.5f, 2.5f, 2.5f);
-            break;
-        default:
-            kzTranslate(c, v->pos.x, v->pos.y, v->pos.z);
             kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+            kzTranslate(c, -pivot[0], -pivot[1], -pivot[2]);
+            kzScale(2.5f, 2.5f, 2.5f);
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+            break;
+        default: // the meteor at its offset, turned about it
+            kzTranslate(c, v->pos.x + pivot[0], v->pos.y + pivot[1], v->pos.z + pivot[2]);
+            kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+            kzTranslate(c, -pivot[0], -pivot[1], -pivot[2]);
             kzScale(1.5f, 1.5f, 1.5f);
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
             break;
         }
-        kzDrawObject(tree);
         kzPopMatrix();
     }
+    KzFogEnable = fog;
+    if (!KzFogLock) kzUpdateFog();
 }
 
 void Stage44BgDisplay(Task*) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "src/Kzutil/kzrender.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
@@ -201,6 +202,19 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
         const size_t before = fx.gpu.draws.size();
         c.draw(&task);
         EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+    }
+    // The truck's head is drawn with the ordinary alpha blend whatever the blend before; the
+    // trailer keeps the blend it finds.
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    for (u8 part : {0, 1}) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.index = part;
+        kzCurrentTexState->attribute = 0x20000123u;
+        kzInitMatrixStack();
+        TruckDisplay(&task);
+        EXPECT_EQ(kzCurrentTexState->attribute, part == 0 ? 0x94000123u : 0x20000123u) << (int)part;
     }
     DataLibraryUnload();
 }
