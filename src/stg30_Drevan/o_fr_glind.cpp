@@ -82,19 +82,6 @@ void ColliRegister(Task* task, const KZS_OBJECT* tmpl, u32 landFlags) {
     if (node) node->evalFlags |= 0x10u;
 }
 
-// The feet-rail controller child holding the world path; released when its record fails.
-void ControllerSpawn(Task* task, PathData* path) {
-    Task* c = TaskSpawnChild(0, PathCtrlInitFeet, task);
-    if (!c) return;
-    auto* w = static_cast<PathCtrlWork*>(MEM_CALLOC(1, sizeof(PathCtrlWork)));
-    if (!w) {
-        TaskRelease(c);
-        return;
-    }
-    w->path = path;
-    SlotSet(c->work16, w);
-}
-
 void CurvedCreate(Task* task, u8 variant) {
     if (!task || !task->data1) return;
     TaskData1* d = task->data1;
@@ -108,13 +95,25 @@ void CurvedCreate(Task* task, u8 variant) {
     task->dest = RailPieceDestroy;
     if (PathData* path = RailPiecePathBuild(&d->pos, d->ang, &RailCurvedTemplate, true)) {
         SlotSet(task->userWord, path);
-        ControllerSpawn(task, path);
+        RailPieceControllerSpawn(task, path);
     }
     ColliRegister(task, &g_colli[variant], 1u);
     w->centre = WorldCentre(d);
     if (variant == RAIL_CURVED_B) TaskSpawnChild(TASK_DATA1, RailPieceBInit, task);
 }
 } // namespace
+
+void RailPieceControllerSpawn(Task* task, PathData* path) {
+    Task* c = TaskSpawnChild(0, PathCtrlInitFeet, task);
+    if (!c) return;
+    auto* w = static_cast<PathCtrlWork*>(MEM_CALLOC(1, sizeof(PathCtrlWork)));
+    if (!w) {
+        TaskRelease(c);
+        return;
+    }
+    w->path = path;
+    SlotSet(c->work16, w);
+}
 
 const PathData RailCurvedTemplate = {1, 13, 116.62f, g_curved, nullptr};
 const PathData RailStraightTemplates[3] = {{1, 2, 100.0f, g_straight[0], nullptr},
@@ -253,13 +252,12 @@ void RailPieceBDestroy(Task* task) {
 
 // ---- GLINDRB -----------------------------------------------------------------------------------
 namespace {
-DataExportCache g_railB[3], g_railBStrip[3], g_railBLamp[3], g_railBList[3];
-const char* const kRailBNames[3] = {"mesh_stg30_glindrb0", "mesh_stg30_glindrb1", "mesh_stg30_glindrb2"};
-const char* const kRailBStripNames[3] = {"mesh_stg30_glindrb_strip0", "mesh_stg30_glindrb_strip1",
-                                         "mesh_stg30_glindrb_strip2"};
-const char* const kRailBLampNames[3] = {"mesh_stg30_glindrb_lamp0", "mesh_stg30_glindrb_lamp1",
-                                        "mesh_stg30_glindrb_lamp2"};
-const char* const kRailBListNames[3] = {"texlist_stg30_glindrb0", "texlist_stg30_glindrb1", "texlist_stg30_glindrb2"};
+const char* const kRailBNames[12] = {
+    "mesh_stg30_glindrb0",       "mesh_stg30_glindrb1",       "mesh_stg30_glindrb2",
+    "mesh_stg30_glindrb_strip0", "mesh_stg30_glindrb_strip1", "mesh_stg30_glindrb_strip2",
+    "mesh_stg30_glindrb_lamp0",  "mesh_stg30_glindrb_lamp1",  "mesh_stg30_glindrb_lamp2",
+    "texlist_stg30_glindrb0",    "texlist_stg30_glindrb1",    "texlist_stg30_glindrb2"};
+DataExportTable<12> g_railB{kRailBNames, "stage 30 rail"};
 } // namespace
 
 s32 RailStraightKind(f32 scaleX) {
@@ -276,7 +274,7 @@ void RailBCreate(Task* task) {
         RailPiecePathBuild(&d->pos, d->ang, &RailStraightTemplates[RailStraightKind(d->scale.x)], false);
     if (!path) return;
     SlotSet(task->userWord, path);
-    ControllerSpawn(task, path);
+    RailPieceControllerSpawn(task, path);
 }
 
 void RailBExec(Task* task) {
@@ -285,20 +283,23 @@ void RailBExec(Task* task) {
 }
 
 void RailBDisplay(Task* task) {
-    const TaskData1* d = task->data1;
+    RailStraightDraw(task->data1, &g_railB);
+}
+
+void RailStraightDraw(const TaskData1* d, DataExportTable<12>* look) {
     const s32 k = RailStraightKind(d->scale.x);
-    KZS_MESH_MODEL* rail = Mesh(&g_railB[k], kRailBNames[k]);
+    KZS_MESH_MODEL* rail = look->Mesh(k);
     if (!rail || !kzPushMatrix()) return;
-    List(&g_railBList[k], kRailBListNames[k]);
+    look->SetList(9 + k);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.y));
-    LateDrawModelParam2(Mesh(&g_railBStrip[k], kRailBStripNames[k]), (u16)u, 0);
+    LateDrawModelParam2(look->Mesh(3 + k), (u16)u, 0);
     const f32 pulse = (kzSin((KZS_ANGLE)(u16)d->timer) + 1.0f) * 0.5f;
-    LateDrawModelParam(Mesh(&g_railBLamp[k], kRailBLampNames[k]), ArgbLerp(0xFFFFFFFFu, 0xFF303030u, pulse));
+    LateDrawModelParam(look->Mesh(6 + k), ArgbLerp(0xFFFFFFFFu, 0xFF303030u, pulse));
     kzPopMatrix();
 }
 

@@ -5,9 +5,11 @@
 // land on it and slide along it.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 struct PathData;
 
 namespace stg30 {
@@ -36,6 +38,10 @@ PathData* RailPiecePathOf(const Task* task);
 // The GLINDRB kind of a SET scale x: ((int)x as unsigned) mod 3.
 s32 RailStraightKind(f32 scaleX);
 
+// Hands a world path to a new feet-rail controller child of task (a zeroed controller record
+// holding the path); the child is released again when that record cannot be had.
+void RailPieceControllerSpawn(Task* task, PathData* path);
+
 void RailPieceCreate(Task* task);  // "GLIND"
 void RailPieceCreateB(Task* task); // "GLIND_B"
 void RailPieceExec(Task* task);
@@ -50,4 +56,8 @@ void RailBCreate(Task* task); // "GLINDRB"
 void RailBExec(Task* task);
 void RailBDisplay(Task* task);
 void RailBDestroy(Task* task);
+// A straight rail of kind k = RailStraightKind(scale x) at its SET place: the rail model, its
+// light strip scrolled by (trunc(scale y) x frame) mod 512 and its lamp pulsing with the timer
+// word. look holds, for kinds 0-2, the rails (0-2), strips (3-5), lamps (6-8) and lists (9-11).
+void RailStraightDraw(const TaskData1* d, DataExportTable<12>* look);
 } // namespace stg30

@@ -20,7 +20,7 @@ namespace stg30 {
 namespace {
 // The signs, lamps and arrows are the data module's: a sign with parts is a tree whose children
 // are the parts, each drawn at its node's place.
-DataExportCache g_trick, g_endE[2], g_ship, g_shipLamp, g_shipScreen, g_end[2], g_arrow[2], g_bar;
+DataExportCache g_trick, g_endE[2], g_ship, g_shipLamp, g_shipScreen, g_end[2], g_bar;
 DataExportCache g_list[2];
 
 KZS_OBJECT* Tree(DataExportCache* cache, const char* name) {
@@ -124,18 +124,12 @@ void SignEndDisplay(Task* task) {
     kzPopMatrix();
 }
 
+const char* const kArrowNames[4] = {"meshobject_stg30_arrow0", "meshobject_stg30_arrow1",
+                                     "texlist_stg30_sign", "texlist_stg30_sign_b"};
+DataExportTable<4> g_arrows = {kArrowNames, "stage 30 sign"};
+
 void ArrowDisplay(Task* task) {
-    const s32 v = Variant(task->data1, false);
-    List(v);
-    const KZS_OBJECT* arrow = v ? Tree(&g_arrow[1], "meshobject_stg30_arrow1") : Tree(&g_arrow[0], "meshobject_stg30_arrow0");
-    if (!arrow || !Push(task->data1)) return;
-    LateDrawModel(Model(arrow));
-    const f32 x = FrameBlinkFactor(25, 50, 8);
-    if (const KZS_OBJECT* first = arrow->child) {
-        PartDraw(first, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, x));
-        PartDraw(first->sibling, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, x));
-    }
-    kzPopMatrix();
+    ArrowDraw(task->data1, &g_arrows);
 }
 
 void LightBarDisplay(Task* task) {
@@ -209,6 +203,20 @@ void SignEndExec(Task* task) {
         d->timer = 0;
         SeKeepOwned(d->scale.x >= 1.0f ? 3 : 2, d, &d->pos, 1, 0, 20);
     }
+}
+
+void ArrowDraw(const TaskData1* d, DataExportTable<4>* look) {
+    const s32 v = Variant(d, false);
+    look->SetList(2 + v);
+    const KZS_OBJECT* arrow = look->Object(v);
+    if (!arrow || !Push(d)) return;
+    LateDrawModel(Model(arrow));
+    const f32 x = FrameBlinkFactor(25, 50, 8);
+    if (const KZS_OBJECT* first = arrow->child) {
+        PartDraw(first, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, x));
+        PartDraw(first->sibling, ArgbLerp(0xFF303030u, 0xFFFFFFFFu, x));
+    }
+    kzPopMatrix();
 }
 
 void ArrowCreate(Task* task) {

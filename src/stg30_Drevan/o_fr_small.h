@@ -6,9 +6,11 @@
 // and the platforms.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 namespace stg30 {
 // Meteors (o_fr_meteo): METEO_MOVE and METEO_MOVE_FAR spin, METEO_SET and METEO_SET_FAR stand.
@@ -25,6 +27,10 @@ void SignShipCreate(Task* task);
 void SignEndCreate(Task* task);
 void SignEndExec(Task* task);
 void ArrowCreate(Task* task);
+// An arrow sign at its SET place: the variant's (scale x >= 1: the second) texture list and base,
+// then the base's first child and that child's sibling at their nodes, blinking in turn. look
+// holds the two variants' trees (0, 1) and texture lists (2, 3).
+void ArrowDraw(const TaskData1* d, DataExportTable<4>* look);
 void LightBarCreate(Task* task);
 void LightBarExec(Task* task);
 // The lit lamp and the next one of the light bar at a frame (numbered backward when reversed).

@@ -4,8 +4,11 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/BossCommon/boss_draw.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -14,6 +17,8 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -188,3 +193,114 @@ void Stage40PicDisplay(Task* task) {
     kzPopMatrix();
 }
 
+
+// ---- ARROW ------------------------------------------------------------------------------------
+
+namespace {
+const char* const kArrowNames[4] = {"meshobject_stg40_arrow1", "meshobject_stg40_arrow2",
+                                    "texlist_stg40_arrow1", "texlist_stg40_arrow2"};
+DataExportTable<4> g_arrows = {kArrowNames, "stage 40 arrow"};
+} // namespace
+
+void Stage40ArrowCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = Stage40ArrowDisplay;
+    task->dest = NullRoutine;
+}
+
+void Stage40ArrowDisplay(Task* task) {
+    stg30::ArrowDraw(task->data1, &g_arrows);
+}
+
+// ---- FRSTAGE ----------------------------------------------------------------------------------
+
+namespace {
+// The platform's collision model and its four side parts' (each turned by its own y angle), the
+// platform's models and its texture list.
+enum FrStageExport : s32 {
+    F_CL,
+    F_CL_PART0,
+    F_PLATFORM = F_CL_PART0 + 4,
+    F_LIGHT,
+    F_PART0,
+    F_LIST = F_PART0 + 4,
+    F_COUNT
+};
+const char* const kFrStageNames[F_COUNT] = {
+    "object_stg40_cl_frstage",       "object_stg40_cl_frstage_part0", "object_stg40_cl_frstage_part1",
+    "object_stg40_cl_frstage_part2", "object_stg40_cl_frstage_part3", "mesh_stg40_frstage",
+    "mesh_stg40_frstage_light",      "mesh_stg40_frstage_part0",      "mesh_stg40_frstage_part1",
+    "mesh_stg40_frstage_part2",      "mesh_stg40_frstage_part3",      "texlist_stg40_frstage"};
+DataExportTable<F_COUNT> g_frStage = {kFrStageNames, "stage 40 platform"};
+
+KZS_ANGLE PartYaw(s32 i) {
+    const KZS_OBJECT* part = g_frStage.Object(F_CL_PART0 + i);
+    return part ? (KZS_ANGLE)part->ang[1] : 0;
+}
+} // namespace
+
+u32 FrStageLandFlags(f32 modelRadius) {
+    return 1u | LodFlagsForDistance(modelRadius + 15.0f);
+}
+
+void FrStageCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const KZS_OBJECT* tmpl = g_frStage.Object(F_CL);
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    KZS_OBJECT* node = DynLandTake(task, tmpl, 3u, nullptr, ang, FrStageLandFlags(ComObjLandRadius(tmpl)));
+    // No slot for the record: the same routine tries again at the next exec. (Without a collision
+    // model in the data the platform stands as a picture only.)
+    if (!node && tmpl && tmpl->model) return;
+    if (node) node->evalFlags |= 0x10u;
+    task->exec = Stage43PieceExec;
+    task->disp = FrStageDisplay;
+    task->dest = FrStageFree;
+    d->action = 0;
+    const u32 parts = stg30::PlatformParts(d->ang[0]);
+    for (s32 i = 0; i < 4; i++) {
+        const KZS_OBJECT* part = g_frStage.Object(F_CL_PART0 + i);
+        if (!(parts & (1u << i)) || !part) continue;
+        Task* c = ComObjDynColliChildCreate(0, task, part);
+        if (!c) continue;
+        c->data1->ang[1] = (KZS_ANGLE)(u16)(part->ang[1] + d->ang[1]);
+        if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
+    }
+}
+
+void FrStageDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_MESH_MODEL* platform = g_frStage.Mesh(F_PLATFORM);
+    if (!platform || !kzPushMatrix()) return;
+    g_frStage.SetList(F_LIST);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(platform);
+    DrawCtrlClear(0x2400);
+    if (KZS_MESH_MODEL* light = g_frStage.Mesh(F_LIGHT))
+        LateDrawModelParam(light, SlowBlink(768, 0xFF101010u));
+    const u32 parts = stg30::PlatformParts(d->ang[0]);
+    for (s32 i = 0; i < 4; i++) {
+        KZS_MESH_MODEL* part = (parts & (1u << i)) ? g_frStage.Mesh(F_PART0 + i) : nullptr;
+        if (!part || !kzPushMatrix()) continue;
+        kzRotateY(kzMatrixStack.current, PartYaw(i));
+        LateDrawModel(part);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void FrStageFree(Task* task) {
+    DynLandRelease(task);
+}
+
+// ---- PIC (holdable) ---------------------------------------------------------------------------
+
+void Stage40PicHoldCreate(Task* task) {
+    if (!task || !task->data1) return;
+    static const char* const kNames[2] = {"texlist_stg40_pic_hold", "mesh_stg40_pic_hold"};
+    static DataExportTable<2> picture = {kNames, "stage 40 picture"};
+    ComObjHoldableSetup(task, picture.List(0), picture.Mesh(1), 512, COMOBJ_CULL);
+}

@@ -81,7 +81,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg40_Tollask/o_fc_glind_railb.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
@@ -120,9 +120,9 @@ constinit ObjListRows<84> g_objects = {
     ObjRows(stg30rows::kHuntRows), // 56-62
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 65
-    {D1, 2, C, 2560000.0f, stg30::RailBCreate, "GLINDRB"},
-    {D1W56, 2, C, 2560000.0f, stg30::PlatformCreate, "FRSTAGE"},
+    {D1, 2, C, 360000.0f, Stage40ArrowCreate, "ARROW"}, // 65
+    {D1, 2, C, 2560000.0f, GlindRbCreate, "GLINDRB"},
+    {D1W56, 2, C, 2560000.0f, FrStageCreate, "FRSTAGE"},
     {D1, 2, 0, 0.0f, MeteoMoveCreate, "METEO_MOVE"},
     {D1, 2, 0, 0.0f, MeteoSetCreate, "METEO_SET"},
     {D1, 2, C, 2560000.0f, FcgCyl1Create, "FCG_CYL1"}, // 70
@@ -134,7 +134,7 @@ constinit ObjListRows<84> g_objects = {
     {D1, 2, C, 2560000.0f, FcgCyl0Create, "FCG_CYL0"},
     {D1, 2, C, 2560000.0f, FcgCylPartsCreate, "FCG_CYL_PARTS"},
     {D1, 2, C, 2560000.0f, FcgCylSparkCreate, "FCG_CYL_SPARK"},
-    {D1W64, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
+    {D1W64, 2, 0, 0.0f, Stage40PicHoldCreate, "PIC"},
     {D1, 2, C, 1000000.0f, Stage40PicCreate, "PIC"}, // 80
     {D1, 2, E, 0.0f, AiExec, "E AI"},
     {D1, 2, C, 1000000.0f, MeteoMoveCreate, "METEO_MOVE_F"},

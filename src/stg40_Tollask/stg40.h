@@ -13,6 +13,7 @@ struct FogRecord;
 
 namespace stg40 {
 enum : u16 {
+    TYPE_ARROW = 65,
     TYPE_GLINDRB = 66,
     TYPE_FRSTAGE = 67,
     TYPE_METEO_MOVE = 68,
@@ -24,6 +25,8 @@ enum : u16 {
     TYPE_FCG_CYL0 = 76,
     TYPE_FCG_CYL_PARTS = 77,
     TYPE_FCG_CYL_SPARK = 78,
+    TYPE_PIC_HOLD = 79,
+    TYPE_PIC = 80,
     TYPE_SE_TUNNEL = 83,
     TYPE_COUNT = 84,
 };

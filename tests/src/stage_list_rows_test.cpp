@@ -465,6 +465,10 @@ void Stage28WallCreate(Task*);
 void Stage28WarpCreate(Task*);
 void Stage40FireballCreate(Task*);
 void Stage40PicCreate(Task*);
+void Stage40ArrowCreate(Task*);
+void GlindRbCreate(Task*);
+void FrStageCreate(Task*);
+void Stage40PicHoldCreate(Task*);
 void Stage40SignEndCreate(Task*);
 void Stage43LazerInit(Task*);
 void Stage43PieceInit(Task*);
@@ -4087,9 +4091,9 @@ const Row kStage40Objects[] = {
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {2, 2, 0x0001, 0x491c4000u, StopLockOnCreate, "STOPLOCKON"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
-    {2, 2, 0x0001, 0x48afc800u, stg30::ArrowCreate, "ARROW"},
-    {2, 2, 0x0001, 0x4a1c4000u, stg30::RailBCreate, "GLINDRB"},
-    {6, 2, 0x0001, 0x4a1c4000u, stg30::PlatformCreate, "FRSTAGE"},
+    {2, 2, 0x0001, 0x48afc800u, Stage40ArrowCreate, "ARROW"},
+    {2, 2, 0x0001, 0x4a1c4000u, GlindRbCreate, "GLINDRB"},
+    {6, 2, 0x0001, 0x4a1c4000u, FrStageCreate, "FRSTAGE"},
     {2, 2, 0x0000, 0x00000000u, MeteoMoveCreate, "METEO_MOVE"},
     {2, 2, 0x0000, 0x00000000u, MeteoSetCreate, "METEO_SET"},
     {2, 2, 0x0001, 0x4a1c4000u, FcgCyl1Create, "FCG_CYL1"},
@@ -4101,7 +4105,7 @@ const Row kStage40Objects[] = {
     {2, 2, 0x0001, 0x4a1c4000u, FcgCyl0Create, "FCG_CYL0"},
     {2, 2, 0x0001, 0x4a1c4000u, FcgCylPartsCreate, "FCG_CYL_PARTS"},
     {2, 2, 0x0001, 0x4a1c4000u, FcgCylSparkCreate, "FCG_CYL_SPARK"},
-    {3, 2, 0x0000, 0x00000000u, stg30::PicCreate, "PIC"},
+    {3, 2, 0x0000, 0x00000000u, Stage40PicHoldCreate, "PIC"},
     {2, 2, 0x0001, 0x49742400u, Stage40PicCreate, "PIC"},
     {2, 2, 0x0004, 0x00000000u, AiExec, "E AI"},
     {2, 2, 0x0001, 0x49742400u, MeteoMoveCreate, "METEO_MOVE_F"},

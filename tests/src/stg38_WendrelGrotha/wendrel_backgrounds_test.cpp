@@ -25,6 +25,7 @@
 #include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
+#include "src/stg40_Tollask/o_fc_glind_railb.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
@@ -243,10 +244,13 @@ TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
         EXPECT_EQ(Draw(c.sky, view.pos), (Counts{{kSprite, 4}})) << c.what;
         EXPECT_EQ(KzFogEnable, 1) << c.what;
     }
-    KzFogEnable = fog;
-    // Stage 44's sky: five models in one-player play (sky shapes of chunk trees).
+    // Stage 44's sky: five models in one-player play (sky shapes of chunk trees), also without
+    // fog for the sky only.
     ASSERT_EQ(TwoPlayerMode, 0);
+    KzFogEnable = 1;
     EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
+    EXPECT_EQ(KzFogEnable, 1);
+    KzFogEnable = fog;
 }
 
 // The base plainly; the arcs with their textures scrolled, which the late list draws quad by quad
@@ -364,6 +368,11 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
         {"end sign", Stage40SignEndDisplay, {{kSprite, 1}, {kQuad, 2}}},
         // The picture, its light tinted and its glow scrolled.
         {"picture", Stage40PicDisplay, {{kBox, 1}, {kQuad, 4}}},
+        // A rail of kind 0: the rail, its glow scrolled and its light tinted (quad by quad).
+        {"rail", GlindRbDisplay, {{kBox, 1}, {kQuad, 4}}},
+        // A platform (x angle 0x10: side part 1) with its light tinted; an arrow sign's base.
+        {"platform", FrStageDisplay, {{kBox, 2}, {kQuad, 2}}},
+        {"arrow sign", Stage40ArrowDisplay, {{kBox, 1}}},
         // Stage 43's rocks and its sign of the first set (one light, tinted quad by quad).
         {"stage 43 meteor", MeteoBulletDisplay, {{kBox, 1}}},
         {"stage 43 second meteor", MeteoBullet2Display, {{kBox, 1}}},

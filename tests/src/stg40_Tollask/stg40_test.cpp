@@ -1,11 +1,13 @@
 // Stage 40, the space chase: the meteor colour, sign variants and rock radius, and the stage through
-// the program's own path (direct start, game-mode machine, stage frame loop): gravity cylinders
+// the program's own path (direct start, game-mode machine, stage frame loop): rails, platforms,
+// arrows and the holdable picture on stage 40's own routines; gravity cylinders
 // taking and giving back player 1's gravity, fireballs bursting on touch or after their countdown
 // and never coming back, the rocks' harm, the meteor spawner under a time stop, the whoosh ring,
 // the tunnel hum and the sparks off a falling player.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "src/Camera/camera.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -23,7 +25,11 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/datalib.h"
+#include "src/path.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
+#include "src/stg40_Tollask/o_fc_glind_railb.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
@@ -261,6 +267,77 @@ TEST_F(Stage40Scenario, MeteorsWaitForTimeRingsSoundOncePerPassTunnelsHumOnlyDow
     EXPECT_EQ(Stage40BurningPlayers(), 0);
     TaskRelease(miss);
     EXPECT_EQ(Stage40BurningPlayers(), 0);
+    End();
+}
+
+// A GLINDRB of param 1 4 (kind 1, 150 long) turned a quarter about y lies along z; its lamp phase
+// runs on in a time stop, and player 1 put on it is taken onto its path. A platform with x angle
+// 0x0101 has side parts 0 and 2, turned with it, and a registered collision copy; one with x
+// angle 0 has none. The arrow and both pictures run stage 40's routines.
+TEST_F(Stage40Scenario, RailsPlatformsArrowsAndPicturesAreStage40sOwn) {
+    stage.setObjects = {{0, {0, 0x4000, 0}, {0.0f, G, -100.0f}, {4.0f, 2.0f, 0.0f}, "GLINDRB"},
+                        {0, {0x0101, 0x4000, 0}, {300.0f, G - 50.0f, 0.0f}, {0, 0, 0}, "FRSTAGE"},
+                        {0, {0, 0, 0}, {-300.0f, G - 50.0f, 0.0f}, {0, 0, 0}, "FRSTAGE"},
+                        {0, {0, 0, 0}, {0.0f, G, 200.0f}, {1.0f, 0, 0}, "ARROW"},
+                        {stg40::TYPE_PIC_HOLD, {0, 0, 0}, {100.0f, G, 200.0f}, {0, 0, 0}},
+                        {stg40::TYPE_PIC, {0, 0, 0}, {-100.0f, G, 200.0f}, {0, 0, 0}}};
+    Play();
+    Task* r = Placed(stg40::TYPE_GLINDRB);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->exec, GlindRbExec);
+    EXPECT_EQ(r->disp, GlindRbDisplay);
+    const PathData* rail = GlindRbPath(r);
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->count, 2);
+    EXPECT_EQ(rail->length, 150.0f);
+    const auto* pts = static_cast<const PathPoint1*>(rail->points);
+    EXPECT_NEAR(pts[0].pos.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(pts[0].pos.z, -175.0f, 1e-3f);
+    EXPECT_NEAR(pts[1].pos.z, -25.0f, 1e-3f);
+    ASSERT_NE(r->child, nullptr);
+    TimeStopMask = 1;
+    const s16 phase = r->data1->timer;
+    Frame();
+    EXPECT_EQ((s16)(r->data1->timer - phase), GLINDRB_LIGHT_STEP);
+    TimeStopMask = 0;
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
+                        return (PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 31;
+                    }),
+              0);
+    EXPECT_EQ(PlayerWorkTbl[0]->path, rail);
+
+    Task* withParts = Placed(stg40::TYPE_FRSTAGE, 0);
+    Task* bare = Placed(stg40::TYPE_FRSTAGE, 1);
+    ASSERT_TRUE(withParts && bare);
+    if (withParts->data1->pos.x < 0.0f) std::swap(withParts, bare);
+    for (Task* t : {withParts, bare}) {
+        EXPECT_EQ(t->disp, FrStageDisplay);
+        EXPECT_EQ(t->dest, FrStageFree);
+        const KZS_OBJECT* land = DynLandSlot(t);
+        ASSERT_NE(land, nullptr);
+        EXPECT_EQ(land->evalFlags & 0x13u, 0x10u);
+        EXPECT_EQ(land->ang[1], t->data1->ang[1]);
+    }
+    EXPECT_EQ(bare->child, nullptr);
+    int parts = 0;
+    for (Task* c = withParts->child; c; c = c->next == withParts->child ? nullptr : c->next, parts++)
+        EXPECT_EQ((u16)c->data1->ang[1], 0x4000);
+    EXPECT_EQ(parts, 2);
+    EXPECT_EQ(withParts->data1->status & 0x100, 0);
+    HoldAt({300.0f, G, 40.0f}, 1); // within 80: its collision goes live
+    EXPECT_EQ(withParts->data1->status & 0x100, 0x100);
+
+    Task* arrow = Placed(stg40::TYPE_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->disp, Stage40ArrowDisplay);
+    Task* hold = Placed(stg40::TYPE_PIC_HOLD);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(SlotAs<void*>(hold->work16), GetDataExport("mesh_stg40_pic_hold"));
+    Task* pic = Placed(stg40::TYPE_PIC);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->disp, Stage40PicDisplay);
     End();
 }
 
