@@ -8,7 +8,10 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
@@ -110,6 +113,37 @@ const char* const kLayerNames[3] = {"object_stg46_water_layer0", "object_stg46_w
                                     "object_stg46_water_layer2"};
 KZS_CHUNK_MODEL* Layer(s32 n) {
     return DataChunkModelOnce(&g_layers[n], kLayerNames[n], kBgUser);
+}
+
+// The water world's area pieces, each shown while the screen's land mask has a bit of its own:
+// the first three with the texture cell (frame mod 14) + 15, the last two with frame mod 15.
+const u32 kAreaMasks[STAGE46_AREA_PIECES] = {0x1C00u, 0xC00u, 0x1400u, 0x601C00u, 0x1000u};
+const char* const kAreaNames[STAGE46_AREA_PIECES] = {"object_stg46_area_pool", "object_stg46_area_fall",
+                                                    "object_stg46_area_bank", "object_stg46_area_shore",
+                                                    "object_stg46_area_cove"};
+DataExportTable<STAGE46_AREA_PIECES> g_area = {kAreaNames, kBgUser};
+
+// The waterfall's tree, its texture animation, its overlay and its spray with the spray's motion.
+enum FallName : s32 { F_FALL_UV, F_OVERLAY, F_SPRAY, F_SPRAY_MOTION, F_COUNT };
+const char* const kFallNames[F_COUNT] = {"stg46_waterfall_uvcinfo", "object_stg46_waterfall_overlay",
+                                         "object_stg46_waterfall_spray", "motion_stg46_waterfall_spray"};
+DataExportTable<F_COUNT> g_fallParts = {kFallNames, kBgUser};
+
+// Added to what lies behind: the chunks' own blend codes ignored, the additive blend set; the
+// ordinary blend given back by AddBlendEnd.
+u32 AddBlendBegin() {
+    const u32 flags = DrawCtrlFlags;
+    DrawCtrlFlags |= DRAWCTRL_KEEP_BLEND;
+    KzChunkBlendBits = 0x900u;
+    KzChunkStateDirty |= 8u;
+    return flags;
+}
+void AddBlendEnd(u32 flags) {
+    DrawCtrlFlags = flags;
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    KzChunkBlendBits = 0x2500u;
+    KzChunkStateDirty |= 8u;
 }
 
 const CameraView* ScreenView(s32 screen) {
@@ -264,8 +298,9 @@ void Stage46WaterDisplay(Task*) {
     const u32 mask = (u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0];
     KzFogEnable = 0;
     kzUpdateFog();
-    DrawCtrlSet(0x8000);
     kzSetTextureList(&g_tex[6]);
+    Stage46AreaPieces(mask);
+    DrawCtrlSet(0x8000);
     if (mask & 0x1C00u) {
         ModelTextureNumberSet(Layer(0), (s32)(GameFrameCount % 14) + 15);
         PieceAt(Layer(0), 200.0f, -10.6f, 1450.0f, 0);
@@ -299,11 +334,49 @@ void Bg3Exec(Task* task) {
     SeSetVolume(task, 6, (s8)loudest);
 }
 
+s32 Stage46AreaPieces(u32 mask) {
+    const u32 blend = AddBlendBegin();
+    s32 drawn = 0;
+    for (s32 i = 0; i < STAGE46_AREA_PIECES; i++) {
+        if (!(mask & kAreaMasks[i])) continue;
+        KZS_CHUNK_MODEL* piece = g_area.RootModel(i);
+        if (!piece) continue;
+        ModelTextureNumberSet(piece, i < 3 ? (s32)(GameFrameCount % 14) + 15 : (s32)(GameFrameCount % 15));
+        PieceAt(piece, 0.0f, 0.0f, 0.0f, 0);
+        drawn++;
+    }
+    AddBlendEnd(blend);
+    return drawn;
+}
+
+// At the task's place: the waterfall with its texture cell and texture animation, its overlay
+// added on top, and its spray posed by the spray's motion.
 void Stage46Bg3Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !((u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0] & 0xC00u)) return;
+    const u32 frame = (u32)GameFrameCount;
     kzSetTextureList(&g_tex[8]);
     KZS_CHUNK_MODEL* fall = DataChunkModelOnce(&g_fall, "object_stg46_waterfall", kBgUser);
-    ModelTextureNumberSet(fall, (s32)(GameFrameCount % 16));
-    PieceAt(fall, d->pos.x, d->pos.y, d->pos.z, 0);
+    if (fall) {
+        ModelTextureNumberSet(fall, (s32)(frame % 16));
+        UvAnimApply(g_fallParts.As<UvAnim>(F_FALL_UV), fall, frame);
+        PieceAt(fall, d->pos.x, d->pos.y, d->pos.z, 0);
+    }
+    if (KZS_CHUNK_MODEL* overlay = g_fallParts.RootModel(F_OVERLAY)) {
+        ModelTextureNumberSet(overlay, (s32)((frame / 2) % 16));
+        const u32 blend = AddBlendBegin();
+        PieceAt(overlay, d->pos.x, d->pos.y, d->pos.z, 0);
+        AddBlendEnd(blend);
+    }
+    KZS_OBJECT* spray = g_fallParts.Object(F_SPRAY);
+    if (spray && spray->model && kzPushMatrix()) {
+        ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(spray->model), (s32)((frame / 2) % 16));
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        const auto* motion = g_fallParts.As<KZS_MOTION>(F_SPRAY_MOTION);
+        if (motion && motion->frameCount)
+            kzDrawMotion(motion, spray, (f32)(frame % motion->frameCount));
+        else
+            kzDrawObject(spray);
+        kzPopMatrix();
+    }
 }

@@ -38,6 +38,10 @@ void Stage46WaterDisplay(Task* task);
 void Stage46BgFree(Task* task);
 void Bg3Exec(Task* task);
 void Stage46Bg3Display(Task* task);
+// The area pieces of the screen's land mask (bits 0x1C00, 0xC00, 0x1400, 0x601C00, 0x1000), added
+// to what lies behind; how many were drawn.
+enum : s32 { STAGE46_AREA_PIECES = 5 };
+s32 Stage46AreaPieces(u32 mask);
 // The waterfall sound's volume for a camera at the distance d (already less 100) from the fall:
 // (150 - d) x 0.7 - 75 within 150; below -1000 (none) farther away.
 f32 Stage46FallVolume(f32 d);

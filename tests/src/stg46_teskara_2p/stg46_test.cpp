@@ -161,9 +161,10 @@ TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
     EXPECT_EQ(HuntHintIndex, nullptr);
 }
 // The set piece, the three water layers, the waterfall, the light shaft and the butterflies draw
-// the data module's models (the writers' set piece and wings boxes of 34 vertices, the water
-// pieces discs of 70, the shaft a sprite of 10); under water only the lowest layer draws; a swarm
-// of four draws four wings, and the draw and strip states are given back.
+// the data module's models (the writers' set piece, area pieces and wings boxes of 34 vertices,
+// the water pieces discs of 70, the shaft a sprite of 10); the land mask 0x1C00 shows all five
+// area pieces; under water only the lowest layer draws; the waterfall draws its fall, overlay and
+// spray; a swarm of four draws four wings, and the draw and strip states are given back.
 TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesModels) {
     ASSERT_TRUE(StartAndPlay(46, 0, 0));
     ASSERT_NE(Stage46Bg2Task, nullptr);
@@ -189,10 +190,10 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
         void (*draw)(Task*);
         Task* task;
         std::map<uint32_t, int> draws;
-    } cases[] = {{"water above", 1000.0f, Stage46WaterDisplay, nullptr, {{70, 3}}},
-                 {"water under", -100.0f, Stage46WaterDisplay, nullptr, {{70, 1}}},
+    } cases[] = {{"water above", 1000.0f, Stage46WaterDisplay, nullptr, {{70, 3}, {34, 5}}},
+                 {"water under", -100.0f, Stage46WaterDisplay, nullptr, {{70, 1}, {34, 5}}},
                  {"set piece", 1000.0f, bg2->disp3, bg2, {{34, 1}}},
-                 {"waterfall", 1000.0f, Stage46Bg3Display, bg3, {{70, 1}}},
+                 {"waterfall", 1000.0f, Stage46Bg3Display, bg3, {{70, 3}}},
                  {"light shaft", 1000.0f, LightingDisplay, shaft, {{10, 1}}},
                  {"butterflies", 1000.0f, ButterflyDisplay, swarm, {{34, 4}}}};
     for (const auto& c : cases) {
@@ -208,4 +209,19 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
     }
 }
+// Which area pieces a land mask shows: each piece has its own bits (0x1C00, 0xC00, 0x1400,
+// 0x601C00, 0x1000).
+TEST_F(Stage46Scenario, AreaPiecesFollowTheLandMask) {
+    ASSERT_TRUE(StartAndPlay(46, 0, 0));
+    GpuFixture harness;
+    const struct {
+        u32 mask;
+        s32 pieces;
+    } cases[] = {{0x1000, 4}, {0x800, 3}, {0x400, 4}, {0x200000, 1}, {0x2, 0}, {0x601C00, 5}};
+    for (const auto& c : cases) {
+        kzInitMatrixStack();
+        EXPECT_EQ(Stage46AreaPieces(c.mask), c.pieces) << std::hex << c.mask;
+    }
+}
+
 } // namespace
