@@ -23,6 +23,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/uvanim.h"
 
 namespace {
 const char kFile[] = "o_cm_mine";
@@ -48,40 +49,33 @@ KZS_TEXTURE_LIST g_frameTex = {g_frameNames, 4};
 KZS_TEXTURE_LIST g_liftTex = {g_liftNames, 16};
 KZS_TEXTURE_LIST g_barTex = {g_barNames, 1};
 KZS_TEXTURE_LIST g_woodTex = {g_woodNames, 2};
+KZS_TEXTURE_LIST g_faceTex = {g_faceNames, 3};
 KZS_TEXTURE_LIST g_boardTex = {g_boardNames, 4};
 KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 7};
 KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 7};
 KZS_TEXTURE_LIST g_kilnTex = {g_kilnNames, 4};
 
-// The models come from the data module by name; the land node templates stand in until it
-// gives collision nodes.
-#define LAND(cy, r) LandBoundsModel(0.0f, cy, 0.0f, r)
-#define NODE(m, x, y, z) {0, &m, {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
-DataExportCache g_pieceModels[5];
-LandColliModel g_pieceColli[5] = {LAND(40.0f, 60.0f), LAND(5.0f, 40.0f), LAND(5.0f, 30.0f), LAND(20.0f, 40.0f),
-                                  LAND(20.0f, 40.0f)};
-const KZS_OBJECT kPieceNodes[5] = {NODE(g_pieceColli[0], 0, 0, 0), NODE(g_pieceColli[1], 0, 0, 0),
-                                   NODE(g_pieceColli[2], 0, 0, 0), NODE(g_pieceColli[3], 0, 0, 0),
-                                   NODE(g_pieceColli[4], 0, 0, 0)};
-DataExportCache g_faceModel, g_boardModel;
-LandColliModel g_boardColli = LAND(20.0f, 25.0f);
-const KZS_OBJECT kBoardNode = NODE(g_boardColli, 0, 0, 0);
-DataExportCache g_wheelBase, g_wheelModel;
-LandColliModel g_wheelBaseColli = LAND(30.0f, 40.0f);
-LandColliModel g_wheelPartColli = LAND(0.0f, 30.0f);
-const KZS_OBJECT kWheelBaseNode = NODE(g_wheelBaseColli, 0, 0, 0);
-const KZS_OBJECT kWheelPartNode = NODE(g_wheelPartColli, 0, 30, 0);
-const KZS_VECTOR kWheelPivot = {0.0f, 30.0f, 0.0f};
-DataExportCache g_fanHousing, g_fanBlades;
-LandColliModel g_fanColli = LAND(20.0f, 25.0f);
-const KZS_OBJECT kFanNode = NODE(g_fanColli, 0, 0, 0);
-const KZS_VECTOR kFanPivot = {0.0f, 20.0f, 0.0f};
-DataExportCache g_kilnModel, g_doorModel;
-LandColliModel g_kilnColli = LAND(25.0f, 40.0f);
-const KZS_OBJECT kKilnNode = NODE(g_kilnColli, 0, 0, 0);
-const KZS_VECTOR kDoorPivot = {0.0f, 0.0f, 18.0f};
-#undef LAND
-#undef NODE
+// The models and the land node templates come from the data module by name. A kind without its
+// template runs without land; the turning parts turn about their nodes' positions (the wheel
+// part's template, the fan blades' and kiln door's nodes).
+DataExportCache g_pieceModels[5], g_pieceLand[5];
+const char* const kPieceLand[5] = {"object_stg07_cl_mine_frame", "object_stg07_cl_mine_lift",
+                                   "object_stg07_cl_mine_bar", "object_stg07_cl_mine_wood",
+                                   "object_stg07_cl_mine_woody"};
+DataExportCache g_faceModel, g_boardModel, g_boardLand;
+DataExportCache g_wheelBase, g_wheelModel, g_wheelBaseLand, g_wheelPartLand;
+DataExportCache g_fanHousing, g_fanBlades, g_fanLand;
+DataExportCache g_kilnModel, g_doorNode, g_kilnLand;
+
+const KZS_OBJECT* Template(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
+const KZS_OBJECT* WheelPartTemplate() {
+    return Template(&g_wheelPartLand, "object_stg07_cl_mine_wheel", "MITOOL");
+}
+KZS_VECTOR NodePos(const KZS_OBJECT* n) {
+    return n ? KZS_VECTOR{n->pos[0], n->pos[1], n->pos[2]} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
 
 const ColliShape kKilnShapes[3] = {
     {0, COLLI_FORM_BOX, 0x77, 0, 0x400, {0.0f, 6.0f, 18.0f}, 11.0f, 6.0f, 1.0f, 0, {0, 0, 0}},
@@ -131,6 +125,7 @@ template <class R> R* RecordOf(const Task* task) {
 // template's placed by the SET pose; registered as land.
 void NodeSetup(Task* task, KZS_OBJECT* node, const KZS_OBJECT* tpl, u32 base, bool pose) {
     const TaskData1* d = task->data1;
+    if (!tpl || !tpl->model) return; // no land
     *node = *tpl;
     node->evalFlags &= ~3u;
     node->ang[0] = d->ang[0];
@@ -240,23 +235,24 @@ void MinePieceDestroy(Task* task) {
 }
 
 void MineFrameCreate(Task* task) {
-    MinePieceCreate(task, &g_frameTex, Mesh(&g_pieceModels[0], "mesh_stg07_mine_frame", "MIFRAME"), &kPieceNodes[0],
-                    true);
+    MinePieceCreate(task, &g_frameTex, Mesh(&g_pieceModels[0], "mesh_stg07_mine_frame", "MIFRAME"),
+                    Template(&g_pieceLand[0], kPieceLand[0], "MIFRAME"), true);
 }
 void MineLiftCreate(Task* task) {
-    MinePieceCreate(task, &g_liftTex, Mesh(&g_pieceModels[1], "mesh_stg07_mine_lift", "MILIFT"), &kPieceNodes[1],
-                    true);
+    MinePieceCreate(task, &g_liftTex, Mesh(&g_pieceModels[1], "mesh_stg07_mine_lift", "MILIFT"),
+                    Template(&g_pieceLand[1], kPieceLand[1], "MILIFT"), true);
 }
 void MineBarCreate(Task* task) {
-    MinePieceCreate(task, &g_barTex, Mesh(&g_pieceModels[2], "mesh_stg07_mine_bar", "MIBAR"), &kPieceNodes[2], true);
+    MinePieceCreate(task, &g_barTex, Mesh(&g_pieceModels[2], "mesh_stg07_mine_bar", "MIBAR"),
+                    Template(&g_pieceLand[2], kPieceLand[2], "MIBAR"), true);
 }
 void MineWoodCreate(Task* task) {
-    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[3], "mesh_stg07_mine_wood", "MIWOOD"), &kPieceNodes[3],
-                    false);
+    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[3], "mesh_stg07_mine_wood", "MIWOOD"),
+                    Template(&g_pieceLand[3], kPieceLand[3], "MIWOOD"), false);
 }
 void MineWoodYCreate(Task* task) {
-    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[4], "mesh_stg07_mine_woody", "MIWOODY"), &kPieceNodes[4],
-                    false);
+    MinePieceCreate(task, &g_woodTex, Mesh(&g_pieceModels[4], "mesh_stg07_mine_woody", "MIWOODY"),
+                    Template(&g_pieceLand[4], kPieceLand[4], "MIWOODY"), false);
 }
 
 // ---- Board ------------------------------------------------------------------------------------
@@ -273,7 +269,7 @@ void MineBoardCreate(Task* task) {
     task->disp = MineBoardDisplay;
     task->dest = MineBoardDestroy;
     task->exec = MineBoardExec;
-    NodeSetup(task, &r->node, &kBoardNode, 0x81, true);
+    NodeSetup(task, &r->node, Template(&g_boardLand, "object_stg07_cl_mine_board", "MIINFO"), 0x81, true);
     r->centre = Placed(task->data1, ModelCentre(r->node));
 }
 
@@ -286,12 +282,12 @@ void MineBoardExec(Task* task) {
 void MineBoardDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Pose(kzMatrixStack.current, task->data1);
-    // The face model's first material shows face texture (|parameter 1| mod 3).
-    const s32 face = MineBoardFace(task->data1->scale.x);
-    KZS_TEXTURE_NAME one[1] = {g_faceNames[face]};
-    KZS_TEXTURE_LIST faceTex = {one, 1};
-    kzSetTextureList(&faceTex);
-    DrawChunk(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"));
+    // The face model's first material shows face texture (|parameter 1| mod 3) of the faces' list.
+    kzSetTextureList(&g_faceTex);
+    if (auto* face = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"))) {
+        ModelTextureNumberSet(face, MineBoardFace(task->data1->scale.x));
+        kzDrawModel(face);
+    }
     kzSetTextureList(&g_boardTex);
     if (KZS_MESH_MODEL* board = Mesh(&g_boardModel, "mesh_stg07_mine_board", "MIINFO")) kzDrawMeshModel(board);
     kzPopMatrix();
@@ -329,14 +325,15 @@ void MineWheelCreate(Task* task) {
     d->index = 0;
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     MineWheelSpinSet(task, 0.0f);
-    NodeSetup(task, &r->node, &kWheelBaseNode, 0x81, true);
-    const KZS_VECTOR c = {g_wheelPartColli.centre.x + kWheelPivot.x, g_wheelPartColli.centre.y + kWheelPivot.y,
-                          g_wheelPartColli.centre.z + kWheelPivot.z};
+    NodeSetup(task, &r->node, Template(&g_wheelBaseLand, "object_stg07_cl_mine_wheelbase", "MITOOL"), 0x81, true);
+    const KZS_OBJECT* part = WheelPartTemplate();
+    const KZS_VECTOR wc = part ? ModelCentre(*part) : KZS_VECTOR{0.0f, 0.0f, 0.0f}, pivot = NodePos(part);
+    const KZS_VECTOR c = {wc.x + pivot.x, wc.y + pivot.y, wc.z + pivot.z};
     r->centre = Placed(d, c);
-    if (Task* part = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineWheelPartStart, task)) {
-        part->work16 = reinterpret_cast<TaskWork16*>(const_cast<KZS_OBJECT*>(&kWheelPartNode));
-        part->data1->pos = d->pos;
-        std::memcpy(part->data1->ang, d->ang, sizeof d->ang);
+    if (Task* child = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineWheelPartStart, task)) {
+        child->work16 = reinterpret_cast<TaskWork16*>(const_cast<KZS_OBJECT*>(part));
+        child->data1->pos = d->pos;
+        std::memcpy(child->data1->ang, d->ang, sizeof d->ang);
     }
     r->shove = 0.0f;
 }
@@ -348,7 +345,7 @@ void MineWheelExec(Task* task) {
     if (!r) return;
     f32 spin = MineWheelSpin(task);
     d->timer = (s16)(u16)((u16)d->timer + (s32)(spin * kDeg));
-    NearFlag(task, r->centre, g_wheelBaseColli.radius);
+    NearFlag(task, r->centre, Radius(r->node));
     if (r->shove == 0.0f && Rnd() < 0.005f) r->shove += Rnd() * 1.5f;
     const f32 t = r->shove < 0.008f ? r->shove : 0.008f;
     r->shove -= t;
@@ -365,7 +362,8 @@ void MineWheelDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, d);
     LateDraw(Mesh(&g_wheelBase, "mesh_stg07_mine_wheelbase", "MITOOL"));
-    kzTranslate(m, kWheelPivot.x, kWheelPivot.y, kWheelPivot.z);
+    const KZS_VECTOR pivot = NodePos(WheelPartTemplate());
+    kzTranslate(m, pivot.x, pivot.y, pivot.z);
     kzRotateX(m, (u16)d->timer);
     LateDraw(Mesh(&g_wheelModel, "mesh_stg07_mine_wheel", "MITOOL"));
     kzPopMatrix();
@@ -378,15 +376,14 @@ void MineWheelDestroy(Task* task) {
 
 void MineWheelPartStart(Task* task) {
     const KZS_OBJECT* tpl = reinterpret_cast<const KZS_OBJECT*>(task->work16);
-    if (!tpl) return;
     MineBoardRecord* r = NewRecord<MineBoardRecord>(task, 600);
     if (!r) return;
     task->exec = MineWheelPartExec;
     task->dest = MineWheelPartDestroy;
     task->data1->index = 0;
     NodeSetup(task, &r->node, tpl, 0x08400001u, true);
-    const KZS_VECTOR c = ModelCentre(r->node);
-    r->centre = Placed(task->data1, {c.x + tpl->pos[0], c.y + tpl->pos[1], c.z + tpl->pos[2]});
+    const KZS_VECTOR c = ModelCentre(r->node), at = NodePos(tpl);
+    r->centre = Placed(task->data1, {c.x + at.x, c.y + at.y, c.z + at.z});
 }
 
 void MineWheelPartExec(Task* task) {
@@ -435,7 +432,7 @@ void MineFanCreate(Task* task) {
     d->index = 0;
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     task->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)(128 + (s32)(Rnd() * 1.5f * kDeg)));
-    NodeSetup(task, &r->node, &kFanNode, 0x81, false);
+    NodeSetup(task, &r->node, Template(&g_fanLand, "object_stg07_cl_mine_fan", "MIMOCL"), 0x81, false);
     r->node.ang[0] = 0;
 }
 
@@ -453,9 +450,11 @@ void MineFanDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, task->data1);
     DrawChunk(StageObjectModel(&g_fanHousing, "object_stg07_mine_fan_housing", "MIMOCL"));
-    kzTranslate(m, kFanPivot.x, kFanPivot.y, kFanPivot.z);
+    const KZS_OBJECT* blades = Template(&g_fanBlades, "object_stg07_mine_fan_blades", "MIMOCL");
+    const KZS_VECTOR pivot = NodePos(blades);
+    kzTranslate(m, pivot.x, pivot.y, pivot.z);
     kzRotateZ(m, (u16)task->data1->timer);
-    DrawChunk(StageObjectModel(&g_fanBlades, "object_stg07_mine_fan_blades", "MIMOCL"));
+    if (blades) DrawChunk(blades->model);
     kzPopMatrix();
 }
 
@@ -476,7 +475,7 @@ void KilnCreate(Task* task) {
     task->dest = KilnDestroy;
     d->index = KILN_CLOSED;
     d->timer = 0;
-    NodeSetup(task, &r->node, &kKilnNode, 0x81, false);
+    NodeSetup(task, &r->node, Template(&g_kilnLand, "object_stg07_cl_kiln", "MIKILN"), 0x81, false);
     r->node.ang[0] = r->node.ang[2] = 0;
     ColliAttach(task, kKilnShapes, 3, 4);
 }
@@ -526,9 +525,11 @@ void KilnDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     DrawChunk(StageObjectModel(&g_kilnModel, "object_stg07_kiln", "MIKILN"));
-    kzTranslate(m, kDoorPivot.x, kDoorPivot.y, kDoorPivot.z);
-    if (d->index == KILN_OPEN) kzRotateX(m, (u16)d->timer);
-    DrawChunk(StageObjectModel(&g_doorModel, "object_stg07_kiln_door", "MIKILN"));
+    const KZS_OBJECT* door = Template(&g_doorNode, "object_stg07_kiln_door", "MIKILN");
+    const KZS_VECTOR pivot = NodePos(door);
+    kzTranslate(m, pivot.x, pivot.y, pivot.z);
+    if (d->timer) kzRotateX(m, (u16)d->timer);
+    if (door) DrawChunk(door->model);
     kzPopMatrix();
 }
 

@@ -26,11 +26,9 @@ KZS_TEXTURE_NAME g_drumNames[] = {TEX("zud64_loco004"), TEX("zud64_mo014"), TEX(
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
 KZS_TEXTURE_LIST g_drumTex = {g_drumNames, 4};
-// The cart's and drum's models and piece trees come from the data module; the cart's land node
-// stands in until it gives collision nodes.
-DataExportCache g_model, g_pieces, g_drumModel, g_drumPieces;
-LandColliModel g_landModel = LandBoundsModel(0.0f, 4.0f, 0.0f, 18.0f);
-const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The cart's and drum's models, piece trees and the cart's land node template come from the data
+// module; a cart without its template has no land.
+DataExportCache g_model, g_pieces, g_drumModel, g_drumPieces, g_land;
 CrashPart g_parts[7] = {};
 const ColliShape kShape[1] = {
     {0, COLLI_FORM_BOX, 0x70, 0xE0, 0, {0.0f, 4.0f, 0.0f}, 15.0f, 4.0f, 10.0f, 0, {0, 0, 0}}};
@@ -46,6 +44,8 @@ void Pose(KZS_MATRIX* m, const TaskData1* d) {
 MineCartWork* WorkOf(const Task* t) {
     return SlotAs<MineCartWork*>(t->work64);
 }
+
+void MineCartStep(Task* task);
 
 void** LinkOut(TaskData1* d) {
     return reinterpret_cast<void**>(&d->scale.x);
@@ -63,27 +63,38 @@ void MineCartCreate(Task* task) {
     task->disp = MineCartDisplay;
     task->dest = MineCartDestroy;
     d->index = 0;
-    w->node = kNode;
+    const auto* tpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_mitruck", "MITRUCK"));
+    ColliAttach(task, kShape, 1, 4);
+    if (!tpl || !tpl->model) return;
+    w->node = *tpl;
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = d->ang[0];
     w->node.ang[1] = d->ang[1];
     w->node.ang[2] = d->ang[2];
     KZS_MATRIX m = ComObjIdentity;
     Pose(&m, d);
-    const KZS_VECTOR local = {kNode.pos[0], kNode.pos[1], kNode.pos[2]};
+    const KZS_VECTOR local = {tpl->pos[0], tpl->pos[1], tpl->pos[2]};
     KZS_VECTOR world;
     kzCalcPoint(&m, &world, &local, 0);
     w->node.pos[0] = world.x;
     w->node.pos[1] = world.y;
     w->node.pos[2] = world.z;
-    w->registered = Stage05LandAdd(1u | Stage05SizeClass(g_landModel.radius + 15.0f), &w->node, task) ? 1 : 0;
-    const KZS_VECTOR c = g_landModel.centre;
-    kzCalcPoint(&m, &w->centre, &c, 0);
-    ColliAttach(task, kShape, 1, 4);
+    const auto* land = static_cast<const LandColliModel*>(tpl->model);
+    w->registered = Stage05LandAdd(1u | Stage05SizeClass(land->radius + 15.0f), &w->node, task) ? 1 : 0;
+    kzCalcPoint(&m, &w->centre, &land->centre, 0);
 }
 
 void MineCartExec(Task* task) {
     if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    MineCartStep(task);
+    // The land takes the cart's node only while a player is near it.
+    if (const MineCartWork* w = WorkOf(task); w && w->node.model)
+        ComObjNearBit(d, &w->centre, static_cast<const LandColliModel*>(w->node.model)->radius + 15.0f);
+}
+
+namespace {
+void MineCartStep(Task* task) {
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
         if (BreakableAttacked(task)) {
@@ -105,6 +116,7 @@ void MineCartExec(Task* task) {
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
 }
+} // namespace
 
 void MineCartDisplay(Task* task) {
     kzSetTextureList(&g_tex);

@@ -8,7 +8,9 @@
 
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -314,6 +316,66 @@ TEST_F(Stage07Machinery, WheelShoveDrainsIntoTheSpinAndKilnOpensOnlyToTheStrike)
     ASSERT_NE(PlacedTask(36), nullptr);
     EXPECT_EQ(PlacedTask(36)->data1->byte3, 0x25);
     EXPECT_EQ(PlacedTask(57)->exec, PropCullExec);
+}
+
+
+// The pieces, board, wheel (and its part), fan, kiln and cart stand on the data module's land templates
+// by name, each registered once at its own place; the board's face model shows face 5 mod 3.
+class Stage07MineLand : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        const u16 types[] = {63, 54, 53, 64, 71, 62, 52, 42, 50, 68};
+        f32 x = -400.0f;
+        for (u16 t : types) {
+            stage.setObjects.push_back({t, {0, 0, 0}, {x, -20.0f, 200.0f}, {t == 62 ? 5.0f : 0.0f, 0, 0}});
+            x += 100.0f;
+        }
+    }
+};
+
+TEST_F(Stage07MineLand, EachKindStandsOnItsNamedTemplate) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    const struct {
+        u16 type;
+        const char* land;
+        bool child; // the wheel's part, a child task of the placed wheel
+    } cases[] = {{63, "object_stg07_cl_mine_frame", false},   {54, "object_stg07_cl_mine_lift", false},
+                 {53, "object_stg07_cl_mine_bar", false},     {64, "object_stg07_cl_mine_wood", false},
+                 {71, "object_stg07_cl_mine_woody", false},   {62, "object_stg07_cl_mine_board", false},
+                 {52, "object_stg07_cl_mine_wheelbase", false}, {52, "object_stg07_cl_mine_wheel", true},
+                 {42, "object_stg07_cl_mine_fan", false},     {50, "object_stg07_cl_kiln", false},
+                 {68, "object_stg07_cl_mitruck", false}};
+    for (const auto& c : cases) {
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport(c.land));
+        ASSERT_NE(land, nullptr) << c.land;
+        ASSERT_NE(land->model, nullptr) << c.land;
+        Task* t = PlacedTask(c.type);
+        ASSERT_NE(t, nullptr) << c.land;
+        if (c.child) t = t->child;
+        ASSERT_NE(t, nullptr) << c.land;
+        s32 found = 0;
+        for (s32 k = 0; k < DynColliCount; k++) {
+            const KZS_OBJECT* o = DynColliList[k].object;
+            if (!o || o->model != land->model || DynColliList[k].owner != t) continue;
+            found++;
+            EXPECT_FLOAT_EQ(o->pos[0], t->data1->pos.x + land->pos[0]) << c.land;
+            EXPECT_EQ(o->evalFlags & 3u, 0u) << c.land;
+        }
+        EXPECT_EQ(found, 1) << c.land;
+    }
+
+    // The board's face: the first material's texture number, its top two bits kept.
+    auto* faceTree = static_cast<KZS_OBJECT*>(GetDataExport("object_stg07_mine_face"));
+    ASSERT_NE(faceTree, nullptr);
+    auto* face = static_cast<KZS_CHUNK_MODEL*>(faceTree->model);
+    ASSERT_NE(face, nullptr);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* kept = face->polygonChunks;
+    face->polygonChunks = list;
+    PlacedTask(62)->disp(PlacedTask(62));
+    face->polygonChunks = kept;
+    EXPECT_EQ(list[2], 0xC002);
 }
 
 } // namespace
