@@ -132,7 +132,7 @@ void LaserExec(Task* task) {
         if (d->byte3 > LASER_SPARK_MIN) {
             const f32 r1 = Random01(), r2 = Random01(), r3 = Random01(), r4 = Random01();
             const KZS_VECTOR v = {(r1 - 0.5f) * 0.1f, (r2 - 0.5f) * 0.1f + 0.3f, (r3 - 0.5f) * 0.1f};
-            DustSpawnE(&v, &w->spark, 1.2f + 0.5f * r4, 10.0f);
+            DustSpawnE(&v, &w->spark, 10.0f, 1.2f + 0.5f * r4);
         }
         if (d->byte3 != 0) d->byte3--;
     }

@@ -9,6 +9,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/adx.h"
@@ -407,6 +408,12 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
     for (int i = 0; i < 33; i++)
         LaserExec(still);
     EXPECT_EQ(still->data1->byte3, LASER_SPARK_MIN);
+    // The sparks after contact: kind-E puffs of size 10 at the touch point, their draw's depth
+    // offset 1.2 to 1.7.
+    ASSERT_NE(DustKindE.first, nullptr);
+    EXPECT_FLOAT_EQ(DustKindE.first->size, 10.0f);
+    EXPECT_GE(DustKindE.first->depthOffset, 1.2f);
+    EXPECT_LT(DustKindE.first->depthOffset, 1.7f);
     for (int i = 0; i < 10; i++)
         LaserExec(still);
     EXPECT_EQ(still->data1->byte3, 0);
