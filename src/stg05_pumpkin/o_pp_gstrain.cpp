@@ -66,6 +66,7 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX(
 KZS_TEXTURE_LIST g_tex = {g_names, 10};
 // The cars' models and the trailing car's land node template come from the data module.
 DataExportCache g_front, g_trail, g_spin, g_bobPart, g_trailLand;
+void TrainDrawCars(const TrainWork* w);
 void DrawPart(DataExportCache* cache, const char* name) {
     if (void* m = StageObjectModel(cache, name, "GSTRAIN")) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
 }
@@ -540,10 +541,34 @@ void TrainDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const TrainWork* w = TrainWorkOf(task);
     if (!w || !(w->alpha > 0.0f)) return;
-    if (!ViewDepthInRange(&w->centre, -100.0f, TwoPlayerMode ? 800.0f : 2000.0f)) return;
+    // From 100 behind the eye to 2000 (800 with two screens) in front of it.
+    if (!ViewDepthInRange(&w->centre, 100.0f, TwoPlayerMode ? 800.0f : 2000.0f)) return;
     (void)d;
+    // A fading train draws in its alpha, its colour washed toward red as it goes.
+    const bool fading = w->alpha < 1.0f;
+    const u32 savedFlags = DrawCtrlFlags, savedAnd = StripFlagAndMask, savedOr = StripFlagOrMask;
+    if (fading) {
+        DrawCtrlFlags = (savedFlags & ~0x220u) | 0x810u;
+        StripFlagAndMask = 0xff;
+        StripFlagOrMask = 0x800;
+        const f32 gb = 0.3f + 0.7f * w->alpha;
+        ConstMaterialColour = {w->alpha, 1.0f, gb, gb};
+    }
     kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (kzPushMatrix()) {
+        TrainDrawCars(w);
+        kzPopMatrix();
+    }
+    if (fading) {
+        DrawCtrlFlags = savedFlags;
+        StripFlagAndMask = savedAnd;
+        StripFlagOrMask = savedOr;
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+namespace {
+void TrainDrawCars(const TrainWork* w) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, w->centre.x, w->centre.y, w->centre.z);
     kzRotateY(m, w->frontHeading);
@@ -572,8 +597,8 @@ void TrainDisplay(Task* task) {
         DrawPart(&g_bobPart, "object_stg05_gstrain_bob");
         kzPopMatrix();
     }
-    kzPopMatrix();
 }
+} // namespace
 
 void TrainDestroy(Task* task) {
     TaskReleaseChildren(task);

@@ -24,6 +24,7 @@
 #include "src/datalib.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/stg04.h"
+#include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/stg05.h"
 #include "src/stg06_mountain/stg06.h"
 #include "src/stg10_juvaro/mh_sea.h"
@@ -122,6 +123,14 @@ struct Object {
     Object() { task.data1 = &data; }
     void Work(void* w) { task.work16 = static_cast<TaskWork16*>(w); }
 };
+
+// A ghost train's record at the origin in the alpha.
+void GhostTrain(Object& o, f32 alpha) {
+    static TrainWork work;
+    work = TrainWork{};
+    work.alpha = alpha;
+    SlotSet(o.task.work64, &work);
+}
 
 class StageDisplays : public ::testing::Test {
   protected:
@@ -595,6 +604,11 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              o.data.byte3 = TRUCK_WRECK_DONE;
          },
          {}, {{kBox, 2}, {kQuad, 6}}},
+        // Stage 5's ghost train, solid and fading: trailing car, front car, spinning and bobbing
+        // parts; a parked (invisible) one draws nothing.
+        {"stage 5 ghost train", TrainDisplay, [](Object& o) { GhostTrain(o, 1.0f); }, {}, {{kBox, 4}}},
+        {"stage 5 ghost train fading", TrainDisplay, [](Object& o) { GhostTrain(o, 0.5f); }, {}, {{kBox, 4}}},
+        {"stage 5 ghost train parked", TrainDisplay, [](Object& o) { GhostTrain(o, 0.0f); }, {}, {}},
     };
     for (const Case& c : cases) {
         Object o;
@@ -603,6 +617,28 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
     }
     LandAreaMask[0] = -1;
+}
+
+// A fading ghost train leaves the draw words it overrides for its draws as it found them (the
+// constant colour cleared afterwards); a solid one touches none of them.
+TEST_F(StageDisplays, GhostTrainFadeRestoresTheDrawWords) {
+    Object o;
+    for (const f32 alpha : {0.5f, 1.0f}) {
+        GhostTrain(o, alpha);
+        DrawCtrlFlags = 0x220u;
+        StripFlagAndMask = 0x1234u;
+        StripFlagOrMask = 0x10u;
+        ConstMaterialColour = {0.25f, 0.5f, 0.5f, 0.5f};
+        Draw([&] { TrainDisplay(&o.task); }, {});
+        EXPECT_EQ(DrawCtrlFlags & 0xA30u, 0x220u) << alpha; // the bits the fade changes
+        EXPECT_EQ(StripFlagAndMask, 0x1234u) << alpha;
+        EXPECT_EQ(StripFlagOrMask, 0x10u) << alpha;
+        EXPECT_FLOAT_EQ(ConstMaterialColour.a, alpha < 1.0f ? 0.0f : 0.25f) << alpha;
+    }
+    DrawCtrlFlags = 0;
+    StripFlagAndMask = 0xFFFFFFFFu;
+    StripFlagOrMask = 0;
+    ConstMaterialColour = {};
 }
 
 // Live fragments are drawn, solid or fading, plain or scaled; dead ones are not. A damaged door
