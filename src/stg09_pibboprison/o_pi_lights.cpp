@@ -163,8 +163,7 @@ void PiSignaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!PushPlaced(d, &g_signaTex, false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_signa[0], "mesh_stg09_signa_body", "sign")) LateDrawModel(body);
-    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_signa[1], "mesh_stg09_signa_lamp", "sign"))
-        LateDrawModelParam(lamp, FrameBlinkGrey());
+    PropLampDraw(&g_signa[1], "meshobject_stg09_signa_lamp", "sign", FrameBlinkGrey());
     kzPopMatrix();
 }
 
@@ -172,8 +171,8 @@ void PiMechaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!PushPlaced(d, &g_mechaTex, false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[0], "mesh_stg09_mecha_body", "machine")) LateDrawModel(body);
-    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_mecha[1], "mesh_stg09_mecha_lamp", "machine"))
-        LateDrawModelParam(lamp, GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
+    PropLampDraw(&g_mecha[1], "meshobject_stg09_mecha_lamp", "machine",
+                 GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
     kzPopMatrix();
 }
 

@@ -66,6 +66,7 @@
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_lights.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg09_pibboprison/o_tp_tank.h"
 #include "src/stg09_pibboprison/o_tp_elv.h"
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_tank.h"
@@ -81,8 +82,7 @@ constexpr u8 D1W = TASK_DATA1 | TASK_WORK56; // sub-record flags 6: the objects 
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// PANEL (its land node is stage model data) stands as the MODMOD placeholder. The beacon, sign,
-// tank, camera and barrel are stage 11's routines.
+// The tank, camera and barrel run stage 11's routines with this stage's own look (o_tp_tank.h).
 constinit ObjListRows<99> g_objects = {
     ObjHead(0, 8),
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
@@ -105,14 +105,14 @@ constinit ObjListRows<99> g_objects = {
     {D1W, 2, C, 600.0f * 600.0f, PiBridgeCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, PiSirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, PiFluoCreate, "FLUO"},
-    {D1, 2, 0, 0.0f, CamCreate, "CAM"},
+    {D1, 2, 0, 0.0f, Stg09CamCreate, "CAM"},
     {D1W, 2, 0, 0.0f, PiLiftCreate, "MLIFT"},
-    {D1, 2, 0, 0.0f, TankCreate, "TANK"},
+    {D1, 2, 0, 0.0f, Stg09TankCreate, "TANK"},
     {D1, 2, 0, 0.0f, PiMechaCreate, "MECHA"},
     {D1, 2, 0, 0.0f, PiSignaCreate, "SIGNA"},
     {D1W, 2, 0, 0.0f, PanelCreate, "PANEL"},
     {D1, 2, 0, 0.0f, SearchlightCreate, "SEARCHLIGHT"},
-    {D1, 2, 0, 0.0f, BombeCreate, "BOMBE"},
+    {D1, 2, 0, 0.0f, Stg09BombeCreate, "BOMBE"},
     {D1, 2, 0, 0.0f, CageDCreate, "CAGED"},
     {D1, 2, 0, 0.0f, CageCreate, "CAGE"},
     {D1, 2, 0, 0.0f, CageBCreate, "CAGEB"},

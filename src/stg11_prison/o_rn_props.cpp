@@ -80,6 +80,14 @@ void FogSend(u8 on) {
 }
 } // namespace
 
+void PropLampDraw(DataExportCache* cache, const char* name, const char* user, unsigned colour) {
+    auto* lamp = Export<KZS_OBJECT>(cache, name, user);
+    if (!lamp || !lamp->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
+    LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(lamp->model), colour);
+    kzPopMatrix();
+}
+
 void FluoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !ViewDepthGet(&d->pos, 35.0f, nullptr)) return;
@@ -122,8 +130,7 @@ void SignaDisplay(Task* task) {
     if (!d || !ViewDepthGet(&d->pos, 25.0f, nullptr)) return;
     if (!PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_signa[0], "texlist_stg11_signa", "sign"), true)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_signa[1], "mesh_stg11_signa_body", "sign")) LateDrawModel(body);
-    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_signa[2], "mesh_stg11_signa_lamp", "sign"))
-        LateDrawModelParam(lamp, FrameBlinkGrey());
+    PropLampDraw(&g_signa[2], "meshobject_stg11_signa_lamp", "sign", FrameBlinkGrey());
     kzPopMatrix();
 }
 
@@ -131,16 +138,31 @@ void MechaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_mecha[0], "texlist_stg11_mecha", "machine"), false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[1], "mesh_stg11_mecha_body", "machine")) LateDrawModel(body);
-    if (auto* lamp = Export<KZS_MESH_MODEL>(&g_mecha[2], "mesh_stg11_mecha_lamp", "machine"))
-        LateDrawModelParam(lamp, GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
+    PropLampDraw(&g_mecha[2], "meshobject_stg11_mecha_lamp", "machine",
+                 GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
     kzPopMatrix();
 }
 
+namespace {
+const BombeLook kStage11Bombe = {
+    "bomb barrel", nullptr, {"texlist_stg11_bombe", "mesh_stg11_bombe", "object_stg11_bombe_pieces"}, g_bombe};
+const BombeLook* LookOf(const Task* task) {
+    const auto* look = SlotAs<const BombeLook*>(task->userWord);
+    return look ? look : &kStage11Bombe;
+}
+template <class T> T* LookExport(const Task* task, s32 n) {
+    const BombeLook* look = LookOf(task);
+    return Export<T>(&look->cache[n], look->names[n], look->user);
+}
+KZS_TEXTURE_LIST* BombeTex(const Task* task) {
+    return LookOf(task)->tex ? LookOf(task)->tex : LookExport<KZS_TEXTURE_LIST>(task, 0);
+}
+} // namespace
+
 void BombeDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_bombe[0], "texlist_stg11_bombe", "bomb barrel"), false))
-        return;
-    if (auto* body = Export<KZS_MESH_MODEL>(&g_bombe[1], "mesh_stg11_bombe", "bomb barrel")) LateDrawModel(body);
+    if (!d || !PushPlaced(d, BombeTex(task), false)) return;
+    if (auto* body = LookExport<KZS_MESH_MODEL>(task, 1)) LateDrawModel(body);
     kzPopMatrix();
 }
 
@@ -202,6 +224,12 @@ void MechaCreate(Task* task) {
     ColliAttach(task, &kMecha, 1, 4);
 }
 
+void BombeCreateLook(Task* task, const BombeLook* look) {
+    SlotSet(task->userWord, look);
+    if (task->data1) task->data1->index = task->setStatus ? task->setStatus->userByte : 0;
+    BombeCreate(task);
+}
+
 void BombeCreate(Task* task) {
     if (Culled(task)) return;
     task->exec = BombeExec;
@@ -221,9 +249,7 @@ void BombeExec(Task* task) {
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
         const KZS_VECTOR v = {0.0f, 0.7f, 0.0f};
         CrashPart parts[6];
-        const s32 n = CrashPartsFromTree(Export<KZS_OBJECT>(&g_bombe[2], "object_stg11_bombe_pieces", "bomb barrel"),
-                                         Export<KZS_TEXTURE_LIST>(&g_bombe[0], "texlist_stg11_bombe", "bomb barrel"),
-                                         parts, 6);
+        const s32 n = CrashPartsFromTree(LookExport<KZS_OBJECT>(task, 2), BombeTex(task), parts, 6);
         CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, floor, 0x70);
         ScoreAdd(20);
         ComObjSePlay(9, &d->pos);

@@ -19,6 +19,22 @@ void SirenCreate(Task* task);
 void SirenExec(Task* task);
 void SignaCreate(Task* task);
 void MechaCreate(Task* task);
+struct DataExportCache;
+struct KZS_TEXTURE_LIST;
+// A prop's lamp: the data module's node by name (a mesh model at its place on the prop), drawn
+// late at that place in the colour; nothing without the node.
+void PropLampDraw(DataExportCache* cache, const char* name, const char* user, unsigned colour);
+// What a stage draws its bomb barrel with: a fixed texture list or (null) the data module's list
+// by names[0]; the model (names[1], a mesh model drawn late) and the piece tree (names[2]).
+struct BombeLook {
+    const char* user;
+    KZS_TEXTURE_LIST* tex;
+    const char* names[3];
+    DataExportCache* cache; // one entry per name
+};
+// The barrel with a stage's own look (kept in the task's last word; stage 11's without). Stage 9's
+// barrel also starts from the damage its SET status keeps.
+void BombeCreateLook(Task* task, const BombeLook* look);
 void BombeCreate(Task* task);
 void BombeExec(Task* task);
 void BombeDestroy(Task* task);

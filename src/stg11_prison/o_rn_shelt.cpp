@@ -69,13 +69,21 @@ const ColliShape kTargetShape = [] {
     return s;
 }();
 
-// Where the four targets sit on the panel (shutter space, before the slide).
-const KZS_VECTOR kTargetNodes[SHUTTER_TARGETS] = {
-    {-20.0f, 42.0f, 5.5f}, {20.0f, 42.0f, 5.5f}, {-20.0f, 12.0f, 5.5f}, {20.0f, 12.0f, 5.5f}};
-
 // The models: per kind a frame and a panel with their texture list; the extra part, the lamps
-// (one top node per lamp) and the target model are shared.
-DataExportCache g_frame[2], g_panel[2], g_texList[2], g_extra, g_lamps, g_target;
+// (one top node per lamp) and the targets (one top node per target: its place on the panel in
+// shutter space, before the slide, and its model) are shared.
+DataExportCache g_frame[2], g_panel[2], g_texList[2], g_extra, g_lamps, g_targets;
+
+// Target node k (the k-th top node of the targets' tree), or null.
+const KZS_OBJECT* TargetNode(s32 k) {
+    auto* n = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_targets, "object_stg11_shutter_targets", "shutter"));
+    for (; n && k > 0; k--) n = n->sibling;
+    return n;
+}
+KZS_VECTOR TargetNodePoint(s32 k) {
+    const KZS_OBJECT* n = TargetNode(k);
+    return n ? KZS_VECTOR{n->pos[0], n->pos[1], n->pos[2]} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
 
 KZS_OBJECT* Frame(bool vertical) {
     return static_cast<KZS_OBJECT*>(vertical ? DataExportOnce(&g_frame[1], "object_stg11_sheltv_frame", "shutter")
@@ -407,7 +415,8 @@ void ShutterTargetExec(Task* task) {
     const ShutterWork* w = ShutterWorkOf(parent);
     const s32 k = d->byte3 & 3;
     const KZS_VECTOR panel = PanelOffset(pd, Vertical(parent), w ? w->slide : 0.0f);
-    const KZS_VECTOR local = {kTargetNodes[k].x + panel.x, kTargetNodes[k].y + panel.y, kTargetNodes[k].z};
+    const KZS_VECTOR node = TargetNodePoint(k);
+    const KZS_VECTOR local = {node.x + panel.x, node.y + panel.y, node.z};
     const KZS_VECTOR world = TurnY(pd->ang[1], local);
     d->pos = {pd->pos.x + world.x, pd->pos.y + world.y, pd->pos.z + world.z};
     d->ang[1] = pd->ang[1];
@@ -435,15 +444,20 @@ void ShutterTargetExec(Task* task) {
 void ShutterTargetDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const Task* parent = task->parent;
-    KZS_OBJECT* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg11_shutter_target", "shutter target"));
-    if (!d || !model || !kzPushMatrix()) return;
+    if (!d) return;
     const s32 k = d->byte3 & 3;
+    const KZS_OBJECT* node = TargetNode(k);
+    if (!node || !node->model || !kzPushMatrix()) return;
     // Targets on the panel's upper half slide out upward, the others downward.
-    const f32 dir = kTargetNodes[k].y > 30.0f ? 1.0f : -1.0f;
+    const f32 dir = node->pos[1] > 30.0f ? 1.0f : -1.0f;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzTranslate(kzMatrixStack.current, 0.0f, dir * ShutterTargetOffset(task), 0.0f);
     kzSetTextureList(parent ? TexList(Vertical(parent)) : nullptr);
-    kzDrawObject(model);
+    // Model k alone: the node's place is the task's position already.
+    KZS_OBJECT one = *node;
+    one.pos[0] = one.pos[1] = one.pos[2] = 0.0f;
+    one.sibling = nullptr;
+    kzDrawObject(&one);
     kzPopMatrix();
 }

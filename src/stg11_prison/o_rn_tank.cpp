@@ -28,7 +28,6 @@
 namespace {
 const char kFile[] = "o_rn_tank";
 constexpr u32 kWhite = 0xFFFFFFFF, kRed = 0xFFFF5050, kDark = 0xFF803838;
-const KZS_VECTOR kCamHead = {0.0f, -6.0f, 6.0f}; // the camera head's node, mount space
 
 ColliShape Sphere(f32 r, u8 tag, u32 attr) {
     ColliShape s{};
@@ -52,16 +51,27 @@ const ColliShape kTankBody = [] {
     return s;
 }();
 
-DataExportCache g_tankTex, g_tankBody, g_tankTop, g_tankPieces, g_camTex, g_camMount, g_camHead;
-KZS_TEXTURE_LIST* TankTexList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tankTex, "texlist_stg11_tank", "tank"));
+template <class T> T* LookExport(const Task* task, s32 n) {
+    const PrisonDeviceLook* look = PrisonLookOf(task);
+    return static_cast<T*>(DataExportOnce(&look->cache[n], look->names[n], look->user));
 }
-KZS_TEXTURE_LIST* CamTexList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_camTex, "texlist_stg11_cam", "security camera"));
+KZS_TEXTURE_LIST* TankTexList(const Task* task) {
+    const PrisonDeviceLook* look = PrisonLookOf(task);
+    return look->tankTex ? look->tankTex : LookExport<KZS_TEXTURE_LIST>(task, PRISON_LOOK_TANK_TEX);
 }
-KZS_OBJECT* CamHead() {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_camHead, "object_stg11_cam_head", "security camera"));
+KZS_TEXTURE_LIST* CamTexList(const Task* task) {
+    const PrisonDeviceLook* look = PrisonLookOf(task);
+    return look->camTex ? look->camTex : LookExport<KZS_TEXTURE_LIST>(task, PRISON_LOOK_CAM_TEX);
 }
+KZS_OBJECT* CamHead(const Task* task) {
+    return LookExport<KZS_OBJECT>(task, PRISON_LOOK_CAM_HEAD);
+}
+// The head node's position in mount space (the mount's origin without the head).
+KZS_VECTOR CamHeadPoint(const Task* task) {
+    const KZS_OBJECT* head = CamHead(task);
+    return head ? KZS_VECTOR{head->pos[0], head->pos[1], head->pos[2]} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
+DataExportCache g_stage11Cache[7];
 
 f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -92,6 +102,25 @@ f32 GroundUnder(const KZS_VECTOR& p) {
     return LandGetGroundHeight(p.x, p.y + 1.0f, p.z, rot);
 }
 } // namespace
+
+const PrisonDeviceLook Stage11DeviceLook = {
+    "prison device",
+    nullptr,
+    nullptr,
+    {"texlist_stg11_tank", "mesh_stg11_tank_body", "mesh_stg11_tank_top", "object_stg11_tank_pieces",
+     "texlist_stg11_cam", "object_stg11_cam_mount", "object_stg11_cam_head"},
+    0,
+    1,
+    0,
+    g_stage11Cache};
+
+const PrisonDeviceLook* PrisonLookOf(const Task* task) {
+    const auto* look = task ? SlotAs<const PrisonDeviceLook*>(task->userWord) : nullptr;
+    return look ? look : &Stage11DeviceLook;
+}
+void PrisonLookSet(Task* task, const PrisonDeviceLook* look) {
+    SlotSet(task->userWord, look);
+}
 
 // ---- Tank -------------------------------------------------------------------------------------
 
@@ -151,9 +180,8 @@ void TankExec(Task* task) {
     if (d->index >= 3) {
         const KZS_VECTOR v = {0.0f, 0.8f, 0.0f};
         CrashPart parts[TANK_PIECES];
-        const KZS_OBJECT* tree =
-            static_cast<KZS_OBJECT*>(DataExportOnce(&g_tankPieces, "object_stg11_tank_pieces", "tank"));
-        const s32 n = CrashPartsFromTree(tree, TankTexList(), parts, TANK_PIECES);
+        const KZS_OBJECT* tree = LookExport<KZS_OBJECT>(task, PRISON_LOOK_TANK_PIECES);
+        const s32 n = CrashPartsFromTree(tree, TankTexList(task), parts, TANK_PIECES);
         CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
         SeStartAt(SE_TANK_BURST, &d->pos, nullptr, 0, 0);
         ScoreAdd(20);
@@ -211,12 +239,12 @@ void TankDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const TankWork* w = TankWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(TankTexList());
+    kzSetTextureList(TankTexList(task));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (auto* body = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tankBody, "mesh_stg11_tank_body", "tank")))
+    if (auto* body = LookExport<KZS_MESH_MODEL>(task, PRISON_LOOK_TANK_BODY))
         LateDrawModel(body);
-    if (auto* top = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tankTop, "mesh_stg11_tank_top", "tank"))) {
+    if (auto* top = LookExport<KZS_MESH_MODEL>(task, PRISON_LOOK_TANK_TOP)) {
         kzTranslate(kzMatrixStack.current, w->off.x, -std::fabs(w->off.y), w->off.z);
         LateDrawModelParam(top, SlotAs<u32>(d->scale.z));
     }
@@ -238,7 +266,7 @@ void CamCreate(Task* task) {
     task->exec = CamExec;
     task->disp = CamDisplay;
     task->dest = CamDestroy;
-    const KZS_VECTOR o = TurnY(d->ang[1], kCamHead);
+    const KZS_VECTOR o = TurnY(d->ang[1], CamHeadPoint(task));
     TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
     ColliAttach(task, &kCamBody, 1, 4);
     d->action = (task->setStatus && task->setStatus->userByte) ? 1 : 0;
@@ -259,16 +287,18 @@ void CamExec(Task* task) {
             d->timer = (s16)(d->timer + diff);
         }
         if (d->index) {
-            const KZS_VECTOR o = TurnY(d->ang[1], kCamHead);
+            const KZS_VECTOR o = TurnY(d->ang[1], CamHeadPoint(task));
             const KZS_VECTOR at = {d->pos.x + o.x, d->pos.y + o.y - 10.0f, d->pos.z + o.z};
             const KZS_ANGLE ang[3] = {0, d->timer, 0};
             const KZS_VECTOR vel = {0.0f, 0.2f, 0.0f};
             const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-            const KZS_OBJECT* head = CamHead();
-            CrashPieceAdd(&at, ang, head ? head->model : nullptr, CamTexList(), GroundUnder(at), &spin, &vel, 0x70);
+            const KZS_OBJECT* head = CamHead(task);
+            CrashPieceAdd(&at, ang, head ? head->model : nullptr, CamTexList(task), GroundUnder(at), &spin, &vel, 0x70);
+            const PrisonDeviceLook* look = PrisonLookOf(task);
             ScoreAdd(20);
-            ComObjSePlay(1, &at);
+            ComObjSePlay(1, look->soundAtMount ? &d->pos : &at);
             d->action = 1;
+            if (!look->enlistOnBreak) return;
         }
     }
     ColliEnlist(task);
@@ -277,16 +307,22 @@ void CamExec(Task* task) {
 void CamDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(CamTexList());
+    kzSetTextureList(CamTexList(task));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (auto* mount = static_cast<KZS_OBJECT*>(DataExportOnce(&g_camMount, "object_stg11_cam_mount", "security camera")))
+    if (PrisonLookOf(task)->mountMesh) {
+        if (auto* mount = LookExport<KZS_MESH_MODEL>(task, PRISON_LOOK_CAM_MOUNT)) LateDrawModel(mount);
+    } else if (auto* mount = LookExport<KZS_OBJECT>(task, PRISON_LOOK_CAM_MOUNT)) {
         kzDrawObject(mount);
-    KZS_OBJECT* head = CamHead();
+    }
+    KZS_OBJECT* head = CamHead(task);
     if (head && d->action != 1) {
-        kzTranslate(kzMatrixStack.current, kCamHead.x, kCamHead.y, kCamHead.z);
+        // The head turns about its node: the node's own place is taken by the translation.
+        KZS_OBJECT turned = *head;
+        turned.pos[0] = turned.pos[1] = turned.pos[2] = 0.0f;
+        kzTranslate(kzMatrixStack.current, head->pos[0], head->pos[1], head->pos[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(s16)(d->timer - d->ang[1]));
-        kzDrawObject(head);
+        kzDrawObject(&turned);
     }
     kzPopMatrix();
 }

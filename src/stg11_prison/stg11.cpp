@@ -89,7 +89,7 @@ constexpr u8 OWN_LATE = SET_CLIP_DISTANCE | SET_CLIP_FIRST;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// PANEL (stage 9's panel, whose land node is stage model data) stands as the MODMOD placeholder.
+// PANEL is stage 9's panel, on its land template from the data module.
 constinit ObjListRows<92> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},

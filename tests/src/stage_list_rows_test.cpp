@@ -93,6 +93,9 @@ void Board2Create(Task*);
 void BoardCreate(Task*);
 void BoardSwitchCreate(Task*);
 void BombeCreate(Task*);
+void Stg09BombeCreate(Task*);
+void Stg09CamCreate(Task*);
+void Stg09TankCreate(Task*);
 void BoneCreate(Task*);
 void BoxCreate(Task*);
 void BreakDoorCreate(Task*);
@@ -1473,14 +1476,14 @@ const Row kStg09Objects[] = {
     {6, 2, 0x0001, 0x48afc800u, PiBridgeCreate, "BRIDGE"},
     {2, 2, 0x0000, 0x00000000u, PiSirenCreate, "SIREN"},
     {2, 2, 0x0000, 0x00000000u, PiFluoCreate, "FLUO"},
-    {2, 2, 0x0000, 0x00000000u, CamCreate, "CAM"},
+    {2, 2, 0x0000, 0x00000000u, Stg09CamCreate, "CAM"},
     {6, 2, 0x0000, 0x00000000u, PiLiftCreate, "MLIFT"},
-    {2, 2, 0x0000, 0x00000000u, TankCreate, "TANK"},
+    {2, 2, 0x0000, 0x00000000u, Stg09TankCreate, "TANK"},
     {2, 2, 0x0000, 0x00000000u, PiMechaCreate, "MECHA"},
     {2, 2, 0x0000, 0x00000000u, PiSignaCreate, "SIGNA"},
     {6, 2, 0x0000, 0x00000000u, PanelCreate, "PANEL"},
     {2, 2, 0x0000, 0x00000000u, SearchlightCreate, "SEARCHLIGHT"},
-    {2, 2, 0x0000, 0x00000000u, BombeCreate, "BOMBE"},
+    {2, 2, 0x0000, 0x00000000u, Stg09BombeCreate, "BOMBE"},
     {2, 2, 0x0000, 0x00000000u, CageDCreate, "CAGED"},
     {2, 2, 0x0000, 0x00000000u, CageCreate, "CAGE"},
     {2, 2, 0x0000, 0x00000000u, CageBCreate, "CAGEB"},

@@ -1,7 +1,9 @@
 // Piece trees of the breakable stage objects: the root and its siblings are the pieces a burst
 // throws, each a small box of our own at its place on the object (stage 8's gas tank and
 // breakable piece, six pieces each; stage 12's container decks, twelve each, a 3 x 2 x 2 stack;
-// the stage 12 truck, four; the small radar, three; the blast shutter, five).
+// the stage 12 truck, four; the small radar, three; the blast shutter, five). Stage 11's shutter
+// targets are a tree of the same form: four top nodes at their places on the panel; its security
+// camera's head is one such node at its place on the mount.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -26,6 +28,9 @@ KZS_OBJECT g_raders[2] = {Piece(0.0f, 30.0f, 0.0f, 0, &g_raders[1]),
 KZS_OBJECT g_shutter[4] = {
     Piece(30.0f, 45.0f, 0.0f, 0, &g_shutter[1]), Piece(0.0f, 30.0f, 0.0f, 0, &g_shutter[2]),
     Piece(-30.0f, 15.0f, 0.0f, 0, &g_shutter[3]), Piece(30.0f, 15.0f, 0.0f, 0, nullptr)};
+KZS_OBJECT g_shutterTargets[3] = {Piece(20.0f, 42.0f, 5.5f, 0, &g_shutterTargets[1]),
+                                  Piece(-20.0f, 12.0f, 5.5f, 0, &g_shutterTargets[2]),
+                                  Piece(20.0f, 12.0f, 5.5f, 0, nullptr)};
 // Piece i of a container stack: x from i mod 3, z from (i / 3) mod 2, the upper row from 6 on.
 constexpr KZS_OBJECT StackPiece(int i, KZS_OBJECT* next) {
     return Piece((float)(i % 3 - 1) * 6.0f, 4.0f + (float)(i / 6) * 9.0f, (i / 3) % 2 ? 4.0f : -4.0f, 0,
@@ -53,6 +58,9 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg12_conta_pieces = St
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_contc_pieces = StackPiece(0, g_contC);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_raders_pieces =
     Piece(0.0f, 60.0f, 0.0f, 0, g_raders);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg11_shutter_targets =
+    Piece(-20.0f, 42.0f, 5.5f, 0, g_shutterTargets);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg11_cam_head = Piece(0.0f, -6.0f, 6.0f, 0, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_shutter_pieces =
     Piece(-30.0f, 45.0f, 0.0f, 0, g_shutter);
 }

@@ -69,7 +69,10 @@ const DisplayCase kStage9[] = {
     {60, "ELV", {{34, 3}}},
     {63, "BRIDGE", {{34, 1}}},
     {67, "MLIFT", {{34, 2}}},
-    {78, "WALL", {{34, 2}}}}; // frame, panel
+    {78, "WALL", {{34, 2}}}, // frame, panel
+    {66, "CAM", {{34, 2}}},  // its own mount and head
+    {68, "TANK", {{34, 1}, {4, 6}}},
+    {73, "BOMBE", {{34, 1}}}};
 
 class PrisonDisplay : public ObjectStage {
   protected:

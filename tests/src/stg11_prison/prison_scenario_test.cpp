@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -111,6 +113,17 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     ASSERT_GE(Until(20, [&] { return ShutterWorkOf(shutter)->made == 0x0F; }), 0);
     EXPECT_EQ(shutter->data1->timer, 19);
     EXPECT_EQ(Children(shutter), 5);
+    // Target k sits at node k of the data module's targets tree (the panel slides along x only).
+    const auto* nodes = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg11_shutter_targets"));
+    ASSERT_NE(nodes, nullptr);
+    for (s32 k = 0; k < 4; k++, nodes = nodes->sibling) {
+        ASSERT_NE(nodes, nullptr);
+        const Task* t = shutter->child;
+        for (s32 n = 0; t && n < 5 && !(t->exec == ShutterTargetExec && t->data1->byte3 == k); n++) t = t->next;
+        ASSERT_TRUE(t && t->exec == ShutterTargetExec && t->data1->byte3 == k) << k;
+        EXPECT_FLOAT_EQ(t->data1->pos.y, kObjectGround + nodes->pos[1]) << k;
+        EXPECT_FLOAT_EQ(t->data1->pos.z, 200.0f + nodes->pos[2]) << k;
+    }
     // Targets only count once they have popped out (offset 0, ten frames after the last).
     for (int f = 0; f < 10; f++)
         Frame();
@@ -319,9 +332,14 @@ TEST_F(Stage11Props, TankCameraAndLamp) {
     Frame();
     const s16 step = (s16)(cam->data1->timer - pan);
     EXPECT_EQ(step < 0 ? -step : step, CAM_TURN_MAX);
-    // Its head target shot: destroyed once; the score counts once.
+    // Its head target shot: destroyed once; the score counts once. The target sits at the data
+    // module's head node, turned by the mount's yaw.
     Task* head = cam->child;
     ASSERT_NE(head, nullptr);
+    const auto* headNode = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg11_cam_head"));
+    ASSERT_NE(headNode, nullptr);
+    EXPECT_FLOAT_EQ(head->data1->pos.y, kObjectGround + headNode->pos[1]);
+    EXPECT_FLOAT_EQ(head->data1->pos.z, 300.0f + headNode->pos[2]);
     head->data1->status |= 0x4;
     const s32 before = Score;
     Frame();
@@ -404,6 +422,46 @@ TEST_F(Stage9Props, TankLampAndSearchlight) {
     EXPECT_NE(tank->data1->index, 0);
     EXPECT_NE(tank->data1->action, 0);
     EXPECT_NE(Placed(0), nullptr);
+}
+
+// Stage 9's camera, tank and barrel run the prison devices' routines with the stage's own look; its
+// camera leaves its mount out of the collision list in the frame its head flies off, where stage
+// 11's keeps it in.
+TEST_F(Stage9Props, DevicesTakeTheStagesOwnLook) {
+    constexpr u16 kCam9 = 66, kBombe9 = 73;
+    Start({{kCam9, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 0, 0}},
+           {kTank9, {0, 0, 0}, {-100.0f, kObjectGround, 100.0f}, {0, 0, 0}},
+           {kBombe9, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {0, 0, 0}}});
+    Task* cam = Placed(0);
+    Task* tank = Placed(1);
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(Placed(2), nullptr);
+    EXPECT_EQ(cam->exec, CamExec);
+    EXPECT_NE(PrisonLookOf(cam), &Stage11DeviceLook);
+    EXPECT_EQ(PrisonLookOf(tank), PrisonLookOf(cam));
+    EXPECT_EQ(PrisonLookOf(cam)->mountMesh, 1);
+    EXPECT_EQ(PrisonLookOf(nullptr), &Stage11DeviceLook);
+
+    auto enlisted = [](const Task* t) {
+        const ColliFrameList& list = ColliFrameLists[4];
+        for (u32 i = 0; i < list.count; i++)
+            if (list.tasks[i] == t) return true;
+        return false;
+    };
+    ColliFrameLists[4].count = 0; // this frame's list, made again by the next frame's execs
+    cam->data1->index = 1; // the head target was shot
+    CamExec(cam);
+    EXPECT_EQ(cam->data1->action, 1);
+    EXPECT_FALSE(enlisted(cam));
+    CamExec(cam); // destroyed: enlisted again
+    EXPECT_TRUE(enlisted(cam));
+    ColliFrameLists[4].count = 0;
+    PrisonLookSet(cam, &Stage11DeviceLook);
+    cam->data1->action = 0;
+    CamExec(cam);
+    EXPECT_EQ(cam->data1->action, 1);
+    EXPECT_TRUE(enlisted(cam));
 }
 } // namespace
 
