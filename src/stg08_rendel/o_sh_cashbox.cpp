@@ -30,7 +30,8 @@ s32 CashBoxFarCount = 0;
 
 namespace {
 // ---- Models, texture lists and land templates from the data module --------------------------
-// Per group: the closed box, its dial and lamp, the two door leaves, the wall panel and the land
+// Per group: the closed box, its dial and lamp (nodes: their places on the box and their mesh
+// models), the two door leaves, the wall panel and the land
 // template (its model's bounding sphere drives the dynamic land); per texture set: the body and
 // the far picture's lists; the flash's glow and its list.
 enum : s32 {
@@ -48,8 +49,8 @@ enum : s32 {
 };
 const char* const kNames[M_COUNT] = {
     "mesh_stg08_cashbox0",        "mesh_stg08_cashbox1",        "mesh_stg08_cashbox2",
-    "mesh_stg08_cashbox0_dial",   "mesh_stg08_cashbox1_dial",   "mesh_stg08_cashbox2_dial",
-    "mesh_stg08_cashbox0_lamp",   "mesh_stg08_cashbox1_lamp",   "mesh_stg08_cashbox2_lamp",
+    "meshobject_stg08_cashbox0_dial", "meshobject_stg08_cashbox1_dial", "meshobject_stg08_cashbox2_dial",
+    "meshobject_stg08_cashbox0_lamp", "meshobject_stg08_cashbox1_lamp", "meshobject_stg08_cashbox2_lamp",
     "mesh_stg08_cashbox0_door0",  "mesh_stg08_cashbox0_door1",  "mesh_stg08_cashbox1_door0",
     "mesh_stg08_cashbox1_door1",  "mesh_stg08_cashbox2_door0",  "mesh_stg08_cashbox2_door1",
     "mesh_stg08_panel0",          "mesh_stg08_panel1",          "mesh_stg08_panel2",
@@ -65,7 +66,14 @@ void List(s32 n) {
 void Late(KZS_MESH_MODEL* model) {
     if (model) LateDrawModel(model);
 }
-const KZS_VECTOR kDialNode = {0.0f, 25.0f, 12.0f};
+// A node of the closed box (dial or lamp) drawn late at its place, the dial turned about it.
+void NodeLate(const KZS_OBJECT* node, KZS_ANGLE turnZ) {
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+    if (turnZ) kzRotateZ(kzMatrixStack.current, turnZ);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(node->model));
+    kzPopMatrix();
+}
 const ColliShape kShape[1] = {{0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 20.0f, 20.0f, 10.0f, 0, {0, 0, 0}}};
 // The far picture of every group: a 40 x 40 square standing on the box's foot.
 const CashBoxVertex kPicture[4] = {{-20.0f, 40.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
@@ -371,16 +379,9 @@ void CashBoxDisplay(Task* task) {
         } else {
             Late(g_models.Mesh(M_BOX + group));
             DrawCtrlClear(0x2400);
-            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) Late(g_models.Mesh(M_LAMP + group));
-            if (kzPushMatrix()) {
-                if (d->ang[2] != 0) {
-                    kzTranslate(kzMatrixStack.current, kDialNode.x, kDialNode.y, kDialNode.z);
-                    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-                    kzTranslate(kzMatrixStack.current, -kDialNode.x, -kDialNode.y, -kDialNode.z);
-                }
-                Late(g_models.Mesh(M_DIAL + group));
-                kzPopMatrix();
-            }
+            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index)
+                NodeLate(g_models.Object(M_LAMP + group), 0);
+            NodeLate(g_models.Object(M_DIAL + group), d->ang[2]);
         }
         kzPopMatrix();
         return;
