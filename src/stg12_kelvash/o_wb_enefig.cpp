@@ -32,34 +32,16 @@ KZS_TEXTURE_NAME g_bigFarNames[8] = {{"airforce", 0, nullptr},   {"enemy2", 0, n
                                      {"pr_3kage32", 0, nullptr}, {"pr_kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_bigFarTex = {g_bigFarNames, 8};
 
-// The figures' part models and the large figure's land node template (stage data, by name); the
-// trees below take their models from here at each creation.
-enum : s32 { M_LEGS, M_BODY, M_HEAD, M_GUN, M_BIG_LEGS, M_BIG_BODY, M_BIG_HEAD, M_BIG_GUN, M_BIG_ARM, M_BIG_FAR,
-             M_BIG_LAND, M_COUNT };
-const char* const kModelNames[M_COUNT] = {
-    "mesh_stg12_fig_legs",     "mesh_stg12_fig_body",     "mesh_stg12_fig_head",     "mesh_stg12_fig_gun",
-    "mesh_stg12_figene_legs",  "mesh_stg12_figene_body",  "mesh_stg12_figene_head",  "mesh_stg12_figene_gun",
-    "mesh_stg12_figene_arm",   "mesh_stg12_figene_far",   "object_stg12_cl_figene"};
+// The figures' trees (a guard's, the large figure's near and far trees: mesh models at their
+// nodes) and the large figure's land node template, from the data module by name.
+enum : s32 { M_GUARD_TREE, M_BIG_TREE, M_BIG_FAR_TREE, M_BIG_LAND, M_COUNT };
+const char* const kModelNames[M_COUNT] = {"meshobject_stg12_fig", "meshobject_stg12_figene",
+                                          "meshobject_stg12_figene_far", "object_stg12_cl_figene"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "guard figure"};
 
-// The trees (stage data): legs at the root, then body, head and gun side by side; the large
-// figure also has an arm. Each tree's gun is a special node: it drops where it is.
-#define NODE(m, x, y, z, ry, child, sibling) {0, nullptr, {x, y, z}, {0, ry, 0}, {1.0f, 1.0f, 1.0f}, child, sibling, 0.0f}
-KZS_OBJECT g_gunNode = NODE(g_gun, 4.0f, 14.0f, 3.0f, 0, nullptr, nullptr);
-KZS_OBJECT g_headNode = NODE(g_head, 0.0f, 18.0f, 0.0f, 0, nullptr, &g_gunNode);
-KZS_OBJECT g_bodyNode = NODE(g_body, 0.0f, 10.0f, 0.0f, 0, nullptr, &g_headNode);
-KZS_OBJECT g_guardTree = NODE(g_legs, 0.0f, 0.0f, 0.0f, 0, &g_bodyNode, nullptr);
-KZS_OBJECT g_bigArmNode = NODE(g_bigArm, -14.0f, 40.0f, 0.0f, 0x4000, nullptr, nullptr);
-KZS_OBJECT g_bigGunNode = NODE(g_bigGun, 14.0f, 40.0f, 8.0f, 0, nullptr, &g_bigArmNode);
-KZS_OBJECT g_bigHeadNode = NODE(g_bigHead, 0.0f, 55.0f, 0.0f, 0, nullptr, &g_bigGunNode);
-KZS_OBJECT g_bigBodyNode = NODE(g_bigBody, 0.0f, 30.0f, 0.0f, 0, nullptr, &g_bigHeadNode);
-KZS_OBJECT g_bigTree = NODE(g_bigLegs, 0.0f, 0.0f, 0.0f, 0, &g_bigBodyNode, nullptr);
-KZS_OBJECT g_bigFarTree = NODE(g_bigFar, 0.0f, 0.0f, 0.0f, 0, nullptr, nullptr);
-#undef NODE
-
-bool Special(const KZS_OBJECT* node) {
-    return node == &g_gunNode || node == &g_bigGunNode;
-}
+//! The fourth node a break visits in a figure's tree (its gun) is the special node that drops
+//! where it stands.
+constexpr s32 kSpecialNode = 3;
 
 // The large figure's land node template (none: a node without a model, which registers nothing).
 const KZS_OBJECT& BigTemplate() {
@@ -68,36 +50,23 @@ const KZS_OBJECT& BigTemplate() {
     return t ? *t : kNone;
 }
 
-// The trees' nodes take the data module's part models.
-void TreesFill() {
-    const struct {
-        KZS_OBJECT* node;
-        s32 model;
-    } parts[] = {{&g_guardTree, M_LEGS},    {&g_bodyNode, M_BODY},       {&g_headNode, M_HEAD},
-                 {&g_gunNode, M_GUN},       {&g_bigTree, M_BIG_LEGS},    {&g_bigBodyNode, M_BIG_BODY},
-                 {&g_bigHeadNode, M_BIG_HEAD}, {&g_bigGunNode, M_BIG_GUN}, {&g_bigArmNode, M_BIG_ARM},
-                 {&g_bigFarTree, M_BIG_FAR}};
-    for (const auto& part : parts)
-        part.node->model = g_models.Mesh(part.model);
-}
-
 struct FigureKind {
     u32 flags;   // bit 0: drawn with render flags 0x2400
     f32 farDistance;
     KZS_TEXTURE_LIST* nearTex;
-    KZS_OBJECT* nearTree;
+    s32 nearTree; // M_* of the tree
     KZS_TEXTURE_LIST* farTex;
-    KZS_OBJECT* farTree;
+    s32 farTree;
     ColliShape shape;
     bool landNode;
     u32 skipNear, skipFar;
 };
 const FigureKind kKinds[FIG_KINDS] = {
-    {0, 0.0f, &g_guardTex, &g_guardTree, &g_guardTex, &g_guardTree,
+    {0, 0.0f, &g_guardTex, M_GUARD_TREE, &g_guardTex, M_GUARD_TREE,
      {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x780400, {0.0f, 10.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, false, 0, 0},
-    {1, 300.0f, &g_bigTex, &g_bigTree, &g_bigFarTex, &g_bigFarTree,
+    {1, 300.0f, &g_bigTex, M_BIG_TREE, &g_bigFarTex, M_BIG_FAR_TREE,
      {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x400, {0.0f, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, true, 0, 0},
-    {0, 0.0f, &g_guardTex, &g_guardTree, &g_guardTex, &g_guardTree,
+    {0, 0.0f, &g_guardTex, M_GUARD_TREE, &g_guardTex, M_GUARD_TREE,
      {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x780400, {0.0f, 10.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, false, 0, 0}};
 
 const FigureKind& KindOf(const Task* task) {
@@ -124,7 +93,8 @@ void Break(Task* task) {
     kzTranslate(&frame, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(&frame, d->ang[1]);
     s32 guard = 0;
-    for (KZS_OBJECT* n = k.nearTree; n && guard < 64; n = n->sibling ? n->sibling : n->child, guard++) {
+    for (KZS_OBJECT* n = g_models.Object(k.nearTree); n && guard < 64;
+         n = n->sibling ? n->sibling : n->child, guard++) {
         const KZS_VECTOR offset = {n->pos[0], n->pos[1], n->pos[2]};
         KZS_VECTOR at;
         kzCalcPoint(&frame, &at, &offset, 0);
@@ -147,7 +117,7 @@ void Break(Task* task) {
         KZS_VECTOR vel = {dir.x + j1, dir.y + 1.8f + j2, dir.z + j3};
         if (CrashPieceCount() >= FIG_CROWD && (f32)GameRandom() / 32768.0f >= 0.4f) continue;
         u32 flags = 0x8060;
-        if (Special(n)) {
+        if (guard == kSpecialNode) {
             vel = {0.0f, 0.0f, 0.0f};
             flags = 0x83C0;
         }
@@ -163,7 +133,7 @@ void Break(Task* task) {
 } // namespace
 
 KZS_OBJECT* Stg12FigureTree(s32 kind) {
-    return kKinds[kind >= 0 && kind < FIG_KINDS ? kind : 0].nearTree;
+    return g_models.Object(kKinds[kind >= 0 && kind < FIG_KINDS ? kind : 0].nearTree);
 }
 
 void Stg12FigureAiCreate(Task* task) {
@@ -181,7 +151,6 @@ void Stg12FigureCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     if (d->byte3 >= FIG_KINDS) d->byte3 = 0;
     const FigureKind& k = KindOf(task);
-    TreesFill();
     if (k.landNode) Stg12LandNodeNew(task, BigTemplate());
     task->exec = Stg12FigureExec;
     task->disp = Stg12FigureDisplay;
@@ -222,7 +191,7 @@ void Stg12FigureDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (!(far ? k.skipFar : k.skipNear)) {
         kzSetTextureList(far ? k.farTex : k.nearTex);
-        LateDrawObject(far ? k.farTree : k.nearTree);
+        if (KZS_OBJECT* tree = g_models.Object(far ? k.farTree : k.nearTree)) LateDrawObject(tree);
     }
     kzPopMatrix();
     if (k.flags & 1) DrawCtrlClear(0x2400);

@@ -3,11 +3,25 @@
 // breakable piece, six pieces each; stage 12's container decks, twelve each, a 3 x 2 x 2 stack;
 // the stage 12 truck, four; the small radar, three; the blast shutter, five). Stage 11's shutter
 // targets are a tree of the same form: four top nodes at their places on the panel; its security
-// camera's head is one such node at its place on the mount.
+// camera's head is one such node at its place on the mount. Stage 12's guard figures are trees of
+// mesh boxes: legs at the root, then body, head and gun side by side (the large figure an arm too).
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
 ShapeStore g_piece("object_piece_box", ShapeForm::Object);
+
+ShapeStore g_figurePart("meshobject_figure_part", ShapeForm::MeshObject);
+
+constexpr KZS_OBJECT FigurePart(float x, float y, float z, KZS_ANGLE yaw, KZS_OBJECT* child, KZS_OBJECT* next) {
+    return {0, &g_figurePart.mesh.model, {x, y, z}, {0, yaw, 0}, {1.0f, 1.0f, 1.0f}, child, next, 0.0f};
+}
+KZS_OBJECT g_guardParts[3] = {FigurePart(0.0f, 10.0f, 0.0f, 0, nullptr, &g_guardParts[1]),
+                              FigurePart(0.0f, 18.0f, 0.0f, 0, nullptr, &g_guardParts[2]),
+                              FigurePart(4.0f, 14.0f, 3.0f, 0, nullptr, nullptr)};
+KZS_OBJECT g_bigParts[4] = {FigurePart(0.0f, 30.0f, 0.0f, 0, nullptr, &g_bigParts[1]),
+                            FigurePart(0.0f, 55.0f, 0.0f, 0, nullptr, &g_bigParts[2]),
+                            FigurePart(14.0f, 40.0f, 8.0f, 0, nullptr, &g_bigParts[3]),
+                            FigurePart(-14.0f, 40.0f, 0.0f, 0x4000, nullptr, nullptr)};
 
 constexpr KZS_OBJECT Piece(float x, float y, float z, KZS_ANGLE yaw, KZS_OBJECT* next) {
     return {0, &g_piece.chunkModel, {x, y, z}, {0, yaw, 0}, {1.0f, 1.0f, 1.0f}, nullptr, next, 0.0f};
@@ -61,6 +75,10 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg12_raders_pieces =
 __attribute__((visibility("default"))) KZS_OBJECT object_stg11_shutter_targets =
     Piece(-20.0f, 42.0f, 5.5f, 0, g_shutterTargets);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg11_cam_head = Piece(0.0f, -6.0f, 6.0f, 0, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_fig =
+    FigurePart(0.0f, 0.0f, 0.0f, 0, g_guardParts, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_figene =
+    FigurePart(0.0f, 0.0f, 0.0f, 0, g_bigParts, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_shutter_pieces =
     Piece(-30.0f, 45.0f, 0.0f, 0, g_shutter);
 }

@@ -529,6 +529,12 @@ TEST_F(Stage12Equipment, FiguresBreakIntoTheirNodesAtTheFirstHit) {
     ASSERT_NE(Stg12LandNodeOf(big), nullptr);
     ASSERT_NE(big->data1->colli, nullptr);
     EXPECT_EQ(big->data1->colli->kind, 2);
+    // The trees are the data module's: a guard's four parts, the large figure's five.
+    EXPECT_EQ(Stg12FigureTree(FIG_AI), GetDataExport("meshobject_stg12_fig"));
+    EXPECT_EQ(Stg12FigureTree(FIG_AI2), GetDataExport("meshobject_stg12_fig"));
+    EXPECT_EQ(Stg12FigureTree(FIG_ENE), GetDataExport("meshobject_stg12_figene"));
+    EXPECT_EQ(TreeNodes(Stg12FigureTree(FIG_AI)), 4);
+    EXPECT_EQ(TreeNodes(Stg12FigureTree(FIG_ENE)), 5);
 
     // Far tree: only the large figure, from 300 on.
     const struct {
