@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -789,7 +790,13 @@ void GhostDrawFaded(Task* task, void (*pose)(Task* task, KZS_MATRIX* m)) {
     const TaskData1* d = task->data1;
     StageLightSet(9);
     const f32 alpha = GhostAlpha(EnemyWorkOf(task));
-    if (alpha < 0.0f) ConstMaterialSet(alpha, 0.0f, 0.0f, 0.0f);
+    // The fade runs from 0 (seen) down to -1 (gone): the constant colour is added to every
+    // material colour, so the body's alpha drops with it.
+    const u32 flags = DrawCtrlFlags;
+    if (alpha < 0.0f) {
+        ConstMaterialSet(alpha, 0.0f, 0.0f, 0.0f);
+        DrawCtrlFlags = (flags & ~(u32)DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
+    }
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -797,6 +804,7 @@ void GhostDrawFaded(Task* task, void (*pose)(Task* task, KZS_MATRIX* m)) {
         kzPopMatrix();
     }
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
+    DrawCtrlFlags = flags;
     StageLightSet(StageLightObjIndex);
 }
 

@@ -98,9 +98,9 @@ KZS_OBJECT* GhostSmallPartSet();
 void EGhostExec(Task* task);
 void EGhostInit(Task* task, TaskData1* data1);
 void EGhostDraw(Task* task);
-// The ghosts' see-through draw: under stage light 9 with the ghost's fade as constant material,
-// a matrix at the ghost's position for pose to turn and draw in; then no material and the
-// stage's light again.
+// The ghosts' see-through draw: under stage light 9 with the ghost's fade added to every
+// material colour (while it is below 0), a matrix at the ghost's position for pose to turn and
+// draw in; then no constant colour, the draw-control flags as they were and the stage's light.
 void GhostDrawFaded(Task* task, void (*pose)(Task* task, KZS_MATRIX* m));
 void EGhostDestructor(Task* task);
 void EGhostScare(EnemyWork* work, TaskData1* data1);

@@ -4,11 +4,14 @@
 // keys from the module's motion and keeps its own length.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/Batabata/e_batabata.h"
 #include "src/Enemy/Beeton/e_beeton.h"
 #include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Ghost/e_ghost.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Gold/e_gold.h"
 #include "src/Enemy/Kumi/e_kumi.h"
@@ -22,7 +25,9 @@
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -136,6 +141,60 @@ TEST_F(EnemyBodyDraw, EachRobotDrawsTheDataModulesTreeAndNothingWithoutIt) {
             EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
             TaskReleaseAll();
         }
+    }
+}
+
+// A fading ghost adds its fade to the material colour of its body: a material of our own with
+// alpha 1 reaches the device at 1 + fade. The draw leaves the flags and the colour as it found
+// them. The path ghost fades the same way.
+TEST_F(EnemyBodyDraw, GhostsFadeTheirBodysMaterialAlpha) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    // One material chunk (colour 0xFF808080), then the end.
+    u16 list[] = {0x0011, 2, 0x8080, 0xFF80, 0x00FF};
+    KZS_CHUNK_MODEL material{nullptr, list, {0.0f, 0.0f, 0.0f}, 1.0f};
+    const struct {
+        const char* label;
+        TaskRoutine exec;
+        f32 fade;
+        f32 alpha; // material alpha at the device
+    } cases[] = {
+        {"E GHOST", EGhostExec, 0.0f, 1.0f},
+        {"E GHOST", EGhostExec, -0.5f, 127.0f / 255.0f},
+        {"E GHOST", EGhostExec, -1.0f, 0.0f},
+        {"E PATHGHOST", EPathGhostExec, 0.0f, 1.0f},
+        {"E PATHGHOST", EPathGhostExec, -0.5f, 127.0f / 255.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(c.fade));
+        Task* t = TaskSpawn(TASK_DATA1, 2, c.exec, c.label);
+        ASSERT_NE(t, nullptr);
+        t->data1->pos = {0.0f, 0.0f, -40.0f};
+        c.exec(t);
+        const bool path = c.exec == EPathGhostExec;
+        if (path) t->data1->action = EPATH_FLY; // a waiting path ghost is not drawn
+        GhostPartsWork* parts = path ? PathGhostPartsOf(t) : GhostPartsOf(t);
+        ASSERT_NE(parts, nullptr);
+        KZS_OBJECT* body = parts->part[0].object;
+        ASSERT_NE(body, nullptr);
+        const TaskRoutine draw = path ? t->disp : t->disp2;
+        ASSERT_NE(draw, nullptr);
+        void* model = body->model;
+        KZS_OBJECT* child = body->child;
+        body->model = &material;
+        body->child = nullptr;
+        GhostAlpha(EnemyWorkOf(t)) = c.fade;
+        const u32 flags = DrawCtrlFlags;
+        kzInitMatrixStack();
+        draw(t);
+        EXPECT_NEAR(harness.gpu.VertexConstant(66)[3], c.alpha, 1e-6f);
+        EXPECT_EQ(DrawCtrlFlags, flags);
+        EXPECT_EQ(ConstMaterialColour.a, 0.0f);
+        body->model = model;
+        body->child = child;
+        TaskReleaseAll();
     }
 }
 
