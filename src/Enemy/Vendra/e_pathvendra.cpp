@@ -21,6 +21,7 @@
 #include "src/set.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 const char kFile[] = "e_pathvendra";
@@ -171,6 +172,9 @@ void EPathVendraDraw(Task* task) {
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + 0x8000);
         if (turn) kzRotateY(m, turn);
         kzSetTextureList(&VendraTexList);
+        // The body's surface texture frame follows the surface counter (the work's timer).
+        if (KZS_OBJECT* body = w->motion.object; body && body->model)
+            ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(body->model), w->timer / 2 + 4);
         EnemyMotionDraw(&w->motion);
         kzPopMatrix();
     }

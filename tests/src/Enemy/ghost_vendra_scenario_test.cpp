@@ -531,4 +531,35 @@ TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStr
     EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
+TEST_F(SpiritScenario, PathCreatureShowsTheSurfaceFrameOfItsCounter) {
+    Play({{Obj("E PATHVENDRA"), {0x6003, 0, 0}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.1f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    EnemyWork* w = EnemyWorkOf(creature);
+    ASSERT_NE(w->motion.object, nullptr);
+    ASSERT_NE(creature->disp, nullptr);
+    Place(kX - 20.0f, kGround, 0.0f);
+    Frame();
+    ASSERT_EQ(creature->data1->action, EPATH_FLY);
+    // The counter runs 0..12 and starts again.
+    const s16 was = w->timer;
+    Frame();
+    EXPECT_EQ(w->timer, was >= 12 ? 0 : was + 1);
+    u16 list[] = {0x0008, 0xC001, 0x00FF};
+    KZS_CHUNK_MODEL surface{nullptr, list, {0.0f, 0.0f, 0.0f}, 1.0f};
+    void* kept = w->motion.object->model;
+    w->motion.object->model = &surface;
+    const struct {
+        s16 counter;
+        u16 frame;
+    } cases[] = {{0, 4}, {3, 5}, {12, 10}};
+    for (const auto& c : cases) {
+        w->timer = c.counter;
+        creature->disp(creature);
+        EXPECT_EQ(list[1] & 0x3FFF, c.frame) << c.counter;
+        EXPECT_EQ(list[1] & 0xC000, 0xC000);
+    }
+    w->motion.object->model = kept;
+}
+
 } // namespace
