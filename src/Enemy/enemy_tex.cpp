@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "port/texture_file.h"
 #include "src/gamelog.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -16,6 +17,17 @@ void EnemyTexLoad(Task** holder, const char* archive, KZS_TEXTURE_LIST* list) {
         return;
     }
     if (!loaded) GameLogWarn("enemy textures: archive \"%s\" not loaded; drawn without it", archive);
+    task->userWord = (u32)(uintptr_t)holder;
+    task->spare = (u32)(uintptr_t)list;
+    task->dest = EnemyTexHolderFree;
+    *holder = task;
+}
+
+void EnemyPakTexLoad(Task** holder, KZS_TEXTURE_LIST* list) {
+    if (!holder || *holder || !list) return;
+    Task* task = TaskNewLinked(0, NullRoutine, "ManTex");
+    if (!task) return;
+    TexListLoadPak(list);
     task->userWord = (u32)(uintptr_t)holder;
     task->spare = (u32)(uintptr_t)list;
     task->dest = EnemyTexHolderFree;

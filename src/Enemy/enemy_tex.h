@@ -10,5 +10,8 @@ struct Task;
 // A missing archive is logged once per holder; the holder is made all the same so that the
 // enemy plays on without it and the load is not retried.
 void EnemyTexLoad(Task** holder, const char* archive, KZS_TEXTURE_LIST* list);
+// The same for a list whose entries are loaded each by its own name from the texture packages
+// (a missing package is logged by the loader and leaves its entry empty).
+void EnemyPakTexLoad(Task** holder, KZS_TEXTURE_LIST* list);
 // Destructor of a holder: releases its list and clears its holder pointer.
 void EnemyTexHolderFree(Task* task);

@@ -27,7 +27,7 @@ KZS_TEXTURE_LIST JetTexList = {g_texNames, 1};
 Task* JetTexHolder = nullptr;
 
 void JetTexturesLoad() {
-    EnemyTexLoad(&JetTexHolder, "jet1", &JetTexList);
+    EnemyPakTexLoad(&JetTexHolder, &JetTexList);
 }
 
 Task* EnemyJetCreate(Task* parent, const KZS_VECTOR* point, s32 kind, const KZS_VECTOR* velocity) {

@@ -49,7 +49,7 @@ KZS_TEXTURE_LIST EnemyLightTexList = {g_texNames, 1};
 Task* EnemyLightTexHolder = nullptr;
 
 void LightTexturesLoad() {
-    EnemyTexLoad(&EnemyLightTexHolder, "st_c20", &EnemyLightTexList);
+    EnemyPakTexLoad(&EnemyLightTexHolder, &EnemyLightTexList);
 }
 
 Task* EnemyLightCreate(Task* parent, const KZS_VECTOR* point, s32 kind) {

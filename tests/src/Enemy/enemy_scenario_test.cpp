@@ -10,8 +10,10 @@
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Jet/e_jet.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Laser/e_laser.h"
+#include "src/Enemy/Light/e_light.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Shouko/e_shouko.h"
@@ -39,6 +41,7 @@
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -405,6 +408,37 @@ TEST_F(EnemyScenario, OrbRobotReleasesItsOrbsOnceAndComesBackWithoutThem) {
         Frame();
         ASSERT_EQ(robot->data1->action, NAMIE_PATROL) << i;
     }
+}
+
+TEST_F(EnemyScenario, JetWalkerLoadsTheGlowAndJetListsEachTextureByItsOwnName) {
+    // Console texture files of our own for the two list entries (no packages).
+    const auto gvr = [](uint32_t index) {
+        const std::vector<uint8_t> b =
+            Concat(GbixChunk(index), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)));
+        return std::string(b.begin(), b.end());
+    };
+    res.Put("st_c20.GVR", gvr(901));
+    res.Put("jet1.GVR", gvr(902));
+    Play({{6, {0, 0, 0}, {200.0f, kGround, 0.0f}, {0.0f, 0.0f, 0.0f}}});
+    ASSERT_NE(SetStatusTbl[0].task, nullptr);
+    EXPECT_EQ(SetStatusTbl[0].task->exec, AiExec);
+    ASSERT_NE(EnemyLightTexHolder, nullptr);
+    ASSERT_NE(JetTexHolder, nullptr);
+    const struct {
+        const KZS_TEXTURE_LIST* list;
+        s32 id;
+    } cases[] = {{&EnemyLightTexList, 901}, {&JetTexList, 902}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.list->entries[0].slot, nullptr) << c.id;
+        ASSERT_NE(c.list->entries[0].slot->surface, nullptr) << c.id;
+        EXPECT_EQ(c.list->entries[0].slot->surface->id, c.id);
+    }
+    // A second robot's load keeps the one holder.
+    Task* light = EnemyLightTexHolder;
+    LightTexturesLoad();
+    EXPECT_EQ(EnemyLightTexHolder, light);
+    TaskRelease(JetTexHolder);
+    EXPECT_EQ(JetTexHolder, nullptr);
 }
 
 } // namespace
