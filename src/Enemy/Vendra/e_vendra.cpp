@@ -31,6 +31,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stage_models.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -426,11 +427,15 @@ bool EyesGlow(const TaskData1* d, const EnemyWork* w) {
     }
 }
 
-// Two glows in the frame of the eye-bearing node the draw's hook kept.
-void GlowsDraw() {
+// Two glows in the frame of the eye-bearing node the draw's hook kept, morphed by their shape
+// motion at the frame.
+DataExportCache g_glowShape;
+void GlowsDraw(f32 frame) {
     static const KZS_VECTOR kAt[2] = {{-3.852f, 1.6037f, -1.8111f}, {-3.842f, 1.6178f, 1.7419f}};
-    KZS_CHUNK_MODEL* glow = g_models.RootModel(kGlow);
+    KZS_OBJECT* glow = g_models.Object(kGlow);
     if (!glow) return;
+    auto* shape =
+        static_cast<KZS_MOTION*>(DataExportOnce(&g_glowShape, "shape_enemy_vendra_glow", "E VENDRA"));
     for (const KZS_VECTOR& at : kAt) {
         if (!kzPushMatrix()) return;
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -439,7 +444,7 @@ void GlowsDraw() {
         kzRotateZ(m, 10162);
         kzRotateY(m, 50);
         kzRotateX(m, 1);
-        kzDrawModel(glow);
+        StageShapeTreeDraw(nullptr, shape, glow, frame);
         kzPopMatrix();
     }
 }
@@ -738,6 +743,7 @@ void EVendraDraw(Task* task) {
         if (hooked) EVendraHookEnd();
         kzPopMatrix();
     }
-    if (EyesGlow(d, w)) GlowsDraw();
+    // The glows' shape runs at three times the laser motion's frame, a turret's at its charge.
+    if (EyesGlow(d, w)) GlowsDraw(d->action == VENDRA_SWEEP ? w->float156 : w->motion.frame * 3.0f);
     StageLightSet(StageLightObjIndex);
 }

@@ -12,8 +12,11 @@
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/card.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -560,6 +563,43 @@ TEST_F(SpiritScenario, PathCreatureShowsTheSurfaceFrameOfItsCounter) {
         EXPECT_EQ(list[1] & 0xC000, 0xC000);
     }
     w->motion.object->model = kept;
+}
+
+TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
+    // A standing turret (type 1) and a standing creature with arms (type 0), both in range.
+    Play({{Obj("E VENDRA"), {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}},
+          {Obj("E VENDRA"), {0, 0x00ff, 0}, {kX, kGround, 60.0f}, {0.0f, 0.0f, 40.0f}}});
+    Task* turret = SetStatusTbl[0].task;
+    Task* armed = SetStatusTbl[1].task;
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(armed, nullptr);
+    const auto* shape = static_cast<const KZS_MOTION*>(GetDataExport("shape_enemy_vendra_glow"));
+    ASSERT_NE(shape, nullptr);
+    const struct {
+        Task* creature;
+        u8 action;
+        s8 entry;   // the running motion entry (-1: as it is)
+        f32 frame;  // the motion frame
+        f32 charge; // the turret's laser charge
+        f32 shapeFrame;
+    } cases[] = {
+        {turret, VENDRA_SWEEP, -1, 0.0f, 0.5f, 0.5f},
+        {turret, VENDRA_SWEEP, -1, 0.0f, 7.0f, 7.0f},
+        {armed, VENDRA_ARM_ATTACK, VMOT_ARM_GROUND, 1.5f, 0.0f, 4.5f},
+        {armed, VENDRA_ARM_ATTACK, VMOT_ARM_GROUND, 0.25f, 0.0f, 0.75f},
+    };
+    for (const auto& c : cases) {
+        EnemyWork* w = EnemyWorkOf(c.creature);
+        c.creature->data1->action = c.action;
+        if (c.entry >= 0) w->motion.cur = c.entry;
+        w->motion.frame = c.frame;
+        VendraCharge(w) = c.charge;
+        kzShapeStateA = {};
+        kzShapeStateA.frame = -1.0f;
+        c.creature->disp(c.creature);
+        EXPECT_EQ(kzShapeStateA.data, shape->data) << c.shapeFrame;
+        EXPECT_FLOAT_EQ(kzShapeStateA.frame, c.shapeFrame);
+    }
 }
 
 } // namespace
