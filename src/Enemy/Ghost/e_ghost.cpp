@@ -29,6 +29,7 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_models.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -64,7 +65,8 @@ KZS_OBJECT* Dress(KZS_OBJECT* set, s32 count) {
     return set;
 }
 
-// Motions: grab, fright, fright loop, chase, large ghost's second stage.
+// Motions: grab (its length times the grab; the grab model morphs by its shape motion), fright,
+// fright loop, chase, large ghost's second stage.
 KZS_MOTION g_motions[5] = {
     {nullptr, 30, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 20, 0, 0}, {nullptr, 40, 0, 0}, {nullptr, 40, 0, 0}};
 enum { MOT_GRAB = 0, MOT_FRIGHT = 1, MOT_FRIGHT_LOOP = 2, MOT_CHASE = 3, MOT_LARGE2 = 4 };
@@ -73,6 +75,7 @@ const char* const kMotionKeysNames[5] = {"motion_enemy_ghost_grab", "motion_enem
                                          "motion_enemy_ghost_fright_loop", "motion_enemy_ghost_chase",
                                          "motion_enemy_ghost_large2"};
 DataExportTable<5> g_motionKeys = {kMotionKeysNames, "E GHOST"};
+DataExportCache g_grabShape;
 
 const GhostDeformSet kCirclerSet = {1, 0.9f, 0x4000, 4096};
 const GhostDeformSet kLurkerSet = {0, 0.98f, 0x3000, 5120};
@@ -826,7 +829,10 @@ void EGhostDraw(Task* task) {
         kzSetTextureList(tex);
         const f32 f = w->motion.frame;
         if (req == 4 || req == 6) {
-            if (KZS_OBJECT* grab = g_models.Object(MODEL_GRAB)) kzDrawMotion(&g_motions[MOT_GRAB], grab, f);
+            // The grab model morphs by its shape motion at the frame (its nodes unposed).
+            auto* shape =
+                static_cast<KZS_MOTION*>(DataExportOnce(&g_grabShape, "shape_enemy_ghost_grab", "E GHOST"));
+            StageShapeTreeDraw(nullptr, shape, g_models.Object(MODEL_GRAB), f);
         } else if (req == 5)
             kzDrawMotion(&g_motions[MOT_FRIGHT_LOOP], parts ? parts->part[0].object : nullptr, f);
         else if (req == 3)

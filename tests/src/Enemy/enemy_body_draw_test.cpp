@@ -27,6 +27,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/task.h"
@@ -196,6 +197,41 @@ TEST_F(EnemyBodyDraw, GhostsFadeTheirBodysMaterialAlpha) {
         body->child = child;
         TaskReleaseAll();
     }
+}
+
+// A ghost riding a player (requests 4 and 6) draws its grab model morphed by the grab's shape
+// motion at its frame.
+TEST_F(EnemyBodyDraw, GhostGrabModelMorphsByItsShapeMotionAtTheFrame) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const auto* shape = static_cast<const KZS_MOTION*>(GetDataExport("shape_enemy_ghost_grab"));
+    ASSERT_NE(shape, nullptr);
+    Task* t = TaskSpawn(TASK_DATA1, 2, EGhostExec, "E GHOST");
+    ASSERT_NE(t, nullptr);
+    t->data1->pos = {0.0f, 0.0f, -40.0f};
+    t->data1->scale = {3.0f, 0.0f, 0.0f}; // the grabber
+    EGhostExec(t);
+    ASSERT_NE(t->disp2, nullptr);
+    EnemyWork* w = EnemyWorkOf(t);
+    const struct {
+        s8 req;
+        f32 frame;
+    } cases[] = {{4, 0.5f}, {4, 12.3f}, {6, 20.0f}};
+    for (const auto& c : cases) {
+        w->motion.req = c.req;
+        w->motion.frame = c.frame;
+        kzShapeStateA = {};
+        kzShapeStateA.frame = -1.0f;
+        kzInitMatrixStack();
+        const size_t first = harness.gpu.draws.size();
+        t->disp2(t);
+        EXPECT_EQ(kzShapeStateA.data, shape->data) << (int)c.req;
+        EXPECT_FLOAT_EQ(kzShapeStateA.frame, c.frame);
+        EXPECT_GE(Boxes(first), 1);
+    }
+    TaskReleaseAll();
 }
 
 } // namespace
