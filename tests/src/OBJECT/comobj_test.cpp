@@ -187,6 +187,59 @@ TEST_F(ComObj, CarriedObjectHasNoSpeedLevelsOutAndIsNotEnlisted) {
     EXPECT_EQ(ColliFrameLists[9].count, 1);
 }
 
+TEST_F(ComObj, ATimeStopFreezesAFreeObjectButKeepsItsCollisionAndLandResponse) {
+    const ColliShape shape = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 5.0f, 0, 0, 0, {0, 0, 0}};
+    Task* frozen = Physical({10.0f, 100.0f, 0.0f});
+    ASSERT_EQ(ColliAttach(frozen, &shape, 1, 9), 1);
+    SetVel(frozen, {1.0f, 0.5f, 0.0f});
+    Task* held = Physical({0.0f, 100.0f, 0.0f});
+    held->data1->status |= 0x8000;
+
+    TimeStopMask = 1;
+    ComObjPhysStep(held); // carried when the stop begins: it keeps moving afterwards
+    held->data1->status &= ~0x8000;
+    ComObjPhysOf(frozen)->sideQuery.pos = {-1.0f, -1.0f, -1.0f};
+    ComObjPhysStep(frozen);
+    ComObjPhysStep(held);
+
+    EXPECT_FLOAT_EQ(frozen->data1->pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(frozen->data1->pos.y, 100.0f);
+    EXPECT_FLOAT_EQ(Vel(frozen).x, 1.0f);
+    EXPECT_EQ(ColliFrameLists[9].count, 1);
+    // The land response probed from the frozen position (probe point 5 above it).
+    EXPECT_FLOAT_EQ(ComObjPhysOf(frozen)->sideQuery.pos.y, 105.0f);
+    EXPECT_FLOAT_EQ(Vel(held).y, -0.08f * 0.997f);
+    EXPECT_FLOAT_EQ(held->data1->pos.y, 100.0f - 0.08f * 0.997f);
+
+    TimeStopMask = 0;
+    ComObjPhysStep(held);
+    EXPECT_EQ(ComObjPhysOf(held)->physFlags & COMOBJ_RUN_IN_TIMESTOP, 0u);
+}
+
+TEST_F(ComObj, ALeaningRollerDriftsAwayFromItsLeanWhileItsUpPointsUp) {
+    struct Case {
+        f32 upX, upY; // the body's up vector (unit length, in the xy plane)
+        f32 driftX;   // expected speed along x after one step from rest
+    };
+    const Case cases[] = {
+        {0.6f, 0.8f, -0.06f},  // leaning toward +x: drifts toward -x
+        {-0.6f, 0.8f, 0.06f},  // leaning toward -x: drifts toward +x
+        {0.6f, -0.8f, 0.06f},  // upside down: drifts toward its lean
+    };
+    for (const Case& c : cases) {
+        Task* t = Physical({0.0f, 1000.0f, 0.0f});
+        ComObjPhys* p = ComObjPhysOf(t);
+        p->physFlags |= COMOBJ_ROLLING | COMOBJ_ON_FLOOR;
+        // Columns are the turned axes: the second column is where the body's up points.
+        p->rollMatrix = {{c.upY, c.upX, 0, 0, -c.upX, c.upY, 0, 0, 0, 0, 1, 0}};
+        ComObjPhysStep(t);
+        EXPECT_NEAR(Vel(t).x, c.driftX * 0.997f, 1e-6f) << c.upX << " " << c.upY;
+        EXPECT_NEAR(t->data1->pos.x, c.driftX * 0.997f, 1e-6f);
+        EXPECT_EQ(Vel(t).z, 0.0f);
+        TaskRelease(t);
+    }
+}
+
 TEST_F(ComObj, SimpleSetupChoosesTheDisplayAndTheTimerPausesEnlisting) {
     KZS_CHUNK_MODEL model{};
     KZS_TEXTURE_LIST list{};
