@@ -188,6 +188,21 @@ u32 GreyAtOpacity(f32 level, f32 opacity) {
     return ByteOf(opacity) << 24 | ByteOf(level) * 0x010101u;
 }
 
+MaterialAlphaKeep MaterialAlphaBegin(f32 alpha) {
+    const KzColourF& c = ConstMaterialColour;
+    MaterialAlphaKeep kept = {DrawCtrlFlags, {c.a, c.r, c.g, c.b}, alpha < 1.0f};
+    if (!kept.set) return kept;
+    DrawCtrlFlags = (DrawCtrlFlags & ~DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
+    ConstMaterialColour = {alpha - 1.0f, 0.0f, 0.0f, 0.0f};
+    return kept;
+}
+
+void MaterialAlphaEnd(const MaterialAlphaKeep& kept) {
+    if (!kept.set) return;
+    DrawCtrlFlags = kept.flags;
+    ConstMaterialColour = {kept.colour[0], kept.colour[1], kept.colour[2], kept.colour[3]};
+}
+
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp) {
     if (period <= 0) return 1.0f;
     const s32 d = (s32)((u32)GameFrameCount % (u32)period);

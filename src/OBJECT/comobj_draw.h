@@ -35,6 +35,18 @@ void ObjectDrawOpacity(KZS_OBJECT* object, f32 opacity);
 // The opaque grey of level level x 255 (0 to 255), its alpha at the opacity.
 u32 GreyAtOpacity(f32 level, f32 opacity);
 
+// The library's global translucency for the draws between the pair: an alpha below 1 offsets the
+// alpha of every material colour sent (the additive material rule), so an opaque model shows at
+// that alpha with its own colours; 1 or more changes nothing. The end puts back the material rule
+// and colour found at the begin.
+struct MaterialAlphaKeep {
+    u32 flags;
+    f32 colour[4];
+    bool set;
+};
+MaterialAlphaKeep MaterialAlphaBegin(f32 alpha);
+void MaterialAlphaEnd(const MaterialAlphaKeep& kept);
+
 f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp);
 u32 FrameBlinkGrey();
 

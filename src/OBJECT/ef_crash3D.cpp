@@ -5,6 +5,8 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -12,6 +14,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
+#include "src/stagelight.h"
 #include "src/figure/tarvo/time_stop.h"
 
 Task* CrashManager = nullptr;
@@ -370,22 +373,30 @@ void CrashPiecesDraw(Task* task) {
         if (p->ang[2]) kzRotateZ(m, p->ang[2]);
         if (p->ang[1]) kzRotateY(m, p->ang[1]);
         if (p->ang[0]) kzRotateX(m, p->ang[0]);
+        const MaterialAlphaKeep kept = MaterialAlphaBegin(p->alpha);
         const KZS_VECTOR c =
             ModelCentre((p->flags & CRASH_MESH) ? (void*)p->meshModel : (void*)p->chunkModel, p->flags);
         kzTranslate(m, -c.x, -c.y, -c.z);
+        const bool ownLight = (p->flags & CRASH_LIGHT3) != 0;
+        if (ownLight) StageLightSet(3);
         const bool tinted = (p->flags & CRASH_TINTED) && p->alpha < 1.0f;
         const u32 tint = ((u32)(p->alpha * 255.0f) << 24) | 0xFFFFFFu;
-        if (p->flags & CRASH_MESH) {
-            if (tinted)
+        if (tinted) {
+            if (p->flags & CRASH_MESH)
                 MeshModelDrawTinted(tint, p->meshModel);
-            else if (p->meshModel)
-                kzDrawMeshModel(p->meshModel);
-        } else if (p->chunkModel) {
-            if (tinted)
-                ModelDrawTinted(tint, p->chunkModel);
             else
+                ModelDrawTinted(tint, p->chunkModel);
+        } else {
+            if (kzCurrentTexState)
+                kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+            if (p->flags & CRASH_MESH) {
+                if (p->meshModel) kzDrawMeshModel(p->meshModel);
+            } else if (p->chunkModel) {
                 kzDrawModel(p->chunkModel);
+            }
         }
+        if (ownLight) StageLightSet(StageLightObjIndex);
+        MaterialAlphaEnd(kept);
         kzPopMatrix();
     }
 }

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/minimal/minimal.h"
 #include "src/player.h"
@@ -205,19 +206,14 @@ void SkullDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (opacity < 1.0f) {
-        const u32 flags = DrawCtrlFlags;
-        const KzColourF colour = ConstMaterialColour;
-        ConstMaterialColour = {opacity, 1.0f, 1.0f, 1.0f};
-        DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
-        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_skullModel, "object_skull", "skull"))
-            kzDrawModel(model);
-        DrawCtrlFlags = flags;
-        ConstMaterialColour = colour;
-    } else {
-        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_skullModel, "object_skull", "skull"))
-            kzDrawModel(model);
-    }
+    // A fading skull keeps its colours and shows at its opacity, blended normally.
+    const MaterialAlphaKeep kept = MaterialAlphaBegin(opacity);
+    KzTexState* ts = opacity < 1.0f ? kzCurrentTexState : nullptr;
+    const u32 blend = ts ? ts->attribute : 0;
+    if (ts) ts->attribute = (blend & 0x03FFFFFFu) | 0x94000000u;
+    if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_skullModel, "object_skull", "skull")) kzDrawModel(model);
+    if (ts) ts->attribute = blend;
+    MaterialAlphaEnd(kept);
     kzPopMatrix();
 }
 

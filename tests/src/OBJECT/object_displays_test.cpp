@@ -6,6 +6,8 @@
 #include <map>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
@@ -21,6 +23,7 @@
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
@@ -214,3 +217,31 @@ TEST_F(ObjectDisplays, PowerDriveDrawsItsKindsModel) {
 }
 
 } // namespace
+
+// A skull draws its model at every opacity; a fading one is drawn at its opacity through the
+// material alpha (its colours kept) and leaves the material rule and blend as it found them.
+TEST_F(ObjectDisplays, AFadingSkullDrawsItsModelAndPutsTheDrawStateBack) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task* skull = TaskSpawn(TASK_DATA1, 2, SkullStaticCreate, "SKULL");
+    ASSERT_NE(skull, nullptr);
+    skull->data1->pos = {0.0f, 0.0f, -40.0f};
+    skull->data1->scale.x = 1.0f; // no collision sphere
+    skull->exec(skull);
+    ASSERT_EQ(skull->disp, SkullDisplay);
+    for (f32 opacity : {1.0f, 0.5f, 0.0f}) {
+        SlotSet(skull->work16, opacity);
+        const u32 flags = DrawCtrlFlags, blend = kzCurrentTexState->attribute;
+        const f32 alpha = ConstMaterialColour.a;
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        skull->disp(skull);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{34, 1}})) << opacity;
+        const u32 materialRule = DRAWCTRL_CONST_MATERIAL | DRAWCTRL_ADD_MATERIAL;
+        EXPECT_EQ(DrawCtrlFlags & materialRule, flags & materialRule);
+        EXPECT_EQ(ConstMaterialColour.a, alpha);
+        EXPECT_EQ(kzCurrentTexState->attribute, blend);
+    }
+}
