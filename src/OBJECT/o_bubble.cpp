@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_splash.h"
 #include "src/c_colli.h"
@@ -35,10 +36,15 @@ template <class T> T* Record(const Task* task) {
     return task ? SlotAs<T*>(task->work64) : nullptr;
 }
 
-// One small bubble or burst drop: position and size, drawn additive with alpha.
+// One small bubble or burst drop: position and size, in the colour, with the fog off.
 void Sprite(const KZS_VECTOR& at, f32 width, f32 height, u32 colour) {
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
     kzSetTextureList(&g_bubbleList);
     BillboardDrawIndexed(2, &at, width / 2.0f, height / 2.0f, 0, colour, 1, 0.0f);
+    KzFogEnable = fog;
+    kzUpdateFog();
 }
 
 u32 Argb(f32 a, f32 r, f32 g, f32 b) {
@@ -215,7 +221,9 @@ void AirBubbleDraw(Task* task) {
     const AirBubbleWork* w = Record<AirBubbleWork>(task);
     if (!w || !task->data1) return;
     const KZS_VECTOR at = {task->data1->pos.x, task->data1->pos.y + w->offset, task->data1->pos.z};
+    AdditiveBlendBegin();
     BubbleSprite(nullptr, &at, w->size, w->size * w->pulse);
+    AdditiveBlendEnd();
 }
 
 void AirBubbleFree(Task* task) {
@@ -328,9 +336,11 @@ void BubblesExec(Task* task) {
 
 void BubblesDraw(Task* task) {
     const BubblesWork* w = Record<BubblesWork>(task);
-    if (!w) return;
+    if (!w || !task->data1 || SetObjectCullFar(task, BubblesCull(task->data1))) return;
+    AdditiveBlendBegin();
     for (const SmallBubble* b = w->firstActive; b; b = b->next)
         Sprite(b->pos, b->size, b->size, 0xFFFFFFFFu);
+    AdditiveBlendEnd();
 }
 
 void BubblesFree(Task* task) {
@@ -391,8 +401,10 @@ void BubbleCrushDraw(Task* task) {
     const CrushState* s = SlotAs<CrushState*>(task->work56);
     if (!drops || !s) return;
     const u32 colour = Argb(1.0f, s->alpha, s->alpha, s->alpha);
+    AdditiveBlendBegin();
     for (const CrushDrop& b : drops->drops)
         if (b.alive) Sprite(b.pos, b.size, b.size, colour);
+    AdditiveBlendEnd();
 }
 
 void FreeCrush(Task* task) {

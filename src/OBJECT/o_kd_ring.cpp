@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/stage_loop.h"
@@ -100,6 +101,7 @@ void KdRingDisplay(Task* task) {
         kzUpdateFog();
     }
     kzSetTextureList(&g_ringList);
+    AdditiveBlendBegin();
     SpriteDrawBegin(1);
     for (s32 i = 0; i < RING_PATTERN_MAX; i++) {
         if (!w->slots[i].task) continue;
@@ -111,6 +113,7 @@ void KdRingDisplay(Task* task) {
         }
         BillboardDraw(&p, 0.0f, 1.5f, 1.5f, 0, 0xFFFFFFFFu, 0);
     }
+    AdditiveBlendEnd();
     if (!KzFogLock) {
         KzFogEnable = fog;
         kzUpdateFog();

@@ -24,11 +24,17 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
@@ -197,6 +203,83 @@ TEST_F(Effects, SurfaceRippleMakesFourRings) {
     EXPECT_EQ(made, 4);
 }
 
+TEST_F(Effects, BubbleSpritesAddLightWithTheFogOffAndPutBlendAndFogBack) {
+    GpuFixture fx;
+    kzInitMatrixStack();
+    KzFogEnable = 1;
+    const u32 blendBefore = kzCurrentTexState->attribute;
+    const KZS_VECTOR ahead = {0.0f, 0.0f, -20.0f};
+    Task* burst = BubbleCrush(&ahead, 100.0f);
+    ASSERT_NE(burst, nullptr);
+
+    TaskData1 player{};
+    player.pos = ahead;
+    PlayerData1Tbl[0] = &player;
+    CameraView* camera = CameraViewPtr[0];
+    CameraViewPtr[0] = nullptr; // only the player keeps the column in
+    Task* column = TaskSpawn(TASK_DATA1, 2, nullptr, "BUBBLES");
+    column->data1->pos = ahead;
+    column->data1->scale = {1.0f, 0.0f, 3.0f};
+    BubblesCreate(column);
+    BubblesWork* w = SlotAs<BubblesWork*>(column->work64);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->pool, nullptr);
+    for (s32 i = 0; i < 2; i++) { // two of the three records rise
+        SmallBubble* b = w->firstFree;
+        w->firstFree = b->next;
+        b->next = w->firstActive;
+        w->firstActive = b;
+        b->pos = ahead;
+        b->size = 0.5f;
+    }
+
+    const struct {
+        Task* task;
+        TaskRoutine draw;
+        bool playerNear;
+        size_t draws;
+    } cases[] = {{burst, burst->disp, false, 4}, {column, BubblesDraw, true, 2}, {column, BubblesDraw, false, 0}};
+    for (const auto& c : cases) {
+        player.pos = c.playerNear ? ahead : KZS_VECTOR{0.0f, 0.0f, 1e6f};
+        PlayerData1Tbl[0] = &player;
+        fx.gpu.draws.clear();
+        c.draw(c.task);
+        ASSERT_EQ(fx.gpu.draws.size(), c.draws) << c.task->name;
+        for (const auto& d : fx.gpu.draws)
+            EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendOne);
+        EXPECT_EQ(kzCurrentTexState->attribute, blendBefore);
+        EXPECT_EQ(KzFogEnable, 1);
+    }
+    // The column far from every player and camera is culled by its display as by its exec.
+    EXPECT_EQ(column->exec, TaskRelease);
+    PlayerData1Tbl[0] = nullptr;
+    CameraViewPtr[0] = camera;
+}
+
+TEST_F(Effects, KeyRingGlowsAddLightAtEveryLiveRingAndPutTheBlendBack) {
+    GpuFixture fx;
+    kzInitMatrixStack();
+    CameraScreens[0].view.pos = {0.0f, 0.0f, 0.0f};
+    Task* pattern = TaskSpawn(TASK_DATA1, 2, nullptr, "KDDRNGL");
+    ASSERT_NE(pattern, nullptr);
+    RingPatternWork w{};
+    w.slots[0].task = pattern; // any live task stands for a ring
+    w.slots[2].task = pattern;
+    w.pos[0] = {0.0f, 0.0f, -30.0f};
+    w.pos[1] = {2.0f, 0.0f, -30.0f}; // no ring in this slot
+    w.pos[2] = {4.0f, 0.0f, -30.0f};
+    SlotSet(pattern->work64, &w);
+    const u32 blendBefore = kzCurrentTexState->attribute;
+    fx.gpu.draws.clear();
+    KdRingDisplay(pattern);
+    ASSERT_EQ(fx.gpu.draws.size(), 2u);
+    for (const auto& d : fx.gpu.draws)
+        EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute, blendBefore);
+    pattern->work64 = nullptr; // the record is the test's
+    TaskRelease(pattern);
+}
+
 TEST_F(Effects, BubblePoolRefusesSizesThatAreNotFiniteOrTooLarge) {
     TaskData1 player{};
     PlayerData1Tbl[0] = &player; // keeps the cull test from deleting the objects
@@ -282,6 +365,64 @@ TEST_F(Effects, FragmentInTheAirFadesOverItsLastTenFrames) {
     }
     // Life 160 reaches 9 on frame 151; ten frames of fading later the piece is gone.
     EXPECT_EQ(frames, 161);
+}
+
+TEST_F(Effects, FragmentsAddedDuringATimeStopMoveWhileOlderOnesStandStill) {
+    ScriptedRandom random({16384});
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    KZS_CHUNK_MODEL model{};
+    CrashPiece* older = CrashPieceAdd(&at, angles, &model, nullptr, 0.0f, nullptr, nullptr, 0);
+    TimeStopMask = 1;
+    CrashPiece* newer = CrashPieceAdd(&at, angles, &model, nullptr, 0.0f, nullptr, nullptr, 0);
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(newer, nullptr);
+    TaskRunLevels();
+    EXPECT_FLOAT_EQ(older->vel.y, 0.0f);
+    EXPECT_FLOAT_EQ(newer->vel.y, -0.089f);
+    TimeStopMask = 0;
+    TaskRunLevels();
+    EXPECT_FLOAT_EQ(older->vel.y, -0.089f);
+    EXPECT_EQ(newer->flags & CRASH_IN_TIMESTOP, 0u);
+}
+
+TEST_F(Effects, AFadingFragmentDrawsAtItsAlphaWithTheNormalBlendAndRestoresTheDrawState) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    // The mesh sends a white opaque material colour before its strips.
+    KZS_MESH_PARAM params[4] = {{5, {}, 0xFFFFFFFFu}, mesh.params[0], mesh.params[1], mesh.params[2]};
+    mesh.mesh.params = params;
+    mesh.mesh.paramCount = 4;
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    CrashPiece* p = CrashPieceAdd(&at, angles, &mesh.model, nullptr, 0.0f, &still, nullptr, CRASH_MESH);
+    ASSERT_NE(p, nullptr);
+    const struct {
+        f32 alpha;
+        f32 sentAlpha; // alpha of the material colour at the draw
+    } cases[] = {{1.0f, 1.0f}, {0.5f, 127.0f / 255.0f}, {0.25f, 63.0f / 255.0f}};
+    const u32 keptAttribute = kzCurrentTexState->attribute;
+    u32 blue = 0;
+    for (const auto& c : cases) {
+        p->alpha = c.alpha;
+        params[0].value = 0xFFFF00FFu | (blue++ << 8); // a new colour each time: the mesh sends it
+        kzCurrentTexState->attribute = 0x84000000u | 0x1234u;
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF colour = ConstMaterialColour;
+        const size_t first = harness.gpu.draws.size();
+        CrashPiecesDraw(CrashManager);
+        EXPECT_EQ(harness.gpu.draws.size(), first + 1) << c.alpha;
+        EXPECT_NEAR(harness.gpu.VertexConstant(66)[3], c.sentAlpha, 1e-6f) << c.alpha;
+        EXPECT_EQ(kzCurrentTexState->attribute, 0x94000000u | 0x1234u);
+        EXPECT_EQ(DrawCtrlFlags, flags);
+        EXPECT_EQ(ConstMaterialColour.a, colour.a);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    kzCurrentTexState->attribute = keptAttribute;
 }
 
 TEST(CrashPanelSide, SidesOfDirections) {
