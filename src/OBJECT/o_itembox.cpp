@@ -309,14 +309,15 @@ void Box2MainDisplay(Task* t) {
     StandingMainDraw(t, g_box2Models);
 }
 
-// Later pass of an intact box: the item icon inside, then the clear shell.
+// Later pass of an intact box, under the box's own matrix (a tilted box tilts its icon too): the
+// item icon inside, then the clear shell.
 void IconAndShellDraw(Task* t, s32 id, BoxModels& m, f32 iconHeight, f32 iconSize) {
     const TaskData1* d = t->data1;
-    if (id != ITEM_KIND_NONE) {
-        const KZS_VECTOR at = {d->pos.x, d->pos.y + iconHeight * d->scale.z, d->pos.z};
-        ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), iconSize * d->scale.z);
-    }
     if (!BoxMatrixPush(d, d->scale.z)) return;
+    if (id != ITEM_KIND_NONE) {
+        const KZS_VECTOR at = {0.0f, iconHeight, 0.0f};
+        ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), iconSize);
+    }
     ModelDraw(Part(m, PART_SHELL), &g_boxTex, 1.0f);
     kzPopMatrix();
 }

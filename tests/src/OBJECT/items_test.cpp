@@ -3,6 +3,8 @@
 // them in the stage frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -276,6 +278,46 @@ TEST_F(ItemScenario, BoxWithoutItsPartsDrawsNoneAndLogsEachOnce) {
     EXPECT_FLOAT_EQ(box->data1->scale.z, 1.0f);
     for (const char* part : {"object_itembox_base", "object_itembox_body", "object_itembox_shell"})
         EXPECT_EQ(Occurrences(log, part), 1u) << part;
+    TaskRelease(box);
+}
+
+// The icon inside a box is drawn under the box's own matrix: a box tilted a quarter turn about
+// z carries its icon to the side, an upright one holds it straight above its base.
+TEST_F(ItemScenario, ABoxsIconTiltsWithTheBox) {
+    gpu = std::make_unique<GpuFixture>();
+    Start({});
+    Task* box = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, ItemBoxExec, "ITEMBOX   ");
+    ASSERT_NE(box, nullptr);
+    box->data1->scale.x = 3.0f;
+    box->data1->index = 1; // as made by another object: never culled
+    for (int i = 0; i < 12; i++)
+        box->exec(box);
+    ASSERT_EQ(box->data1->action, 2);
+    box->data1->pos = {0.0f, 0.0f, -40.0f};
+    f32 centre[2] = {0.0f, 0.0f}; // the icon's mean screen x, upright and tilted
+    for (const s32 tilt : {0, 1}) {
+        box->data1->ang[2] = tilt ? 0x4000 : 0;
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
+        const size_t before = gpu->gpu.draws.size();
+        box->disp2(box);
+        int icons = 0;
+        for (size_t i = before; i < gpu->gpu.draws.size(); i++) {
+            const auto& d = gpu->gpu.draws[i];
+            if (d.vertexCount != 4 || d.stride != 24) continue;
+            icons++;
+            for (u32 v = 0; v < 4; v++) {
+                f32 vx;
+                std::memcpy(&vx, d.vertices.data() + v * 24, sizeof vx);
+                centre[tilt] += vx / 4.0f;
+            }
+        }
+        EXPECT_EQ(icons, 1) << tilt;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    // 7.5 above the base, 40 ahead: a quarter turn moves it well aside on the screen (an icon
+    // placed in world space would stay where it was).
+    EXPECT_GT(std::fabs(centre[1] - centre[0]), 50.0f);
     TaskRelease(box);
 }
 
