@@ -542,7 +542,7 @@ void MinimalDisplay3(Task* task) {
         kzSetTextureList(&g_bubbleTex);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 2.5f, d->pos.z);
         if (auto* bubble = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bubble, "object_minimal_bubble", "animal bubble")))
-            kzDrawObject(bubble);
+            kzDrawObjectCallback(bubble, kzNodeDrawModel);
         kzPopMatrix();
     }
     if (w->mode == MINIMAL_HIDDEN || (w->timer & 1)) return;
