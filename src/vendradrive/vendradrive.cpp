@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -208,7 +209,8 @@ void VendraDriveDisplay(Task* task) {
     BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
     const VendraDriveWork* w = VendraDriveWorkOf(task);
     const TrailDrawFn draw = TrailHookDraw();
-    if (w && draw && dist < 500.0f) {
+    // The trails only within 500 ahead of the eye (the view depth at the pass's own matrix).
+    if (w && draw && ViewDepthInRange(&d->pos, 0.0f, 500.0f)) {
         const TrailStyle style = VendraDriveTrailStyle(Kind(d));
         for (TrailRec* t : w->trail)
             if (t) draw(&style, &d->pos, t);

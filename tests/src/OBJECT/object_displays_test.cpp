@@ -8,6 +8,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Camera/camera.h"
+#include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
@@ -216,8 +218,6 @@ TEST_F(ObjectDisplays, PowerDriveDrawsItsKindsModel) {
     }
 }
 
-} // namespace
-
 // A skull draws its model at every opacity; a fading one is drawn at its opacity through the
 // material alpha (its colours kept) and leaves the material rule and blend as it found them.
 TEST_F(ObjectDisplays, AFadingSkullDrawsItsModelAndPutsTheDrawStateBack) {
@@ -245,3 +245,43 @@ TEST_F(ObjectDisplays, AFadingSkullDrawsItsModelAndPutsTheDrawStateBack) {
         EXPECT_EQ(kzCurrentTexState->attribute, blend);
     }
 }
+
+// A power drive draws its two trails only while it lies within 500 ahead of the eye in view
+// depth: not behind the eye, not farther ahead, but also off to the side at a view depth below 500.
+int g_trailDraws = 0;
+void CountTrail(const TrailStyle*, const KZS_VECTOR*, TrailRec*) {
+    g_trailDraws++;
+}
+
+TEST_F(ObjectDisplays, PowerDriveTrailsDrawWithin500AheadInViewDepth) {
+    GardenHook kept[3];
+    for (s32 i = 0; i < 3; i++)
+        kept[i] = GardenHooks[TRAIL_HOOK_ALLOC_SLOT + i];
+    SlotSet(GardenHooks[TRAIL_HOOK_ALLOC_SLOT], &TrailBufAlloc);
+    SlotSet(GardenHooks[TRAIL_HOOK_DRAW_SLOT], &CountTrail);
+    SlotSet(GardenHooks[TRAIL_HOOK_FREE_SLOT], &TrailBufFree);
+    CameraScreens[0].view.pos = {0.0f, 0.0f, 0.0f};
+    const struct {
+        KZS_VECTOR at;
+        int trails;
+    } cases[] = {{{0.0f, 0.0f, -40.0f}, 2},
+                 {{0.0f, 0.0f, -600.0f}, 0},
+                 {{0.0f, 0.0f, 300.0f}, 0},    // behind the eye
+                 {{400.0f, 0.0f, -300.0f}, 2}}; // 500 away, 300 deep
+    for (const auto& c : cases) {
+        Task* drive = VendraDriveCreate(&c.at);
+        ASSERT_NE(drive, nullptr);
+        drive->exec(drive);
+        ASSERT_NE(VendraDriveWorkOf(drive)->trail[0], nullptr);
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
+        g_trailDraws = 0;
+        drive->disp2(drive);
+        EXPECT_EQ(g_trailDraws, c.trails) << c.at.x << " " << c.at.z;
+        TaskRelease(drive);
+    }
+    for (s32 i = 0; i < 3; i++)
+        GardenHooks[TRAIL_HOOK_ALLOC_SLOT + i] = kept[i];
+}
+
+} // namespace
