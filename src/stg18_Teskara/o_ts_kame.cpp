@@ -2,14 +2,19 @@
 #include "src/stg18_Teskara/o_ts_kame.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -37,8 +42,15 @@ const KZS_VECTOR KameLandingB = {200.0f, 175.0f, 1535.0f};
 
 namespace {
 constexpr const char* kFile = "o_ts_kame";
-// Motion lengths (the motions themselves are stage data still to come).
-constexpr s32 kSwimFrames = 60, kWaitFrames = 60, kLookFrames = 120, kSurfaceFrames = 366, kRestFrames = 60;
+
+// The turtle's model tree, its list and its five motions, from the data module. Its root node
+// is the body with the shell: the node whose animated transform carries the shell land.
+enum : s32 { K_TREE, K_TEX, K_SWIM, K_WAIT, K_LOOK, K_SURFACE, K_REST, K_COUNT };
+const char* const kNames[K_COUNT] = {"meshobject_stg18_kame",     "texlist_stg18_kame",
+                                     "motion_stg18_kame_swim",    "motion_stg18_kame_wait",
+                                     "motion_stg18_kame_look",    "motion_stg18_kame_surface",
+                                     "motion_stg18_kame_rest"};
+DataExportTable<K_COUNT> g_kame = {kNames, "KAME"};
 
 // The turtle route is stage data still to come: a closed ring of 141 points round the lagoon.
 struct Route {
@@ -68,12 +80,6 @@ DataExportCache g_shellLand;
 const KZS_OBJECT* ShellLand() {
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shellLand, "object_stg18_cl_kame", "KAME"));
 }
-constexpr f32 kShellRadius = 40.0f;
-
-// The turtle's model, from the data module.
-DataExportCache g_model;
-KZS_TEXTURE_NAME g_texNames[1] = {{"ts_kame", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -93,9 +99,12 @@ void Place(TaskData1* d, const KZS_VECTOR& at, s32 heading) {
     d->ang[1] = heading & 0xFFFF;
 }
 
-void Motion(KameWork* w, s32 length) {
+// Selects one of the five motions from frame 0 (a missing motion has no frames).
+void Motion(KameWork* w, s32 which) {
+    const KZS_MOTION* m = g_kame.As<const KZS_MOTION>(which);
+    w->motion = m;
     w->frame = 0;
-    w->motionLength = length;
+    w->motionLength = m ? (s32)m->frameCount : 0;
 }
 
 void MotionStep(KameWork* w) {
@@ -129,9 +138,22 @@ void Pose(Task* task, KameWork* w) {
     kzRotateY(b, d->ang[1]);
     kzRotateX(b, d->ang[0]);
     kzRotateZ(b, d->ang[2]);
-    // The shell node's animated transform comes with the motions; until then it is the body's.
+    // The shell node's animated local transform at the current frame.
     *w->carryMatrix = *b;
-    w->carry = {b->m[3], b->m[7], b->m[11]};
+    if (const KZS_OBJECT* tree = g_kame.Object(K_TREE)) {
+        f32 pos[3] = {tree->pos[0], tree->pos[1], tree->pos[2]}, scale[3] = {1.0f, 1.0f, 1.0f};
+        KZS_ANGLE ang[3] = {tree->ang[0], tree->ang[1], tree->ang[2]};
+        kzSetMotion(w->motion, (f32)w->frame);
+        kzGetNodeTransformAngles(tree, pos, ang, scale);
+        KZS_MATRIX* c = w->carryMatrix;
+        kzTranslate(c, pos[0], pos[1], pos[2]);
+        kzRotateZ(c, ang[2]);
+        kzRotateY(c, ang[1]);
+        kzRotateX(c, ang[0]);
+    }
+    const KZS_MATRIX* c = w->carryMatrix;
+    w->carry = {c->m[3], c->m[7], c->m[11]};
+    if (w->camera) w->camera->centre = w->carry;
 }
 
 // The change of the carry frame for a rider, into the turtle's moving-land record.
@@ -191,14 +213,14 @@ void SubmergedState(Task*, KameWork* w, TaskData1* d) {
     if (GameFrameCount % 60 == 0 && Rand() < 0.1f) SoundAt(0, w->carry, 95);
     if (GameFrameCount % 500 == 0) {
         SoundAt(0, w->carry, 95);
-        Motion(w, kLookFrames);
+        Motion(w, K_LOOK);
     }
     if (EnemyKindCount[255] == 0) {
-        Motion(w, kSurfaceFrames);
+        Motion(w, K_SURFACE);
         SetState(d, KAME_SURFACING);
         return;
     }
-    if (++w->frame >= w->motionLength) Motion(w, kWaitFrames);
+    if (++w->frame >= w->motionLength) Motion(w, K_WAIT);
 }
 
 void SurfacingState(Task* task, KameWork* w, TaskData1* d) {
@@ -215,7 +237,7 @@ void SurfacingState(Task* task, KameWork* w, TaskData1* d) {
     }
     if (++w->frame >= w->motionLength) {
         Place(d, KameLandingA, KAME_HEADING_A);
-        Motion(w, kRestFrames);
+        Motion(w, K_REST);
         SetState(d, KAME_AT_A);
         d->kind = KAME_BOARD_KIND;
     }
@@ -439,18 +461,24 @@ void stg18::KameCreate(Task* task) {
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
     DynLandTake(task, ShellLand(), 7u, &one, ang, 0x58200001u);
+    // A camera collision sphere of radius 20 at the turtle (the centre follows the carry point).
+    s32 words[10] = {1};
+    std::memcpy(&words[1], &d->pos, sizeof(KZS_VECTOR));
+    const f32 size[3] = {20.0f, 0.0f, 400.0f};
+    std::memcpy(&words[7], size, sizeof(size));
+    w->camera = CameraSetAddCollision(words);
     if (ferry) {
         d->kind = 0;
         if (saved == KAME_SURFACING || saved == KAME_AT_A || saved == KAME_TO_A) {
-            Motion(w, kRestFrames);
+            Motion(w, K_REST);
             d->action = KAME_AT_A;
             d->kind = KAME_BOARD_KIND;
         } else if (saved == KAME_TO_B || saved == KAME_AT_B) {
-            Motion(w, kRestFrames);
+            Motion(w, K_REST);
             d->action = KAME_AT_B;
             d->kind = KAME_BOARD_KIND;
         } else {
-            Motion(w, kWaitFrames);
+            Motion(w, K_WAIT);
             d->action = KAME_SUBMERGED;
         }
         if (Task* hit = TaskSpawnChild(TASK_DATA1, HitExec, task)) {
@@ -458,7 +486,7 @@ void stg18::KameCreate(Task* task) {
             ColliAttach(hit, &sphere, 1, 4);
         }
     } else {
-        Motion(w, kSwimFrames);
+        Motion(w, K_SWIM);
         d->action = KAME_SWIM;
         const ColliShape sphere = {5, COLLI_FORM_SPHERE, 0x70, 0x0C, 0x2000, {0.0f, 5.0f, 17.0f}, 25.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
         ColliAttach(task, &sphere, 1, 4);
@@ -474,7 +502,7 @@ void stg18::KameExec(Task* task) {
     if (d->action == KAME_SUBMERGED && ComObjCull(task)) return;
     if (Ferry(d) && w->firstFrame && EnemyKindCount[255] == 0) {
         Place(d, KameLandingA, KAME_HEADING_A);
-        Motion(w, kRestFrames);
+        Motion(w, K_REST);
         SetState(d, KAME_AT_A);
         d->kind = KAME_BOARD_KIND;
     }
@@ -521,7 +549,8 @@ void stg18::KameExec(Task* task) {
     const TaskData1* p = PlayerData1Tbl[0];
     const bool rising = Ferry(d) && d->action == KAME_AT_A && w->sub == 1 && w->jumpFrame < w->riseFrames;
     const f32 ex = p ? p->pos.x - w->carry.x : 0.0f, ey = p ? p->pos.y - w->carry.y : 0.0f, ez = p ? p->pos.z - w->carry.z : 0.0f;
-    if (p && p->action != 87 && !rising && ex * ex + ey * ey + ez * ez <= (kShellRadius + 10.0f) * (kShellRadius + 10.0f))
+    const f32 reach = ComObjLandRadius(ShellLand()) + 10.0f;
+    if (p && p->action != 87 && !rising && ex * ex + ey * ey + ez * ez <= reach * reach)
         d->status |= 0x100;
     else
         d->status &= ~0x100;
@@ -535,15 +564,27 @@ void stg18::KameExec(Task* task) {
 
 void stg18::KameDisplay(Task* task) {
     KameWork* w = KameWorkOf(task);
+    const TaskData1* d = task->data1;
     const TaskData1* p = PlayerData1Tbl[0];
-    if (!w || !p) return;
-    const f32 dx = p->pos.x - w->carry.x, dy = p->pos.y - w->carry.y, dz = p->pos.z - w->carry.z;
-    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg18_kame", "KAME"));
-    if (!model || dx * dx + dy * dy + dz * dz > 500.0f * 500.0f || !kzPushMatrix()) return;
+    if (!w || !d || !p) return;
+    const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
+    if (dx * dx + dy * dy + dz * dz > 500.0f * 500.0f) return;
+    KZS_OBJECT* tree = g_kame.Object(K_TREE);
+    if (!tree || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->body);
-    kzSetTextureList(&g_tex);
-    kzDrawMeshModel(model);
+    g_kame.SetList(K_TEX);
+    // The limbs and head (the root hidden), then the body alone under the lights round it.
+    const u32 kept = tree->evalFlags;
+    tree->evalFlags = kept | KZOBJ_HIDE;
+    kzDrawMeshMotion(w->motion, tree, (f32)w->frame);
+    tree->evalFlags = (kept & ~(u32)KZOBJ_HIDE) | KZOBJ_SKIP_CHILDREN;
+    const KZS_ANGLE angles[3] = {d->ang[0], d->ang[1], d->ang[2]};
+    PointLightPick(&d->pos, ComObjLandRadius(ShellLand()));
+    PointLightSwitchOn(&d->pos, angles);
+    kzDrawMeshMotion(w->motion, tree, (f32)w->frame);
+    PointLightSwitchOff();
+    tree->evalFlags = kept;
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -551,6 +592,7 @@ void stg18::KameDisplay(Task* task) {
 void stg18::KameFree(Task* task) {
     DynLandRelease(task);
     if (KameWork* w = KameWorkOf(task)) {
+        if (w->camera) w->camera->mode = 0;
         MemFreeG(w->body, kFile, 900);
         MemFreeG(w->carryMatrix, kFile, 901);
         MemFreeG(w->prevCarry, kFile, 902);

@@ -10,6 +10,8 @@
 
 struct Task;
 struct KZS_MATRIX;
+struct KZS_MOTION;
+struct CameraSetRecord;
 
 enum : u8 {
     KAME_SWIM = 1,
@@ -39,6 +41,8 @@ struct KameWork {
     KZS_VECTOR riderOffset;
     s32 frame; // motion frame, its length, eye-blink step
     s32 motionLength;
+    const KZS_MOTION* motion; // the current motion (null when the data lacks it)
+    CameraSetRecord* camera;  // the camera collision entry at the turtle
     s32 blink;
     s32 counter; // frames of a crossing
     KZS_MATRIX* body;
