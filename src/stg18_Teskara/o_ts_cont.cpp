@@ -18,17 +18,18 @@ namespace {
 ColliShape g_shape = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
 // The crate models and the panel models (its break-up's pieces) of both looks come from the data
 // module (a missing panel model: its pieces fly unseen).
-DataExportCache g_models[2], g_panelModels[2];
+DataExportCache g_models[2], g_panelModels[2], g_tex[2];
 const char* const kModels[2] = {"object_stg18_cont0", "object_stg18_cont1"};
-KZS_TEXTURE_NAME g_texNames[2] = {{"ts_cont0", 0, nullptr}, {"ts_cont1", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
+const char* const kTex[2] = {"texlist_stg18_cont0", "texlist_stg18_cont1"};
+KZS_TEXTURE_LIST* TexList(s32 look) {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kTex[look], "crate"));
+}
 // The 24 side panels of the look, as the common break-up's three kinds of eight.
-ContPieceKind g_panels[2][3] = {{{&g_tex[0], nullptr, 8}, {&g_tex[0], nullptr, 8}, {&g_tex[0], nullptr, 8}},
-                                {{&g_tex[1], nullptr, 8}, {&g_tex[1], nullptr, 8}, {&g_tex[1], nullptr, 8}}};
+ContPieceKind g_panels[2][3] = {};
 const ContPieceKind* Panels(s32 look) {
     KZS_CHUNK_MODEL* m = look == 0 ? DataChunkModelOnce(&g_panelModels[0], "object_stg18_cont0_panel", "crate")
                                    : DataChunkModelOnce(&g_panelModels[1], "object_stg18_cont1_panel", "crate");
-    for (ContPieceKind& k : g_panels[look]) k.model = m;
+    for (ContPieceKind& k : g_panels[look]) k = {TexList(look), m, 8};
     return g_panels[look];
 }
 // The panels fly slower than the common containers' pieces.
@@ -87,8 +88,8 @@ void stg18::ContDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[Look(d)]);
     const s32 look = Look(d);
+    if (KZS_TEXTURE_LIST* list = TexList(look)) kzSetTextureList(list);
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "crate")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -19,11 +19,10 @@
 
 namespace {
 constexpr const char* kFile = "o_ts_fish";
-// The three fish from the data module.
-DataExportCache g_models[3];
+// The three fish and their texture lists from the data module.
+DataExportCache g_models[3], g_tex[3];
 const char* const kModels[3] = {"object_stg18_fish0", "object_stg18_fish1", "object_stg18_fish2"};
-KZS_TEXTURE_NAME g_texNames[3] = {{"ts_fish0", 0, nullptr}, {"ts_fish1", 0, nullptr}, {"ts_fish2", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
+const char* const kTex[3] = {"texlist_stg18_fish0", "texlist_stg18_fish1", "texlist_stg18_fish2"};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -198,7 +197,7 @@ void stg18::FishDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((f.heading + (s32)(0.2f * (f32)tt)) & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(f.pitch & 0xFFFF));
         const s32 k = ((f.flags & 3) + 2) % 3;
-        kzSetTextureList(&g_tex[k]);
+        DataTextureListSetOnce(&g_tex[k], kTex[k], "fish");
         DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[k], kModels[k], "fish")), 7.5f);
         kzPopMatrix();
     }

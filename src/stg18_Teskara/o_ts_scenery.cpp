@@ -31,23 +31,32 @@ struct KindInfo {
 };
 const KindInfo kKinds[KIND_COUNT] = {{0x20000001u, 110.0f, 0}, {0x20000001u, 87.0f, 0}, {0x20000001u, 45.0f, 0},
                                      {0x20000001u, 39.0f, 0},  {0x20000001u, 60.0f, 1}, {0x1u, 87.0f, 2}};
-// The display models and the collision models (the pieces' and the pool rim's, last) come from
-// the data module.
-DataExportCache g_mesh[KIND_COUNT], g_stake[2], g_rim, g_water, g_land[KIND_COUNT + 1];
+// The display models and their texture lists and the collision models (the pieces' and the pool
+// rim's, last) come from the data module. The canoe, the shelf and the palm are mesh models; the
+// three rocks chunk models.
+DataExportCache g_stake[2], g_stakeTex[2], g_rim, g_poolTex, g_water, g_land[KIND_COUNT + 1];
+DataExportCache g_model[KIND_COUNT], g_modelTex[KIND_COUNT];
 const char* const kLand[KIND_COUNT + 1] = {
     "object_stg18_cl_canoe", "object_stg18_cl_chin", "object_stg18_cl_chin2",   "object_stg18_cl_chin3",
     "object_stg18_cl_shelf", "object_stg18_cl_palm", "object_stg18_cl_pool_rim"};
-const char* const kMesh[KIND_COUNT] = {"mesh_stg18_canoe", "mesh_stg18_chin", "mesh_stg18_chin2",
-                                       "mesh_stg18_chin3", "mesh_stg18_shelf", "mesh_stg18_palm"};
+const char* const kModel[KIND_COUNT] = {"mesh_stg18_canoe",   "object_stg18_chin", "object_stg18_chin2",
+                                        "object_stg18_chin3", "mesh_stg18_shelf",  "mesh_stg18_palm"};
+const char* const kModelTex[KIND_COUNT] = {"texlist_stg18_canoe",  "texlist_stg18_chin",  "texlist_stg18_chin2",
+                                           "texlist_stg18_chin3",  "texlist_stg18_shelf", "texlist_stg18_palm"};
 const char* const kStake[2] = {"mesh_stg18_stake0", "mesh_stg18_stake1"};
+const char* const kStakeTex[2] = {"texlist_stg18_stake0", "texlist_stg18_stake1"};
+bool ChunkKind(s32 kind) {
+    return kind == CHIN || kind == CHIN2 || kind == CHIN3;
+}
 KZS_MESH_MODEL* MeshOf(s32 kind) {
-    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mesh[kind], kMesh[kind], "stage 18 scenery"));
+    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model[kind], kModel[kind], "stage 18 scenery"));
+}
+KZS_CHUNK_MODEL* ChunkOf(s32 kind) {
+    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_model[kind], kModel[kind], "stage 18 scenery"));
 }
 KZS_CHUNK_MODEL* Water() {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_water, "object_stg18_pool_water", "POOL"));
 }
-KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg18", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 KZS_TEXTURE_NAME g_waterNames[1] = {{"stg18_suimenanim", 0, nullptr}};
 KZS_TEXTURE_LIST g_waterTex = {g_waterNames, 1};
 
@@ -139,8 +148,11 @@ void stg18::SceneryDisplay(Task* task) {
         kzRotateX(kzMatrixStack.current, d->ang[0]);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
     }
-    kzSetTextureList(&g_tex);
-    DrawMeshModelUniform(MeshOf(kind), SizeOf(d));
+    DataTextureListSetOnce(&g_modelTex[kind], kModelTex[kind], "stage 18 scenery");
+    if (ChunkKind(kind))
+        DrawModelUniform(ChunkOf(kind), SizeOf(d));
+    else
+        DrawMeshModelUniform(MeshOf(kind), SizeOf(d));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -163,8 +175,8 @@ void stg18::StakeDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
     const s32 look = std::abs((s32)d->scale.z) & 1;
+    DataTextureListSetOnce(&g_stakeTex[look], kStakeTex[look], "stake");
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stake[look], kStake[look], "stake")), SizeOf(d));
     kzPopMatrix();
 }
@@ -215,7 +227,7 @@ void stg18::PoolDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    DataTextureListSetOnce(&g_poolTex, "texlist_stg18_pool", "POOL");
     const KZS_VECTOR s = {SizeOf(d), 1.0f, SizeOf(d)};
     DrawModelScaled(&s, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_rim, "object_stg18_pool_rim", "POOL")));
     kzPopMatrix();

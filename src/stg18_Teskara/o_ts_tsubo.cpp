@@ -21,6 +21,7 @@
 #include "src/stage_models.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 namespace {
@@ -93,9 +94,11 @@ const char* const kSplashTex[SHIBUKI_FRAMES] = {
     "texlist_stg18_splash28",
     "texlist_stg18_splash29",
     "texlist_stg18_splash30"};
-KZS_TEXTURE_NAME g_texNames[2] = {{"ts_tsubo", 0, nullptr}, {"ts_minitsubo", 0, nullptr}};
-KZS_TEXTURE_LIST g_potTex = {&g_texNames[0], 1};
-KZS_TEXTURE_LIST g_smallTex = {&g_texNames[1], 1};
+// The pots' lists, the pot's six-piece tree and the warp rings' two looks, from the data module.
+DataExportCache g_potTex, g_smallTex, g_potParts, g_warp[2], g_warpTex[2];
+const char* const kWarp[2] = {"object_stg18_warp0", "object_stg18_warp1"};
+const char* const kWarpTex[2] = {"texlist_stg18_warp0", "texlist_stg18_warp1"};
+constexpr s32 kPotPieces = 6;
 constexpr s8 kBreakVolume = 100;
 
 bool Push(const TaskData1* d) {
@@ -109,7 +112,12 @@ void TsuboBreak(Task* task) {
     const TaskData1* d = task->data1;
     const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.3f, 0.0f};
-    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.35f, 0.7f, &start, h, 80);
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO"));
+    CrashPart parts[kPotPieces] = {};
+    const s32 n = CrashPartsFromTree(
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_potParts, "object_stg18_tsubo_parts", "TSUBO")), list, parts,
+        kPotPieces);
+    if (n > 0) CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.35f, 0.7f, &start, h, 80);
     if (task->setStatus) task->setStatus->userByte = 1;
 }
 } // namespace
@@ -118,6 +126,21 @@ void stg18::WarpCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->exec = Stage18WarpExec;
     WarpHoleSetUp(task);
+    task->disp = WarpDisplay;
+}
+
+// The ring at its place and heading, scaled (size / 60, size / 60, 1), in its look.
+void stg18::WarpDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !Push(d)) return;
+    const f32 k = (f32)d->byte3 / 60.0f;
+    kzScale(k, k, 1.0f);
+    const s32 look = (d->ang[0] >> 4) & 1;
+    DrawCtrlSet(0x2400);
+    DataTextureListSetOnce(&g_warpTex[look], kWarpTex[look], "WARP");
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_warp[look], kWarp[look], "WARP")));
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void stg18::TsuboCreate(Task* task) {
@@ -161,7 +184,7 @@ void stg18::TsuboExec(Task* task) {
 void stg18::TsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action != TSUBO_WHOLE || !Push(d)) return;
-    kzSetTextureList(&g_potTex);
+    DataTextureListSetOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO");
     kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
     kzPopMatrix();
 }
@@ -182,7 +205,7 @@ void stg18::MiniTsuboCreate(Task* task) {
 void stg18::MiniTsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Push(d)) return;
-    kzSetTextureList(&g_smallTex);
+    DataTextureListSetOnce(&g_smallTex, "texlist_stg18_tsubo_small", "MINITSUBO");
     kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
     kzPopMatrix();
 }

@@ -13,6 +13,7 @@ enum : s32 { SHIBUKI_FRAMES = 31 };
 
 namespace stg18 {
 void WarpCreate(Task* task);
+void WarpDisplay(Task* task);
 void TsuboCreate(Task* task);
 void TsuboExec(Task* task);
 void TsuboDisplay(Task* task);
