@@ -191,10 +191,17 @@ const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 // The fall-out zone model is stage data still to come: no zone for now.
 const FallZone g_zones[] = {{0, nullptr}};
-// The ten player motions' keys are stage data still to come: one frame with no channels each.
-KZS_MOTION g_motions[10] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The ten player motions, from the data module (215 is the ride on the ferry turtle).
+const StageMotionName kMotionNames[11] = {
+    {211, 62, "motion_stg18_player211"}, {212, 62, "motion_stg18_player212"}, {215, 62, "motion_stg18_player215"},
+    {182, 62, "motion_stg18_player182"}, {183, 62, "motion_stg18_player183"}, {184, 62, "motion_stg18_player184"},
+    {185, 62, "motion_stg18_player185"}, {186, 62, "motion_stg18_player186"}, {187, 62, "motion_stg18_player187"},
+    {86, 62, "motion_stg18_player086"},  {-1, 0, nullptr}};
+DataExportCache g_motionCache[10];
+} // namespace
+StageMotionRecord Stage18Motions[11] = {};
+StageNamedMotions Stage18NamedMotions = {kMotionNames, g_motionCache, Stage18Motions};
+namespace {
 
 // ---- Hunt routes ------------------------------------------------------------------------------
 // The routes' points are stage data still to come: eight routes of 51 points at the origin.
@@ -218,6 +225,9 @@ const char* const kRippleNames[2][16] = {
     {"object_stg18_ripple0_00", "object_stg18_ripple0_01", "object_stg18_ripple0_02", "object_stg18_ripple0_03", "object_stg18_ripple0_04", "object_stg18_ripple0_05", "object_stg18_ripple0_06", "object_stg18_ripple0_07", "object_stg18_ripple0_08", "object_stg18_ripple0_09", "object_stg18_ripple0_10", "object_stg18_ripple0_11", "object_stg18_ripple0_12", "object_stg18_ripple0_13", "object_stg18_ripple0_14", "object_stg18_ripple0_15"},
     {"object_stg18_ripple1_00", "object_stg18_ripple1_01", "object_stg18_ripple1_02", "object_stg18_ripple1_03", "object_stg18_ripple1_04", "object_stg18_ripple1_05", "object_stg18_ripple1_06", "object_stg18_ripple1_07", "object_stg18_ripple1_08", "object_stg18_ripple1_09", "object_stg18_ripple1_10", "object_stg18_ripple1_11", "object_stg18_ripple1_12", "object_stg18_ripple1_13", "object_stg18_ripple1_14", "object_stg18_ripple1_15"}};
 DataExportCache g_above[6], g_under[5], g_ripples[2][16], g_far;
+// The ripple sheets' UV scroll, one record per set.
+const char* const kRippleUvNames[2] = {"stg18_ripple0_uvcinfo", "stg18_ripple1_uvcinfo"};
+DataExportCache g_rippleUv[2];
 KZS_CHUNK_MODEL* Above(s32 i) {
     return DataChunkModelOnce(&g_above[i], kAboveNames[i], "stage 18 background");
 }
@@ -275,7 +285,7 @@ const StageFrame kFrame = {
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .motions = Stage18Motions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .namedMotions = &Stage18NamedMotions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
@@ -303,7 +313,10 @@ void SurfaceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, bool atCurrent = fal
     kzPopMatrix();
 }
 
-void RippleAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z) {
+void RippleAt(s32 set, KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z) {
+    const auto* uv =
+        static_cast<const UvAnim*>(DataExportOnce(&g_rippleUv[set], kRippleUvNames[set], "stage 18 background"));
+    if (uv && model) UvAnimApply(uv, model, (u32)GameFrameCount * 4);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, x, y, z);
     ModelDrawTinted(0x40FFFFFFu, model);
@@ -323,10 +336,6 @@ void Bg2Display(Task* task) {
 SetObjList Stage18Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage18HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                   &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};
-const StageMotionRecord Stage18Motions[11] = {
-    {211, 62, &g_motions[0]}, {212, 62, &g_motions[1]}, {215, 62, &g_motions[2]}, {182, 62, &g_motions[3]},
-    {183, 62, &g_motions[4]}, {184, 62, &g_motions[5]}, {185, 62, &g_motions[6]}, {186, 62, &g_motions[7]},
-    {187, 62, &g_motions[8]}, {86, 62, &g_motions[9]},  {-1, 0, nullptr}};
 
 void Stage18Prolog() {
     CurrentMode = &g_mode;
@@ -484,11 +493,11 @@ void Stg18BgDisplay(Task*) {
     {
         WaterState state(0x8300);
         const s32 f = (n >> 1) & 15;
-        if (mask & 0x2u) RippleAt(Ripple(0, f), 200.0f, -72.5f, -70.0f);
+        if (mask & 0x2u) RippleAt(0, Ripple(0, f), 200.0f, -72.5f, -70.0f);
         if (mask & 0x200400u) {
-            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1220.0f);
-            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1220.0f);
-            RippleAt(Ripple(1, f), 200.0f, 0.0f, 1450.0f);
+            RippleAt(1, Ripple(1, f), 200.0f, 0.0f, 1220.0f);
+            RippleAt(1, Ripple(1, f), 200.0f, 0.0f, 1220.0f);
+            RippleAt(1, Ripple(1, f), 200.0f, 0.0f, 1450.0f);
         }
     }
     KzFogEnable = 1;

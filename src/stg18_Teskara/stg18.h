@@ -13,6 +13,7 @@ struct SetObjList;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
+struct StageNamedMotions;
 struct KZS_CHUNK_MODEL;
 
 namespace stg18 {
@@ -57,7 +58,9 @@ enum : u32 {
 extern SetObjList Stage18Objects;
 extern void* Stage18SetBlock;
 extern PathData* Stage18HuntRoutes[8];
-extern const StageMotionRecord Stage18Motions[11];
+// The stage's ten player motions as the last init found them in the data module (ended by slot -1).
+extern StageMotionRecord Stage18Motions[11];
+extern StageNamedMotions Stage18NamedMotions;
 extern Task* Stage18BgExec;
 extern Task* Stage18Bg2Exec;
 

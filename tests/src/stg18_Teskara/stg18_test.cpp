@@ -31,6 +31,9 @@
 #include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg18_Teskara/o_ts_fish.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
+#include "src/stg18_Teskara/o_ts_tsubo.h"
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -142,6 +145,8 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     for (const char* name : {"BgClip", "BgExec", "Bg2Exec", "MizugomiExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
     EXPECT_EQ(HuntPieceRouteCount, 8);
     EXPECT_EQ(PlayerMotionTbl[215].motion, Stage18Motions[2].motion);
+    ASSERT_NE(PlayerMotionTbl[215].motion, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[215].motion, GetDataExport("motion_stg18_player215"));
 
     // The debris: 1270 specks within 100 of the point between player 1 and the camera.
     ASSERT_NE(MizugomiTask, nullptr);
@@ -157,6 +162,26 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     EXPECT_EQ(kame->data1->kind, KAME_BOARD_KIND);
     EXPECT_NEAR(kame->data1->pos.z, -70.0f, 0.001f);
     EXPECT_EQ(kame->setStatus->userByte, KAME_AT_A);
+    // It plays the data module's motions: waiting at A its rest motion, frame by frame; the camera
+    // keeps a collision sphere of radius 20 at its carry point.
+    {
+        KameWork* k = stg18::KameWorkOf(kame);
+        ASSERT_NE(k, nullptr);
+        const auto* rest = static_cast<const KZS_MOTION*>(GetDataExport("motion_stg18_kame_rest"));
+        ASSERT_NE(rest, nullptr);
+        EXPECT_EQ(k->motion, rest);
+        ASSERT_EQ(k->motionLength, (s32)rest->frameCount);
+        for (int i = 0; i < 3; i++) {
+            const s32 before = k->frame;
+            Frame();
+            EXPECT_EQ(k->frame, (before + 1) % k->motionLength);
+        }
+        ASSERT_NE(k->camera, nullptr);
+        EXPECT_EQ(k->camera->area, 1);
+        EXPECT_EQ(k->camera->size.x, 20.0f);
+        EXPECT_EQ(k->camera->size.z, 400.0f);
+        EXPECT_NEAR(k->camera->centre.z, k->carry.z, 0.001f);
+    }
 
     // Player 1 lands on the shell: the boarding jump, then a jump press and the ride action.
     ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);
@@ -287,6 +312,40 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     for (f32 v : speeds) EXPECT_LT(v, 1.35f);
     ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
     EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
+}
+
+// A hunter's attack bursts the pot into the pieces of its data module's piece tree (it burst into
+// nothing before) and the broken pot stays broken when it comes back.
+TEST_F(Stage18Scenario, APotBurstsIntoItsPiecesUnderAHuntersAttack) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "TSUBO"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* pot = Placed(stg18::TYPE_TSUBO);
+    ASSERT_NE(pot, nullptr);
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg18_tsubo_parts"));
+    ASSERT_NE(tree, nullptr);
+    auto pieces = [&] {
+        s32 n = 0;
+        for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next)
+            if (p->chunkModel == tree->model) n++;
+        return n;
+    };
+    EXPECT_EQ(pieces(), 0);
+    PlayerWorkTbl[0]->baseChar = 4; // the treasure hunter
+    ASSERT_GE(Until(20,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, 55.0f};
+                        PlayerData1Tbl[0]->action = 72;
+                        return pot->data1->action == TSUBO_BROKEN;
+                    }),
+              0);
+    EXPECT_EQ(pot->setStatus->userByte, 1);
+    ASSERT_GE(Until(5, [&] { return pieces() > 0; }), 0);
+    EXPECT_EQ(pieces(), 1); // the writers' tree is one node
 }
 
 } // namespace
