@@ -27,6 +27,7 @@
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 const DaiStyle Stg21DaiStyle = {70.0f, 15.0f, {35.0f, 50.0f}, 0xFFF0C0C0u, 0xFFE08080u, 42.0f, 25.0f, 35.0f, 3, 100};
 const DaiStyle Stg23DaiStyle = {45.0f, 15.0f, {25.0f, 35.0f}, 0xFFC0C0C0u, 0xFF808080u, 41.0f, 25.0f, 30.0f, 0, 50};
@@ -238,6 +239,23 @@ f32 DaiCrateHeight(const Task* crate) {
 
 u32 DaiCrateColour(const Task* crate) {
     return SlotAs<u32>(crate->data1->scale.x);
+}
+
+s32 DaiPiecesTint(s32 stage) {
+    if (stage < 0 || stage > 1) return 0;
+    CrashPart parts[7] = {};
+    const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
+    const s32 n = StagePartsFromTree(parts, 7, pieces, nullptr);
+    s32 tinted = 0;
+    for (s32 i = 0; i < n; i++) {
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(parts[i].model);
+        const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
+        // Only a chunk list that opens with a material list has colours to tint.
+        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE) continue;
+        MaterialChunkTintInPlace(model);
+        tinted++;
+    }
+    return tinted;
 }
 
 void Stg21DaiCreate(Task* task) {

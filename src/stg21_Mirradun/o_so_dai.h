@@ -54,6 +54,9 @@ void Stg21DaiTargetExec(Task* task);
 
 // The stack's crate count and crate i (null when out of range).
 s32 DaiCrateCount(const Task* stack);
+// Multiplies the material colours of the stage's crate pieces (0 stage 21, 1 stage 23; the first
+// seven models of its piece tree in the data module) by 0xFF802838, in place; the number tinted.
+s32 DaiPiecesTint(s32 stage);
 Task* DaiCrate(const Task* stack, s32 i);
 // A crate's state: broken, destroyed-target mask, height, colour.
 bool DaiCrateBroken(const Task* crate);

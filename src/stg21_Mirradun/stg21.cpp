@@ -92,7 +92,6 @@
 #include "src/vibration.h"
 
 void* Stage21SetBlock = nullptr;
-KZS_CHUNK_MODEL* Stage21TintModels[7] = {};
 
 namespace {
 using namespace objrow;
@@ -180,10 +179,12 @@ constexpr s8 kWindVolume = 100;
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
-// The two 33-node motions are stage data still to come: a motion of one frame with no channels
-// holds each slot.
-KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
-const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {86, 33, &g_motions[1]}, {-1, 0, nullptr}};
+// The two 33-node motions, from the data module.
+const StageMotionName kMotionNames[3] = {
+    {138, 33, "motion_stg21_player138"}, {86, 33, "motion_stg21_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[2];
+StageMotionRecord g_motionRecords[3];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // The three skies and the far piece, from the data module.
 DataExportCache g_sky[3], g_farPiece;
@@ -194,11 +195,14 @@ void BgModelDraw(DataExportCache* cache, const char* name) {
 KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
 KZS_TEXTURE_LIST g_edgeTex = {g_edgeNames, 1};
 
+// Each sheet's UV animation: the one a caller lent (Stage21SandUv), else the data module's.
+const UvAnim* g_sandUv[STG21_SAND_SHEETS] = {};
+DataExportCache g_sandUvCache[STG21_SAND_SHEETS];
 AreaSheet Sand(u32 areas, s32 i, bool placed, f32 x, f32 z) {
-    return {areas, nullptr, &Stage21SandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
+    return {areas, nullptr, &g_sandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
 }
 AreaSheet Edge(u32 areas, s32 i, bool placed) {
-    return {areas, nullptr, &Stage21SandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
+    return {areas, nullptr, &g_sandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
 }
 AreaSheet g_sand[STG21_SAND_SHEETS] = {
     Sand(0x2 | 0x4, 0, true, 0.0f, 0.0f),         Sand(0x8, 1, true, 450.0f, -2200.0f),
@@ -217,8 +221,17 @@ const AreaSheet* SandRows() {
         "object_stg21_sandflow4", "object_stg21_sandflow5", "object_stg21_sandflow6", "object_stg21_sandedge0",
         "object_stg21_sandedge1", "object_stg21_sandedge2", "object_stg21_sandedge3", "object_stg21_sandedge4",
         "object_stg21_sandedge5"};
-    for (s32 i = 0; i < STG21_SAND_SHEETS; i++)
+    static const char* const kUvNames[STG21_SAND_SHEETS] = {
+        "stg21_sandflow0_uvcinfo", "stg21_sandflow1_uvcinfo", "stg21_sandflow2_uvcinfo", "stg21_sandflow3_uvcinfo",
+        "stg21_sandflow4_uvcinfo", "stg21_sandflow5_uvcinfo", "stg21_sandflow6_uvcinfo", "stg21_sandedge0_uvcinfo",
+        "stg21_sandedge1_uvcinfo", "stg21_sandedge2_uvcinfo", "stg21_sandedge3_uvcinfo", "stg21_sandedge4_uvcinfo",
+        "stg21_sandedge5_uvcinfo"};
+    for (s32 i = 0; i < STG21_SAND_SHEETS; i++) {
         g_sand[i].model = DataChunkModelOnce(&g_sandModels[i], kNames[i], "stage 21 background");
+        g_sandUv[i] = Stage21SandUv[i] ? Stage21SandUv[i]
+                                       : static_cast<const UvAnim*>(
+                                             DataExportOnce(&g_sandUvCache[i], kUvNames[i], "stage 21 background"));
+    }
     return g_sand;
 }
 
@@ -264,7 +277,7 @@ const StageFrame kFrame = {
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg21_fog.bin", .fogRecord = &g_fog,
-    .objLight = 1, .messenger = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .setup = Setup, .extras = Extras
 };
 
@@ -355,7 +368,7 @@ void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame) {
 }
 
 void Stage21ModelsTint() {
-    for (KZS_CHUNK_MODEL* m : Stage21TintModels) MaterialChunkTintInPlace(m);
+    DaiPiecesTint(0);
 }
 
 void RotateXZ(KZS_ANGLE angle, f32 x, f32 z, f32* outX, f32* outZ) {

@@ -55,8 +55,6 @@ extern SetObjList Stage21Objects;
 // The flame animation's texture list ("stg21_fire": texture k is flame frame k).
 KZS_TEXTURE_LIST* Stage21FireTextures();
 extern void* Stage21SetBlock;
-// The seven crash-piece models the init tints (stage data; empty until it comes).
-extern KZS_CHUNK_MODEL* Stage21TintModels[7];
 
 void Stage21Prolog();
 void Stage21Init();

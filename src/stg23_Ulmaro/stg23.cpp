@@ -92,7 +92,6 @@
 #include "src/vibration.h"
 
 void* Stage23SetBlock = nullptr;
-KZS_CHUNK_MODEL* Stage23TintModels[7] = {};
 
 namespace {
 using namespace objrow;
@@ -180,9 +179,14 @@ const SeParamTable g_seTable = {9, kSe};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
-// The two 33-node motions are stage data still to come: a motion of one frame with no channels
-// holds each slot.
-KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The two 33-node motions, from the data module.
+const StageMotionName kMotionNames[3] = {
+    {86, 33, "motion_stg23_player086"}, {189, 33, "motion_stg23_player189"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[2];
+} // namespace
+StageMotionRecord Stage23Motions[3] = {};
+StageNamedMotions Stage23NamedMotions = {kMotionNames, g_motionCache, Stage23Motions};
+namespace {
 
 void Early() {
     kzSetBackColor3(0, 0, 0);
@@ -215,7 +219,7 @@ const StageFrame kFrame = {
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg23_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .messenger = 1, .seBank = "se_ac_ul.mlt", .seTable = &g_seTable, .motions = Stage23Motions,
+    .messenger = 1, .seBank = "se_ac_ul.mlt", .seTable = &g_seTable, .namedMotions = &Stage23NamedMotions,
     .early = Early, .background = Background, .extras = Extras
 };
 
@@ -232,16 +236,22 @@ AreaSheet Far(u32 areas, f32 x, f32 z) {
     return {areas, nullptr, &kNoUv, &g_bgTex, true, {x, 0.0f, z}, 0, 0, false};
 }
 AreaSheet g_farRows[3] = {Far(0x2, 0.0f, -4700.0f), Far(0x3E, 0.0f, -2250.0f), Far(0x40 | 0x80 | 0x3F00, -3000.0f, -5000.0f)};
-DataExportCache g_far[3];
+DataExportCache g_far[3], g_farTex[3];
 const AreaSheet* FarRows() {
     static const char* const kNames[3] = {"object_stg23_far0", "object_stg23_far1", "object_stg23_far2"};
-    for (s32 i = 0; i < 3; i++)
+    static const char* const kTexNames[3] = {"texlist_stg23_far0", "texlist_stg23_far1", "texlist_stg23_far2"};
+    for (s32 i = 0; i < 3; i++) {
         g_farRows[i].model = DataChunkModelOnce(&g_far[i], kNames[i], "stage 23 background");
+        g_farRows[i].tex =
+            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_farTex[i], kTexNames[i], "stage 23 background"));
+    }
     return g_farRows;
 }
 
+// Each piece's UV animation: the one a caller lent (Stage23MachineryUv), else the data module's.
+const UvAnim* g_machineUv[STG23_MACHINERY] = {};
 AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
-    return {areas, nullptr, &Stage23MachineryUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
+    return {areas, nullptr, &g_machineUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
 }
 // The machinery's piece of each row (the sixth piece stands in two rows).
 constexpr s32 kMachineOf[9] = {0, 1, 2, 3, 4, 5, 5, 6, 7};
@@ -256,14 +266,21 @@ AreaSheet g_machinery[9] = {
     Machine(0x2, 6, 0.0f, 0.1f, -1000.0f, 0),
     Machine(0x4 | 0x8 | 0x10 | 0x20, 7, -2000.0f, 0.1f, -1500.0f, 0),
 };
-DataExportCache g_machine[STG23_MACHINERY];
+DataExportCache g_machine[STG23_MACHINERY], g_machineUvCache[STG23_MACHINERY];
 // The rows with their pieces' models taken before they are drawn.
 const AreaSheet* MachineryRows() {
     static const char* const kNames[STG23_MACHINERY] = {
         "object_stg23_machine0", "object_stg23_machine1", "object_stg23_machine2", "object_stg23_machine3",
         "object_stg23_machine4", "object_stg23_machine5", "object_stg23_machine6", "object_stg23_machine7"};
+    static const char* const kUvNames[STG23_MACHINERY] = {
+        "stg23_machine0_uvcinfo", "stg23_machine1_uvcinfo", "stg23_machine2_uvcinfo", "stg23_machine3_uvcinfo",
+        "stg23_machine4_uvcinfo", "stg23_machine5_uvcinfo", "stg23_machine6_uvcinfo", "stg23_machine7_uvcinfo"};
     for (s32 i = 0; i < 9; i++)
         g_machinery[i].model = DataChunkModelOnce(&g_machine[kMachineOf[i]], kNames[kMachineOf[i]], "stage 23 background");
+    for (s32 i = 0; i < STG23_MACHINERY; i++)
+        g_machineUv[i] = Stage23MachineryUv[i] ? Stage23MachineryUv[i]
+                                               : static_cast<const UvAnim*>(DataExportOnce(
+                                                     &g_machineUvCache[i], kUvNames[i], "stage 23 background"));
     return g_machinery;
 }
 } // namespace
@@ -271,7 +288,6 @@ const AreaSheet* MachineryRows() {
 const UvAnim* Stage23MachineryUv[STG23_MACHINERY] = {};
 
 SetObjList Stage23Objects = {g_objects.kCount, g_objects.rows};
-const StageMotionRecord Stage23Motions[3] = {{86, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
 
 void Stage23Prolog() {
     CurrentMode = &g_mode;
@@ -338,13 +354,13 @@ void Stage23BgDraw(Task*) {
 }
 
 void Stage23ModelsTint() {
-    for (KZS_CHUNK_MODEL* m : Stage23TintModels) MaterialChunkTintInPlace(m);
+    DaiPiecesTint(1);
 }
 
 void Stage23MotionRegister() {
-    StageMotionTableAdd(Stage23Motions);
+    StageNamedMotionsAdd(&Stage23NamedMotions, "Stage23MotionRegister");
 }
 
 void Stage23PlayersReset() {
-    StageMotionTableRemove(Stage23Motions);
+    StageNamedMotionsRemove(&Stage23NamedMotions);
 }

@@ -10,6 +10,7 @@ struct SetObjList;
 struct Task;
 struct KZS_CHUNK_MODEL;
 struct StageMotionRecord;
+struct StageNamedMotions;
 struct UvAnim;
 
 namespace stg23 {
@@ -43,9 +44,9 @@ extern const UvAnim* Stage23MachineryUv[STG23_MACHINERY];
 
 extern SetObjList Stage23Objects;
 extern void* Stage23SetBlock;
-extern const StageMotionRecord Stage23Motions[3];
-// The seven crash-piece models of the crates that the inits tint (stage data; empty until it comes).
-extern KZS_CHUNK_MODEL* Stage23TintModels[7];
+// The stage's two player motions as the last add found them in the data module (ended by slot -1).
+extern StageMotionRecord Stage23Motions[3];
+extern StageNamedMotions Stage23NamedMotions;
 
 void Stage23Prolog();
 void Stage23Init();

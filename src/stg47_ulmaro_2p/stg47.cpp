@@ -190,7 +190,7 @@ StageFrame MakeFrame(bool is48) {
     }
     f.seBank = "se_ac_hb.mlt";
     f.seTable = &g_seTable;
-    f.motions = Stage23Motions;
+    f.namedMotions = &Stage23NamedMotions;
     f.early = is48 ? Early48 : Early47;
     f.background = is48 ? Background48 : Background47;
     f.setup = is48 ? Setup48 : Setup47;
