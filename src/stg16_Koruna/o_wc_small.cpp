@@ -50,8 +50,14 @@ DataExportTable<M_COUNT> g_models = {kModelNames, "stage 16 small objects"};
 KZS_CHUNK_MODEL* Model(s32 n) {
     return g_models.RootModel(n);
 }
-KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg16", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+// Each model's texture list (a flag set's list serves all its frames), by the same index.
+const char* const kListNames[M_COUNT] = {
+    "texlist_stg16_box",        "texlist_stg16_box_broken", "texlist_stg16_bone",      "texlist_stg16_board2_0",
+    "texlist_stg16_board2_1",   "texlist_stg16_pole",       "texlist_stg16_fan0",      "texlist_stg16_fan1",
+    "texlist_stg16_fan_blades0", "texlist_stg16_fan_blades1", "texlist_stg16_board0",  "texlist_stg16_board1",
+    "texlist_stg16_board2",     "texlist_stg16_flag0",      "texlist_stg16_flag1",     "texlist_stg16_flaglow0",
+    "texlist_stg16_flaglow1"};
+DataExportTable<M_COUNT> g_lists = {kListNames, "stage 16 small objects"};
 
 // The land templates of the box, the walkable board and the pole.
 enum : s32 { L_BOX, L_BOARD2, L_POLE, L_COUNT };
@@ -112,12 +118,13 @@ void FlagCommon(Task* task, TaskRoutine disp, bool further) {
 
 void FlagDrawOf(Task* task, s32 firstSet) {
     const TaskData1* d = task->data1;
-    const KZS_OBJECT* set = g_models.Object(firstSet + (d->ang[2] & 1));
+    const s32 k = firstSet + (d->ang[2] & 1);
+    const KZS_OBJECT* set = g_models.Object(k);
     if (!set || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % 24u);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     if (KZS_CHUNK_MODEL* m = StageChainFrameModel(set, f, 24)) kzDrawModel(m);
     kzPopMatrix();
 }
@@ -164,10 +171,11 @@ void BoxExec(Task* task) {
 
 void BoxDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(d->action == WCBOX_INTACT ? M_BOX : M_BOX_BROKEN);
+    const s32 k = d->action == WCBOX_INTACT ? M_BOX : M_BOX_BROKEN;
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     kzDrawModel(m);
     kzPopMatrix();
 }
@@ -196,10 +204,11 @@ void BoneExec(Task* task) {
 
 void BoneDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_BONE);
+    const s32 k = M_BONE;
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     kzDrawModel(m);
     kzPopMatrix();
 }
@@ -217,19 +226,21 @@ void Board2Create(Task* task) {
 
 void Board2Exec(Task* task) {
     if (LevelAndCull(task)) return;
-    const KZS_CHUNK_MODEL* m = Model(M_BOARD2_0 + (Variant(task->data1->scale.z) & 1));
+    const s32 k = M_BOARD2_0 + (Variant(task->data1->scale.z) & 1);
+    KZS_CHUNK_MODEL* m = Model(k);
     NearBit(task, &task->data1->pos, (m ? m->radius : 0.0f) + 10.0f);
 }
 
 void Board2Draw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_BOARD2_0 + (Variant(d->scale.z) & 1));
+    const s32 k = M_BOARD2_0 + (Variant(d->scale.z) & 1);
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m) return;
     DrawCtrlSet(0x2400);
     if (Push(d)) {
         kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
         kzScale(d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f);
-        kzSetTextureList(&g_tex);
+        g_lists.SetList(k);
         kzDrawModel(m);
         kzPopMatrix();
     }
@@ -255,10 +266,11 @@ void PoleExec(Task* task) {
 
 void PoleDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_POLE);
+    const s32 k = M_POLE;
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     DrawModelScaled(&s, m);
     kzPopMatrix();
@@ -289,25 +301,27 @@ void Stg16FanExec(Task* task) {
 
 void FanDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_FAN0 + (Variant(d->scale.x) & 1));
+    const s32 k = M_FAN0 + (Variant(d->scale.x) & 1);
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     kzDrawModel(m);
     kzPopMatrix();
 }
 
 void FanBladesDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_BLADES0 + (Variant(d->scale.x) & 1));
+    const s32 k = M_BLADES0 + (Variant(d->scale.x) & 1);
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)task->userWord);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     kzDrawModel(m);
     kzPopMatrix();
 }
@@ -321,13 +335,14 @@ void Stg16BoardCreate(Task* task) {
 
 void Stg16BoardDraw(Task* task) {
     const TaskData1* d = task->data1;
-    KZS_CHUNK_MODEL* m = Model(M_BOARD0 + Variant(d->scale.z) % 3);
+    const s32 k = M_BOARD0 + Variant(d->scale.z) % 3;
+    KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if ((s32)d->scale.y & 1) kzRotateX(kzMatrixStack.current, -0x4000);
-    kzSetTextureList(&g_tex);
+    g_lists.SetList(k);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
     DrawModelScaled(&s, m);
     kzPopMatrix();

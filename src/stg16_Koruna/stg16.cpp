@@ -165,8 +165,9 @@ constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
 PathData* g_paths[] = {nullptr};
 // The fall-out zone model is stage data still to come: no zone for now.
 const FallZone g_zones[] = {{0, nullptr}};
-// Motion 86's keys are stage data still to come: one frame with no channels holds the slot.
-KZS_MOTION g_motion86 = {nullptr, 1, 0, 0};
+// Motion 86 from the data module.
+const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg16_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
 
 // ---- Hunt routes ------------------------------------------------------------------------------
 // The routes' points are stage data still to come: their counts are kept, their points lie at
@@ -190,6 +191,8 @@ DataExportCache g_far, g_sky, g_whirl[2], g_whirlMotion[2], g_whirlShape[2];
 const char* const kWhirl[2] = {"object_stg16_whirl_low", "object_stg16_whirl_high"};
 const char* const kWhirlMotion[2] = {"motion_stg16_whirl_low", "motion_stg16_whirl_high"};
 const char* const kWhirlShape[2] = {"shape_stg16_whirl_low", "shape_stg16_whirl_high"};
+const char* const kWhirlUv[2] = {"stg16_whirl_low_uvcinfo", "stg16_whirl_high_uvcinfo"};
+DataExportCache g_whirlUv[2];
 KZS_TEXTURE_NAME g_skyNames[1] = {{"kd_wc_gc001", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
 KZS_TEXTURE_NAME g_farNames[1] = {{"kd_nde_hikari1", 0, nullptr}};
@@ -240,7 +243,7 @@ const StageFrame kFrame = {
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
-    .motions = Stage16Motions,
+    .namedMotions = &Stage16NamedMotions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
@@ -251,7 +254,8 @@ SetObjList Stage16Objects = {g_objects.kCount, g_objects.rows};
 PathData* Stage16HuntRoutes[12] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                    &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7],
                                    &g_routes[8], &g_routes[9], &g_routes[10], &g_routes[11]};
-const StageMotionRecord Stage16Motions[2] = {{86, 62, &g_motion86}, {-1, 0, nullptr}};
+StageMotionRecord Stage16Motions[2] = {};
+StageNamedMotions Stage16NamedMotions = {kMotionNames, g_motionCache, Stage16Motions};
 
 void Stage16Prolog() {
     CurrentMode = &g_mode;
@@ -390,7 +394,10 @@ void Stg16BgWhirlwinds(Task*) {
         if (!tree || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, 200.0f, kHeights[i], -4.0f);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((384 * n) & 0xFFFF));
-        ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), n % 16);
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        ModelTextureNumberSet(model, n % 16);
+        if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_whirlUv[i], kWhirlUv[i], "stage 16 whirlwind")))
+            if (model) UvAnimApply(uv, model, (u32)(-4 * n));
         //! Both whirlwind motions have 79 frames.
         const f32 frame = (f32)(((n % 79) + 79) % 79);
         StageShapeTreeDraw(

@@ -12,6 +12,7 @@ struct SetObjList;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
+struct StageNamedMotions;
 struct StageLightRecord;
 
 namespace stg16 {
@@ -38,7 +39,9 @@ extern SetObjList Stage16Objects;
 extern void* Stage16SetBlock;
 // The twelve routes of the travelling hunt pieces.
 extern PathData* Stage16HuntRoutes[12];
-extern const StageMotionRecord Stage16Motions[2];
+// Motion 86 as the last init found it in the data module (ended by slot -1).
+extern StageMotionRecord Stage16Motions[2];
+extern StageNamedMotions Stage16NamedMotions;
 // The per-player smoke tasks (slot 1 only in two-player play).
 extern Task* Stage16SmokeTasks[2];
 // BgClip's state per player: lower-area flag and previous position.
