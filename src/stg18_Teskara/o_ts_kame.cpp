@@ -574,7 +574,9 @@ void stg18::KameDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->body);
     g_kame.SetList(K_TEX);
-    // The limbs and head (the root hidden), then the body alone under the lights round it.
+    // The tree with its root hidden, then with the root shown and flag 0x10 set, under the lights
+    // round the turtle.
+    //! The posing walk does not read flag 0x10: the second pass draws the whole tree again.
     const u32 kept = tree->evalFlags;
     tree->evalFlags = kept | KZOBJ_HIDE;
     kzDrawMeshMotion(w->motion, tree, (f32)w->frame);

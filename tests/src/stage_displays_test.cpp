@@ -92,9 +92,14 @@
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/player_file.h"
 #include "src/set.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
+#include "src/stg18_Teskara/o_ts_cont.h"
+#include "src/stg18_Teskara/o_ts_fish.h"
+#include "src/stg18_Teskara/o_ts_kame.h"
+#include "src/stg18_Teskara/o_ts_scenery.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
@@ -609,6 +614,31 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 5 ghost train", TrainDisplay, [](Object& o) { GhostTrain(o, 1.0f); }, {}, {{kBox, 4}}},
         {"stage 5 ghost train fading", TrainDisplay, [](Object& o) { GhostTrain(o, 0.5f); }, {}, {{kBox, 4}}},
         {"stage 5 ghost train parked", TrainDisplay, [](Object& o) { GhostTrain(o, 0.0f); }, {}, {}},
+        // Stage 18's standable scenery: the canoe (a mesh model), a rock (a chunk model), a stake
+        // of its second look, the pool's rim and its water (a flat disc shape), each with its own
+        // list; a warp ring, the pot, the small pot and a crate of the second look.
+        {"stage 18 canoe", stg18::SceneryDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 18 rock", stg18::SceneryDisplay, [](Object& o) { o.task.userWord = 1; }, {}, {{kBox, 1}}},
+        {"stage 18 stake", stg18::StakeDisplay, [](Object& o) { o.data.scale.z = -3.0f; }, {}, {{kBox, 1}}},
+        {"stage 18 pool rim", stg18::PoolDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 18 pool water", stg18::PoolWaterDisplay, nullptr, {}, {{kDisc, 1}}},
+        {"stage 18 warp ring", stg18::WarpDisplay, [](Object& o) { o.data.byte3 = 60; }, {}, {{kBox, 1}}},
+        {"stage 18 pot", stg18::TsuboDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 18 broken pot", stg18::TsuboDisplay, [](Object& o) { o.data.action = TSUBO_BROKEN; }, {}, {}},
+        {"stage 18 small pot", stg18::MiniTsuboDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 18 crate", stg18::ContDisplay, [](Object& o) { o.data.scale.x = 1.0f; }, {}, {{kBox, 1}}},
+        // A school of two fish (kinds 1 and 3), both within the active count.
+        {"stage 18 fish", stg18::FishDisplay,
+         [](Object& o) {
+             static u32 school[4] = {2, 2, 0, 0};
+             static Fish fish[2] = {};
+             fish[0].flags = 1;
+             fish[1].flags = 3;
+             fish[1].pos = {5.0f, 0.0f, 0.0f};
+             o.Work(school);
+             SlotSet(o.task.work64, &fish[0]);
+         },
+         {}, {{kBox, 2}}},
     };
     for (const Case& c : cases) {
         Object o;
@@ -816,6 +846,39 @@ TEST_F(StageDisplays, TruckDrawsItsPartsAndItsLampsOnTheFirstScreen) {
     CameraCurScreen = 0;
     o.data.action = 3; // crashed
     EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
+}
+
+// Stage 18's turtle: its mesh tree posed by its motion, first every node but the root, then (with
+// flag 0x10 set, which the posing walk does not read) the whole tree under the point lights;
+// nothing while player 1 is more than 500 away. A limb given to the writers' one-node tree shows
+// the two passes (limb; root and limb); the root's flags are left as they were.
+TEST_F(StageDisplays, Stage18TurtleDrawsItsLimbsThenItsBodyNearPlayerOne) {
+    KZS_OBJECT* tree = Tree("meshobject_stg18_kame");
+    ASSERT_NE(tree, nullptr);
+    KZS_OBJECT limb = *tree;
+    limb.child = limb.sibling = nullptr;
+    KZS_OBJECT* keptChild = tree->child;
+    tree->child = &limb;
+    const u32 flags = tree->evalFlags;
+    KZS_MATRIX body = kzUnitMatrix, carry = kzUnitMatrix, prev = kzUnitMatrix;
+    KameWork w{};
+    w.body = &body;
+    w.carryMatrix = &carry;
+    w.prevCarry = &prev;
+    w.motion = static_cast<const KZS_MOTION*>(GetDataExport("motion_stg18_kame_rest"));
+    w.frame = 5;
+    Object o;
+    SlotSet(o.task.work64, &w);
+    TaskData1 player{};
+    TaskData1* keptPlayer = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player;
+    player.pos = {0.0f, 0.0f, 400.0f};
+    EXPECT_EQ(Draw([&] { stg18::KameDisplay(&o.task); }, {}), (Counts{{kBox, 3}}));
+    EXPECT_EQ(tree->evalFlags, flags);
+    player.pos = {0.0f, 0.0f, 600.0f};
+    EXPECT_EQ(Draw([&] { stg18::KameDisplay(&o.task); }, {}), Counts{});
+    PlayerData1Tbl[0] = keptPlayer;
+    tree->child = keptChild;
 }
 
 // Stage 10's gulls: each bird the module's mesh tree posed by the flap motion; a bird more than 25
