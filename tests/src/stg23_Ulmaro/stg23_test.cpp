@@ -10,6 +10,7 @@
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -281,6 +282,34 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     drum->data1->timer = 0x3000;
     drum->exec(drum);
     EXPECT_GT(drum->data1->timer, 0x3000);
+    End();
+}
+
+// The init's tint reaches the crate pieces of the data module's piece tree: a piece whose chunk
+// list opens with a material list has its colours multiplied by 0xFF802838 (channel by channel, to
+// within rounding); a piece without one is left alone.
+TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
+    Play();
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg23_dai_pieces"));
+    ASSERT_NE(tree, nullptr);
+    auto* piece = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    ASSERT_NE(piece, nullptr);
+    // A material list of two entries (the colour in each entry's fourth word) and its end word.
+    u32 materials[2 + 2 * 4 + 1] = {35, 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
+    void* kept = piece->vertexChunks;
+    piece->vertexChunks = materials;
+    Stage23ModelsTint();
+    piece->vertexChunks = kept;
+    const u32 expected[2][4] = {{0xFF, 0x80, 0x28, 0x38}, {0xFF, 0x40, 0x14, 0x1C}};
+    for (int e = 0; e < 2; e++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_NEAR((double)((materials[2 + e * 4 + 3] >> (24 - 8 * c)) & 0xFF), expected[e][c], 1.0) << e << c;
+    u32 plain[3] = {9, 0, 0xFF};
+    piece->vertexChunks = plain;
+    Stage23ModelsTint();
+    piece->vertexChunks = kept;
+    EXPECT_EQ(plain[0], 9u);
+    EXPECT_EQ(plain[1], 0u);
     End();
 }
 
