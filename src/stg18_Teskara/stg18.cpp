@@ -237,8 +237,7 @@ KZS_CHUNK_MODEL* Under(s32 i) {
 KZS_CHUNK_MODEL* Ripple(s32 set, s32 frame) {
     return DataChunkModelOnce(&g_ripples[set][frame], kRippleNames[set][frame], "stage 18 background");
 }
-KZS_TEXTURE_NAME g_farNames[1] = {{"bgtex18", 0, nullptr}};
-KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
+DataExportCache g_farTex;
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
@@ -327,7 +326,7 @@ void Bg2Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(&g_farTex);
+    DataTextureListSetOnce(&g_farTex, "texlist_stg18_far", "stage 18 background");
     kzDrawModel(DataChunkModelOnce(&g_far, "object_stg18_far", "stage 18 background"));
     kzPopMatrix();
 }
