@@ -27,9 +27,8 @@ namespace {
 constexpr const char* kFile = "o_wc_stonehead";
 // The head, its groove and the head's land template come from the data module.
 DataExportCache g_head, g_groove, g_headLand;
-KZS_TEXTURE_NAME g_texNames[2] = {{"wc_stonehead", 0, nullptr}, {"wc_groove", 0, nullptr}};
-KZS_TEXTURE_LIST g_headTex = {&g_texNames[0], 1};
-KZS_TEXTURE_LIST g_grooveTex = {&g_texNames[1], 1};
+// The head's and the groove's texture lists, from the data module.
+DataExportCache g_headTex, g_grooveTex;
 
 const KZS_OBJECT* HeadLand() {
     return static_cast<const KZS_OBJECT*>(
@@ -208,7 +207,7 @@ void StoneHeadDraw(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 s = SizeOf(d);
     kzScale(s, 1.0f, s * (d->scale.y + 1.0f));
-    kzSetTextureList(&g_grooveTex);
+    DataTextureListSetOnce(&g_grooveTex, "texlist_stg16_groove", "STONEHEAD");
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
     kzPopMatrix();
 }
@@ -220,7 +219,7 @@ void StoneHeadPieceDraw(Task* task) {
     const KZS_VECTOR back = BackPoint(h, s);
     kzTranslate(kzMatrixStack.current, back.x, back.y, back.z);
     if (h->ang[1]) kzRotateY(kzMatrixStack.current, h->ang[1]);
-    kzSetTextureList(&g_headTex);
+    DataTextureListSetOnce(&g_headTex, "texlist_stg16_stonehead", "STONEHEAD");
     DrawModelUniformScale(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_head, "object_stg16_stonehead", "STONEHEAD")), s);
     kzPopMatrix();
 }

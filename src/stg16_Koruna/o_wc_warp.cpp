@@ -26,11 +26,11 @@
 #include "src/utility.h"
 
 namespace {
-// The two hole looks from the data module.
+// The two hole looks and their texture lists from the data module.
 DataExportCache g_models[2];
 const char* const kModels[2] = {"object_stg16_warp0", "object_stg16_warp1"};
-KZS_TEXTURE_NAME g_texNames[2] = {{"wc_warp", 0, nullptr}, {"wc_warp2", 0, nullptr}};
-KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
+DataExportCache g_tex[2];
+const char* const kTexNames[2] = {"texlist_stg16_warp0", "texlist_stg16_warp1"};
 constexpr u8 kSizes[3] = {60, 50, 40};
 
 s32& Counter(Task* t) {
@@ -154,7 +154,7 @@ void WarpHoleDraw(Task* task) {
     kzScale(k, k, 1.0f);
     const s32 look = (d->ang[0] >> 4) & 1;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex[look]);
+    DataTextureListSetOnce(&g_tex[look], kTexNames[look], "WARP");
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();

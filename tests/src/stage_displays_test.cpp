@@ -106,6 +106,8 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
+#include "src/stg16_Koruna/o_wc_small.h"
+#include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg15/stg15.h"
 #include "src/task_disp.h"
 #include "src/task.h"
@@ -639,6 +641,15 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              SlotSet(o.task.work64, &fish[0]);
          },
          {}, {{kBox, 2}}},
+        // Stage 16's small objects and the warp hole, each with its own texture list: the box
+        // whole and broken, the bone, the pole, a fan's body and its blades, a hole.
+        {"stage 16 box", BoxDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 16 broken box", BoxDraw, [](Object& o) { o.data.action = 1; }, {}, {{kBox, 1}}},
+        {"stage 16 bone", BoneDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 16 pole", PoleDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 16 fan", FanDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 16 fan blades", FanBladesDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 16 warp hole", WarpHoleDraw, [](Object& o) { o.data.byte3 = 50; }, {}, {{kBox, 1}}},
     };
     for (const Case& c : cases) {
         Object o;
