@@ -142,72 +142,104 @@ void Request(Task* door, u8 state) {
     door->data1->index = state;
 }
 
-void StateStep(Task* door, DoorWork* w) {
-    Task* g = SandglassFindByKey((u8)door->data1->ang[2]);
-    const SandglassWork* gw = SandglassWorkOf(g);
-    if (!gw) return;
-    const bool running = g->data1->action == SANDGLASS_RUNNING;
-    const s32 n = gw->count;
-    const f32 s = Size(door), full = 48.0f * s;
-    const f32 duration = g->data1->scale.x;
-    const s32 open = w->openFrames > 0 ? w->openFrames : 20;
-    switch (door->data1->action) {
-    case DOOR_SHUT:
-        if (running) Request(door, DOOR_OPENING);
-        return;
-    case DOOR_OPENING:
-        w->offset = (1.0f - kzCos((KZS_ANGLE)(16384 / open * n))) * full;
-        if (n >= open) {
-            if (!TwoPlayerMode) DoorQuake(door);
-            w->offset = full;
-            door->data1->scale.y = 0.2f;
-            DoorOneShotSound(door);
-            Request(door, DOOR_RATTLING);
+// What the state routines read of the door's sandglass this frame.
+struct DoorGlass {
+    bool running;   // the sandglass is in its running state
+    s32 n;          // frames it has run
+    f32 s, full;    // the door's size and its open height (48 s)
+    f32 duration;   // the sandglass's run in frames
+    s32 open;       // frames the door takes to open
+};
+
+// The run has ended: the door shuts (a type-3 door raises a last cloud at its foot and, like every
+// door closing, quakes in one-player play).
+void DoorRunEnds(Task* door, DoorWork* w, const DoorGlass& g) {
+    if (g.running) return;
+    if (door->data1->action == DOOR_CLOSING) {
+        if (DoorType(door) == 3) {
+            const TaskData1* d = door->data1;
+            const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+            const KZS_VECTOR at = {d->pos.x + 5.0f * g.s * sn, d->pos.y + 2.0f, d->pos.z + 5.0f * g.s * cs};
+            const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+            const f32 r = (f32)GameRandom() / 32768.0f;
+            DustRectBurstA(&at, ang, (50.0f * g.s + 4.0f) * 0.5f, (10.0f * g.s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
         }
-        break;
-    case DOOR_RATTLING:
-        w->offset = kzCos((KZS_ANGLE)(32768 * (n - open))) * door->data1->scale.y + full;
-        door->data1->scale.y *= 0.9f;
-        if (duration * kRattleFactor + (f32)open <= (f32)n) {
-            w->offset = full;
-            Request(door, DOOR_CLOSING);
-        }
-        break;
-    default: {
-        const f32 b = duration * kRattleFactor + (f32)open;
-        const f32 c = DoorStepLength(duration, (f32)open);
-        const s32 e = (s32)((f32)n - b);
-        if (c < 1.0f) {
-            // Too short a run for sixteen steps: the door shuts at once.
-            w->offset = 0.0f;
-            break;
-        }
+        if (!TwoPlayerMode) DoorQuake(door);
+    }
+    w->offset = 0.0f;
+    DoorOneShotSound(door);
+    Request(door, DOOR_SHUT);
+}
+
+void DoorWaitState(Task* door, DoorWork*, const DoorGlass& g) {
+    if (g.running) Request(door, DOOR_OPENING);
+}
+
+void DoorOpenState(Task* door, DoorWork* w, const DoorGlass& g) {
+    w->offset = (1.0f - kzCos((KZS_ANGLE)(16384 / g.open * g.n))) * g.full;
+    if (g.n >= g.open) {
+        if (!TwoPlayerMode) DoorQuake(door);
+        w->offset = g.full;
+        door->data1->scale.y = 0.2f;
+        DoorOneShotSound(door);
+        Request(door, DOOR_RATTLING);
+    }
+    DoorRunEnds(door, w, g);
+}
+
+void DoorRattleState(Task* door, DoorWork* w, const DoorGlass& g) {
+    w->offset = kzCos((KZS_ANGLE)(32768 * (g.n - g.open))) * door->data1->scale.y + g.full;
+    door->data1->scale.y *= 0.9f;
+    if (g.duration * kRattleFactor + (f32)g.open <= (f32)g.n) {
+        w->offset = g.full;
+        Request(door, DOOR_CLOSING);
+    }
+    DoorRunEnds(door, w, g);
+}
+
+void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
+    const f32 b = g.duration * kRattleFactor + (f32)g.open;
+    const f32 c = DoorStepLength(g.duration, (f32)g.open);
+    const s32 e = (s32)((f32)g.n - b);
+    if (c < 1.0f) {
+        // Too short a run for sixteen steps: the door shuts at once.
+        w->offset = 0.0f;
+    } else {
         DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
         const f32 m = std::floor((f32)e / c);
         const f32 t = FloatWrap((f32)e, c);
-        const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * s + 3.0f * s * m;
-        w->offset = full - wv > 0.0f ? full - wv : 0.0f;
-        const s32 k = DoorDustInterval(duration, (f32)open);
+        const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * g.s + 3.0f * g.s * m;
+        w->offset = g.full - wv > 0.0f ? g.full - wv : 0.0f;
+        const s32 k = DoorDustInterval(g.duration, (f32)g.open);
         if (e >= 0 && e % k == 0) DoorDust(door, w, wv);
+    }
+    DoorRunEnds(door, w, g);
+}
+
+void StateStep(Task* door, DoorWork* w) {
+    Task* sandglass = SandglassFindByKey((u8)door->data1->ang[2]);
+    const SandglassWork* gw = SandglassWorkOf(sandglass);
+    if (!gw) return;
+    DoorGlass g;
+    g.running = sandglass->data1->action == SANDGLASS_RUNNING;
+    g.n = gw->count;
+    g.s = Size(door);
+    g.full = 48.0f * g.s;
+    g.duration = sandglass->data1->scale.x;
+    g.open = w->openFrames > 0 ? w->openFrames : 20;
+    switch (door->data1->action) {
+    case DOOR_SHUT:
+        DoorWaitState(door, w, g);
         break;
-    }
-    }
-    if (!running && door->data1->action != DOOR_SHUT) {
-        if (door->data1->action == DOOR_CLOSING) {
-            if (DoorType(door) == 3) {
-                // The slam raises a last cloud at the door's foot.
-                const TaskData1* d = door->data1;
-                const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
-                const KZS_VECTOR at = {d->pos.x + 5.0f * s * sn, d->pos.y + 2.0f, d->pos.z + 5.0f * s * cs};
-                const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-                const f32 r = (f32)GameRandom() / 32768.0f;
-                DustRectBurstA(&at, ang, (50.0f * s + 4.0f) * 0.5f, (10.0f * s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
-            }
-            if (!TwoPlayerMode) DoorQuake(door);
-        }
-        w->offset = 0.0f;
-        DoorOneShotSound(door);
-        Request(door, DOOR_SHUT);
+    case DOOR_OPENING:
+        DoorOpenState(door, w, g);
+        break;
+    case DOOR_RATTLING:
+        DoorRattleState(door, w, g);
+        break;
+    default:
+        DoorCloseState(door, w, g);
+        break;
     }
 }
 
