@@ -29,12 +29,12 @@ ColliShape Column(f32 sy, f32 sr, f32 sh) {
     return {0, COLLI_FORM_CAPSULE, 0, 0, 0xA000, {0.0f, -190.0f * sy, 0.0f}, 25.0f * sr, 300.0f * sh, 0.0f, 0, {0, 0, 0}};
 }
 
-// The six bodies (each with its texture list) and the ten puffs (with theirs) are the data
-// module's.
-DataExportCache g_body[6], g_bodyTex[6], g_puff[10], g_puffTex;
+// The six bodies and the ten puffs, each with its texture list, are the data module's.
+DataExportCache g_body[6], g_bodyTex[6], g_puff[10], g_puffTex[10];
 const char* const kBodyNames[6] = {"object_stg28_chimney0", "object_stg28_chimney1", "object_stg28_chimney2", "object_stg28_chimney3", "object_stg28_chimney4", "object_stg28_chimney5"};
 const char* const kBodyListNames[6] = {"texlist_stg28_chimney0", "texlist_stg28_chimney1", "texlist_stg28_chimney2", "texlist_stg28_chimney3", "texlist_stg28_chimney4", "texlist_stg28_chimney5"};
 const char* const kPuffNames[10] = {"object_stg28_chimney_smoke0", "object_stg28_chimney_smoke1", "object_stg28_chimney_smoke2", "object_stg28_chimney_smoke3", "object_stg28_chimney_smoke4", "object_stg28_chimney_smoke5", "object_stg28_chimney_smoke6", "object_stg28_chimney_smoke7", "object_stg28_chimney_smoke8", "object_stg28_chimney_smoke9"};
+const char* const kPuffListNames[10] = {"texlist_stg28_chimney_smoke0", "texlist_stg28_chimney_smoke1", "texlist_stg28_chimney_smoke2", "texlist_stg28_chimney_smoke3", "texlist_stg28_chimney_smoke4", "texlist_stg28_chimney_smoke5", "texlist_stg28_chimney_smoke6", "texlist_stg28_chimney_smoke7", "texlist_stg28_chimney_smoke8", "texlist_stg28_chimney_smoke9"};
 
 void DrawBody(s32 k, f32 s) {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex[k], kBodyListNames[k], "CHIMNEY")));
@@ -46,7 +46,7 @@ void DrawBody(s32 k, f32 s) {
 void DrawPuff(s32 n, f32 s) {
     MatrixFaceScreen(kzMatrixStack.current);
     StageFogSwitch(0);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_puffTex, "texlist_stg28_chimney_smoke", "CHIMNEY")));
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_puffTex[n], kPuffListNames[n], "CHIMNEY")));
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_puff[n], kPuffNames[n], "CHIMNEY"), s, s, s, 0xFFFFFFFFu);
     StageFogSwitch(1);
 }

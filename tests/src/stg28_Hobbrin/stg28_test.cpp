@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include <cmath>
 #include <algorithm>
@@ -658,6 +659,20 @@ TEST_F(Stage28Scenario, AChimneyPuffsForTwentyFramesOnARollBelowOneIn300HeardOnl
     EXPECT_EQ(frames, 20);
     EXPECT_EQ(far->data1->action, CHIMNEY_RESTING);
     EXPECT_EQ(near->userWord, 0u);
+    // Each puff step draws its puff with that step's own texture list.
+    {
+        GpuFixture harness;
+        near->data1->action = CHIMNEY_PUFFING;
+        for (u32 step : {0u, 7u}) {
+            near->userWord = step;
+            kzInitMatrixStack();
+            stg28::ChimneyDisplay(near);
+            const std::string list = "texlist_stg28_chimney_smoke" + std::to_string(step);
+            EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(list.c_str())) << step;
+        }
+        near->data1->action = CHIMNEY_RESTING;
+        near->userWord = 0;
+    }
 
     // The background chimneys of a tree: one collision task per child node.
     static KZS_OBJECT nodes[4] = {};
