@@ -21,15 +21,19 @@
 #include "src/task.h"
 
 namespace {
-// Each pair's base, moving part and their glows (with the pair's texture list) and the three
-// lights are the data module's, and so is the collision-model node.
-DataExportCache g_base[2], g_baseGlow[2], g_part[2], g_partGlow[2], g_lights[3], g_tex[2];
+// Each pair's base and its glow (with the pair's texture list), its moving part and that part's
+// glow (with the part's list) and the three lights (each with its list) are the data module's,
+// and so is the collision-model node.
+DataExportCache g_base[2], g_baseGlow[2], g_part[2], g_partGlow[2], g_lights[3], g_tex[2], g_partTex[2], g_lightTex[3];
 const char* const kBaseNames[2] = {"object_stg28_keyhole0", "object_stg28_keyhole1"};
 const char* const kBaseGlowNames[2] = {"object_stg28_keyhole_glow0", "object_stg28_keyhole_glow1"};
 const char* const kPartNames[2] = {"object_stg28_keyhole_part0", "object_stg28_keyhole_part1"};
 const char* const kPartGlowNames[2] = {"object_stg28_keyhole_part_glow0", "object_stg28_keyhole_part_glow1"};
 const char* const kLightNames[3] = {"object_stg28_keyhole_light0", "object_stg28_keyhole_light1", "object_stg28_keyhole_light2"};
 const char* const kListNames[2] = {"texlist_stg28_keyhole0", "texlist_stg28_keyhole1"};
+const char* const kPartListNames[2] = {"texlist_stg28_keyhole_part0", "texlist_stg28_keyhole_part1"};
+const char* const kLightListNames[3] = {"texlist_stg28_keyhole_light0", "texlist_stg28_keyhole_light1",
+                                        "texlist_stg28_keyhole_light2"};
 
 const KZS_OBJECT* LandTemplate() {
     static DataExportCache land;
@@ -194,9 +198,13 @@ void KeyholeDisplay(Task* task) {
     if (KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base[pair], kBaseNames[pair], "KEYHOLE")) kzDrawModel(base);
     ModelDrawTinted(glow, DataChunkModelOnce(&g_baseGlow[pair], kBaseGlowNames[pair], "KEYHOLE"));
     kzTranslate(kzMatrixStack.current, 0.0f, w->offset, 0.0f);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_partTex[pair], kPartListNames[pair], "KEYHOLE")));
     if (KZS_CHUNK_MODEL* part = DataChunkModelOnce(&g_part[pair], kPartNames[pair], "KEYHOLE")) kzDrawModel(part);
     ModelDrawTinted(glow, DataChunkModelOnce(&g_partGlow[pair], kPartGlowNames[pair], "KEYHOLE"));
-    for (s32 i = 0; i < 3; i++) ModelDrawTinted(light[i], DataChunkModelOnce(&g_lights[i], kLightNames[i], "KEYHOLE"));
+    for (s32 i = 0; i < 3; i++) {
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightTex[i], kLightListNames[i], "KEYHOLE")));
+        ModelDrawTinted(light[i], DataChunkModelOnce(&g_lights[i], kLightNames[i], "KEYHOLE"));
+    }
     kzPopMatrix();
 }
 

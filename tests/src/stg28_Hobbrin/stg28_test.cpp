@@ -186,6 +186,16 @@ TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenCloses
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(key, Placed(stg28::TYPE_KEY));
     EXPECT_EQ(KeyPuzzleSlots[KEYPUZZLE_KEY][1], nullptr);
+    // The keyhole draws its base and moving part (boxes), their glows and its three lights
+    // (sprites, by their names), each light with its own texture list (the third bound last).
+    {
+        GpuFixture harness;
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        KeyholeDisplay(hole);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{10, 5}, {34, 2}}));
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_keyhole_light2"));
+    }
 
     // Caught at once, the key glides to the keyhole's centre, sinks and seats.
     ASSERT_GE(Until(20, [&] { return KeyWorkOf(key)->state == KEY_GLIDING; }), 0);
