@@ -27,12 +27,13 @@
 #include "src/utility.h"
 
 namespace {
-// Each pair's frame and door and its texture list, and the collision-model node, are the data
-// module's.
-DataExportCache g_frame[2], g_door[2], g_tex[2];
+// Each pair's frame and door, each with its texture list, and the collision-model node are the
+// data module's.
+DataExportCache g_frame[2], g_door[2], g_tex[2], g_frameTex[2];
 const char* const kFrameNames[2] = {"object_stg28_keydoor_frame0", "object_stg28_keydoor_frame1"};
 const char* const kDoorNames[2] = {"object_stg28_keydoor0", "object_stg28_keydoor1"};
 const char* const kListNames[2] = {"texlist_stg28_keydoor0", "texlist_stg28_keydoor1"};
+const char* const kFrameListNames[2] = {"texlist_stg28_keydoor_frame0", "texlist_stg28_keydoor_frame1"};
 
 const KZS_OBJECT* LandTemplate() {
     static DataExportCache land;
@@ -246,7 +247,7 @@ void KeyDoorDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         const s32 pair = KeyPuzzlePair(d);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYDOOR")));
+        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameTex[pair], kFrameListNames[pair], "KEYDOOR")));
         if (KZS_CHUNK_MODEL* frame = DataChunkModelOnce(&g_frame[pair], kFrameNames[pair], "KEYDOOR")) kzDrawModel(frame);
         kzPopMatrix();
     }

@@ -195,6 +195,23 @@ TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenCloses
         KeyholeDisplay(hole);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{10, 5}, {34, 2}}));
         EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_keyhole_light2"));
+        // The key door's frame draws with the frame's own list; the door (seen, not between the
+        // camera and player 1) with the door's list, last. With the door between them the first
+        // pass draws the frame only.
+        KeyDoorDisplay(door);
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_keydoor0"));
+        CameraView between{};
+        CameraView* keptView = CameraViewPtr[0];
+        const KZS_VECTOR keptPos = PlayerData1Tbl[0]->pos;
+        between.pos = {150.0f, G + 10.0f, 40.0f};
+        CameraViewPtr[0] = &between;
+        CameraCurScreen = 0;
+        PlayerData1Tbl[0]->pos = {150.0f, G + 10.0f, -20.0f};
+        ASSERT_EQ(KeyDoorLineOfSight(door), 1);
+        KeyDoorDisplay(door);
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_keydoor_frame0"));
+        PlayerData1Tbl[0]->pos = keptPos;
+        CameraViewPtr[0] = keptView;
     }
 
     // Caught at once, the key glides to the keyhole's centre, sinks and seats.
