@@ -29,6 +29,8 @@ SandglassRegistryRecord* SandglassRegistry = nullptr;
 
 namespace {
 const ColliShape kTopShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 26.0f, 0.0f}, 5.0f, 2.0f, 0.0f, 0, {0, 0, 0}};
+// The stone halls' glass is taller: its top sensor is wider and sits higher.
+const ColliShape kTopShapeHalls = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 27.5f, 0.0f}, 6.25f, 2.5f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kBodyShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0xA000, {0.0f, 10.0f, 0.0f}, 7.5f, 10.0f, 0.0f, 0, {0, 0, 0}};
 constexpr u32 kTopOnFlag = 0x40;
 
@@ -167,7 +169,8 @@ void SandglassTopExec(Task* top) {
             Vel(glass, 1) = 2.0f;
             Spin(glass) = -2048;
             const s32 p = TaskPlayerNumber(other);
-            if ((p == 0 || p == 1) && other == PlayerTaskTbl[p]) {
+            // The stone halls' glass bounces player 1 only; the tomb's either player.
+            if ((p == 0 || (p == 1 && !w->heroRule)) && other == PlayerTaskTbl[p]) {
                 SeStart(0x1000, nullptr, 0, 0);
                 PlayerRequestWithVelocity(p, 0.0f, 2.0f, 0.0f);
                 VibStart(p, 15, 0, 4);
@@ -181,7 +184,8 @@ void SandglassTopExec(Task* top) {
 }
 
 void SandglassTopInit(Task* top) {
-    ColliAttach(top, &kTopShape, 1, 4);
+    const SandglassWork* w = top->parent ? SandglassWorkOf(top->parent) : nullptr;
+    ColliAttach(top, w && w->heroRule ? &kTopShapeHalls : &kTopShape, 1, 4);
     top->exec = SandglassTopExec;
     SandglassTopExec(top);
 }
@@ -200,6 +204,7 @@ void SandglassBodyExec(Task* body) {
             if ((w->heroRule ? PlayerSpinCheck(other) : HunterPunchCheck(other)) && p >= 0) {
                 PlayerRequest(p, 15, 0);
                 PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+                if (p < PLAYER_MAX && PlayerWork64Tbl[p]) PlayerMove(PlayerWork64Tbl[p])->push = {0.0f, 0.0f, 0.0f};
             }
             SandglassHopSound(glass);
             w->request = SANDGLASS_HOPPING;

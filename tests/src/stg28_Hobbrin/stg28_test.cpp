@@ -340,6 +340,12 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     Task* door = Placed(stg28::TYPE_DOOR);
     Frame();
     ASSERT_NE(SandglassWorkOf(glass), nullptr);
+    // Its top sensor is the stone halls' own: 27.5 up, radius 6.25, height 2.5.
+    const Task* top = SandglassWorkOf(glass)->top;
+    ASSERT_TRUE(top && top->data1 && top->data1->colli);
+    EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].centre.y, 27.5f);
+    EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].a, 6.25f);
+    EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].b, 2.5f);
     // Touching it outside an attack does nothing; the hero's attack (action 62) hops it.
     ASSERT_EQ(PlayerWorkTbl[0]->baseChar, 0);
     for (s32 f = 0; f < 5; f++) {
