@@ -118,7 +118,9 @@ void SandglassTumbleStep(Task* task, SandglassWork* w) {
 
 void SandglassRunStep(Task* task, SandglassWork* w) {
     if (--w->tick <= 0) {
-        if (SandglassFindByKey(Key(task)) == task) SeStart(4, nullptr, 0, 100);
+        // The tomb's glass ticks only when it is the one its doors follow; the stone halls' every
+        // running glass ticks.
+        if (w->heroRule || SandglassFindByKey(Key(task)) == task) SeStart(4, nullptr, 0, 100);
         w->tick = SandglassTickInterval(task->data1->scale.x, w->count);
     }
     w->topOffset = -2.0f;

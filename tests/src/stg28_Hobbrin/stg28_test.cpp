@@ -330,6 +330,32 @@ TEST_F(Stage28Scenario, TheIronBarSwingsAPlayerAndThrowsHimAlongItsArcToTheTarge
     EXPECT_EQ(w->cameraLevel, -1);
 }
 
+// Two running glasses of one key: the doors follow the newer one, but the older one ticks too.
+TEST_F(Stage28Scenario, EveryRunningSandGlassTicksNotOnlyTheOneItsDoorsFollow) {
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {60.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 40.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_SANDGLASS, 1) != nullptr; }), 0);
+    Task* older = Placed(stg28::TYPE_SANDGLASS, 0);
+    Task* newer = Placed(stg28::TYPE_SANDGLASS, 1);
+    ASSERT_TRUE(older && newer);
+    Frame();
+    SandglassWork* wo = SandglassWorkOf(older);
+    SandglassWork* wn = SandglassWorkOf(newer);
+    ASSERT_TRUE(wo && wn);
+    older->data1->action = newer->data1->action = SANDGLASS_RUNNING;
+    wo->count = 100;
+    wo->tick = 1;
+    wn->count = 10;
+    wn->tick = 50;
+    EXPECT_EQ(SandglassFindByKey(1), newer);
+    EXPECT_LT(SeFind(nullptr, 4), 0);
+    Frame();
+    EXPECT_GE(SeFind(nullptr, 4), 0);
+    EXPECT_EQ(wo->tick, SandglassTickInterval(600.0f, 100));
+}
+
 TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelveFrames) {
     stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"},
                         {0, {0, 0, 1}, {0.0f, G, -160.0f}, {0, 0, 0}, "DOOR"}};
