@@ -87,6 +87,12 @@ bool DoorSoundLevel(const Task* door, f32 range, s8* level) {
 }
 
 void DoorOneShotSound(Task* door) {
+    const DoorWork* w = DoorWorkOf(door);
+    if (w && w->hallsSounds) {
+        // The stone halls' slam: at the door, full volume, heard by the distance alone.
+        SeStartAt(2, &door->data1->pos, door, 0, 100);
+        return;
+    }
     s8 level;
     if (!DoorSoundLevel(door, 500.0f, &level)) return;
     SeStart(2, door, 0, 0);
@@ -205,7 +211,12 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
         // Too short a run for sixteen steps: the door shuts at once.
         w->offset = 0.0f;
     } else {
-        DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
+        if (w->hallsSounds)
+            // The stone halls' grinding: on its own key beside the slam's, at the door.
+            SeKeepOwned(0x1016, reinterpret_cast<u8*>(door) + 1, &door->data1->pos, 1, 125,
+                        (s16)((s32)c > 10 ? (s32)c : 10));
+        else
+            DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
         const f32 m = std::floor((f32)e / c);
         const f32 t = FloatWrap((f32)e, c);
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * g.s + 3.0f * g.s * m;

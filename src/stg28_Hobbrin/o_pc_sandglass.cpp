@@ -180,6 +180,7 @@ void SandDoorCreate(Task* task) {
     if (task->exec != DoorExec) return;
     if (DoorWork* w = DoorWorkOf(task)) {
         w->openFrames = 12;
+        w->hallsSounds = 1;
         w->spare[0] = (u32)(fifth + 1); // the kind of five, for the displays
     }
     task->disp = SandDoorDisplay;

@@ -395,9 +395,17 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
     EXPECT_LE(SandglassWorkOf(glass)->count, 14);
     EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.201f);
-    // It rattles until 600 x 0.0667 + 12 = 52.02, then closes.
+    // Fully open it slams at the door at volume 100 (player 1 200 away: the tomb's range level
+    // would be 0).
+    const s32 slam = SeFind(door, 2);
+    ASSERT_GE(slam, 0);
+    EXPECT_EQ(SeTable->slots[slam].volume, 100);
+    // It rattles until 600 x 0.0667 + 12 = 52.02, then closes, grinding on its own key.
     ASSERT_GE(Until(60, [&] { return door->data1->action == DOOR_CLOSING; }), 0);
     EXPECT_EQ(SandglassWorkOf(glass)->count, 54);
+    Frame();
+    EXPECT_GE(SeFind(reinterpret_cast<u8*>(door) + 1, 0x1016), 0);
+    EXPECT_LT(SeFind(door, 0x1016), 0);
     // The step of the closing: 16 steps over trunc(600 - 52.02) frames; the dust every 34.
     EXPECT_FLOAT_EQ(DoorStepLength(600.0f, 12.0f), 547.0f / 16.0f);
     EXPECT_EQ(DoorDustInterval(600.0f, 12.0f), 34);
