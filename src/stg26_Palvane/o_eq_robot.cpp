@@ -237,6 +237,27 @@ void NodeAdd(RobotNode* nodes, s32 count, const KZS_VECTOR& at, f32 size) {
         }
 }
 
+// A lamp glow at a point (size 1.0), a beam dust node at a point with its size.
+void RobotGlowAdd(RobotWork* w, const KZS_VECTOR& at) {
+    NodeAdd(w->glow, ROBOT_GLOW_MAX, at, 1.0f);
+}
+void RobotDustAdd(RobotWork* w, const KZS_VECTOR& at, f32 size) {
+    NodeAdd(w->dust, ROBOT_DUST_MAX, at, size);
+}
+
+// A glow: a billboard 2.5 above its point, 5 a wide, grey by its age; a dust node: 5.5 x its size
+// x a wide, fading white.
+void RobotGlowDraw(const RobotNode& g) {
+    const f32 a = kzCos((KZS_ANGLE)(s32)((f32)g.age * 0.125f * 8192.0f));
+    const KZS_VECTOR at = {g.pos.x, g.pos.y + 2.5f, g.pos.z};
+    BillboardDraw(&at, 0.0f, 5.0f * a, 5.0f * a, 0, RobotGlowColour(g.age), 0);
+}
+void RobotDustDraw(const RobotNode& n) {
+    const f32 a = (kzCos((KZS_ANGLE)(s32)((f32)n.age / 30.0f * 8192.0f)) - 0.7071f) / 0.2929f;
+    const f32 size = 5.5f * n.size * a;
+    BillboardDraw(&n.pos, 0.0f, size, size, 0, RobotDustColour(n.age), 0);
+}
+
 void NodesAge(RobotNode* nodes, s32 count, s32 life) {
     for (s32 i = 0; i < count; i++)
         if (nodes[i].age >= 0 && ++nodes[i].age >= life) nodes[i].age = -1;
@@ -402,13 +423,13 @@ void ObjectRobotExec(Task* task) {
             const KZS_VECTOR lamp = {0.0f, -9.9187f, -19.4185f};
             KZS_VECTOR at;
             kzCalcPoint(&w->matrix, &at, &lamp, 0);
-            NodeAdd(w->glow, ROBOT_GLOW_MAX, at, 1.0f);
+            RobotGlowAdd(w, at);
         }
         for (f32 side : {4.7461f, -4.7461f}) {
             const KZS_VECTOR jet = {side, -6.1f, 11.4836f};
             KZS_VECTOR at;
             kzCalcPoint(&w->matrix, &at, &jet, 0);
-            NodeAdd(w->dust, ROBOT_DUST_MAX, at, 0.9f + 0.2f * ((f32)GameRandom() / 32768.0f));
+            RobotDustAdd(w, at, 0.9f + 0.2f * ((f32)GameRandom() / 32768.0f));
         }
     }
     if (!RobotPlayRuns()) {
@@ -457,18 +478,10 @@ void ObjectRobotLightDisp(Task* task) {
         ModelDrawScaledTinted(&flat, 1.0f, 1.2f, 1.0f, 0xFFFFFFFFu);
     }
     kzPopMatrix();
-    for (const RobotNode& g : w->glow) {
-        if (g.age < 0) continue;
-        const f32 a = kzCos((KZS_ANGLE)(s32)((f32)g.age * 0.125f * 8192.0f));
-        const KZS_VECTOR at = {g.pos.x, g.pos.y + 2.5f, g.pos.z};
-        BillboardDraw(&at, 0.0f, 5.0f * a, 5.0f * a, 0, RobotGlowColour(g.age), 0);
-    }
-    for (const RobotNode& n : w->dust) {
-        if (n.age < 0) continue;
-        const f32 a = (kzCos((KZS_ANGLE)(s32)((f32)n.age / 30.0f * 8192.0f)) - 0.7071f) / 0.2929f;
-        const f32 size = 5.5f * n.size * a;
-        BillboardDraw(&n.pos, 0.0f, size, size, 0, RobotDustColour(n.age), 0);
-    }
+    for (const RobotNode& g : w->glow)
+        if (g.age >= 0) RobotGlowDraw(g);
+    for (const RobotNode& n : w->dust)
+        if (n.age >= 0) RobotDustDraw(n);
 }
 
 s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u32>& out) {
