@@ -429,6 +429,36 @@ const std::array<const char*, 8> kOwnObjects[21] = {
     {"ELEPIL", "BLOCK", "BLOCK2", "SHUTTER", "STEP", "LAZER", "WD SWITCH", "STEPB"},
 };
 
+// The objects of their own that stages 35-59 stand beside the way ahead of the start (names as
+// their lists spell them; a stage without a row of its own places none of them).
+const std::array<const char*, 8> kOwnObjectsLate[25] = {
+    {"STEP", "STEPB", "LASTSTEP"},                                                                 // 35
+    {"STEP", "STEPB", "LASTSTEP"},                                                                 // 36
+    {"STEP", "STEPB", "CLEAR SW", "GOAL DOOR"},                                                    // 37
+    {"STEP", "STEPB", "CLEAR SW", "GOAL DOOR", "BUBBLE"},                                          // 38
+    {},                                                                                            // 39
+    {"ARROW", "GLINDRB", "FRSTAGE", "METEO_MOVE", "RINGKAZ", "LIGHTBAR", "SIGNEND", "SIGNENDE"},   // 40
+    {"ROCK", "FLAG", "BOARD", "BOX", "STONEHEAD", "FAN", "POLE", "BONE"},                          // 41
+    {},                                                                                            // 42
+    {"ARROW", "STAGE", "SIGNEND", "GATE", "INDCTR", "METEOBULLET", "METEOBULLET2"},                // 43
+    {"DMK", "ORE", "SL", "ASHIBA", "STAGE", "POLE", "PLANTER", "LINE"},                            // 44
+    {},                                                                                            // 45
+    {"PLANT2", "PLANT3", "CANOE", "PALM", "FLOWER", "TSUBO", "MINITSUBO", "SASA"},                 // 46
+    {"TSUBO", "HATA", "HATA2", "STAFF", "PILLAR", "HASHIRA", "KOTEIDAI", "WEED"},                  // 47
+    {"TSUBO", "HATA", "HATA2", "STAFF", "PILLAR", "HASHIRA", "KOTEIDAI", "WEED"},                  // 48
+    {"MILUMP", "MIFENCE", "MIINFO", "MIFRAME", "MIWOOD", "MIRAIL", "MILATTI", "MIZUKUSA"},         // 49
+    {"DMK", "ORE", "SL", "ASHIBA", "STAGE", "POLE", "PLANTER", "LINE"},                            // 50
+    {},                                                                                            // 51
+    {"TJUMPDAI", "IRONBAR", "TREEST", "LAMP", "SIGNS", "BOARDCOL"},                                // 52
+    {"ARROW", "STAGE", "SIGNEND", "GATE", "INDCTR", "METEOBULLET", "METEOBULLET2"},                // 53
+    {"WALL", "CHIMNEY", "NEON", "FIREPOT"},                                                        // 54
+    {"BRIDGE", "STEP", "LASTSTEP", "CONT", "KAZOBJ", "REDLA", "REDLB"},                            // 55
+    {},                                                                                            // 56
+    {"MHCONT", "MHCONTB", "MSBRILONG", "MSBRISHORT", "MSBRIMINI", "COVER", "RADER", "SIGNAL"},     // 57
+    {"SHELTV", "SHELTH", "FENCEL", "FENCES", "SIREN", "FLUO", "SIGNA", "BRIDGE"},                  // 58
+    {"SANDGLASS", "FIREPOT", "TORCH", "TORCH2", "TREASURE", "STORE", "PAINTING", "TAIMATSU"},      // 59
+};
+
 void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
@@ -483,6 +513,13 @@ void Stages(const Put& put) {
         at("SPRA   ", 250.0f, 120.0f);
         at("E KYOKO", 500.0f, 80.0f);
         at("E KYOKO", -80.0f, -500.0f);
+        // Stages 35-59 stand theirs the same way, a little farther out.
+        if (n >= 35 && n <= 59) {
+            const auto& own = kOwnObjectsLate[n - 35];
+            const f32 ahead[4][2] = {{140.0f, 90.0f}, {220.0f, 150.0f}, {300.0f, 90.0f}, {380.0f, 160.0f}};
+            for (size_t i = 0; i < own.size() && own[i]; i++)
+                at(own[i], ahead[i / 2][0], i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1]);
+        }
         stage.stage = n;
         StageFixtureWrite(
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });

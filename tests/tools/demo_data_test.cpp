@@ -43,6 +43,9 @@
 
 extern SetObjList Stage14Objects, Stage15Objects, Stage16Objects, Stage17Objects, Stage18Objects, Stage19Objects,
     Stage20Objects, Stage21Objects, Stage22Objects, Stage23Objects, Stage24Objects;
+extern SetObjList Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects, Stage40Objects, Stage41Objects,
+    Stage43Objects, Stage44Objects, Stage46Objects, Stage47Objects, Stage48Objects, Stage49Objects, Stage50Objects,
+    Stage52Objects, Stage53Objects, Stage54Objects, Stage55Objects, Stage57Objects, Stage58Objects, Stage59Objects;
 #include "tests/support/menu_fixture.h"
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
@@ -400,6 +403,48 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
         }
         EXPECT_GE(own, 6) << "stage " << n;
         EXPECT_GE(kinds.size(), 4u) << "stage " << n;
+    }
+}
+
+// Stages 35 to 59 with objects of their own stand each of them ahead of the start (within 450 of
+// the origin), as many as their demo rows name.
+TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart) {
+    const struct {
+        int stage;
+        const SetObjList* list;
+        int own;
+    } stages[] = {{35, &Stage35Objects, 3}, {36, &Stage36Objects, 3}, {37, &Stage37Objects, 4},
+                  {38, &Stage38Objects, 5}, {40, &Stage40Objects, 8}, {41, &Stage41Objects, 8},
+                  {43, &Stage43Objects, 7}, {44, &Stage44Objects, 8}, {46, &Stage46Objects, 8},
+                  {47, &Stage47Objects, 8}, {48, &Stage48Objects, 8}, {49, &Stage49Objects, 8},
+                  {50, &Stage50Objects, 8}, {52, &Stage52Objects, 6}, {53, &Stage53Objects, 7},
+                  {54, &Stage54Objects, 4}, {55, &Stage55Objects, 7}, {57, &Stage57Objects, 8},
+                  {58, &Stage58Objects, 8}, {59, &Stage59Objects, 8}};
+    std::map<std::string, std::string> sets;
+    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    const std::set<std::string> everywhere = {"RING", "SAVEPOINT", "GOALRING", "ITEMBOX", "CONTWOOD", "SPRA", "E KYOKO"};
+    for (const auto& c : stages) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", c.stage);
+        const std::string& set = sets[path];
+        ASSERT_GE(set.size(), 32u) << path;
+        const auto word = [&](size_t at) {
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+        };
+        const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
+        const u32 count = word(0);
+        ASSERT_EQ(set.size(), 32u + 32u * count) << path;
+        int own = 0;
+        for (u32 i = 0; i < count; i++) {
+            const size_t at = 32 + 32 * (size_t)i;
+            const u16 type = (u16)((word(at) >> 16) & 0x7FFF);
+            ASSERT_LT(type, c.list->count) << path;
+            std::string name = c.list->entries[type].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            const f32 x = real(at + 8), z = real(at + 16);
+            if (!everywhere.count(name) && x > 0.0f && x * x + z * z <= 450.0f * 450.0f) own++;
+        }
+        EXPECT_EQ(own, c.own) << "stage " << c.stage;
     }
 }
 
