@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/datalib.h"
 #include "src/particlecore.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -28,7 +29,8 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 
-const EmeraldLookRec EmeraldLookDefault = {{nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768, {nullptr, nullptr, nullptr}};
+const EmeraldLookRec EmeraldLookDefault = {
+    {nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768, {nullptr, nullptr, nullptr}};
 EmeraldLookRec EmeraldLook = EmeraldLookDefault;
 const EmeraldPath* EmeraldPathTable = nullptr;
 s32 EmeraldPathCount = -1;
@@ -456,10 +458,10 @@ void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32
             ConstMaterialColour = EmeraldLook.material[look];
             DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
         }
-        if (EmeraldLook.texList[look]) kzSetTextureList(EmeraldLook.texList[look]);
-        if (KZS_CHUNK_MODEL* own = EmeraldLook.model[look])
+        if (KZS_CHUNK_MODEL* own = EmeraldLook.model[look]) {
+            if (EmeraldLook.texList[look]) kzSetTextureList(EmeraldLook.texList[look]);
             kzDrawModel(own);
-        else
+        } else
             EmeraldModelDraw();
         DrawCtrlFlags = flags;
         ConstMaterialColour = colour;

@@ -10,6 +10,8 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/task.h"
 
+struct KZS_TEXTURE_LIST;
+
 // Piece kinds: the high byte of the first rotation word, modulo the row count.
 enum : s32 { EMERALD_KIND_COUNT = 11 };
 

@@ -56,6 +56,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/stage_models.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
@@ -228,10 +229,27 @@ void Background() {
     if (!Stg08BgTask) Stg08BgTask = t;
 }
 
+// The hunt pieces' look on this stage: the stage's piece model for all three kinds, each kind with
+// its own texture list, a slower spin and a small bob.
+KZS_TEXTURE_NAME g_pieceNames[3] = {{"zud64_sh014", 0, nullptr}, {"zud64_sh015", 0, nullptr}, {"zud64_sh013", 0, nullptr}};
+KZS_TEXTURE_LIST g_pieceTex[3] = {{&g_pieceNames[0], 1}, {&g_pieceNames[1], 1}, {&g_pieceNames[2], 1}};
+DataExportCache g_pieceModel;
+void PieceLookSet() {
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_pieceModel, "object_stg08_hunt_piece", "hunt piece"));
+    for (s32 k = 0; k < 3; k++) {
+        EmeraldLook.model[k] = model;
+        EmeraldLook.texList[k] = &g_pieceTex[k];
+    }
+    EmeraldLook.spin = 192;
+    EmeraldLook.bobAmplitude = 1.0f;
+    EmeraldLook.bobRate = 384;
+}
+
 void Extras() {
-    // Hunt data: the hiding places and their hint texts.
+    // Hunt data: the hiding places and their hint texts, and the pieces' look.
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0008");
+    PieceLookSet();
     // Breath of the heroine (and of player 2 in two-player play).
     WhiteBreathCreate(0);
     if (TwoPlayerMode) WhiteBreathCreate(1);
@@ -241,6 +259,7 @@ void Extras() {
 
 void FreeTail() {
     LateLightLift = 150.0f;
+    EmeraldLook = EmeraldLookDefault;
     if (HuntHintTexts) FileFree(HuntHintTexts);
     HuntStageHooksClear();
 }

@@ -11,6 +11,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_emerald.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/adx.h"
 #include "src/datalib.h"
@@ -117,6 +118,18 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
     EXPECT_EQ(LateLightLift, 50.0f);
     EXPECT_NE(Stg08BgTask, nullptr);
+    // The hunt pieces' look: the stage's piece model, a list per kind, spin 192, bob 1.0 at 384.
+    const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg08_hunt_piece"));
+    ASSERT_NE(piece, nullptr);
+    const char* const lists[3] = {"zud64_sh014", "zud64_sh015", "zud64_sh013"};
+    for (s32 k = 0; k < 3; k++) {
+        EXPECT_EQ(EmeraldLook.model[k], piece->model) << k;
+        ASSERT_NE(EmeraldLook.texList[k], nullptr) << k;
+        EXPECT_STREQ(EmeraldLook.texList[k]->entries[0].name, lists[k]) << k;
+    }
+    EXPECT_EQ(EmeraldLook.spin, 192);
+    EXPECT_EQ(EmeraldLook.bobRate, 384);
+    EXPECT_FLOAT_EQ(EmeraldLook.bobAmplitude, 1.0f);
     // The voice at 0:00:10, once.
     Until(20, [this] {
         voices += VoiceRequests(2019);
@@ -212,6 +225,9 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(LateLightLift, 150.0f);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(Stg08BgTask, nullptr);
+    EXPECT_EQ(EmeraldLook.model[0], nullptr); // the default look back
+    EXPECT_EQ(EmeraldLook.texList[0], nullptr);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
     EXPECT_EQ(CashBoxGroup, 2); // kept for the next visit
 }
 
