@@ -284,7 +284,9 @@ void MineBoardDisplay(Task* task) {
     Pose(kzMatrixStack.current, task->data1);
     // The face model's first material shows face texture (|parameter 1| mod 3) of the faces' list.
     kzSetTextureList(&g_faceTex);
-    if (auto* face = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"))) {
+    auto* face =
+        static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"));
+    if (face) {
         ModelTextureNumberSet(face, MineBoardFace(task->data1->scale.x));
         kzDrawModel(face);
     }
@@ -325,7 +327,8 @@ void MineWheelCreate(Task* task) {
     d->index = 0;
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     MineWheelSpinSet(task, 0.0f);
-    NodeSetup(task, &r->node, Template(&g_wheelBaseLand, "object_stg07_cl_mine_wheelbase", "MITOOL"), 0x81, true);
+    const KZS_OBJECT* base = Template(&g_wheelBaseLand, "object_stg07_cl_mine_wheelbase", "MITOOL");
+    NodeSetup(task, &r->node, base, 0x81, true);
     const KZS_OBJECT* part = WheelPartTemplate();
     const KZS_VECTOR wc = part ? ModelCentre(*part) : KZS_VECTOR{0.0f, 0.0f, 0.0f}, pivot = NodePos(part);
     const KZS_VECTOR c = {wc.x + pivot.x, wc.y + pivot.y, wc.z + pivot.z};

@@ -63,7 +63,8 @@ void MineCartCreate(Task* task) {
     task->disp = MineCartDisplay;
     task->dest = MineCartDestroy;
     d->index = 0;
-    const auto* tpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_mitruck", "MITRUCK"));
+    const auto* tpl =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_mitruck", "MITRUCK"));
     ColliAttach(task, kShape, 1, 4);
     if (!tpl || !tpl->model) return;
     w->node = *tpl;

@@ -231,11 +231,13 @@ void Background() {
 
 // The hunt pieces' look on this stage: the stage's piece model for all three kinds, each kind with
 // its own texture list, a slower spin and a small bob.
-KZS_TEXTURE_NAME g_pieceNames[3] = {{"zud64_sh014", 0, nullptr}, {"zud64_sh015", 0, nullptr}, {"zud64_sh013", 0, nullptr}};
+KZS_TEXTURE_NAME g_pieceNames[3] = {
+    {"zud64_sh014", 0, nullptr}, {"zud64_sh015", 0, nullptr}, {"zud64_sh013", 0, nullptr}};
 KZS_TEXTURE_LIST g_pieceTex[3] = {{&g_pieceNames[0], 1}, {&g_pieceNames[1], 1}, {&g_pieceNames[2], 1}};
 DataExportCache g_pieceModel;
 void PieceLookSet() {
-    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_pieceModel, "object_stg08_hunt_piece", "hunt piece"));
+    void* found = StageObjectModel(&g_pieceModel, "object_stg08_hunt_piece", "hunt piece");
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(found);
     for (s32 k = 0; k < 3; k++) {
         EmeraldLook.model[k] = model;
         EmeraldLook.texList[k] = &g_pieceTex[k];

@@ -7,10 +7,13 @@
 #include "src/stg11_prison/o_rn_tank.h"
 
 namespace {
-#define TEX(n) {n, 0, nullptr}
-KZS_TEXTURE_NAME g_camNames[4] = {TEX("zud64_ig006"), TEX("zud64_ig010"), TEX("zud64_ig011"), TEX("zud64_ig017")};
-KZS_TEXTURE_NAME g_tankNames[7] = {TEX("zud128_ig009"), TEX("zud32_ig002"), TEX("zud64_ig006"), TEX("zud64_ig008"),
-                                   TEX("zud64_ig011"),  TEX("zud64_ig015"), TEX("pr128_14")};
+#define TEX(n)                                                                                               \
+    { n, 0, nullptr }
+KZS_TEXTURE_NAME g_camNames[4] = {TEX("zud64_ig006"), TEX("zud64_ig010"), TEX("zud64_ig011"),
+                                  TEX("zud64_ig017")};
+KZS_TEXTURE_NAME g_tankNames[7] = {TEX("zud128_ig009"), TEX("zud32_ig002"), TEX("zud64_ig006"),
+                                   TEX("zud64_ig008"),  TEX("zud64_ig011"), TEX("zud64_ig015"),
+                                   TEX("pr128_14")};
 KZS_TEXTURE_NAME g_bombeNames[6] = {TEX("zud128_pl001"), TEX("zud32_ig002"), TEX("zud64_ig006"),
                                     TEX("zud64_ig011"),  TEX("zud64_ig019"), TEX("pr64_6")};
 #undef TEX
@@ -22,14 +25,17 @@ DataExportCache g_deviceCache[7], g_bombeCache[3];
 const PrisonDeviceLook kDevices = {"stage 9 prison device",
                                    &g_tankTex,
                                    &g_camTex,
-                                   {nullptr, "mesh_stg09_tank_body", "mesh_stg09_tank_top", "object_stg09_tank_pieces",
-                                    nullptr, "mesh_stg09_cam_base", "object_stg09_cam_head"},
+                                   {nullptr, "mesh_stg09_tank_body", "mesh_stg09_tank_top",
+                                    "object_stg09_tank_pieces", nullptr, "mesh_stg09_cam_base",
+                                    "object_stg09_cam_head"},
                                    1,
                                    0,
                                    1,
                                    g_deviceCache};
-const BombeLook kBombe = {
-    "stage 9 bomb barrel", &g_bombeTex, {nullptr, "mesh_stg09_bombe", "object_stg09_bombe_pieces"}, g_bombeCache};
+const BombeLook kBombe = {"stage 9 bomb barrel",
+                          &g_bombeTex,
+                          {nullptr, "mesh_stg09_bombe", "object_stg09_bombe_pieces"},
+                          g_bombeCache};
 } // namespace
 
 void Stg09CamCreate(Task* task) {

@@ -145,7 +145,8 @@ void MechaDisplay(Task* task) {
 
 namespace {
 const BombeLook kStage11Bombe = {
-    "bomb barrel", nullptr, {"texlist_stg11_bombe", "mesh_stg11_bombe", "object_stg11_bombe_pieces"}, g_bombe};
+    "bomb barrel", nullptr, {"texlist_stg11_bombe", "mesh_stg11_bombe", "object_stg11_bombe_pieces"},
+    g_bombe};
 const BombeLook* LookOf(const Task* task) {
     const auto* look = SlotAs<const BombeLook*>(task->userWord);
     return look ? look : &kStage11Bombe;

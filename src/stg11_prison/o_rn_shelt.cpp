@@ -76,7 +76,8 @@ DataExportCache g_frame[2], g_panel[2], g_texList[2], g_extra, g_lamps, g_target
 
 // Target node k (the k-th top node of the targets' tree), or null.
 const KZS_OBJECT* TargetNode(s32 k) {
-    auto* n = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_targets, "object_stg11_shutter_targets", "shutter"));
+    auto* n =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_targets, "object_stg11_shutter_targets", "shutter"));
     for (; n && k > 0; k--) n = n->sibling;
     return n;
 }

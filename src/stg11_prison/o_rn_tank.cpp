@@ -293,7 +293,8 @@ void CamExec(Task* task) {
             const KZS_VECTOR vel = {0.0f, 0.2f, 0.0f};
             const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
             const KZS_OBJECT* head = CamHead(task);
-            CrashPieceAdd(&at, ang, head ? head->model : nullptr, CamTexList(task), GroundUnder(at), &spin, &vel, 0x70);
+            void* model = head ? head->model : nullptr;
+            CrashPieceAdd(&at, ang, model, CamTexList(task), GroundUnder(at), &spin, &vel, 0x70);
             const PrisonDeviceLook* look = PrisonLookOf(task);
             ScoreAdd(20);
             ComObjSePlay(1, look->soundAtMount ? &d->pos : &at);

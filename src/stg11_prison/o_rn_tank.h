@@ -34,14 +34,14 @@ struct KZS_TEXTURE_LIST;
 // body and top (mesh models, late), its piece tree, the camera's mount (an object tree, or with
 // mountMesh a mesh model drawn late) and its head (a node: its place on the mount and its model).
 struct PrisonDeviceLook {
-    const char* user;                         // named in the log when something is missing
+    const char* user; // named in the log when something is missing
     KZS_TEXTURE_LIST* tankTex;
     KZS_TEXTURE_LIST* camTex;
-    const char* names[7];                     // PRISON_LOOK_* order
+    const char* names[7]; // PRISON_LOOK_* order
     u8 mountMesh;
-    u8 enlistOnBreak; // the camera is enlisted also in the frame its head flies off
-    u8 soundAtMount;  // the head's break sound plays at the mount (else at the falling head)
-    DataExportCache* cache;                   // one entry per name
+    u8 enlistOnBreak;       // the camera is enlisted also in the frame its head flies off
+    u8 soundAtMount;        // the head's break sound plays at the mount (else at the falling head)
+    DataExportCache* cache; // one entry per name
 };
 enum : s32 {
     PRISON_LOOK_TANK_TEX,

@@ -12,7 +12,8 @@ ShapeStore g_piece("object_piece_box", ShapeForm::Object);
 
 ShapeStore g_figurePart("meshobject_figure_part", ShapeForm::MeshObject);
 
-constexpr KZS_OBJECT FigurePart(float x, float y, float z, KZS_ANGLE yaw, KZS_OBJECT* child, KZS_OBJECT* next) {
+constexpr KZS_OBJECT FigurePart(float x, float y, float z, KZS_ANGLE yaw, KZS_OBJECT* child,
+                                KZS_OBJECT* next) {
     return {0, &g_figurePart.mesh.model, {x, y, z}, {0, yaw, 0}, {1.0f, 1.0f, 1.0f}, child, next, 0.0f};
 }
 KZS_OBJECT g_guardParts[3] = {FigurePart(0.0f, 10.0f, 0.0f, 0, nullptr, &g_guardParts[1]),
@@ -74,7 +75,8 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg12_raders_pieces =
     Piece(0.0f, 60.0f, 0.0f, 0, g_raders);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg11_shutter_targets =
     Piece(-20.0f, 42.0f, 5.5f, 0, g_shutterTargets);
-__attribute__((visibility("default"))) KZS_OBJECT object_stg11_cam_head = Piece(0.0f, -6.0f, 6.0f, 0, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg11_cam_head =
+    Piece(0.0f, -6.0f, 6.0f, 0, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_fig =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_guardParts, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_figene =

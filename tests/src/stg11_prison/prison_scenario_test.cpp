@@ -119,7 +119,8 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     for (s32 k = 0; k < 4; k++, nodes = nodes->sibling) {
         ASSERT_NE(nodes, nullptr);
         const Task* t = shutter->child;
-        for (s32 n = 0; t && n < 5 && !(t->exec == ShutterTargetExec && t->data1->byte3 == k); n++) t = t->next;
+        for (s32 n = 0; t && n < 5 && !(t->exec == ShutterTargetExec && t->data1->byte3 == k); n++)
+            t = t->next;
         ASSERT_TRUE(t && t->exec == ShutterTargetExec && t->data1->byte3 == k) << k;
         EXPECT_FLOAT_EQ(t->data1->pos.y, kObjectGround + nodes->pos[1]) << k;
         EXPECT_FLOAT_EQ(t->data1->pos.z, 200.0f + nodes->pos[2]) << k;
