@@ -23,6 +23,8 @@
 #include "src/stage_play.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/particlecore.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_terminal.h"
@@ -443,6 +445,37 @@ TEST_F(Stage05Terminal, SendsItsTrainOutOfExitOneAndSwitchesChooseTheLastExit) {
     EXPECT_EQ(term->data1->index, TERMINAL_RECALLING);
     EXPECT_EQ(SwitchFlags[1] & 1, 0);
     EXPECT_EQ(SwitchFlags[3] & 1, 1);
+}
+
+
+// The gate throws its sparkles (three colours) only while a train that is not parked has its
+// centre within its reach: none beside a parked train, some once the train runs.
+class Stage05Gate : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{84, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {20.0f, 20.0f, 100.0f}}, // GSGATE
+                            {T_GSTRAIN, {0, 0, 1}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};       // parked
+    }
+    static s32 Sparkles() {
+        s32 n = 0;
+        for (const Particle* p = SnowKindB.first; p; p = p->next)
+            n += p->colour == 0x908050ffu || p->colour == 0x90ff5080u || p->colour == 0x90ffffffu;
+        return n;
+    }
+};
+
+TEST_F(Stage05Gate, SparklesOnlyWhileATrainRunsThrough) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->data1->action, TRAIN_PARKED);
+    for (int f = 0; f < 10; f++) Frame();
+    EXPECT_EQ(Sparkles(), 0);
+    train->data1->action = TRAIN_RUNNING;
+    ASSERT_GE(Until(60, [] { return Sparkles() > 0; }), 0);
 }
 
 } // namespace
