@@ -13,6 +13,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_gravsource.h"
@@ -731,8 +732,16 @@ void MsgerTrailDisplay(Task* task) {
     KZS_VECTOR tips[2];
     Body(task, w, &tips[0], {-0.7f, 0.1f, 0.0f});
     Body(task, w, &tips[1], {0.7f, 0.1f, 0.0f});
+    // The trails add light, with the fog off; normal blending and the fog come back after.
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    AdditiveBlendBegin();
     for (s32 i = 0; i < 2; i++)
         if (TrailRec* t = w->trails[screen * 2 + i]) TrailDraw(&kTrailStyle, &tips[i], t);
+    AdditiveBlendEnd();
+    KzFogEnable = fog;
+    kzUpdateFog();
 }
 
 void MsgerScreenDisplay(Task* task) {

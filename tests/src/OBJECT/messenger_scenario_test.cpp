@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/object_stage.h"
 
@@ -187,4 +191,36 @@ TEST_F(MessengerScenario, HeldItsBodyTurnsByItsHolderFirst) {
         EXPECT_NEAR(at.z - m->data1->pos.z, c.offset.z, 1e-4f) << c.held << c.holderX << c.holderZ;
     }
     PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[2] = 0;
+}
+
+// The wing-tip trails add light with the fog off and leave blend and fog as they found them.
+TEST_F(MessengerScenario, WingTipTrailsAddLightWithTheFogOff) {
+    GpuFixture harness;
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    ASSERT_NE(w, nullptr);
+    m->data1->pos = {0.0f, 0.0f, -30.0f};
+    for (s32 i = 0; i < 2; i++) { // three points recorded along each trail, 5 apart
+        TrailRec* t = w->trails[i];
+        ASSERT_NE(t, nullptr);
+        t->trailHead = 0;
+        t->trailCount = 3;
+        for (s32 k = 0; k < 3; k++)
+            t->trailPoints[k] = {5.0f * (f32)k, 10.0f * (f32)i, -30.0f};
+    }
+    KzFogEnable = 1;
+    const u32 blend = kzCurrentTexState->attribute;
+    kzInitMatrixStack();
+    *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
+    CameraCurScreen = 0;
+    harness.gpu.draws.clear();
+    MsgerTrailDisplay(m);
+    ASSERT_EQ(harness.gpu.draws.size(), 2u);
+    for (const auto& d : harness.gpu.draws)
+        EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendOne);
+    EXPECT_EQ(kzCurrentTexState->attribute, blend);
+    EXPECT_EQ(KzFogEnable, 1);
 }
