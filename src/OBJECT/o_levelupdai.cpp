@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/msg_file.h"
@@ -123,13 +124,16 @@ f32 Wave(s32 step) {
     return (kzSin((KZS_ANGLE)(GameFrameCount * step)) + 1.0f) * 0.5f;
 }
 
-// Fog off around the effect sprites (their texture list's blend codes make them additive).
+// Fog off and additive blending (source alpha onto the destination) around the effect sprites;
+// the fog and the ordinary blending come back after them.
 void EffectFog(bool off) {
     static u8 fog = 0;
     if (off) {
         fog = KzFogEnable;
         KzFogEnable = 0;
+        AdditiveBlendBegin();
     } else {
+        AdditiveBlendEnd();
         KzFogEnable = fog;
     }
     kzUpdateFog();

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -748,6 +749,31 @@ TEST_F(ItemScenario, UpgradeStandShowsItsItemWithTheBodysTextureList) {
         stand->disp(stand);
         EXPECT_EQ(gpu->VertexCountsSince(before, 34, 34)[34], item ? 3 : 2);
     }
+    // The notes and sparkles of the melody and sparkle rows add light (source alpha onto the
+    // destination) and leave the blend as they found it.
+    const s32 keptRow = w->row;
+    w->texList = &list;
+    for (const s32 kind : {(s32)UPGRADE_DRAW_NOTES, (s32)UPGRADE_DRAW_SPARKLES}) {
+        s32 row = 0;
+        while (row < UPGRADE_ROWS && UpgradeTable[row].draw != kind)
+            row++;
+        ASSERT_LT(row, UPGRADE_ROWS);
+        w->row = row;
+        const u32 blend = kzCurrentTexState->attribute;
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -200.0f}}; // the stand 100 ahead
+        const size_t before = gpu->gpu.draws.size();
+        stand->disp(stand);
+        int sprites = 0;
+        for (size_t i = before; i < gpu->gpu.draws.size(); i++) {
+            if (gpu->gpu.draws[i].vertexCount != 4) continue;
+            sprites++;
+            EXPECT_EQ(gpu->gpu.draws[i].destBlend, (uint32_t)plat::GpuBlendOne) << kind;
+        }
+        EXPECT_EQ(sprites, kind == UPGRADE_DRAW_NOTES ? 1 : 11);
+        EXPECT_EQ(kzCurrentTexState->attribute, blend);
+    }
+    w->row = keptRow;
     w->texList = nullptr;
 }
 
