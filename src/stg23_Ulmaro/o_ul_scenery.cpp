@@ -27,8 +27,7 @@ namespace {
 constexpr u8 kNone = 255;
 enum : s32 { WALL_WHOLE = 0, WALL_CRACKED = 1, WALL_BROKEN = 2, WALL_GONE = 3 };
 
-// The parts lists of each look, made from the data module's piece trees. The wall's land model
-// is stage data still to come: our own block until then.
+// The parts lists of each look, made from the data module's piece trees.
 CrashPart g_potParts[2][5] = {};
 CrashPart g_wallParts[2][9] = {};
 DataExportCache g_potPieces[2], g_wallPieces[2];
