@@ -468,6 +468,11 @@ void Stg18BgDisplay(Task*) {
         if (mask & 0x1400u) SurfaceAt(Above(5), 1080.0f, 245.0f, 1480.0f);
     } else {
         KzFogLock = 0;
+        // The fog task's source becomes the stage's record (no second record, no blend); it is
+        // applied at once too, so this frame's water already draws in it.
+        FogRecordA = &g_fog;
+        FogRecordB = nullptr;
+        FogBlend = 0.0f;
         FogParamsApply(&g_fog);
         if (MizugomiTask && MizugomiTask->data1) {
             const TaskData1* p = PlayerData1Tbl[0];
