@@ -8,6 +8,7 @@
 #include "src/Enemy/Gold/e_gold.h"
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -408,6 +409,8 @@ void Stg16BgWhirlwinds(Task*) {
     }
     ConstMaterialColour = colour;
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    KzChunkStateDirty |= 8u;
+    KzChunkBlendBits = 0x2500u;
     DrawCtrlFlags = flags;
     StripFlagAndMask = andMask;
     StripFlagOrMask = orMask;

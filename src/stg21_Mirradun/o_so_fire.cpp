@@ -2,6 +2,7 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
@@ -93,7 +94,7 @@ void Place(const TaskData1* d) {
 }
 
 // The glowing look of the flames, smoke and light shafts: constant full-alpha material, strip
-// flags forced to the blend word, chunk blend ignored.
+// flags forced to the blend word, the chunk draw state 0x900 while they draw and 0x2500 after.
 struct GlowState {
     u32 flags, andMask, orMask;
     KzColourF colour;
@@ -104,10 +105,14 @@ GlowState GlowBegin(u32 blend) {
     StripFlagAndMask = 0xFF;
     StripFlagOrMask = blend;
     ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    KzChunkStateDirty |= 8u;
+    KzChunkBlendBits = 0x900u;
     return kept;
 }
 void GlowEnd(const GlowState& kept) {
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    KzChunkStateDirty |= 8u;
+    KzChunkBlendBits = 0x2500u;
     DrawCtrlFlags = kept.flags;
     StripFlagAndMask = kept.andMask;
     StripFlagOrMask = kept.orMask;

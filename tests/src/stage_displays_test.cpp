@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
@@ -106,6 +107,7 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
+#include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg15/stg15.h"
@@ -890,6 +892,23 @@ TEST_F(StageDisplays, Stage18TurtleDrawsItsLimbsThenItsBodyNearPlayerOne) {
     EXPECT_EQ(Draw([&] { stg18::KameDisplay(&o.task); }, {}), Counts{});
     PlayerData1Tbl[0] = keptPlayer;
     tree->child = keptChild;
+}
+
+// Stage 21's flame draws under the chunk draw state 0x900 and leaves 0x2500 (with the option bit 3)
+// behind it, as stage 16's whirlwinds do.
+TEST_F(StageDisplays, FlamesAndWhirlwindsLeaveTheDrawStateWord2500) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+    } cases[] = {{"stage 21 flame", FireFlameDraw}, {"stage 16 whirlwinds", Stg16BgWhirlwinds}};
+    for (const auto& c : cases) {
+        Object o;
+        KzChunkBlendBits = 0;
+        KzChunkStateDirty = 0;
+        c.display(&o.task);
+        EXPECT_EQ(KzChunkBlendBits, 0x2500u) << c.what;
+        EXPECT_EQ(KzChunkStateDirty & 8u, 8u) << c.what;
+    }
 }
 
 // Stage 10's gulls: each bird the module's mesh tree posed by the flap motion; a bird more than 25
