@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -29,14 +30,6 @@
 #include "src/vibration.h"
 
 Task** ShakeColumnTable = nullptr;
-
-// The stage's spark points along a slab's broken edge (stage data: four points on the near edge).
-KZS_OBJECT ShakeLaneSparkChain[4] = {
-    {0, nullptr, {-36.0f, 0.0f, -48.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &ShakeLaneSparkChain[1], 0.0f},
-    {0, nullptr, {-12.0f, 0.0f, -48.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &ShakeLaneSparkChain[2], 0.0f},
-    {0, nullptr, {12.0f, 0.0f, -48.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &ShakeLaneSparkChain[3], 0.0f},
-    {0, nullptr, {36.0f, 0.0f, -48.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
-};
 
 namespace {
 constexpr f32 kDeg = 182.04445f;
@@ -62,11 +55,19 @@ KZS_TEXTURE_LIST g_litTex = {g_litNames, 7};
 // module.
 DataExportCache g_normalMesh, g_litMesh, g_normalChunk, g_litChunk;
 
-// The slab's collision model (the seesaw slab has the same one turned a quarter), from the data
-// module.
-DataExportCache g_slabLand;
-const KZS_OBJECT* SlabTemplate() {
+// The slab's collision models (the seesaw slab has its own), from the data module.
+DataExportCache g_slabLand, g_seesawLand;
+const KZS_OBJECT* SlabTemplate(s32 variant) {
+    if (variant == 3)
+        return static_cast<const KZS_OBJECT*>(
+            DataExportOnce(&g_seesawLand, "object_stg17_cl_shakelane_seesaw", "SLANE"));
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_slabLand, "object_stg17_cl_shakelane", "SLANE"));
+}
+// The stage's spark points along a slab's broken edge: a node chain counted from its root.
+DataExportCache g_sparkPoints;
+const KZS_OBJECT* SparkPoints() {
+    return static_cast<const KZS_OBJECT*>(
+        DataExportOnce(&g_sparkPoints, "object_stg17_shakelane_sparks", "SLANE"));
 }
 
 const ColliShape kSlabShapes[2] = {
@@ -143,7 +144,7 @@ void Create(Task* task, bool second) {
     task->dest = Stg17ShakeLaneFree;
     const s32 v = ShakeLaneVariant(d->ang, second);
     // Without its land template the slab shakes and falls but carries nobody.
-    const KZS_OBJECT* land = SlabTemplate();
+    const KZS_OBJECT* land = SlabTemplate(v);
     if (land && land->model) w->node = *land;
     w->node.ang[1] = v == 3 ? (KZS_ANGLE)(d->ang[1] - 0x4000) : d->ang[1];
     w->node.ang[0] = 0;
@@ -201,7 +202,7 @@ void Exec(Task* task, bool second) {
         if (t >= 57 && t <= 77 && (t & 1)) {
             // The k-th point of the spark chain; a chain shorter than k gives no spark.
             const s32 k = (t - 55) / 2;
-            const KZS_OBJECT* p = ShakeLaneSparkChain;
+            const KZS_OBJECT* p = SparkPoints();
             for (s32 i = 0; p && i < k; i++)
                 p = p->sibling;
             if (p) {
@@ -488,11 +489,16 @@ void Stg17ShakeLaneDisplay3(Task* task) {
     kzSetTextureList(lit ? &g_litTex : &g_normalTex);
     f32 a = w->fade * 255.0f;
     const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
-    DrawCtrlSet(0x2C00);
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    DrawCtrlFlags = flags | 0x2C00u;
+    StripFlagAndMask = 255;
+    StripFlagOrMask = 0xA00;
     KZS_CHUNK_MODEL* chunk = lit ? DataChunkModelOnce(&g_litChunk, "object_stg17_slane_lit", "SLANE")
                                  : DataChunkModelOnce(&g_normalChunk, "object_stg17_slane", "SLANE");
     if (chunk) ModelDrawTinted((alpha << 24) | 0xFFFFFFu, chunk);
-    DrawCtrlClear(0x2C00);
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    DrawCtrlFlags = flags & ~0x2400u;
     kzPopMatrix();
 }
 

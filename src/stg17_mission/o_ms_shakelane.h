@@ -65,5 +65,3 @@ void Stg17ShakeLaneFree(Task* task);
 
 // The variant 0..5 of a slab's SET rotation.
 s32 ShakeLaneVariant(const KZS_ANGLE* ang, bool second);
-// The points of the stage's spark chain where a shaking slab throws sparks (stage data).
-extern KZS_OBJECT ShakeLaneSparkChain[];

@@ -5,6 +5,7 @@
 // targets are a tree of the same form: four top nodes at their places on the panel; its security
 // camera's head is one such node at its place on the mount. Stage 12's guard figures are trees of
 // mesh boxes: legs at the root, then body, head and gun side by side (the large figure an arm too).
+// Stage 17's spark points along a road slab's edge are a chain of the same form.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -60,6 +61,16 @@ constexpr KZS_OBJECT StackPiece(int i, KZS_OBJECT* next) {
 KZS_OBJECT g_contA[11] = STACK(g_contA);
 KZS_OBJECT g_contC[11] = STACK(g_contC);
 #undef STACK
+// Stage 17's spark points along a road slab's broken near edge: twelve points 8 apart, x from -44.
+constexpr KZS_OBJECT SparkPoint(int i, KZS_OBJECT* next) {
+    return {0,    nullptr, {-44.0f + 8.0f * (float)i, 0.0f, -48.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr,
+            next, 0.0f};
+}
+KZS_OBJECT g_sparks[11] = {
+    SparkPoint(1, &g_sparks[1]),   SparkPoint(2, &g_sparks[2]), SparkPoint(3, &g_sparks[3]),
+    SparkPoint(4, &g_sparks[4]),   SparkPoint(5, &g_sparks[5]), SparkPoint(6, &g_sparks[6]),
+    SparkPoint(7, &g_sparks[7]),   SparkPoint(8, &g_sparks[8]), SparkPoint(9, &g_sparks[9]),
+    SparkPoint(10, &g_sparks[10]), SparkPoint(11, nullptr)};
 } // namespace
 
 extern "C" {
@@ -81,6 +92,7 @@ __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_fig =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_guardParts, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_figene =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_bigParts, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg17_shakelane_sparks = SparkPoint(0, g_sparks);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_shutter_pieces =
     Piece(-30.0f, 45.0f, 0.0f, 0, g_shutter);
 }

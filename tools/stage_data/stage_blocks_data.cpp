@@ -19,6 +19,7 @@ ZEL_LAND_NODE(object_stg14_cl_jumpdai)
 ZEL_LAND_NODE(object_stg17_cl_hammer)
 ZEL_LAND_NODE(object_stg17_cl_hammer3)
 ZEL_LAND_NODE(object_stg17_cl_shakelane)
+ZEL_LAND_NODE(object_stg17_cl_shakelane_seesaw)
 ZEL_LAND_NODE(object_stg16_cl_box)
 ZEL_LAND_NODE(object_stg16_cl_board2)
 ZEL_LAND_NODE(object_stg16_cl_pole)
@@ -118,6 +119,7 @@ const BlockRow kRows[] = {
     {&object_stg17_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg17_cl_hammer3, 12.5f, -50.0f, 50.0f, 21.65064f},
     {&object_stg17_cl_shakelane, 48.0f, -20.0f, 0.0f, 48.0f},
+    {&object_stg17_cl_shakelane_seesaw, 48.0f, -20.0f, 0.0f, 48.0f},
     {&object_stg16_cl_box, 11.0f, -3.0f, 21.0f, 10.0f},
     {&object_stg16_cl_board2, 20.0f, -2.0f, 0.0f, 10.0f},
     {&object_stg16_cl_pole, 5.0f, 0.0f, 100.0f, 5.0f},

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/datalib.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -168,6 +171,12 @@ TEST_F(Stage17Scenario, RunsItsModuleAndMissesBelowTheStreet) {
 // taxi and a road object of record 12 (a paper bin that breaks toward the player). The walker
 // walks up the street (-z) for 100 frames; the slab shakes, falls 120 counter frames later and
 // rests 30 lower; then the bin and the car are shot.
+// Where sparks were thrown (the spark spawners hand every spark to the stage's flash hook).
+std::vector<KZS_VECTOR> g_sparksAt;
+void SparkRecord(const KZS_VECTOR* point, const void*, f32, f32) {
+    g_sparksAt.push_back(*point);
+}
+
 class Stage17Street : public Stage17Scenario {
   protected:
     void Prepare() override {
@@ -189,7 +198,11 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     EXPECT_EQ(ShakeColumnTable[1], column);
     EXPECT_EQ(slab->data1->action, SLANE_WAITING);
 
-    // 1. Up the street: the column shakes the camera and the slab shakes.
+    // 1. Up the street: the column shakes the camera and the slab shakes, throwing a spark from
+    // each of the eleven points after the first of the stage's spark chain (the writers' chain:
+    // x = -44 + 8k on the near edge, z -48) on the odd counter frames 57 to 77.
+    g_sparksAt.clear();
+    StageFlashHook = SparkRecord;
     pads.Key("UP", true);
     s32 peakTimer = 0;
     for (int f = 0; f < 100; f++) {
@@ -202,7 +215,14 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     EXPECT_EQ(peakTimer, 59); // refreshed to 60 each triggered frame, then counted down once
     EXPECT_EQ(column->data1->index, 1);
     ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLING; }), 0);
+    StageFlashHook = nullptr;
     EXPECT_EQ(column->data1->timer, SLANE_FALL_COUNT);
+    ASSERT_EQ(g_sparksAt.size(), 11u);
+    for (size_t k = 1; k <= 11; k++) {
+        EXPECT_EQ(g_sparksAt[k - 1].x, -44.0f + 8.0f * (f32)k) << k;
+        EXPECT_EQ(g_sparksAt[k - 1].y, kGround) << k;
+        EXPECT_EQ(g_sparksAt[k - 1].z, -60.0f - 48.0f) << k;
+    }
     ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLEN; }), 0);
     EXPECT_EQ(slab->data1->pos.y, kGround - 30.0f);
     EXPECT_EQ(slab->setStatus->userByte, 1);
@@ -269,6 +289,12 @@ TEST_F(Stage17Slabs, VariantsTiltSeesawTrembleFadeAndAnEmptySlotIsInert) {
     Task* tremble = Placed(6);
     Task* lone = Placed(8);
     ASSERT_TRUE(tilt && seesaw && tremble && Placed(7) && lone);
+    // The seesaw stands on its own collision model.
+    const auto* seesawLand = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg17_cl_shakelane_seesaw"));
+    const auto* slabLand = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg17_cl_shakelane"));
+    ASSERT_TRUE(seesawLand && slabLand && seesawLand->model && seesawLand->model != slabLand->model);
+    EXPECT_EQ(ShakeLaneWorkOf(seesaw)->node.model, seesawLand->model);
+    EXPECT_EQ(ShakeLaneWorkOf(tilt)->node.model, slabLand->model);
     f32 tiltMax = 0.0f, seesawMin = 0.0f, trembleMax = 0.0f;
     s32 tiltRollMax = 0, seesawRollMin = 0, fadeFrames = 0;
     f32 lastFade = -1.0f;
