@@ -5,6 +5,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -169,6 +170,9 @@ void EfMsPaper3DDisplay(Task*) {
         if (s->texList) kzSetTextureList(s->texList);
         KZS_MATRIX* m = kzMatrixStack.current;
         Transform(m, s->pos, s->ang);
+        // A fading sheet draws with its alpha as the constant colour's.
+        const f32 keptAlpha = ConstMaterialColour.a;
+        if (s->alpha < 1.0f) ConstMaterialColour.a = s->alpha;
         kzTranslate(m, -s->model->center[0], -s->model->center[1], -s->model->center[2]);
         if ((s->flags & PAPER_TINT) && s->alpha < 1.0f) {
             const f32 a = s->alpha * 255.0f;
@@ -177,6 +181,7 @@ void EfMsPaper3DDisplay(Task*) {
         } else {
             kzDrawModel(s->model);
         }
+        ConstMaterialColour.a = keptAlpha;
         kzPopMatrix();
     }
 }

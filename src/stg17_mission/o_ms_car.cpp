@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -373,6 +374,84 @@ void Stg17CarExec(Task* task) {
     ColliEnlist(task);
 }
 
+namespace {
+// The common eight-vertex box the shadow volume is made from, from the data module, and the
+// scratch vertex list and model the volume is drawn from.
+DataExportCache g_shadowBox;
+constexpr s32 kShadowWords = 256;
+u32 g_shadowWords[kShadowWords];
+KZS_CHUNK_MODEL g_shadowVolume;
+
+// The shadow volume's look: half-transparent black over the ground it reaches.
+void ShadowVolumeDraw(KZS_CHUNK_MODEL* volume) {
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
+    StripFlagAndMask = 255;
+    StripFlagOrMask = 0x800;
+    ConstMaterialColour = {0.5f, 0.0f, 0.0f, 0.0f};
+    kzDrawModel(volume);
+    ConstMaterialColour = colour;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    DrawCtrlFlags = flags;
+}
+} // namespace
+
+KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3]) {
+    const auto* tree =
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ"));
+    const auto* box = tree ? static_cast<const KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+    if (!kind || !box || !box->vertexChunks) return nullptr;
+    // Copy the box's vertex list up to and with its end word.
+    const u32* src = static_cast<const u32*>(box->vertexChunks);
+    s32 words = 0;
+    for (s32 at = 0;;) {
+        if (at >= kShadowWords) {
+            static bool logged = false; // logged once
+            if (!logged) GameLogWarn("stg17: the shadow box's vertex list does not fit its scratch; no car shadow");
+            logged = true;
+            return nullptr;
+        }
+        if ((src[at] & 0xFF) == 0xFF) {
+            words = at + 1;
+            break;
+        }
+        at += 1 + (s32)(src[at] >> 16);
+    }
+    std::memcpy(g_shadowWords, src, (size_t)words * sizeof(u32));
+    // The corners of the car's outline, turned by its drawn rotation.
+    const f32 w = kind->extra[0], l = kind->extra[2];
+    const KZS_VECTOR local[4] = {{-w, 3.5f, -l}, {-w, 3.5f, l}, {w, 3.5f, -l}, {w, 3.5f, l}};
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, rot[1]);
+    kzRotateX(&m, rot[0]);
+    kzRotateZ(&m, rot[2]);
+    KZS_VECTOR corner[4];
+    for (s32 i = 0; i < 4; i++)
+        kzCalcPoint(&m, &corner[i], &local[i], 0);
+    // Each upper vertex takes the next corner, each lower one the next corner's far point.
+    s32 upper = 0, lower = 0;
+    for (s32 at = 0; at < words - 1;) {
+        const u32 size = g_shadowWords[at] >> 16, count = size ? g_shadowWords[at + 1] >> 16 : 0;
+        const u32 stride = count ? (size - 1) / count : 0;
+        for (u32 v = 0; stride >= 3 && v < count; v++) {
+            u32* word = &g_shadowWords[at + 2 + v * stride];
+            f32 p[3];
+            std::memcpy(p, word, sizeof p);
+            const KZS_VECTOR& c = p[1] > 0.0f ? corner[upper++ & 3] : corner[lower++ & 3];
+            if (p[1] > 0.0f)
+                p[0] = c.x, p[1] = c.y, p[2] = c.z;
+            else
+                p[0] = 0.12f * c.x + 70.0f, p[1] = -200.0f, p[2] = 0.12f * c.z + 70.0f;
+            std::memcpy(word, p, sizeof p);
+        }
+        at += 1 + (s32)size;
+    }
+    g_shadowVolume = {g_shadowWords, box->polygonChunks, {0.0f, 0.0f, 0.0f}, 0.0f};
+    return &g_shadowVolume;
+}
+
 void Stg17CarDisplay(Task* task) {
     TaskData1* d = task->data1;
     Stg17CarWork* w = Stg17CarWorkOf(task);
@@ -392,22 +471,30 @@ void Stg17CarDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bodyOffset + 1.0f + w->bodyLift, d->pos.z);
-    kzRotateY(m, (KZS_ANGLE)(d->ang[1] + w->tilt[1]));
-    kzRotateX(m, (KZS_ANGLE)(d->ang[0] + w->tilt[0]));
-    kzRotateZ(m, (KZS_ANGLE)(d->ang[2] + w->tilt[2]));
+    const KZS_ANGLE drawn[3] = {(KZS_ANGLE)(d->ang[0] + w->tilt[0]), (KZS_ANGLE)(d->ang[1] + w->tilt[1]),
+                                (KZS_ANGLE)(d->ang[2] + w->tilt[2])};
+    // The shadow volume under the body, in the body's place but not turned: its corners are.
+    if (KZS_CHUNK_MODEL* volume = Stg17CarShadowVolume(kind, drawn)) ShadowVolumeDraw(volume);
+    kzRotateY(m, drawn[1]);
+    kzRotateX(m, drawn[0]);
+    kzRotateZ(m, drawn[2]);
     if (kind->simpleTexlist) kzSetTextureList(kind->simpleTexlist);
-    const auto* drawn = kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
+    const auto* body = kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
     const CameraView* cam = CameraViewPtr[0];
     bool near = false;
     if (cam) {
         const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
         near = dx * dx + dy * dy + dz * dz < (radius + 5.0f) * (radius + 5.0f);
     }
-    if (drawn && !kind->spare) {
-        if (near)
-            LateDrawModelParam(const_cast<KZS_MESH_MODEL*>(drawn), 0x60FFFFFFu);
-        else
-            LateDrawModel(const_cast<KZS_MESH_MODEL*>(drawn));
+    if (body && !kind->spare) {
+        if (near) {
+            //! See-through: the constant alpha and blend word are left as set for the draws after.
+            StripFlagAndMask = 255;
+            StripFlagOrMask = 0x800;
+            LateDrawModelParam(const_cast<KZS_MESH_MODEL*>(body), 0x60FFFFFFu);
+        } else {
+            LateDrawModel(const_cast<KZS_MESH_MODEL*>(body));
+        }
     }
     if (!near && (kind->flags & (CARMS_TYPE_POLICE | CARMS_TYPE_STORE))) Beacons(d, kind);
     kzPopMatrix();

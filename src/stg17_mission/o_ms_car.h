@@ -1,7 +1,9 @@
 // Parked cars of the city street (CARKAZ). A car is a solid box that pushes the walkers out of
 // itself; a strong enough hit (the classifier of the city stage's cars), an attack, or a walk into
 // a never-push car crashes it: the car is gone for good and a knocked-away car
-// "ObjectCarCrashExec" tumbles off, comes to rest on its roof and fades. The knocked-away car is
+// "ObjectCarCrashExec" tumbles off, comes to rest on its roof and fades. A standing car casts a
+// shadow volume made from the common eight-vertex box and, with the camera inside it, is drawn
+// see-through. The knocked-away car is
 // the city stage's record, display and shadow (src/stg13_brisvale/o_carcrash.h) run by this
 // street's own frame, Stg17CarCrashExec, whose landing, bounce and stop rules are its own. Police and department-store cars carry beacons, and the
 // police car a siren child (o_ms_light.h).
@@ -54,6 +56,13 @@ void Stg17CarSetup(Task* task);
 void Stg17CarExec(Task* task);
 void Stg17CarDisplay(Task* task);
 void Stg17CarFree(Task* task);
+// The car's shadow volume for its drawn rotation: the common eight-vertex box's vertex list
+// copied into a scratch list, each upper vertex (y above 0) taking in turn the car's outline
+// corners (-w, 3.5, -l), (-w, 3.5, l), (w, 3.5, -l), (w, 3.5, l) turned by Ry Rx Rz, each lower
+// one in turn the corner's far point (0.12 x + 70, -200, 0.12 z + 70); w and l are the type's
+// shadow half sizes. The model over the scratch list (the box's strips), or null without the box.
+struct KZS_CHUNK_MODEL;
+KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3]);
 // The knocked-away car's frame: smoke, life, ground probe every 4 frames, flight with wall
 // bounces that kick the spins, landing on its support height (the car's corners and body turned
 // into the floor's frame) with bounces 0.6 x the fall (at least 1.0 for a strong hit, else 0.38)
