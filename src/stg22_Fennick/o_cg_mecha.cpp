@@ -24,7 +24,9 @@
 namespace {
 // The machinery's, ditch's, capsule's, arrow's and lamps' models and the texture lists (the
 // common one and the lamps' three flicker lists) come from the data module (a missing one is not
-// drawn); the node positions are kept here. The decoration and the picture take theirs by name too
+// drawn); a running-light lamp of each kind is a tree whose root carries the body (none for kind 3)
+// and whose children are the lamps of its chain, each at its place. The other node positions are
+// kept here. The decoration and the picture take theirs by name too
 // (below).
 enum : s32 {
     M_BODY,
@@ -35,17 +37,17 @@ enum : s32 {
     M_ARROW_BASE,
     M_ARROW,
     M_LAMP_A,
-    M_LAMP_BODY,
-    M_LAMP_CHAIN = M_LAMP_BODY + 3,
-    M_TEX,
+    M_LAMP_KIND,
+    M_TEX = M_LAMP_KIND + 4,
     M_FLICKER,
     M_COUNT = M_FLICKER + 3
 };
 const char* const kModelNames[M_COUNT] = {
     "mesh_stg22_mecha_body",  "mesh_stg22_mecha_piston", "mesh_stg22_ditch_base",  "mesh_stg22_ditch_part",
     "mesh_stg22_capsule",     "mesh_stg22_arrow_base",   "mesh_stg22_arrow",       "object_stg22_light_a",
-    "mesh_stg22_light_body0", "mesh_stg22_light_body1",  "mesh_stg22_light_body2", "mesh_stg22_light_chain",
-    "texlist_stg22_mecha",    "texlist_stg22_flicker0",  "texlist_stg22_flicker1", "texlist_stg22_flicker2"};
+    "meshobject_stg22_light_bcde0", "meshobject_stg22_light_bcde1", "meshobject_stg22_light_bcde2",
+    "meshobject_stg22_light_bcde3", "texlist_stg22_mecha", "texlist_stg22_flicker0", "texlist_stg22_flicker1",
+    "texlist_stg22_flicker2"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
 void Late(s32 n) {
     if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModel(m);
@@ -342,18 +344,23 @@ void LightBcdeExec(Task* task) {
 void LightBcdeDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 kind = d->index & 3;
-    if (!Place(d)) return;
-    if (kind < 3) {
+    const KZS_OBJECT* lamp = g_models.Object(M_LAMP_KIND + kind);
+    if (!lamp || !Place(d)) return;
+    if (lamp->model) {
         g_models.SetList(M_FLICKER + d->byte3 % 3);
-        Late(M_LAMP_BODY + kind);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(lamp->model));
     } else {
         g_models.SetList(M_TEX);
     }
     const s32 c = kChainLamps[kind];
-    for (s32 k = 0; k < c; k++) {
+    s32 k = 0;
+    for (const KZS_OBJECT* n = lamp->child; n && k < c; n = n->sibling, k++) {
         const f32 b = LampChainBrightness(GameFrameCount, c, k);
-        if (b <= 0.001f) continue;
-        LateParam(M_LAMP_CHAIN, b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
+        if (b <= 0.001f || !n->model || !kzPushMatrix()) continue;
+        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
+        LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(n->model),
+                           b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
+        kzPopMatrix();
     }
     kzPopMatrix();
 }

@@ -19,15 +19,20 @@
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 const ColliShape kWall[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 70.0f, 30.0f, 8.0f, 0, {0, 0, 0}}};
-// The curtain's core and shell, its texture list and the tree of its five burst pieces come from
-// the data module (a missing one is not drawn).
+// The curtain's core and shell (a chunk model whose material alpha fades it), its texture list and
+// the tree of its five burst pieces come from the data module (a missing one is not drawn).
 enum : s32 { M_CORE, M_SHELL, M_TEX, M_PARTS, M_COUNT };
-const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "mesh_stg22_poison_shell",
+const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "object_stg22_poison_shell",
                                           "texlist_stg22_poison", "object_stg22_poison_parts"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "POISON"};
+KZS_CHUNK_MODEL* Shell() {
+    const KZS_OBJECT* tree = g_models.Object(M_SHELL);
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+}
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;
 } // namespace
@@ -59,6 +64,8 @@ void PoisonExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     void** slot = PoisonLinkSlot(task);
+    // The curtain's flowing texture: 13 pictures from the fifth, two frames each.
+    if (KZS_CHUNK_MODEL* shell = Shell()) ModelTextureNumberSet(shell, (s32)((GameFrameCount / 2) % 13) + 4);
     if (d->action == POISON_ACTIVE) {
         if (slot && *slot) {
             d->action = POISON_RELEASED;
@@ -113,16 +120,14 @@ void PoisonDraw(Task* task) {
 void PoisonShellDraw(Task* task) {
     const TaskData1* d = task->data1;
     g_models.SetList(M_TEX);
-    auto* shell = g_models.As<KZS_MESH_MODEL>(M_SHELL);
+    KZS_CHUNK_MODEL* shell = Shell();
     if (!shell || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (d->timer != 0) {
-        const u32 tint = ((u32)PoisonShellAlpha((u16)d->timer) << 24) | 0xFFFFFFu;
-        MeshModelDrawTinted(tint, shell);
-    } else {
-        kzDrawMeshModel(shell);
-    }
+    if (d->timer != 0)
+        ModelDrawTinted(((u32)PoisonShellAlpha((u16)d->timer) << 24) | 0xFFFFFFu, shell);
+    else
+        kzDrawModel(shell);
     kzPopMatrix();
 }
 

@@ -566,8 +566,8 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
     }
 }
 
-// The sky piece, the two blinking panel trees and the 22 animated pieces are stage data still
-// to come: empty models draw nothing.
+// The sky piece, the two blinking panel trees and the 22 animated pieces (object nodes placed in
+// the world) come from the data module: a missing one draws nothing.
 DataExportCache g_skyModel, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
 const char* const kPanelNames[2][4] = {
     {"object_stg22_panel0_0", "object_stg22_panel0_1", "object_stg22_panel0_2", "object_stg22_panel0_3"},
@@ -696,10 +696,27 @@ void Stage22BgDraw2(Task* task) {
         for (s32 k = 0; k < 4; k++)
             ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
                             BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]));
-    // The animated pieces the screen sees.
+    // The animated pieces the screen sees, each at its node's place with its first texture
+    // stepping through 13 pictures, two frames each.
     kzSetTextureList(TexList(&g_pieceTex, "texlist_stg22_pieces"));
-    for (s32 i = 0; i < 22; i++)
-        if (kPieceBits[i] & ScreenMask(0)) kzDrawModel(BgModel(&g_pieceModels[i], kPieceNames[i]));
+    for (s32 i = 0; i < 22; i++) {
+        if (!(kPieceBits[i] & ScreenMask(0))) continue;
+        const auto* node = static_cast<const KZS_OBJECT*>(
+            DataExportOnce(&g_pieceModels[i], kPieceNames[i], "stage 22 background"));
+        auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+        if (!model) continue;
+        const KZS_VECTOR centre = {node->pos[0] + model->center[0], node->pos[1] + model->center[1],
+                                   node->pos[2] + model->center[2]};
+        if (!ViewDepthInRange(&centre, -1000.0f, 1500.0f)) continue;
+        ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+        kzRotateZ(kzMatrixStack.current, node->ang[2]);
+        kzRotateY(kzMatrixStack.current, node->ang[1]);
+        kzRotateX(kzMatrixStack.current, node->ang[0]);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
     const GravityShadeWork* w = Stage22ShadeOf(task);
     if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) ShadowDisc(task, w);
     FogOn();

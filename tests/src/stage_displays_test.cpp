@@ -7,6 +7,7 @@
 // are checked by table.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <map>
 #include <vector>
@@ -32,6 +33,8 @@
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg17_mission/stg17.h"
 #include "src/stg17_mission/o_ms_light.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/c_colli.h"
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg08_rendel/ef_sh_paper.h"
@@ -104,6 +107,7 @@
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
@@ -1012,6 +1016,111 @@ TEST_F(StageDisplays, Stage32LightEffectDrawsOneQuadAddingLight) {
     EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], plat::GpuBlendOne);
     EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2);
     EXPECT_EQ(KzFogEnable, 1);
+}
+
+// Stage 17's parked taxi (shadow half sizes 12.6 and 26.4): its shadow volume moves the common
+// box's upper corners onto the car's outline 3.5 up and its lower ones 200 down toward +x +z; the
+// display draws the volume and the body (two box shapes); with the camera inside the car the body
+// is queued see-through with the constant alpha 255 and blend word 0x800.
+TEST_F(StageDisplays, ParkedCarDrawsItsShadowVolumeAndSeeThroughBody) {
+    const struct {
+        KZS_ANGLE heading;
+        f32 x, z; // the first upper corner
+    } turns[] = {{0, -12.6f, -26.4f}, {(KZS_ANGLE)0x8000, 12.6f, 26.4f}};
+    for (const auto& t : turns) {
+        const KZS_ANGLE rot[3] = {0, t.heading, 0};
+        KZS_CHUNK_MODEL* volume = Stg17CarShadowVolume(&CarTypeTable[2], rot);
+        ASSERT_NE(volume, nullptr);
+        const u32* w = static_cast<const u32*>(volume->vertexChunks);
+        ASSERT_EQ(w[1] >> 16, 8u);
+        auto at = [&](int v, int k) { return std::bit_cast<f32>(w[2 + v * 7 + k]); };
+        const f32 upper[4][2] = {{t.x, t.z}, {t.x, -t.z}, {-t.x, t.z}, {-t.x, -t.z}};
+        for (int v = 0; v < 4; v++) {
+            EXPECT_NEAR(at(v, 0), upper[v][0], 1e-4f) << v;
+            EXPECT_NEAR(at(v, 1), 3.5f, 1e-4f) << v;
+            EXPECT_NEAR(at(v, 2), upper[v][1], 1e-4f) << v;
+            EXPECT_NEAR(at(4 + v, 0), 0.12f * upper[v][0] + 70.0f, 1e-4f) << v;
+            EXPECT_EQ(at(4 + v, 1), -200.0f) << v;
+            EXPECT_NEAR(at(4 + v, 2), 0.12f * upper[v][1] + 70.0f, 1e-4f) << v;
+        }
+        EXPECT_EQ(w[2 + 8 * 7], 0xFFu);
+    }
+
+    Object o;
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    o.data.scale.y = 2.0f; // the taxi
+    view.pos = {0.0f, 0.0f, 300.0f};
+    Stg17CarSetup(&o.task);
+    ASSERT_EQ(o.task.disp, Stg17CarDisplay);
+    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kBox, 2}}));
+    view.pos = {0.0f, 2.0f, 0.0f};
+    StripFlagAndMask = 0;
+    StripFlagOrMask = 0;
+    // The volume, and the body through the tinted path, which draws it quad by quad.
+    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kQuad, 6}, {kBox, 1}}));
+    EXPECT_EQ(StripFlagAndMask, 255u);
+    EXPECT_EQ(StripFlagOrMask, 0x800u);
+    Stg17CarFree(&o.task);
+    ColliDetach(&o.task);
+}
+
+// Stage 22's running light of kind 0: the body (a box) and only the lamps of its chain that glow
+// (the writers' lamps are sprites, drawn tinted quad by quad, two quads a lamp): at frame 3 of the
+// first step the first lamp fading out and the last fading in, at frames 10 and 40 one lamp full.
+TEST_F(StageDisplays, RunningLightDrawsOnlyItsGlowingLamps) {
+    Object o;
+    o.data.index = 0;
+    const s32 keptFrame = GameFrameCount;
+    const struct {
+        s32 frame;
+        int quads;
+    } cases[] = {{3, 4}, {10, 2}, {40, 2}, {33, 4}};
+    for (const auto& c : cases) {
+        GameFrameCount = c.frame;
+        EXPECT_EQ(Draw([&] { stg22::LightBcdeDraw(&o.task); }, {}), (Counts{{kBox, 1}, {kQuad, c.quads}}))
+            << c.frame;
+    }
+    GameFrameCount = keptFrame;
+}
+
+// Stage 22's animated pieces: a piece whose bits the screen's land mask holds is drawn at its
+// node's place while its centre lies within 1500 in front (the eight panels draw besides), its first
+// texture stepping through 13 pictures two frames each; a piece the mask leaves out is not drawn.
+TEST_F(StageDisplays, Stage22AnimatedPiecesDrawInPlaceWithTheirTextureStepping) {
+    KZS_OBJECT* piece = Tree("object_stg22_piece00"); // mask bit 0x4
+    ASSERT_TRUE(piece && piece->model);
+    Object o;
+    const s32 keptMask = LandScreenMask[0], keptFrame = GameFrameCount;
+    const struct {
+        s32 mask;
+        f32 z;
+        int boxes;
+    } cases[] = {{0x4, 0.0f, 9}, {0x4, -2500.0f, 8}, {0x1, 0.0f, 8}};
+    for (const auto& c : cases) {
+        LandScreenMask[0] = c.mask;
+        piece->pos[2] = c.z;
+        EXPECT_EQ(Draw([&] { Stage22BgDraw2(&o.task); }, {}), (Counts{{kBox, c.boxes}})) << c.z;
+    }
+    piece->pos[2] = 0.0f;
+    LandScreenMask[0] = 0x4;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(piece->model);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* kept = model->polygonChunks;
+    model->polygonChunks = list;
+    const struct {
+        s32 frame;
+        u16 picture;
+    } pictures[] = {{5, 2}, {25, 12}, {26, 0}, {29, 1}};
+    for (const auto& c : pictures) {
+        GameFrameCount = c.frame;
+        kzInitMatrixStack();
+        Stage22BgDraw2(&o.task);
+        EXPECT_EQ(list[2] & 0x3FFF, c.picture) << c.frame;
+        EXPECT_EQ(list[2] & 0xC000, 0xC000);
+    }
+    model->polygonChunks = kept;
+    LandScreenMask[0] = keptMask;
+    GameFrameCount = keptFrame;
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {

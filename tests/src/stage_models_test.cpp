@@ -340,7 +340,7 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          stg22::PoisonCreate,
          nullptr,
-         {"texlist_stg22_poison", "mesh_stg22_poison_core", "mesh_stg22_poison_shell"}},
+         {"texlist_stg22_poison", "mesh_stg22_poison_core", "object_stg22_poison_shell"}},
         // Stage 22's machinery (body and pistons), ditch, capsule, arrow and lamps.
         {"MECHA",
          D1,
@@ -355,7 +355,7 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          stg22::LightBcdeCreate,
          nullptr,
-         {"mesh_stg22_light_body0", "mesh_stg22_light_chain"}},
+         {"meshobject_stg22_light_bcde0"}},
         // Stage 22's cage, rail, laser, tube parts (exit, entrance, ring), decoration (looked up
         // when made) and holdable picture.
         {"ORI", D1, stg22::CageCreate, nullptr, {"texlist_stg22_ori", "mesh_stg22_ori"}},

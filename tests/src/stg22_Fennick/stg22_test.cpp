@@ -10,6 +10,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player_miss.h"
 #include "src/stage_play.h"
@@ -677,6 +678,27 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     Task* released = Placed(stg22::TYPE_POISON, 0);
     Task* catcher = Placed(stg22::TYPE_POISON, 1);
     ASSERT_TRUE(near && far && above && released && catcher);
+    // The curtain's exec steps its shell's first texture through pictures 4 to 16, two frames each
+    // (a texture chunk put in the shell's polygon list; its top two bits stay).
+    const auto* shellTree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg22_poison_shell"));
+    ASSERT_TRUE(shellTree && shellTree->model);
+    auto* shell = static_cast<KZS_CHUNK_MODEL*>(shellTree->model);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* keptList = shell->polygonChunks;
+    const s32 keptFrame = GameFrameCount;
+    shell->polygonChunks = list;
+    const struct {
+        s32 frame;
+        u16 picture;
+    } pictures[] = {{0, 4}, {1, 4}, {2, 5}, {25, 16}, {26, 4}, {27, 4}, {53, 4}, {55, 5}};
+    for (const auto& c : pictures) {
+        GameFrameCount = c.frame;
+        stg22::PoisonExec(released);
+        EXPECT_EQ(list[2] & 0x3FFF, c.picture) << c.frame;
+        EXPECT_EQ(list[2] & 0xC000, 0xC000);
+    }
+    shell->polygonChunks = keptList;
+    GameFrameCount = keptFrame;
     KZS_VECTOR trigger = {0.0f, G, 100.0f};
     FireLink(3, &trigger);
     FireLink(5, &trigger);

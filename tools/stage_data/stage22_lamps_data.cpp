@@ -1,0 +1,35 @@
+// Stage 22's running-light lamps of the data modules, made by hand ("meshobject_stg22_light_bcde0"
+// to "3"): the root carries the lamp's body (a box; kind 3 has none) and its children are the lamps
+// of its chain (4, 2, 2 and 4), small sprites 10 apart in a row 8 below the body, chained as
+// siblings in list order.
+#include "tools/stage_data/shape_writer.h"
+
+namespace {
+ShapeStore g_body("mesh_stg22_lampbody", ShapeForm::Mesh);
+ShapeStore g_lamp("mesh_stg22_lamp_light", ShapeForm::Mesh);
+
+constexpr KZS_OBJECT Node(void* model, float x, float y, KZS_OBJECT* child, KZS_OBJECT* next) {
+    return {0, model, {x, y, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, child, next, 0.0f};
+}
+// Lamp i of a chain of n.
+constexpr KZS_OBJECT Lamp(int i, int n, KZS_OBJECT* next) {
+    return Node(&g_lamp.mesh.model, ((float)i - (float)(n - 1) * 0.5f) * 10.0f, -8.0f, nullptr, next);
+}
+KZS_OBJECT g_chain0[4] = {Lamp(0, 4, &g_chain0[1]), Lamp(1, 4, &g_chain0[2]), Lamp(2, 4, &g_chain0[3]),
+                          Lamp(3, 4, nullptr)};
+KZS_OBJECT g_chain1[2] = {Lamp(0, 2, &g_chain1[1]), Lamp(1, 2, nullptr)};
+KZS_OBJECT g_chain2[2] = {Lamp(0, 2, &g_chain2[1]), Lamp(1, 2, nullptr)};
+KZS_OBJECT g_chain3[4] = {Lamp(0, 4, &g_chain3[1]), Lamp(1, 4, &g_chain3[2]), Lamp(2, 4, &g_chain3[3]),
+                          Lamp(3, 4, nullptr)};
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde0 =
+    Node(&g_body.mesh.model, 0.0f, 0.0f, g_chain0, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde1 =
+    Node(&g_body.mesh.model, 0.0f, 0.0f, g_chain1, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde2 =
+    Node(&g_body.mesh.model, 0.0f, 0.0f, g_chain2, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde3 =
+    Node(nullptr, 0.0f, 0.0f, g_chain3, nullptr);
+}
