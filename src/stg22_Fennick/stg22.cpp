@@ -568,7 +568,7 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
 
 // The sky piece, the two blinking panel trees and the 22 animated pieces (object nodes placed in
 // the world) come from the data module: a missing one draws nothing.
-DataExportCache g_skyModel, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
+DataExportCache g_skyModel, g_skyTex, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
 const char* const kPanelNames[2][4] = {
     {"object_stg22_panel0_0", "object_stg22_panel0_1", "object_stg22_panel0_2", "object_stg22_panel0_3"},
     {"object_stg22_panel1_0", "object_stg22_panel1_1", "object_stg22_panel1_2", "object_stg22_panel1_3"}};
@@ -668,9 +668,12 @@ void Stage22BgDraw(Task* task) {
     if (ScreenMask(0) & 0x36C30u) {
         if (const CameraView* v = ScreenView()) {
             FogOff();
-            if (kzPushMatrix()) {
+            auto* sky =
+                static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyModel, "object_stg22_sky", "stage 22 background"));
+            if (sky && kzPushMatrix()) {
+                kzSetTextureList(TexList(&g_skyTex, "texlist_stg22_sky"));
                 kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-                kzDrawModel(BgModel(&g_skyModel, "object_stg22_sky"));
+                kzDrawObject(sky);
                 kzPopMatrix();
             }
             FogOn();

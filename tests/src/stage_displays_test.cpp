@@ -428,6 +428,18 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
+        // Stage 22's sky piece tree at the camera where screen 0's land mask sees out (the
+        // camera far along z, so that no conveyor beam lies within 2000 in front).
+        {"stage 22 sky",
+         [](Task* t) {
+             LandScreenMask[0] = 0x10;
+             Stage22BgDraw(t);
+             LandScreenMask[0] = 0;
+         },
+         nullptr,
+         {0.0f, 0.0f, 5000.0f},
+         {{kSprite, 1}},
+         {0.0f, 0.0f, 5000.0f}},
         // Stage 23's start area (area 1): two far pieces, the first (areas 0x2) and the second
         // (areas 0x3E) both cover it, the third does not; and the area's machinery piece.
         {"stage 23 background in area 1",
