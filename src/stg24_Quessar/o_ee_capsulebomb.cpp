@@ -26,6 +26,7 @@
 #include "src/stg27_Nimbrel/o_dmgcol.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 // The halves, the inner model, the shell pieces, the end caps and their texture lists come from
@@ -44,8 +45,8 @@ enum : s32 {
     M_COUNT
 };
 const char* const kModelNames[M_COUNT] = {"mesh_stg24_capsule_upper",      "mesh_stg24_capsule_lower",
-                                          "mesh_stg24_capsule_shell",      "mesh_stg24_capsule_cap_top",
-                                          "mesh_stg24_capsule_cap_bottom", "object_stg24_capsule_inner",
+                                          "mesh_stg24_capsule_shell",      "meshobject_stg24_capsule_cap_top",
+                                          "meshobject_stg24_capsule_cap_bottom", "object_stg24_capsule_inner",
                                           "texlist_stg24_capsule_shell_a", "texlist_stg24_capsule_shell_b",
                                           "texlist_stg24_capsule_halves",  "texlist_stg24_capsule"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 capsule bombs"};
@@ -240,14 +241,23 @@ void CapsuleBombDraw(Task* task) {
         LateDrawAddTask(&c, task, CapsuleCoreDraw, inner->radius + 15.0f);
     }
     if (d->ang[0] & 0x100) {
+        // Each end cap is a tree: the cap (turned by its node's x angle) over its glow, whose
+        // texture steps through 13 pictures from the tenth, two frames each.
         const f32 ends[2] = {b + a, b - a};
-        KZS_MESH_MODEL* caps[2] = {g_models.Mesh(M_CAP_TOP), g_models.Mesh(M_CAP_BOTTOM)};
         for (s32 i = 0; i < 2; i++) {
-            if (!caps[i]) continue;
+            const KZS_OBJECT* cap = g_models.Object(M_CAP_TOP + i);
+            if (!cap) continue;
             *m = base;
             kzTranslate(m, d->pos.x, ends[i], d->pos.z);
             if (d->ang[1]) kzRotateY(m, d->ang[1]);
-            LateDrawModel(caps[i]);
+            if (cap->ang[0]) kzRotateX(m, cap->ang[0]);
+            if (cap->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(cap->model));
+            const KZS_OBJECT* glow = cap->child;
+            if (!glow || !glow->model) continue;
+            auto* glowModel = static_cast<KZS_MESH_MODEL*>(glow->model);
+            MeshModelTextureNumberSet(glowModel, 9 + (s32)((GameFrameCount / 2) % 13));
+            kzTranslate(m, 0.0f, glow->pos[1], 0.0f);
+            LateDrawModel(glowModel);
         }
     }
     kzPopMatrix();

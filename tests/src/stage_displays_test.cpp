@@ -79,6 +79,7 @@
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/stg24.h"
@@ -463,6 +464,13 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          {{kBox, 3}}},
         // Stage 24's two sky shells (sky shapes) at the camera, away from the core room.
         {"stage 24 sky", Stage24BgDraw, nullptr, {}, {{kSprite, 2}}},
+        // A travelling capsule bomb with its shaft end caps (rotation x bit 8): each cap (a box)
+        // with its glow (a sprite) from the cap trees (the core goes to the late list, none here).
+        {"stage 24 capsule and caps",
+         CapsuleBombDraw,
+         [](Object& o) { o.data.ang[0] = 0x100; },
+         {},
+         {{kBox, 2}, {kSprite, 2}}},
         // Stage 15 draws the harbour's sky and sea, but neither on a screen the screen skip
         // leaves out (skip byte 1 names screen 0, 3 both).
         {"stage 15 sky", Stg15BgSkyDraw, nullptr, {}, {{kSprite, 1}}},

@@ -309,7 +309,8 @@ const std::vector<DisplayCase>& Cases() {
          CapsuleBombCreate,
          [](Task* t) { t->data1->ang[0] = 0x100; },
          {"mesh_stg24_capsule_upper", "mesh_stg24_capsule_lower", "texlist_stg24_capsule",
-          "object_stg24_capsule_inner", "mesh_stg24_capsule_cap_top", "mesh_stg24_capsule_cap_bottom"}},
+          "object_stg24_capsule_inner", "meshobject_stg24_capsule_cap_top",
+          "meshobject_stg24_capsule_cap_bottom"}},
         // A closed hatch of each kind (door, frame, closed part, lamp, bouncer), the two lamps, and a
         // working camera of each kind (mount, head, its lamp or light bar).
         {"HATCH_A",
