@@ -253,7 +253,7 @@ s32 ViewDepthGet(const KZS_VECTOR* point, f32 margin, f32* depth) {
 s32 ViewDepthInRange(const KZS_VECTOR* point, f32 nearLimit, f32 farLimit) {
     if (!point) return 0;
     const f32 d = -ToView(point).z;
-    return nearLimit <= d && d <= farLimit;
+    return -nearLimit <= d && d <= farLimit;
 }
 
 s32 CameraNearSq(const KZS_VECTOR* point, f32 limit) {

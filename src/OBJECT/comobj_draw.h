@@ -54,8 +54,8 @@ u32 FrameBlinkGrey();
 // the point is not in front of the eye.
 s32 WorldToScreen(const KZS_VECTOR* point, KZS_VECTOR* out);
 s32 ViewDepthGet(const KZS_VECTOR* point, f32 margin, f32* depth);
-// Whether the point's view depth (its distance in front of the eye) lies in [nearLimit,
-// farLimit]; a negative near limit reaches that far behind the eye.
+// Whether the point's view depth (its distance in front of the eye) lies in [-nearLimit,
+// farLimit]: the near limit is how far behind the eye the point may lie.
 s32 ViewDepthInRange(const KZS_VECTOR* point, f32 nearLimit, f32 farLimit);
 s32 CameraNearSq(const KZS_VECTOR* point, f32 limit);
 void ScreenQuadFill(u32 colour);

@@ -503,7 +503,7 @@ void TubeExitExec(Task* task) {
 
 void TubeExitDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!ViewDepthInRange(&d->pos, -60.0f, 600.0f)) return;
+    if (!ViewDepthInRange(&d->pos, 60.0f, 600.0f)) return;
     const f32 s = kzSin(d->ang[2]);
     KZS_ANGLE lid, inner;
     if (s > 0.3f) {
@@ -649,7 +649,7 @@ void TubeEntranceExec(Task* task) {
 
 void TubeEntranceDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!ViewDepthInRange(&d->pos, -60.0f, 600.0f)) return;
+    if (!ViewDepthInRange(&d->pos, 60.0f, 600.0f)) return;
     g_exports.SetList(T_TEX);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -697,7 +697,7 @@ void TubeRingExec(Task* task) {
 
 void TubeRingDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!ViewDepthInRange(&d->pos, -50.0f, 800.0f)) return;
+    if (!ViewDepthInRange(&d->pos, 50.0f, 800.0f)) return;
     FogOff();
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);

@@ -555,7 +555,7 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
         const LandEntry& e = table->entries[i];
         if (!e.object || !e.object->model) continue;
         if (e.groupMask != 0 && !(e.groupMask & mask)) continue;
-        if (!ViewDepthInRange(&e.centre, -e.radius, 2000.0f)) continue;
+        if (!ViewDepthInRange(&e.centre, e.radius, 2000.0f)) continue;
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
         kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
@@ -652,7 +652,7 @@ void Stage22BgDraw(Task* task) {
         const f32 len = (sq < 0.025f ? 0.0f : std::sqrt(sq)) + 400.0f;
         const f32 s = b.angY ? 1.0f : -1.0f;
         const f32 o = s * (100.0f - ((f32)(GameFrameCount % 300) / 300.0f) * 200.0f) - len * 0.5f;
-        if (!ViewDepthInRange(&c, -len, 2000.0f)) continue;
+        if (!ViewDepthInRange(&c, len, 2000.0f)) continue;
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
         kzRotateY(kzMatrixStack.current, b.angY);
@@ -710,7 +710,7 @@ void Stage22BgDraw2(Task* task) {
         if (!model) continue;
         const KZS_VECTOR centre = {node->pos[0] + model->center[0], node->pos[1] + model->center[1],
                                    node->pos[2] + model->center[2]};
-        if (!ViewDepthInRange(&centre, -1000.0f, 1500.0f)) continue;
+        if (!ViewDepthInRange(&centre, 1000.0f, 1500.0f)) continue;
         ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);

@@ -131,7 +131,7 @@ void HatchAirDraw(Task* task) {
     TaskData1* d = task->data1;
     const HatchAirRecord* r = HatchAirRecordOf(task);
     if (!d || !r) return;
-    if (!ViewDepthInRange(&d->pos, -100.0f, 300.0f)) {
+    if (!ViewDepthInRange(&d->pos, 100.0f, 300.0f)) {
         if (d->byte3 < 255) d->byte3++;
         return;
     }

@@ -203,7 +203,7 @@ void CapsuleCoreDraw(Task*) {
 
 void CapsuleBombDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!ViewDepthInRange(&d->pos, -50.0f, 500.0f) || !kzPushMatrix()) return;
+    if (!ViewDepthInRange(&d->pos, 50.0f, 500.0f) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     const KZS_MATRIX base = *m;
     const f32 a = Half(d), b = Base(d);

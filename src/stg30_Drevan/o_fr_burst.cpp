@@ -181,7 +181,7 @@ bool Drawn(Task* task) {
     BurstWork* w = BurstWorkOf(task);
     if (!d || !w || BurstHidden(task)) return false;
     if (KindOf(d) == 0) return true;
-    return ViewDepthInRange(&d->pos, -(HalfLen(w) + 30.0f), 800.0f) != 0;
+    return ViewDepthInRange(&d->pos, HalfLen(w) + 30.0f, 800.0f) != 0;
 }
 
 void Place(const TaskData1* d, const BurstWork* w) {

@@ -158,13 +158,13 @@ TEST(ComObjDraw, PointsBehindTheEyeAreNotProjected) {
     EXPECT_EQ(depth, -5.0f);
     EXPECT_EQ(ViewDepthInRange(&ahead, 0.0f, 10.0f), 1);
     EXPECT_EQ(ViewDepthInRange(&ahead, 0.0f, 9.0f), 0);
-    // The near limit is a depth: a negative one lets points that far behind the eye through.
+    // The near limit is how far behind the eye a point may lie (a negative one asks that far in front).
     const struct {
         KZS_VECTOR point;
         f32 nearLimit, farLimit;
         s32 in;
-    } ranges[] = {{ahead, -60.0f, 600.0f, 1}, {behind, -60.0f, 600.0f, 1}, {behind, -4.0f, 600.0f, 0},
-                  {ahead, 20.0f, 600.0f, 0}, {ahead, -60.0f, 9.0f, 0}};
+    } ranges[] = {{ahead, 60.0f, 600.0f, 1}, {behind, 60.0f, 600.0f, 1}, {behind, 4.0f, 600.0f, 0},
+                  {ahead, -20.0f, 600.0f, 0}, {ahead, 60.0f, 9.0f, 0}};
     for (const auto& r : ranges)
         EXPECT_EQ(ViewDepthInRange(&r.point, r.nearLimit, r.farLimit), r.in) << r.point.z << " " << r.nearLimit;
 }
