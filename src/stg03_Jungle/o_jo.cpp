@@ -246,12 +246,21 @@ void TobokuDisplay(Task* task) {
 void DynLandExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, d->index ? kTobokuFar : StatusCull(task))) return;
+    JungleLandNear(task, 10.0f);
+}
+
+void JungleLandNear(Task* task, f32 margin) {
+    TaskData1* d = task->data1;
     const KZS_OBJECT* node = LandSlotOf(task);
     bool near = false;
     if (node && node->model) {
-        const LandColliModel* m = static_cast<const LandColliModel*>(node->model);
-        const KZS_VECTOR c = {node->pos[0] + m->centre.x, node->pos[1] + m->centre.y, node->pos[2] + m->centre.z};
-        near = PlayerInSphere(&c, m->radius + 10.0f) != 0;
+        // The model's centre turned with the object (translate, rotate Z, Y, X).
+        const LandColliModel* model = static_cast<const LandColliModel*>(node->model);
+        KZS_MATRIX m = kzUnitMatrix;
+        JunglePlacedMatrix(d, &m, true);
+        KZS_VECTOR c;
+        kzCalcPoint(&m, &c, &model->centre, 0);
+        near = PlayerInSphere(&c, model->radius + margin) != 0;
     }
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
 }

@@ -29,6 +29,9 @@ void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* la
 // The dynamic land exec (cull, near test) and destructor (registration and slot given back),
 // shared with stage 4.
 void DynLandExec(Task* task);
+// The near flag (DYNLAND_NEAR) while a player is within the land model's radius + margin of its
+// centre, turned with the object (translate, rotate Z, Y, X).
+void JungleLandNear(Task* task, f32 margin);
 // A land slot filled from the land node template at the object's place and angles, registered as
 // dynamic land with flags and the size class of classRadius, kept in the task's TaskWork64 slot
 // (given back by LandSlotDestroy); null without a template or when no slot is left (the object

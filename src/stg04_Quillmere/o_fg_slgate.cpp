@@ -29,18 +29,7 @@ f32 StatusCull(const Task* task) {
 
 void Exec(Task* task) {
     if (SetObjectCullFar(task, StatusCull(task))) return;
-    TaskData1* d = task->data1;
-    const KZS_OBJECT* node = LandSlotOf(task);
-    bool near = false;
-    if (node && node->model) {
-        const auto* model = static_cast<const LandColliModel*>(node->model);
-        KZS_MATRIX m = kzUnitMatrix;
-        JunglePlacedMatrix(d, &m, true);
-        KZS_VECTOR c;
-        kzCalcPoint(&m, &c, &model->centre, 0);
-        near = PlayerInSphere(&c, model->radius + 5.0f) != 0;
-    }
-    d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
+    JungleLandNear(task, 5.0f);
 }
 
 void Display(Task* task) {

@@ -29,6 +29,7 @@
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_rollingtuta.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
@@ -497,6 +498,35 @@ TEST_F(Stage4, PropsTakeTheirVariantsAndALiftWithoutSpeedWaits) {
         PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
         Frame();
         ASSERT_EQ(ShoukouLiftHeight(lift), h) << i;
+    }
+    Leave();
+}
+
+// The trunk's near flag is tested about its land model's centre turned with the trunk: upside
+// down (rotation z half a turn) the centre 5 below the origin lies 5 above it. The trunk's block
+// is 10 high with its top at the origin; reach = its radius + 10.
+TEST_F(Stage4, TrunkNearTestTurnsTheModelCentreWithTheTrunk) {
+    constexpr f32 kBody = 5.4f;
+    Play({{0, {0, 0, (s16)0x8000}, {-50.0f, -20.0f, -50.0f}, {0, 0, 0}, "TOBOKU "}});
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, -50.0f, -20.0f, 0.0f);
+                        return Placed("TOBOKU ") != nullptr;
+                    }),
+              0);
+    Task* trunk = Placed("TOBOKU ");
+    const f32 reach = std::sqrt(60.0f * 60.0f + 5.0f * 5.0f + 15.0f * 15.0f) + 10.0f; // 72.05
+    const struct {
+        f32 dy; // of the player's body shape (kBody above his feet) from the turned centre (-50, -15, -50)
+        bool near;
+    } cases[] = {{reach - 4.0f, true}, {reach + 6.0f, false}, {-(reach + 6.0f), false}};
+    for (const auto& k : cases) {
+        Until(3, [&] {
+            PlayerSetPosition(0, -50.0f, -15.0f + k.dy - kBody, -50.0f);
+            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+            return false;
+        });
+        EXPECT_EQ((trunk->data1->status & DYNLAND_NEAR) != 0, k.near) << k.dy;
     }
     Leave();
 }
