@@ -264,7 +264,7 @@ void Run(Task* task, s32 kind) {
             PlayerRequest(p, 9, 185);
             SeKeep(0, d, 1, 120, 80);
             task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
-            VibStart(p, 15, 2, 2);
+            VibStart(p, 15, 1, 2);
         }
     }
     if (w->hold < 0) {

@@ -39,6 +39,7 @@
 #include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg04_Quillmere/stg04.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 
@@ -411,6 +412,14 @@ TEST_F(Stage4Vines, SwingLetGoEarlyFallsBack) {
     SwingVineWork* w = SwingVineWorkOf(yoko);
     ASSERT_GE(RunAlongZ({0.0f, kFloor, 240.0f}, 20, [&] { return w->hold < 0; }), 0);
     EXPECT_FLOAT_EQ(w->swingSpeed, 10.0f);
+    // The catch buzzes the rider's pad for one frame (plus the starting one), kept 15, strength 2.
+    ASSERT_NE(VibTasks[0], nullptr);
+    const VibRecord* vib = SlotAs<VibRecord*>(VibTasks[0]->work16->word[VIB_WORK_RECORD]);
+    ASSERT_NE(vib, nullptr);
+    EXPECT_EQ(vib->mode, VIB_MODE_LENGTH);
+    EXPECT_EQ(vib->length, 2);
+    EXPECT_EQ(vib->duration, 15);
+    EXPECT_EQ(vib->strength, 2);
     for (int i = 0; i < 5; i++)
         Frame();
     ASSERT_EQ(w->hold, -1);
