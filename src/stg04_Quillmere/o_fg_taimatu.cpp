@@ -76,7 +76,7 @@ void FlameDisplay(Task* task) {
     Blend(0x84000000u);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 56.8f, d->pos.z};
     const s32 frame = GameFrameCount % kFlames;
-    BillboardDrawIndexed(frame < 0 ? frame + kFlames : frame, &at, 7.0f, 7.0f, 0, 0xFFFFFFFFu, 0, 0.0f);
+    BillboardDrawIndexed(frame < 0 ? frame + kFlames : frame, &at, 14.0f, 14.0f, 0, 0xFFFFFFFFu, 0, 0.0f);
     Blend(0x94000000u);
     KzFogEnable = 1;
     kzUpdateFog();
