@@ -39,6 +39,7 @@ const GakeRow GakeSchedules[3][GAKE_PIECES] = {
 namespace {
 constexpr f32 kCull = 25000000.0f; // 5000 units
 constexpr f32 kDegree = 0.017453292f;
+const char kFile[] = "o_gake";
 
 // Per piece, from the data module: the collision node template (its place the piece's place) and
 // the display tree (a root model with its child models); and the piece's texture list.
@@ -161,7 +162,7 @@ s32 GakeScheduleOf(const Task* cliff) {
 void GakeCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, kCull)) return;
-    auto* w = static_cast<GakeWork*>(MEM_CALLOC(1, sizeof(GakeWork)));
+    auto* w = static_cast<GakeWork*>(MemCallocG(1, sizeof(GakeWork), kFile, 187));
     if (!w) return; // tried again next frame
     SlotSet(task->work16, w);
     task->exec = GakeExec;
@@ -204,7 +205,7 @@ void GakeExec(Task* task) {
 
 void GakeDestroy(Task* task) {
     TaskReleaseChildren(task);
-    if (GakeWork* w = GakeWorkOf(task)) MEM_FREE(w);
+    if (GakeWork* w = GakeWorkOf(task)) MemFreeG(w, kFile, 215);
     task->work16 = nullptr;
 }
 
