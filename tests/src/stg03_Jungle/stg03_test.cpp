@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/o_ring.h"
@@ -684,6 +685,56 @@ TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
     EXPECT_EQ(k->wrap, 0);
     const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
+    Leave();
+}
+
+// The wrapping vine's direction bit (rotation z bit 15) mirrors the wrap: the signed wrap, the
+// rider's heading (-(signed wrap) - heading) and the throw direction, (1, 0.3, 0) turned about Y
+// by the heading plus the signed wrap.
+TEST_F(Stage3Vines, WrappingVineDirectionBitMirrorsWrapHeadingAndThrow) {
+    constexpr KZS_ANGLE kHeading = 0x1000, kWrap = 0x2000;
+    const f32 y = kFloor + kBody - 8.0f;
+    Play({{0, {kWrap, kHeading, 0}, {0.0f, y, 600.0f}, {0.0f, 0.0f, 13.0f}, "KARAMI "},
+          {0, {kWrap, kHeading, (s16)0x8000}, {3000.0f, y, 600.0f}, {0.0f, 0.0f, 13.0f}, "KARAMI "}});
+    const struct {
+        f32 x;
+        s32 sign;
+    } cases[] = {{0.0f, 1}, {3000.0f, -1}};
+    for (s32 n = 0; n < 2; n++) {
+        Task* vine = nullptr;
+        ASSERT_GE(Until(300,
+                        [&] {
+                            Hold({cases[n].x, kFloor, 300.0f});
+                            vine = Placed("KARAMI ", n);
+                            return vine && KaramiWorkOf(vine) && KaramiWorkOf(vine)->hold >= LOGVINE_WAIT &&
+                                   PlayerData1Tbl[0]->action == 0;
+                        }),
+                  0)
+            << n;
+        KaramiWork* w = KaramiWorkOf(vine);
+        // The first ride left him turned: facing +z again for the run.
+        PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[1] = PlayerData1Tbl[0]->ang[2] = 0;
+        ASSERT_GE(RunAlongZ({cases[n].x, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0) << n;
+        Frame();
+        Frame();
+        ASSERT_LT(w->hold, 0);
+        ASSERT_GT(w->wrap, 0);
+        const KZS_ANGLE signedWrap = KaramiSignedWrap(vine);
+        EXPECT_EQ(signedWrap, cases[n].sign * w->wrap) << n;
+        EXPECT_EQ((s16)PlayerData1Tbl[0]->ang[1], (s16)(-signedWrap - kHeading)) << n;
+        // Thrown at the full wrap: the launch's horizontal direction.
+        ASSERT_GE(Until(100, [&] { return w->hold >= 0; }), 0) << n;
+        KZS_MATRIX m = kzUnitMatrix;
+        kzRotateY(&m, kHeading + cases[n].sign * kWrap);
+        const KZS_VECTOR one = {1.0f, 0.0f, 0.0f};
+        KZS_VECTOR dir;
+        kzCalcPoint(&m, &dir, &one, 1);
+        const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+        const f32 h = std::sqrt(v.x * v.x + v.z * v.z);
+        ASSERT_GT(h, 1.0f) << n;
+        EXPECT_NEAR(v.x / h, dir.x, 0.02f) << n;
+        EXPECT_NEAR(v.z / h, dir.z, 0.02f) << n;
+    }
     Leave();
 }
 
