@@ -794,13 +794,18 @@ void TruckDisplayLights(Task* task) {
     }
     // The lamps' flares and trails: first screen only, not on the wreck.
     if (d->action == 3 || CameraCurScreen != 0) return;
-    // The frame of part 2 (base frame and its sway).
+    // The frame of part 2 in world space (base frame, its sway, its node and its turn about the
+    // part's centre): the lamps sit on that part.
     KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
-    kzRotateY(&m, d->ang[1]);
-    kzRotateX(&m, d->ang[0]);
-    kzRotateZ(&m, d->ang[2]);
-    kzTranslate(&m, w->swayPosB.x, w->swayPosB.y, 0.0f);
+    if (!kzPushMatrix()) return;
+    *Top() = kzUnitMatrix;
+    BaseFrame(d, w);
+    if (const KZS_OBJECT* node = g_truck.Object(T_PART2))
+        SwayFrameB(w, node, false);
+    else
+        kzTranslate(Top(), w->swayPosB.x, w->swayPosB.y, 0.0f);
+    m = *Top();
+    kzPopMatrix();
     const f32 blink = FrameBlinkFactor(20, 50, 8);
     const u32 lamp = ArgbLerp(0x10FFFFFFu, 0xFFFFFFFFu, blink);
     KzFogEnable = 0;
