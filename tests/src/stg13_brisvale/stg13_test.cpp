@@ -51,7 +51,9 @@
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
+#include "src/pad.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -759,6 +761,16 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
               0);
     ASSERT_EQ(TruckTask, truck);
     EXPECT_LE(std::fabs(TruckSpeed()), 5.0f);
+    // The crash rumbles player 1's pad: mode 2, strength 2, kept 25, one frame (plus the start).
+    ASSERT_GE(PlayerPort[0], 0);
+    ASSERT_NE(VibTasks[PlayerPort[0]], nullptr);
+    const VibRecord* vib = SlotAs<VibRecord*>(VibTasks[PlayerPort[0]]->work16->word[VIB_WORK_RECORD]);
+    ASSERT_NE(vib, nullptr);
+    EXPECT_EQ(vib->mode, 2);
+    EXPECT_EQ(vib->strength, 2);
+    EXPECT_EQ(vib->duration, 25);
+    EXPECT_EQ(vib->step, 0);
+    EXPECT_EQ(vib->length, 2);
     ASSERT_NE(truck->child, nullptr);
     Until(2, [] { return false; });
     // One box stays: the wreck (half extents 250, 260, 160).
