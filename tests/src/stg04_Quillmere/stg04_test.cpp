@@ -13,6 +13,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/player_hooks.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -481,7 +482,8 @@ TEST_F(Stage4, PropsTakeTheirVariantsAndALiftWithoutSpeedWaits) {
           {0, {0, 0, 0}, {0.0f, -20.0f, -100.0f}, {0, 0, 0}, "SLGATE "},
           {0, {0, 0, 0}, {50.0f, -20.0f, -50.0f}, {1.0f, 0, 0}, "SAKU"},
           {0, {0, 0, 0}, {-50.0f, -20.0f, -50.0f}, {0, 0, 0}, "TOBOKU "},
-          {0, {0, 0, 0}, {0.0f, -20.0f, -300.0f}, {50.0f, 50.0f, 50.0f}, "NOINPCOL"}});
+          {0, {0, 0, 0}, {0.0f, -20.0f, -300.0f}, {50.0f, 50.0f, 50.0f}, "NOINPCOL"},
+          {0, {0, 0, 0}, {200.0f, -20.0f, 300.0f}, {10.0f, 0.0f, 0.0f}, "SHOUKOU "}});
     const char* names[] = {"JO2 ", "JO ", "JP ", "SHOUKOU ", "TAIMATU", "TAKI", "SLGATE ", "SAKU", "TOBOKU ", "NOINPCOL"};
     ASSERT_GE(Until(10,
                     [&] {
@@ -501,6 +503,22 @@ TEST_F(Stage4, PropsTakeTheirVariantsAndALiftWithoutSpeedWaits) {
     const ColliInfo* torch = Placed("TAIMATU")->data1->colli;
     ASSERT_NE(torch, nullptr);
     EXPECT_EQ(torch->shapeCount, 2);
+    // A lift that travels (P3 80) is re-cached every frame (0x08000000); one with P3 0 is not.
+    ASSERT_GE(Until(10, [] { return Placed("SHOUKOU ", 1) != nullptr; }), 0);
+    const struct {
+        s32 nth;
+        bool recached;
+    } lifts[] = {{0, true}, {1, false}};
+    for (const auto& c : lifts) {
+        const Task* t = Placed("SHOUKOU ", c.nth);
+        s32 found = 0;
+        for (s32 i = 0; i < DynColliCount; i++) {
+            if (DynColliList[i].owner != t) continue;
+            found++;
+            EXPECT_EQ((DynColliList[i].flags & 0x08000000u) != 0, c.recached) << c.nth;
+        }
+        EXPECT_EQ(found, 1) << c.nth;
+    }
     Task* lift = Placed("SHOUKOU ");
     const f32 h = ShoukouLiftHeight(lift);
     for (int i = 0; i < 60; i++) {
