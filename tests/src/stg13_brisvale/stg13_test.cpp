@@ -784,6 +784,36 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     EXPECT_EQ(TruckTask, nullptr);
 }
 
+// Over a 120-unit drop in segment 6 the body leaves the road: the airborne rule takes over once
+// the body is 60 above it and hands back at the first frame below 1 (the flag cleared again).
+TEST_F(Stage13Truck, LeavesTheRoadOverTheDropAndLandsUnderTheNormalRule) {
+    for (s32 k = 7; k < 21; k++)
+        g_truckPoints[k].y = -140.0f;
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    ASSERT_GE(Until(5, [] { return TruckTask != nullptr; }), 0);
+    Task* truck = TruckTask;
+    const TruckWork* w = TruckWorkOf(truck);
+    ASSERT_NE(w, nullptr);
+    f32 highest = 0.0f;
+    bool flagged = false, landed = false;
+    Until(400, [&] {
+        if (!TruckTask) return true;
+        // Player 1 far ahead beside the road: the truck speeds up.
+        PlayerData1Tbl[0]->pos = {200.0f, -20.0f, truck->data1->pos.z + 400.0f};
+        highest = std::fmax(highest, w->height);
+        if (truck->data1->index) {
+            flagged = true;
+            EXPECT_GE(highest, 60.0f); // set only from 60 up
+        }
+        if (flagged && !truck->data1->index) landed = true;
+        return landed || truck->data1->action == 3;
+    });
+    EXPECT_GT(highest, 60.0f);
+    EXPECT_TRUE(flagged);
+    EXPECT_TRUE(landed);
+    EXPECT_LT(w->height, 1.0f);
+}
+
 // ---- The no-input zone ------------------------------------------------------------------------
 
 namespace {
