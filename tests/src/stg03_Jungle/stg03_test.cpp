@@ -443,6 +443,27 @@ TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {
     EXPECT_NEAR(fastest, -1.75f, 1e-4f);
     EXPECT_LT(w->pieces[0].drop, -300.0f);
     EXPECT_EQ(w->pieces[5].frame + 176, w->pieces[0].frame); // its start frame in schedule B
+    // A time stop begun after the trigger: the clock and the falling piece stand, nothing carried.
+    Task* piece0 = nullptr;
+    for (Task* c = cliff->child; c && !piece0; c = c->next == cliff->child ? nullptr : c->next)
+        if (c->data1 && c->data1->byte3 == 0) piece0 = c;
+    ASSERT_NE(piece0, nullptr);
+    ASSERT_NE(piece0->work56, nullptr);
+    const u16 timer = (u16)cliff->data1->timer;
+    const GakePiece kept = w->pieces[0];
+    TimeStopMask = 2;
+    for (int i = 0; i < 5; i++) {
+        Hold({10790.0f, 480.0f, 0.0f});
+        Frame();
+    }
+    EXPECT_EQ((u16)cliff->data1->timer, timer);
+    EXPECT_EQ(w->pieces[0].frame, kept.frame);
+    EXPECT_EQ(w->pieces[0].drop, kept.drop);
+    EXPECT_EQ(reinterpret_cast<PlayerCarryRecord*>(piece0->work56)[0].move.y, 0.0f);
+    TimeStopMask = 0;
+    Hold({10790.0f, 480.0f, 0.0f});
+    Frame();
+    EXPECT_LT(w->pieces[0].drop, kept.drop);
     Mission = 0;
     Leave();
 }
