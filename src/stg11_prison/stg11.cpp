@@ -10,7 +10,9 @@
 #include "src/Enemy/Path/e_path.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
@@ -59,6 +61,7 @@
 #include "src/module_table.h"
 #include "src/object_list_head.h"
 #include "src/play_counters.h"
+#include "src/player.h"
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -310,14 +313,33 @@ void Stage11BgExec(Task* task) {
     }
 }
 
-// The headlight (slot 1) and, while the alarm sounds, the two sweeping alarm lights (slots 2
-// and 3) are switched on in the light mask.
+namespace {
+// One sweeping alarm light: the direction (0, dy, 1) turned about y by the frame's angle.
+void AlarmLight(s32 n, f32 dy, s32 step, f32 cutOff, KZS_VECTOR pos, f32 r, f32 g, f32 b) {
+    KZS_VECTOR local = {0.0f, dy, 1.0f};
+    kzUnitVector(&local);
+    KZS_VECTOR dir = local;
+    const KZS_ANGLE turn = (KZS_ANGLE)(((s32)GameFrameCount * step) & 0x7FFF);
+    if (turn) {
+        KZS_MATRIX m = ComObjIdentity;
+        kzRotateY(&m, turn);
+        kzCalcPoint(&m, &dir, &local, 1);
+    }
+    static const f32 kAttenuation[3] = {1.0f, 0.00125f, 0.0f};
+    Stage27SpotLight(n, &dir, &pos, 2, cutOff, kAttenuation, r, g, b);
+}
+} // namespace
+
+// Player 1's headlight (slot 1) and, while the alarm sounds, the two sweeping alarm lights
+// (slots 2 and 3).
 void Stage11BgDisplay(Task*) {
-    KzLightMask |= 1u << 1;
-    if (ShutManTask && Stage11AlarmOn())
-        KzLightMask |= (1u << 2) | (1u << 3);
-    else
+    if (const TaskData1* p = PlayerData1Tbl[0]) PlayerHeadlight(1, p, p, -0.05f, 0.00005833333f);
+    if (ShutManTask && Stage11AlarmOn()) {
+        AlarmLight(2, -0.2f, 768, 35.0f, {0.0f, -10.0f, 100.0f}, 1.0f, 0.1f, 0.3f);
+        AlarmLight(3, -0.1f, -1136, 30.0f, {0.0f, -50.0f, 0.0f}, 1.0f, 0.3f, 0.1f);
+    } else {
         KzLightMask &= ~((1u << 2) | (1u << 3));
+    }
 }
 
 void Stage11BgDestroy(Task* task) {

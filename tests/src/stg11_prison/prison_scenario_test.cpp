@@ -1,11 +1,16 @@
 // The two prison stages through the program's own path: stage 11's shutters, last shutters and
 // rocket missiles, its alarm and light bombs; stage 9's cage gates, clear colour and props.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/shader_manager.h"
+#include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -38,6 +43,7 @@
 #include "tests/support/task_find.h"
 
 namespace {
+constexpr f32 kPi = 3.14159265f;
 // Object-list indices of stage 11 and stage 9.
 constexpr u16 kShelth = 58, kSheltv = 57, kRMissile = 70, kLSheltv = 74;
 constexpr u16 kCageB = 76, kCage = 75, kRoll = 92, kSe = 98;
@@ -170,6 +176,53 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
 }
 
+// A blast hands its point for one frame: the countdown is the distance / 10 plus 0 to 9 frames,
+// cut to 254 (read after its first decrement). The shutter, still open, closes at once without
+// its approach sound, holds, and breaks when the countdown runs out.
+TEST_F(Stage11, LastShutterBlastCountdown) {
+    constexpr u16 kLShelth = 73;
+    Start({{kLShelth, {7, 0, 2}, {0.0f, kObjectGround, 900.0f}, {0, 0, 50}}});
+    Task* last = Placed(0);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->data1->action, SHUTTER_OPEN);
+    Sounds(SE_SHUTTER_START);
+    // The later blast's point replaces the countdown.
+    const struct {
+        f32 distance;
+        s32 low, high;
+    } cases[] = {{3000.0f, 253, 253}, {1000.0f, 99, 108}};
+    for (const auto& c : cases) {
+        KZS_VECTOR blast = {c.distance, kObjectGround, 900.0f};
+        LastShutterWorkOf(last)->linkPos = &blast;
+        Frame();
+        LastShutterWorkOf(last)->linkPos = nullptr;
+        EXPECT_GE(last->data1->byte3, c.low) << c.distance;
+        EXPECT_LE(last->data1->byte3, c.high) << c.distance;
+        EXPECT_EQ(last->data1->action, SHUTTER_OPEN) << c.distance;
+    }
+    const s32 countdown = last->data1->byte3;
+    EXPECT_EQ(Until(300, [&] { return last->data1->action != SHUTTER_OPEN; }), countdown);
+    // The first step is forced to the half (25) and holds 2 frames (the third exceeds it); the
+    // second step is forced shut; the closed shutter breaks on the next frame.
+    EXPECT_EQ(Until(8, [&] { return last->data1->action == SHUTTER_BROKEN; }), 5);
+    EXPECT_EQ(Sounds(SE_SHUTTER_START), 0);
+}
+
+// A player who does not read the controller when the row starts gets no camera sweep.
+TEST_F(Stage11, NoSweepWithoutTheController) {
+    Start({{kLSheltv, {3, 0, 0}, {0.0f, kObjectGround, 800.0f}, {0, 0, 50}}});
+    Task* last = Placed(0);
+    ASSERT_NE(last, nullptr);
+    const s32 top = CameraScreens[0].top;
+    PlayerPadOn[0] = 0;
+    Put(0, {0.0f, kObjectGround, 720.0f});
+    ASSERT_GE(Until(3, [&] { return last->data1->action == SHUTTER_STEP1; }), 0);
+    Frame();
+    EXPECT_EQ(Children(last), 0);
+    EXPECT_EQ(CameraScreens[0].top, top);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+}
+
 TEST_F(Stage11, AlarmPulsesEvery55Frames) {
     Start({});
     ShutManFlagSet(SHUTMAN_ALARM_A_ON);
@@ -187,6 +240,61 @@ TEST_F(Stage11, AlarmPulsesEvery55Frames) {
         n += Sounds(STG11_SE_ALARM);
     }
     EXPECT_EQ(n, 0);
+}
+
+// The background display lights player 1's headlight (slot 1) and, while the alarm sounds, two
+// spot lights sweeping about y (slots 2 and 3); with the alarm stopped they are switched off.
+// (The frame's late line batches reset the draw state, so the background task's own display is
+// run once more after each frame to read the lights it leaves.)
+TEST_F(Stage11, HeadlightAndSweepingAlarmLights) {
+    Start({});
+    Task* bg = Stage11BgTask;
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->disp, nullptr);
+    const auto frame = [&] {
+        Frame();
+        KzLightMask = 0xCu; // the alarm lights left on: the display must switch them off
+        bg->disp(bg);
+    };
+    frame();
+    EXPECT_NE(KzLightMask & 0x2u, 0u);
+    EXPECT_EQ(KzLightMask & 0xCu, 0u);
+    const LightRecord* head = kzLightRecord(1);
+    ASSERT_NE(head, nullptr);
+    EXPECT_NEAR(head->f[13], std::cos(35.0f * kPi / 180.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(head->f[16], 0.00005833333f);
+    EXPECT_FLOAT_EQ(head->f[8], 204.0f / 255.0f);
+
+    ShutManFlagSet(SHUTMAN_ALARM_A_ON);
+    frame();
+    EXPECT_EQ(KzLightMask & 0xEu, 0xEu);
+    const struct {
+        s32 slot;
+        f32 dy, cutOff, px, py, pz, g, b;
+        s32 step;
+    } lights[] = {{2, -0.2f, 35.0f, 0.0f, -10.0f, 100.0f, 25.0f, 76.0f, 768},
+                  {3, -0.1f, 30.0f, 0.0f, -50.0f, 0.0f, 76.0f, 25.0f, -1136}};
+    for (const auto& c : lights) {
+        const LightRecord* l = kzLightRecord(c.slot);
+        ASSERT_NE(l, nullptr);
+        EXPECT_FLOAT_EQ(l->f[0], c.px) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[1], c.py) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[2], c.pz) << c.slot;
+        // A turn about y keeps the unit direction's height; the horizontal part lies the frame's
+        // angle (GameFrameCount x step, low 15 bits) away from +z.
+        const f32 len = std::sqrt(1.0f + c.dy * c.dy);
+        EXPECT_NEAR(l->f[4], c.dy / len, 1e-5f) << c.slot;
+        const f32 turn = (f32)(((s32)GameFrameCount * c.step) & 0x7FFF) * 2.0f * kPi / 65536.0f;
+        EXPECT_NEAR(std::acos(std::max(-1.0f, std::min(1.0f, l->f[5] * len))), turn, 1e-3f) << c.slot;
+        EXPECT_NEAR(l->f[13], std::cos(c.cutOff * kPi / 180.0f), 1e-5f) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[15], 0.00125f) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[6], 1.0f) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[7], c.g / 255.0f) << c.slot;
+        EXPECT_FLOAT_EQ(l->f[8], c.b / 255.0f) << c.slot;
+    }
+    ShutManFlagSet(SHUTMAN_ALARM_A_STOP);
+    frame();
+    EXPECT_EQ(KzLightMask & 0xEu, 0x2u);
 }
 
 TEST_F(Stage11, LightBombs) {
