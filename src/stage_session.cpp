@@ -5,6 +5,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -34,7 +35,6 @@ MsgCanvas* MsgBoxCanvas = nullptr;
 MsgCanvas* PauseTexts[14];
 Task* BonusPopupTask = nullptr;
 s32 SecondPadActive = 0;
-u8 Stage11Flag = 0;
 s32 SavedScore = 0;
 s32 RingTotalBase = 0;
 
@@ -87,7 +87,7 @@ s32 StageSessionStart() {
     g_sessionOpen = true;
     InGameFlag = 1;
     PauseFirstOpen = 1;
-    Stage11Flag = 0;
+    KzSpriteAltPixelPath = 0; // stage 11 switches sprites to the other blend preset
     StageLoopState = 3;
     StageEndCode = 0;
     RestartKeep = 0;

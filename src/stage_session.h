@@ -15,7 +15,6 @@ extern MsgCanvas* MsgBoxCanvas; // the system message box, centred on the screen
 extern MsgCanvas* PauseTexts[14];
 extern Task* BonusPopupTask; // the "Extra_Exec" task
 extern s32 SecondPadActive;  // the second controller takes part in one-player play
-extern u8 Stage11Flag;       // stage 11's flag word, cleared at a session start
 extern s32 SavedScore;       // score restored at a restart
 extern s32 RingTotalBase;    // RingTotal at the last check point
 

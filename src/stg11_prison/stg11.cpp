@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
@@ -252,7 +253,7 @@ ModeRecord g_mode = {
     {'S', 'T', 'G', '1', '1', ' ', ' ', ' '}, 0, Stage11Init, Stage11Free, MODE_EXEC_TASK(StageExecFogStart)};
 
 void Background() {
-    Stage11Flag = 1;
+    KzSpriteAltPixelPath = 1; // sprites take blend preset 3 on this stage
     Task* t = StageTaskCreate(1, Stage11BgExec, "BgExec");
     if (!t) return;
     if (!Stage11BgTask) Stage11BgTask = t;
@@ -267,7 +268,7 @@ void Extras() {
 }
 
 void FreeTail() {
-    Stage11Flag = 0;
+    KzSpriteAltPixelPath = 0;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -116,7 +117,9 @@ TEST_F(StageLoop, SessionStartKeepsProgressOnlyWhenChained) {
         }
         SavedRings = 3;
         SavedScore = 700;
+        KzSpriteAltPixelPath = 1; // left set by a stage: every start clears it
         StageSessionStart();
+        EXPECT_EQ(KzSpriteAltPixelPath, 0);
         EXPECT_EQ(StageLoopState, chained ? 3 : 0);
         EXPECT_EQ(TimeSeconds, chained ? 5 : 0);
         EXPECT_EQ(SavedRings, chained ? 3 : 0);

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
@@ -91,8 +92,10 @@ TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
     // The background task played the opening voice on the stage's first frames.
     EXPECT_EQ(ShutManFlagTest(SHUTMAN_OPENING_VOICE), 1);
+    EXPECT_EQ(KzSpriteAltPixelPath, 1); // screen sprites on blend preset 3
     Stage11Free();
     EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(KzSpriteAltPixelPath, 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
 }
 
