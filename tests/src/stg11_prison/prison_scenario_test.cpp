@@ -226,6 +226,25 @@ TEST_F(Stage11, NoSweepWithoutTheController) {
     EXPECT_EQ(PlayerPadOn[0], 0);
 }
 
+// Culling the shutter that owns the sweep ends it at once: the camera level and player 1's
+// controller come back, and the owner is cleared.
+TEST_F(Stage11, CullingTheOwnerEndsTheSweep) {
+    Start({{kLSheltv, {3, 0, 0}, {0.0f, kObjectGround, 800.0f}, {0, 0, 50}}});
+    Task* last = Placed(0);
+    ASSERT_NE(last, nullptr);
+    const s32 top = CameraScreens[0].top;
+    Put(0, {0.0f, kObjectGround, 720.0f});
+    ASSERT_GE(Until(3, [&] { return LastShutterCamOwner == last; }), 0);
+    Frame();
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    EXPECT_EQ(CameraScreens[0].top, top + 1);
+    Put(0, {0.0f, kObjectGround, 4000.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) == nullptr; }), 0);
+    EXPECT_EQ(LastShutterCamOwner, nullptr);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_EQ(CameraScreens[0].top, top);
+}
+
 TEST_F(Stage11, AlarmPulsesEvery55Frames) {
     Start({});
     ShutManFlagSet(SHUTMAN_ALARM_A_ON);
