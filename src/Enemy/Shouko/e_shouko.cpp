@@ -508,7 +508,10 @@ Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VEC
         return nullptr;
     }
     TaskData1* d = t->data1;
-    d->pos = *point;
+    // A 4-unit line centred on the gun: its head 2 ahead along the flight, its tail 2 behind.
+    const f32 speed = EnemyVecLength(velocity);
+    const f32 ahead = speed > 0.0f ? 2.0f / speed : 0.0f;
+    d->pos = {point->x + velocity->x * ahead, point->y + velocity->y * ahead, point->z + velocity->z * ahead};
     d->scale = *velocity;
     if (!ColliAttach(t, &kBulletShape, 1, 3)) {
         TaskRelease(t);
@@ -517,8 +520,8 @@ Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VEC
     EnemyWork* w = EnemyWorkNew(t);
     if (!w) return nullptr;
     w->float84 = 2.0f;
-    d->colli->radius = EnemyVecLength(velocity) + 2.0f;
-    BulletLine(d, *point);
+    d->colli->radius = speed + 2.0f;
+    BulletLine(d, d->pos);
     t->disp = BulletDisp;
     t->dest = NullRoutine;
     // The muzzle flash at the gun, along the shot.

@@ -255,6 +255,37 @@ TEST_F(EnemyWeapons, GunshipBulletLightsAMuzzleFlashAlongItsFlight) {
     EXPECT_EQ(f->ang[0], 0);
 }
 
+TEST_F(EnemyWeapons, GunshipBulletIsAFourUnitLineCentredOnTheGun) {
+    // Head (the position) 2 ahead of the gun along the flight, tail (the angle words) 2 behind;
+    // after a frame both have moved by the velocity.
+    struct Case {
+        KZS_VECTOR velocity, head, tail;
+    };
+    const KZS_VECTOR gun = {10.0f, 20.0f, 30.0f};
+    const Case cases[] = {
+        {{3.0f, 0.0f, 4.0f}, {11.2f, 20.0f, 31.6f}, {8.8f, 20.0f, 28.4f}},
+        {{0.0f, -5.0f, 0.0f}, {10.0f, 18.0f, 30.0f}, {10.0f, 22.0f, 30.0f}},
+    };
+    for (const Case& c : cases) {
+        Task* bullet = ShoukoBulletCreate(nullptr, &c.velocity, &gun);
+        ASSERT_NE(bullet, nullptr);
+        const TaskData1* d = bullet->data1;
+        const KZS_VECTOR tail = {SlotAs<f32>(d->ang[0]), SlotAs<f32>(d->ang[1]), SlotAs<f32>(d->ang[2])};
+        EXPECT_NEAR(d->pos.x, c.head.x, 1e-4f);
+        EXPECT_NEAR(d->pos.y, c.head.y, 1e-4f);
+        EXPECT_NEAR(d->pos.z, c.head.z, 1e-4f);
+        EXPECT_NEAR(tail.x, c.tail.x, 1e-4f);
+        EXPECT_NEAR(tail.y, c.tail.y, 1e-4f);
+        EXPECT_NEAR(tail.z, c.tail.z, 1e-4f);
+        EnemyShoukoBulletExecutor(bullet);
+        const KZS_VECTOR moved = {SlotAs<f32>(d->ang[0]), SlotAs<f32>(d->ang[1]), SlotAs<f32>(d->ang[2])};
+        EXPECT_NEAR(d->pos.y, c.head.y + c.velocity.y, 1e-4f);
+        EXPECT_NEAR(moved.x, c.tail.x + c.velocity.x, 1e-4f);
+        EXPECT_NEAR(moved.z, c.tail.z + c.velocity.z, 1e-4f);
+        TaskRelease(bullet);
+    }
+}
+
 TEST_F(EnemyWeapons, ThrownBombSpeedAndKindFourRings) {
     // Players at 50 and at 200 along z: 0.65 and the full 1.2.
     struct Case {
