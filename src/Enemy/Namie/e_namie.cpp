@@ -99,7 +99,7 @@ const NamieRobotKind NamieKind = {4,
                                   &NamieTexList,
                                   &NamieTexHolder,
                                   "E_NAMITEX",
-                                  nullptr,
+                                  NamieTexRelease,
                                   NamieOrbDestroy,
                                   NamieOrbExec,
                                   NamieOrbDisp,
@@ -342,4 +342,8 @@ void NamieDisp(Task* task) {
 void NamieDestroy(Task* task) {
     EnemyTaskDestructor(task);
     SeStopOwner(task);
+}
+
+void NamieTexRelease(Task* task) {
+    EnemyTexHolderFree(task);
 }

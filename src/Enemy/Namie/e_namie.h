@@ -121,6 +121,8 @@ void NamieAttack(Task* task, TaskData1* data1, EnemyWork* work);
 void NamieHitCheck(TaskData1* data1, EnemyWork* work, Task* task);
 void NamieDisp(Task* task);
 void NamieDestroy(Task* task);
+// Destructor of the "E_NAMITEX" holder: releases the list and clears the holder slot.
+void NamieTexRelease(Task* task);
 void NamieOrbsCreate(Task* robot);
 void NamieOrbExec(Task* orb);
 

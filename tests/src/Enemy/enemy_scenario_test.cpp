@@ -378,6 +378,8 @@ TEST_F(EnemyScenario, OrbRobotReleasesItsOrbsOnceAndComesBackWithoutThem) {
     Task* robot = SetStatusTbl[0].task;
     ASSERT_NE(robot, nullptr);
     EXPECT_EQ(CountChildren(robot, NamieOrbExec), 3);
+    ASSERT_NE(NamieTexHolder, nullptr);
+    EXPECT_EQ(NamieTexHolder->dest, NamieTexRelease);
     PlayerData1Tbl[0]->timer = 100;
     // Once the character lies inside the 0.906 cone ahead, the orbs are let go.
     ASSERT_GE(Until(200,
