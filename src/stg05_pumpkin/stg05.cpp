@@ -118,7 +118,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, D600, IronBall2Create, "IRONBALL2"},
     {D1W56, 2, CLIP, D600, BigJumpExec, "BIGJUMP"},
     {D1W56, 2, CLIP, D600, RocketPadCreate, "ROCKET"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, CLIP | SET_CLIP_FIRST, D600, KyokoExec, "E KYOKO"},
     {D1, 2, CLIP, D600, ModModCreate, "MODMOD"},
     {D1, 2, 0x30 | CLIP, D600, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, CLIP, D600, GoalRingCreate, "GOALRING"},
@@ -136,8 +136,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, D600, UpgradeStandCreate, "LEVUPDAI"},
     {D1, 2, CLIP, D600, RocketMissileCreate, "ROCKETMISSSILE"},
     {D1, 2, CLIP, D600, SkullStaticCreate, "SKULL"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, CLIP | SET_CLIP_FIRST, D600, EmiExec, "E EMI"},
+    {D1, 2, CLIP | SET_CLIP_FIRST, D600, EGhostExec, "E GHOST"},
     {D1, 2, CLIP, D600, SearchBoxCreate, "SCHBOX"},
     {D1, 2, CLIP, D600, HintBoxCreate, "HINTBOX"},
     {D1W56, 2, CLIP, D600, GrodaiCreate, "GRODAI"},
@@ -187,10 +187,10 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, D600, ItemBoxSightExec, "SGITEMBOX"},
     {D1, 2, CLIP, D600, SearchBoxCreateSg, "SGSCHBOX"},
     {D1, 2, 0x85, Sq(1000.0f), EmeraldCreate, "EMERALD_F"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, CLIP | SET_CLIP_FIRST, D600, MukkaExec, "MUKKA"},
     {D1, 2, CLIP, D600, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, CLIP | SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, CLIP, D600, GateCreate, "GSGATE"},                           // 84
     {D1W56, 2, CLIP, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85
     {D1, 2, CLIP, D600, PropFenceCreate, "FENCE_S"},                // 86
