@@ -136,7 +136,7 @@ constinit ObjListRows<102> g_objects = {
     {D1, 2, C, Sq(800.0f), PropCreate, "BAR"},
     {D1, 2, C, Sq(1000.0f), PropCreate, "FENCES"},
     {D1, 2, C, Sq(1000.0f), PropCreate, "FENCEL"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, SET_CLIP_DISTANCE | SET_CLIP_FIRST, 1000000.0f, MukkaExec, "MUKKA"},
     {D1, 2, C, Sq(1000.0f), SignboardCreate, "SIGNBOARD"},
     {D1, 2, C, Sq(1000.0f), PosterCreate, "POSTER"},
     {D1, 2, C, Sq(1000.0f), TreeNoColliCreate, "TREESTNB"},

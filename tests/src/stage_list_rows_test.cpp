@@ -1873,7 +1873,7 @@ const Row kStage13Objects[] = {
     {2, 2, 0x0001, 0x491c4000u, PropCreate, "BAR"},
     {2, 2, 0x0001, 0x49742400u, PropCreate, "FENCES"},
     {2, 2, 0x0001, 0x49742400u, PropCreate, "FENCEL"},
-    {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
+    {2, 2, 0x0005, 0x49742400u, MukkaExec, "MUKKA"},
     {2, 2, 0x0001, 0x49742400u, SignboardCreate, "SIGNBOARD"},
     {2, 2, 0x0001, 0x49742400u, PosterCreate, "POSTER"},
     {2, 2, 0x0001, 0x49742400u, TreeNoColliCreate, "TREESTNB"},
