@@ -106,7 +106,12 @@ void BoxStep(Task* task, bool iron) {
         if (hitter && BreakAttackTest(task, hitter) && (!iron || BreakUpgradeTest(hitter))) {
             for (s32 i = 0; i < 14; i++) {
                 const KZS_VECTOR at = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-                DustSpawnDRandom(&at, 2.5f + 4.0f * Rand(), 7.0f + 3.0f * Rand(), 0.5f + Rand());
+                // Scale 7..10, start distance 0.5..1.5, speed 2.5..6.5, as the other containers'
+                // bursts; drawn last value first (one statement each: argument order is unspecified).
+                const f32 speed = 2.5f + 4.0f * Rand();
+                const f32 distance = 0.5f + Rand();
+                const f32 scale = 7.0f + 3.0f * Rand();
+                DustSpawnDRandom(&at, scale, distance, speed);
             }
             d->timer = 0;
             d->index = BOX_BREAKING;

@@ -17,6 +17,8 @@
 #include "src/stage_loop.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/particlecore.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
@@ -308,7 +310,8 @@ void BlastExec(Task* t) {
 // Boxes and the tank in the frame loop, broken by a hero's spin attack: the wooden box breaks
 // (score 20) and retires; the iron box only with the power upgrade; the tank bursts, its body
 // shape goes off, and made again after a distance deletion it is still broken; the container
-// ignores the attack and breaks only under a blast.
+// ignores the attack and breaks only under a blast. The wooden box's burst is of the containers'
+// dust sizes.
 TEST_F(Stage32Scenario, BoxesAndTankBreak) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 60.0f}, {0.0f, 0.0f, 0.0f}, "MDCONTWOOD"},
                         {0, {0, 0, 0}, {60.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "IRON3"},
@@ -336,6 +339,17 @@ TEST_F(Stage32Scenario, BoxesAndTankBreak) {
                     }),
               0);
     EXPECT_EQ(Score, score + stg32::BOX_SCORE);
+    // The burst: 14 kind-D puffs about the point 10 above the box, each of scale 7..10 (start
+    // distance 0.5..1.5, speed 2.5..6.5, so all still within 10 of that point).
+    s32 puffs = 0;
+    for (Particle* p = DustKindD.first; p; p = p->next) {
+        const f32 dx = p->pos.x, dy = p->pos.y - (G + 20.0f), dz = p->pos.z - 60.0f;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > 10.0f) continue;
+        puffs++;
+        EXPECT_GE(p->size, 7.0f);
+        EXPECT_LE(p->size, 10.5f);
+    }
+    EXPECT_EQ(puffs, 14);
     ASSERT_GE(Until(10, [&] { return Placed(stg32::TYPE_MDCONTWOOD) == nullptr; }), 0);
 
     PlayerWorkTbl[0]->upgrades &= ~0x8u;
