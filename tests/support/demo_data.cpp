@@ -31,6 +31,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
+#include "tools/stage_data/play_stages.h"
 
 // The stage modules' object lists.
 extern SetObjList Stage05Objects, Stage07Objects, Stage10Objects, Stage12Objects, Stage13Objects, Stage14Objects, Stage15Objects, Stage16Objects, Stage17Objects, Stage18Objects, Stage19Objects, Stage20Objects, Stage21Objects, Stage22Objects, Stage23Objects, Stage24Objects, Stage25Objects, Stage26Objects, Stage27Objects, Stage28Objects, Stage29Objects, Stage30Objects, Stage31Objects, Stage32Objects, Stage33Objects, Stage34Objects, Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects, Stage39Objects, Stage3Objects, Stage40Objects, Stage41Objects, Stage42Objects, Stage43Objects, Stage44Objects, Stage45Objects, Stage46Objects, Stage47Objects, Stage48Objects, Stage49Objects, Stage4Objects, Stage50Objects, Stage52Objects, Stage53Objects, Stage54Objects, Stage55Objects, Stage57Objects, Stage58Objects, Stage59Objects, Stage6Objects, Stage8Objects, Stg09Objects, Stg11Objects;
@@ -462,7 +463,7 @@ const std::array<const char*, 8> kOwnObjectsLate[25] = {
 void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
-    const f32 y = -20.0f;
+    f32 y = -20.0f;
     s32 n = 0;
     auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f) {
         const u16 type = ObjectType(n, name);
@@ -471,6 +472,7 @@ void Stages(const Put& put) {
     };
     for (n = 3; n <= 59; n++) {
         stage.setObjects.clear();
+        y = DemoGroundHeight(n); // the objects stand on the stage's ground
         // Rings in lines along the four ways out from the start (the steps, the wall and the ramp
         // stand between them), item boxes, a wooden box, springs, an enemy, check points and goal
         // rings further out, so that a run any way meets some of them.

@@ -291,6 +291,35 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
     }
 }
 
+// The battle stages hold their battles at arena floors of their own (stage 29's walker arena at
+// -50, stage 33's pit at -340): the demo ground of those stages lies there, drawn and collided
+// with, and the player stands on it; the other stages keep the ground at -20.
+TEST_F(DemoDataScenario, TheBattleStagesGroundLiesAtTheirArenaFloor) {
+    const struct {
+        s32 stage;
+        f32 floor;
+    } rows[] = {{29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {row.stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_NE(LandCurrent, nullptr);
+        ASSERT_GT(LandCurrent->count, 0);
+        for (s32 i = 0; i < LandCurrent->count; i++) {
+            const LandEntry& e = LandCurrent->entries[i];
+            EXPECT_NEAR(e.centre.y, row.floor, 0.01f) << "entry " << i;
+            EXPECT_NEAR(e.object->pos[1], row.floor + 20.0f, 0.01f) << "entry " << i;
+        }
+        const auto standing = [&] {
+            return PlayerData1Tbl[0] && std::fabs(PlayerData1Tbl[0]->pos.y - row.floor) < 1.0f;
+        };
+        ASSERT_GE(Until(400, standing), 0);
+    }
+}
+
 // A set without one of its files runs as a real data set without it: each line about the file
 // is logged once, and the program goes on to a defined state.
 TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {

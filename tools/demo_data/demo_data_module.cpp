@@ -1,6 +1,7 @@
 // The demo data set's data module: one land table per stage number 3 to 59, exported as
 // "objLandTable0003" ... "objLandTable0059" like the game's data module, all of one land that a
-// person can see and play on. The ground is a square of half size 6000 at height -20, split into
+// person can see and play on. The ground is a square of half size 6000 at height -20 (lower on
+// the stages that hold a battle at an arena floor of their own: DemoGroundHeight), split into
 // 36 collision pieces of 2000 x 2000 in 100-unit cells (the land probes only look at polygons
 // starting near the point), drawn as a checkerboard of 50-unit tiles within 2000 of the start and
 // plain beyond. Near the start stand steps, a wall, a ramp and pillars, drawn flat-shaded and solid
@@ -241,13 +242,45 @@ struct Builder {
     }
 } g_builder;
 
-// The table of a stage: its drawn land of the kind the stage draws.
+// The same land moved down to a stage's own ground height (DemoGroundHeight): every entry's
+// centre and node moved by the difference, the drawn and the collision entries alike.
+struct Lowered {
+    LandEntry entries[kEntries];
+    LandEntry chunkEntries[kEntries];
+    KZS_OBJECT objects[2][kEntries];
+};
+Lowered g_low29, g_low33;
+
+void LowerInto(Lowered& low, f32 dy) {
+    for (int i = 0; i < kEntries; i++) {
+        const LandEntry* from[2] = {&g_entries[i], &g_chunkEntries[i]};
+        LandEntry* to[2] = {&low.entries[i], &low.chunkEntries[i]};
+        for (int k = 0; k < 2; k++) {
+            low.objects[k][i] = *from[k]->object;
+            low.objects[k][i].pos[1] += dy;
+            *to[k] = *from[k];
+            to[k]->centre.y += dy;
+            to[k]->object = &low.objects[k][i];
+        }
+    }
+}
+
+struct LowBuilder {
+    LowBuilder() {
+        LowerInto(g_low29, DemoGroundHeight(29) - kY);
+        LowerInto(g_low33, DemoGroundHeight(33) - kY);
+    }
+} g_lowBuilder; // after g_builder: the entries are made
+
+// The table of a stage: its drawn land of the kind the stage draws, at the stage's ground height.
 constexpr LandTable Table(int stage) {
     LandTable t{};
     t.count = (s16)kEntries;
     t.drawCount = kDrawnGroups + 2;
     t.drawDistance = 12000.0f;
-    t.entries = PLAIN_LAND_STAGE(stage) ? g_chunkEntries : g_entries;
+    const bool plain = PLAIN_LAND_STAGE(stage);
+    Lowered* low = stage == 29 ? &g_low29 : stage == 33 ? &g_low33 : nullptr;
+    t.entries = low ? (plain ? low->chunkEntries : low->entries) : plain ? g_chunkEntries : g_entries;
     return t;
 }
 } // namespace
