@@ -48,7 +48,8 @@ enum : s32 {
     R_SHOT_BODY,
     R_SHOT_RING0,
     R_PIECE0 = R_SHOT_RING0 + 4,
-    R_TEX_A = R_PIECE0 + DRR_PIECES,
+    R_PIECE_TEX0 = R_PIECE0 + DRR_PIECES,
+    R_TEX_A = R_PIECE_TEX0 + DRR_PIECES,
     R_TEX_B,
     R_CORE_LAND,
     R_INNER_LAND,
@@ -60,9 +61,12 @@ const char* const kNames[R_COUNT] = {
     "mesh_stg24_drr_inner",      "mesh_stg24_drr_target",     "mesh_stg24_drr_turret0",
     "mesh_stg24_drr_turret1",    "mesh_stg24_drr_shot",       "mesh_stg24_drr_shot_ring0",
     "mesh_stg24_drr_shot_ring1", "mesh_stg24_drr_shot_ring2", "mesh_stg24_drr_shot_ring3",
-    "mesh_stg24_drr_piece0",     "mesh_stg24_drr_piece1",     "mesh_stg24_drr_piece2",
-    "mesh_stg24_drr_piece3",     "mesh_stg24_drr_piece4",     "mesh_stg24_drr_piece5",
-    "mesh_stg24_drr_piece6",     "mesh_stg24_drr_piece7",     "texlist_stg24_drr_a",
+    "meshobject_stg24_drr_piece0", "meshobject_stg24_drr_piece1", "meshobject_stg24_drr_piece2",
+    "meshobject_stg24_drr_piece3", "meshobject_stg24_drr_piece4", "meshobject_stg24_drr_piece5",
+    "meshobject_stg24_drr_piece6", "meshobject_stg24_drr_piece7", "texlist_stg24_drr_piece0",
+    "texlist_stg24_drr_piece1",  "texlist_stg24_drr_piece2",  "texlist_stg24_drr_piece3",
+    "texlist_stg24_drr_piece4",  "texlist_stg24_drr_piece5",  "texlist_stg24_drr_piece6",
+    "texlist_stg24_drr_piece7",  "texlist_stg24_drr_a",
     "texlist_stg24_drr_b",       "object_stg24_cl_drr_core",  "object_stg24_cl_drr_inner"};
 DataExportTable<R_COUNT> g_exports = {kNames, "stage 24 power core"};
 void Late(s32 n) {
@@ -71,12 +75,6 @@ void Late(s32 n) {
 void SetList(s32 n) {
     g_exports.SetList(n);
 }
-// The eight pieces of the burst, in the power core's frame.
-const KZS_VECTOR kPieces[DRR_PIECES] = {{195.25f, -1.5f, 60.0f},    {195.25f, -1.5f, -60.0f},
-                                        {195.25f, -81.5f, 60.0f},   {195.25f, -81.5f, -60.0f},
-                                        {175.25f, -41.5f, 120.0f},  {175.25f, -41.5f, -120.0f},
-                                        {215.25f, -41.5f, 0.0f},    {195.25f, -41.5f, 0.3f}};
-
 const ColliShape kCoreBoxes[3] = {
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f, 300.0f, 60.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 250.0f}, 30.0f, 300.0f, 200.0f, 0, {0, 0, 0}},
@@ -312,15 +310,23 @@ void CoreBreak(Task* task) {
     kzTranslate(&m, -195.25f, 41.5f, 0.0f);
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     for (s32 k = 0; k < DRR_PIECES; k++) {
-        KZS_VECTOR v = {kPieces[k].x - 195.25f, kPieces[k].y + 41.5f, kPieces[k].z};
+        // Each piece is a node of the data module (its model at its place in the power core's
+        // frame) with its own texture list; a missing node flies no piece but still scores.
+        const KZS_OBJECT* piece = g_exports.Object(R_PIECE0 + k);
+        if (!piece) {
+            ScoreAdd(DRR_PIECE_POINTS);
+            continue;
+        }
+        const KZS_VECTOR at0 = {piece->pos[0], piece->pos[1], piece->pos[2]};
+        KZS_VECTOR v = {at0.x - 195.25f, at0.y + 41.5f, at0.z};
         const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         if (len > 0.5f) v = {v.x / len * 2.0f, v.y / len * 2.0f, v.z / len * 2.0f};
         v.x -= 1.0f;
         v.y += 1.0f;
-        const KZS_VECTOR at = Apply(m, kPieces[k]);
+        const KZS_VECTOR at = Apply(m, at0);
         const KZS_VECTOR vel = Apply(m, v, 1);
-        CrashPieceAdd(&at, ang, g_exports.Mesh(R_PIECE0 + k), g_exports.List(R_TEX_A), -100000.0f, nullptr,
-                      &vel, 0x8060);
+        CrashPieceAdd(&at, ang, piece->model, g_exports.List(R_PIECE_TEX0 + k), -100000.0f, nullptr, &vel,
+                      0x8060);
         ScoreAdd(DRR_PIECE_POINTS);
     }
     TaVibStart(6, 4, 8, 70);

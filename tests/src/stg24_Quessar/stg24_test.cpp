@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -17,6 +18,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
@@ -265,6 +267,34 @@ TEST_F(Stage24Core, WalkerShootsTheNineTargetsAndTheCoreBreaksOnce) {
     EXPECT_EQ(CoreTask, nullptr);
     EXPECT_EQ(CrashPieceCount() - pieces, DRR_PIECES);
     EXPECT_EQ(Score - score, DRR_PIECES * DRR_PIECE_POINTS);
+    // Each piece is its node's model with its own texture list, flying from the inner core's
+    // middle (195.25, -41.5, 0 of the core's frame) at length 2 (1 up, 1 back); the last node
+    // (0.3 from the middle) keeps its short offset. Core yaw 0: world axes are the frame's.
+    struct PieceCase {
+        int k;
+        f32 vx, vz; // hand-computed: v / |v| * 2, then x - 1
+    };
+    const PieceCase cases[] = {{0, -1.0f, 1.66410f},  // v (0, 40, 60), |v| 72.111
+                               {3, -1.0f, -1.66410f}, // v (0, -40, -60)
+                               {4, -1.32880f, 1.97279f}, // v (-20, 0, 120), |v| 121.655
+                               {6, 1.0f, 0.0f},       // v (20, 0, 0)
+                               {7, -1.0f, 0.3f}};     // v (0, 0, 0.3): not scaled
+    ASSERT_NE(CrashManager, nullptr);
+    for (const PieceCase& c : cases) {
+        const std::string n = std::to_string(c.k);
+        const auto* node = static_cast<const KZS_OBJECT*>(GetDataExport(("meshobject_stg24_drr_piece" + n).c_str()));
+        const void* list = GetDataExport(("texlist_stg24_drr_piece" + n).c_str());
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(list, nullptr);
+        const CrashPiece* found = nullptr;
+        for (auto* q = SlotAs<CrashPiece*>(CrashManager->work16); q; q = q->next)
+            if (q->texList == list) found = q;
+        ASSERT_NE(found, nullptr) << c.k;
+        EXPECT_EQ(found->meshModel, node->model) << c.k;
+        // The pieces' manager has run once on them in the same frame: air drag 0.989.
+        EXPECT_NEAR(found->vel.x, c.vx * 0.989f, 1e-3f) << c.k;
+        EXPECT_NEAR(found->vel.z, c.vz * 0.989f, 1e-3f) << c.k;
+    }
     EXPECT_EQ(CountByName("TaVibExec"), 1);
     Frame();
     EXPECT_EQ(CountByName("DrrTamaExec"), 0); // every shot in flight fizzled
