@@ -21,6 +21,7 @@
 #include "src/sound.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/task.h"
+#include "src/utility.h"
 #include "src/vibration.h"
 
 namespace {
@@ -239,6 +240,7 @@ void Draw(Task* task, s32 look, bool clamps) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    DrawCtrlSet(0x2400); // the platform and its clamps take the point lights
     if (model) LateDrawModel(model);
     if (clamp) {
         const f32 t = std::fmin((f32)w->clamp / 30.0f, 2.0f);
@@ -258,6 +260,7 @@ void Draw(Task* task, s32 look, bool clamps) {
             kzPopMatrix();
         }
     }
+    DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 } // namespace

@@ -12,6 +12,10 @@
 
 #include "platform/input.h"
 #include "platform/scripted_input.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/o_gravsource.h"
@@ -626,6 +630,9 @@ TEST(Stage24PlatformTravel, RatioByFrame) {
     EXPECT_EQ(StepTravelType(0x000B), 5);
 }
 
+// Vertex source settings seen by a draw hook, and those made under the draw bits 0x2400.
+s32 g_attribCalls, g_attribCallsLit;
+
 // A STEP going up and down by the frame count, a rising lift and the last step; the core far
 // away keeps the last step's clamps ready.
 class Stage24Platforms : public Stage24Scenario {
@@ -710,6 +717,25 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
     LastStepExec(last);
     EXPECT_EQ(last->data1->index & STEP_HOLDING, 0);
     pw->carrier = nullptr;
+
+    // Each platform's model (and the last step's two clamps, still out) is drawn under the draw
+    // bits 0x2400 (the point lights' want); the flags are as before afterwards.
+    ASSERT_GT(w->clamp, 0);
+    const auto hook = KzPort.attribSourceSet;
+    KzPort.attribSourceSet = [](s32, const void*, s32, s32) {
+        g_attribCalls++;
+        if ((DrawCtrlFlags & 0x2400u) == 0x2400u) g_attribCallsLit++;
+    };
+    for (Task* t : {step, lift, last}) {
+        kzInitMatrixStack();
+        DrawCtrlFlags = 0;
+        g_attribCalls = g_attribCallsLit = 0;
+        t->disp(t);
+        EXPECT_EQ(DrawCtrlFlags, 0u);
+        EXPECT_GT(g_attribCalls, 0);
+        EXPECT_EQ(g_attribCallsLit, g_attribCalls);
+    }
+    KzPort.attribSourceSet = hook;
 }
 
 TEST(Stage24Lamps, BlinkLevelOverTwentySteps) {
