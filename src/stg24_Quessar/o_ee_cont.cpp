@@ -29,8 +29,8 @@ namespace {
 enum : s32 { M_CONT, M_CONT_FADED, M_CONT_TEX, M_GEAR, M_PISTON_A, M_PISTON_B, M_MACHINE_TEX, M_COUNT };
 const char* const kModelNames[M_COUNT] = {
     "mesh_stg24_cont",         "mesh_stg24_cont_faded",       "texlist_stg24_cont",
-    "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a", "mesh_stg24_machine_piston_b",
-    "texlist_stg24_machine"};
+    "mesh_stg24_machine_gear", "meshobject_stg24_machine_piston_a",
+    "meshobject_stg24_machine_piston_b", "texlist_stg24_machine"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 containers"};
 // The decorations are drawn through the shared placed-object table, whose records point at the
 // nodes and list below: each creation points them at the data module's trees and list (a node
@@ -42,7 +42,6 @@ const char* const kDecoNames[STAGE24_DECO_ENTRIES] = {
 DataExportTable<STAGE24_DECO_ENTRIES> g_decoTrees = {kDecoNames, "stage 24 decoration"};
 DataExportCache g_decoList;
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
-const KZS_VECTOR kPistonA = {-10.0f, 20.0f, 0.0f}, kPistonB = {10.0f, 20.0f, 0.0f};
 const ColliShape kCylinder = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0, 0, 0}, 50.0f, 85.0f, 0, 0, {0, 0, 0x4000}};
 
 // ---- EECONT -----------------------------------------------------------------------------------
@@ -228,8 +227,9 @@ void MachineDraw(Task* task) {
     k = std::fmin(std::fmax(k, 0.0f), 1.0f);
     g_models.SetList(M_MACHINE_TEX);
     KZS_MESH_MODEL* gear = g_models.Mesh(M_GEAR);
-    KZS_MESH_MODEL* pistonA = g_models.Mesh(M_PISTON_A);
-    KZS_MESH_MODEL* pistonB = g_models.Mesh(M_PISTON_B);
+    // The pistons are nodes of the data module: their model at their place in the machine.
+    const KZS_OBJECT* pistonA = g_models.Object(M_PISTON_A);
+    const KZS_OBJECT* pistonB = g_models.Object(M_PISTON_B);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -240,13 +240,13 @@ void MachineDraw(Task* task) {
         LateDrawModelParam2(
             gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
     if (pistonB && kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kPistonB.x - d->scale.y, kPistonB.y, kPistonB.z);
-        LateDrawModel(pistonB);
+        kzTranslate(kzMatrixStack.current, pistonB->pos[0] - d->scale.y, pistonB->pos[1], pistonB->pos[2]);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(pistonB->model));
         kzPopMatrix();
     }
     if (pistonA && kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kPistonA.x - d->scale.x, kPistonA.y, kPistonA.z);
-        LateDrawModelParam(pistonA, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
+        kzTranslate(kzMatrixStack.current, pistonA->pos[0] - d->scale.x, pistonA->pos[1], pistonA->pos[2]);
+        LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(pistonA->model), ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
         kzPopMatrix();
     }
     kzPopMatrix();

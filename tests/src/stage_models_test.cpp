@@ -292,8 +292,8 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          MachineCreate,
          nullptr,
-         {"texlist_stg24_machine", "mesh_stg24_machine_gear", "mesh_stg24_machine_piston_a",
-          "mesh_stg24_machine_piston_b"}},
+         {"texlist_stg24_machine", "mesh_stg24_machine_gear", "meshobject_stg24_machine_piston_a",
+          "meshobject_stg24_machine_piston_b"}},
         {"STEP", TASK_DATA1 | TASK_WORK56, StepCreate, nullptr, {"texlist_stg24_step", "mesh_stg24_step"}},
         {"STEPB", TASK_DATA1 | TASK_WORK56, StepBCreate, nullptr, {"mesh_stg24_stepb"}}, // the list is STEP's
         {"LASTSTEP", TASK_DATA1 | TASK_WORK56, LastStepCreate, nullptr, {"mesh_stg24_laststep"}},
