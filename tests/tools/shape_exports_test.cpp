@@ -330,4 +330,28 @@ TEST_F(ShapeExports, TheDemoSpringsPartsAreShapesOfTheirOwn) {
     }
 }
 
+
+// The coal mine's lift stands at the world origin, where the demo data starts the player: both
+// modules give it a flat plate (a disc of twelve quads), not a box that would stand around the
+// player.
+TEST_F(ShapeExports, TheMineLiftIsAFlatPlate) {
+    GpuFixture fx;
+    const size_t discQuads = ShapeQuadsOf(ShapeKind::Disc, 0xFFFFFFFFu).size();
+    ASSERT_EQ(discQuads, 12u);
+    for (const bool demo : {false, true}) {
+        Load(demo ? DemoDataModuleBytes() : StageDataModuleBytes());
+        auto* lift = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg07_mine_lift"));
+        ASSERT_NE(lift, nullptr) << demo;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        kzDrawMeshModel(lift);
+        size_t vertices = 0;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            vertices += fx.gpu.draws[i].vertexCount;
+        EXPECT_EQ(vertices, 6 * discQuads - 2) << demo;
+        DataLibraryUnload();
+    }
+}
+
 } // namespace
