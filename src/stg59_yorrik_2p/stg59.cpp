@@ -85,12 +85,9 @@ void Extras() {
     MessengerLoad("mh0025");
     HintTableLoadForStage(25);
     SmokeTaskCreate(0);
-    // Stage 25's look of the hunt pieces, in one-player play only.
-    if (!TwoPlayerMode) {
-        EmeraldLook.spin = 192;
-        EmeraldLook.bobAmplitude = 3.0f;
-        EmeraldLook.bobRate = 384;
-    }
+    // Stage 25's look of the hunt pieces (models, texture list, spin and bob), in one-player play
+    // only.
+    if (!TwoPlayerMode) Stage25HuntLookSet();
     LandAttrMapOn = 1;
     Stage25FloorCreate();
 }

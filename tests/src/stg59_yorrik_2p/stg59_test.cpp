@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "src/OBJECT/o_emerald.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
@@ -57,7 +59,19 @@ TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
     EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
     EXPECT_EQ(HuntPieceRouteCount, 16);
-    EXPECT_EQ(EmeraldLook.spin, 192); // one-player play: stage 25's look
+    // One-player play: stage 25's look, its pieces' models and texture list from the data module.
+    EXPECT_EQ(EmeraldLook.spin, 192);
+    EXPECT_EQ(EmeraldLook.bobRate, 384);
+    EXPECT_FLOAT_EQ(EmeraldLook.bobAmplitude, 3.0f);
+    const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg25_piece"));
+    const auto* second = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg25_piece2"));
+    ASSERT_NE(piece, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (s32 k = 0; k < 3; k++) {
+        EXPECT_EQ(EmeraldLook.model[k], piece->model) << k;
+        EXPECT_EQ(EmeraldLook.glow[k], second->model) << k;
+        EXPECT_EQ(EmeraldLook.texList[k], GetDataExport("texlist_stg25_piece")) << k;
+    }
     Task* bg = TaskFindByName("BgExec");
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->disp, Stage59BgDisp);
@@ -67,6 +81,7 @@ TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+    EXPECT_EQ(EmeraldLook.model[0], EmeraldLookDefault.model[0]);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
 }
