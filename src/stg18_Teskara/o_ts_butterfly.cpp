@@ -124,11 +124,16 @@ void stg18::ButterflyDisplay(Task* task) {
     }
 }
 
-void stg18::ButterflyFree(Task* task) {
-    while (Butterfly* b = ButterfliesOf(task)) {
+void ButterfliesFree(Task* task, const char* file, s32 line) {
+    while (Butterfly* b = stg18::ButterfliesOf(task)) {
         SlotSet(task->work16, b->next);
-        MemFreeG(b, kFile, 388);
+        if (b->next) b->next->prev = nullptr;
+        MemFreeG(b, file, line);
     }
+}
+
+void stg18::ButterflyFree(Task* task) {
+    ButterfliesFree(task, kFile, 388);
 }
 
 void stg18::LensFlareCreate(Task* task) {

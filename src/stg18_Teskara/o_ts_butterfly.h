@@ -30,6 +30,8 @@ void ButterflyMove(Butterfly* b);
 // an allocation fails: those made so far stay), each of a random look, phase, size sizeBase to
 // sizeBase + sizeSpan and rates, linked in the task's 16-byte slot. The number made.
 s32 ButterfliesMake(Task* task, f32 sizeBase, f32 sizeSpan, const char* file, s32 line);
+// Unlinks and frees every butterfly of a swarm (the frees are booked to file and line).
+void ButterfliesFree(Task* task, const char* file, s32 line);
 // The wing cell (0-2) of a butterfly: it advances every second frame.
 s32 ButterflyWingCell(s32 frame, s32 phase);
 

@@ -1,6 +1,7 @@
 // Stage 46's light shafts and butterflies (see o_dl2_butterfly.h).
 #include "src/stg46_teskara_2p/o_dl2_butterfly.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -62,13 +63,14 @@ void stg46::ButterflyCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->exec = stg18::ButterflyExec;
     task->disp3 = ButterflyDisplay;
-    task->dest = stg18::ButterflyFree;
+    task->dest = ButterflyFree;
     ButterfliesMake(task, 2.0f, 0.5f, kFile, 368);
 }
 
 // In the translucent state (constant full-alpha material, chunk blend ignored, strip flags forced
-// to 0x8B00): each butterfly at its place, turned by its facing, its look's wing cell of this
-// frame at its size; afterwards the texture-state word takes the usual blend codes again.
+// to 0x8B00, the wings added to what lies behind): each butterfly at its place, turned by its
+// facing, its look's wing cell of this frame at its size; afterwards the texture-state word and the
+// chunk blend take the usual blend codes again.
 void stg46::ButterflyDisplay(Task* task) {
     const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
     const KzColourF colour = ConstMaterialColour;
@@ -76,6 +78,8 @@ void stg46::ButterflyDisplay(Task* task) {
     StripFlagAndMask = 0xFF;
     StripFlagOrMask = 0x8B00;
     ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    KzChunkBlendBits = 0x900u; // source alpha, one
+    KzChunkStateDirty |= 8u;
     for (Butterfly* b = stg18::ButterfliesOf(task); b; b = b->next) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, b->pos.x, b->pos.y, b->pos.z);
@@ -88,8 +92,14 @@ void stg46::ButterflyDisplay(Task* task) {
         kzPopMatrix();
     }
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    KzChunkBlendBits = 0x2500u; // source alpha, inverse source alpha
+    KzChunkStateDirty |= 8u;
     DrawCtrlFlags = flags;
     StripFlagAndMask = andMask;
     StripFlagOrMask = orMask;
     ConstMaterialColour = colour;
+}
+
+void stg46::ButterflyFree(Task* task) {
+    ButterfliesFree(task, kFile, 420);
 }

@@ -14,4 +14,5 @@ void LightingCreate(Task* task);
 void LightingDisplay(Task* task);
 void ButterflyCreate(Task* task);
 void ButterflyDisplay(Task* task);
+void ButterflyFree(Task* task);
 } // namespace stg46

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/land.h"
@@ -140,6 +141,7 @@ TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
     }
     EXPECT_EQ(counts, (std::vector<s32>{4, 0, 2}));
     ASSERT_NE(swarm, nullptr);
+    EXPECT_EQ(swarm->dest, stg46::ButterflyFree);
     // The swarm flutters round its centre within its height (scale x 40) and swing.
     const KZS_VECTOR before = stg18::ButterfliesOf(swarm)->pos;
     Frame();
@@ -207,6 +209,12 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
         EXPECT_EQ(DrawCtrlFlags & 0xAC30u, flags & 0xAC30u) << c.what;
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
+        if (c.draw == ButterflyDisplay) {
+            // The wings are added to what lies behind; the ordinary blend comes back after them.
+            for (size_t i = before; i < harness.gpu.draws.size(); i++)
+                EXPECT_EQ(harness.gpu.draws[i].destBlend, (uint32_t)plat::GpuBlendOne) << i;
+            EXPECT_EQ(KzChunkBlendBits, 0x2500u);
+        }
     }
 }
 // Which area pieces a land mask shows: each piece has its own bits (0x1C00, 0xC00, 0x1400,
