@@ -60,6 +60,9 @@
 #include "src/stg10_juvaro/o_mh_msbridge.h"
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "src/OBJECT/fog_task.h"
@@ -74,6 +77,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg10_juvaro/mh_sea.h"
+#include "src/datalib.h"
 #include "src/texture.h"
 
 void* Stage57SetBlock = nullptr;
@@ -148,6 +152,8 @@ const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 // One fall-out zone (characters 0x3FFFF, water) whose shape is stage data still to come.
 const FallZone g_zones[] = {{0, nullptr}};
+// Stage 10's sky at the camera's x and z, 0.1 below the origin, in the stage's background list.
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, -0.1f, 0, 0, 0, {0.0f, 0.0f, 0.0f}};
 
 // The music start, "BgExec" and the footstep sounds come before the land.
 void Early() {
@@ -211,9 +217,24 @@ void Stage57BgExec(Task* task) {
 }
 
 void Stage57SkyDisplay(Task* task) {
-    if (!TwoPlayerScreenHidden()) Stg10BgDisplay(task);
+    if (TwoPlayerScreenHidden()) return;
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (d && (d->index & MH_BG_HIDDEN)) return;
+    static DataExportCache sky;
+    g_sky.tree = static_cast<KZS_OBJECT*>(DataExportOnce(&sky, "object_stg10_sky", "stage 57 sky"));
+    TwoPlayerSkyDraw(g_sky);
+    FogRecordA = &Stg10FogA;
+    FogRecordB = nullptr;
+    FogBlend = 0.0f;
 }
 
-void Stage57WaterDisplay(Task* task) {
-    if (!TwoPlayerScreenHidden()) Stg10BgSeaDisplay(task);
+void Stage57WaterDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    const CameraView* v = TwoPlayerScreenCamera();
+    const KZS_OBJECT* sea = MhSeaTake();
+    if (!v || !sea || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, v->pos.x, -0.6f, v->pos.z);
+    kzTranslate(kzMatrixStack.current, sea->pos[0], sea->pos[1], sea->pos[2]);
+    MhSeaDraw();
+    kzPopMatrix();
 }

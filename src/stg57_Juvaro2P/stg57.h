@@ -18,6 +18,10 @@ void Stage57Prolog();
 void Stage57Init();
 void Stage57Free();
 void Stage57BgExec(Task* task);
-// "BgExec"'s displays: the hide test, then stage 10's sky and sea.
+// "BgExec"'s displays, each after the hide test. The sky: nothing while the launch hides the
+// background (bit 0 of the task's index byte); else stage 10's sky tree at the camera's x and z
+// (y -0.1) without fog, and the fog manager back on fog record A. The water: stage 10's sea at the
+// camera's x and z (y -0.6, then the sea node's own place), whatever the launch does; it never
+// stays behind (stage 10 freezes it, this arena does not).
 void Stage57SkyDisplay(Task* task);
 void Stage57WaterDisplay(Task* task);

@@ -261,3 +261,57 @@ INSTANTIATE_TEST_SUITE_P(Arenas, ArenaScenario,
                          [](const ::testing::TestParamInfo<Arena>& info) { return "Stage" + std::to_string(info.param.stage); });
 
 } // namespace
+
+// ---- Stage 57's background: stage 10's sky and sea under the arena's own rules -------------------
+#include "src/OBJECT/fog_task.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "tests/support/gpu_fixture.h"
+
+namespace {
+
+class Stage57Background : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 57;
+        stage.objectList = &Stage57Objects;
+        stage.setObjects = {};
+    }
+};
+
+// The sky draws at any camera height unless the launch hides the background (bit 0), and then
+// puts the fog manager back on record A; the sea draws in every case, and neither display turns
+// a freeze request into a frozen sea.
+TEST_F(Stage57Background, TheSkyFollowsTheHideBitAndTheSeaAlwaysDraws) {
+    ASSERT_TRUE(StartAndPlay(57, 0, 0));
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->data1, nullptr);
+    EXPECT_EQ(bg->disp, Stage57SkyDisplay);
+    EXPECT_EQ(bg->disp3, Stage57WaterDisplay);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    const struct {
+        u8 index;
+        f32 cameraY;
+        int skyDraws;
+    } cases[] = {{0, 100.0f, 1}, {0, 5000.0f, 1}, {MH_BG_FREEZE_ASKED, 100.0f, 1},
+                 {MH_BG_HIDDEN | MH_BG_FREEZE_ASKED, 100.0f, 0}};
+    for (const auto& c : cases) {
+        bg->data1->index = c.index;
+        CameraViewPtr[0]->pos = {10.0f, c.cameraY, 20.0f};
+        FogRecordA = nullptr;
+        kzInitMatrixStack();
+        size_t before = harness.gpu.draws.size();
+        Stage57SkyDisplay(bg);
+        EXPECT_EQ((int)(harness.gpu.draws.size() - before), c.skyDraws) << int(c.index) << " " << c.cameraY;
+        EXPECT_EQ(FogRecordA, c.skyDraws ? &Stg10FogA : nullptr) << int(c.index);
+        before = harness.gpu.draws.size();
+        Stage57WaterDisplay(bg);
+        EXPECT_GT(harness.gpu.draws.size(), before) << int(c.index);
+        EXPECT_EQ(bg->data1->index, c.index);
+    }
+    bg->data1->index = 0;
+}
+
+} // namespace
