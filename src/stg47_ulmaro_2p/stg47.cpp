@@ -107,8 +107,9 @@ const FallZone g_zones48[] = {{0x3FFFF, nullptr}};
 
 // ---- Background models: the data module's -----------------------------------------------------
 KZS_TEXTURE_LIST* g_skyTex = &g_bgTex;
-// The sands' UV animation records are stage data still to come (no animation runs without them).
-const UvAnim* g_sandUv[2] = {};
+// The sands' UV animation records, from the data module by name.
+const char* const kSandUvNames[2] = {"stg47_sand0_uvcinfo", "stg47_sand1_uvcinfo"};
+DataExportTable<2> g_sandUv = {kSandUvNames, "stage 47 sands"};
 enum Look : s32 { LOOK_SKY, LOOK_SAND0, LOOK_SAND1, LOOK_LAMP, LOOK_BEAM, LOOK_SIGN0, LOOK_SIGN1, LOOK_FAR0, LOOK_FAR1, LOOK_COUNT };
 const char* const kLookNames[LOOK_COUNT] = {"object_stg47_sky",   "object_stg47_sand0", "object_stg47_sand1",
                                             "object_stg48_lamp",  "object_stg48_beam",  "object_stg48_sign0",
@@ -266,11 +267,11 @@ void Stage47BgDisplay(Task*) {
     const u32 t = (u32)GameFrameCount;
     if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND0)) {
         ModelTextureNumberSet(sand, (s32)((t / 2) % 32));
-        UvAnimApply(g_sandUv[0], sand, t / 2);
+        UvAnimApply(g_sandUv.As<UvAnim>(0), sand, t / 2);
         kzDrawModel(sand);
     }
     if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND1)) {
-        UvAnimApply(g_sandUv[1], sand, 2 * t);
+        UvAnimApply(g_sandUv.As<UvAnim>(1), sand, 2 * t);
         kzDrawModel(sand);
     }
 }
@@ -286,8 +287,17 @@ void Stage48LampDisplay(Task*) {
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
     DrawAt(Model(LOOK_LAMP), kLamp[0], (KZS_ANGLE)(ay + 3640), ax, &g_bgTex);
     DrawAt(Model(LOOK_LAMP), kLamp[1], (KZS_ANGLE)(ay - 3640), ax, &g_bgTex);
-    DrawAt(Model(LOOK_SIGN0), {-65.9f, 77.2f, -60.0f}, 0, 0, &g_bgTex);
-    DrawAt(Model(LOOK_SIGN1), {68.7f, 68.2f, -59.9f}, 0, 0, &g_bgTex);
+    const s32 cell = Stage48SignCell((u32)GameFrameCount, g_bgTex.count);
+    const KZS_VECTOR signAt[2] = {{-65.9f, 77.2f, -60.0f}, {68.7f, 68.2f, -59.9f}};
+    for (s32 i = 0; i < 2; i++) {
+        KZS_CHUNK_MODEL* sign = Model(LOOK_SIGN0 + i);
+        ModelTextureNumberSet(sign, cell);
+        DrawAt(sign, signAt[i], 0, 0, &g_bgTex);
+    }
+}
+
+s32 Stage48SignCell(u32 t, u32 count) {
+    return count ? (s32)((t / 2) % count) : 0;
 }
 
 void Stage48BeamDisplay(Task*) {

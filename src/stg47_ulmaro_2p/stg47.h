@@ -35,6 +35,9 @@ void Stage48BeamDisplay(Task* task);
 void Stage48FarDisplay(Task* task);
 // The lamps' swing at game frame t: the x angle and the y angle shared by both lamps.
 void Stage48LampAngles(u32 t, KZS_ANGLE* x, KZS_ANGLE* y);
+// The signs' texture cell at frame t: one cell further every second frame, round the background
+// list's count entries (0 without entries).
+s32 Stage48SignCell(u32 t, u32 count);
 
 // WALL: three attack hits break it; the damage stays in the SET status's user byte.
 void WallCreate(Task* task);

@@ -127,6 +127,15 @@ TEST(Stage48Pieces, LampSwing) {
     }
 }
 
+// The signs step one texture cell every second frame, round the background list.
+TEST(Stage48Pieces, SignCells) {
+    const struct {
+        u32 t, count;
+        s32 cell;
+    } cases[] = {{0, 4, 0}, {1, 4, 0}, {2, 4, 1}, {7, 4, 3}, {8, 4, 0}, {1001, 3, 2}, {50, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(Stage48SignCell(c.t, c.count), c.cell) << c.t << " " << c.count;
+}
+
 class Stage47Scenario : public GameScenario {
   protected:
     void TearDown() override {
