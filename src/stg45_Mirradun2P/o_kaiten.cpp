@@ -2,6 +2,7 @@
 #include "src/stg45_Mirradun2P/o_kaiten.h"
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -157,14 +158,19 @@ void KaitenDisplay(Task* task) {
         // The mesh lit by the point lights near it (they are switched off after it).
         const KZS_ANGLE ang[3] = {0, turn, 0};
         DrawMeshModelPlaced(&scale, &d->pos, ang, mesh, 150.0f);
-        // The glow faces the screen, translucent.
+        // The glow faces the screen, translucent and added to what lies behind (the chunks' own
+        // blend ignored); the blend that was set comes back after it.
         MatrixFaceScreen(kzMatrixStack.current);
         if (KZS_CHUNK_MODEL* glow = Glow()) {
             NodeTranslucentPass pass;
-            const u32 flags = DrawCtrlFlags;
+            const u32 flags = DrawCtrlFlags, blend = KzChunkBlendBits;
             DrawCtrlFlags |= 0x8000u;
+            KzChunkBlendBits = 0x900u; // source alpha, one
+            KzChunkStateDirty |= 8u;
             DrawModelUniform(glow, s);
             DrawCtrlFlags = flags;
+            KzChunkBlendBits = blend;
+            KzChunkStateDirty |= 8u;
         }
         kzPopMatrix();
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -48,10 +49,14 @@ TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
     task.data1 = &data;
     data.pos = {0.0f, 0.0f, -60.0f};
     kzInitMatrixStack();
-    const u32 flags = DrawCtrlFlags;
+    const u32 flags = DrawCtrlFlags, blend = KzChunkBlendBits;
     size_t before = fx.gpu.draws.size();
     KaitenDisplay(&task);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}, {10, 1}}));
+    // The glow (the sprite) is added to what lies behind, the mesh is not.
+    for (size_t i = before; i < fx.gpu.draws.size(); i++)
+        EXPECT_EQ(fx.gpu.draws[i].destBlend == (uint32_t)plat::GpuBlendOne, fx.gpu.draws[i].vertexCount == 10) << i;
+    EXPECT_EQ(KzChunkBlendBits, blend);
     EXPECT_EQ(DrawCtrlFlags, flags);
     EXPECT_NE(KzDrawMode, KZ_DRAWMODE_TRANSLUCENT); // the glow's pass ends with it
 
