@@ -319,7 +319,8 @@ void StageFrameInit(const StageFrame& f) {
     SetObjectCreate(f.objects, block);
     CameraFilesLoad();
     ParticleCoreTaskCreate();
-    if (f.lightA || f.lightB) StageLightPreset(f.lightA, f.lightB);
+    // The light indices are reset in every stage; the records only where the stage gives rows.
+    StageLightPreset(f.lightA, f.lightB);
     if (f.lightFile) StageLightLoad(f.lightFile);
     const char* music = DemoKind && f.demoMusic ? f.demoMusic : f.music;
     if (music && !holder) StageMusicStart(music);

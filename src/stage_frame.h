@@ -242,7 +242,7 @@ struct StageFrame {
     s32 setMin{};
     SetObjList* objects{};
     void** setBlock{}; // the stage's SET-block global
-    // Lights: the two rows (null: not preset) and the light file.
+    // Lights: the two rows (null: not preset; the light indices are reset either way) and the light file.
     const StageLightRecord* lightA{};
     const StageLightRecord* lightB{};
     const char* lightFile{};

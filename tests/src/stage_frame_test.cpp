@@ -216,7 +216,15 @@ TEST_F(StageFrameTest, FrameLoadsTheWritersFilesAndFreesThem) {
     f.messenger = 1;
     f.hints = 1;
     f.objLight = 1;
+    // Without preset rows the light indices are still reset.
+    StageLightPlayer[0] = StageLightPlayer[1] = 3;
+    StageLightPlayerDefault = 4;
+    StageLightObjIndex = 5;
     StageFrameInit(f);
+    EXPECT_EQ(StageLightPlayer[0], 0);
+    EXPECT_EQ(StageLightPlayer[1], 0);
+    EXPECT_EQ(StageLightPlayerDefault, 0);
+    EXPECT_EQ(StageLightObjIndex, 2);
     EXPECT_EQ(LandAttrMapOn, 1);
     EXPECT_EQ(TaskCountByName("FogtaskManExec"), 1);
     EXPECT_FLOAT_EQ(fog.farDist, stage.fogFar);
