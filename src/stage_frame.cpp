@@ -331,6 +331,8 @@ void StageFrameInit(const StageFrame& f) {
     if (f.namedMotions) StageNamedMotionsAdd(f.namedMotions, "StageFrameInit");
     if (f.setup) f.setup();
     StageHooksInstall(f.hooks);
+    // A stage with the splash slot has the splash pictures even when another routine fills the slot.
+    if ((f.hooks & StageHookBit(STAGE_HOOK_SPLASH)) && !SplashTexList) SplashTexLoad();
     if (f.fogKind == STAGE_FOG_MANAGER && f.fogName && f.fogRecord) {
         FogTaskManCreate(f.fogName, f.fogRecord);
     } else if (f.fogKind == STAGE_FOG_RECORDS) {
@@ -358,6 +360,8 @@ void StageFrameFree(const StageFrame& f) {
         StageFogSwitch(0);
     }
     StageHooksClear(f.hooks);
+    // ... and gives them back at its exit whoever holds the slot then.
+    if (f.hooks & StageHookBit(STAGE_HOOK_SPLASH)) SplashTexRelease();
     ParticleCoreTaskRelease();
     if (f.textures) TexTableRelease(f.textureGroups, f.textures);
     if (f.textures2) TexTableRelease(f.textureGroups2, f.textures2);

@@ -36,7 +36,9 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -105,6 +107,39 @@ TEST_F(StageFrameTest, HookSlotsKeepForeignRoutinesAndClearOnlyTheirDefaults) {
     EXPECT_EQ(PlayerDamageHook, RingScatter);
     StageHooksClear(STAGE_HOOKS_EVERY);
     EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+// A stage with the splash slot in its set has the splash pictures from its init to its free, also
+// when another routine already fills the slot (the slot itself is then left alone).
+TEST_F(StageFrameTest, SplashPicturesComeAndGoWithTheStageWhoeverFillsTheSlot) {
+    const std::vector<u8> archive = PrsEncode(TextureArchiveImage(3));
+    res.Put("BSPLASH.PRS", std::string(archive.begin(), archive.end()));
+    Start();
+    StageNumber = 10;
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 256;
+    f.setMin = 2048;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
+    void* const foreign = reinterpret_cast<void*>(&OtherRoutine);
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "slot taken" : "slot empty");
+        *Cell(&PlayerSplashHook) = taken ? foreign : nullptr;
+        ASSERT_EQ(SplashTexList, nullptr);
+        StageFrameInit(f);
+        ASSERT_NE(SplashTexList, nullptr);
+        EXPECT_EQ(SplashTexList->count, 3u);
+        EXPECT_EQ(*Cell(&PlayerSplashHook) == foreign, taken);
+        StageFrameFree(f);
+        EXPECT_EQ(SplashTexList, nullptr);
+        EXPECT_EQ(*Cell(&PlayerSplashHook), taken ? foreign : nullptr);
+    }
+    *Cell(&PlayerSplashHook) = nullptr;
+    // Without the splash slot the stage loads no splash pictures.
+    f.hooks = STAGE_HOOKS_EVERY;
+    StageFrameInit(f);
+    EXPECT_EQ(SplashTexList, nullptr);
+    StageFrameFree(f);
 }
 
 // The task pattern: a task whose common record cannot be had is released at once and nothing is
