@@ -180,8 +180,6 @@ void BgDestroy(Task* task) {
 }
 
 void Background() {
-    // The music is chosen here: demo playback has its own.
-    StageMusicStart(DemoKind ? "t9_corvin.adx" : "morrath.adx");
     Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
     if (!t) return;
     t->disp = NullRoutine;
@@ -210,6 +208,8 @@ const StageFrame kFrame = {
     .lightA = &kLightMain,
     .lightB = &kLightSecond,
     .lightFile = "stg09_light.bin",
+    .music = "morrath.adx",
+    .demoMusic = "t9_corvin.adx",
     .paths = g_paths,
     .zones = kZones,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,

@@ -26,6 +26,7 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
+#include "src/adx.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg09_pibboprison/o_tp_elv.h"
@@ -409,6 +410,9 @@ TEST_F(Stage9, StartsWithItsListAndBackgroundTask) {
     Start({});
     EXPECT_EQ(Stg09Objects.count, STG09_OBJECT_COUNT);
     EXPECT_NE(Stage09BgTask, nullptr);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "morrath.adx");
 }
 } // namespace
 
