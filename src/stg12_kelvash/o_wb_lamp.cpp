@@ -19,6 +19,7 @@
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 
 namespace {
@@ -28,25 +29,30 @@ KZS_TEXTURE_NAME g_radarNames[9] = {{"zud128_mh001", 0, nullptr}, {"zud64_mh001"
                                     {"pr128_14", 0, nullptr},     {"pr128_29", 0, nullptr},    {"pr256_2", 0, nullptr},
                                     {"pr256_7", 0, nullptr},      {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr}};
 KZS_TEXTURE_LIST g_radarTex = {g_radarNames, 9};
-// The models (stage data, by name).
+// The models; the lamp's bulb, the dishes and the sign's lamp at their nodes (stage data, by name).
 enum : s32 {
     M_BODYMODEL, M_BULBMODEL, M_BASEMODEL,   M_DISHMODEL, M_SMALLBASE, M_SMALLBROKEN,
     M_SMALLDISH, M_SIGNMODEL, M_SIGNLAMP, M_PIECES,    M_COUNT
 };
 const char* const kModelNames[M_COUNT] = {
     "mesh_stg12_lamp_body",
-    "mesh_stg12_lamp_bulb",
+    "meshobject_stg12_lamp_bulb",
     "mesh_stg12_radar_base",
-    "mesh_stg12_radar_dish",
+    "meshobject_stg12_radar_dish",
     "mesh_stg12_raders_base",
     "mesh_stg12_raders_broken",
-    "mesh_stg12_raders_dish",
+    "meshobject_stg12_raders_dish",
     "mesh_stg12_board",
-    "mesh_stg12_board_lamp",
+    "meshobject_stg12_board_lamp",
     "object_stg12_raders_pieces"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "weapons base lamp"};
-const KZS_VECTOR kBulbOffset = {0.0f, 20.0f, 0.0f};
-const KZS_VECTOR kDishOffset = {0.0f, 45.0f, 0.0f};
+// A part's node place and mesh model.
+KZS_VECTOR PlaceOf(s32 n) {
+    return Stg12NodePlace(g_models.Object(n));
+}
+KZS_MESH_MODEL* MeshOf(s32 n) {
+    return Stg12NodeMesh(g_models.Object(n));
+}
 const SeId kRadarHum = 6;
 
 void PushPlaced(const TaskData1* d) {
@@ -70,9 +76,10 @@ void BaseLampDisplay(Task* task) {
     kzSetTextureList(&g_lampTex);
     PushPlaced(d);
     LateDrawModel(g_models.Mesh(M_BODYMODEL));
-    kzTranslate(kzMatrixStack.current, kBulbOffset.x, kBulbOffset.y, kBulbOffset.z);
+    const KZS_VECTOR bulb = PlaceOf(M_BULBMODEL);
+    kzTranslate(kzMatrixStack.current, bulb.x, bulb.y, bulb.z);
     const f32 s = std::fabs(std::sin((f32)(u16)d->timer * (6.28318531f / 65536.0f)));
-    LateDrawModelParam(g_models.Mesh(M_BULBMODEL), ArgbLerp(0xFF606060u, 0xFFFFFFFFu, s));
+    LateDrawModelParam(MeshOf(M_BULBMODEL), ArgbLerp(0xFF606060u, 0xFFFFFFFFu, s));
     kzPopMatrix();
 }
 
@@ -87,7 +94,8 @@ void RadarDishExec(Task* task) {
     if (StageObjectCulled(task)) return;
     TaskData1* d = task->data1;
     d->timer = (s16)(d->timer + 144);
-    const KZS_VECTOR at = {d->pos.x + kDishOffset.x, d->pos.y + kDishOffset.y, d->pos.z + kDishOffset.z};
+    const KZS_VECTOR dish = PlaceOf(M_DISHMODEL);
+    const KZS_VECTOR at = {d->pos.x + dish.x, d->pos.y + dish.y, d->pos.z + dish.z};
     SeKeepOwned(kRadarHum, d, &at, 1, 0, 10);
 }
 
@@ -98,9 +106,10 @@ void RadarDishDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_models.Mesh(M_BASEMODEL));
-    kzTranslate(kzMatrixStack.current, kDishOffset.x, kDishOffset.y, kDishOffset.z);
+    const KZS_VECTOR dish = PlaceOf(M_DISHMODEL);
+    kzTranslate(kzMatrixStack.current, dish.x, dish.y, dish.z);
     kzRotateY(kzMatrixStack.current, (u16)d->timer);
-    LateDrawModel(g_models.Mesh(M_DISHMODEL));
+    LateDrawModel(MeshOf(M_DISHMODEL));
     kzPopMatrix();
 }
 
@@ -115,8 +124,6 @@ KZS_TEXTURE_LIST g_smallTex = {g_smallNames, 10};
 KZS_TEXTURE_NAME g_brokenNames[6] = {{"zud64_wb007", 0, nullptr}, {"zud64_wb008", 0, nullptr}, {"zud64_wb009", 0, nullptr},
                                      {"pr64_20", 0, nullptr},     {"pr64_3", 0, nullptr},      {"pr_3kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_brokenTex = {g_brokenNames, 6};
-const KZS_VECTOR kSmallDishOffset = {0.0f, 60.0f, 0.0f};
-const KZS_VECTOR kSignLampOffset = {0.0f, 42.0f, 0.0f};
 const ColliShape kSmallShapes[2] = {
     {0, COLLI_FORM_CAPSULE, 0x77, 0x00, 0x2000, {0.0f, 7.5f, 0.0f}, 10.0f, 7.5f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 70.0f, 0.0f}, 30.0f, 50.0f, 0.0f, 0, {0, 0, 0}}};
@@ -182,9 +189,10 @@ void Stg12RadarSmallDisplay(Task* task) {
     LateDrawModel(broken ? g_models.Mesh(M_SMALLBROKEN) : g_models.Mesh(M_SMALLBASE));
     if (!broken || d->byte3 <= 4) {
         kzSetTextureList(&g_smallTex);
-        kzTranslate(m, kSmallDishOffset.x, kSmallDishOffset.y, kSmallDishOffset.z);
+        const KZS_VECTOR dish = PlaceOf(M_SMALLDISH);
+        kzTranslate(m, dish.x, dish.y, dish.z);
         kzRotateY(m, (u16)d->timer);
-        LateDrawModel(g_models.Mesh(M_SMALLDISH));
+        LateDrawModel(MeshOf(M_SMALLDISH));
     }
     kzPopMatrix();
 }
@@ -209,7 +217,8 @@ void Stg12SignDisplay(Task* task) {
     kzSetTextureList(&g_signTex);
     PushPlaced(d);
     LateDrawModel(sign);
-    kzTranslate(kzMatrixStack.current, kSignLampOffset.x, kSignLampOffset.y, kSignLampOffset.z);
-    LateDrawModelParam(g_models.Mesh(M_SIGNLAMP), FrameBlinkGrey());
+    const KZS_VECTOR lamp = PlaceOf(M_SIGNLAMP);
+    kzTranslate(kzMatrixStack.current, lamp.x, lamp.y, lamp.z);
+    LateDrawModelParam(MeshOf(M_SIGNLAMP), FrameBlinkGrey());
     kzPopMatrix();
 }

@@ -26,22 +26,23 @@
 namespace {
 static_assert(sizeof(void*) == sizeof(f32), "the tilt and speed live in pointer-sized slots");
 
-// The models (stage data, by name).
+// The models; the post's head and arm and the signal's lamp at their nodes (stage data, by name).
 enum : s32 { M_POSTMODEL, M_HEADMODEL, M_ARMMODEL, M_SIGNALPOST, M_SIGNALLAMP, M_COUNT };
 const char* const kModelNames[M_COUNT] = {
     "mesh_stg12_mast_post",
-    "mesh_stg12_mast_head",
-    "mesh_stg12_mast_arm",
+    "meshobject_stg12_mast_head",
+    "meshobject_stg12_mast_arm",
     "mesh_stg12_pole",
-    "mesh_stg12_pole_lamp"};
+    "meshobject_stg12_pole_lamp"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "weapons base post"};
 
 KZS_TEXTURE_NAME g_texNames[7] = {{"zud128_wb006", 0, nullptr}, {"zud64_ig017", 0, nullptr}, {"zud64_mh001", 0, nullptr},
                                   {"zud64_mh005", 0, nullptr},  {"zud64_wb003", 0, nullptr}, {"pr64_12", 0, nullptr},
                                   {"pr64_20", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 7};
-const KZS_VECTOR kHeadOffset = {0.0f, 66.0f, 0.0f};
-const KZS_VECTOR kArmOffset = {-35.0f, 60.0f, 0.0f};
+KZS_VECTOR HeadPlace() {
+    return Stg12NodePlace(g_models.Object(M_HEADMODEL));
+}
 const SeId kBreakSound = 5;
 
 const ColliShape kShapes[2] = {
@@ -119,7 +120,7 @@ void SignalPostCreate(Task* task) {
         std::memcpy(arm->data1->ang, d->ang, sizeof d->ang);
     }
     if (d->byte3 == 0) {
-        const KZS_VECTOR h = Stg12FramePoint(d, kHeadOffset);
+        const KZS_VECTOR h = Stg12FramePoint(d, HeadPlace());
         HitPartCreateEx(task, kHead, &h, 0);
     }
     task->work56 = nullptr;
@@ -134,7 +135,7 @@ void SignalPostExec(Task* task) {
     if (!d || ComObjCull(task)) return;
     // The head.
     if (d->byte3 == 0) {
-        const KZS_VECTOR h = Stg12FramePoint(d, kHeadOffset);
+        const KZS_VECTOR h = Stg12FramePoint(d, HeadPlace());
         if (const s32 who = PlayerInSphere(&d->pos, (f32)SIGNL_REACH)) {
             const TaskData1* p = PlayerData1Tbl[who - 1];
             if (p) {
@@ -150,7 +151,7 @@ void SignalPostExec(Task* task) {
             d->byte3 = 1;
             const KZS_ANGLE ang[3] = {0, d->timer, 0};
             const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-            CrashPieceAdd(&h, ang, g_models.Mesh(M_HEADMODEL), &g_tex, floor, nullptr, &up, 0x8070);
+            CrashPieceAdd(&h, ang, Stg12NodeMesh(g_models.Object(M_HEADMODEL)), &g_tex, floor, nullptr, &up, 0x8070);
             ScoreAdd(SIGNL_POINTS);
             SeStartAt(kBreakSound, &d->pos, nullptr, 0, 0);
         }
@@ -189,15 +190,18 @@ void SignalPostDisplay(Task* task) {
     kzRotateY(m, d->ang[1]);
     LateDrawModel(g_models.Mesh(M_POSTMODEL));
     if (d->byte3 <= 2 && kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kHeadOffset.x, kHeadOffset.y, kHeadOffset.z);
+        const KZS_VECTOR head = HeadPlace();
+        kzTranslate(kzMatrixStack.current, head.x, head.y, head.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(s16)(d->timer - d->ang[1]));
-        LateDrawModel(g_models.Mesh(M_HEADMODEL));
+        LateDrawModel(Stg12NodeMesh(g_models.Object(M_HEADMODEL)));
         kzPopMatrix();
     }
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kArmOffset.x, kArmOffset.y, kArmOffset.z);
+        const KZS_OBJECT* arm = g_models.Object(M_ARMMODEL);
+        const KZS_VECTOR at = Stg12NodePlace(arm);
+        kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
         if (d->action != 0) kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(SignalPostTilt(task) * 20.0f * 65536.0f / 360.0f));
-        LateDrawModel(g_models.Mesh(M_ARMMODEL));
+        LateDrawModel(Stg12NodeMesh(arm));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -216,7 +220,6 @@ namespace {
 KZS_TEXTURE_NAME g_signalNames[6] = {{"zud32_wb002", 0, nullptr}, {"pr128_28", 0, nullptr}, {"pr32_1", 0, nullptr},
                                      {"pr64_11", 0, nullptr},     {"pr64_21", 0, nullptr},  {"pr_3kage32", 0, nullptr}};
 KZS_TEXTURE_LIST g_signalTex = {g_signalNames, 6};
-const KZS_VECTOR kSignalLampOffset = {0.0f, 40.0f, 0.0f};
 const ColliShape kSignalShape[1] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 22.0f, 0.0f}, 10.0f, 22.0f, 0.0f, 0, {0, 0, 0}}};
 const SeId kSignalSound = 3;
@@ -285,8 +288,10 @@ void Stg12SignalDisplay(Task* task) {
         kzRotateZ(m, Degrees(-(tilt * 12.5f)));
     }
     LateDrawModel(g_models.Mesh(M_SIGNALPOST));
-    kzTranslate(m, kSignalLampOffset.x, kSignalLampOffset.y, kSignalLampOffset.z);
-    LateDrawModelParam(g_models.Mesh(M_SIGNALLAMP), Stg12SignalLampColour(task, GameFrameCount));
+    const KZS_OBJECT* lamp = g_models.Object(M_SIGNALLAMP);
+    const KZS_VECTOR at = Stg12NodePlace(lamp);
+    kzTranslate(m, at.x, at.y, at.z);
+    LateDrawModelParam(Stg12NodeMesh(lamp), Stg12SignalLampColour(task, GameFrameCount));
     kzPopMatrix();
 }
 

@@ -24,10 +24,9 @@ KZS_TEXTURE_NAME g_wallNames[6] = {{"zud128_wb004", 0, nullptr}, {"zud128_wb005"
 KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 6};
 // The stopper's block and lamp, its land node template and the wall (stage data).
 enum : s32 { N_BLOCK, N_LAMP, N_LAND, N_WALL, N_COUNT };
-const char* const kNames[N_COUNT] = {"mesh_stg12_stopper", "mesh_stg12_stopper_lamp", "object_stg12_cl_stopper",
+const char* const kNames[N_COUNT] = {"mesh_stg12_stopper", "meshobject_stg12_stopper_lamp", "object_stg12_cl_stopper",
                                      "mesh_stg12_wall"};
 DataExportTable<N_COUNT> g_data = {kNames, "weapons base stopper"};
-const KZS_VECTOR kLampOffset = {0.0f, 22.0f, 0.0f};
 const ColliShape kWallBox[1] = {
     {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 50.0f, 40.0f, 5.0f, 0, {0, 0, 0}}};
 
@@ -50,6 +49,14 @@ KZS_VECTOR Stg12FramePoint(const TaskData1* d, const KZS_VECTOR& local) {
     KZS_VECTOR out;
     kzCalcPoint(&m, &out, &local, 0);
     return out;
+}
+
+KZS_VECTOR Stg12NodePlace(const KZS_OBJECT* node) {
+    return node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
+
+KZS_MESH_MODEL* Stg12NodeMesh(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
 }
 
 Stg12LandNode* Stg12LandNodeOf(const Task* task) {
@@ -123,8 +130,10 @@ void Stg12StopperDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_data.Mesh(N_BLOCK));
-    kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
-    LateDrawModelParam(g_data.Mesh(N_LAMP), Stg12StopperLampColour(GameFrameCount));
+    const KZS_OBJECT* lamp = g_data.Object(N_LAMP);
+    const KZS_VECTOR at = Stg12NodePlace(lamp);
+    kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+    LateDrawModelParam(Stg12NodeMesh(lamp), Stg12StopperLampColour(GameFrameCount));
     kzPopMatrix();
 }
 

@@ -37,6 +37,10 @@ void Stg12LandNodeNear(Task* task);
 void Stg12LandNodeFree(Task* task);
 // The frame (position, heading) of an object applied to a local point.
 KZS_VECTOR Stg12FramePoint(const TaskData1* d, const KZS_VECTOR& local);
+// A part of an object at its node (a "meshobject_" node of the data module): the node's place in
+// the object's frame and its mesh model (a missing node: the origin and no model).
+KZS_VECTOR Stg12NodePlace(const KZS_OBJECT* node);
+KZS_MESH_MODEL* Stg12NodeMesh(const KZS_OBJECT* node);
 
 void Stg12StopperCreate(Task* task);
 void Stg12StopperExec(Task* task);

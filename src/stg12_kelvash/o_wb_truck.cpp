@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
@@ -36,14 +37,18 @@ KZS_TEXTURE_NAME g_wreckNames[10] = {{"zud32_wb002", 0, nullptr}, {"zud64_mh004"
                                      {"pr128_6", 0, nullptr},     {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr},
                                      {"pr64_3", 0, nullptr}};
 KZS_TEXTURE_LIST g_wreckTex = {g_wreckNames, 10};
-// The truck's models, its bed's land node template and its burst's piece tree (stage data).
-enum : s32 { N_CHASSIS, N_CAB, N_WRECK, N_LAMP, N_AXLE, N_LAND, N_PIECES, N_COUNT };
-const char* const kNames[N_COUNT] = {"mesh_stg12_truck_chassis", "mesh_stg12_truck_cab",    "mesh_stg12_truck_wreck",
-                                     "mesh_stg12_truck_lamp",    "mesh_stg12_truck_axle",   "object_stg12_cl_truck",
+// The truck's models, its lamp and axles at their nodes, its bed's land node template and its
+// burst's piece tree (stage data).
+enum : s32 { N_CHASSIS, N_CAB, N_WRECK, N_LAMP, N_AXLE_FRONT, N_AXLE_REAR, N_LAND, N_PIECES, N_COUNT };
+const char* const kNames[N_COUNT] = {"mesh_stg12_truck_chassis",
+                                     "mesh_stg12_truck_cab",
+                                     "mesh_stg12_truck_wreck",
+                                     "meshobject_stg12_truck_lamp",
+                                     "meshobject_stg12_truck_axle_front",
+                                     "meshobject_stg12_truck_axle_rear",
+                                     "object_stg12_cl_truck",
                                      "object_stg12_truck_pieces"};
 DataExportTable<N_COUNT> g_data = {kNames, "weapons base truck"};
-const KZS_VECTOR kLampOffset = {0.0f, 21.0f, 10.0f};
-const KZS_VECTOR kAxleOffsets[2] = {{0.0f, 3.0f, 11.0f}, {0.0f, 3.0f, -11.0f}};
 const KZS_VECTOR kWreckPivot = {0.075001f, 10.2222f, -1.5086f};
 const ColliShape kBedBox[1] = {
     {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 4.0f, 0.0f}, 13.0f, 5.0f, 18.0f, 0, {0, 0, 0}}};
@@ -201,17 +206,21 @@ void Stg12TruckDisplay(Task* task) {
     }
     DrawCtrlClear(0x2400);
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
+        const KZS_OBJECT* lamp = g_data.Object(N_LAMP);
+        const KZS_VECTOR at = Stg12NodePlace(lamp);
+        kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
         const bool grey = (u32)GameFrameCount % 48u <= 20u || wrecked;
-        LateDrawModelParam(g_data.Mesh(N_LAMP), grey ? 0xFF808080u : 0xFFFFFFFFu);
+        LateDrawModelParam(Stg12NodeMesh(lamp), grey ? 0xFF808080u : 0xFFFFFFFFu);
         kzPopMatrix();
     }
     if (!wrecked) {
-        for (const KZS_VECTOR& axle : kAxleOffsets) {
+        for (const s32 n : {N_AXLE_FRONT, N_AXLE_REAR}) {
             if (!kzPushMatrix()) break;
-            kzTranslate(kzMatrixStack.current, axle.x, axle.y, axle.z);
+            const KZS_OBJECT* axle = g_data.Object(n);
+            const KZS_VECTOR at = Stg12NodePlace(axle);
+            kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
             kzRotateX(kzMatrixStack.current, w->wheelAngle);
-            LateDrawModel(g_data.Mesh(N_AXLE));
+            LateDrawModel(Stg12NodeMesh(axle));
             kzPopMatrix();
         }
     }

@@ -260,6 +260,23 @@ TEST_F(Stage12SignalPost, HeadTurnsAtMost160AFrameWithinReachAndFliesOffOnce) {
     EXPECT_EQ(post->work56, nullptr);
 }
 
+// The post's head target sits at the head's node of the data module, in the post's frame.
+TEST_F(Stage12SignalPost, HeadTargetSitsAtTheHeadNode) {
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    Task* post = SetStatusTask(0);
+    ASSERT_NE(post, nullptr);
+    const auto* head = static_cast<const KZS_OBJECT*>(GetDataExport("meshobject_stg12_mast_head"));
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->model, nullptr);
+    Task* target = nullptr;
+    for (Task* c = post->child; c && !target; c = c->next == post->child ? nullptr : c->next)
+        if (c->exec == HitPartExec) target = c;
+    ASSERT_NE(target, nullptr);
+    EXPECT_FLOAT_EQ(target->data1->pos.x, 0.0f + head->pos[0]);
+    EXPECT_FLOAT_EQ(target->data1->pos.y, -20.0f + head->pos[1]);
+    EXPECT_FLOAT_EQ(target->data1->pos.z, 150.0f + head->pos[2]);
+}
+
 // ---- Equipment met by the walker ---------------------------------------------------------------
 
 // The stage's own objects by name, with the test character as player 1 on the ground at the
