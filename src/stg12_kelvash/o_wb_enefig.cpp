@@ -39,9 +39,11 @@ const char* const kModelNames[M_COUNT] = {"meshobject_stg12_fig", "meshobject_st
                                           "meshobject_stg12_figene_far", "object_stg12_cl_figene"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "guard figure"};
 
-//! The fourth node a break visits in a figure's tree (its gun) is the special node that drops
-//! where it stands.
-constexpr s32 kSpecialNode = 3;
+//! The two special nodes of a figure's tree, which drop where they stand: the first and the fourth
+//! a break visits (the legs and the gun).
+bool SpecialNode(s32 visited) {
+    return visited == 0 || visited == 3;
+}
 
 // The large figure's land node template (none: a node without a model, which registers nothing).
 const KZS_OBJECT& BigTemplate() {
@@ -117,7 +119,7 @@ void Break(Task* task) {
         KZS_VECTOR vel = {dir.x + j1, dir.y + 1.8f + j2, dir.z + j3};
         if (CrashPieceCount() >= FIG_CROWD && (f32)GameRandom() / 32768.0f >= 0.4f) continue;
         u32 flags = 0x8060;
-        if (guard == kSpecialNode) {
+        if (SpecialNode(guard)) {
             vel = {0.0f, 0.0f, 0.0f};
             flags = 0x83C0;
         }

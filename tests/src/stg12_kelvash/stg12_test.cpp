@@ -580,6 +580,11 @@ TEST_F(Stage12Equipment, FiguresBreakIntoTheirNodesAtTheFirstHit) {
     Frame();
     EXPECT_EQ(CrashPieceCount() - pieces, TreeNodes(Stg12FigureTree(FIG_AI)));
     EXPECT_EQ(Score - score, FIG_POINTS);
+    // Two of its nodes (the legs and the gun) drop where they stand: no start speed, no spin.
+    s32 dropped = 0;
+    for (const CrashPiece* c = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; c; c = c->next)
+        if (c->flags == 0x83C0u) dropped++;
+    EXPECT_EQ(dropped, 2);
     Frame();
     EXPECT_EQ(Placed(0), nullptr);
     EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
