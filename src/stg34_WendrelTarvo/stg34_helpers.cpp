@@ -1,6 +1,7 @@
 // Stage 34's shared helpers (see stg34_helpers.h).
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzrender.h"
@@ -76,10 +77,42 @@ bool MaterialHead(const KZS_CHUNK_MODEL* model) {
     return chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
 }
 
-s32 TintedNodeDraw(void* model) {
-    return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
+// The tint the node routine of a tinted tree applies to each node's model.
+u32 g_nodeTint = 0xFFFFFFFFu;
+
+s32 TintedNodeDraw(void* m) {
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(m);
+    if (!model || g_nodeTint == 0xFFFFFFFFu || !MaterialHead(model) ||
+        !MaterialChunkTint(g_nodeTint, static_cast<const u32*>(model->vertexChunks)))
+        return kzDrawModelNode(model);
+    void* kept = model->vertexChunks;
+    model->vertexChunks = MaterialScratch;
+    const s32 r = kzDrawModelNode(model);
+    model->vertexChunks = kept;
+    return r;
 }
 } // namespace
+
+ConstColourState ConstColourBegin() {
+    const ConstColourState kept = {DrawCtrlFlags, StripFlagAndMask, StripFlagOrMask};
+    DrawCtrlFlags = (kept.flags & ~0x220u) | kConstColourFlags;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0xB00;
+    KzChunkBlendBits = 0x900u;
+    KzChunkStateDirty |= 8u;
+    return kept;
+}
+
+void ConstColourEnd(const ConstColourState& kept) {
+    DrawCtrlFlags = kept.flags;
+    StripFlagAndMask = kept.andMask;
+    StripFlagOrMask = kept.orMask;
+    KzChunkBlendBits = 0x2500u;
+    KzChunkStateDirty |= 8u;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
 
 void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b) {
     ConstMaterialColour = {a, r, g, b};
@@ -87,27 +120,25 @@ void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b) {
 }
 
 void DrawModelConstColour(u32 tint, KZS_CHUNK_MODEL* model) {
-    if (model) {
-        const u32 flags = DrawCtrlFlags;
-        DrawCtrlFlags = (flags & ~0x220u) | kConstColourFlags;
-        if (tint != 0xFFFFFFFFu && MaterialHead(model))
-            ModelDrawTinted(tint, model);
-        else
-            kzDrawModel(model);
-        DrawCtrlFlags = flags;
+    if (!model) {
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+        return;
     }
-    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    const ConstColourState kept = ConstColourBegin();
+    if (tint != 0xFFFFFFFFu && MaterialHead(model))
+        ModelDrawTinted(tint, model);
+    else
+        kzDrawModel(model);
+    ConstColourEnd(kept);
 }
 
-void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame) {
-    if (!object || !motion || !shape) return;
-    auto* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
-    void* kept = model ? model->vertexChunks : nullptr;
-    const bool tinted = tint != 0xFFFFFFFFu && MaterialHead(model) &&
-                        MaterialChunkTint(tint, static_cast<const u32*>(model->vertexChunks)) != 0;
-    if (tinted) model->vertexChunks = MaterialScratch;
+void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape,
+                           f32 frame) {
+    if (!object || !motion) return;
+    const u32 keptTint = g_nodeTint;
+    g_nodeTint = tint;
     kzDrawShapeMotion(motion, shape, object, frame, TintedNodeDraw, 0);
-    if (tinted) model->vertexChunks = kept;
+    g_nodeTint = keptTint;
 }
 
 void MatrixScaleUniform(f32 s) {

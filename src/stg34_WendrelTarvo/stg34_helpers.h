@@ -9,17 +9,25 @@
 
 struct Task;
 
+// The constant-colour glow state: draw flags without 0x220 and with 0x8810, constant alpha 255
+// (strip AND mask 0xFF), source word 0xB00 (strip OR mask) and chunk blend 0x900. Its end gives the
+// flags and masks back, leaves the chunk blend at 0x2500, clears the constant colour and sets the
+// top bits of the current texture attribute to 0x94000000.
+struct ConstColourState {
+    u32 flags, andMask, orMask;
+};
+ConstColourState ConstColourBegin();
+void ConstColourEnd(const ConstColourState& kept);
 // The chunk model drawn with the library's constant material colour (alpha, red, green, blue in
-// 0..1) in place of its own, through the constant-colour draw state (draw flags without 0x220,
-// with 0x8810); the flags are restored and the constant colour cleared after.
+// 0..1) in place of its own, in the constant-colour state.
 void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b);
-// The same draw state with the constant colour the caller has set; with a tint other than
-// 0xFFFFFFFF and a material chunk at the head of the model's list, through a tinted copy of its
-// materials. The constant colour is cleared after.
+// The same state with the constant colour the caller has set; with a tint other than 0xFFFFFFFF
+// and a material chunk at the head of the model's list, through a tinted copy of its materials.
+// The constant colour is cleared after.
 void DrawModelConstColour(u32 tint, KZS_CHUNK_MODEL* model);
-// An object tree posed by a motion and a shape motion at a frame, each node drawn by
-// kzDrawModelNode; with a tint other than 0xFFFFFFFF and a material chunk at the head of the
-// first node's model, that model's materials are swapped for a tinted copy during the draw.
+// An object tree posed by a motion (and a shape motion, when given) at a frame, each node drawn by
+// kzDrawModelNode; with a tint other than 0xFFFFFFFF each node whose model has a material chunk at
+// its head is drawn through a tinted copy of its materials. The draw state is the caller's.
 void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame);
 // The current matrix times a uniform scale s.
 void MatrixScaleUniform(f32 s);

@@ -20,10 +20,6 @@ s32 SetPieceShownCount = 0;
 namespace {
 const char* g_noted[8];
 s32 g_notedCount = 0;
-
-s32 DrawNode(void* model) {
-    return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
-}
 } // namespace
 
 void* SetPieceExport(const SetPieceExports& e, s32 n) {
@@ -121,21 +117,13 @@ void SetPieceGlowMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, const 
                             u32 tint) {
     if (!object || !motion) {
         SetPieceMissing("posed piece");
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
         return;
     }
     if (!kzPushMatrix()) return;
+    const ConstColourState kept = ConstColourBegin();
     NodeTransform(object);
-    const u32 kept = DrawCtrlFlags;
-    DrawCtrlFlags = (DrawCtrlFlags & ~0x220u) | 0x8810u;
-    KZS_CHUNK_MODEL* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
-    void* keptChunks = model ? model->vertexChunks : nullptr;
-    const u32* chunk = static_cast<const u32*>(keptChunks);
-    if (model && tint != 0xFFFFFFFFu && chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE &&
-        MaterialChunkTint(tint, chunk))
-        model->vertexChunks = MaterialScratch;
-    kzDrawShapeMotion(motion, shape, object, frame, DrawNode, 0);
-    if (model) model->vertexChunks = keptChunks;
-    DrawCtrlFlags = kept;
-    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    DrawShapeMotionTinted(tint, object, motion, shape, frame);
+    ConstColourEnd(kept);
     kzPopMatrix();
 }

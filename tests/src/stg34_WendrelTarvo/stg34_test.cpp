@@ -149,11 +149,13 @@ struct SeenDraw {
     u32 flags;
     KzColourF colour;
     int draws;
+    u32 andMask, orMask, chunkBlend;
 };
 SeenDraw g_seen;
 const KZS_CHUNK_MODEL* g_seenModel;
 void SeeDraw() {
-    g_seen = {g_seenModel->radius, DrawCtrlFlags, ConstMaterialColour, g_seen.draws + 1};
+    g_seen = {g_seenModel->radius, DrawCtrlFlags,   ConstMaterialColour, g_seen.draws + 1,
+              StripFlagAndMask,    StripFlagOrMask, KzChunkBlendBits};
 }
 
 // The scaled tinted draw culls with the radius times the largest scale component and restores
@@ -187,6 +189,7 @@ TEST(Stage34Draw, ScaledTintedAndConstantColourDraws) {
     EXPECT_EQ(model.radius, 3.3f);
 
     const u32 flags = DrawCtrlFlags;
+    const u32 andBefore = StripFlagAndMask, orBefore = StripFlagOrMask;
     DrawCtrlFlags = flags | 0x220u;
     g_seen = {};
     DrawModelColourRGBA(&model, 0.5f, 0.25f, 0.75f, 1.0f);
@@ -198,6 +201,16 @@ TEST(Stage34Draw, ScaledTintedAndConstantColourDraws) {
     EXPECT_EQ(DrawCtrlFlags, flags | 0x220u);
     EXPECT_EQ(ConstMaterialColour.a, 0.0f);
     EXPECT_EQ(ConstMaterialColour.r, 0.0f);
+    // The glow state: constant alpha 255, source word 0xB00 and chunk blend 0x900 while it draws;
+    // the masks given back, the chunk blend left at 0x2500 and the texture blend bits at 0x94.
+    EXPECT_EQ(g_seen.andMask, 0xFFu);
+    EXPECT_EQ(g_seen.orMask, 0xB00u);
+    EXPECT_EQ(g_seen.chunkBlend, 0x900u);
+    EXPECT_EQ(StripFlagAndMask, andBefore);
+    EXPECT_EQ(StripFlagOrMask, orBefore);
+    EXPECT_EQ(KzChunkBlendBits, 0x2500u);
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    EXPECT_EQ(kzCurrentTexState->attribute >> 26, 0x94000000u >> 26);
     MaterialScratch[5] = 0;
     ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
     DrawModelConstColour(0xFFFFFFFFu, &model);

@@ -8,8 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -102,7 +104,15 @@ TEST_F(WendrelSetPieces, EachDisplayDrawsThePiecesOfTheAreaShown) {
     GameFrameCount = 5;
     for (const Case& c : cases) {
         LandAreaMask[0] = (s32)c.mask;
+        const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        KzChunkBlendBits = 0;
         EXPECT_EQ(Draw(c.display), c.expected) << c.what;
+        // The glowing pieces give the draw state back (the library's own per-frame bit aside) and
+        // leave the chunk blend at 0x2500; without an area none of them draws.
+        EXPECT_EQ(DrawCtrlFlags & ~(u32)DRAWCTRL_ENVMAP_DONE, flags & ~(u32)DRAWCTRL_ENVMAP_DONE) << c.what;
+        EXPECT_EQ(StripFlagAndMask, andMask) << c.what;
+        EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
+        EXPECT_EQ(KzChunkBlendBits, c.mask ? 0x2500u : 0u) << c.what;
     }
 }
 
