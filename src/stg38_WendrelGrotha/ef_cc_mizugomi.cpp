@@ -319,7 +319,7 @@ void UpstreamExec(Task* task) {
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         KZS_VECTOR push;
         if (UpstreamContains(task, &p->pos, UpstreamPushStrength(task), &push)) {
-            if (d->ang[2] == 0) VibStart(0, 0, 10, 6);
+            if (d->ang[2] == 0) VibStart(0, 10, 0, 6); // the length taken from the strength
             d->ang[2] = 1;
             PlayerRequestWithPush(0, push.x, push.y, push.z);
             if (FallLoopStarted() && p->pos.y - KeptHeight(task) < 2.0f) VibSlightCreate();

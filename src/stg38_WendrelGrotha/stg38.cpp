@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
@@ -242,10 +243,6 @@ ModeRecord g_mode = {{'S', 'T', 'G', '3', '8', ' ', ' ', ' '}, 0, Stage38Init, S
 
 const ColliShape kSlabShape = {0, COLLI_FORM_BOX, 0x77, 0x22, 0x2000, {0.0f, 0.0f, 0.0f}, 135.0f, 5.0f, 135.0f, 0, {0, 0, 0}};
 
-void SlabExec(Task* task) {
-    ColliEnlist(task);
-}
-
 void ShowLine(s32 line) {
     MessengerShow(1, nullptr, nullptr, 0, line);
 }
@@ -320,7 +317,7 @@ void Stage38NodesDrawTexId(const KZS_OBJECT* root, s32 texId) {
 }
 
 Task* Stage38PoisonSlabCreate(const KZS_VECTOR& at) {
-    Task* t = StageTaskCreate(2, SlabExec, "PoisonColi");
+    Task* t = StageTaskCreate(2, EnlistExec, "PoisonColi");
     if (!t) return nullptr;
     t->data1->pos = at;
     ColliAttach(t, &kSlabShape, 1, 4);

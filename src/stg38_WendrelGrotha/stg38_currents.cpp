@@ -43,6 +43,7 @@ s32 PlayerInStream(const Task* current) {
     const f32 l2 = len * len;
     if (!(along > 0.0f && along < l2)) return 0;
     const f32 t = along / l2;
+    // The axis runs level: the height off it counts toward the distance too.
     const f32 ax = off.x - dir.x * t, az = off.z - dir.z * t;
-    return ax * ax + az * az < r * r ? 1 : 0;
+    return ax * ax + off.y * off.y + az * az < r * r ? 1 : 0;
 }

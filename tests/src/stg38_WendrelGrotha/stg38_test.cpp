@@ -239,7 +239,10 @@ TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSw
         bool pushed;
     };
     const Case cases[] = {{{0.0f, G, -300.0f}, true},  {{25.0f, G, -300.0f}, true}, {{35.0f, G, -300.0f}, false},
-                          {{0.0f, G, -150.0f}, false}, {{0.0f, G, -420.0f}, false}, {{0.0f, G + 40.0f, -300.0f}, false}};
+                          {{0.0f, G, -150.0f}, false}, {{0.0f, G, -420.0f}, false}, {{0.0f, G + 40.0f, -300.0f}, false},
+                          // the height off the axis counts toward the radius: 25 up is inside, 25 up
+                          // and 20 aside (32 from the axis) is not
+                          {{0.0f, G + 25.0f, -300.0f}, true}, {{20.0f, G + 25.0f, -300.0f}, false}};
     for (const Case& c : cases) {
         PlayerSetPosition(0, c.at.x, c.at.y, c.at.z);
         PlayerData1Tbl[0]->status &= (u16)~0x1000;
