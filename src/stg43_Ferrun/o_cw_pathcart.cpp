@@ -469,8 +469,13 @@ void PathCartDisplay(Task* cart) {
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, w->bump), Model(LOOK_CART));
     else
         kzDrawModel(Model(LOOK_CART));
+    // The glowing part is drawn without fog.
+    KzFogEnable = 0;
+    if (!KzFogLock) kzUpdateFog();
     ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, (kzSin(FrameAngle(GameFrameCount, 1280)) + 1.0f) * 0.5f),
                     Model(LOOK_CART_GLOW));
+    KzFogEnable = 1;
+    if (!KzFogLock) kzUpdateFog();
     f32 t = (f32)w->rideTimer / 32.0f;
     if (t > 2.0f) t = 2.0f;
     KZS_VECTOR barA, barB;

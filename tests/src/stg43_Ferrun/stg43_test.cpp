@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
@@ -342,6 +343,10 @@ TEST_F(Stage43Scenario, DrillPlatesAndTopSpeed) {
         l.draw(l.task);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), l.draws) << (l.task == cart ? "cart" : "drill");
     }
+    // The cart's glow is drawn with the fog switched off, and the fog is switched on after it.
+    KzFogEnable = 0;
+    PathCartDisplay(cart);
+    EXPECT_EQ(KzFogEnable, 1);
 }
 
 // Leaving the stage mid-ride: the rider is stood (action 0) unless it is in action 54 while it is
