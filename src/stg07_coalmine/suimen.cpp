@@ -527,13 +527,19 @@ void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list) {
     s32 n = 0;
     const KZS_VECTOR* pts = MizugomiPoints(task, &n);
     if (!d || d->action != 0 || !pts) return;
+    SpecksDraw(&d->pos, pts, n, list, 0.075f);
+}
+
+void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, KZS_TEXTURE_LIST* list,
+                f32 size) {
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzTranslate(kzMatrixStack.current, centre->x, centre->y, centre->z);
         kzSetTextureList(list);
+        kzSetTexture(0);
         SpriteDrawBegin(1);
-        BillboardDrawList(pts, n, 0.0f, 0.075f, 0.075f, 0xFF809050u);
+        BillboardDrawList(points, count, 0.0f, size, size, 0xFF809050u);
         kzPopMatrix();
     }
     KzFogEnable = 1;

@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -28,7 +26,6 @@
 
 namespace {
 constexpr const char* kFile = "ef_cc_mizugomi";
-constexpr u32 kSpriteColour = 0xFF809050u;
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -230,17 +227,7 @@ void StreamParticlesDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const StreamParticles* w = StreamParticlesOf(task);
     if (!w || !d || d->action != 0) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzSetTextureList(&Stage38WaterTex);
-        SpriteDrawBegin(1);
-        BillboardDrawList(w->points, w->count, 0.0f, 0.15f, 0.15f, kSpriteColour);
-        kzPopMatrix();
-    }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    SpecksDraw(&d->pos, w->points, w->count, &Stage38WaterTex, 0.15f);
 }
 
 // ---- UPSTREAM ---------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
@@ -234,6 +236,13 @@ TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSw
     EXPECT_FALSE((PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8);
     ASSERT_NE(StreamChildOf(stream), nullptr);
     EXPECT_EQ(StreamParticlesOf(StreamChildOf(stream))->count, 162);
+    // The particles are drawn with the first texture of the water list, the fog off for them.
+    kzCurrentTexState->entry = 5;
+    KzFogEnable = 0;
+    StreamParticlesDisplay(StreamChildOf(stream));
+    EXPECT_EQ(kzCurrentTexState->texList, &Stage38WaterTex);
+    EXPECT_EQ(kzCurrentTexState->entry, 0);
+    EXPECT_EQ(KzFogEnable, 1);
     struct Case {
         KZS_VECTOR at;
         bool pushed;
