@@ -221,6 +221,9 @@ SpaceSky g_sky = {{"meshobject_stg43_sky_shell1", "meshobject_stg43_sky_shell2"}
                   {}};
 
 bool g_uvWarned = false;
+// The scroll table, its count and the scrolled models' list, looked up once per loaded module.
+DataExportCache g_uvCache[3] = {};
+constexpr const char* kUvUser = "stage 43 scrolled land";
 
 void Early() {
     g_textures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
@@ -276,8 +279,8 @@ void MaterialColourSet(KZS_CHUNK_MODEL* model, u32 c) {
 }
 
 void UvScroll() {
-    const auto* rows = static_cast<const Stage43UvScrollRecord*>(StageExportNamed("uvcinfo_stg43"));
-    const auto* count = static_cast<const s32*>(StageExportNamed("uvcCount_stg43"));
+    const auto* rows = static_cast<const Stage43UvScrollRecord*>(DataExportOnce(&g_uvCache[0], "uvcinfo_stg43", kUvUser));
+    const auto* count = static_cast<const s32*>(DataExportOnce(&g_uvCache[1], "uvcCount_stg43", kUvUser));
     if (!rows || !count) {
         if (!g_uvWarned) GameLogWarn("stg43: no UV scroll table (uvcinfo_stg43 / uvcCount_stg43); the land does not scroll");
         g_uvWarned = true;
@@ -415,7 +418,7 @@ void Stage43BgExec(Task*) {
 
 void Stage43BgDisplay(Task*) {
     Stage43SkyDraw();
-    ModelListDraw(static_cast<const LandTable*>(StageExportNamed("objLandTable0043_uv")));
+    ModelListDraw(static_cast<const LandTable*>(DataExportOnce(&g_uvCache[2], "objLandTable0043_uv", kUvUser)));
 }
 
 void Stage43BgDisplay3(Task*) {

@@ -533,7 +533,8 @@ void Stage44SkyDraw() {
 void Stage44BgDisplay(Task*) {
     if (StageBgScreenSkipped()) return;
     Stage44SkyDraw();
-    ModelListDraw(static_cast<const LandTable*>(StageExportNamed("objLandTable0044_uv")));
+    static DataExportCache uvList;
+    ModelListDraw(static_cast<const LandTable*>(DataExportOnce(&uvList, "objLandTable0044_uv", "stage 44 scrolled land")));
 }
 
 void Stage44BgDisplay3(Task*) {
