@@ -40,10 +40,12 @@
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -476,6 +478,23 @@ TEST(Stage43Background, ScrollAndPulse) {
     EXPECT_EQ(Stage43PulseColour(32), 0xFFFFFFFFu);
     EXPECT_EQ(Stage43PulseColour(96), 0xFF101010u);
     EXPECT_EQ(Stage43PulseColour(32 + 128), 0xFFFFFFFFu);
+}
+
+// A data module without the scroll table and the scrolled land (the demo set's): the background
+// goes on without them and says so once, not every frame.
+TEST(Stage43Background, MissingScrollDataIsSaidOnce) {
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    plat::DebugCaptureStart();
+    for (int f = 0; f < 3; f++) {
+        Stage43BgExec(nullptr);
+        Stage43BgDisplay(nullptr);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    DataLibraryUnload();
+    for (const char* name : {"\"uvcinfo_stg43\"", "\"uvcCount_stg43\"", "\"objLandTable0043_uv\""})
+        EXPECT_EQ(Occurrences(log, name), 1u) << name;
 }
 
 // The turret: attacks in consecutive frames count once (two-frame cool-down), the fourth hit
