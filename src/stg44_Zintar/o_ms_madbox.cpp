@@ -75,9 +75,10 @@ s32 Place(Task* task, f32 d, KZS_VECTOR* direction, f32 chordLength, bool headin
     if (headingOnly) {
         x = z = 0;
     } else {
+        // Turned by the X angle, then the Z angle, as the path cart's heading.
         KZS_MATRIX m = kzUnitMatrix;
-        kzRotateZ(&m, -z);
         kzRotateX(&m, -x);
+        kzRotateZ(&m, -z);
         kzCalcPoint(&m, &v, &v, 1);
     }
     const KZS_ANGLE heading = (KZS_ANGLE)(u16)(s32)(std::atan2(v.x, v.z) * 10430.38f);

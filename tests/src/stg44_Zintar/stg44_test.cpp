@@ -219,6 +219,37 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
     DataLibraryUnload();
 }
 
+// Placed at rest on a circuit whose first side runs along +z with pitch 0x1000 and bank 0x800 at
+// every point: the truck takes both (its heading is the chord turned by the pitch, then the bank,
+// which leaves it straight ahead); the mad box keeps only the heading.
+TEST(Stage44Pieces, MoversTakeTheirAnglesFromTheCircuit) {
+    PathPoint1 pts[5] = {{0x1000, 0x800, 100.0f, {0.0f, 0.0f, 0.0f}},
+                         {0x1000, 0x800, 100.0f, {0.0f, 0.0f, 100.0f}},
+                         {0x1000, 0x800, 100.0f, {100.0f, 0.0f, 100.0f}},
+                         {0x1000, 0x800, 100.0f, {100.0f, 0.0f, 0.0f}},
+                         {0x1000, 0x800, 0.0f, {0.0f, 0.0f, 0.0f}}};
+    PathData c = {1, 5, 400.0f, pts, nullptr};
+    const struct {
+        const char* what;
+        s32 (*place)(Task*, f32, KZS_VECTOR*);
+        s32 x, y, z;
+        f32 along; // half the chord
+    } cases[] = {{"truck", TruckPlace, 0x1000, 0, 0x800, 15.0f}, {"mad box", MadBoxPlace, 0, 0, 0, 10.0f}};
+    for (const auto& k : cases) {
+        Task task{};
+        TaskData1 data{};
+        MoverWork work{};
+        task.data1 = &data;
+        SlotSet(task.work64, &work);
+        SlotSet(task.userWord, static_cast<const PathData*>(&c));
+        EXPECT_EQ(k.place(&task, 0.0f, nullptr), 0) << k.what;
+        EXPECT_EQ((u16)data.ang[0], (u16)k.x) << k.what;
+        EXPECT_EQ((u16)data.ang[1], (u16)k.y) << k.what;
+        EXPECT_EQ((u16)data.ang[2], (u16)k.z) << k.what;
+        EXPECT_NEAR(data.pos.z, k.along, 1e-3f) << k.what;
+    }
+}
+
 TEST(Stage44Pieces, CircuitsWrapFogFollowsThePitchAndTheLightsFold) {
     // A square of side 100 closed by its first point: 400 long.
     PathPoint1 pts[5] = {{0, 0, 100.0f, {0.0f, 0.0f, 0.0f}},
