@@ -358,22 +358,20 @@ s32 PathAdvance(const PathData* rail, KZS_VECTOR* point, s32* segment, f32* frac
     return ext;
 }
 
-s32 PathCartPlace(Task* task, f32 d, KZS_VECTOR* direction) {
-    PathCartWork* w = PathCartWorkOf(task);
-    const PathData* rail = PathCartRail(task);
-    if (!w || !RailUsable(rail)) return 0;
-    KZS_VECTOR pa, pb;
-    s32 a1, a2, b1, b2;
-    const s32 ext = PathAdvance(rail, &pa, &w->segment, &w->fraction, d, nullptr, &a1, &a2);
-    s32 seg = w->segment;
-    f32 frac = w->fraction;
-    PathAdvance(rail, &pb, &seg, &frac, 30.0f, nullptr, &b1, &b2);
+s32 RailPlace(TaskData1* t, const PathData* rail, RailAdvanceFn advance, s32* segment, f32* fraction, f32 d,
+              f32 chordLength, bool headingOnly, KZS_VECTOR* direction) {
+    KZS_VECTOR pa = t->pos, pb = t->pos; // a walk that refuses the rail leaves them as they are
+    s32 a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    const s32 ext = advance(rail, &pa, segment, fraction, d, nullptr, &a1, &a2);
+    s32 seg = *segment;
+    f32 frac = *fraction;
+    advance(rail, &pb, &seg, &frac, chordLength, nullptr, &b1, &b2);
     const KZS_VECTOR ab = Sub(pb, pa);
     if (direction) *direction = Unit(ab);
-    TaskData1* t = task->data1;
     t->pos = {pa.x + ab.x * 0.5f, pa.y + ab.y * 0.5f, pa.z + ab.z * 0.5f};
-    const s32 x = a1 + (s16)((f32)(b1 - a1) * 0.5f);
-    const s32 z = a2 + (s16)((f32)(b2 - a2) * 0.5f);
+    s32 x = a1 + (s16)((f32)(b1 - a1) * 0.5f);
+    s32 z = a2 + (s16)((f32)(b2 - a2) * 0.5f);
+    if (headingOnly) x = z = 0;
     KZS_MATRIX m = ComObjIdentity;
     kzRotateX(&m, (KZS_ANGLE)-x);
     kzRotateZ(&m, (KZS_ANGLE)-z);
@@ -389,6 +387,13 @@ s32 PathCartPlace(Task* task, f32 d, KZS_VECTOR* direction) {
         for (s32 i = 0; i < 3; i++) t->ang[i] += (s32)((f32)Gap16(target[i], t->ang[i]) * 0.3f);
     }
     return ext;
+}
+
+s32 PathCartPlace(Task* task, f32 d, KZS_VECTOR* direction) {
+    PathCartWork* w = PathCartWorkOf(task);
+    const PathData* rail = PathCartRail(task);
+    if (!w || !RailUsable(rail)) return 0;
+    return RailPlace(task->data1, rail, PathAdvance, &w->segment, &w->fraction, d, 30.0f, false, direction);
 }
 
 void PathCartInit(Task* cart) {

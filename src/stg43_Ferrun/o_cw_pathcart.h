@@ -56,6 +56,13 @@ s32 PathPointExt(s32 index, s32 count, const void* points, KZS_VECTOR* point, s3
 s32 PathAdvance(const PathData* rail, KZS_VECTOR* point, s32* segment, f32* fraction, f32 distance,
                 KZS_VECTOR* chord, s32* angle1, s32* angle2);
 s32 PathCartPlace(Task* task, f32 distance, KZS_VECTOR* direction);
+// The placing of PathCartPlace over any walk step of PathAdvance's form (stage 44's circuits pass
+// their wrapping one): moves (segment, fraction) by distance, puts the record halfway along the
+// chord of the given length ahead and turns it to the rail (only its heading when headingOnly: X
+// and Z angles 0). Returns the walk's extrapolation flag.
+using RailAdvanceFn = s32 (*)(const PathData*, KZS_VECTOR*, s32*, f32*, f32, KZS_VECTOR*, s32*, s32*);
+s32 RailPlace(TaskData1* record, const PathData* rail, RailAdvanceFn advance, s32* segment, f32* fraction,
+              f32 distance, f32 chordLength, bool headingOnly, KZS_VECTOR* direction);
 
 void PathCartInit(Task* cart);
 void PathCartExec(Task* cart);

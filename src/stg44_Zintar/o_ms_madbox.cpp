@@ -20,6 +20,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/task.h"
 
 namespace {
@@ -49,48 +50,12 @@ s32 Wrap(s32 i, s32 n) {
     return i < 0 ? i + n : i;
 }
 
-KZS_ANGLE Smooth(KZS_ANGLE from, KZS_ANGLE to) {
-    const s16 gap = (s16)(to - from);
-    return (KZS_ANGLE)(u16)(from + (s32)((f32)gap * 0.3f));
-}
-
-// PathCartPlace over the wrapping circuit arithmetic.
+// PathCartPlace over the wrapping circuit walk.
 s32 Place(Task* task, f32 d, KZS_VECTOR* direction, f32 chordLength, bool headingOnly) {
     MoverWork* w = MoverWorkOf(task);
     const PathData* c = MoverCircuit(task);
-    if (!w || !c) return 0;
-    KZS_VECTOR a, b;
-    s32 a1, a2, b1, b2;
-    Stage44PathAdvance(c, &a, &w->segment, &w->fraction, d, nullptr, &a1, &a2);
-    s32 seg = w->segment;
-    f32 frac = w->fraction;
-    Stage44PathAdvance(c, &b, &seg, &frac, chordLength, nullptr, &b1, &b2);
-    KZS_VECTOR v = {b.x - a.x, b.y - a.y, b.z - a.z};
-    const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (direction) *direction = len > 0.0f ? KZS_VECTOR{v.x / len, v.y / len, v.z / len} : KZS_VECTOR{};
-    TaskData1* t = task->data1;
-    t->pos = {a.x + v.x * 0.5f, a.y + v.y * 0.5f, a.z + v.z * 0.5f};
-    s32 x = (s16)(a1 + (s16)((f32)(s16)(b1 - a1) * 0.5f));
-    s32 z = (s16)(a2 + (s16)((f32)(s16)(b2 - a2) * 0.5f));
-    if (headingOnly) {
-        x = z = 0;
-    } else {
-        // Turned by the X angle, then the Z angle, as the path cart's heading.
-        KZS_MATRIX m = kzUnitMatrix;
-        kzRotateX(&m, -x);
-        kzRotateZ(&m, -z);
-        kzCalcPoint(&m, &v, &v, 1);
-    }
-    const KZS_ANGLE heading = (KZS_ANGLE)(u16)(s32)(std::atan2(v.x, v.z) * 10430.38f);
-    if (d == 0.0f) {
-        t->ang[0] = (KZS_ANGLE)(u16)x;
-        t->ang[1] = heading;
-        t->ang[2] = (KZS_ANGLE)(u16)z;
-    } else {
-        t->ang[0] = Smooth(t->ang[0], (KZS_ANGLE)x);
-        t->ang[1] = Smooth(t->ang[1], heading);
-        t->ang[2] = Smooth(t->ang[2], (KZS_ANGLE)z);
-    }
+    if (!w || !c || !c->points || c->count < 2) return 0;
+    RailPlace(task->data1, c, Stage44PathAdvance, &w->segment, &w->fraction, d, chordLength, headingOnly, direction);
     return 0;
 }
 
