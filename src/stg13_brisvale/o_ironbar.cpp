@@ -69,9 +69,10 @@ void Release(TaskData1* d, const BarWork* w) {
     d->byte3 = 20;
 }
 
-bool MustLetGo(const BarWork* w) {
+bool MustLetGo(const BarWork* w, const SwingBarRules& r) {
     const TaskData1* p = PlayerData1Tbl[w->player];
     const PlayerWork* pw = PlayerWorkTbl[w->player];
+    if (r.halls) return !p || p->action == 15;
     return StageCleared == 1 || !p || p->action == 15 || (pw && (pw->status & 0x4000));
 }
 
@@ -100,7 +101,7 @@ bool InWindow(const BarWork* w, u16* dOut) {
     return w->swingSpeed < 0.0f ? (dd >= 1 && dd <= 21844) : (dd >= 21847 && dd <= 43690);
 }
 
-void Grab(Task* task, TaskData1* d, BarWork* w, s32 player) {
+void Grab(Task* task, TaskData1* d, BarWork* w, s32 player, const SwingBarRules& r) {
     TaskData1* p = PlayerData1Tbl[player];
     if (!p) return;
     KZS_VECTOR c = p->pos;
@@ -130,7 +131,7 @@ void Grab(Task* task, TaskData1* d, BarWork* w, s32 player) {
     }
     PlayerRequest(player, 9, task->userWord ? 0xC1 : 0xC0);
     SeStart(8196, nullptr, 0, 0);
-    VibStart(player, 15, 0, 4);
+    if (!r.halls) VibStart(player, 15, 0, 4);
 }
 } // namespace
 
@@ -153,6 +154,7 @@ void SwingBarSetUp(Task* task) {
     BarWork* w = static_cast<BarWork*>(MEM_CALLOC(1, sizeof(BarWork)));
     if (!w) return; // tried again next frame
     task->work64 = reinterpret_cast<TaskWork64*>(w);
+    w->swingAngle = 0;
     task->exec = SwingBarExec;
     task->disp = SwingBarDisplay;
     task->dest = SwingBarDestroy;
@@ -164,8 +166,10 @@ void SwingBarSetUp(Task* task) {
         d->colli->shapes[0].b = (f32)length + 1.0f;
         ColliCalcRadius(task);
     }
-    w->swingAngle = 0;
-    // The flight plan from the bar to the landing point.
+    SwingBarFlightPlan(d, w);
+}
+
+void SwingBarFlightPlan(TaskData1* d, BarWork* w) {
     const KZS_VECTOR S = d->pos, E = d->scale;
     const f32 g = PlayerWorkTbl[0] ? PlayerWorkTbl[0]->phys.gravity : 0.0f;
     const f32 hx = E.x - S.x, hz = E.z - S.z;
@@ -198,7 +202,8 @@ void SwingBarExec(Task* task) {
 
 namespace {
 // The idle bar's catch test; true when it took a player this frame.
-bool IdleFrame(Task* task, TaskData1* d, BarWork* w, s32 served) {
+bool IdleFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
+    const s32 served = r.served;
     ColliHitCursorReset();
     const ColliHit* hit = ColliHitByPlayer(task);
     // A bar serving one player sees only that player's touches.
@@ -207,7 +212,7 @@ bool IdleFrame(Task* task, TaskData1* d, BarWork* w, s32 served) {
     if (hit) {
         w->player = served >= 0 ? served : (PlayerTaskTbl[1] && hit->other == PlayerTaskTbl[1]) ? 1 : 0;
         const bool take = d->byte3 == 0;
-        if (take) Grab(task, d, w, w->player);
+        if (take) Grab(task, d, w, w->player, r);
         d->byte3 = 20;
         return take && d->action == BAR_SWING;
     }
@@ -220,7 +225,7 @@ bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     bool inWindow = false;
     const s32 pl = w->player;
     PlayerWork* pw = PlayerWorkTbl[pl];
-    if (MustLetGo(w)) Release(d, w);
+    if (MustLetGo(w, r)) Release(d, w);
     if (d->byte3) d->byte3--;
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
@@ -240,7 +245,7 @@ bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         d->action = BAR_IDLE;
         d->byte3 = 20;
         if (inWindow) {
-            VibStart(pl, 15, 0, 4);
+            if (!r.halls) VibStart(pl, 15, 0, 4);
             d->action = BAR_FLIGHT;
             d->timer = 0;
             PlayerRequest(pl, 9, task->userWord ? 0xC2 : 0xC3);
@@ -252,24 +257,28 @@ bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
 }
 
 // One frame of the flight.
-void FlightFrame(Task* task, TaskData1* d, BarWork* w) {
+void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     const s32 pl = w->player;
     PlayerWork* pw = PlayerWorkTbl[pl];
-    if (MustLetGo(w)) {
+    if (MustLetGo(w, r)) {
         Release(d, w);
-        return;
+        // The stone halls' bar still carries the hurt flyer through this frame.
+        if (!r.halls) return;
     }
     if (w->cameraLevel == -1 && pl < CAMERA_SCREEN_MAX) {
         s32 level = CameraScreens[pl].top + 1;
         if (level < 15) level = 15;
-        if (level < CAMERA_LEVELS && CameraPushUser(pl, level, SwingBarCamera)) w->cameraLevel = level;
+        if (level < CAMERA_LEVELS && CameraPushUser(pl, level, r.camera ? r.camera : SwingBarCamera)) w->cameraLevel = level;
     }
     const f32 t = (f32)(u16)d->timer;
     const f32 g = pw ? pw->phys.gravity : 0.0f;
     if ((s32)(u16)d->timer > w->flightFrames) {
         PlayerRequest(pl, 15, 0);
         PlayerSetVelocity(pl, w->velocity.x, w->velocity.y - g * t, w->velocity.z);
-        if (pw) pw->noCtrl = 2;
+        if (pw && r.halls)
+            pw->breath = 2;
+        else if (pw)
+            pw->noCtrl = 2;
         d->action = BAR_IDLE;
         return;
     }
@@ -301,11 +310,14 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w) {
         w->swingSpeed += (s - w->swingSpeed) * 0.3f;
         w->swingAngle += (s32)(task->userWord ? -s * kDeg : s * kDeg);
         const f32 frames = MotionFrames(pw);
-        if (pw && frames > 1.0f) {
+        // The stone halls' bar leaves the frame alone while the motion blends (the frame then
+        // holds the blend) and moves it by at most one a frame.
+        if (pw && frames > 1.0f && !(r.halls && pw->motion.mode == 2)) {
             const f32 want = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
             f32 step = want - pw->motion.frame;
             if (step > frames * 0.5f) step -= frames;
             if (step < -frames * 0.5f) step += frames;
+            if (r.halls) step = std::fmax(-1.0f, std::fmin(1.0f, step));
             f32 f = pw->motion.frame + step;
             if (f < 0.0f) f += frames;
             if (f >= frames) f -= frames;
@@ -337,22 +349,22 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
     bool inWindow = false;
     if (!r.highway) {
         switch (d->action) {
-        case BAR_IDLE: IdleFrame(task, d, w, r.served); break;
+        case BAR_IDLE: IdleFrame(task, d, w, r); break;
         case BAR_SWING: inWindow = SwingFrame(task, d, w, r); break;
-        default: FlightFrame(task, d, w); break;
+        default: FlightFrame(task, d, w, r); break;
         }
     } else {
         if (StageCleared == 1) {
             task->exec = TaskRelease; // freed on its next turn; the destructor lets the player go
             return;
         }
-        if (d->action != BAR_IDLE && MustLetGo(w)) Release(d, w);
+        if (d->action != BAR_IDLE && MustLetGo(w, r)) Release(d, w);
         if (TimeStopMask == 0) w->timeStopCopy = 0;
-        if (d->action == BAR_IDLE && IdleFrame(task, d, w, r.served)) w->timeStopCopy = TimeStopMask;
+        if (d->action == BAR_IDLE && IdleFrame(task, d, w, r)) w->timeStopCopy = TimeStopMask;
         // Another player's time stop holds a bar that was not caught during it.
         if (TimeStopMask == 0 || w->timeStopCopy != 0) {
             if (d->action == BAR_SWING) inWindow = SwingFrame(task, d, w, r);
-            if (d->action == BAR_FLIGHT) FlightFrame(task, d, w);
+            if (d->action == BAR_FLIGHT) FlightFrame(task, d, w, r);
         }
     }
     const s32 pl = w->player;

@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 struct CameraScreen;
 struct CameraSlot;
 
@@ -34,6 +35,9 @@ bool SwingBarInWindow(const BarWork* w);
 void SwingBarCreate(Task* task);
 // The bar's record, routines, catch shape and flight plan, without the distance cull.
 void SwingBarSetUp(Task* task);
+// The flight plan from the bar to its landing point (the SET parameters), with player 1's gravity;
+// turns the bar by half a turn when it points away from the flight.
+void SwingBarFlightPlan(TaskData1* d, BarWork* w);
 void SwingBarExec(Task* task);
 // How a bar runs its frame beyond the city's rules.
 struct SwingBarRules {
@@ -43,11 +47,17 @@ struct SwingBarRules {
     // let-go checks run before the frame's work, a catch swings in the same frame, and while
     // another player's time stop runs a bar not caught during it holds still.
     bool highway;
+    // The stone halls' bar: no rumble at the catch and the launch; only a hurt player (action 15)
+    // lets go; a hurt flyer's frame still runs on; the somersault moves the motion frame by at most
+    // one a frame (not while the motion blends); the end of the flight sets the breath word to 2
+    // in place of the stick lock; the flight camera is this routine.
+    bool halls = false;
+    void (*camera)(CameraScreen*, CameraSlot*) = nullptr;
 };
 // One frame of a bar (idle, swing, flight).
 void SwingBarStep(Task* task, const SwingBarRules& rules);
 inline void SwingBarStep(Task* task, s32 windowSound, s32 served = -1) {
-    SwingBarStep(task, SwingBarRules{windowSound, served, false});
+    SwingBarStep(task, SwingBarRules{windowSound, served, false, false, nullptr});
 }
 // The bar's record, or null.
 BarWork* SwingBarWorkOf(const Task* task);

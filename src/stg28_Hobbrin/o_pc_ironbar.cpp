@@ -5,11 +5,14 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
+#include "src/set.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -17,6 +20,8 @@
 #include "src/uvanim.h"
 
 namespace {
+// The bar: a capsule lying along its x axis; its radius grows by the SET radius bits.
+const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 22.0f, 0.0f, 0, {0, 0, 0x4000}};
 const ColliShape kPostShapes[2] = {
     {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
     {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {-37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
@@ -26,43 +31,59 @@ const ColliShape kPostShapes[2] = {
 DataExportCache g_posts, g_bar, g_arc, g_tex;
 } // namespace
 
-void IronBarPostsExec(Task* task) {
-    ColliEnlist(task);
-}
-
 void IronBarCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
-    // The city stage's bar: the cull, its record, the grab shape and the throw arc.
-    SwingBarCreate(task);
-    if (!SwingBarWorkOf(task)) return;
-    Task* posts = TaskSpawnChild(TASK_DATA1, IronBarPostsExec, task);
+    if (!d || SetObjectCullFarSet(task)) return;
+    Task* posts = TaskSpawnChild(TASK_DATA1, EnlistExec, task);
     if (!posts) {
         task->exec = NullRoutine;
         return;
-    }
-    task->exec = IronBarExec;
-    task->disp = IronBarDisplay;
-    d->ang[2] &= 0xF;
-    if (d->colli && d->colli->shapes) {
-        d->colli->shapes[0].a = 3.0f + (f32)(d->ang[2] & 0xF);
-        d->colli->shapes[0].b = 22.0f;
-        ColliCalcRadius(task);
     }
     posts->data1->pos = d->pos;
     posts->data1->ang[0] = 0;
     posts->data1->ang[1] = d->ang[1];
     posts->data1->ang[2] = 0;
+    auto* w = static_cast<IronBarWork*>(MEM_CALLOC(1, sizeof(IronBarWork)));
+    if (!w) {
+        task->exec = NullRoutine;
+        return;
+    }
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->disp = IronBarDisplay;
+    task->exec = IronBarExec;
+    task->dest = IronBarDestruct;
+    d->ang[2] &= 0xF;
+    d->action = BAR_IDLE;
+    if (ColliAttach(task, &kBarShape, 1, 4) && d->colli && d->colli->shapes) {
+        d->colli->shapes[0].b = 22.0f;
+        d->colli->shapes[0].a += (f32)(d->ang[2] & 0xF);
+        ColliCalcRadius(task);
+    }
     ColliAttach(posts, kPostShapes, 2, 4);
+    // The throw arc to the target, and the heading turned to face it.
+    SwingBarFlightPlan(d, w);
 }
 
 void IronBarExec(Task* task) {
-    SwingBarStep(task, 14);
+    SwingBarRules rules{14, -1, false};
+    rules.halls = true;
+    rules.camera = IronBarCamera;
+    SwingBarStep(task, rules);
+}
+
+void IronBarDestruct(Task* task) {
+    // Lets a carried or thrown player go, gives the camera level back, frees the record.
+    SwingBarDestroy(task);
+}
+
+void IronBarCamera(CameraScreen* screen, CameraSlot* slot) {
+    // Hangs at most 50 behind the throw point, swinging from 30 below it to 30 above.
+    SwingBarCamera(screen, slot);
 }
 
 void IronBarDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const BarWork* w = SwingBarWorkOf(task);
+    const IronBarWork* w = SwingBarWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -27,7 +27,9 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/land.h"
 #include "src/main_gc.h"
+#include "src/vibration.h"
 #include "src/module_table.h"
+#include "src/pad.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -37,6 +39,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stg28_Hobbrin/o_pc_fire.h"
+#include "src/stg28_Hobbrin/o_pc_ironbar.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -327,6 +330,63 @@ TEST_F(Stage28Scenario, TheIronBarSwingsAPlayerAndThrowsHimAlongItsArcToTheTarge
     ASSERT_GE(Until(400, [bar] { return bar->data1->action == BAR_IDLE; }), 0);
     const KZS_VECTOR target = {100.0f, 0.0f, -100.0f};
     EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &target), 5.0f);
+    EXPECT_EQ(w->cameraLevel, -1);
+}
+
+// The halls' own rules: the bar lies along its x axis, a catch and a throw do not rumble, the
+// throw runs under the bar's own camera, the somersault moves the motion frame by at most one a
+// frame, and a flyer hurt in the air is still carried through that frame, then dropped.
+TEST_F(Stage28Scenario, TheIronBarsThrowKeepsItsOwnRulesAndDropsAHurtFlyer) {
+    stage.setObjects = {{0, {50, 0, 0}, {0.0f, 0.0f, -100.0f}, {100.0f, 0.0f, -100.0f}, "IRONBAR"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
+    Task* bar = Placed(stg28::TYPE_IRONBAR);
+    Frame();
+    const IronBarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(bar->dest, IronBarDestruct);
+    EXPECT_EQ(bar->data1->colli->shapes[0].angle[2], 0x4000);
+    EXPECT_EQ(bar->data1->colli->shapes[0].a, 3.0f);
+    ASSERT_GE(PlayerPort[0], 0);
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -10.0f, -100.0f};
+                        return bar->data1->action == BAR_SWING;
+                    }),
+              0);
+    EXPECT_EQ(VibTasks[PlayerPort[0]], nullptr);
+    ASSERT_GE(Until(200, [w] { return SwingBarInWindow(w); }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_EQ(bar->data1->action, BAR_FLIGHT);
+    EXPECT_EQ(VibTasks[PlayerPort[0]], nullptr);
+    const PlayerMotionCtrl& m = PlayerWorkTbl[0]->motion;
+    s32 steps = 0;
+    for (s32 f = 0; f < 6 && bar->data1->action == BAR_FLIGHT; f++) {
+        const f32 before = m.frame;
+        const s16 mode = m.mode;
+        Frame();
+        if (bar->data1->action != BAR_FLIGHT) break;
+        ASSERT_GE(w->cameraLevel, 15);
+        EXPECT_EQ(CameraScreens[0].modes[w->cameraLevel].routine, IronBarCamera);
+        if (mode == 2 || m.mode == 2 || bar->data1->index == 2) continue;
+        f32 moved = std::fabs(m.frame - before);
+        if (moved > 1.0f + 1e-4f) moved = std::fabs(moved - (f32)(s32)(moved + 0.5f)); // wrapped round
+        EXPECT_LE(moved, 1.0f + 1e-4f) << "frame " << f;
+        steps++;
+    }
+    EXPECT_GT(steps, 0);
+    // Hurt in the air: the bar still sets him on the arc this frame, then lets go.
+    const KZS_VECTOR far = {500.0f, 300.0f, 500.0f};
+    ASSERT_EQ(bar->data1->action, BAR_FLIGHT);
+    PlayerData1Tbl[0]->pos = far;
+    PlayerData1Tbl[0]->action = 15;
+    Frame();
+    EXPECT_EQ(bar->data1->action, BAR_IDLE);
+    EXPECT_EQ(bar->data1->byte3, 20);
+    EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &bar->data1->pos), 80.0f);
     EXPECT_EQ(w->cameraLevel, -1);
 }
 
