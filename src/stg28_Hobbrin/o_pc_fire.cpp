@@ -48,14 +48,6 @@ const ColliShape kDish[10] = {
 DataExportCache g_body[6], g_flame, g_bodyTex, g_flameTex;
 const char* const kBodyNames[6] = {"object_stg28_fire0", "object_stg28_fire1", "object_stg28_fire2", "object_stg28_fire3", "object_stg28_fire4", "object_stg28_fire5"};
 
-const KZS_OBJECT* LandTemplate(s32 kind) {
-    static DataExportCache head, pot, awning;
-    const void* node = kind == FIRE_SNAKEHEAD ? DataExportOnce(&head, "object_stg28_cl_sneakhead", "stage 28 fire")
-                       : kind == FIRE_FIREPOT ? DataExportOnce(&pot, "object_stg28_cl_firepot", "stage 28 fire")
-                                              : DataExportOnce(&awning, "object_stg28_cl_awning", "stage 28 fire");
-    return static_cast<const KZS_OBJECT*>(node);
-}
-
 s32 Kind(const Task* t) {
     return t->data1->index;
 }
@@ -73,42 +65,75 @@ KZS_VECTOR ToWorld(const TaskData1* d, f32 x, f32 y, f32 z) {
     return {d->pos.x + x * cs + z * sn, d->pos.y + y, d->pos.z + z * cs - x * sn};
 }
 
-// Flame positions in the object's frame (before scaling) and their texture-frame offsets.
+// How the body and flames are scaled.
+enum FireScale : u8 { SCALE_NONE, SCALE_UNIFORM, SCALE_POT };
+
+// A flame drawn, in the object's frame before scaling, with its texture-frame offset.
 struct FlameAt {
     KZS_VECTOR at;
     s32 frame;
 };
-s32 Flames(s32 kind, FlameAt out[3]) {
-    switch (kind) {
-    case FIRE_SNAKEHEAD:
-        out[0] = {{-68.5973f, 12.7058f, 0.0f}, 0};
-        out[1] = {{68.5973f, 12.7058f, 0.0f}, 0};
-        return 2;
-    case FIRE_TORCHCUP:
-        out[0] = {{0.0f, 69.2788f, 0.0f}, 0};
-        return 1;
-    case FIRE_FIREPOT:
-        out[0] = {{0.0f, 58.2466f, 0.0f}, 0};
-        return 1;
-    case FIRE_AWNING:
-        out[0] = {{0.0f, 16.2601f, 20.4154f}, 0};
-        out[1] = {{-20.3932f, 17.2136f, 13.0681f}, 5};
-        out[2] = {{20.3932f, 17.2136f, 13.0681f}, 10};
-        return 3;
-    default:
-        out[0] = {{0.0f, 108.268f, 0.0f}, 0};
-        return 1;
-    }
+// A hum point in the object's frame; its height is multiplied by the scale's y.
+struct HumAt {
+    f32 x, y, z;
+};
+
+// What sets the six burners apart; the create, exec and displays are one for all.
+struct FireBurnerRules {
+    FireScale scale;
+    s32 flameCount;
+    FlameAt flames[3];
+    s32 humCount;
+    HumAt hums[2];
+    f32 humRange;
+    const char* landNode; // the collision-model node standing as land, or null
+    u32 landFlags;
+};
+const FireBurnerRules kRules[6] = {
+    // SNAKEDISH
+    {SCALE_NONE, 1, {{{0.0f, 108.268f, 0.0f}, 0}}, 1, {{0.0f, 110.0f, 0.0f}}, 120.0f, nullptr, 0},
+    // SNAKEDISH2
+    {SCALE_UNIFORM, 1, {{{0.0f, 108.268f, 0.0f}, 0}}, 1, {{0.0f, 110.0f, 0.0f}}, 120.0f, nullptr, 0},
+    // SNEAKHEAD: a hum at each flame, owned by the task and the task's address plus one
+    {SCALE_NONE,
+     2,
+     {{{-68.5973f, 12.7058f, 0.0f}, 0}, {{68.5973f, 12.7058f, 0.0f}, 0}},
+     2,
+     {{70.0f, 15.0f, 0.0f}, {-70.0f, 15.0f, 0.0f}},
+     120.0f,
+     "object_stg28_cl_sneakhead",
+     0x00000001u},
+    // TORCHCUP
+    {SCALE_UNIFORM, 1, {{{0.0f, 69.2788f, 0.0f}, 0}}, 1, {{0.0f, 75.0f, 0.0f}}, 100.0f, nullptr, 0},
+    // FIREPOT
+    {SCALE_POT, 1, {{{0.0f, 58.2466f, 0.0f}, 0}}, 1, {{0.0f, 8.0f, 0.0f}}, 100.0f, "object_stg28_cl_firepot", 0x20000001u},
+    // AWNING: three flames a third of the flame loop apart
+    {SCALE_NONE,
+     3,
+     {{{0.0f, 16.2601f, 20.4154f}, 0}, {{-20.3932f, 17.2136f, 13.0681f}, 5}, {{20.3932f, 17.2136f, 13.0681f}, 10}},
+     1,
+     {{0.0f, 20.0f, 20.0f}},
+     120.0f,
+     "object_stg28_cl_awning",
+     0x00000001u},
+};
+
+const FireBurnerRules& RulesOf(const Task* t) {
+    return kRules[Kind(t) < 6 ? Kind(t) : 0];
+}
+
+const KZS_OBJECT* LandTemplate(s32 kind) {
+    static DataExportCache nodes[6];
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&nodes[kind], kRules[kind].landNode, "stage 28 fire"));
 }
 
 KZS_VECTOR Scale(const Task* t) {
-    switch (Kind(t)) {
-    case FIRE_SNAKEDISH2:
-    case FIRE_TORCHCUP: {
+    switch (RulesOf(t).scale) {
+    case SCALE_UNIFORM: {
         const f32 s = S1(t);
         return {s, s, s};
     }
-    case FIRE_FIREPOT:
+    case SCALE_POT:
         return {S1(t), S2(t), S1(t)};
     default:
         return {1.0f, 1.0f, 1.0f};
@@ -116,12 +141,12 @@ KZS_VECTOR Scale(const Task* t) {
 }
 
 f32 ActiveRange(const Task* t) {
-    if (Kind(t) == FIRE_FIREPOT) return std::fmax(S1(t), S2(t)) * 70.58f + 10.0f;
+    if (RulesOf(t).scale == SCALE_POT) return std::fmax(S1(t), S2(t)) * 70.58f + 10.0f;
     return 310.0f;
 }
 
 bool HasLand(s32 kind) {
-    return kind == FIRE_SNAKEHEAD || kind == FIRE_FIREPOT || kind == FIRE_AWNING;
+    return kRules[kind].landNode != nullptr;
 }
 
 void Create(Task* task, s32 kind) {
@@ -172,7 +197,7 @@ void Create(Task* task, s32 kind) {
     if (HasLand(kind)) {
         const KZS_VECTOR scale = Scale(task);
         const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-        DynLandTake(task, LandTemplate(kind), 7u, &scale, ang, kind == FIRE_FIREPOT ? 0x20000001u : 0x00000001u);
+        DynLandTake(task, LandTemplate(kind), 7u, &scale, ang, kRules[kind].landFlags);
     }
     task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 16.0f) & 15u;
 }
@@ -198,31 +223,10 @@ void AwningCreate(Task* task) {
 }
 
 s32 FireBurnerHumPoints(const Task* task, KZS_VECTOR out[3]) {
-    const TaskData1* d = task->data1;
-    const f32 s1 = S1(task), s2 = S2(task);
-    switch (Kind(task)) {
-    case FIRE_SNAKEDISH:
-        out[0] = ToWorld(d, 0.0f, 110.0f, 0.0f);
-        return 1;
-    case FIRE_SNAKEDISH2:
-        out[0] = ToWorld(d, 0.0f, 110.0f * s1, 0.0f);
-        return 1;
-    case FIRE_SNAKEHEAD: {
-        const f32 cs = kzCos(d->ang[1]), sn = kzSin(d->ang[1]);
-        out[0] = {d->pos.x + 70.0f * cs, d->pos.y + 15.0f, d->pos.z - 70.0f * sn};
-        out[1] = {d->pos.x - 70.0f * cs, d->pos.y + 15.0f, d->pos.z + 70.0f * sn};
-        return 2;
-    }
-    case FIRE_TORCHCUP:
-        out[0] = ToWorld(d, 0.0f, 75.0f * s1, 0.0f);
-        return 1;
-    case FIRE_FIREPOT:
-        out[0] = ToWorld(d, 0.0f, 8.0f * s2, 0.0f);
-        return 1;
-    default:
-        out[0] = ToWorld(d, 0.0f, 20.0f, 20.0f);
-        return 1;
-    }
+    const FireBurnerRules& r = RulesOf(task);
+    const f32 sy = Scale(task).y;
+    for (s32 i = 0; i < r.humCount; i++) out[i] = ToWorld(task->data1, r.hums[i].x, r.hums[i].y * sy, r.hums[i].z);
+    return r.humCount;
 }
 
 void FireBurnerExec(Task* task) {
@@ -233,7 +237,7 @@ void FireBurnerExec(Task* task) {
         ComObjNearBit(d, &d->pos, ActiveRange(task));
     }
     ColliEnlist(task);
-    const f32 range = (kind == FIRE_TORCHCUP || kind == FIRE_FIREPOT) ? 100.0f : 120.0f;
+    const f32 range = RulesOf(task).humRange;
     KZS_VECTOR hum[3];
     const s32 n = FireBurnerHumPoints(task, hum);
     if (const TaskData1* p = PlayerData1Tbl[0])
@@ -262,8 +266,9 @@ void FireBurnerFlameDisplay(Task* task) {
     const CameraView* v = (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
     const KZS_ANGLE face = (KZS_ANGLE)((v ? v->ang[1] : 0) - d->ang[1]);
     const KZS_VECTOR s = Scale(task);
-    FlameAt flames[3];
-    const s32 n = Flames(Kind(task), flames);
+    const FireBurnerRules& r = RulesOf(task);
+    const s32 n = r.flameCount;
+    const FlameAt* flames = r.flames;
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg28_fire_flame", "FIRE");
     if (!flame) return;
     StageFogSwitch(0);

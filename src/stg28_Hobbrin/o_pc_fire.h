@@ -25,7 +25,9 @@ void SnakeHeadCreate(Task* task);
 void TorchCupCreate(Task* task);
 void FirePotCreate(Task* task);
 void AwningCreate(Task* task);
-// The shared exec, body display and flame display of the six (the kind in the index byte).
+// The exec, body display and flame display of all six under each type's rules record (the kind in
+// the index byte): they are SnakeDish-, SnakeDish2-, SnakeHead-, TorchCup-, FirePot- and
+// AwningExec / -Display / -FlameDisplay alike, whose steps and numbers differ only by the record.
 void FireBurnerExec(Task* task);
 void FireBurnerDisplay(Task* task);
 void FireBurnerFlameDisplay(Task* task);

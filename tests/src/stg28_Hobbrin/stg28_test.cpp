@@ -505,6 +505,10 @@ TEST_F(Stage28Scenario, FireBurnersTakeTheirSizesAndHumPointsAndTheirFlamesHurtW
     EXPECT_NEAR(hum[0].x, -180.0f, 1e-3f);
     EXPECT_NEAR(hum[0].y, G + 20.0f, 1e-3f);
     EXPECT_NEAR(hum[0].z, 0.0f, 1e-3f);
+    // The cup hums 75 above its foot (scale 1), within 100.
+    ASSERT_EQ(FireBurnerHumPoints(cup, hum), 1);
+    EXPECT_NEAR(hum[0].y, G + 75.0f, 1e-3f);
+    EXPECT_NEAR(hum[0].z, 100.0f, 1e-3f);
     EXPECT_EQ(head->dest, DynLandRelease);
     EXPECT_LT(cup->userWord, 16u);
     // Player 1 in the cup's flame is hurt.
