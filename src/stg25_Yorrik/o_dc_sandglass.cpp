@@ -54,6 +54,12 @@ f32& Vel(Task* t, s32 i) {
 s32& Spin(Task* t) {
     return reinterpret_cast<s32&>(t->work64->word[9]);
 }
+// A new spin; the two words after it go with it and are cleared.
+void SpinSet(Task* t, s32 spin) {
+    Spin(t) = spin;
+    t->work64->word[10] = 0;
+    t->work64->word[11] = 0;
+}
 u8 Key(const Task* t) {
     return (u8)t->data1->ang[2];
 }
@@ -169,7 +175,7 @@ void SandglassTopExec(Task* top) {
             SandglassHopSound(glass);
             w->request = SANDGLASS_HOPPING;
             Vel(glass, 1) = 2.0f;
-            Spin(glass) = -2048;
+            SpinSet(glass, -2048);
             const s32 p = TaskPlayerNumber(other);
             // The stone halls' glass bounces player 1 only; the tomb's either player.
             if ((p == 0 || (p == 1 && !w->heroRule)) && other == PlayerTaskTbl[p]) {
@@ -212,7 +218,7 @@ void SandglassBodyExec(Task* body) {
             w->request = SANDGLASS_HOPPING;
             if (p >= 0)
                 w->flipAxis = (s32)(u16)(AngleToPlayer(glass, p) - glass->data1->ang[1] - 0x8000);
-            Spin(glass) = -2048;
+            SpinSet(glass, -2048);
             Vel(glass, 1) = 1.5f;
             w->sandRate = -0.1f;
         }
@@ -251,9 +257,10 @@ bool SandglassWorkNew(Task* task) {
     w->top = top;
     w->body = body;
     w->request = -1;
-    w->sand = 1.0f;
     task->work16 = reinterpret_cast<TaskWork16*>(w);
+    // The first matrix before the sand is in (no lift); the callers fill the glass.
     MatrixUpdate(task, w);
+    w->sand = 1.0f;
     return true;
 }
 
@@ -538,7 +545,7 @@ void SandglassThrow(Task* sandglass, KZS_ANGLE angle) {
     Vel(sandglass, 0) = -0.5f * kzSin(angle);
     Vel(sandglass, 1) = 1.5f;
     Vel(sandglass, 2) = -0.5f * kzCos(angle);
-    Spin(sandglass) = -2048;
+    SpinSet(sandglass, -2048);
 }
 
 Task* SandglassFindByKey(s32 key) {
