@@ -1,8 +1,6 @@
 // The shrine and the treasure chest (see o_dc_mikoshi.h).
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 
-#include <cstdlib>
-
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -22,6 +20,8 @@
 
 namespace {
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 12.5f, 0.0f}, 10.8f, 12.5f, 10.8f, 0, {0, 0, 0}};
+// The dark building's chest: the same box, refusing the pushes of kinds 0-2 and guarding.
+const ColliShape kChestBox26 = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 12.5f, 0.0f}, 10.8f, 12.5f, 10.8f, 0, {0, 0, 0}};
 // The shrine and the chest are the data module's: per variant a model, a texture list and a tree
 // of the pieces it breaks into.
 struct Look {
@@ -64,7 +64,7 @@ s32& Requested(Task* t) {
     return reinterpret_cast<s32&>(t->spare);
 }
 s32 Variant(const Task* t) {
-    return std::abs((s32)t->data1->scale.z) % 3;
+    return SetParamMod(t->data1->scale.z, 3);
 }
 
 void Start(Task* task, TaskRoutine exec, TaskRoutine disp, bool solid) {
@@ -79,7 +79,7 @@ void Start(Task* task, TaskRoutine exec, TaskRoutine disp, bool solid) {
         const KZS_ANGLE facing[3] = {0, task->data1->ang[1], 0};
         DynLandTake(task, ChestLand(), 3u, nullptr, facing, 0x40000001u);
     }
-    ColliAttach(task, &kBox, 1, 4);
+    ColliAttach(task, solid && Stage25LookSet() ? &kChestBox26 : &kBox, 1, 4);
     task->data1->action = SHRINE_STANDING;
 }
 

@@ -16,8 +16,8 @@
 namespace {
 constexpr u16 kCarried = 0x8000;
 const ColliShape kShapes[3] = {
-    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x402000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x402000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 // The statue's model and its texture list are the data module's.
 DataExportCache g_model, g_tex;

@@ -1,8 +1,6 @@
 // The coffin (see o_eq_coffin.h).
 #include "src/stg26_Palvane/o_eq_coffin.h"
 
-#include <cstdlib>
-
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -82,7 +80,7 @@ void CoffinBreak(Task* task) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f, d->pos.z};
     const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 8.5f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.25f, 0.0f};
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_parts[v], kPartsNames[v], "COFFIN"));
     const s32 n = StagePartsFromTree(g_pieces, 9, tree, List(v));
     CrashPiecesFromList(&at, d->ang[1], g_pieces, n, 0.7f, 0.35f, &start, floor, 80);
@@ -95,7 +93,7 @@ void CoffinDisplay(Task* task) {
     if (d->action != COFFIN_STANDING || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     kzSetTextureList(List(v));
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "COFFIN")))
         kzDrawMeshModel(model);

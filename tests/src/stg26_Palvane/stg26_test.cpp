@@ -11,6 +11,8 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -549,7 +551,9 @@ TEST_F(Stage26Scenario, AHuntersPunchBreaksTheChestAndTheWarpZoneCarriesPlayerOn
     stage.objectList = &Stage26Objects;
     stage.setObjects = {{0, {0, 0, 0}, {-60.0f, G, 0.0f}, {0, 0, 0}, "TREASURE"},
                         {0, {0, 0, 0x4000}, {0.0f, G + 10.0f, -200.0f}, {0.0f, G, 400.0f}, "WARPCOLI"},
-                        {0, {0, 0, 1}, {300.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "HIDELIGHT"}};
+                        {0, {0, 0, 1}, {300.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "HIDELIGHT"},
+                        {0, {0, 0, 0}, {-60.0f, G, 200.0f}, {0, 0, 4.0e9f}, "COFFIN"},
+                        {0, {0, 0, 0}, {60.0f, G, 200.0f}, {0, 0, -5.5f}, "COFFIN"}};
     Start();
     DirectStart = {26, 0, 0};
     TestCharacterTakesOver({0.0f, G, 60.0f});
@@ -559,6 +563,21 @@ TEST_F(Stage26Scenario, AHuntersPunchBreaksTheChestAndTheWarpZoneCarriesPlayerOn
     ASSERT_NE(chest, nullptr);
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ((u16)zone->data1->timer, 0x4000);
+    // The chest's box refuses pushes and guards; the coffins take their look from |p3| mod 3,
+    // a parameter beyond any integer counting as the largest one.
+    const ColliShape& box = chest->data1->colli->shapes[0];
+    EXPECT_EQ(box.pushMask, 0x70);
+    EXPECT_EQ(box.state, 0x0C);
+    const struct {
+        Task* coffin;
+        const char* list;
+    } looks[] = {{Placed(stg26::TYPE_COFFIN, 0), "texlist_stg26_coffin1"}, {Placed(stg26::TYPE_COFFIN, 1), "texlist_stg26_coffin2"}};
+    for (const auto& c : looks) {
+        ASSERT_NE(c.coffin, nullptr);
+        kzCurrentTexState->texList = nullptr;
+        c.coffin->disp(c.coffin);
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list)) << c.list;
+    }
 
     // A hero's punch only bumps; the treasure hunter's breaks it for good.
     for (int f = 0; f < 5; f++) {
