@@ -1,10 +1,10 @@
 // The fire pots (see o_dc_firepot.h).
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 
-#include <cstdlib>
-
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
@@ -31,9 +31,24 @@ KZS_TEXTURE_LIST* List(s32 v) {
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 3;
+    return SetParamMod(task->data1->scale.z, 3);
 }
+
+u32 g_blendBitsBefore = 0x2500u;
 } // namespace
+
+void Stage25FlameBlendBegin() {
+    DrawCtrlSet(DRAWCTRL_KEEP_BLEND);
+    g_blendBitsBefore = KzChunkBlendBits;
+    KzChunkBlendBits = 0x900u;
+    KzChunkStateDirty |= 8u;
+}
+
+void Stage25FlameBlendEnd() {
+    KzChunkBlendBits = g_blendBitsBefore;
+    KzChunkStateDirty |= 8u;
+    DrawCtrlClear(DRAWCTRL_KEEP_BLEND);
+}
 
 void FirepotCreate(Task* task) {
     if (ComObjCull(task)) return;
@@ -107,9 +122,9 @@ void FirepotFlameDisplay(Task* task) {
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "FIREPOT");
     if (!flame || !Stage25FlamePush(d, &kFlameOffset)) return;
     ModelTextureNumberSet(flame, (s32)task->spare);
-    DrawCtrlSet(0x8000);
+    Stage25FlameBlendBegin();
     kzSetTextureList(List(v));
     ModelDrawScaledTinted(flame, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
-    DrawCtrlClear(0x8000);
+    Stage25FlameBlendEnd();
     kzPopMatrix();
 }

@@ -18,6 +18,10 @@ void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt);
 void FireCrackle(Task* task, const KZS_VECTOR* at, f32 range, s32 sound, s32 volume);
 void FireCounterStep(Task* task);
 bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset);
+// The flames' additive drawing: the chunks' own blend bits ignored and the chunk blend bits one
+// onto one; the end puts back the bits there were.
+void Stage25FlameBlendBegin();
+void Stage25FlameBlendEnd();
 
 void FirepotCreate(Task* task);
 void FirepotExec(Task* task);

@@ -34,7 +34,7 @@ const KZS_OBJECT* LandTemplate() {
 }
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 3;
+    return SetParamMod(task->data1->scale.z, 3);
 }
 f32 Wide(const Task* task) {
     return task->data1->scale.x + 1.0f;
@@ -90,11 +90,11 @@ void MouthFlowDisplay(Task* task) {
     KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_flows[v], kFlowNames[v], "MOUTH");
     if (!flow || !Stage25FlamePush(d, &kFlowOffset)) return;
     ModelTextureNumberSet(flow, (s32)task->spare);
-    DrawCtrlSet(0x8000);
+    Stage25FlameBlendBegin();
     kzSetTextureList(List());
     const KZS_VECTOR size = {Wide(task), High(task), Wide(task)};
     DrawModelScaled(&size, flow);
-    DrawCtrlClear(0x8000);
+    Stage25FlameBlendEnd();
     kzPopMatrix();
 }
 } // namespace stg25

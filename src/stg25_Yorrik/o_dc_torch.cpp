@@ -53,7 +53,7 @@ void TorchDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(List());
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     if (auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH")))
         kzDrawMeshModel(torch);
     kzPopMatrix();

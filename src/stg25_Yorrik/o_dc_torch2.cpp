@@ -1,8 +1,6 @@
 // The wall torches (see o_dc_torch2.h).
 #include "src/stg25_Yorrik/o_dc_torch2.h"
 
-#include <cstdlib>
-
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -68,7 +66,7 @@ void Torch2Display(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(List());
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH2")), Size(task));
     kzPopMatrix();
 }
@@ -80,10 +78,10 @@ void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CH
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(cam - d->ang[1]));
     const u8 fog = KzFogEnable;
     FogSwitch(0);
-    DrawCtrlSet(0x8000);
+    Stage25FlameBlendBegin();
     kzSetTextureList(tex);
     kzDrawModel(flame);
-    DrawCtrlClear(0x8000);
+    Stage25FlameBlendEnd();
     FogSwitch(fog);
     kzPopMatrix();
 }

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -523,14 +524,20 @@ void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint) {
     const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
     const KzColourF colour = ConstMaterialColour;
     const u32 attribute = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+    const u32 blendBits = KzChunkBlendBits;
     DrawCtrlFlags = (flags & ~0x220u) | 0x8810u;
     StripFlagAndMask = 0xFF;
     StripFlagOrMask = 0xB00;
+    // The chunks draw one onto one: their own blend bits are ignored for these.
+    KzChunkBlendBits = 0x900u;
+    KzChunkStateDirty |= 8u;
     ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
     // Source alpha onto the destination unchanged: the glow adds.
     if (kzCurrentTexState) kzCurrentTexState->attribute = (attribute & 0x03FFFFFFu) | 0x84000000u;
     ModelDrawTinted(tint, model);
     if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;
+    KzChunkBlendBits = blendBits;
+    KzChunkStateDirty |= 8u;
     DrawCtrlFlags = flags;
     StripFlagAndMask = andMask;
     StripFlagOrMask = orMask;

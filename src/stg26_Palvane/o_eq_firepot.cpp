@@ -1,12 +1,12 @@
 // The fire pots and the shared fire steps (see o_eq_fire.h).
 #include "src/stg26_Palvane/o_eq_fire.h"
 
-#include <cstdlib>
-
 #include "engine/shader_manager.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
@@ -32,7 +32,7 @@ const char* const kFlameListNames[3] = {"texlist_stg26_firepot_flame0", "texlist
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 3;
+    return SetParamMod(task->data1->scale.z, 3);
 }
 } // namespace
 
@@ -46,6 +46,10 @@ void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     DrawModelAdditiveTint(model, 0xFFFFFFFFu);
+    // After a flame the usual blend and material bits stand.
+    KzChunkBlendBits = 0x2500u;
+    KzChunkStateDirty |= 8u;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
 }

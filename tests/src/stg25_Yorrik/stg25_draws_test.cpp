@@ -14,7 +14,9 @@
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/datalib.h"
@@ -208,6 +210,34 @@ TEST_F(TombDraws, EachDisplayDrawsItsModelsFromTheDataModule) {
         ASSERT_NE(t, nullptr) << c.what;
         ASSERT_NE(t->disp, nullptr) << c.what;
         EXPECT_EQ(Display(t), c.expected) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// The flames and the mouth's flow add their light (the tomb's and the dark building's): the
+// pass's flame draw blends one onto the screen, and the usual blend is back after it.
+TEST_F(TombDraws, FlamesDrawAddingLightAndPutTheBlendBack) {
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const std::vector<TombCase>* lists[] = {&Cases(), &DarkBuildingCases()};
+    for (const char* what : {"FIREPOT", "TORCH", "TORCH2", "MOUTH", "FIREPOT 26", "TORCH 26", "TORCH2 26", "MOUTH 26"}) {
+        const bool dark = std::string(what).size() > 3 && std::string(what).substr(std::string(what).size() - 3) == " 26";
+        const std::string name = dark ? std::string(what).substr(0, std::string(what).size() - 3) : std::string(what);
+        const TombCase* c = nullptr;
+        for (const TombCase& k : *lists[dark ? 1 : 0])
+            if (name == k.what) c = &k;
+        ASSERT_NE(c, nullptr) << what;
+        Task* t = Make(*c);
+        ASSERT_TRUE(t && t->disp2) << what;
+        kzInitMatrixStack();
+        KzChunkBlendBits = 0x2500u;
+        const size_t before = gpu->gpu.draws.size();
+        t->disp2(t);
+        LateDrawFlush();
+        ASSERT_GT(gpu->gpu.draws.size(), before) << what;
+        // The torch's floor spot is drawn plainly first; the flame is the pass's last draw.
+        EXPECT_EQ(gpu->gpu.draws.back().destBlend, (uint32_t)plat::GpuBlendOne) << what;
+        EXPECT_EQ(KzChunkBlendBits, 0x2500u) << what;
+        EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u) << what;
         TaskRelease(t);
     }
 }
