@@ -1,8 +1,6 @@
 // The decorative insect (see o_dc_bug.h).
 #include "src/stg25_Yorrik/o_dc_bug.h"
 
-#include <cstdlib>
-
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -24,7 +22,7 @@ f32 Size(const Task* task) {
     return task->data1->scale.x + 1.0f;
 }
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 6;
+    return SetParamMod(task->data1->scale.z, 6);
 }
 bool Solid(const Task* task) {
     return ((s32)task->data1->scale.y & 1) == 0;

@@ -47,7 +47,7 @@ const char* const kLightListNames[6] = {"texlist_stg25_doorlight0", "texlist_stg
 
 // The door's model of its type and variant, with its texture list set.
 KZS_CHUNK_MODEL* DoorModel(const Task* door, s32 type) {
-    const s32 i = type * 4 + std::abs((s32)door->data1->scale.z) % 4;
+    const s32 i = type * 4 + SetParamMod(door->data1->scale.z, 4);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kUser)));
     return DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
 }
@@ -447,7 +447,7 @@ void DoorDisplay(Task* task) {
     const f32 s = Size(task);
     DrawCtrlSet(0x2400);
     if (w && (type == 0 || type == 2) && kzPushMatrix()) {
-        const s32 f = (type == 2 ? 4 : 0) + std::abs((s32)d->scale.z) % 4;
+        const s32 f = (type == 2 ? 4 : 0) + SetParamMod(d->scale.z, 4);
         kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kUser)));
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + (type == 2 ? 0x8000 : 0));
@@ -495,7 +495,7 @@ void DoorLightDisplay(Task* task) {
     const s32 p = GameFrameCount % 60;
     const s32 b = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 grey = (u32)b & 0xFFu;
-    const s32 v = std::abs((s32)d->scale.z) % 6;
+    const s32 v = SetParamMod(d->scale.z, 6);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -1,8 +1,6 @@
 // The wall maps (see o_dc_map.h).
 #include "src/stg25_Yorrik/o_dc_map.h"
 
-#include <cstdlib>
-
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -75,7 +73,7 @@ void MapDisplay(Task* task) {
     const s32 p = GameFrameCount % 60;
     const f32 f = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 b = (u32)(s32)((0.8f * f + 0.2f) * 255.0f) & 0xFFu;
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);

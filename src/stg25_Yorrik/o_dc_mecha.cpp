@@ -1,8 +1,6 @@
 // The machine parts and the floor shade decals (see o_dc_mecha.h).
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 
-#include <cstdlib>
-
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -25,7 +23,7 @@ const char* const kShadeNames[2] = {"object_stg25_shadow0", "object_stg25_shadow
 const char* const kShadeListNames[2] = {"texlist_stg25_shadow0", "texlist_stg25_shadow1"};
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 2;
+    return SetParamMod(task->data1->scale.z, 2);
 }
 
 void Setup(Task* task, TaskRoutine disp) {

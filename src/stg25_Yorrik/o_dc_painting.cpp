@@ -2,8 +2,6 @@
 #include "src/stg25_Yorrik/o_dc_painting.h"
 
 #include <cmath>
-#include <cstdlib>
-
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -49,7 +47,7 @@ void PaintingDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
-    const s32 k = Stage25LookSet(), v = std::abs((s32)d->scale.z) % 3;
+    const s32 k = Stage25LookSet(), v = SetParamMod(d->scale.z, 3);
     kzSetTextureList(
         static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_paintingLists[k][v], kPaintingListNames[k][v], "PAINTING")));
     const f32 s = d->scale.x + 1.0f;
@@ -87,7 +85,7 @@ void ScorpionDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_ANGLE lights[3];
     ScorpionPlace(d, kzMatrixStack.current, lights);
-    const s32 v = std::abs((s32)d->scale.z) % 6;
+    const s32 v = SetParamMod(d->scale.z, 6);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_scorpionLists[v], kScorpionListNames[v], "SCORPION")));
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};

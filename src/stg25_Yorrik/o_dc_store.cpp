@@ -1,8 +1,6 @@
 // The storage jars (see o_dc_store.h).
 #include "src/stg25_Yorrik/o_dc_store.h"
 
-#include <cstdlib>
-
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -53,7 +51,7 @@ void StoreDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    const s32 k = Stage25LookSet(), v = std::abs((s32)d->scale.z) % 3;
+    const s32 k = Stage25LookSet(), v = SetParamMod(d->scale.z, 3);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "STORE")));
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[k][v], kJarNames[k][v], "STORE")),
                          d->scale.x + 1.0f);

@@ -1,6 +1,4 @@
 // The glowing sign (see o_eq_deco.h).
-#include <cstdlib>
-
 #include "engine/shader_manager.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzlight.h"
@@ -41,7 +39,7 @@ void ArrowCreate(Task* task) {
 
 void ArrowDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);

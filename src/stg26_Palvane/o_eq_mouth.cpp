@@ -1,7 +1,5 @@
 // The fire-breathing wall mouth (see o_eq_fire.h): solid through its land model while a player is
 // near, its fire flow hurts.
-#include <cstdlib>
-
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -30,7 +28,7 @@ const KZS_OBJECT* LandTemplate() {
 }
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 3;
+    return SetParamMod(task->data1->scale.z, 3);
 }
 } // namespace
 

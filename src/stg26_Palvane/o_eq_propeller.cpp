@@ -1,6 +1,4 @@
 // The propellers (see o_eq_deco.h).
-#include <cstdlib>
-
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -62,7 +60,7 @@ void PropellerDisplay(Task* task) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    const s32 k = task->spare ? 1 : 0, v = std::abs((s32)d->scale.x) % 3;
+    const s32 k = task->spare ? 1 : 0, v = SetParamMod(d->scale.x, 3);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "PROPELLER")));
     DrawModelUniform(DataChunkModelOnce(&g_models[k][v], kModelNames[k][v], "PROPELLER"), d->scale.z + 1.0f);
     kzPopMatrix();

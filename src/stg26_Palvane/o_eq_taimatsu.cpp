@@ -1,7 +1,6 @@
 // The torch lights (see o_eq_taimatsu.h).
+#include "src/OBJECT/comobj.h"
 #include "src/stg26_Palvane/o_eq_taimatsu.h"
-
-#include <cstdlib>
 
 #include "src/OBJECT/ef_objlight.h"
 #include "src/set.h"
@@ -33,7 +32,7 @@ void TaimatsuCreate(Task* task) {
 void TaimatsuExec(Task* task) {
     if (Cull(task)) return;
     const TaskData1* d = task->data1;
-    const ObjLight* light = &kLights[std::abs((s32)d->scale.z) % 3];
+    const ObjLight* light = &kLights[SetParamMod(d->scale.z, 3)];
     for (s32 p = 0; p < 2; p++) {
         if (HideLightRecord.touched[p] || HideLightRecord.inside[p]) continue;
         if (ObjLight* added = ObjLightAdd(p, &d->pos, light, d->scale.x)) ObjLightFlicker(added);

@@ -1,7 +1,5 @@
 // The two kinds of torch (see o_eq_fire.h): TORCH stands p2 higher than its SET point with its
 // foot drawn at the SET height; TORCH2 is p1 + 1 times its size and its flame faces the camera.
-#include <cstdlib>
-
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -31,13 +29,13 @@ KZS_CHUNK_MODEL* Flame(s32 v) {
 }
 
 s32 Variant(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 3;
+    return SetParamMod(task->data1->scale.z, 3);
 }
 
 void Body(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const s32 v = std::abs((s32)d->scale.z) % 3;
+    const s32 v = SetParamMod(d->scale.z, 3);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "TORCH")));
 }
 } // namespace

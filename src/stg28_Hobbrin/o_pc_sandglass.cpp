@@ -1,4 +1,5 @@
 // The stone halls' sand glass and its doors (see o_pc_sandglass.h).
+#include "src/OBJECT/comobj.h"
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
 
 #include <cmath>
@@ -123,7 +124,7 @@ s32 SandDoorKind(Task* task) {
     return w && w->spare[0] ? (s32)w->spare[0] - 1 : DoorType(task);
 }
 s32 SandDoorLook(const Task* task) {
-    return std::abs((s32)task->data1->scale.z) % 4;
+    return SetParamMod(task->data1->scale.z, 4);
 }
 bool SandDoorSightCrosses(Task* task) {
     const s32 kind = SandDoorKind(task);
