@@ -33,3 +33,6 @@ zel_test_entries(src/Pemu/garden_scenario_test.cpp
   transporter "GardenEntry.Transporter*:GardenEntry.TheTransporterMachine*")
 zel_test_entries(src/Event/event_mode_test.cpp
   bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
+# The prison stages: their moving platforms apart from the rest of the stages' objects.
+zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
+  platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*")

@@ -56,7 +56,23 @@ bool RestingElevatorNear(const KZS_VECTOR& at) {
     return PlatformElevatorResting(Stage09ElevatorTable, at);
 }
 
-DataExportCache g_elv[4], g_bridge[2], g_lift[3], g_wall[3];
+// The structures' texture lists.
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_elvNames[16] = {
+    TEX("zud128_ig001"), TEX("zud128_ig002"), TEX("zud64_ig001"), TEX("zud64_ig002"),
+    TEX("zud64_ig003"),  TEX("zud64_ig004"),  TEX("zud64_ig005"), TEX("zud64_ig006"),
+    TEX("zud64_ig007"),  TEX("zud64_ig008"),  TEX("zud64_ig009"), TEX("zud64_ig010"),
+    TEX("zud64_ig015"),  TEX("zud64_ig016"),  TEX("pr128_14"),    TEX("pr128_16")};
+KZS_TEXTURE_NAME g_bridgeNames[7] = {TEX("zud128_ig003"), TEX("zud64_ig002"), TEX("zud64_ig007"),
+                                     TEX("pr128_12"),     TEX("pr128_2"),     TEX("pr64_1"),
+                                     TEX("pr64_3")};
+KZS_TEXTURE_NAME g_liftNames[7] = {TEX("zud64_ig002"), TEX("zud64_ig014"), TEX("zud64_ig016"),
+                                   TEX("pr128_15"),    TEX("pr128_5"),     TEX("pr64_1"),
+                                   TEX("pr64_3")};
+KZS_TEXTURE_NAME g_wallNames[5] = {TEX("zud128_ig001"), TEX("zud64_ig001"), TEX("zud64_ig014"),
+                                   TEX("pr128_2"), TEX("pr32_1")};
+#undef TEX
+DataExportCache g_elv[3], g_bridge[1], g_lift[2], g_wall[2];
 // The platforms' land templates (the car floor's node 40 below the car).
 enum : s32 { LAND_CAR, LAND_DECK, LAND_PAD };
 const char* const kLandNames[3] = {"object_stg09_cl_elv", "object_stg09_cl_bridge", "object_stg09_cl_mlift"};
@@ -66,6 +82,11 @@ template <class W> W* Allocate(Task* task, s32 line) {
     return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
 }
 } // namespace
+
+KZS_TEXTURE_LIST Stage09ElvTextures = {g_elvNames, 16};
+KZS_TEXTURE_LIST Stage09BridgeTextures = {g_bridgeNames, 7};
+KZS_TEXTURE_LIST Stage09LiftTextures = {g_liftNames, 7};
+KZS_TEXTURE_LIST Stage09WallTextures = {g_wallNames, 5};
 
 // ---- Elevator ---------------------------------------------------------------------------------
 
@@ -93,7 +114,8 @@ void PiElvExec(Task* task) {
                           .seDoorsDown = SE_PI_STOP,
                           .doorsDownKept = true,
                           .nearExtra = 30.0f,
-                          .nearAtModelCentre = true};
+                          .nearAtModelCentre = true,
+                          .nearNeedsModel = true};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)
@@ -121,7 +143,7 @@ void PiBridgeCreate(Task* task) {
     if (!w) return;
     task->exec = PiBridgeExec;
     task->disp = PiBridgeDisplay;
-    task->dest = BridgeDestroy;
+    task->dest = PiPlatformDestroy;
     BridgeSetUp(task, w, g_land.Object(LAND_DECK));
 }
 
@@ -136,9 +158,25 @@ void PiBridgeExec(Task* task) {
 
 void PiLiftCreate(Task* task) {
     MLiftSetUp(task, g_land.Object(LAND_PAD));
-    if (task->exec == MLiftExec) task->disp = PiLiftDisplay;
+    if (task->exec != MLiftExec) return; // culled or out of memory: tried again next frame
+    task->exec = PiLiftExec;
+    task->disp = PiLiftDisplay;
+    task->dest = PiPlatformDestroy;
     // This stage's pad has no collision shape of its own (only its land node).
-    if (task->exec == MLiftExec && task->data1 && task->data1->colli) ColliDetach(task);
+    if (task->data1 && task->data1->colli) ColliDetach(task);
+}
+
+void PiLiftExec(Task* task) {
+    TaskData1* d = task->data1;
+    LiftWork* w = SlotAs<LiftWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    MLiftRideStep(task, w, true); // the idle count wraps after 255
+}
+
+// The bridge and the lift leave their user byte alone: culled, they come back at home.
+void PiPlatformDestroy(Task* task) {
+    auto* node = SlotAs<KZS_OBJECT*>(task->work64); // each record begins with its land node
+    PlatformFree(task, node, node, kFile, 230);
 }
 
 // ---- Wall -------------------------------------------------------------------------------------
@@ -206,33 +244,34 @@ void PiWallDestroy(Task* task) {
 // ---- Displays ---------------------------------------------------------------------------------
 
 void PiElvDisplay(Task* task) {
-    ElvDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_elv[0], "texlist_stg09_elv", "elevator")),
-            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[1], "mesh_stg09_elv_car", "elevator")),
-            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[2], "mesh_stg09_elv_rim", "elevator")),
-            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[3], "mesh_stg09_elv_gate", "elevator")));
+    ElvDraw(task, &Stage09ElvTextures,
+            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[0], "mesh_stg09_elv_car", "elevator")),
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[1], "meshobject_stg09_elv_rim", "elevator")),
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[2], "meshobject_stg09_elv_gate", "elevator")));
 }
 
 void PiBridgeDisplay(Task* task) {
-    BridgeDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bridge[0], "texlist_stg09_bridge", "bridge")),
-               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[1], "mesh_stg09_bridge_deck", "bridge")));
+    BridgeDraw(
+        task, &Stage09BridgeTextures,
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[0], "mesh_stg09_bridge_deck", "bridge")));
 }
 
 void PiLiftDisplay(Task* task) {
-    MLiftDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lift[0], "texlist_stg09_lift", "lift")),
-              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[1], "mesh_stg09_lift_base", "lift")),
-              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[2], "mesh_stg09_lift_pad", "lift")));
+    MLiftDraw(task, &Stage09LiftTextures,
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[0], "mesh_stg09_lift_base", "lift")),
+              static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[1], "mesh_stg09_lift_pad", "lift")));
 }
 
 void PiWallDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const PiWallWork* w = SlotAs<PiWallWork*>(task->work64);
     if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wall[0], "texlist_stg09_wall", "wall")));
+    kzSetTextureList(&Stage09WallTextures);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[1], "mesh_stg09_wall_frame", "wall")))
+    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[0], "mesh_stg09_wall_frame", "wall")))
         LateDrawModel(frame);
-    if (auto* panel = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[2], "mesh_stg09_wall_panel", "wall"))) {
+    if (auto* panel = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[1], "mesh_stg09_wall_panel", "wall"))) {
         kzTranslate(kzMatrixStack.current, 0.0f, w->height, 0.0f);
         LateDrawModel(panel);
     }

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
 
+struct KZS_TEXTURE_LIST;
 struct Task;
 
 struct PiWallWork {
@@ -18,6 +19,8 @@ static_assert(sizeof(PiWallWork) == 8);
 
 // Stage 9's elevators (a sixth is not listed).
 extern Task* Stage09ElevatorTable[5];
+// The texture lists of the elevator, bridge, lift and wall.
+extern KZS_TEXTURE_LIST Stage09ElvTextures, Stage09BridgeTextures, Stage09LiftTextures, Stage09WallTextures;
 
 void PiElvCreate(Task* task);
 void PiElvExec(Task* task);
@@ -25,6 +28,9 @@ void PiElvDestroy(Task* task);
 void PiBridgeCreate(Task* task);
 void PiBridgeExec(Task* task);
 void PiLiftCreate(Task* task);
+void PiLiftExec(Task* task);
+// The bridge's and the lift's destroy: land node out, record freed (no state kept).
+void PiPlatformDestroy(Task* task);
 void PiWallCreate(Task* task);
 void PiWallExec(Task* task);
 void PiWallDestroy(Task* task);

@@ -184,17 +184,18 @@ void PlatformDrawEnd() {
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
-void DrawRaised(KZS_MESH_MODEL* model, f32 raise) {
-    if (!model || !kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, 0.0f, raise, 0.0f);
-    LateDrawModel(model);
+// A door node's model at its node place, raised by the door's offset.
+void DrawRaised(const KZS_OBJECT* node, f32 raise) {
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1] + raise, node->pos[2]);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(node->model));
     kzPopMatrix();
 }
 DataExportCache g_elv[4], g_bridge[2], g_lift[3];
 } // namespace
 
-void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, KZS_MESH_MODEL* doorA,
-             KZS_MESH_MODEL* doorB) {
+void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, const KZS_OBJECT* doorA,
+             const KZS_OBJECT* doorB) {
     const TaskData1* d = task->data1;
     const ElvWork* w = SlotAs<ElvWork*>(task->work64);
     if (!d || !w || !PlatformDrawBegin(d, d->pos, w->offset, texList)) return;
@@ -229,8 +230,8 @@ void MLiftDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* base
 void ElvDisplay(Task* task) {
     ElvDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_elv[0], "texlist_stg11_elv", "elevator")),
             static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[1], "mesh_stg11_elv_car", "elevator")),
-            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[2], "mesh_stg11_elv_door_a", "elevator")),
-            static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[3], "mesh_stg11_elv_door_b", "elevator")));
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[2], "meshobject_stg11_elv_door_a", "elevator")),
+            static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[3], "meshobject_stg11_elv_door_b", "elevator")));
 }
 
 void BridgeDisplay(Task* task) {
@@ -339,7 +340,8 @@ void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 40.0f);
-    PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + ride.nearExtra, ride.nearAtModelCentre);
+    if (w->node.model || !ride.nearNeedsModel)
+        PlatformNearFlag(d, w->node, LandTemplateRadius(&w->node) + ride.nearExtra, ride.nearAtModelCentre);
 }
 
 void ElvExec(Task* task) {
@@ -357,7 +359,8 @@ void ElvExec(Task* task) {
                           .seDoorsDown = SE_ELV_DOOR,
                           .doorsDownKept = false,
                           .nearExtra = 15.0f,
-                          .nearAtModelCentre = false};
+                          .nearAtModelCentre = false,
+                          .nearNeedsModel = false};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
@@ -481,7 +484,7 @@ void MLiftSetUp(Task* task, const KZS_OBJECT* land) {
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
-    PlatformRegister(task, &w->node, land, d->pos.y + 3.0f);
+    PlatformRegister(task, &w->node, land, d->pos.y); // raised by 3 from the first frame on
     d->byte3 = 90;
     ColliAttach(task, &kLiftBox, 1, 4);
 }
@@ -490,19 +493,25 @@ void MLiftExec(Task* task) {
     TaskData1* d = task->data1;
     LiftWork* w = SlotAs<LiftWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
+    MLiftRideStep(task, w, false);
+}
+
+void MLiftRideStep(Task* task, LiftWork* w, bool countWraps) {
+    TaskData1* d = task->data1;
     const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    const KZS_VECTOR pad = PlatformLocal(d, d->pos, {0.0f, 3.0f, 0.0f});
+    KZS_VECTOR pad = PlatformLocal(d, d->pos, {0.0f, 3.0f, 0.0f});
     if (d->index == 1) {
         const bool up = d->action == 1;
         if (PlatformMoveToward(&d->pos, up ? w->farEnd : w->home, 0.5f)) {
+            pad = PlatformLocal(d, d->pos, {0.0f, 3.0f, 0.0f}); // where the pad arrived
             DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);
             d->action = up ? 2 : 1;
             d->index = 0;
-            SeKeepOwned(SE_LIFT_STOP, d, &d->pos, 1, 100, 60);
+            SeKeepOwned(SE_LIFT_STOP, d, &pad, 1, 100, 60);
             w->bounceVel = 0.3f;
         } else {
-            SeKeepOwned(SE_LIFT_MOVE, d, &d->pos, 1, 100, up ? 3 : 60);
+            SeKeepOwned(SE_LIFT_MOVE, d, &pad, 1, 100, up ? 3 : 60);
         }
     } else if (d->index == 0) {
         bool standing = false;
@@ -518,7 +527,7 @@ void MLiftExec(Task* task) {
         }
         if (!standing) {
             w->rideCount = 0;
-            if (d->byte3 < 255) d->byte3++;
+            if (countWraps || d->byte3 < 255) d->byte3++;
         }
         if ((d->action == 1 && w->rideCount > 30) || (d->action == 2 && d->byte3 > 90)) {
             DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);

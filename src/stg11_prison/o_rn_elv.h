@@ -68,6 +68,7 @@ struct ElvRide {
     bool doorsDownKept; // that sound kept on the elevator (else started once)
     f32 nearExtra;      // object flag 0x100 while a player is within the car's land radius + this
     bool nearAtModelCentre; // ... of the land model's centre (else of the node's position)
+    bool nearNeedsModel;    // without a land model the flag is left as it is
 };
 // The common elevator set-up after its routines: home, far end from the scale (SET parameters),
 // the car's land node from the stage's template, the doors, its walls and the first free slot of
@@ -110,6 +111,9 @@ void MLiftCreate(Task* task);
 // The lift's create on a stage's land template (the pad's node).
 void MLiftSetUp(Task* task, const KZS_OBJECT* land);
 void MLiftExec(Task* task);
+// One frame of a lift: rise, arrival, riders' count, start, shake and bounce, carry, node, near
+// flag and its box (when it has one). The idle count stops at 255, or wraps with countWraps.
+void MLiftRideStep(Task* task, LiftWork* w, bool countWraps);
 void MLiftDestroy(Task* task);
 // The displays of this stage's platforms.
 void ElvDisplay(Task* task);
@@ -117,11 +121,11 @@ void BridgeDisplay(Task* task);
 void MLiftDisplay(Task* task);
 // The platforms' draws, shared by both prison stages (each looks its own models up), with render
 // flags 0x2400 set around them; a missing model is not drawn. The elevator: the car at its
-// position raised by its offset and yawed, its rim (door A) and gate (door B) raised by their
-// door offsets. The bridge: the deck at its position raised by its offset. The lift: the base
-// at home and the pad at its position raised by the offset plus 3.
-void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, KZS_MESH_MODEL* doorA,
-             KZS_MESH_MODEL* doorB);
+// position raised by its offset and yawed, its rim (door A) and gate (door B) nodes at their node
+// places raised by their door offsets. The bridge: the deck at its position raised by its offset.
+// The lift: the base at home and the pad at its position raised by the offset plus 3.
+void ElvDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* car, const KZS_OBJECT* doorA,
+             const KZS_OBJECT* doorB);
 void BridgeDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* deck);
 void MLiftDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* base, KZS_MESH_MODEL* pad);
 

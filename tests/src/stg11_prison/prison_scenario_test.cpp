@@ -18,6 +18,9 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
+#include "src/player_colli.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/land.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -655,6 +658,79 @@ TEST_F(Stage11Platforms, LiftAndElevatorWaitForTheirRiders) {
         Frame();
     EXPECT_EQ(elv->data1->index, 0);
 }
+
+// The size class of a platform's dynamic land: its land model's radius + 15 above 200, 100 and 30.
+u32 PlatformLandFlags(const char* land) {
+    const auto* templ = static_cast<const KZS_OBJECT*>(GetDataExport(land));
+    const f32 r =
+        templ && templ->model ? static_cast<const LandColliModel*>(templ->model)->radius + 15.0f : 0.0f;
+    return r > 200.0f ? 0x8000001u : r > 100.0f ? 0x28000001u : r > 30.0f ? 0x48000001u : 0x68000001u;
+}
+u32 DynLandFlagsOf(const Task* t) {
+    for (s32 i = 0; i < DynColliCount; i++)
+        if (DynColliList[i].owner == t) return DynColliList[i].flags;
+    return 0;
+}
+
+// A one-way elevator carries its riders (its movement into both carry records), locks at its
+// first arrival and, culled and placed again, comes back at its far end still locked; the bridge
+// comes back out. Each leaves its land and the elevator table when culled. An idle lift's count
+// stops at 255.
+TEST_F(Stage11Platforms, RidersCarriedAndStateKeptThroughCulling) {
+    Start({{kElv, {1, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 100.0f, 60.0f}},
+           {kBridge, {0, 0, 0}, {0.0f, kObjectGround, 0.0f}, {0, 0, 0}},
+           {kElv, {0, 0, 0}, {-140.0f, 0.0f, 200.0f}, {-140.0f, 100.0f, 200.0f}},
+           {kMLift, {0, 0, 0}, {100.0f, -10.0f, -150.0f}, {40.0f, 0, 0}}});
+    Task* elv = Placed(0);
+    Task* bridge = Placed(1);
+    Task* lift = Placed(3);
+    ASSERT_NE(elv, nullptr);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(DynLandFlagsOf(elv), PlatformLandFlags("object_stg11_cl_elv"));
+    EXPECT_EQ(DynLandFlagsOf(lift), PlatformLandFlags("object_stg11_cl_mlift"));
+    ASSERT_GE(Until(40, [&] { return bridge->data1->action == 2 && bridge->data1->index == 0; }), 0);
+
+    Put(0, {200.0f, 0.0f, 60.0f});
+    ASSERT_GE(Until(200, [&] { return elv->data1->index == 1 && elv->data1->timer > 20; }), 0);
+    const ElvWork* w = SlotAs<ElvWork*>(elv->work64);
+    const auto* carry = reinterpret_cast<const FloorCarryWork*>(elv->work56);
+    ASSERT_NE(carry, nullptr);
+    const f32 before = elv->data1->pos.y + w->offset;
+    Frame();
+    const f32 moved = elv->data1->pos.y + w->offset - before;
+    EXPECT_NEAR(carry[0].move.y, moved, 1e-4f);
+    EXPECT_NEAR(carry[1].move.y, moved, 1e-4f);
+    EXPECT_NEAR(moved, 0.3f, 0.1f); // the ride's step plus the shake's change
+    EXPECT_EQ(carry[0].move.x, 0.0f);
+    ASSERT_GE(Until(500, [&] { return elv->data1->action == 2; }), 0);
+    EXPECT_EQ(elv->data1->index, 2); // one-way: locked at its first arrival
+    EXPECT_EQ(Placed(3), lift);
+    EXPECT_EQ(lift->data1->byte3, 255); // 90 at its creation, over 400 frames ago
+
+    Put(0, {0.0f, kObjectGround, 4000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1) && !Placed(2); }), 0);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 3); // far end, locked
+    EXPECT_EQ(SetStatusTbl[1].userByte, 1); // out
+    for (Task* e : Stage11ElevatorTable)
+        EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(DynLandFlagsOf(elv), 0u);
+    EXPECT_EQ(DynLandFlagsOf(bridge), 0u);
+
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(1); }), 0);
+    elv = Placed(0);
+    bridge = Placed(1);
+    EXPECT_EQ(elv->data1->pos.y, 100.0f);
+    EXPECT_EQ(elv->data1->action, 2);
+    EXPECT_EQ(elv->data1->index, 2);
+    EXPECT_EQ(bridge->data1->action, 2);
+    EXPECT_EQ(bridge->data1->pos.x, -140.0f);
+    Put(0, {200.0f, 100.0f, 60.0f});
+    for (int f = 0; f < 150; f++)
+        Frame();
+    EXPECT_EQ(elv->data1->index, 2); // rides no more
+}
 } // namespace
 
 namespace {
@@ -692,6 +768,68 @@ TEST_F(Stage9Platforms, WallsFollowTheElevators) {
     const ElvWork* w = SlotAs<ElvWork*>(elv->work64);
     EXPECT_EQ(w->doorA, 0.0f);
     EXPECT_LT(w->doorB, -36.0f);
+}
+
+// Stage 9's bridge and lift keep no state: culled away from home they come back at home, while
+// the elevator's table slot and land are given back. The idle lift's count wraps after 255. Each
+// structure draws with its own texture list.
+TEST_F(Stage9Platforms, BridgeAndLiftComeBackHomeAndEachHasItsTextures) {
+    constexpr u16 kLift9 = 67, kDeck9 = 63;
+    // Player 1 at the origin stands behind the bridge (local x 60): it slides out at once.
+    Start({{kDeck9, {0, 0, 0}, {-60.0f, kObjectGround, 0.0f}, {0, 0, 0}},
+           {kElv9, {0, 0, 0}, {-200.0f, 0.0f, 200.0f}, {-200.0f, 100.0f, 200.0f}},
+           {kLift9, {0, 0, 0}, {200.0f, -10.0f, 60.0f}, {40.0f, 0, 0}},
+           {kWall9, {0, 0, 0}, {-200.0f, kObjectGround, -200.0f}, {2.0f, 0, 0}}});
+    Task* bridge = Placed(0);
+    Task* elv = Placed(1);
+    Task* lift = Placed(2);
+    Task* wall = Placed(3);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(elv, nullptr);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(wall, nullptr);
+    struct TexCase {
+        Task* task;
+        u32 count;
+        const char *first, *last;
+    } textures[] = {{elv, 16, "zud128_ig001", "pr128_16"},
+                    {bridge, 7, "zud128_ig003", "pr64_3"},
+                    {lift, 7, "zud64_ig002", "pr64_3"},
+                    {wall, 5, "zud128_ig001", "pr32_1"}};
+    for (const TexCase& c : textures) {
+        kzSetTextureList(nullptr);
+        c.task->disp(c.task);
+        const KZS_TEXTURE_LIST* list = kzCurrentTexState->texList;
+        ASSERT_NE(list, nullptr) << c.first;
+        ASSERT_EQ(list->count, c.count) << c.first;
+        EXPECT_STREQ(list->entries[0].name, c.first);
+        EXPECT_STREQ(list->entries[c.count - 1].name, c.last);
+    }
+    EXPECT_EQ(DynLandFlagsOf(elv), PlatformLandFlags("object_stg09_cl_elv"));
+
+    const u8 idle = lift->data1->byte3;
+    for (int f = 0; f < 200; f++)
+        Frame();
+    EXPECT_EQ(lift->data1->byte3, (u8)(idle + 200));
+    EXPECT_EQ(bridge->data1->action, 2);
+    EXPECT_EQ(bridge->data1->pos.x, -200.0f);
+    Put(0, {200.0f, -7.0f, 60.0f});
+    ASSERT_GE(Until(300, [&] { return lift->data1->action == 2 && lift->data1->index == 0; }), 0);
+
+    Put(0, {0.0f, kObjectGround, 4000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1) && !Placed(2); }), 0);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 0);
+    EXPECT_EQ(SetStatusTbl[2].userByte, 0);
+    for (Task* e : Stage09ElevatorTable)
+        EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(DynLandFlagsOf(bridge), 0u);
+    EXPECT_EQ(DynLandFlagsOf(lift), 0u);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(2); }), 0);
+    EXPECT_EQ(Placed(0)->data1->action, 1);
+    EXPECT_EQ(Placed(0)->data1->pos.x, -60.0f);
+    EXPECT_EQ(Placed(2)->data1->action, 1);
+    EXPECT_EQ(Placed(2)->data1->pos.y, -10.0f);
 }
 } // namespace
 
