@@ -236,8 +236,7 @@ const StageFrame kFrame = {
     .fogName = "stg11_fog.bin",
     .fogNameB = "stg11_fogB.bin",
     .fogRecord = &g_fogA,
-    .fogRecordB = &g_fogB,
-    .fogSwitch = STAGE_FOG_SWITCH_OFF,
+    .fogRecordB = &g_fogB, // the per-frame routine's fog manager sets the renderer's fog
     .objLight = 1,
     .messenger = 1,
     .hints = 1,
@@ -411,7 +410,7 @@ void LightBombExec(Task* task) {
     }
     if (intensity > 5.0f) intensity = 5.0f;
     SlotSet(task->userWord, intensity);
-    if (intensity < 0.1f) task->exec = TaskRelease;
+    if (intensity < 0.1f) TaskRelease(task);
 }
 
 void LightBombDestroy(Task* task) {

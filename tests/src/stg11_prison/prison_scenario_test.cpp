@@ -343,6 +343,25 @@ TEST_F(Stage11, LightBombs) {
     EXPECT_EQ(LightSlotTasks[3], nullptr);
 }
 
+// A light bomb lives while its intensity stays at or above 0.1: the first one (6.0, held to 5.0
+// by its first step, then 3 % less each step) goes in the step that takes it below 0.1
+// (5 x 0.97^128 = 0.101, 5 x 0.97^129 = 0.098: its 130th), taking its light and slot with it.
+TEST_F(Stage11, LightBombGoesInTheStepItFallsBelowATenth) {
+    Start({});
+    const KZS_VECTOR at = {0, 0, 0};
+    StageFlashHook(&at, nullptr, 40.0f, 0.0f);
+    Task* bomb = LightSlotTasks[3];
+    ASSERT_NE(bomb, nullptr);
+    for (int f = 1; f < 130; f++) {
+        Frame();
+        ASSERT_EQ(LightSlotTasks[3], bomb) << f;
+    }
+    Frame();
+    EXPECT_EQ(LightSlotTasks[3], nullptr);
+    EXPECT_EQ(LightBombMask & 0x8u, 0u);
+    EXPECT_EQ(KzLightMask & 0x8u, 0u);
+}
+
 TEST(ShutterCodes, GroupAndAlarmFromRotationX) {
     struct Case {
         s32 rotX, group, alarm;
