@@ -197,7 +197,11 @@ const char* const kTextureExports[] = {"texlist_landtx07", nullptr};
 
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-6 (the water's two flood sounds and its stop, the deck's splash, the
+// statue's fire, the cart's, the background's drips), each cue n of the stage's sheet.
+const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                               {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {7, kSeEntries};
 
 // The seven stage motions of the 62-node skeleton, from the data module.
 const StageMotionName kMotionNames[] = {{86, 62, "motion_stg07_player086"},  {117, 62, "motion_stg07_player117"},

@@ -20,6 +20,7 @@
 #include "src/player_hunt.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
@@ -230,6 +231,13 @@ TEST_F(Stage07Scenario, AStatueWhoseHeadRecoversUnderWaterStaysSilent) {
     EXPECT_EQ(w->headPush, 0.0f);
     EXPECT_EQ(statue->data1->action, JIZOO_FIRING);
     WaterLevel = 0;
+    // Firing, jaw open, with its mouth under the water: the fire sound, and no fireball.
+    w->jaw = JIZOO_JAW_OPEN;
+    statue->data1->byte3 = 0;
+    statue->data1->ang[2] = 0; // a fireball every frame
+    Stg07StatueExec(statue);
+    EXPECT_GE(SeFind(statue, 4), 0);
+    EXPECT_EQ(TaskFindByName("JizooFireExec"), nullptr);
 }
 
 TEST(Stage07Board, FaceIsTheParameterModThree) {
