@@ -5,6 +5,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
@@ -32,8 +33,8 @@ namespace {
 // ---- Models, texture lists and land templates from the data module --------------------------
 // Per group: the closed box, its dial and lamp (nodes: their places on the box and their mesh
 // models), the two door leaves, the wall panel and the land
-// template (its model's bounding sphere drives the dynamic land); per texture set: the body and
-// the far picture's lists; the flash's glow and its list.
+// template (its model's bounding sphere drives the dynamic land); per texture set: the body's,
+// the far picture's and the doors' lists; the flash's glow and its list.
 enum : s32 {
     M_BOX = 0,
     M_DIAL = 3,
@@ -45,7 +46,8 @@ enum : s32 {
     T_FAR = 24,
     M_GLOW = 27,
     T_GLOW = 28,
-    M_COUNT = 29
+    T_DOOR = 29,
+    M_COUNT = 32
 };
 const char* const kNames[M_COUNT] = {
     "mesh_stg08_cashbox0",        "mesh_stg08_cashbox1",        "mesh_stg08_cashbox2",
@@ -57,7 +59,8 @@ const char* const kNames[M_COUNT] = {
     "object_stg08_cl_cashbox0",   "object_stg08_cl_cashbox1",   "object_stg08_cl_cashbox2",
     "texlist_stg08_cashbox0",     "texlist_stg08_cashbox1",     "texlist_stg08_cashbox2",
     "texlist_stg08_cashbox_far0", "texlist_stg08_cashbox_far1", "texlist_stg08_cashbox_far2",
-    "mesh_stg08_cashbox_glow",    "texlist_stg08_cashbox_glow"};
+    "mesh_stg08_cashbox_glow",    "texlist_stg08_cashbox_glow",
+    "texlist_stg08_cashbox_door0", "texlist_stg08_cashbox_door1", "texlist_stg08_cashbox_door2"};
 DataExportTable<M_COUNT> g_models = {kNames, "cash box"};
 void List(s32 n) {
     kzSetTextureList(g_models.List(n));
@@ -104,7 +107,7 @@ void PictureStrip(const CashBoxVertex* v) {
     for (s32 i = 0; i < 4; i++)
         strip[i] = {v[i].x, v[i].y, v[i].z, v[i].argb, v[i].u, v[i].v};
     kzSetTexture(0);
-    kzBeginPolygon3D(0);
+    kzBeginTexturedPolygon3D(0);
     kzDrawTexturedStrip3D(strip, 4);
 }
 
@@ -357,14 +360,19 @@ void CashBoxDisplay(Task* task) {
             if (kzPushMatrix()) {
                 kzScale(1.0f, 1.0f, 1.5f * s);
                 List(T_GLOW);
+                const u8 fog = KzFogEnable; // the glow is queued (and drawn) unfogged
+                KzFogEnable = 0;
+                kzUpdateFog();
                 if (KZS_MESH_MODEL* glow = g_models.Mesh(M_GLOW))
                     LateDrawModelParam(glow, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
+                KzFogEnable = fog;
+                kzUpdateFog();
                 kzPopMatrix();
             }
         }
-        List(T_BODY + set);
         DrawCtrlSet(0x2400);
         if (w->open != 0.0f || d->action >= CASHBOX_OPENING) {
+            List(T_DOOR + set);
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, w->open, 0.0f, 0.0f);
                 Late(g_models.Mesh(M_DOOR + 2 * group));
@@ -377,6 +385,7 @@ void CashBoxDisplay(Task* task) {
             }
             DrawCtrlClear(0x2400);
         } else {
+            List(T_BODY + set);
             Late(g_models.Mesh(M_BOX + group));
             DrawCtrlClear(0x2400);
             if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index)

@@ -773,6 +773,24 @@ TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
     }
     GameFrameCount = frame;
 
+    // An opening box of group 2, colour 0 (texture set 2) draws its door leaves with the doors'
+    // list of its set; a closed one its body with the body's list.
+    for (const u8 action : {CASHBOX_OPENING, CASHBOX_CLOSED}) {
+        Object o;
+        CashBoxWork w{};
+        o.task.exec = CashBoxExec;
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.ang[0] = 0x20;
+        o.data.action = action;
+        o.data.byte3 = 5;
+        view.pos = {0.0f, 0.0f, 100.0f};
+        KzFogEnable = 1;
+        Draw([&] { CashBoxDisplay(&o.task); }, {});
+        EXPECT_EQ(KzFogEnable, 1); // the glow's fog switch put back
+        const char* list = action == CASHBOX_OPENING ? "texlist_stg08_cashbox_door2" : "texlist_stg08_cashbox2";
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(list)) << list;
+    }
+
     // The far table: one strip per record in use.
     const s32 count = CashBoxFarCount;
     CashBoxFarCount = 0; // the next put clears the table
@@ -787,7 +805,10 @@ TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
         CashBoxFarPut(&boxes[i]->task);
     }
     ASSERT_EQ(CashBoxFarCount, 2);
+    const size_t first = fx.gpu.draws.size();
     EXPECT_EQ(Draw([] { CashBoxFarDraw(); }, {}), (Counts{{kQuad, 2}}));
+    for (size_t i = first; i < fx.gpu.draws.size(); i++) // textured: combine code 0, not 5 (colour only)
+        EXPECT_EQ(fx.gpu.draws[i].pixelConstant0[0], 0.0f) << i;
     for (Object* o : boxes)
         CashBoxFarDrop(&o->task);
     CashBoxFarCount = count;
