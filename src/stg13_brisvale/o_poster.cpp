@@ -48,7 +48,7 @@ void Draw(const TaskData1* d, KZS_TEXTURE_LIST* list, s32 texture, bool allAngle
                                        {-w, h, -0.5f, colour, 1.0f, 0.0f},
                                        {w, -h, -0.5f, colour, 0.0f, 1.0f},
                                        {w, h, -0.5f, colour, 0.0f, 0.0f}};
-        kzBeginPolygon3D(blended ? 1 : 0);
+        kzBeginTexturedPolygon3D(blended ? 1 : 0); // the poster's texture, opaque or blended
         kzDrawTexturedStrip3D(v, 4);
         kzPopMatrix();
     }

@@ -41,6 +41,7 @@
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg13_brisvale/o_poster.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_dobj.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
@@ -815,6 +816,27 @@ TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
 
     Object panel;
     EXPECT_EQ(Draw([&] { PanelAreaDisplay(&panel.task); }, {}), (Counts{{kBox, 1}}));
+}
+
+// Stage 13's posters draw their quad textured (combine code 0, not the colour-only 5), opaque or
+// blended (texture 8 and the free poster).
+TEST_F(StageDisplays, PostersDrawTextured) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        u8 texture;
+    } cases[] = {{"poster", PosterDisplay, 3}, {"blended poster", PosterDisplay, 8},
+                 {"tinted poster", PosterTintDisplay, 3}, {"free poster", PosterFreeDisplay, 0}};
+    for (const auto& c : cases) {
+        Object o;
+        o.data.index = c.texture;
+        o.data.scale = {10.0f, 10.0f, 0.0f};
+        o.task.userWord = 0xFF808080u;
+        const size_t first = fx.gpu.draws.size();
+        EXPECT_EQ(Draw([&] { c.display(&o.task); }, {}), (Counts{{kQuad, 1}})) << c.what;
+        for (size_t i = first; i < fx.gpu.draws.size(); i++)
+            EXPECT_EQ(fx.gpu.draws[i].pixelConstant0[0], 0.0f) << c.what;
+    }
 }
 
 // Stage 10's board draws the module's board object while its player is there (resting: the plain
