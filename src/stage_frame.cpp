@@ -143,9 +143,10 @@ void StandPlayer(s32 p) {
     }
     c->flags |= 4;
     if (!d) return;
-    // FrozenPlayer holds the index + 1 of the one player that still moves: every other is frozen.
-    const bool frozen = FrozenPlayer != 0 && FrozenPlayer != p + 1;
-    if (d->action == 54 && frozen) return;
+    // A player holding a special-move pose alone (action 54, its bit set in FrozenPlayer: 1 for
+    // player 1, 2 for player 2) is left in it.
+    const bool posing = (FrozenPlayer & (1 << p)) != 0;
+    if (d->action == 54 && posing) return;
     d->action = 0;
     pw->timer2 = 0;
     PlayerStandMotion(d, pw);

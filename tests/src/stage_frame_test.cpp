@@ -343,7 +343,7 @@ TEST_F(StageFrameTest, TextureExportsFillTheirRowsLists) {
 
 // Stage motions: a row goes into an empty slot only, ids outside 0..299 are skipped, and the
 // release empties only the slots that still hold the row's motion; it stands the players in
-// action 0 unless one is frozen in action 54.
+// action 0 except one holding a special-move pose alone (action 54 while FrozenPlayer names it).
 TEST_F(StageFrameTest, StageMotionsKeepOccupiedSlotsAndStandThePlayers) {
     stage.stage = 12;
     Start();
@@ -362,11 +362,11 @@ TEST_F(StageFrameTest, StageMotionsKeepOccupiedSlotsAndStandThePlayers) {
     EXPECT_EQ(six.nodeCount, 7);
 
     struct Case {
-        s8 frozen; // FrozenPlayer: index + 1 of the one player that moves
+        s8 frozen; // FrozenPlayer: index + 1 of the one player that moves (the one posing)
         u8 action;
         u8 after;
     };
-    const Case cases[] = {{2, 54, 54}, {1, 54, 0}, {0, 54, 0}, {2, 30, 0}};
+    const Case cases[] = {{1, 54, 54}, {2, 54, 0}, {0, 54, 0}, {1, 30, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frozen " << (int)c.frozen << " action " << (int)c.action);
         FrozenPlayer = c.frozen;

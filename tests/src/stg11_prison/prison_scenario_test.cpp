@@ -27,9 +27,11 @@
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
+#include "src/player.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/adx.h"
+#include "src/stage_play.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg09_pibboprison/o_tp_elv.h"
@@ -97,7 +99,13 @@ TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
     // The background task played the opening voice on the stage's first frames.
     EXPECT_EQ(ShutManFlagTest(SHUTMAN_OPENING_VOICE), 1);
     EXPECT_EQ(KzSpriteAltPixelPath, 1); // screen sprites on blend preset 3
+    // Player 1 holding a special-move pose alone keeps it through the motion release.
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    PlayerData1Tbl[0]->action = 54;
+    FrozenPlayer = 1;
     Stage11Free();
+    FrozenPlayer = 0;
+    EXPECT_EQ(PlayerData1Tbl[0]->action, 54);
     EXPECT_EQ(StageFlashHook, nullptr);
     EXPECT_EQ(KzSpriteAltPixelPath, 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));

@@ -351,8 +351,9 @@ TEST_F(Stage43Scenario, DrillPlatesAndTopSpeed) {
     EXPECT_EQ(KzFogEnable, 1);
 }
 
-// Leaving the stage mid-ride: the rider is stood (action 0) unless it is in action 54 while it is
-// the frozen one, and slot 86 is emptied only while it holds the stage's motion.
+// Leaving the stage mid-ride: the rider is stood (action 0) unless it holds a special-move pose
+// alone (action 54 while FrozenPlayer names it), and slot 86 is emptied only while it holds the
+// stage's motion.
 TEST_F(Stage43Scenario, LeavingMidRide) {
     static TestRail rail({0.0f, 0.0f, 0.0f}, 21);
     static TestRail far({3000.0f, 0.0f, 0.0f}, 3);
@@ -369,7 +370,7 @@ TEST_F(Stage43Scenario, LeavingMidRide) {
         u8 action;
         s8 frozen;
         u8 after;
-    } cases[] = {{PLACT_POSE, 0, PLACT_STAND}, {54, 2, 54}, {54, 0, PLACT_STAND}};
+    } cases[] = {{PLACT_POSE, 0, PLACT_STAND}, {54, 1, 54}, {54, 2, PLACT_STAND}, {54, 0, PLACT_STAND}};
     for (const auto& c : cases) {
         PlayerData1Tbl[0]->action = c.action;
         FrozenPlayer = c.frozen;
