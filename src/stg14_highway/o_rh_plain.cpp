@@ -27,6 +27,12 @@ KZS_TEXTURE_NAME g_tollNames[12] = {{"nox128_rh001", 0, nullptr}, {"nox128_rh002
                                     {"nox64_rh007", 0, nullptr},  {"nox64_rh008", 0, nullptr},  {nullptr, 0, nullptr}};
 KZS_TEXTURE_LIST g_tollTex = {g_tollNames, 11};
 DataExportCache g_tollModel, g_tollLand;
+KZS_TEXTURE_NAME g_forkedNames[5] = {{"nox128_rh002", 0, nullptr}, {"nox64_rh006", 0, nullptr}, {"nox64_rh007", 0, nullptr},
+                                     {"nox64_rh009", 0, nullptr},  {"nox64_rh011", 0, nullptr}};
+KZS_TEXTURE_LIST g_forkedTex = {g_forkedNames, 5};
+KZS_TEXTURE_NAME g_panelNames[1] = {{"nox128_rh011", 0, nullptr}};
+KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 1};
+DataExportCache g_forkedModel, g_panelModel;
 } // namespace
 
 void Stg14TollGateCreate(Task* task) {
@@ -37,23 +43,22 @@ void Stg14TollGateCreate(Task* task) {
     ComObjDynColliSetup(task, &g_tollTex, model, kTollShapes, 6, land, COMOBJ_CULL);
 }
 
+// The fork sign and the panel are the common model object: the mesh model by name in the 64-byte
+// record word, the texture list in the 56-byte one. The sign (action 4: culled by its exec) is
+// drawn late turned by its heading and carries three shapes; the panel (action 6: culled, drawn
+// under the draw flags 0x2400) has none. Without its model an object is set up without a display.
 void Stg14ForkedCreate(Task* task) {
     if (!task || !task->data1) return;
-    if (SetObjectCullFarSet(task)) return;
-    task->data1->action = 4;
-    task->exec = Stg14ForkedExec;
-    ColliAttach(task, kForkedShapes, 3, 4);
-}
-
-void Stg14ForkedExec(Task* task) {
-    if (!task || !task->data1) return;
-    if (SetObjectCullFarSet(task)) return;
-    if (task->data1->colli) ColliEnlist(task);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_forkedModel, "mesh_stg14_forked", "FORKED"));
+    if (!ComObjSimpleSetup(COMOBJ_CULL, task, &g_forkedTex, nullptr, kForkedShapes, 3)) return;
+    SlotSet(task->work64, model);
+    if (model) task->disp = ComObjMeshDrawYaw;
 }
 
 void Stg14PanelCreate(Task* task) {
     if (!task || !task->data1) return;
-    if (SetObjectCullFarSet(task)) return;
-    task->data1->action = 6;
-    task->exec = ObjectDeleteOutOfRange;
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_panelModel, "mesh_stg14_panel", "PANEL"));
+    if (!ComObjSimpleSetup(COMOBJ_CULL | COMOBJ_EFFECT_DRAW, task, &g_panelTex, nullptr, nullptr, 0)) return;
+    SlotSet(task->work64, model);
+    if (model) task->disp = ComObjMeshDraw;
 }

@@ -1,6 +1,6 @@
 // The highway's plain furniture: the toll gate "TOLLGATE" (dynamic land with six sphere shapes),
-// the fork sign "FORKED" (three shapes) and the panel "PANEL" (no collision). The toll gate takes
-// its model and land template from the data module by name; without the template it is not set
+// the fork sign "FORKED" (three shapes) and the panel "PANEL" (no collision). Each takes its model
+// from the data module by name; the toll gate also its land template, without which it is not set
 // up.
 #pragma once
 
@@ -8,5 +8,4 @@ struct Task;
 
 void Stg14TollGateCreate(Task* task);
 void Stg14ForkedCreate(Task* task);
-void Stg14ForkedExec(Task* task);
 void Stg14PanelCreate(Task* task);

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -94,7 +95,7 @@ KZS_TEXTURE_LIST* const kRoadTex[10] = {&g_signTex, &g_railTex, &g_railTex, &g_r
 const char* const kRoadModels[10] = {
     "meshobject_stg14_robj_sign",    "meshobject_stg14_robj_rail0", "meshobject_stg14_robj_rail1",
     "meshobject_stg14_robj_rail2",   "meshobject_stg14_robj_rail3", "meshobject_stg14_robj_barrier",
-    "meshobject_stg14_robj_post",    "meshobject_stg14_robj_gate",  "meshobject_stg14_robj_stub0",
+    "meshobject_stg14_robj_post",    "meshobject_stg14_robj_gate",  nullptr, // variant 8 is invisible
     "meshobject_stg14_robj_stub1"};
 DataExportCache g_roadModels[10];
 const ColliShape* const kRoadShapes[10] = {kSign, kRail, kRailMirror, kRailMirror, kRail, kBarrier, kPost, kGate, kStub, kStub};
@@ -115,9 +116,18 @@ void Setup(Task* task, s32 kind, s32 variant) {
     const Stg14RoadObjKind& k = Stg14RoadObjTable[kind];
     d->index = (u8)k.count;
     d->byte3 = (u8)kind;
-    SlotSet(task->work64, static_cast<KZS_OBJECT*>(DataExportOnce(&k.modelCaches[variant], k.models[variant], "road object")));
+    const char* name = k.models[variant];
+    SlotSet(task->work64, name ? static_cast<KZS_OBJECT*>(DataExportOnce(&k.modelCaches[variant], name, "road object"))
+                               : nullptr);
     SlotSet(task->work16, k.texLists[variant]);
     if (k.shapes[variant] && k.shapeCounts[variant] > 0) ColliAttach(task, k.shapes[variant], k.shapeCounts[variant], 4);
+}
+
+// The upright arrow board stands on a dynamic-collision child made from the board's land template.
+DataExportCache g_arrowLand;
+void ArrowLandChild(Task* task) {
+    const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_arrowLand, "object_stg14_cl_arrow", "ARROW"));
+    if (land) ComObjDynColliChildCreate(1, task, land);
 }
 
 bool Begin(Task* task) {
@@ -169,10 +179,10 @@ void Stg14ArrowCreate(Task* task) {
     task->dest = Stg14RoadObjFree;
     task->data1->action = 0;
     const s32 variant = Stg14RoadObjVariant(2, task->data1->ang[0]);
-    //! Variant 0 stands upright; its solid part is the board's own dynamic land, which comes with
-    //! the stage's arrow model.
+    // Variant 0 stands upright on its dynamic-collision child; variant 1 has a shape of its own.
     if (variant == 0) task->data1->ang[0] = 0;
     Setup(task, 2, variant);
+    if (variant == 0) ArrowLandChild(task);
 }
 
 void Stg14ArrowH3Create(Task* task) {
@@ -182,6 +192,7 @@ void Stg14ArrowH3Create(Task* task) {
     task->dest = Stg14RoadObjFree;
     task->data1->action = 255;
     Setup(task, 2, 0);
+    ArrowLandChild(task);
 }
 
 void Stg14RoadObjExec(Task* task) {
@@ -208,11 +219,14 @@ bool Behind(const KZS_VECTOR* p, f32 margin) {
     return v.z > margin;
 }
 
-// The node's model drawn late at its node position with the colour.
-void LampAt(const KZS_OBJECT* node, u32 colour) {
+// The node's model drawn late at its node position, with the colour or (plain) as it is.
+void LampAt(const KZS_OBJECT* node, u32 colour, bool plain = false) {
     if (!node || !node->model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
-    LateDrawModelParam(Mesh(node), colour);
+    if (plain)
+        LateDrawModel(Mesh(node));
+    else
+        LateDrawModelParam(Mesh(node), colour);
     kzPopMatrix();
 }
 
@@ -347,7 +361,7 @@ void RoadBlockDraw(Task* task) {
     LateDrawModel(body);
     StageFogSwitch(0);
     BlendBits(0x84000000u);
-    if (const KZS_OBJECT* lamp = LitLamp(d)) LampAt(lamp, 0xFFFFFFFFu);
+    if (const KZS_OBJECT* lamp = LitLamp(d)) LampAt(lamp, 0, true);
     BlendBits(0x94000000u);
     StageFogSwitch(1);
     kzPopMatrix();

@@ -698,6 +698,8 @@ TEST_F(StageObjectShapes, SimpleAndHoldableObjectsDrawTheirNamedModels) {
         {"SB_L", D1, Stg17SignLCreate, nullptr, {}},
         {"PANEL17", D1, Stg17PanelCreate, nullptr, {}},
         {"PIC22", TASK_DATA1 | TASK_WORK64, stg22::PicCreate, nullptr, {}},
+        {"FORKED", D1, Stg14ForkedCreate, nullptr, {}},
+        {"PANEL14", D1, Stg14PanelCreate, nullptr, {}},
     };
     for (const DisplayCase& c : cases) {
         Task* t = Make(c);

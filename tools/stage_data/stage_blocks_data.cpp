@@ -16,6 +16,7 @@ ZEL_LAND_NODE(object_stg14_cl_hammer2_base)
 ZEL_LAND_NODE(object_stg14_cl_shakelane)
 ZEL_LAND_NODE(object_stg14_cl_tollgate)
 ZEL_LAND_NODE(object_stg14_cl_jumpdai)
+ZEL_LAND_NODE(object_stg14_cl_arrow)
 ZEL_LAND_NODE(object_stg17_cl_hammer)
 ZEL_LAND_NODE(object_stg17_cl_hammer3)
 ZEL_LAND_NODE(object_stg17_cl_shakelane)
@@ -116,6 +117,7 @@ const BlockRow kRows[] = {
     {&object_stg14_cl_shakelane, 50.0f, -10.0f, 0.0f, 100.0f},
     {&object_stg14_cl_tollgate, 90.0f, 0.0f, 10.0f, 20.0f},
     {&object_stg14_cl_jumpdai, 40.0f, 0.0f, 20.0f, 60.0f},
+    {&object_stg14_cl_arrow, 10.0f, -20.0f, 20.0f, 5.0f},
     {&object_stg17_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg17_cl_hammer3, 12.5f, -50.0f, 50.0f, 21.65064f},
     {&object_stg17_cl_shakelane, 48.0f, -20.0f, 0.0f, 48.0f},

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/adx.h"
@@ -21,6 +23,7 @@
 #include "src/player_file.h"
 #include "src/playersub.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -38,6 +41,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -246,6 +250,59 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     EXPECT_EQ(Stg14LaneTriggers, nullptr);
 }
 
+// The sounds of stage sound 7 that are running, by position.
+std::vector<KZS_VECTOR> TrafficSounds() {
+    std::vector<KZS_VECTOR> out;
+    for (const SeSlot& s : SeTable->slots)
+        if (s.id == 7) out.push_back(s.position);
+    return out;
+}
+
+// The background task: the traffic sound (stage sound 7) starts at a point of the 530 cube around
+// player 1 when the frame's draw falls below 0.05 (1638 of 32768 is the last that does), one draw
+// a frame otherwise and none without player 1.
+TEST_F(Stage14Scenario, TrafficSoundsAroundPlayerOneWhenTheDrawFallsBelowOneInTwenty) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg, Stage14BgTask);
+    EXPECT_EQ(bg->exec, Stage14BgExec);
+    EXPECT_EQ(bg->disp, Stage14SkyDisplay);
+    ASSERT_NE(SeTable, nullptr);
+    const KZS_VECTOR p = PlayerData1Tbl[0]->pos;
+    const struct Case {
+        std::vector<s32> draws;
+        bool player;
+        int used;
+        bool sound;
+        KZS_VECTOR offset; // x, y, z: (draw / 32768 - 0.5) x 530
+    } cases[] = {
+        {{1638, 16384, 16384, 16384}, true, 4, true, {0.0f, 0.0f, 0.0f}},
+        {{1000, 0, 24576, 8192}, true, 4, true, {-265.0f, 132.5f, -132.5f}},
+        {{1639, 0, 0, 0}, true, 1, false, {}},
+        {{0, 0, 0, 0}, false, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SeStopAll();
+        SeUpdate();
+        ASSERT_TRUE(TrafficSounds().empty());
+        TaskData1* kept = PlayerData1Tbl[0];
+        if (!c.player) PlayerData1Tbl[0] = nullptr;
+        {
+            ScriptedRandom random(c.draws);
+            bg->exec(bg);
+            EXPECT_EQ(random.used(), c.used) << c.draws[0];
+        }
+        PlayerData1Tbl[0] = kept;
+        const std::vector<KZS_VECTOR> sounds = TrafficSounds();
+        ASSERT_EQ(sounds.size(), c.sound ? 1u : 0u) << c.draws[0];
+        if (!c.sound) continue;
+        EXPECT_FLOAT_EQ(sounds[0].x, p.x + c.offset.x) << c.draws[0];
+        EXPECT_FLOAT_EQ(sounds[0].y, p.y + c.offset.y) << c.draws[0];
+        EXPECT_FLOAT_EQ(sounds[0].z, p.z + c.offset.z) << c.draws[0];
+    }
+}
+
 TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     pads.input.SetPadConnected(0, true);
     pads.input.SetPadConnected(1, true);
@@ -361,6 +418,10 @@ class Stage14Machines : public StageSessionTest {
             {0, {0, -0x8000, 0}, {-150.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "RBR"},  // turned half
             {0, {0, 0, 0}, {-250.0f, -20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "RBLK"},
             {0, {0, 0, 0}, {250.0f, -20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "RLIGHT"},
+            {0, {0, 0, 0}, {-300.0f, -20.0f, 500.0f}, {0.0f, 0.0f, 0.0f}, "PANEL"},
+            {0, {2, 0, 0}, {0.0f, -20.0f, 500.0f}, {0.0f, 0.0f, 0.0f}, "ARROW"},   // variant 0
+            {0, {3, 0, 0}, {100.0f, -20.0f, 500.0f}, {0.0f, 0.0f, 0.0f}, "ARROW"}, // variant 1
+            {0, {8, 0, 0}, {200.0f, -20.0f, 500.0f}, {0.0f, 0.0f, 0.0f}, "ROBJ"},  // variant 8
         };
     }
 };
@@ -421,6 +482,39 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
     ASSERT_NE(fork, nullptr);
     ASSERT_NE(fork->data1->colli, nullptr);
     EXPECT_EQ(fork->data1->colli->shapeCount, 3);
+    // The fork sign and the panel are the common model object with their models by name: the sign
+    // drawn late by its heading (action 4), the panel under the draw flags 0x2400 (action 6),
+    // without shapes.
+    EXPECT_EQ(fork->data1->action, 4);
+    EXPECT_EQ(fork->disp, ComObjMeshDrawYaw);
+    EXPECT_NE(SlotAs<void*>(fork->work64), nullptr);
+    Task* panel = Placed("PANEL", 0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->data1->action, 6);
+    EXPECT_EQ(panel->disp, ComObjMeshDraw);
+    EXPECT_NE(SlotAs<void*>(panel->work64), nullptr);
+    EXPECT_EQ(panel->data1->colli, nullptr);
+    // The upright arrow board (even rotation x, cleared) and the turned one stand on a
+    // dynamic-collision child; the odd board has its own box and no child.
+    Task* upright = Placed("ARROW", 0);
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright->data1->ang[0], 0);
+    EXPECT_EQ(upright->data1->colli, nullptr);
+    ASSERT_NE(upright->child, nullptr);
+    EXPECT_EQ(upright->child->exec, ComObjDynColliExec);
+    ASSERT_NE(arrow->child, nullptr);
+    EXPECT_EQ(arrow->child->exec, ComObjDynColliExec);
+    Task* board = Placed("ARROW", 3);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->data1->colli, nullptr);
+    EXPECT_EQ(board->data1->colli->shapeCount, 1);
+    EXPECT_EQ(board->child, nullptr);
+    // Variant 8 has its post shape but no model, so it is never drawn.
+    Task* hidden = Placed("ROBJ", 8);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(hidden->data1->colli, nullptr);
+    EXPECT_EQ(hidden->data1->colli->shapeCount, 1);
+    EXPECT_EQ(SlotAs<void*>(hidden->work64), nullptr);
     // The street light keeps its distance cull and draws its halo and trail in the third pass.
     Task* light = Placed("GLIGHT", 0);
     ASSERT_NE(light, nullptr);
