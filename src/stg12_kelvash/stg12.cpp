@@ -240,13 +240,20 @@ void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
 }
 
 void Stg12SeaDisplay(Task*) {
+    Stg12SeaDrawAt(nullptr);
+}
+
+void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
     FogOff();
     const CameraView* v = View();
     const KZS_OBJECT* sea = Stage12SeaTake();
     if (v && sea && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
         kzSetTextureList(&Stage12SeaTextures);
-        kzTranslate(kzMatrixStack.current, sea->pos[0], sea->pos[1], sea->pos[2]);
+        if (offset)
+            kzTranslate(kzMatrixStack.current, offset->x, offset->y, offset->z);
+        else
+            kzTranslate(kzMatrixStack.current, sea->pos[0], sea->pos[1], sea->pos[2]);
         WaterMeshRipplesUpdate();
         kzPopMatrix();
     }

@@ -27,5 +27,9 @@ void Stg12BgDisplay(Task* task);
 // The harbour sky around the camera's (x, 0, z) with the given texture list, fog off while it draws
 // (the main display draws it with the stage's own sky list).
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list);
-// The sea pass: fog off, the sea around the camera's (x, 0, z), fog back on.
+// The sea pass: fog off, the sea around the camera's (x, 0, z) moved by the sea node's position,
+// fog back on.
 void Stg12SeaDisplay(Task* task);
+// The same pass moved by a fixed offset instead of the node's position (the harbour arenas lower
+// the sea by 329.058).
+void Stg12SeaDrawAt(const KZS_VECTOR* offset);

@@ -182,7 +182,8 @@ void Stg15BgSkyDraw(Task*) {
     Stg12SkyDraw(&g_bgTex);
 }
 
-void Stg15BgWaterDraw(Task* task) {
+void Stg15BgWaterDraw(Task*) {
     if (StageBgScreenSkipped()) return;
-    Stg12SeaDisplay(task);
+    static const KZS_VECTOR kLowered = {0.0f, -329.058f, 0.0f};
+    Stg12SeaDrawAt(&kLowered);
 }

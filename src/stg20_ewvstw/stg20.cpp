@@ -134,12 +134,13 @@ void Opponent() {
             FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }
 
-// The background is stage 12's: its sky around the camera and its sea below.
+// The background is stage 12's: its sky around the camera, with this stage's own sky list, and
+// its sea below.
 void Background() {
     Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
     if (!t) return;
-    t->disp = Stg12BgDisplay;
-    t->disp3 = Stg12SeaDisplay;
+    t->disp = Stg20BgSkyDraw;
+    t->disp3 = Stg20BgWaterDraw;
     t->dest = NullRoutine;
 }
 
@@ -173,4 +174,13 @@ void Stage20Init() {
 
 void Stage20Free() {
     StageFrameFree(kFrame);
+}
+
+void Stg20BgSkyDraw(Task*) {
+    Stg12SkyDraw(&g_bgTex);
+}
+
+void Stg20BgWaterDraw(Task*) {
+    static const KZS_VECTOR kLowered = {0.0f, -329.058f, 0.0f};
+    Stg12SeaDrawAt(&kLowered);
 }

@@ -17,3 +17,7 @@ extern const SeParamTable Stage20SeTable;
 void Stage20Prolog();
 void Stage20Init();
 void Stage20Free();
+// The background task's displays: stage 12's sky with this stage's sky list ("bgtex12") around the
+// camera, and stage 12's sea 329.058 below the camera's (x, 0, z).
+void Stg20BgSkyDraw(Task* task);
+void Stg20BgWaterDraw(Task* task);

@@ -116,7 +116,9 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
+#include "src/stg14_highway/stg14.h"
 #include "src/stg15/stg15.h"
+#include "src/stg20_ewvstw/stg20.h"
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -490,6 +492,18 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              ObjectLevelsHidden = 0;
          },
          nullptr, {0.0f, -331.0f, 0.0f}, {}},
+        // Stage 14's sky around the camera, none with both screens skipped; stage 20's harbour sky
+        // with its own list, and the harbour sea 329.058 below the camera.
+        {"stage 14 sky", Stage14SkyDisplay, nullptr, {}, {{kSprite, 1}}},
+        {"stage 14 sky, both screens skipped",
+         [](Task* t) {
+             ObjectLevelsHidden = 3;
+             Stage14SkyDisplay(t);
+             ObjectLevelsHidden = 0;
+         },
+         nullptr, {}, {}},
+        {"stage 20 sky", Stg20BgSkyDraw, nullptr, {}, {{kSprite, 1}}},
+        {"stage 20 sea", Stg20BgWaterDraw, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
         // Stage 23's flags: the flag frame and the pole (HATA), the pole and the flag (HATA2);
         // the staff standing and knocked down (its fallen tree posed by its fall motion); the oil
         // posed by its motion and shape motion.
