@@ -320,6 +320,7 @@ void StageFrameInit(const StageFrame& f) {
     SetObjectCreate(f.objects, block);
     CameraFilesLoad();
     ParticleCoreTaskCreate();
+    if (f.lightUp) KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     // The light indices are reset in every stage; the records only where the stage gives rows.
     StageLightPreset(f.lightA, f.lightB);
     if (f.lightFile) StageLightLoad(f.lightFile);

@@ -246,6 +246,7 @@ struct StageFrame {
     const StageLightRecord* lightA{};
     const StageLightRecord* lightB{};
     const char* lightFile{};
+    u8 lightUp{}; // 1: the library light direction is set straight up with the rows
     const char* music{};     // started at init by the music rule (null: none)
     const char* demoMusic{}; // taken instead in demo playback (null: music)
     // The music holder: in two-player play (and, with bgmStartNoDemo, outside demo playback) a

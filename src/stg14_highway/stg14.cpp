@@ -203,7 +203,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin", .lightUp = 1,
     .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,

@@ -163,7 +163,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage19Objects, .setBlock = &Stage19SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightUp = 1,
     .music = "BOSS_04.ADX",
     .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg19_fog.bin", .fogRecord = &g_fog,

@@ -150,7 +150,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setFirst = "set0020_s.bin", .setSecond = "set0020_u.bin", .setMin = 1024, .objects = &Stage20Objects,
     .setBlock = &Stage20SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg20_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg20_light.bin", .lightUp = 1,
     .music = "BOSS_03.ADX",
     .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg20_fog.bin", .fogRecord = &g_fog,

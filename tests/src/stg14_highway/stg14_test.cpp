@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/adx.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -163,6 +164,10 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     ASSERT_NE(MusicStatePtr->fileName, nullptr);
     EXPECT_STREQ(MusicStatePtr->fileName, "r_hwy.adx");
     EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
+    // The init turns the library light straight up (start-up leaves it along z).
+    EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
+    EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
     // One player: the swing bar has no twin.
     Task* bar = Placed("IRONBAR", 0);
     ASSERT_NE(bar, nullptr);
