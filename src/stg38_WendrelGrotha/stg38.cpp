@@ -84,6 +84,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg38_WendrelGrotha/ef_cc_mizugomi.h"
 #include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
@@ -243,10 +244,6 @@ ModeRecord g_mode = {{'S', 'T', 'G', '3', '8', ' ', ' ', ' '}, 0, Stage38Init, S
 
 const ColliShape kSlabShape = {0, COLLI_FORM_BOX, 0x77, 0x22, 0x2000, {0.0f, 0.0f, 0.0f}, 135.0f, 5.0f, 135.0f, 0, {0, 0, 0}};
 
-void ShowLine(s32 line) {
-    MessengerShow(1, nullptr, nullptr, 0, line);
-}
-
 const CameraView* CurrentView() {
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     return CameraViewPtr[s];
@@ -331,7 +328,7 @@ void Stage38Start(Task* task) {
     BeamFence2Create();
     FogState = FOG_START;
     MessengerShown[0] = MessengerShown[1] = 0;
-    ShowLine(kLineStart);
+    WendrelMessageOpen(kLineStart);
     task->exec = Stage38Exec;
 }
 
@@ -342,7 +339,7 @@ void Stage38Exec(Task* task) {
         WendrelAmbientSound(task, m == 0x2 || m == 0x200000 || m == 0x400000);
     }
     if (!MessengerShown[1] && (PrevLandAreaMask & 0x2) && (LandAreaMask[0] & 0x800)) {
-        ShowLine(kLineDeep);
+        WendrelMessageOpen(kLineDeep);
         MessengerShown[1] = 1;
     }
 }
