@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/stg12_kelvash/stg12.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -182,6 +184,18 @@ TEST_F(Stage20Scenario, NoOpponentForOtherCharacters) {
     Until(3, [] { return false; });
     EXPECT_EQ(PlayerTaskTbl[1], nullptr);
     EXPECT_EQ(TaskFindByName("ControlTWalker"), nullptr);
+    // The background task: stage 12's (empty) exec, this stage's sky and, in the third pass, the
+    // lowered harbour sea; each display turns the fog off while it draws and leaves it on.
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->exec, Stg12BgExec);
+    EXPECT_EQ(bg->disp, Stg20BgSkyDraw);
+    EXPECT_EQ(bg->disp3, Stg20BgWaterDraw);
+    for (TaskRoutine display : {bg->disp, bg->disp3}) {
+        KzFogEnable = 0;
+        display(bg);
+        EXPECT_EQ(KzFogEnable, 1);
+    }
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
