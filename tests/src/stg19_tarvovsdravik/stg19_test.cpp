@@ -64,6 +64,31 @@ TEST(Stage19Opponent, FacingAttackAndDodge) {
     }
 }
 
+// The arena hold around (0, -45, 0): inside 130 only the floor is kept; outside, the opponent is
+// put back by 129 over the length of its own position vector (its height raised to the floor).
+TEST(Stage19Opponent, ArenaHoldPutsTheOpponentBack) {
+    const struct Case {
+        KZS_VECTOR at, held;
+        s32 moved;
+    } cases[] = {
+        {{30.0f, -20.0f, 40.0f}, {30.0f, -20.0f, 40.0f}, 0},          // inside, above the floor
+        {{30.0f, -60.0f, 40.0f}, {30.0f, -45.0f, 40.0f}, 0},          // inside, below the floor
+        {{200.0f, -45.0f, 0.0f}, {125.853659f, -45.0f, 0.0f}, 1},      // 129 x 200 / 205
+        {{0.0f, 100.0f, 300.0f}, {0.0f, 100.0f, 122.380145f}, 1},      // 129 x 300 / sqrt(100000)
+        {{0.0f, -100.0f, -200.0f}, {0.0f, -45.0f, -125.853659f}, 1},   // raised to the floor first
+    };
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        d.pos = c.at;
+        PlayerData1Tbl[1] = &d;
+        EXPECT_EQ(ArenaClamp19(&d), c.moved) << c.at.x << " " << c.at.y << " " << c.at.z;
+        EXPECT_NEAR(d.pos.x, c.held.x, 1e-3f);
+        EXPECT_NEAR(d.pos.y, c.held.y, 1e-3f);
+        EXPECT_NEAR(d.pos.z, c.held.z, 1e-3f);
+        PlayerData1Tbl[1] = nullptr;
+    }
+}
+
 class Stage19Scenario : public StageSessionTest {
   protected:
     void Prepare() override {
