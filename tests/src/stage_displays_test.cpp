@@ -116,6 +116,7 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
+#include "src/stg14_highway/o_rh_roadobj.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
@@ -502,6 +503,41 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              ObjectLevelsHidden = 0;
          },
          nullptr, {}, {}},
+        // Stage 14's furniture with lamps (the module's hand-made trees: a body box, sprite lamps;
+        // a tinted sprite draws its two quads one by one): the rail's two lamps blinking in turn
+        // (frame 2: alphas 153 and 102), the gantry's two beam strips, the road block's lit lamp
+        // (plain), and the arrow board's chasing lamps: at frame 0 lamp 0 is full and lamp 2 starts
+        // at 0 (one drawn), at frame 4 both at half, at frame 10 lamp 2 alone.
+        {"stage 14 guard rail",
+         [](Task* t) {
+             GameFrameCount = 2;
+             Stg14RoadObjDraw(t);
+             GameFrameCount = 0;
+         },
+         [](Object& o) {
+             SlotSet(o.task.work64, Tree("meshobject_stg14_robj_rail0"));
+             o.data.ang[0] = 1;
+         },
+         {}, {{kBox, 1}, {kQuad, 4}}},
+        {"stage 14 gantry with lights", Stg14PoleDraw,
+         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_pole2")); }, {}, {{kBox, 1}, {kQuad, 2}}},
+        {"stage 14 road block", RoadBlockDraw, [](Object& o) { o.data.index = 1; }, {}, {{kBox, 1}, {kSprite, 1}}},
+        {"stage 14 arrow board, frame 0", Stg14ArrowDraw,
+         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 2}}},
+        {"stage 14 arrow board, frame 4",
+         [](Task* t) {
+             GameFrameCount = 4;
+             Stg14ArrowDraw(t);
+             GameFrameCount = 0;
+         },
+         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 4}}},
+        {"stage 14 arrow board, frame 10",
+         [](Task* t) {
+             GameFrameCount = 10;
+             Stg14ArrowDraw(t);
+             GameFrameCount = 0;
+         },
+         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 2}}},
         {"stage 20 sky", Stg20BgSkyDraw, nullptr, {}, {{kSprite, 1}}},
         {"stage 20 sea", Stg20BgWaterDraw, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
         // Stage 23's flags: the flag frame and the pole (HATA), the pole and the flag (HATA2);
