@@ -239,7 +239,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

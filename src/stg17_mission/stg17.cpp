@@ -194,7 +194,7 @@ StageFrame g_frame = {
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
     .textures = g_landTextures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,

@@ -279,7 +279,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,

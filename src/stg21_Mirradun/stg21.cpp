@@ -277,7 +277,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg21_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg21_light.bin", .lightUp = 1,
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg21_fog.bin", .fogRecord = &g_fog,

@@ -256,7 +256,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage22Objects, .setBlock = &Stage22SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg22_light.bin",
+    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg22_light.bin", .lightUp = 1,
     .music = "f_nick.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg22_fog.bin", .fogRecord = &g_fog,
