@@ -136,7 +136,7 @@ void Float(Task* task, RockWork* w) {
         Break(task, w, toucher);
         SeStart(7, task, 0, 0);
         SeSetVolume(task, -1, kBreakVolume);
-        VibStart(TaskPlayerNumber(toucher), 0, 15, 6);
+        VibStart(TaskPlayerNumber(toucher), 15, 0, 6);
     } else {
         ColliEnlist(task);
     }

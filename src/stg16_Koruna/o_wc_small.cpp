@@ -163,7 +163,7 @@ void BoxExec(Task* task) {
     if (hit && HunterAttackCheck(hit->other)) {
         BoxBreak(task);
         d->index = WCBOX_BROKEN;
-        VibStart(TaskPlayerNumber(hit->other), 0, 7, 3);
+        VibStart(TaskPlayerNumber(hit->other), 7, 0, 3);
     } else {
         ColliEnlist(task);
     }

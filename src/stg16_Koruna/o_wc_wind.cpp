@@ -116,7 +116,7 @@ void PlayerStep(Task* wind, s32 i) {
         return;
     }
     if (!(d->ang[2] & (s32)bit)) {
-        VibStart(0, 0, 10, 6);
+        VibStart(0, 10, 0, 6);
         d->ang[2] |= (s32)bit;
     }
     const f32 lift = Stg16WindLift(wind, i);

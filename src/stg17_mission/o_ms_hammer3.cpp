@@ -111,7 +111,7 @@ void Quake(Task* task, const TaskData1* d) {
         cs.shakeState = 1;
         cs.shakeCount = 2;
         cs.shakeAmp = mag;
-        VibStart(0, 1, 30, strength);
+        VibStart(0, 30, 1, strength);
     }
 }
 

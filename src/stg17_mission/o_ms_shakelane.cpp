@@ -229,7 +229,7 @@ void Exec(Task* task, bool second) {
             d->action = d->scale.y > 0.0f ? SLANE_FALLEN : SLANE_FADING;
             if (!second) {
                 SeStart(d->action == SLANE_FALLEN ? 5 : 4, nullptr, (s8)d->action, 0);
-                if (cd->index) VibStart(0, 60, 15, 5);
+                if (cd->index) VibStart(0, 15, 0, 5);
             }
             if (task->setStatus) task->setStatus->userByte = 1;
             const KZS_ANGLE ang[3] = {0, heading, 0};
@@ -416,7 +416,7 @@ void Stg17ShakeColumnExec(Task* task) {
         d->action = 0;
     }
     if (task->userWord) {
-        if (d->byte3 == 0 && d->index) VibStart(0, 60, 15, 3);
+        if (d->byte3 == 0 && d->index) VibStart(0, 15, 60, 3);
         d->byte3 = 60;
     } else if (d->byte3 == 0) {
         d->timer = 0;

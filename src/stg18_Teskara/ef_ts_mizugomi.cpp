@@ -213,7 +213,7 @@ void stg18::WindExec(Task* task) {
         const s32 bit = 1 << i;
         KZS_VECTOR push;
         if (WindContains(task, &p->pos, Stg16WindLift(task, i), &push)) {
-            if (!(d->ang[2] & bit)) VibStart(i, 0, 20, 3);
+            if (!(d->ang[2] & bit)) VibStart(i, 20, 0, 3);
             d->ang[2] |= bit;
             PlayerRequestWithPush(i, push.x, push.y, push.z);
             FallRumble(i, true, heights ? heights[i * 2 + 1] : p->pos.y);

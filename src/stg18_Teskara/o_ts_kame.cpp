@@ -285,7 +285,7 @@ void WaitingState(Task* task, KameWork* w, TaskData1* d, bool atA) {
                     SeStart(1, task, 0, 0);
                     SeSetVolume(task, -1, 125);
                     SetState(d, atA ? KAME_TO_B : KAME_TO_A);
-                    VibStart(0, 0, 6, 3);
+                    VibStart(0, 6, 0, 3);
                     HudShown = 0;
                     PlayEnded = 1;
                     FadeColourAux = 0;

@@ -175,7 +175,7 @@ void stg18::TsuboExec(Task* task) {
         d->index = TSUBO_BROKEN;
         SeStart(7, task, 0, 0);
         SeSetVolume(task, -1, kBreakVolume);
-        VibStart(TaskPlayerNumber(hit->other), 0, 7, 3);
+        VibStart(TaskPlayerNumber(hit->other), 7, 0, 3);
     } else {
         ColliEnlist(task);
     }

@@ -268,7 +268,7 @@ void ContainerImpact(Task* task) {
     SeKeepOwned(16, task, &p, 1, 50, 80);
     const KZS_ANGLE ang[3] = {GravityAngX, d->ang[1], GravityAngZ};
     DustRectBurstD(&p, ang, 10.0f, 10.0f, 8.0f, 1.2f, 0.5f);
-    if (const s32 i = PlayerInSphere(&d->pos, 150.0f)) VibStart(i - 1, 0, 25, 3);
+    if (const s32 i = PlayerInSphere(&d->pos, 150.0f)) VibStart(i - 1, 25, 0, 3);
 }
 
 void GravityBoxDraw(Task* task) {

@@ -445,7 +445,7 @@ void TubeController(Task* task) {
             SparkSpawn(&at, &v, 25.0f);
             if (exit && exit->data1) {
                 SeStart(5, nullptr, 0, 0);
-                VibStart(0, 0, 10, 5);
+                VibStart(0, 10, 0, 5);
                 exit->data1->action = TUBE_EXIT_OPENING;
             }
         }
@@ -635,7 +635,7 @@ void TubeEntranceExec(Task* task) {
             }
             if (d->timer == 35) {
                 SeStart(4, nullptr, 0, 0);
-                VibStart(0, 0, 10, 5);
+                VibStart(0, 10, 0, 5);
             }
             if (d->timer >= 36) PlayerRequestWithPush(0, v.x * 0.8f / l, v.y * 0.8f / l, v.z * 0.8f / l);
         }

@@ -38,7 +38,7 @@ void VibSlightExec(Task* task) {
         return;
     }
     const u32 interval = d->ang[1] > 0 ? (u32)d->ang[1] : 1u;
-    if (task->userWord % interval == 0) VibStart(d->byte3, 0, d->ang[0], d->timer);
+    if (task->userWord % interval == 0) VibStart(d->byte3, d->ang[0], 0, d->timer);
     task->userWord++;
     if (task->userWord / interval >= (u32)(d->ang[2] > 0 ? d->ang[2] : 0)) task->exec = TaskRelease;
 }

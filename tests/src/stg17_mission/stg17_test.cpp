@@ -17,6 +17,7 @@
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_miss.h"
@@ -39,6 +40,7 @@
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/stg17_mission/stg17.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -119,6 +121,26 @@ s32 ChildCount(const Task* t) {
         c = c->next;
     } while (c && c != t->child);
     return n;
+}
+
+// Player 1's pad request as its vibration task holds it; null without one.
+const VibRecord* PadRequest() {
+    if (PlayerPort[0] < 0 || !VibTasks[PlayerPort[0]]) return nullptr;
+    return SlotAs<VibRecord*>(VibTasks[PlayerPort[0]]->work16->word[VIB_WORK_RECORD]);
+}
+struct PadCase {
+    u8 mode;
+    u8 duration;
+    s32 length; // frames plus 1
+    s8 strength;
+};
+void ExpectPad(const PadCase& c, const char* what) {
+    const VibRecord* vib = PadRequest();
+    ASSERT_NE(vib, nullptr) << what;
+    EXPECT_EQ(vib->mode, c.mode) << what;
+    EXPECT_EQ(vib->duration, c.duration) << what;
+    EXPECT_EQ(vib->length, c.length) << what;
+    EXPECT_EQ(vib->strength, c.strength) << what;
 }
 
 class Stage17Scenario : public StageSessionTest {
@@ -207,6 +229,8 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     s32 peakTimer = 0;
     for (int f = 0; f < 100; f++) {
         Frame();
+        // The first trigger rumbles player 1's pad: 60 frames, kept 15, strength 3.
+        if (peakTimer == 0 && column->data1->byte3 == 60) ExpectPad({VIB_MODE_LENGTH, 15, 61, 3}, "trigger");
         peakTimer = column->data1->byte3 > peakTimer ? column->data1->byte3 : peakTimer;
     }
     pads.Key("UP", false);
@@ -225,6 +249,8 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     }
     ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLEN; }), 0);
     EXPECT_EQ(slab->data1->pos.y, kGround - 30.0f);
+    // The landing: the length from the strength (5 - 1 frames), kept 15.
+    ExpectPad({VIB_MODE_STRENGTH, 15, 5, 5}, "landing");
     EXPECT_EQ(slab->setStatus->userByte, 1);
 
     // 2. The bin's hittable part is shot: 20 points, pieces, eight sheets, and its stub stays.
@@ -595,6 +621,10 @@ TEST_F(Stage17Topple, GroupAndExplosionTriggersAndRespawnDown) {
     ASSERT_GE(Until(10, [&] { return loose->data1->action == HAMMER3_FALLING; }), 0);
     Frame();
     EXPECT_GT(loose->child->data1->pos.y, kGround); // at the falling slab's centre
+    // Landing, it rumbles player 1's pad for one frame, kept 30 (strength 2 within 160 of its
+    // axis).
+    ASSERT_GE(Until(100, [&] { return loose->data1->index == HAMMER3_ROCKING; }), 0);
+    ExpectPad({VIB_MODE_LENGTH, 30, 2, 2}, "slab");
 
     TaskRelease(grouped);
     Frame();
