@@ -1,6 +1,7 @@
 // Street fixtures (see o_ms_fixtures.h).
 #include "src/stg17_mission/o_ms_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/Camera/camera.h"
@@ -51,7 +52,9 @@ KZS_TEXTURE_LIST g_sandTex = {g_sandNames, 1};
 DataExportCache g_barrel, g_barrelSeeThrough;
 // The heap's morphing tree with its motion and shape motion, and its final model.
 DataExportCache g_heap, g_heapMotion, g_heapShape, g_heapFinal;
-CrashPart g_barrelPieces[5] = {};
+// The barrel's five burst pieces: the top nodes of a tree from the data module.
+DataExportCache g_barrelPieces;
+constexpr s32 kBarrelPieces = 5;
 const ColliShape kBarrelShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 12.5f, 0.0f}, 10.0f, 14.5f, 0.0f, 0,
                                  {0, 0, 0}};
 KZS_TEXTURE_NAME g_pressNames[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001", 0, nullptr},
@@ -143,7 +146,11 @@ void Stg17BufferExec(Task* task) {
     KZS_ANGLE rot[3] = {0, 0, 0};
     const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
     const KZS_VECTOR up = {0.0f, 0.7f, 0.0f};
-    CrashPiecesFromList(&d->pos, d->ang[1], g_barrelPieces, 5, 0.5f, 0.8f, &up, ground, 0x2010);
+    CrashPart parts[kBarrelPieces] = {};
+    const s32 n = CrashPartsFromTree(
+        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_barrelPieces, "object_stg17_buffer_pieces", "BUFFER")),
+        &g_barrelTex, parts, kBarrelPieces);
+    if (n > 0) CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.5f, 0.8f, &up, ground, 0x2010);
     ScoreAdd(BUFFER_POINTS);
     SeStart(12, nullptr, 0, 0);
     if (Task* sand = TaskNewLinked(2, Stg17SandStart, "ObjectSand")) {
@@ -325,19 +332,38 @@ void Stg17PressDisplay(Task* task) {
     auto* press = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_press, "mesh_stg17_press", "HAMMER")) : nullptr;
     if (!press || !kzPushMatrix()) return;
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
+    const f32 grow = std::max(s1, s2);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + Stg17PressOffset(task), d->pos.z);
     if (d->ang[1] & 0xFF00) kzRotateY(m, d->ang[1] & 0xFF00);
     kzScale(s1, s2, s1);
     kzSetTextureList(&g_pressTex);
+    // Both models are drawn scaled; their draw radius grows with the largest scale for the draw.
+    const auto scaledDraw = [grow](KZS_MESH_MODEL* model, bool tinted, u32 colour) {
+        const f32 radius = model->radius;
+        model->radius = radius * grow;
+        if (tinted)
+            LateDrawModelParam(model, colour);
+        else
+            LateDrawModel(model);
+        model->radius = radius;
+    };
     DrawCtrlSet(0x2400);
-    LateDrawModel(press);
+    scaledDraw(press, false, 0);
     DrawCtrlClear(0x2400);
-    DrawCtrlSet(0x810);
-    DrawCtrlClear(0x220);
+    // The glow pass: its own flags, constant alpha and blend word, all put back afterwards; the
+    // constant material colour is left cleared.
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    DrawCtrlFlags = (flags | 0x810u) & ~0x220u;
+    ConstMaterialColour.a = 1.0f;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0xA00;
     const f32 pulse = 0.5f + 0.5f * std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512)));
     if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pressGlow, "mesh_stg17_press_glow", "HAMMER")))
-        LateDrawModelParam(glow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
-    DrawCtrlClear(0x810);
+        scaledDraw(glow, true, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     kzPopMatrix();
 }

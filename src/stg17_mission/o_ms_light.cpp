@@ -59,8 +59,7 @@ bool GLightCreate(Task* task) {
         static bool logged1 = false; // logged once
         if (!logged1) GameLogWarn("stg17: a street light without its record stays dark");
         logged1 = true;
-        task->exec = NullRoutine;
-        return false;
+        return false; // no exec installed: the creation runs again next frame
     }
     rec->trail[0] = TrailBufAlloc(nullptr, 9);
     rec->trail[1] = TrailBufAlloc(nullptr, 9);

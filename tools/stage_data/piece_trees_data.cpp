@@ -1,7 +1,8 @@
 // Piece trees of the breakable stage objects: the root and its siblings are the pieces a burst
 // throws, each a small box of our own at its place on the object (stage 8's gas tank and
 // breakable piece, six pieces each; stage 12's container decks, twelve each, a 3 x 2 x 2 stack;
-// the stage 12 truck, four; the small radar, three; the blast shutter, five). Stage 11's shutter
+// the stage 12 truck, four; the small radar, three; the blast shutter, five; stage 17's sand
+// barrel, five). Stage 11's shutter
 // targets are a tree of the same form: four top nodes at their places on the panel; its security
 // camera's head is one such node at its place on the mount. Stage 12's guard figures are trees of
 // mesh boxes: legs at the root, then body, head and gun side by side (the large figure an arm too).
@@ -71,6 +72,9 @@ KZS_OBJECT g_sparks[11] = {
     SparkPoint(4, &g_sparks[4]),   SparkPoint(5, &g_sparks[5]), SparkPoint(6, &g_sparks[6]),
     SparkPoint(7, &g_sparks[7]),   SparkPoint(8, &g_sparks[8]), SparkPoint(9, &g_sparks[9]),
     SparkPoint(10, &g_sparks[10]), SparkPoint(11, nullptr)};
+// Stage 17's sand barrel: five staves round its middle.
+KZS_OBJECT g_barrel[4] = {Piece(-8.0f, 12.0f, 0.0f, 0x4000, &g_barrel[1]), Piece(0.0f, 12.0f, 8.0f, 0, &g_barrel[2]),
+                          Piece(0.0f, 12.0f, -8.0f, 0, &g_barrel[3]), Piece(0.0f, 24.0f, 0.0f, 0, nullptr)};
 } // namespace
 
 extern "C" {
@@ -92,6 +96,8 @@ __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_fig =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_guardParts, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_figene =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_bigParts, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT object_stg17_buffer_pieces =
+    Piece(8.0f, 12.0f, 0.0f, 0x4000, g_barrel);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg17_shakelane_sparks = SparkPoint(0, g_sparks);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg12_shutter_pieces =
     Piece(-30.0f, 45.0f, 0.0f, 0, g_shutter);

@@ -10,6 +10,8 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/datalib.h"
@@ -27,6 +29,7 @@
 #include "src/stg17_mission/ef_ms_paper.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/stg13_brisvale/o_carcrash.h"
@@ -666,6 +669,13 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
     TaskRelease(shot);
     EXPECT_EQ(Score - score, BUFFER_POINTS);
     EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    // Five pieces fly: the data module's barrel piece tree, with the barrel's own texture list.
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg17_buffer_pieces"));
+    ASSERT_NE(tree, nullptr);
+    s32 pieces = 0;
+    for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next)
+        pieces += p->chunkModel == tree->model && p->texList && p->texList->count == 2;
+    EXPECT_EQ(pieces, 5);
     Task* heap = TaskFindByName("ObjectSand");
     ASSERT_NE(heap, nullptr);
     // The heap: 0.3 a frame from its third frame, held at 7, then 30 frames and gone.
@@ -694,6 +704,16 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
     HammerPhase(press);
     EXPECT_EQ(press->data1->timer, 0);
     EXPECT_EQ(press->data1->byte3, 2);
+    // Its display leaves the draw-control flags as it found them (0x220 too, which its glow pass
+    // clears) and the constant material colour cleared.
+    DrawCtrlFlags |= 0x220u;
+    const u32 flags = DrawCtrlFlags;
+    ConstMaterialColour = {0.5f, 0.25f, 0.25f, 0.25f};
+    Stg17PressDisplay(press);
+    EXPECT_EQ(DrawCtrlFlags, flags);
+    EXPECT_EQ(ConstMaterialColour.a, 0.0f);
+    EXPECT_EQ(ConstMaterialColour.r, 0.0f);
+    DrawCtrlFlags &= ~0x220u;
 
     // The lamp turns 384 a frame.
     Task* lamp = Placed(2);
