@@ -203,9 +203,11 @@ const SeParamTable g_seTable = {29, kSe};
 // The five fall-out zones (mask 0x3FFFF) are stage data still to come.
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
-// Motion 86 of the 33-node walker (its keys are stage data: a one-frame motion holds the slot).
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+// Motion 86 of the 33-node walker, from the data module.
+const StageMotionName kMotionNames[] = {{86, 33, "motion_stg24_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Sky ---------------------------------------------------------------------------------------
 // The two sky objects (an outer shell and a smaller inner one) and their texture list come from
@@ -270,7 +272,8 @@ const StageFrame kFrame = {
     .music = "q_essar.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_ee.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_ee.mlt", .seTable = &g_seTable,
+    .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 

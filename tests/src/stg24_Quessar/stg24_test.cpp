@@ -29,6 +29,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
@@ -125,7 +126,8 @@ class Stage24Scenario : public StageSessionTest {
 };
 
 // The module: its own init, the engine music, the background task with its two passes, the
-// damaged walker's smoke, the explosion textures' holder and "ObjSetManExec"; leaving clears the hooks.
+// damaged walker's smoke, the explosion textures' holder, "ObjSetManExec" and the walker's motion;
+// leaving clears the hooks and the motion.
 TEST_F(Stage24Scenario, RunsItsModuleAndLeavesClean) {
     ASSERT_TRUE(Play());
     EXPECT_EQ(CurrentMode->init, Stage24Init);
@@ -145,9 +147,14 @@ TEST_F(Stage24Scenario, RunsItsModuleAndLeavesClean) {
     EXPECT_EQ(ObjSetManTask->exec, stg24::ObjSetManExec);
     EXPECT_EQ(ObjSetManTask->child, nullptr); // far from the core point
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    // The walker's motion 86 (33 nodes) is the data module's, lent while the stage runs.
+    ASSERT_NE(GetDataExport("motion_stg24_player086"), nullptr);
+    EXPECT_EQ(PlayerMotionTbl[86].motion, GetDataExport("motion_stg24_player086"));
+    EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 33);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_EQ(PlayerMotionTbl[86].motion, nullptr);
 }
 
 TEST(Stage24Tables, SkyUvLandAndPoisonFrames) {
