@@ -29,8 +29,10 @@
 #include "src/utility.h"
 #include "src/uvanim.h"
 
-const DaiStyle Stg21DaiStyle = {70.0f, 15.0f, {35.0f, 50.0f}, 0xFFF0C0C0u, 0xFFE08080u, 42.0f, 25.0f, 35.0f, 3, 100};
-const DaiStyle Stg23DaiStyle = {45.0f, 15.0f, {25.0f, 35.0f}, 0xFFC0C0C0u, 0xFF808080u, 41.0f, 25.0f, 30.0f, 0, 50};
+const DaiStyle Stg21DaiStyle = {70.0f, 15.0f, {35.0f, 50.0f}, 0xFFF0C0C0u, 0xFFE08080u, 42.0f, 25.0f, 35.0f, 3, 100,
+                                0x1000, 0.0f};
+const DaiStyle Stg23DaiStyle = {45.0f, 15.0f, {25.0f, 35.0f}, 0xFFC0C0C0u, 0xFF808080u, 41.0f, 25.0f, 30.0f, 0, 50,
+                                0x400, 0.3f};
 
 namespace {
 constexpr u32 kWhite = 0xFFFFFFFFu;
@@ -200,12 +202,9 @@ void Pulse(Task* crate) {
 void Smoke(const Task* crate) {
     const TaskData1* d = crate->data1;
     if ((f32)GameRandom() / 32768.0f >= 0.07f) return;
-    const KZS_ANGLE a = (KZS_ANGLE)(d->ang[1] + 0x1000);
-    const f32 sx = kzSin(a), cz = kzCos(a);
-    const f32 y = d->pos.y + StyleOf(crate).smokeY;
     for (s32 side = -1; side <= 1; side += 2) {
-        const KZS_VECTOR at = {d->pos.x + side * sx * 16.5f, y, d->pos.z + side * cz * 16.5f};
-        const KZS_VECTOR v = {side * sx * 0.2f, 0.3f, side * cz * 0.2f};
+        KZS_VECTOR at, v;
+        DaiSmokePuff(StyleOf(crate), d->pos, d->ang[1], side, &at, &v);
         DustSpawnD(&at, &v, 5.0f + (f32)GameRandom() / 32768.0f);
     }
 }
@@ -217,6 +216,15 @@ void TargetFree(Task* task) {
 
 s32 DaiCountOf(f32 value) {
     return ((s32)std::fabs(value) & 7) + 1;
+}
+
+void DaiSmokePuff(const DaiStyle& style, const KZS_VECTOR& pos, s32 facing, s32 side, KZS_VECTOR* at,
+                  KZS_VECTOR* velocity) {
+    const KZS_ANGLE a = (KZS_ANGLE)(facing + style.smokeTurn);
+    const f32 k = side < 0 ? -1.0f : 1.0f;
+    const f32 sx = kzSin(a) * k, cz = kzCos(a) * k;
+    *at = {pos.x + sx * 16.5f, pos.y + style.smokeY, pos.z + cz * 16.5f};
+    *velocity = {sx * 0.2f, style.smokeRise * k, cz * 0.2f};
 }
 
 s32 DaiCrateCount(const Task* stack) {

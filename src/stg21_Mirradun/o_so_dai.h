@@ -20,6 +20,8 @@ struct DaiStyle {
     f32 crashY, sparkY; // heights of the burst pieces and the spark
     s32 landSound;     // kept at a landing crate
     s8 landVolume;
+    s32 smokeTurn;     // the puffs' direction: the heading plus this
+    f32 smokeRise;     // upward speed of the puff on the turned side (the other side's is its negative)
 };
 extern const DaiStyle Stg21DaiStyle;
 extern const DaiStyle Stg23DaiStyle;
@@ -64,3 +66,7 @@ f32 DaiCrateHeight(const Task* crate);
 u32 DaiCrateColour(const Task* crate);
 // Crate count of a stack from its SET value (|v| as an integer, & 7, + 1).
 s32 DaiCountOf(f32 value);
+// One of the two smoke puffs of a crate at position pos with heading facing (side +1 or -1): its
+// place and its speed.
+void DaiSmokePuff(const DaiStyle& style, const KZS_VECTOR& pos, s32 facing, s32 side, KZS_VECTOR* at,
+                  KZS_VECTOR* velocity);

@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
@@ -37,7 +38,7 @@ enum : s32 {
     D_TSUBO, D_TSUBO_TEX, D_HAKO, D_HAKO_TEX, D_HAKO_BROKEN, D_HAKO_BROKEN_TEX, D_GRAVE, D_GRAVE_TEX, D_HATADAI,
     D_HATADAI_TEX, D_PILLAR2, D_PILLAR2_TEX, D_PILLAR3, D_PILLAR3_TEX, D_PILLAR4, D_PILLAR4_TEX, D_CLOTH,
     D_CLOTH_TEX, D_POLE, D_POLE_TEX, D_STAND0, D_STAND1, D_STAND0_TEX, D_STAND1_TEX, D_TSUBO_PARTS, D_HAKO_PARTS,
-    D_COUNT
+    D_CORNER, D_CORNER_TEX, D_FENCE0, D_FENCE1, D_FENCE0_TEX, D_FENCE1_TEX, D_COUNT
 };
 const char* const kDecorNames[D_COUNT] = {
     "object_stg21_tsubo",        "texlist_stg21_tsubo",        "object_stg21_hako",
@@ -48,7 +49,9 @@ const char* const kDecorNames[D_COUNT] = {
     "texlist_stg21_pillar4",     "object_stg21_hata_cloth",    "texlist_stg21_hata_cloth",
     "object_stg21_hata_pole",    "texlist_stg21_hata_pole",    "object_stg21_hata2_stand0",
     "object_stg21_hata2_stand1", "texlist_stg21_hata2_stand0", "texlist_stg21_hata2_stand1",
-    "object_stg21_tsubo_parts",  "object_stg21_hako_parts"};
+    "object_stg21_tsubo_parts",  "object_stg21_hako_parts",    "object_stg21_corner",
+    "texlist_stg21_corner",      "object_stg21_fence0",        "object_stg21_fence1",
+    "texlist_stg21_fence0",      "texlist_stg21_fence1"};
 DataExportTable<D_COUNT> g_decor = {kDecorNames, "stage 21 decor"};
 
 // The piece lists of the pot and the box from their piece trees (with the object's texture list).
@@ -350,4 +353,24 @@ void Stg21Hata2Draw(Task* task) {
     kzRotateX(kzMatrixStack.current, 0x31C7);
     ClothDraw(task, s);
     kzPopMatrix();
+}
+
+// The corner and the fence keep stage 23's rules and shapes and draw stage 21's own models.
+void Stg21CornerCreate(Task* task) {
+    CornerCreate(task);
+    if (task->disp == CornerDraw) task->disp = Stg21CornerDraw;
+}
+
+void Stg21CornerDraw(Task* task) {
+    CornerModelDraw(task->data1, g_decor.RootModel(D_CORNER), g_decor.List(D_CORNER_TEX));
+}
+
+void Stg21FenceCreate(Task* task) {
+    Stg23FenceCreate(task);
+    if (task->disp == Stg23FenceDraw) task->disp = Stg21FenceDraw;
+}
+
+void Stg21FenceDraw(Task* task) {
+    const s32 look = task->data1->ang[2] & 1;
+    FenceSegmentsDraw(task->data1, g_decor.RootModel(D_FENCE0 + look), g_decor.List(D_FENCE0_TEX + look));
 }

@@ -1,7 +1,8 @@
 // Stage 21's remaining scenery: the pot "TSUBO" that bursts at the first attack and never comes
 // back, the box "HAKO" that breaks down to a stump and stays broken, the grave, the two waving
 // flags and the flag stand, and the ruined columns "PILLAR2", "PILLAR3" and the walkable
-// "PILLAR4". (The fence and the wall corner are stage 23's, src/stg23_Ulmaro/o_ul_objects.h.)
+// "PILLAR4", and the fence and the wall corner (stage 23's rules and shapes,
+// src/stg23_Ulmaro/o_ul_objects.h, with stage 21's own models).
 #pragma once
 #include "src/gametypes.h"
 
@@ -38,3 +39,7 @@ void HatadaiDraw(Task* task);
 void Pillar2Draw(Task* task);
 void Pillar3Draw(Task* task);
 void Pillar4Draw(Task* task);
+void Stg21CornerCreate(Task* task);
+void Stg21CornerDraw(Task* task);
+void Stg21FenceCreate(Task* task);
+void Stg21FenceDraw(Task* task);

@@ -366,12 +366,15 @@ void Stg21PillarChunksDraw(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)k.ang[1]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)k.ang[0]);
         const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        const f32 alpha = ConstMaterialColour.a;
         DrawCtrlFlags |= DRAWCTRL_STRIP_MASKS;
+        ConstMaterialColour.a = 1.0f;
         StripFlagAndMask = 255;
         StripFlagOrMask = 0x800;
         if (k.tex) kzSetTextureList(k.tex);
         DrawModelScaledTinted(&k.scale, Stg21PillarChunkColour(k.age, k.life), k.model);
         DrawCtrlFlags = flags;
+        ConstMaterialColour.a = alpha;
         StripFlagAndMask = andMask;
         StripFlagOrMask = orMask;
         kzPopMatrix();

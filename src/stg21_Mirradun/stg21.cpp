@@ -115,8 +115,8 @@ constinit ObjListRows<89> g_objects = {
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1W56, 2, C, Sq(2000.0f), Stg21PillarCreate, "PILLAR"},
-    {D1, 2, C, Sq(600.0f), Stg23FenceCreate, "FENCE"},
-    {D1, 2, C, Sq(600.0f), CornerCreate, "CORNER"}, // 65
+    {D1, 2, C, Sq(600.0f), Stg21FenceCreate, "FENCE"},
+    {D1, 2, C, Sq(600.0f), Stg21CornerCreate, "CORNER"}, // 65
     {D1W56W16, 2, C, Sq(600.0f), Stg21AshibaCreate, "ASHIBA"},
     {D1W56, 2, C, Sq(1000.0f), Stg21KaitenCreate, "KAITEN"},
     {D1, 2, 0, 0.0f, WallFireCreate, "WALL FIRE"},

@@ -242,12 +242,16 @@ void CornerCreate(Task* task) {
 }
 
 void CornerDraw(Task* task) {
-    const TaskData1* d = task->data1;
-    auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_cornerModel, "object_stg23_corner", "CORNER"));
-    if (!model || !kzPushMatrix()) return;
+    CornerModelDraw(task->data1,
+                    static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_cornerModel, "object_stg23_corner", "CORNER")),
+                    static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cornerTex, "texlist_stg23_corner", "CORNER")));
+}
+
+void CornerModelDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
+    if (!d || !model || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.0f);
-    TexList(&g_cornerTex, "texlist_stg23_corner", "CORNER");
+    kzSetTextureList(list);
     kzDrawModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();

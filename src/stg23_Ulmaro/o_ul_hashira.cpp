@@ -218,6 +218,7 @@ void HashiraBlockStart(Task* task) {
             node->pos[2] = d->pos.z;
             node->ang[0] = node->ang[2] = 0;
             node->ang[1] = d->ang[1];
+            node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
             LandSlotKeep(task, node);
             DynColliAdd(0x28000001u, node, task);
         }
@@ -368,7 +369,7 @@ void HashiraTargetDraw(Task* task) {
     TexList();
     if (auto* target = static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg23_hashira_target", "HASHIRA"))) {
         if (d->byte3) {
-            // A dying target fades from red to white.
+            // A dying target turns from white to red as it fades.
             const f32 k = (f32)d->byte3 / 20.0f;
             const u32 flags = DrawCtrlFlags;
             ConstMaterialColour = {1.0f - k + 0.5f, 1.0f, 1.0f - k, 1.0f - k};

@@ -9,6 +9,9 @@
 struct Task;
 struct KZS_OBJECT;
 struct KZS_MOTION;
+struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_LIST;
+struct TaskData1;
 
 enum : s32 {
     DRUM_KIND = 26,       // the drum's common-record kind: a player stands on a drum
@@ -54,6 +57,8 @@ void Stg23PillarCreate(Task* task);
 void Stg23PillarDraw(Task* task);
 void CornerCreate(Task* task);
 void CornerDraw(Task* task);
+// The corner's display for a given model and texture list (stage 21 draws its own corner).
+void CornerModelDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list);
 void MatCreate(Task* task);
 void MatDraw(Task* task);
 
@@ -92,6 +97,8 @@ void WeedCreate(Task* task);
 void WeedDraw(Task* task);
 void Stg23FenceCreate(Task* task);
 void Stg23FenceDraw(Task* task);
+// The fence's segments for a given look's model and texture list (stage 21 draws its own fence).
+void FenceSegmentsDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list);
 // The fence's segment count (|d| capped at 100) and its box: centre x and half width.
 s32 FenceSegments(f32 param);
 void FenceBox(s32 d, f32* centreX, f32* halfWidth);

@@ -152,14 +152,17 @@ void Stg23FenceCreate(Task* task) {
 }
 
 void Stg23FenceDraw(Task* task) {
-    const TaskData1* d = task->data1;
+    const s32 look = task->data1->ang[2] & 1;
+    FenceSegmentsDraw(task->data1, Model(&g_fence[look], kFence[look], "FENCE"),
+                      static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fenceTex[look], kFenceTex[look], "FENCE")));
+}
+
+void FenceSegmentsDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
+    if (!d || !model || !kzPushMatrix()) return;
     const s32 n = FenceSegments(d->scale.y);
-    const s32 look = d->ang[2] & 1;
-    KZS_CHUNK_MODEL* model = Model(&g_fence[look], kFence[look], "FENCE");
-    if (!model || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, 0.0f);
-    TexList(&g_fenceTex[look], kFenceTex[look], "FENCE");
+    kzSetTextureList(list);
     const f32 step = n > 0 ? 50.0f : -50.0f;
     const s32 count = n == 0 ? 1 : std::abs(n);
     for (s32 i = 0; i < count; i++) {

@@ -114,6 +114,8 @@
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
@@ -727,6 +729,11 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 16 fan", FanDraw, nullptr, {}, {{kBox, 1}}},
         {"stage 16 fan blades", FanBladesDraw, nullptr, {}, {{kBox, 1}}},
         {"stage 16 warp hole", WarpHoleDraw, [](Object& o) { o.data.byte3 = 50; }, {}, {{kBox, 1}}},
+        // Stage 21's wall corner and fence draw stage 21's own models by stage 23's rules (a
+        // fence of two segments draws two); stage 17's press draws its body and its tinted glow.
+        {"stage 21 corner", Stg21CornerDraw, nullptr, {}, {{kBox, 1}}},
+        {"stage 21 fence", Stg21FenceDraw, [](Object& o) { o.data.scale.y = 2.0f; }, {}, {{kBox, 2}}},
+        {"stage 17 press", Stg17PressDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 2}}},
     };
     for (const Case& c : cases) {
         Object o;

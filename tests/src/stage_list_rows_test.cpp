@@ -540,8 +540,10 @@ void Stg17SignLCreate(Task*);
 void Stg17SignSCreate(Task*);
 void Stg17TreeStCreate(Task*);
 void Stg21AshibaCreate(Task*);
+void Stg21CornerCreate(Task*);
 void Stg21DaiCreate(Task*);
 void Stg21DynamiteCreate(Task*);
+void Stg21FenceCreate(Task*);
 void Stg21Hata2Create(Task*);
 void Stg21HataCreate(Task*);
 void Stg21KaitenCreate(Task*);
@@ -2543,8 +2545,8 @@ const Row kStage21Objects[] = {
     {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKO"},
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {6, 2, 0x0001, 0x4a742400u, Stg21PillarCreate, "PILLAR"},
-    {2, 2, 0x0001, 0x48afc800u, Stg23FenceCreate, "FENCE"},
-    {2, 2, 0x0001, 0x48afc800u, CornerCreate, "CORNER"},
+    {2, 2, 0x0001, 0x48afc800u, Stg21FenceCreate, "FENCE"},
+    {2, 2, 0x0001, 0x48afc800u, Stg21CornerCreate, "CORNER"},
     {14, 2, 0x0001, 0x48afc800u, Stg21AshibaCreate, "ASHIBA"},
     {6, 2, 0x0001, 0x49742400u, Stg21KaitenCreate, "KAITEN"},
     {2, 2, 0x0000, 0x00000000u, WallFireCreate, "WALL FIRE"},

@@ -88,6 +88,33 @@ TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
     EXPECT_EQ(DaiCountOf(8.0f), 1);
 }
 
+// The smoke of a crate with one target gone: stage 21's puffs leave level along the heading
+// turned by 0x1000, stage 23's by 0x400 and rising 0.3 on one side, sinking on the other.
+TEST(Stage21Helpers, CrateSmokePuffsFollowTheirStagesRules) {
+    const double unit = 3.14159265358979 / 32768.0;
+    struct PuffCase {
+        const DaiStyle* style;
+        s32 facing, side;
+        s32 turned; // the puff's direction
+        f32 rise, height;
+    } const cases[] = {{&Stg21DaiStyle, 0, 1, 0x1000, 0.0f, 42.0f},
+                       {&Stg21DaiStyle, 0x4000, -1, 0x5000, 0.0f, 42.0f},
+                       {&Stg23DaiStyle, 0, 1, 0x400, 0.3f, 41.0f},
+                       {&Stg23DaiStyle, 0x8000, -1, 0x8400, -0.3f, 41.0f}};
+    const KZS_VECTOR pos = {100.0f, 10.0f, -50.0f};
+    for (const PuffCase& c : cases) {
+        KZS_VECTOR at, v;
+        DaiSmokePuff(*c.style, pos, c.facing, c.side, &at, &v);
+        const f32 sx = (f32)(c.side * std::sin(c.turned * unit)), cz = (f32)(c.side * std::cos(c.turned * unit));
+        EXPECT_NEAR(at.x, 100.0f + 16.5f * sx, 1e-2f) << c.turned;
+        EXPECT_NEAR(at.y, 10.0f + c.height, 1e-4f) << c.turned;
+        EXPECT_NEAR(at.z, -50.0f + 16.5f * cz, 1e-2f) << c.turned;
+        EXPECT_NEAR(v.x, 0.2f * sx, 1e-3f) << c.turned;
+        EXPECT_NEAR(v.y, c.rise, 1e-6f) << c.turned;
+        EXPECT_NEAR(v.z, 0.2f * cz, 1e-3f) << c.turned;
+    }
+}
+
 TEST(Stage21Helpers, TheDynamiteRegistryHoldsEightyDistinctSticks) {
     static SetFileEntry entries[DYNAMITE_MAX + 1];
     static SetStatus statuses[DYNAMITE_MAX + 1];
