@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -15,13 +16,15 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_loop.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
 namespace {
-// The gun's model, its texture list and its UV animation are the data module's.
-DataExportCache g_gun, g_tex, g_uv;
+// The gun's model, its texture list and its UV animation are the data module's: stage 36's gun
+// model with its UV animation, stage 24's mesh model.
+DataExportCache g_gun, g_tex, g_uv, g_gun24, g_tex24;
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 10.0f, 0, 0, 0, {0, 0, 0}};
 
 void SetBob(Task* task, f32 v) {
@@ -56,7 +59,8 @@ void MujinGunCircle(const Task* gun, KZS_VECTOR* centre, s32* radius) {
 void MujinGunCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || SetObjectCullFarSet(task)) return;
-    task->disp = MujinGunDraw;
+    // Stage 24's gun is drawn late without a UV animation, stage 36's at once with one.
+    task->disp = StageNumber == 24 ? MujinGunDraw : MujinGunDisplay;
     task->exec = MujinGunExec;
     task->dest = NullRoutine;
     if (!(SetParamFloat(d->scale.x) <= 100.0f)) d->scale.x = 100.0f;
@@ -99,6 +103,18 @@ void MujinGunExec(Task* task) {
 }
 
 void MujinGunDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex24, "texlist_stg24_mujingun", "MUJINGUN")));
+    auto* gun = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gun24, "mesh_stg24_mujingun", "MUJINGUN"));
+    if (!gun || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + MujinGunBob(task), d->pos.z);
+    const KZS_ANGLE h = (KZS_ANGLE)(u16)d->timer;
+    if (h) kzRotateY(kzMatrixStack.current, h);
+    LateDrawModel(gun);
+    kzPopMatrix();
+}
+
+void MujinGunDisplay(Task* task) {
     const TaskData1* d = task->data1;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_mujingun", "MUJINGUN")));
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gun, "object_mujingun", "MUJINGUN"));

@@ -11,7 +11,10 @@ struct Task;
 
 void MujinGunCreate(Task* task);
 void MujinGunExec(Task* task);
+// The displays: stage 24's (its mesh model, drawn late) and stage 36's (its model with its UV
+// animation at 5 x the frame counter, drawn at once); the creation picks by the stage.
 void MujinGunDraw(Task* task);
+void MujinGunDisplay(Task* task);
 // The detection circle of a gun: its centre and radius (from SET parameter 3 and the placement).
 void MujinGunCircle(const Task* gun, KZS_VECTOR* centre, s32* radius);
 // The bob offset (kept in the task word).

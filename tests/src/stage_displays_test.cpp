@@ -345,9 +345,10 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // The second pillar; its electric flip-book is the stage background's table, which the
         // writers do not make.
         {"stage 34 pillar 2", stg34::ElePil2Draw, nullptr, {}, {{kBox, 1}}},
-        // The unmanned gun's model; the homing shot's core and the four rings of its glow shell,
+        // The unmanned gun's model (stage 36's and stage 24's); the homing shot's core and the four rings of its glow shell,
         // and nothing on the flickering shot's off frames (age above 1080 with bit 1 set).
-        {"unmanned gun", MujinGunDraw, nullptr, {}, {{kBox, 1}}},
+        {"unmanned gun", MujinGunDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 24 unmanned gun", MujinGunDraw, nullptr, {}, {{kBox, 1}}},
         {"homing shot",
          DrrTamaDraw,
          [](Object& o) {

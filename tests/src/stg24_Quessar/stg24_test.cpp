@@ -353,6 +353,7 @@ TEST_F(Stage24Objects, GunsAimWithinTheirCircleAndFireByStrength) {
     ASSERT_NE(gun, nullptr);
     ASSERT_NE(idle, nullptr);
     ASSERT_EQ(gun->exec, MujinGunExec);
+    EXPECT_EQ(gun->disp, MujinGunDraw); // stage 24's own look
     EXPECT_EQ(gun->data1->scale.x, 100.0f); // 150 is stored as 100
     KZS_VECTOR c;
     s32 r = 0;
