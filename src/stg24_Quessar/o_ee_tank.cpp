@@ -25,16 +25,14 @@
 #include "src/vibration.h"
 
 namespace {
-// The tank's body, its upper part, the model of its 15 burst parts and its texture list come from
-// the data module (a missing one is not drawn).
-enum : s32 { M_BODY, M_UPPER, M_PART, M_TEX, M_COUNT };
+// The tank's body, its upper part, its 15 burst parts (the top nodes of a tree: each a mesh model
+// at its place about the tank) and its texture list come from the data module (a missing one is
+// not drawn).
+enum : s32 { M_BODY, M_UPPER, M_PARTS, M_TEX, M_COUNT };
 const char* const kModelNames[M_COUNT] = {"mesh_stg24_tank_body", "mesh_stg24_tank_upper",
-                                          "mesh_stg24_tank_part", "texlist_stg24_tank"};
+                                          "meshobject_stg24_tank_parts", "texlist_stg24_tank"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 fuel tank"};
-// Where the burst parts start, about the tank's place.
-const KZS_VECTOR kPartAt[15] = {{0, 5, 0},  {10, 5, 0},  {-10, 5, 0},  {0, 5, 10},  {0, 5, -10},
-                                {0, 15, 0}, {10, 15, 0}, {-10, 15, 0}, {0, 15, 10}, {0, 15, -10},
-                                {0, 25, 0}, {7, 25, 7},  {-7, 25, 7},  {7, 25, -7}, {-7, 25, -7}};
+constexpr s32 kParts = 15;
 
 const ColliShape kTankShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 25.0f, 15.0f, 0, 0, {0, 0x4000, 0}};
 const ColliShape kValveShape = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0, 0, 0}, 2.0f, 0, 0, 0, {0, 0, 0}};
@@ -137,12 +135,9 @@ void Stg24TankExec(Task* task) {
     if ((d->index & 15) == 15) {
         const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
-        if (void* part = g_models.Get(M_PART)) {
-            CrashPart parts[15];
-            for (s32 i = 0; i < 15; i++)
-                parts[i] = {g_models.List(M_TEX), part, kPartAt[i], {0, 0, 0}};
-            CrashPiecesFromList(&d->pos, d->ang[1], parts, 15, 0.9f, 0.5f, &up, floor, 0x8070);
-        }
+        CrashPart parts[kParts] = {};
+        if (const s32 n = CrashPartsFromTree(g_models.Object(M_PARTS), g_models.List(M_TEX), parts, kParts))
+            CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &up, floor, 0x8070);
         ScoreAdd(TANK_POINTS);
         ComObjSePlay(3, &d->pos);
         TaVibStart(5, 2, 10, 55);

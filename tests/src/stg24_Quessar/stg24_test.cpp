@@ -472,6 +472,14 @@ TEST_F(Stage24Objects, TankKeepsItsBrokenValvesAndBurstsForGood) {
     Frame();
     EXPECT_EQ(Score - score, TANK_POINTS);
     EXPECT_EQ(CountByName("TaVibExec"), 1);
+    // Its fifteen burst parts are the top nodes of the data module's parts tree, with its list.
+    const auto* parts = static_cast<const KZS_OBJECT*>(GetDataExport("meshobject_stg24_tank_parts"));
+    ASSERT_NE(parts, nullptr);
+    const void* tankList = GetDataExport("texlist_stg24_tank");
+    s32 thrown = 0;
+    for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next)
+        thrown += p->meshModel == parts->model && p->texList == tankList;
+    EXPECT_EQ(thrown, 15);
     Frame();
     EXPECT_EQ(Placed(3), nullptr);
     EXPECT_EQ(SetStatusTbl[3].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
