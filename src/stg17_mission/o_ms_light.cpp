@@ -36,10 +36,21 @@ KZS_TEXTURE_NAME g_fanNames[3] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003",
 KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 3};
 KZS_TEXTURE_NAME g_postNames[3] = {{"nox256_ce001", 0, nullptr}, {"nox32_ce003", 0, nullptr}, {"nox64_ms009", 0, nullptr}};
 KZS_TEXTURE_LIST g_postTex = {g_postNames, 3};
-// The fan's body and blades and the lamp post and its head from the data module; the blades
-// turn at (0, 50, 0) of the body and the head sits at (0, 160, 0) of the post.
-DataExportCache g_fanBody, g_fanBlade, g_post, g_postHead;
-constexpr f32 kBladeY = 50.0f, kHeadY = 160.0f;
+// The fan and the lamp post are trees of the data module: the root's model is the housing (the
+// post), its first child the blades (the head) at their node's place.
+DataExportCache g_fan, g_post;
+
+// The root's model drawn late at the current matrix, then the first child's at its node place,
+// turned about Y by turn.
+void TreeWithTurnedChild(const KZS_OBJECT* tree, KZS_ANGLE turn) {
+    if (tree->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(tree->model));
+    const KZS_OBJECT* part = tree->child;
+    if (!part) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, part->pos[0], part->pos[1], part->pos[2]);
+    kzRotateY(m, turn);
+    if (part->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(part->model));
+}
 
 const ColliShape kFanShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0.0f, 50.0f, 0.0f}, 40.0f, 5.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kPostShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 80.0f, 0.0f}, 5.0f, 83.0f, 0.0f, 0, {0, 0, 0}};
@@ -152,17 +163,13 @@ void Stg17FanExec(Task* task) {
 
 void Stg17FanDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    auto* body = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fanBody, "mesh_stg17_fan_body", "FUN")) : nullptr;
-    if (!body || !kzPushMatrix()) return;
+    auto* fan = d ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_fan, "meshobject_stg17_fan", "FUN")) : nullptr;
+    if (!fan || !kzPushMatrix()) return;
     kzSetTextureList(&g_fanTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(body);
-    kzTranslate(m, 0.0f, kBladeY, 0.0f);
-    kzRotateY(m, (KZS_ANGLE)(u16)d->timer);
-    if (auto* blade = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fanBlade, "mesh_stg17_fan_blade", "FUN")))
-        LateDrawModel(blade);
+    TreeWithTurnedChild(fan, (KZS_ANGLE)(u16)d->timer);
     kzPopMatrix();
 }
 
@@ -177,18 +184,15 @@ void Stg17TreeStCreate(Task* task) {
 
 void Stg17TreeStDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    auto* post = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_post, "mesh_stg17_treest_post", "TREEST")) : nullptr;
+    auto* post =
+        d ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_post, "meshobject_stg17_treest", "TREEST")) : nullptr;
     if (!post || !kzPushMatrix()) return;
     kzSetTextureList(&g_postTex);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    LateDrawModel(post);
-    kzTranslate(m, 0.0f, kHeadY, 0.0f);
     const CameraView* cam = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-    kzRotateY(m, (KZS_ANGLE)((cam ? cam->ang[1] : 0) - d->ang[1]));
-    if (auto* head = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_postHead, "mesh_stg17_treest_head", "TREEST")))
-        LateDrawModel(head);
+    TreeWithTurnedChild(post, (KZS_ANGLE)((cam ? cam->ang[1] : 0) - d->ang[1]));
     kzPopMatrix();
 }
 

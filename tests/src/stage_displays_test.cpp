@@ -116,6 +116,7 @@
 #include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg17_mission/o_ms_light.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
@@ -735,6 +736,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 21 corner", Stg21CornerDraw, nullptr, {}, {{kBox, 1}}},
         {"stage 21 fence", Stg21FenceDraw, [](Object& o) { o.data.scale.y = 2.0f; }, {}, {{kBox, 2}}},
         {"stage 17 press", Stg17PressDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 2}}},
+        // Stage 17's fan and lamp post: the housing (the post) and the part of its tree above it.
+        {"stage 17 fan", Stg17FanDisplay, nullptr, {}, {{kBox, 2}}},
+        {"stage 17 lamp post", Stg17TreeStDisplay, nullptr, {}, {{kBox, 2}}},
     };
     for (const Case& c : cases) {
         Object o;

@@ -6,7 +6,8 @@
 // targets are a tree of the same form: four top nodes at their places on the panel; its security
 // camera's head is one such node at its place on the mount. Stage 12's guard figures are trees of
 // mesh boxes: legs at the root, then body, head and gun side by side (the large figure an arm too).
-// Stage 17's spark points along a road slab's edge are a chain of the same form.
+// Stage 17's spark points along a road slab's edge are a chain of the same form; its fan and lamp
+// post are mesh trees of a housing and a part above it.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -72,6 +73,10 @@ KZS_OBJECT g_sparks[11] = {
     SparkPoint(4, &g_sparks[4]),   SparkPoint(5, &g_sparks[5]), SparkPoint(6, &g_sparks[6]),
     SparkPoint(7, &g_sparks[7]),   SparkPoint(8, &g_sparks[8]), SparkPoint(9, &g_sparks[9]),
     SparkPoint(10, &g_sparks[10]), SparkPoint(11, nullptr)};
+// Stage 17's fan (the housing at the root, the blades 50 up) and lamp post (the post, the head
+// 160 up): mesh trees of two nodes.
+KZS_OBJECT g_fanBlades = FigurePart(0.0f, 50.0f, 0.0f, 0, nullptr, nullptr);
+KZS_OBJECT g_postHead = FigurePart(0.0f, 160.0f, 0.0f, 0, nullptr, nullptr);
 // Stage 17's sand barrel: five staves round its middle.
 KZS_OBJECT g_barrel[4] = {Piece(-8.0f, 12.0f, 0.0f, 0x4000, &g_barrel[1]), Piece(0.0f, 12.0f, 8.0f, 0, &g_barrel[2]),
                           Piece(0.0f, 12.0f, -8.0f, 0, &g_barrel[3]), Piece(0.0f, 24.0f, 0.0f, 0, nullptr)};
@@ -96,6 +101,10 @@ __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_fig =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_guardParts, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg12_figene =
     FigurePart(0.0f, 0.0f, 0.0f, 0, g_bigParts, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg17_fan =
+    FigurePart(0.0f, 0.0f, 0.0f, 0, &g_fanBlades, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg17_treest =
+    FigurePart(0.0f, 0.0f, 0.0f, 0, &g_postHead, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg17_buffer_pieces =
     Piece(8.0f, 12.0f, 0.0f, 0x4000, g_barrel);
 __attribute__((visibility("default"))) KZS_OBJECT object_stg17_shakelane_sparks = SparkPoint(0, g_sparks);
