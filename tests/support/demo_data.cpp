@@ -403,6 +403,22 @@ u16 ObjectType(s32 stage, const char* name) {
     return 0xFFFF;
 }
 
+// The objects of their own that stages 3-13 stand beside the way ahead of the start (names as
+// their lists spell them, without their trailing blanks).
+const std::array<const char*, 8> kOwnObjectsEarly[11] = {
+    {"SHOUKOU", "TOBOKU", "JP", "JO", "TESTWOOD", "SAKU", "DFLY", "YAJI"},                    // 3
+    {"SHOUKOU", "SLGATE", "TOBOKU", "JP", "JO", "TAIMATU", "TAKI", "SAKU"},                  // 4
+    {"PPK_SM", "PPK_BG", "PPSHED", "GRVSTONE", "KAKASI", "FENCE", "DRMCN", "WOODEAD"},       // 5
+    {"PNP", "TIM", "DRMCN", "MOTOOL", "MOASIBA", "KAKASI", "FENCE", "RAILOBJA"},             // 6
+    {"MIKILN", "MITOOL", "MILUMP", "MIFENCE", "MIINFO", "MIFRAME", "MITRUCK", "SIGN"},       // 7
+    {"LAZER", "TANK", "BOMBE", "CASHBOX", "FUN", "LIGHT", "CONT", "MONEY"},                  // 8
+    {"FENCEL", "SIREN", "FLUO", "CAM", "TANK", "MECHA", "SIGNA", "CAGE"},                    // 9
+    {"MHCONT", "MHCONTB", "COVER", "RADER", "SIGNAL", "STOPPER", "TRUCK", "TANK"},           // 10
+    {"SHELTV", "FENCEL", "SIREN", "FLUO", "CAM", "TANK", "MECHA", "SIGNA"},                  // 11
+    {"FIG_ENE", "SHUT", "STOPPER", "SIGNAL", "RADER", "CONTA", "TRUCK", "LIGHT"},            // 12
+    {"CARKAZ", "TJUMPDAI", "IRONBAR", "TREEST", "LAMP", "SIGNS", "PALM", "POSTER"},          // 13
+};
+
 // The objects of their own that stages 14-34 stand around their start (names as their lists
 // spell them; a name the list lacks places nothing). Stages 29 and 33, battles whose lists hold
 // no more than one object of their own, stand common objects beside it.
@@ -498,6 +514,19 @@ void Stages(const Put& put) {
             at("ITEMBOX   ", -100.0f, 1770.0f);
             at("SPRA   ", 100.0f, 1760.0f);
             at("GOALRING", 0.0f, 1810.0f, 45.0f);
+        }
+        // Stages 3-13 stand theirs in pairs either side of the way ahead: along +x from the
+        // origin, stage 3 along +z from its start at z -416.
+        if (n <= 13) {
+            const auto& own = kOwnObjectsEarly[n - 3];
+            const f32 ahead[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
+            for (size_t i = 0; i < own.size() && own[i]; i++) {
+                const f32 along = ahead[i / 2][0], side = i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1];
+                if (n == 3)
+                    at(own[i], side, -416.0f + along);
+                else
+                    at(own[i], along, side);
+            }
         }
         // Stages 14-34 also stand a handful of their own objects in pairs either side of the ring
         // line ahead of the start (the players start at the origin facing +x), so that a direct
