@@ -108,7 +108,8 @@ void GasTankCreate(Task* task) {
     task->dest = GasTankDestruct;
     d->index = task->setStatus ? task->setStatus->userByte : 0;
     d->action = 0;
-    d->byte3 = TANK_COOLDOWN_MAX;
+    // The strike wait starts at 0 with the fresh record: a strike in the first five frames after
+    // the tank appears does not count.
     ColliAttach(task, kShape, 1, 4);
     SetBlinkColour(d, kWhite);
     d->scale.y = 0.0f;
