@@ -306,6 +306,7 @@ void StageFrameInit(const StageFrame& f) {
         LandManagerCreate(land);
         break;
     }
+    if (f.epTask) EpTaskCreate(128, nullptr);
     if (f.attrMap) LandAttrMapLoad(f.attrMap, f.attrColours, f.attrColourCount, f.attrOrigin, f.attrCell);
     if (f.textureExports && f.textureExportTable) {
         for (s32 i = 0; f.textureExports[i]; i++) {

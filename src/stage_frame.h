@@ -278,6 +278,7 @@ struct StageFrame {
     void (*extras)(){};
     void (*freeTail)(){};
     const char* landExport{}; // the land table's export name when not the stage number's
+    u8 epTask{}; // the late-draw list task (128 entries, no effect lands) right after the land manager
 };
 
 void StageFrameInit(const StageFrame& stage);

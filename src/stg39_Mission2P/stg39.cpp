@@ -125,10 +125,6 @@ void Early() {
     StageLightPreset(nullptr, nullptr);
 }
 
-void Background() {
-    EpTaskCreate(128, nullptr);
-}
-
 void Extras() {
     TwoPlayerBrokenDownSmoke();
 }
@@ -150,7 +146,7 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg39_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .extras = Extras, .freeTail = FreeTail, .epTask = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '9', ' ', ' ', ' '}, 0, Stage39Init, Stage39Free, MODE_EXEC_TASK(NullRoutine)};

@@ -82,7 +82,6 @@ const FallZone g_zones[] = {{0, nullptr}};
 PathData g_truckCircuit = {};
 
 void Early() {
-    EpTaskCreate(128, nullptr);
     // The land list closes the background table too.
     g_bgTextures[2].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx50"));
 }
@@ -118,7 +117,7 @@ const StageFrame kFrame = {
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail, .epTask = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '0', ' ', ' ', ' '}, 0, Stage50Init, Stage50Free, MODE_EXEC_TASK(Stage50Exec)};

@@ -162,10 +162,6 @@ void Early() {
     AsiotoTaskCreate(t, 0, 3, 4);
 }
 
-void Background() {
-    EpTaskCreate(128, nullptr);
-}
-
 // Stage 10's messenger texts.
 void Extras() {
     MessengerLoad("mh0010");
@@ -191,8 +187,7 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
     .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .setup = Stg10MotionsRegister, .extras = Extras,
-    .freeTail = FreeTail
+    .early = Early, .setup = Stg10MotionsRegister, .extras = Extras, .freeTail = FreeTail, .epTask = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '7', ' ', ' ', ' '}, 0, Stage57Init, Stage57Free, MODE_EXEC_TASK(StageExecFogStart)};

@@ -76,7 +76,6 @@ const FallZone g_zones[] = {{0x3FFFF, nullptr}, {0x3FFFF, nullptr}, {0x3FFFF, nu
 
 void Early() {
     StageTaskCreate(0, BattleMusicStart, "BgmStart");
-    EpTaskCreate(128, nullptr);
 }
 
 void Background() {
@@ -108,7 +107,7 @@ const StageFrame kFrame = {
     .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg58_fog.bin", .fogRecord = &Stage58FogRecord,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_ig.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail, .epTask = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '8', ' ', ' ', ' '}, 0, Stage58Init, Stage58Free, MODE_EXEC_TASK(StageExecFogStart)};

@@ -21,6 +21,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
+#include "src/particlecore.h"
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_hunt.h"
@@ -289,6 +290,23 @@ TEST_F(StageFrameTest, FrameLoadsTheWritersFilesAndFreesThem) {
     EXPECT_FLOAT_EQ(a.farDist, 100000.0f);
     EXPECT_FLOAT_EQ(b.farDist, 100000.0f);
     StageFrameFree(missing);
+}
+
+// A stage that asks for the late-draw list task gets it right after the land manager (the next
+// task of the land manager's level), before the textures and the SET objects.
+TEST_F(StageFrameTest, TheLateListTaskFollowsTheLandManager) {
+    Start();
+    StageNumber = 12;
+    ASSERT_EQ(EpTaskPtr, nullptr);
+    StageFrame f{};
+    f.setMin = 2048;
+    f.epTask = 1;
+    StageFrameInit(f);
+    ASSERT_NE(LandManagerTask, nullptr);
+    ASSERT_NE(EpTaskPtr, nullptr);
+    EXPECT_EQ(LandManagerTask->next, EpTaskPtr);
+    EXPECT_STREQ(EpTaskPtr->name, "epTaskExec");
+    StageFrameFree(f);
 }
 
 // A missing export is looked up once, logged and passed on as null.
