@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -140,6 +141,18 @@ TEST(Stage54Pieces, FiresDrawAtTheNearPointsInFrontAndStepTheirCell) {
     }
     EXPECT_EQ(Stage54FirePointsDraw(nullptr, fire), 0);
     EXPECT_EQ(Stage54FirePointsDraw(&nodes[0], nullptr), 0);
+
+    // The background's further display draws the data module's fire at each of its points: the
+    // writers' six stand ahead of the start, all near a camera among them and in front of the view.
+    view.pos = {260.0f, 0.0f, 0.0f};
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, -260.0f, 20.0f, -300.0f);
+    const s32 keptMask = LandAreaMask[0];
+    LandAreaMask[0] = 2; // no chimneys here
+    const size_t bg = fx.gpu.draws.size();
+    Stage54FireDisplay(nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(bg, 1, 400), (std::map<uint32_t, int>{{34, 6}}));
+    LandAreaMask[0] = keptMask;
     GameFrameCount = keptFrame;
     CameraViewPtr[0] = keptView;
     CameraCurScreen = keptScreen;
