@@ -10,6 +10,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
@@ -49,6 +50,10 @@ class Stage59Scenario : public StageSessionTest {
         stage.objectList = &Stage59Objects;
         stage.setObjects = {};
     }
+    void TearDown() override {
+        TwoPlayerMode = 0;
+        StageSessionTest::TearDown();
+    }
 };
 
 TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
@@ -84,5 +89,23 @@ TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
     EXPECT_EQ(EmeraldLook.model[0], EmeraldLookDefault.model[0]);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+// In two-player play the pieces keep the common look; leaving puts the common look back as well.
+TEST_F(Stage59Scenario, TwoPlayerPlayKeepsTheCommonLook) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    EmeraldLook.spin = 1; // a look another stage left behind
+    DirectStart = {59, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    EXPECT_EQ(EmeraldLook.spin, 1);
+    EXPECT_EQ(EmeraldLook.model[0], nullptr);
+    TwoPlayerMode = 0;
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
 }
 } // namespace
