@@ -300,7 +300,8 @@ void Stage46WaterDisplay(Task*) {
     kzUpdateFog();
     kzSetTextureList(&g_tex[6]);
     Stage46AreaPieces(mask);
-    DrawCtrlSet(0x8000);
+    // The water layers are added to what lies behind as well.
+    const u32 blend = AddBlendBegin();
     if (mask & 0x1C00u) {
         ModelTextureNumberSet(Layer(0), (s32)(GameFrameCount % 14) + 15);
         PieceAt(Layer(0), 200.0f, -10.6f, 1450.0f, 0);
@@ -309,7 +310,7 @@ void Stage46WaterDisplay(Task*) {
         PieceAt(Layer(1), 200.0f, -7.4f, 1450.0f, (KZS_ANGLE)(GameFrameCount * 16));
         PieceAt(Layer(2), 200.0f, -6.9f, 1450.0f, (KZS_ANGLE)(-GameFrameCount * 16));
     }
-    DrawCtrlClear(0x8000);
+    AddBlendEnd(blend);
     KzFogEnable = 1;
     kzUpdateFog();
 }

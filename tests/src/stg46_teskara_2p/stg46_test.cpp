@@ -209,6 +209,12 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.draws) << c.what;
         EXPECT_EQ(DrawCtrlFlags & 0xAC30u, flags & 0xAC30u) << c.what;
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
+        if (c.draw == Stage46WaterDisplay) {
+            // The area pieces and the water layers are added to what lies behind.
+            for (size_t i = before; i < harness.gpu.draws.size(); i++)
+                EXPECT_EQ(harness.gpu.draws[i].destBlend, (uint32_t)plat::GpuBlendOne) << c.what << " " << i;
+            EXPECT_EQ(KzChunkBlendBits, 0x2500u) << c.what;
+        }
         if (c.draw == ButterflyDisplay) {
             // The wings are added to what lies behind; the ordinary blend comes back after them.
             for (size_t i = before; i < harness.gpu.draws.size(); i++)
