@@ -55,7 +55,10 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name, const char* user)
 void LateDraw(KZS_MESH_MODEL* m) {
     if (m) LateDrawModel(m);
 }
-const KZS_VECTOR kFlamePoint = {0.0f, 4.0f, 0.0f};
+// The lamp's tree: the root carries the lamp model, its first child is the flame point.
+KZS_OBJECT* LampTree() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_lampModel, "meshobject_stg07_milump", "MILUMP"));
+}
 const ObjLight kLampLight = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.0f, {0.1f, 0.0f, 1.0f}};
 
 constexpr u8 PM = 0x77;
@@ -266,8 +269,19 @@ void MineLampDisplay(Task* task) {
     kzSetTextureList(&g_lampTex);
     if (!kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, true);
-    LateDraw(Mesh(&g_lampModel, "mesh_stg07_milump", "MILUMP"));
+    if (const KZS_OBJECT* lamp = LampTree()) {
+        kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
+        LateDraw(static_cast<KZS_MESH_MODEL*>(lamp->model));
+    }
     kzPopMatrix();
+}
+
+KZS_VECTOR MineLampFlamePoint() {
+    const KZS_OBJECT* lamp = LampTree();
+    if (!lamp) return {0.0f, 0.0f, 0.0f};
+    const KZS_OBJECT* flame = lamp->child;
+    return {lamp->pos[0] + (flame ? flame->pos[0] : 0.0f), lamp->pos[1] + (flame ? flame->pos[1] : 0.0f),
+            lamp->pos[2] + (flame ? flame->pos[2] : 0.0f)};
 }
 
 void MineLampFlameDisplay(Task* task) {
@@ -277,8 +291,9 @@ void MineLampFlameDisplay(Task* task) {
     FogSend(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+    const KZS_VECTOR flame = MineLampFlamePoint();
     KZS_VECTOR at;
-    kzCalcPoint(kzMatrixStack.current, &at, &kFlamePoint, 0);
+    kzCalcPoint(kzMatrixStack.current, &at, &flame, 0);
     kzPopMatrix();
     BillboardDrawIndexed(GameFrameCount & 15, &at, 6.5f, 6.5f, 0, 0xFFFFFFFFu, 0, 0.0f);
     if (kzCurrentTexState)

@@ -3,6 +3,7 @@
 // NOCOLSKULL, the sign SIGN, the blocked door CMDOOR, the waving water weed MIZUKUSA, the lamp
 // MILUMP that lights the players and shows a flame, and the liftable pickaxe PIC.
 #pragma once
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 
@@ -33,6 +34,9 @@ void MineLampCreate(Task* task);
 void MineLampExec(Task* task);
 void MineLampDisplay(Task* task);
 void MineLampFlameDisplay(Task* task);
+// The flame's point in the lamp's frame: the first child of the lamp's tree (its root's place when
+// the tree has no child; the origin without a tree).
+KZS_VECTOR MineLampFlamePoint();
 void Stg07PicCreate(Task* task);
 void Stg07PicDisplay(Task* task);
 void Stg07PicDestroy(Task* task);

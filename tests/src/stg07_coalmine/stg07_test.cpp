@@ -321,6 +321,14 @@ TEST_F(Stage07Machinery, WheelShoveDrainsIntoTheSpinAndKilnOpensOnlyToTheStrike)
     EXPECT_GE(lo, 0.0f);
     EXPECT_LE(hi, 7.0f);
     EXPECT_EQ(PlacedTask(56)->exec, MineLampExec);
+    // The lamp's flame burns at the flame point of the lamp's tree (its first child).
+    const auto* lampTree = static_cast<const KZS_OBJECT*>(GetDataExport("meshobject_stg07_milump"));
+    ASSERT_NE(lampTree, nullptr);
+    ASSERT_NE(lampTree->child, nullptr);
+    const KZS_VECTOR flame = MineLampFlamePoint();
+    EXPECT_FLOAT_EQ(flame.x, lampTree->pos[0] + lampTree->child->pos[0]);
+    EXPECT_FLOAT_EQ(flame.y, lampTree->pos[1] + lampTree->child->pos[1]);
+    EXPECT_FLOAT_EQ(flame.z, lampTree->pos[2] + lampTree->child->pos[2]);
     ASSERT_NE(PlacedTask(36), nullptr);
     EXPECT_EQ(PlacedTask(36)->data1->byte3, 0x25);
     EXPECT_EQ(PlacedTask(57)->exec, PropCullExec);
