@@ -358,6 +358,10 @@ void CashBoxDisplay(Task* task) {
             a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
             s = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
             if (kzPushMatrix()) {
+                // The glow is never fogged: the late list keeps the fog state of its entry.
+                const u8 fog = KzFogEnable;
+                KzFogEnable = 0;
+                kzUpdateFog();
                 kzScale(1.0f, 1.0f, 1.5f * s);
                 List(T_GLOW);
                 const u8 fog = KzFogEnable; // the glow is queued (and drawn) unfogged

@@ -10,6 +10,7 @@
 #include <bit>
 #include <functional>
 #include <map>
+#include <algorithm>
 #include <vector>
 
 #include "port/render_glue.h"
@@ -852,6 +853,43 @@ TEST_F(StageDisplays, CashBoxesDrawNearModelsOrTheirPicture) {
         EXPECT_EQ(KzFogEnable, 1); // the glow's fog switch put back
         const char* list = action == CASHBOX_OPENING ? "texlist_stg08_cashbox_door2" : "texlist_stg08_cashbox2";
         EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(list)) << list;
+    }
+
+    // The flash's glow is drawn with the fog off and the fog is on again afterwards: with the
+    // glow made a see-through model it goes into the late list, whose entry keeps the fog state.
+    {
+        Object o;
+        CashBoxWork w{};
+        o.task.exec = CashBoxExec;
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.ang[0] = 0x20;
+        o.data.action = CASHBOX_OPENING;
+        o.data.index = 1;
+        o.data.byte3 = 5;
+        view.pos = {0.0f, 0.0f, 100.0f};
+        auto* glow = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg08_cashbox_glow"));
+        ASSERT_NE(glow, nullptr);
+        const KZS_MESH_MODEL kept = *glow;
+        glow->translucentMeshes = glow->opaqueMeshes;
+        glow->translucentCount = glow->opaqueCount;
+        glow->opaqueMeshes = nullptr;
+        glow->opaqueCount = 0;
+        const u8 fog = KzFogEnable;
+        KzFogEnable = 1;
+        static LateDrawEntry entries[8];
+        static LateDrawEntry* order[8];
+        const LateDrawListRec keptList = LateDrawList;
+        LateDrawList = {8, 0, entries, order};
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        CashBoxDisplay(&o.task);
+        EXPECT_EQ(LateDrawList.count, 1);
+        EXPECT_NE(entries[0].flags & LATE_FLAG_FOG_OFF, 0u);
+        EXPECT_EQ(KzFogEnable, 1);
+        LateDrawFlush();
+        LateDrawList = keptList;
+        *glow = kept;
+        KzFogEnable = fog;
     }
 
     // The far table: one strip per record in use.
