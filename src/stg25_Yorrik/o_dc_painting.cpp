@@ -77,7 +77,7 @@ void ScorpionPlace(const TaskData1* d, KZS_MATRIX* m, KZS_ANGLE lights[3]) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if ((s32)d->scale.y & 1) kzRotateX(m, (KZS_ANGLE)-0x4000);
+    if (SetParamInt(d->scale.y) & 1) kzRotateX(m, (KZS_ANGLE)-0x4000);
 }
 
 void ScorpionDisplay(Task* task) {
