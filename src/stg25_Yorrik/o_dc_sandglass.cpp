@@ -32,7 +32,6 @@ const ColliShape kTopShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 26
 // The stone halls' glass is taller: its top sensor is wider and sits higher.
 const ColliShape kTopShapeHalls = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 27.5f, 0.0f}, 6.25f, 2.5f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kBodyShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0xA000, {0.0f, 10.0f, 0.0f}, 7.5f, 10.0f, 0.0f, 0, {0, 0, 0}};
-constexpr u32 kTopOnFlag = 0x40;
 
 // The frame, glass, sand cones, stream, pile, run-out flash and shadow are the data module's; the
 // sand, stream, falling sand and pile move by their shape motions.
@@ -164,12 +163,13 @@ void SandglassTopExec(Task* top) {
         w->sand = w->sand < 0.0f ? 0.0f : 1.0f;
         w->sandRate = 0.0f;
     }
-    ColliShape* shape = top->data1->colli ? top->data1->colli->shapes : nullptr;
+    // Only a standing glass's top is in the players' near lists (they can land on it).
+    ColliInfo* colli = top->data1->colli;
     if (w->fromBoss || glass->data1->action != SANDGLASS_STANDING) {
         top->data1->pos.y -= 10.0f;
-        if (shape) shape->attr &= ~kTopOnFlag;
+        if (colli) colli->flags &= (u16)~COLLI_NEAR_LIST;
     } else {
-        if (shape) shape->attr |= kTopOnFlag;
+        if (colli) colli->flags |= COLLI_NEAR_LIST;
         if (ColliHitCount(top) > 0 && top->data1->colli) {
             Task* other = top->data1->colli->hits[0].other;
             SandglassHopSound(glass);

@@ -432,6 +432,8 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].centre.y, 27.5f);
     EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].a, 6.25f);
     EXPECT_FLOAT_EQ(top->data1->colli->shapes[0].b, 2.5f);
+    // A standing glass's top is in the players' near lists; a running one's is not.
+    EXPECT_NE(top->data1->colli->flags & COLLI_NEAR_LIST, 0);
     // Touching it outside an attack does nothing; the hero's attack (action 62) hops it.
     ASSERT_EQ(PlayerWorkTbl[0]->baseChar, 0);
     for (s32 f = 0; f < 5; f++) {
@@ -451,6 +453,8 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     ASSERT_GE(Until(120, [&] { return glass->data1->action == SANDGLASS_RUNNING; }), 0);
     EXPECT_EQ(glass->data1->pos.y, G);
     EXPECT_EQ(glass->data1->ang[1], 0);
+    Frame();
+    EXPECT_EQ(top->data1->colli->flags & COLLI_NEAR_LIST, 0);
     // Twelve counted frames open the door 48 (then it rattles).
     ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
     EXPECT_LE(SandglassWorkOf(glass)->count, 14);
