@@ -45,8 +45,10 @@ const ColliShape kDish[10] = {
 
 // The six bodies, the flame, their texture lists and the collision-model nodes of the three
 // types that stand as land are the data module's.
-DataExportCache g_body[6], g_flame, g_bodyTex, g_flameTex;
+DataExportCache g_body[6], g_flame, g_bodyTex[6], g_flameTex;
 const char* const kBodyNames[6] = {"object_stg28_fire0", "object_stg28_fire1", "object_stg28_fire2", "object_stg28_fire3", "object_stg28_fire4", "object_stg28_fire5"};
+const char* const kBodyListNames[6] = {"texlist_stg28_fire0", "texlist_stg28_fire1", "texlist_stg28_fire2",
+                                       "texlist_stg28_fire3", "texlist_stg28_fire4", "texlist_stg28_fire5"};
 
 s32 Kind(const Task* t) {
     return t->data1->index;
@@ -253,9 +255,9 @@ void FireBurnerDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex, "texlist_stg28_fire", "FIRE")));
+    const s32 k = Kind(task) < 6 ? Kind(task) : 0;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex[k], kBodyListNames[k], "FIRE")));
     const KZS_VECTOR s = Scale(task);
-    const s32 k = Kind(task);
     DrawModelScaled(&s, DataChunkModelOnce(&g_body[k], kBodyNames[k], "FIRE"));
     kzPopMatrix();
 }

@@ -578,7 +578,7 @@ const std::vector<DisplayCase>& Cases() {
          KeyDoorCreate,
          nullptr,
          {"object_stg28_keydoor_frame0", "object_stg28_keydoor0"}},
-        {"FIREPOT28", D1, FirePotCreate, nullptr, {"object_stg28_fire_flame"}},
+        {"FIREPOT28", D1, FirePotCreate, nullptr, {"object_stg28_fire_flame", "texlist_stg28_fire4"}},
         // The sand glass's stand, sand, streams and bulb.
         {"SANDGLASS28",
          TASK_DATA1 | TASK_WORK56 | TASK_WORK64,
