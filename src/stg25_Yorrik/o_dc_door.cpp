@@ -120,7 +120,8 @@ void DoorDust(Task* door, const DoorWork* w, f32 lift) {
     }
     case 1: {
         const KZS_VECTOR at = {d->pos.x, d->pos.y + 2.0f, d->pos.z};
-        DustRectBurstA(&at, ang, (a + 4.0f) * 0.5f, (a + 4.0f) * 0.5f, 3.0f, 0.5f + 0.5f * r, 0.1f);
+        // The tomb's floor panel puffs smaller than the stone halls' plate.
+        DustRectBurstA(&at, ang, (a + 4.0f) * 0.5f, (a + 4.0f) * 0.5f, w->hallsSounds ? 4.0f : 3.0f, 0.5f + 0.5f * r, 0.1f);
         break;
     }
     case 2: {
@@ -136,8 +137,11 @@ void DoorDust(Task* door, const DoorWork* w, f32 lift) {
             // XZRotate: (a - 4) / 2 to the side, h / 2 back.
             const f32 b = side * (a - 4.0f) * 0.5f, c = -h * 0.5f;
             const KZS_VECTOR at2 = {d->pos.x + b * cs + c * sn, d->pos.y + lift * 0.5f, d->pos.z + c * cs - b * sn};
-            const KZS_ANGLE turned[3] = {0, (KZS_ANGLE)(d->ang[1] + side * 0x4000), 0};
-            DustRectBurstA(&at2, turned, (h + 4.0f) * 0.5f, lift * 0.5f, 4.0f, 0.5f + 0.5f * r, 0.1f);
+            // The stone halls' side puffs stand upright along the edges.
+            const KZS_ANGLE turned[3] = {(KZS_ANGLE)(w->hallsSounds ? 0x4000 : 0), (KZS_ANGLE)(d->ang[1] + side * 0x4000), 0};
+            // Each burst draws its own density.
+            const f32 rs = (f32)GameRandom() / 32768.0f;
+            DustRectBurstA(&at2, turned, (h + 4.0f) * 0.5f, lift * 0.5f, 4.0f, 0.5f + 0.5f * rs, 0.1f);
         }
         break;
     }

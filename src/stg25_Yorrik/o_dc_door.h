@@ -18,7 +18,7 @@ struct DoorWork {
     KZS_VECTOR closed;
     f32 offset;     // d: how far it stands open
     s32 openFrames; // frames of the opening (0: 20, the tomb's; the stone halls' doors take 12)
-    s32 hallsSounds; // 1: the stone halls' sounds (slam at 100, grinding at 125 on its own key)
+    s32 hallsSounds; // 1: the stone halls' rules (slam at 100, grinding at 125 on its own key; their dust)
     u32 spare[7];
 };
 static_assert(sizeof(DoorWork) == 64);
