@@ -47,12 +47,12 @@ using StateRoutine = void (*)(Task*);
 void SeatedExec(Task* task) {
     ColliEnlist(task);
 }
-void ReturnExec(Task* task) {
+void ObjStateRestart(Task* task) {
     // The restart: the next step enters the free state again.
     if (KeyWork* w = KeyWorkOf(task)) w->nextState = KEY_FREE;
 }
 const StateRoutine kEnter[5] = {KeyFreeEnter, KeyGlideEnter, KeySinkEnter, KeySeatedEnter, KeyReturnEnter};
-const StateRoutine kExec[5] = {KeyFreeExec, KeyGlideExec, KeySinkExec, SeatedExec, ReturnExec};
+const StateRoutine kExec[5] = {KeyFreeExec, KeyGlideExec, KeySinkExec, SeatedExec, ObjStateRestart};
 
 Task* KeyholeOf(const Task* key) {
     return KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][KeyPuzzlePair(key->data1)];
