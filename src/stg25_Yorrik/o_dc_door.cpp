@@ -25,6 +25,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
+#include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -161,8 +162,17 @@ struct DoorGlass {
     s32 open;       // frames the door takes to open
 };
 
+// The tomb shakes the nearer player's screen in one-player play only; the stone halls shake player
+// 1's by the key door's rule in either play.
+void Quake(Task* door, const DoorWork* w) {
+    if (w->hallsSounds)
+        KeyDoorQuake(door);
+    else if (!TwoPlayerMode)
+        DoorQuake(door);
+}
+
 // The run has ended: the door shuts (a type-3 door raises a last cloud at its foot and, like every
-// door closing, quakes in one-player play).
+// door closing, quakes).
 void DoorRunEnds(Task* door, DoorWork* w, const DoorGlass& g) {
     if (g.running) return;
     if (door->data1->action == DOOR_CLOSING) {
@@ -174,7 +184,7 @@ void DoorRunEnds(Task* door, DoorWork* w, const DoorGlass& g) {
             const f32 r = (f32)GameRandom() / 32768.0f;
             DustRectBurstA(&at, ang, (50.0f * g.s + 4.0f) * 0.5f, (10.0f * g.s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
         }
-        if (!TwoPlayerMode) DoorQuake(door);
+        Quake(door, w);
     }
     w->offset = 0.0f;
     DoorOneShotSound(door);
@@ -188,7 +198,7 @@ void DoorWaitState(Task* door, DoorWork*, const DoorGlass& g) {
 void DoorOpenState(Task* door, DoorWork* w, const DoorGlass& g) {
     w->offset = (1.0f - kzCos((KZS_ANGLE)(16384 / g.open * g.n))) * g.full;
     if (g.n >= g.open) {
-        if (!TwoPlayerMode) DoorQuake(door);
+        Quake(door, w);
         w->offset = g.full;
         door->data1->scale.y = 0.2f;
         DoorOneShotSound(door);

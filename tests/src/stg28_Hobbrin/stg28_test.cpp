@@ -456,8 +456,12 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     Frame();
     EXPECT_EQ(top->data1->colli->flags & COLLI_NEAR_LIST, 0);
     // Twelve counted frames open the door 48 (then it rattles).
+    CameraScreens[0].shakeAmp = 0.0f;
     ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
     EXPECT_LE(SandglassWorkOf(glass)->count, 14);
+    // Fully open, it shakes player 1's screen by 8 over his distance (about 205).
+    EXPECT_GT(CameraScreens[0].shakeAmp, 8.0f / 210.0f);
+    EXPECT_LT(CameraScreens[0].shakeAmp, 8.0f / 200.0f);
     EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.201f);
     // Fully open it slams at the door at volume 100 (player 1 200 away: the tomb's range level
     // would be 0).
