@@ -311,12 +311,21 @@ void Stage26RobotsCreate() {
     RobotFreeEyeCount = 0;
 }
 
+RobotWork* ObjectRobotWorkNew(s32 n) {
+    auto* w = static_cast<RobotWork*>(MemCallocG(1, sizeof(RobotWork), kFile, 787));
+    if (!w) return nullptr;
+    for (RobotNode& g : w->glow) g.age = -1;
+    for (RobotNode& g : w->dust) g.age = -1;
+    w->number = n;
+    return w;
+}
+
 Task* ObjectRobotCreate(s32 n) {
     if (n < 0 || n > 1) return nullptr;
     Task* t = TaskNewLinked(2, ObjectRobotExec, "ObjectRobotExec");
     if (!t) return nullptr;
     t->data1 = TaskData1New();
-    RobotWork* w = t->data1 ? static_cast<RobotWork*>(MemCallocG(1, sizeof(RobotWork), kFile, 787)) : nullptr;
+    RobotWork* w = t->data1 ? ObjectRobotWorkNew(n) : nullptr;
     if (!w) {
         TaskRelease(t);
         return nullptr;
@@ -325,9 +334,6 @@ Task* ObjectRobotCreate(s32 n) {
     t->disp = ObjectRobotDisp;
     t->disp2 = ObjectRobotLightDisp;
     t->dest = ObjectRobotEnd;
-    for (RobotNode& g : w->glow) g.age = -1;
-    for (RobotNode& g : w->dust) g.age = -1;
-    w->number = n;
     Task* body = TaskSpawnChild(TASK_DATA1, RobotBodyExec, t);
     if (body && body->data1) ColliAttach(body, &kBody, 1, 4);
     w->body = body;

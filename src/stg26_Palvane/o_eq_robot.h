@@ -73,6 +73,8 @@ extern s32 RobotRadarOn;
 s32 Stage26PlayerHidden();
 // The stage's first frame: the two robots, then the alarm words cleared.
 void Stage26RobotsCreate();
+// Robot n's work (zeroed, glow and dust lists empty), or null when it cannot be had.
+RobotWork* ObjectRobotWorkNew(s32 n);
 Task* ObjectRobotCreate(s32 n);
 void ObjectRobotExec(Task* task);
 void RobotBodyExec(Task* task);
