@@ -25,7 +25,7 @@ s32 Variant(const Task* task) {
     return SetParamMod(task->data1->scale.z, 6);
 }
 bool Solid(const Task* task) {
-    return ((s32)task->data1->scale.y & 1) == 0;
+    return (SetParamInt(task->data1->scale.y) & 1) == 0;
 }
 } // namespace
 
