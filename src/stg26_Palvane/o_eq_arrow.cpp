@@ -11,6 +11,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -60,6 +61,7 @@ void ArrowDisplay(Task* task) {
     // The glow's culling radius grows with its scale.
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW"), size.x, size.y, size.z,
                             ArrowPulse(GameFrameCount));
+    GlowStateAfter();
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
     kzPopMatrix();

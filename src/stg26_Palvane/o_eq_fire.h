@@ -19,6 +19,8 @@ u32 FireCounterStart();
 // Draws a flame model without fog, additively, at the current matrix; the counter picks its
 // texture frame.
 void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter);
+// After a glow of the building: the usual chunk blend and material bits stand.
+void GlowStateAfter();
 
 void FirepotCreate(Task* task);
 void FirepotExec(Task* task);

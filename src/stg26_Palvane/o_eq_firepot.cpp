@@ -41,15 +41,18 @@ u32 FireCounterStart() {
     return (u32)(s32)((f32)GameRandom() / 32768.0f * 16.0f);
 }
 
+void GlowStateAfter() {
+    KzChunkBlendBits = 0x2500u;
+    KzChunkStateDirty |= 8u;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
+
 void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
     ModelTextureNumberSet(model, (s32)counter);
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     DrawModelAdditiveTint(model, 0xFFFFFFFFu);
-    // After a flame the usual blend and material bits stand.
-    KzChunkBlendBits = 0x2500u;
-    KzChunkStateDirty |= 8u;
-    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    GlowStateAfter();
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
 }
