@@ -64,7 +64,13 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
         kzDrawMotionTree(tree);
     } else if (tree->model) {
         if (spinZ) kzRotateZ(kzMatrixStack.current, spinZ);
-        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), s);
+        if (Stage25LookSet()) {
+            // The dark building's fan: the matrix scaled, the model's culling radius left as it is.
+            kzScale(s, s, s);
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+        } else {
+            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), s);
+        }
     }
     DrawCtrlClear(0x2400);
     kzPopMatrix();
