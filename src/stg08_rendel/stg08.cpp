@@ -210,7 +210,11 @@ const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;  // "stg08_fog.bin"
 FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-6 (the laser's hum and sparks, the cash box's dial and doors, the
+// updraft's fan, the money's rustle), each cue n of the stage's sheet.
+const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                               {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {7, kSeEntries};
 PathData* g_paths[] = {nullptr};
 // The fall-out zones are stage data still to come: none for now (the fall test of the per-frame
 // routine catches a player below the hall).

@@ -24,6 +24,7 @@
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/o_sh_air.h"
@@ -185,6 +186,12 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
               0);
     Task* box = Placed(kCashBoxType, 1);
     ASSERT_NE(box, nullptr);
+    // The dial's sound (stage sound 2) was asked for in that frame.
+    ASSERT_NE(SeTable, nullptr);
+    int dialSounds = 0;
+    for (const SeSlot& slot : SeTable->slots)
+        dialSounds += slot.id == 2;
+    EXPECT_EQ(dialSounds, 1);
     const s32 score = Score;
     ASSERT_GE(Until(130, [box] { return box->data1->action == CASHBOX_WAITING; }), 100);
     EXPECT_EQ(box->data1->byte3, 0); // the flash has ended
