@@ -180,7 +180,9 @@ const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-3, each cue n of the stage's sheet.
+const SeParam kSeEntries[4] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {4, kSeEntries};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 // The rail motion of the 62-node skeleton, from the data module.

@@ -184,7 +184,13 @@ const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-16, each cue n of the stage's sheet.
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSeEntries[17] = {Se(0), Se(1), Se(2),  Se(3),  Se(4),  Se(5),  Se(6),  Se(7), Se(8),
+                                Se(9), Se(10), Se(11), Se(12), Se(13), Se(14), Se(15), Se(16)};
+const SeParamTable g_seTable = {17, kSeEntries};
 // The stage's paths and its three fall-out zones are stage data still to come: none for now.
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};

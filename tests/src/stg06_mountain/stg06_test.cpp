@@ -26,6 +26,7 @@
 #include "src/player_hooks.h"
 #include "src/playersub.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg06_mountain/o_drum.h"
@@ -94,6 +95,9 @@ TEST_F(Stage6, InitPlaysTheRailThemeLendsTheRailMotionAndStandsThePlayersOnLeavi
     EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 62);
     ASSERT_NE(PlayerMotionTbl[86].motion, nullptr);
     EXPECT_EQ(PlayerDamageHook, RingScatter);
+    // The stage's own sounds 0-3 are in its table (an empty table left them silent).
+    for (SeId id = 0; id <= 3; id++)
+        EXPECT_NE(SeParamLookup(id), nullptr) << id;
     // The background's frame counter runs 0..13.
     for (int i = 0; i < 20; i++) {
         Frame();

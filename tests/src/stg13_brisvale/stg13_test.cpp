@@ -438,6 +438,9 @@ TEST_F(Stage13Scenario, InitSetsTheCityUp) {
     EXPECT_EQ(TaskFindByName("BgmStart"), nullptr); // one-player play
     // The "header_stg13" row for slot 5000 lies outside the table and is passed over.
     EXPECT_EQ(PlayerMotionTbl[299].nodeCount, 4);
+    // The stage's own sounds 0-16 are in its table (an empty table left them silent).
+    for (SeId id = 0; id <= 16; id++)
+        EXPECT_NE(SeParamLookup(id), nullptr) << id;
 }
 
 // Culling a manager keeps the number of its cars still alive; a manager that lost all of them
