@@ -20,7 +20,8 @@
 namespace {
 KZS_TEXTURE_NAME g_glowNames[2] = {{"nox128_rh004", 0, nullptr}, {"nox32_rh003", 0, nullptr}};
 KZS_TEXTURE_LIST g_glowTex = {g_glowNames, 2};
-const TrailStyle kLightTrail = {TRAIL_TEXTURED, 2.0f, 2.0f, 0x50FFFFA0u, 0x02A0FFA0u};
+// Textured, square easing, a point recorded on odd frames only.
+const TrailStyle kLightTrail = {TRAIL_TEXTURED | 0x2u | TRAIL_ODD_FRAMES, 2.0f, 2.0f, 0x50FFFFA0u, 0x02A0FFA0u};
 } // namespace
 
 GlowLightRecord* GlowLightRecordOf(const Task* task) {

@@ -124,6 +124,7 @@
 #include "src/stg14_highway/stg14.h"
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
+#include "src/OBJECT/comobj_trail.h"
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -1163,6 +1164,34 @@ TEST_F(StageDisplays, StreetLightHalosAddLight) {
             adding += fx.gpu.draws[i].destBlend == plat::GpuBlendOne;
         EXPECT_EQ(adding, 1) << c.what;
         EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2) << c.what;
+    }
+}
+
+// The highway street light's trail keeps a point on odd frames only: drawn once a frame over
+// frames 1 to 8 (recording frames 0 to 7), it holds the four of frames 1, 3, 5 and 7; the street's
+// light (stage 17) records every frame.
+TEST_F(StageDisplays, HighwayStreetLightTrailRecordsOddFrames) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        s32 points;
+    } cases[] = {{"stage 14 street light", GlowLightDraw, 4}, {"stage 17 street light", Stg17GLightHalo, 8}};
+    for (const auto& c : cases) {
+        Object o;
+        GlowLightRecord lights{};
+        lights.trail[0] = TrailBufAlloc(nullptr, 9);
+        ASSERT_NE(lights.trail[0], nullptr);
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&lights);
+        for (s32 frame = 1; frame <= 8; frame++) {
+            GameFrameCount = frame;
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+            c.display(&o.task);
+            LateDrawFlush();
+        }
+        GameFrameCount = 0;
+        EXPECT_EQ(lights.trail[0]->trailCount, c.points) << c.what;
+        TrailBufFree(nullptr, lights.trail[0]);
     }
 }
 
