@@ -63,11 +63,10 @@ bool MakePaths() {
 
 // ---- Parts ------------------------------------------------------------------------------------
 // The tube parts' models, list, cap pieces and land templates come from the data module (a
-// missing model is not drawn; a part without its template stands without land).
+// missing model is not drawn; a part without its template stands without land). The exit is a
+// tree: the body at the root, its children the inner piece (the first) and the lid pieces.
 enum : s32 {
-    T_EXIT_BODY,
-    T_EXIT_LID,
-    T_EXIT_INNER,
+    T_EXIT,
     T_ENTRY_BODY,
     T_ENTRY_GLOW0,
     T_ENTRY_GLOW1,
@@ -83,7 +82,7 @@ enum : s32 {
     T_COUNT
 };
 const char* const kNames[T_COUNT] = {
-    "mesh_stg22_tube_exit_body",    "mesh_stg22_tube_exit_lid",    "mesh_stg22_tube_exit_inner",
+    "meshobject_stg22_tube_exit",
     "mesh_stg22_tube_entry_body",   "mesh_stg22_tube_entry_glow0", "mesh_stg22_tube_entry_glow1",
     "mesh_stg22_tube_entry_cap",    "mesh_stg22_tube_entry_piece", "mesh_stg22_tube_entry_scroll",
     "mesh_stg22_tube_ring",         "texlist_stg22_tube",          "object_stg22_tube_cap_piece0",
@@ -93,6 +92,7 @@ void DrawMesh(s32 n) {
     if (KZS_MESH_MODEL* m = g_exports.Mesh(n)) kzDrawMeshModel(m);
 }
 const KZS_VECTOR kCapNode = {20.0f, 23.0f, 0.0f};
+constexpr s32 kExitPartsMax = 16; // children of the exit tree read at most
 
 const ColliShape kEntryShapes[3] = {
     {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 21.0f, 0.0f}, 22.0f, 21.0f, 0.0f, 0, {0, 0, 0}},
@@ -513,23 +513,28 @@ void TubeExitDraw(Task* task) {
         lid = (KZS_ANGLE)(s * 110.0f * (1.0f / 0.3f) * 182.04445f);
         inner = 0;
     }
+    const KZS_OBJECT* exit = g_exports.Object(T_EXIT);
     g_exports.SetList(T_TEX);
-    if (!kzPushMatrix()) return;
+    if (!exit || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
-    DrawMesh(T_EXIT_BODY);
+    if (exit->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(exit->model));
     DrawCtrlClear(0x2400);
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, 0.0f, d->scale.x + 3.0f * s, 0.0f);
-        kzRotateZ(kzMatrixStack.current, inner);
-        DrawMesh(T_EXIT_INNER);
-        kzPopMatrix();
-    }
-    if (kzPushMatrix()) {
-        kzRotateX(kzMatrixStack.current, lid);
-        DrawMesh(T_EXIT_LID);
+    // The body's children at their nodes, each turned about y by its node's angle: the inner
+    // piece raised with the rider's push and turned about z, the lid pieces turned about x.
+    s32 n = 0;
+    for (const KZS_OBJECT* part = exit->child; part && n < kExitPartsMax; part = part->sibling, n++) {
+        if (!kzPushMatrix()) break;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, part->pos[0], part->pos[1] + (n == 0 ? d->scale.x + 3.0f * s : 0.0f), part->pos[2]);
+        if (part->ang[1]) kzRotateY(m, part->ang[1]);
+        if (n == 0)
+            kzRotateZ(m, inner);
+        else
+            kzRotateX(m, lid);
+        if (part->model) kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(part->model));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -111,6 +111,7 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg16_Koruna/stg16.h"
@@ -741,6 +742,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 17's fan and lamp post: the housing (the post) and the part of its tree above it.
         {"stage 17 fan", Stg17FanDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 17 lamp post", Stg17TreeStDisplay, nullptr, {}, {{kBox, 2}}},
+        // Stage 22's tube exit: its body, then the inner piece and the lid of its tree.
+        {"stage 22 tube exit", TubeExitDraw, nullptr, {}, {{kBox, 3}}},
     };
     for (const Case& c : cases) {
         Object o;

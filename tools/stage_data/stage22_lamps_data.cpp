@@ -1,7 +1,8 @@
 // Stage 22's running-light lamps of the data modules, made by hand ("meshobject_stg22_light_bcde0"
 // to "3"): the root carries the lamp's body (a box; kind 3 has none) and its children are the lamps
 // of its chain (4, 2, 2 and 4), small sprites 10 apart in a row 8 below the body, chained as
-// siblings in list order.
+// siblings in list order. The tube exit ("meshobject_stg22_tube_exit") is a body with two
+// children at its origin: the inner piece and one lid.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -21,9 +22,16 @@ KZS_OBJECT g_chain1[2] = {Lamp(0, 2, &g_chain1[1]), Lamp(1, 2, nullptr)};
 KZS_OBJECT g_chain2[2] = {Lamp(0, 2, &g_chain2[1]), Lamp(1, 2, nullptr)};
 KZS_OBJECT g_chain3[4] = {Lamp(0, 4, &g_chain3[1]), Lamp(1, 4, &g_chain3[2]), Lamp(2, 4, &g_chain3[3]),
                           Lamp(3, 4, nullptr)};
+ShapeStore g_exitBody("mesh_stg22_tube_exit_body_shape", ShapeForm::Mesh);
+ShapeStore g_exitInner("mesh_stg22_tube_exit_inner_shape", ShapeForm::Mesh);
+ShapeStore g_exitLid("mesh_stg22_tube_exit_lid_shape", ShapeForm::Mesh);
+KZS_OBJECT g_exitLidNode = Node(&g_exitLid.mesh.model, 0.0f, 0.0f, nullptr, nullptr);
+KZS_OBJECT g_exitInnerNode = Node(&g_exitInner.mesh.model, 0.0f, 0.0f, nullptr, &g_exitLidNode);
 } // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_tube_exit =
+    Node(&g_exitBody.mesh.model, 0.0f, 0.0f, &g_exitInnerNode, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde0 =
     Node(&g_body.mesh.model, 0.0f, 0.0f, g_chain0, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde1 =
