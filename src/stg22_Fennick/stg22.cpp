@@ -189,9 +189,12 @@ const SeParamTable g_seTable = {28, kSe};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
-// The three motions of the 62-node body are stage data still to come: a motion of one frame with
-// no channels holds each slot (16, 32 and 16 frames long in the stage's data).
-KZS_MOTION g_motions[3] = {{nullptr, 16, 0, 0}, {nullptr, 32, 0, 0}, {nullptr, 16, 0, 0}};
+// The three motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[4] = {{200, 62, "motion_stg22_player200"},
+                                         {201, 62, "motion_stg22_player201"},
+                                         {86, 62, "motion_stg22_player086"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[3];
 
 // ---- Hint voices ------------------------------------------------------------------------------
 const KZS_VECTOR kHintA = {-10645.0f, -1007.0f, -2908.0f};
@@ -262,7 +265,7 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg22_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_cg.mlt", .seTable = &g_seTable,
-    .motions = Stage22Motions,
+    .namedMotions = &Stage22NamedMotions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
@@ -326,8 +329,8 @@ KZS_OBJECT Stage22KillVolumes[STAGE22_KILL_VOLUMES] = {
 #undef KV
 
 SetObjList Stage22Objects = {g_objects.kCount, g_objects.rows};
-const StageMotionRecord Stage22Motions[4] = {
-    {200, 62, &g_motions[0]}, {201, 62, &g_motions[1]}, {86, 62, &g_motions[2]}, {-1, 0, nullptr}};
+StageMotionRecord Stage22Motions[4] = {};
+StageNamedMotions Stage22NamedMotions = {kMotionNames, g_motionCache, Stage22Motions};
 
 void Stage22Prolog() {
     CurrentMode = &g_mode;

@@ -11,6 +11,7 @@
 struct SetObjList;
 struct Task;
 struct StageMotionRecord;
+struct StageNamedMotions;
 struct UvAnim;
 
 namespace stg22 {
@@ -48,8 +49,9 @@ void ObjSetManForget(Task* task);
 extern SetObjList Stage22Objects;
 extern void* Stage22SetBlock;
 extern Task* ObjSetManTask;
-// The three stage motions (ended by slot -1).
-extern const StageMotionRecord Stage22Motions[4];
+// The three stage motions (ended by slot -1), filled from the data module by name.
+extern StageMotionRecord Stage22Motions[4];
+extern StageNamedMotions Stage22NamedMotions;
 
 void Stage22Prolog();
 void Stage22Init();

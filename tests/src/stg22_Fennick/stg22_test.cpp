@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "src/adx.h"
@@ -18,6 +19,7 @@
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
@@ -438,6 +440,14 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     Play();
     EXPECT_EQ(CurrentMode->init, Stage22Init);
     for (const char* name : {"BgExec", "ObjSetManExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    // The body's three stage motions are the data module's, lent while the stage runs.
+    for (const auto& [slot, name] : {std::pair<s32, const char*>{200, "motion_stg22_player200"},
+                                     {201, "motion_stg22_player201"},
+                                     {86, "motion_stg22_player086"}}) {
+        ASSERT_NE(GetDataExport(name), nullptr) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].motion, GetDataExport(name)) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << name;
+    }
     Task* sw = Placed(stg22::TYPE_GSWITCH2);
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(GravityAxis, 3);
