@@ -40,14 +40,12 @@ const ColliShape kSwitchShape[1] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-5.0f, 12.5f, 0.0f}, 5.0f, 12.5f, 9.0f, 0, {0, 0, 0}}};
 const ColliShape kRingShape[1] = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 15.0f, 0.0f}, 23.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 
-// The switch's models, texture list and the body's land template come from the data module (a
-// missing model is not drawn; without its template the switch stands without land).
-enum : s32 { S_BODY, S_PANEL, S_LEVER, S_TEX, S_LAND, S_COUNT };
-const char* const kNames[S_COUNT] = {"mesh_stg22_gsw_body", "mesh_stg22_gsw_panel", "mesh_stg22_gsw_lever",
-                                     "texlist_stg22_gsw", "object_stg22_cl_gsw"};
+// The switch's model tree (the body at the root, its first child the panel and the next the
+// lever, each at its node), texture list and the body's land template come from the data module
+// (a missing model is not drawn; without its template the switch stands without land).
+enum : s32 { S_SWITCH, S_TEX, S_LAND, S_COUNT };
+const char* const kNames[S_COUNT] = {"meshobject_stg22_gsw", "texlist_stg22_gsw", "object_stg22_cl_gsw"};
 DataExportTable<S_COUNT> g_exports = {kNames, "gravity switch"};
-const KZS_VECTOR kPanelNode = {0.0f, 20.0f, 0.0f};
-const KZS_VECTOR kLeverNode = {2.0f, 10.0f, 0.0f};
 
 // The work record: the registered copy of the body node, then one word.
 struct SwitchWork {
@@ -220,8 +218,9 @@ void GravitySwitchExec(Task* task) {
 
 void GravitySwitchDraw(Task* task) {
     TaskData1* d = task->data1;
+    const KZS_OBJECT* sw = g_exports.Object(S_SWITCH);
     g_exports.SetList(S_TEX);
-    if (!kzPushMatrix()) return;
+    if (!sw || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -230,19 +229,22 @@ void GravitySwitchDraw(Task* task) {
     if (t > 1.0f) t = 1.0f;
     const KZS_ANGLE lever = (KZS_ANGLE)((1.0f - t) * -45.0f * 182.04445f);
     DrawCtrlSet(0x2400);
-    if (KZS_MESH_MODEL* body = g_exports.Mesh(S_BODY)) LateDrawModel(body);
+    if (sw->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(sw->model));
     DrawCtrlClear(0x2400);
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kPanelNode.x, kPanelNode.y, kPanelNode.z);
+    const KZS_OBJECT* panel = sw->child;
+    const KZS_OBJECT* handle = panel ? panel->sibling : nullptr;
+    if (panel && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, panel->pos[0], panel->pos[1], panel->pos[2]);
         kzRotateX(kzMatrixStack.current, kPanelAngle[d->index & 3]);
-        if (KZS_MESH_MODEL* panel = g_exports.Mesh(S_PANEL))
-            LateDrawModelParam2(panel, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
+        if (panel->model)
+            LateDrawModelParam2(static_cast<KZS_MESH_MODEL*>(panel->model), 0,
+                                (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
         kzPopMatrix();
     }
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kLeverNode.x, kLeverNode.y, kLeverNode.z);
+    if (handle && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, handle->pos[0], handle->pos[1], handle->pos[2]);
         kzRotateZ(kzMatrixStack.current, lever);
-        if (KZS_MESH_MODEL* lever = g_exports.Mesh(S_LEVER)) LateDrawModel(lever);
+        if (handle->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(handle->model));
         kzPopMatrix();
     }
     kzPopMatrix();

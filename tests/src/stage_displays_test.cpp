@@ -111,6 +111,7 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
@@ -744,6 +745,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 17 lamp post", Stg17TreeStDisplay, nullptr, {}, {{kBox, 2}}},
         // Stage 22's tube exit: its body, then the inner piece and the lid of its tree.
         {"stage 22 tube exit", TubeExitDraw, nullptr, {}, {{kBox, 3}}},
+        // Stage 22's gravity switch: its body, then the panel (its texture shifted) and the lever of its
+        // tree.
+        {"stage 22 gravity switch", GravitySwitchDraw, nullptr, {}, {{kBox, 2}, {kQuad, 6}}},
     };
     for (const Case& c : cases) {
         Object o;

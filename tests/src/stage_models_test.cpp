@@ -395,7 +395,7 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          GravitySwitchCreate,
          nullptr,
-         {"texlist_stg22_gsw", "mesh_stg22_gsw_body", "mesh_stg22_gsw_panel", "mesh_stg22_gsw_lever"}},
+         {"meshobject_stg22_gsw", "texlist_stg22_gsw"}},
         // Stage 24's power core (band, housing, pistons and sides; turned so that its machinery,
         // 180 to 240 along its x, lies ahead of the viewer) and a decoration.
         {"DORYOKURO",

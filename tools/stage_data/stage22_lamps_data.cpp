@@ -2,7 +2,8 @@
 // to "3"): the root carries the lamp's body (a box; kind 3 has none) and its children are the lamps
 // of its chain (4, 2, 2 and 4), small sprites 10 apart in a row 8 below the body, chained as
 // siblings in list order. The tube exit ("meshobject_stg22_tube_exit") is a body with two
-// children at its origin: the inner piece and one lid.
+// children at its origin: the inner piece and one lid. The gravity switch
+// ("meshobject_stg22_gsw") is a body with the panel 20 up and the lever at (2, 10, 0).
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -27,9 +28,16 @@ ShapeStore g_exitInner("mesh_stg22_tube_exit_inner_shape", ShapeForm::Mesh);
 ShapeStore g_exitLid("mesh_stg22_tube_exit_lid_shape", ShapeForm::Mesh);
 KZS_OBJECT g_exitLidNode = Node(&g_exitLid.mesh.model, 0.0f, 0.0f, nullptr, nullptr);
 KZS_OBJECT g_exitInnerNode = Node(&g_exitInner.mesh.model, 0.0f, 0.0f, nullptr, &g_exitLidNode);
+ShapeStore g_gswBody("mesh_stg22_gsw_body_shape", ShapeForm::Mesh);
+ShapeStore g_gswPanel("mesh_stg22_gsw_panel_shape", ShapeForm::Mesh);
+ShapeStore g_gswLever("mesh_stg22_gsw_lever_shape", ShapeForm::Mesh);
+KZS_OBJECT g_gswLeverNode = Node(&g_gswLever.mesh.model, 2.0f, 10.0f, nullptr, nullptr);
+KZS_OBJECT g_gswPanelNode = Node(&g_gswPanel.mesh.model, 0.0f, 20.0f, nullptr, &g_gswLeverNode);
 } // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_gsw =
+    Node(&g_gswBody.mesh.model, 0.0f, 0.0f, &g_gswPanelNode, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_tube_exit =
     Node(&g_exitBody.mesh.model, 0.0f, 0.0f, &g_exitInnerNode, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_light_bcde0 =
