@@ -19,13 +19,11 @@ namespace {
 PathPoint1 g_tmplPoints[2] = {{0, 0, 20.0f, {-10.0f, 2.0f, 0.0f}}, {0, 0, 0.0f, {10.0f, 2.0f, 0.0f}}};
 const PathData kTemplate = {1, 2, 20.0f, g_tmplPoints, nullptr};
 
-// The rail's middle and end models and its texture list come from the data module (a missing
-// one is not drawn).
-enum : s32 { G_MIDDLE, G_END, G_TEX, G_COUNT };
-const char* const kNames[G_COUNT] = {"mesh_stg22_glind_middle", "mesh_stg22_glind_end",
-                                     "texlist_stg22_glind"};
+// The rail's model tree (the middle at the root, its first two children the end pieces at their
+// nodes) and its texture list come from the data module (a missing one is not drawn).
+enum : s32 { G_RAIL, G_TEX, G_COUNT };
+const char* const kNames[G_COUNT] = {"meshobject_stg22_glind", "texlist_stg22_glind"};
 DataExportTable<G_COUNT> g_exports = {kNames, "stage 22 rail"};
-const KZS_VECTOR kEndNodes[2] = {{-10.0f, 2.0f, 0.0f}, {10.0f, 2.0f, 0.0f}};
 } // namespace
 
 u32 RailGravityKey() {
@@ -105,9 +103,9 @@ void RailDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 f = d->scale.x + 1.0f;
     g_exports.SetList(G_TEX);
-    KZS_MESH_MODEL* middle = g_exports.As<KZS_MESH_MODEL>(G_MIDDLE);
-    KZS_MESH_MODEL* end = g_exports.As<KZS_MESH_MODEL>(G_END);
-    if (!kzPushMatrix()) return;
+    const KZS_OBJECT* rail = g_exports.Object(G_RAIL);
+    KZS_MESH_MODEL* middle = rail ? static_cast<KZS_MESH_MODEL*>(rail->model) : nullptr;
+    if (!rail || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (middle && kzPushMatrix()) {
@@ -118,11 +116,13 @@ void RailDraw(Task* task) {
         middle->radius = keep;
         kzPopMatrix();
     }
-    for (const KZS_VECTOR& n : kEndNodes) {
-        if (!end || !kzPushMatrix()) break;
-        kzTranslate(kzMatrixStack.current, n.x * f, n.y, n.z);
+    // The two end nodes, their x stretched with the rail, each turned about x by angle x.
+    const KZS_OBJECT* end = rail->child;
+    for (s32 i = 0; i < 2 && end; i++, end = end->sibling) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, end->pos[0] * f, end->pos[1], end->pos[2]);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
-        LateDrawModel(end);
+        if (end->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(end->model));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -111,6 +111,7 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
@@ -748,6 +749,8 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 22's gravity switch: its body, then the panel (its texture shifted) and the lever of its
         // tree.
         {"stage 22 gravity switch", GravitySwitchDraw, nullptr, {}, {{kBox, 2}, {kQuad, 6}}},
+        // Stage 22's rail: the middle piece and the two end pieces of its tree.
+        {"stage 22 rail", stg22::RailDraw, nullptr, {}, {{kBox, 3}}},
     };
     for (const Case& c : cases) {
         Object o;

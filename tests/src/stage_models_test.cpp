@@ -364,7 +364,7 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          stg22::RailCreate,
          nullptr,
-         {"texlist_stg22_glind", "mesh_stg22_glind_middle", "mesh_stg22_glind_end"}},
+         {"texlist_stg22_glind", "meshobject_stg22_glind"}},
         {"LAZER",
          TASK_DATA1 | TASK_WORK56,
          stg22::LaserCreate,

@@ -3,7 +3,8 @@
 // of its chain (4, 2, 2 and 4), small sprites 10 apart in a row 8 below the body, chained as
 // siblings in list order. The tube exit ("meshobject_stg22_tube_exit") is a body with two
 // children at its origin: the inner piece and one lid. The gravity switch
-// ("meshobject_stg22_gsw") is a body with the panel 20 up and the lever at (2, 10, 0).
+// ("meshobject_stg22_gsw") is a body with the panel 20 up and the lever at (2, 10, 0); the rail
+// ("meshobject_stg22_glind") a middle piece with its end pieces at (-10, 2, 0) and (10, 2, 0).
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -33,9 +34,15 @@ ShapeStore g_gswPanel("mesh_stg22_gsw_panel_shape", ShapeForm::Mesh);
 ShapeStore g_gswLever("mesh_stg22_gsw_lever_shape", ShapeForm::Mesh);
 KZS_OBJECT g_gswLeverNode = Node(&g_gswLever.mesh.model, 2.0f, 10.0f, nullptr, nullptr);
 KZS_OBJECT g_gswPanelNode = Node(&g_gswPanel.mesh.model, 0.0f, 20.0f, nullptr, &g_gswLeverNode);
+ShapeStore g_railMiddle("mesh_stg22_glind_middle_shape", ShapeForm::Mesh);
+ShapeStore g_railEnd("mesh_stg22_glind_end_shape", ShapeForm::Mesh);
+KZS_OBJECT g_railEnds[2] = {Node(&g_railEnd.mesh.model, -10.0f, 2.0f, nullptr, &g_railEnds[1]),
+                            Node(&g_railEnd.mesh.model, 10.0f, 2.0f, nullptr, nullptr)};
 } // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_glind =
+    Node(&g_railMiddle.mesh.model, 0.0f, 0.0f, g_railEnds, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_gsw =
     Node(&g_gswBody.mesh.model, 0.0f, 0.0f, &g_gswPanelNode, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_tube_exit =
