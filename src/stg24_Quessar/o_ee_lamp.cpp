@@ -28,21 +28,19 @@ enum : s32 {
     M_MOUNT,
     M_HEAD_V,
     M_HEAD_H,
-    M_LAMP_V,
-    M_BAR_H,
     M_LAMP_TEX,
     M_CAM_TEX,
     M_COUNT
 };
+// The heads are trees: the head's model at the root, its first child the lamp (CAMV) or the light
+// bar (CAMH) at its node.
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg24_lamp_orange",   "mesh_stg24_lamp_blue",     "mesh_stg24_camera_mount",
-    "mesh_stg24_camera_head_v", "mesh_stg24_camera_head_h", "mesh_stg24_camera_lamp_v",
-    "mesh_stg24_camera_bar_h",  "texlist_stg24_lamp",       "texlist_stg24_camera"};
+    "mesh_stg24_lamp_orange",         "mesh_stg24_lamp_blue",           "mesh_stg24_camera_mount",
+    "meshobject_stg24_camera_head_v", "meshobject_stg24_camera_head_h", "texlist_stg24_lamp",
+    "texlist_stg24_camera"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 24 lamps and cameras"};
 const KZS_VECTOR kHeadV = {20.0f, 0.0f, 1.0f};
 const KZS_VECTOR kHeadH = {13.0f, -14.5f, 0.0f};
-const KZS_VECTOR kLampV = {8.0f, 4.0f, 0.0f}; // the head's lamp child
-const KZS_VECTOR kBarH = {8.0f, 2.0f, 0.0f};
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 8.5f, 0, 0, 0, {0, 0, 0}};
 
 bool IsH(const Task* task) {
@@ -95,7 +93,8 @@ void CamExec(Task* task, bool h) {
         ScoreAdd(CAMERA_POINTS);
         const KZS_ANGLE ang[3] = {0, d->timer, 0};
         const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-        if (KZS_MESH_MODEL* head = g_models.Mesh(h ? M_HEAD_H : M_HEAD_V))
+        const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
+        if (auto* head = tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr)
             CrashPieceAdd(&p, ang, head, g_models.List(M_CAM_TEX), floor, nullptr, &up, 0x8070);
         ComObjSePlay(1, &p);
         if (task->child) task->child->exec = TaskRelease;
@@ -187,8 +186,10 @@ void CamDraw(Task* task) {
     const bool h = IsH(task);
     g_models.SetList(M_CAM_TEX);
     KZS_MESH_MODEL* mount = g_models.Mesh(M_MOUNT);
-    KZS_MESH_MODEL* headModel = g_models.Mesh(h ? M_HEAD_H : M_HEAD_V);
-    KZS_MESH_MODEL* light = g_models.Mesh(h ? M_BAR_H : M_LAMP_V);
+    const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
+    KZS_MESH_MODEL* headModel = tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr;
+    const KZS_OBJECT* lightNode = tree ? tree->child : nullptr;
+    KZS_MESH_MODEL* light = lightNode ? static_cast<KZS_MESH_MODEL*>(lightNode->model) : nullptr;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -200,14 +201,16 @@ void CamDraw(Task* task) {
         const KZS_ANGLE turn = (KZS_ANGLE)(s16)(d->timer - d->ang[1]);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
         if (headModel) LateDrawModel(headModel);
+        const KZS_VECTOR at = lightNode ? KZS_VECTOR{lightNode->pos[0], lightNode->pos[1], lightNode->pos[2]}
+                                        : KZS_VECTOR{0.0f, 0.0f, 0.0f};
         if (!h) {
-            kzTranslate(kzMatrixStack.current, kLampV.x, kLampV.y, kLampV.z);
+            kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
             if (light)
                 LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
         } else {
             const s32 k = (s32)(((u32)GameFrameCount % 160) / 20);
             const s32 step = k < 5 ? k : 8 - k;
-            kzTranslate(kzMatrixStack.current, kBarH.x, kBarH.y - 3.5f * (f32)step, kBarH.z);
+            kzTranslate(kzMatrixStack.current, at.x, at.y - 3.5f * (f32)step, at.z);
             const f32 level = 1.0f - LampBlinkLevel((s32)((u32)GameFrameCount % 160));
             if (light) LateDrawModelParam(light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, level));
         }

@@ -112,6 +112,7 @@
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
@@ -751,6 +752,10 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 22 gravity switch", GravitySwitchDraw, nullptr, {}, {{kBox, 2}, {kQuad, 6}}},
         // Stage 22's rail: the middle piece and the two end pieces of its tree.
         {"stage 22 rail", stg22::RailDraw, nullptr, {}, {{kBox, 3}}},
+        // Stage 24's security cameras: the mount, the head, and the head tree's lamp or light bar
+        // (tinted).
+        {"stage 24 camera", CamDraw, nullptr, {}, {{kBox, 2}, {kQuad, 2}}},
+        {"stage 24 sweeping camera", CamDraw, [](Object& o) { o.data.byte3 = 1; }, {}, {{kBox, 2}, {kQuad, 2}}},
     };
     for (const Case& c : cases) {
         Object o;

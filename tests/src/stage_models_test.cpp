@@ -326,9 +326,8 @@ const std::vector<DisplayCase>& Cases() {
          D1,
          CamVCreate,
          nullptr,
-         {"texlist_stg24_camera", "mesh_stg24_camera_mount", "mesh_stg24_camera_head_v",
-          "mesh_stg24_camera_lamp_v"}},
-        {"CAMH", D1, CamHCreate, nullptr, {"mesh_stg24_camera_head_h", "mesh_stg24_camera_bar_h"}},
+         {"texlist_stg24_camera", "mesh_stg24_camera_mount", "meshobject_stg24_camera_head_v"}},
+        {"CAMH", D1, CamHCreate, nullptr, {"meshobject_stg24_camera_head_h"}},
         // The fuel tank's body and upper part; the shutter's parts under its list.
         {"TANK",
          D1,

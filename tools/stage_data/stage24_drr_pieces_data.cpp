@@ -3,7 +3,9 @@
 // around the inner core (195.25, -41.5, 0): above and below it on both sides, left and right,
 // behind, and one at its middle. The fuel tank's fifteen burst parts
 // ("meshobject_stg24_tank_parts": the root and its siblings) are blocks of the same kind in three
-// rings of five about the tank, 5, 15 and 25 up.
+// rings of five about the tank, 5, 15 and 25 up. The security cameras' heads
+// ("meshobject_stg24_camera_head_v", "_h") are a block each with its lamp (at (8, 4, 0)) or light
+// bar (at (8, 2, 0)) as its child.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -18,9 +20,20 @@ KZS_OBJECT g_tankParts[14] = {
     PieceAt(-10, 15, 0, &g_tankParts[7]), PieceAt(0, 15, 10, &g_tankParts[8]),  PieceAt(0, 15, -10, &g_tankParts[9]),
     PieceAt(0, 25, 0, &g_tankParts[10]),  PieceAt(7, 25, 7, &g_tankParts[11]),  PieceAt(-7, 25, 7, &g_tankParts[12]),
     PieceAt(7, 25, -7, &g_tankParts[13]), PieceAt(-7, 25, -7)};
+ShapeStore g_camHead("mesh_stg24_camera_head_shape", ShapeForm::Mesh);
+ShapeStore g_camLight("mesh_stg24_camera_light_shape", ShapeForm::Mesh);
+constexpr KZS_OBJECT CamNode(void* model, float x, float y, KZS_OBJECT* child) {
+    return {0, model, {x, y, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, child, nullptr, 0.0f};
+}
+KZS_OBJECT g_camLamp = CamNode(&g_camLight.mesh.model, 8.0f, 4.0f, nullptr);
+KZS_OBJECT g_camBar = CamNode(&g_camLight.mesh.model, 8.0f, 2.0f, nullptr);
 } // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg24_camera_head_v =
+    CamNode(&g_camHead.mesh.model, 0.0f, 0.0f, &g_camLamp);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg24_camera_head_h =
+    CamNode(&g_camHead.mesh.model, 0.0f, 0.0f, &g_camBar);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg24_tank_parts = PieceAt(0, 5, 0, g_tankParts);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg24_drr_piece0 =
     PieceAt(195.25f, -1.5f, 60.0f);
