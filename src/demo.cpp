@@ -6,14 +6,20 @@
 #include "engine/file_stream.h"
 #include "engine/log.h"
 #include "engine/resource_file.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
+#include "src/Text.h"
+#include "src/texture.h"
 
 namespace {
 
@@ -45,6 +51,16 @@ bool FitsBuffer(const char* name) {
         return false;
     }
     return true;
+}
+
+// The press-start picture of Japanese and English text: one entry filled from its archive.
+KZS_TEXTURE_NAME g_pressStartEntry[1] = {{"pressstart", 0, nullptr}};
+KZS_TEXTURE_LIST g_pressStartList = {g_pressStartEntry, 1};
+bool g_pressStartLoaded = false;
+bool g_pressStartMissingLogged = false;
+
+bool LocalisedPressStart() {
+    return TextLanguage > 1;
 }
 
 } // namespace
@@ -94,4 +110,46 @@ void DemoWriteStage(s32 stage) {
     char name[32], path[32];
     std::snprintf(name, sizeof(name), "gd_PC/demo%02d_2p.bin", (int)stage);
     DemoWrite(PathNormalizeCopy(name, path, sizeof(path)));
+}
+
+void DemoPressStartLoad() {
+    if (LocalisedPressStart()) {
+        PressStartPictureLoad();
+        return;
+    }
+    if (g_pressStartLoaded) return;
+    if (TexArchiveLoad("PRESSSTART", &g_pressStartList) == -1) {
+        if (!g_pressStartMissingLogged)
+            GameLogWarn("demo: texture archive PRESSSTART missing; demo play shows no press-start picture");
+        g_pressStartMissingLogged = true;
+        return;
+    }
+    g_pressStartLoaded = true;
+}
+
+void DemoPressStartRelease() {
+    if (g_pressStartLoaded) kzReleaseTextureList(&g_pressStartList);
+    g_pressStartLoaded = false;
+    PressStartPictureRelease();
+}
+
+void DemoPressStartDraw() {
+    if (!(RealFrameCount & 0x40)) return;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (LocalisedPressStart()) {
+        PressStartPictureDraw();
+    } else if (g_pressStartLoaded) {
+        // The picture's whole texture, 256 x 32, centred low on the 640 x 480 screen.
+        kzSetTextureList(&g_pressStartList);
+        kzSetTexture(0);
+        const KzScreenTexVertex v[4] = {{192.0f, 344.0f, 0.01f, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                        {448.0f, 344.0f, 0.01f, 1.0f, 0.0f, 0xFFFFFFFFu},
+                                        {192.0f, 376.0f, 0.01f, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                        {448.0f, 376.0f, 0.01f, 1.0f, 1.0f, 0xFFFFFFFFu}};
+        kzDrawTextureQuad(v, 1);
+    }
+    KzFogEnable = fog;
+    kzUpdateFog();
 }

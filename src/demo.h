@@ -19,3 +19,11 @@ void DemoRecordSwap(DemoRecord* record);
 void DemoWrite(const char* fileName);
 // Writes the recording of a stage as "gd_PC\demo%02d_2p.bin".
 void DemoWriteStage(s32 stage);
+
+// The press-start picture of demo play: for Japanese and English text the "PRESSSTART" texture
+// archive, for the other languages the title's localised picture. The session start loads it,
+// the play frame draws it while a demo plays (blinking every 64 frames, fog off) and the session
+// end releases it.
+void DemoPressStartLoad();
+void DemoPressStartRelease();
+void DemoPressStartDraw();

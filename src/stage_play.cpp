@@ -35,6 +35,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_clear.h"
+#include "src/demo.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/stage_standins.h"
@@ -392,6 +393,7 @@ void PlayFrameFrozenRun() {
         ViewportSetRect(&ViewportDefaultRect);
         ViewportApply(VIEWPORT_FULL);
     }
+    if (DemoKind != 0) DemoPressStartDraw();
     if (DemoKind != 0 && g_demoEnded) StageEndCode = 1;
 }
 
@@ -433,6 +435,7 @@ s32 PlayFrame() {
         Game2PCountdown--;
     }
     if (DemoKind != 0) {
+        if (StageLoopState == 16) DemoPressStartDraw();
         if (g_demoEnded) {
             StageEndCode = 1;
             AnimalStripsReset();

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
+#include "src/demo.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/file_ctl.h"
@@ -120,6 +121,7 @@ s32 StageSessionStart() {
     CardMessageText(3, SaveSlot, text, sizeof(text));
     MsgBoxBuild(text);
     PauseMenuSetup();
+    DemoPressStartLoad();
     if (DemoKind != 0) GameRandomSeed(GAME_RANDOM_RESEED);
 
     if (StageNumber == 90) {
@@ -160,6 +162,7 @@ s32 StageSessionEnd() {
     CameraRelease();
     PlayerTablesFree();
     LandBuffersFree();
+    DemoPressStartRelease();
     MsgBoxFree();
     for (MsgCanvas*& c : PauseTexts)
         CanvasFree(c);

@@ -378,3 +378,15 @@ void TitleScreenUnload() {
     MenuPictureFree(&g_pressStart);
     TitleRec.h.loaded = 0;
 }
+
+// The localised press-start picture outside the title (demo play): loaded once, drawn at once,
+// freed by the session end (the title loads it again when it is next entered).
+void PressStartPictureLoad() {
+    PressStartLoad();
+}
+void PressStartPictureDraw() {
+    PressStartDraw(1);
+}
+void PressStartPictureRelease() {
+    MenuPictureFree(&g_pressStart);
+}

@@ -315,6 +315,10 @@ void TitleCreate();
 void TitleReset();
 void TitleScreenLoad();
 void TitleScreenUnload();
+// The localised press-start picture (languages other than Japanese and English) for demo play.
+void PressStartPictureLoad();
+void PressStartPictureDraw();
+void PressStartPictureRelease();
 void TitleRecordClose();
 
 // ---- Main menu (menu 1, row 5) ------------------------------------------------------------------

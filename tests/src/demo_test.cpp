@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Text.h"
+#include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -158,4 +163,41 @@ TEST_F(Demo, ARecordingWritesTheFramesPlayedAndNoMoreThanTheBuffer) {
     EXPECT_NE(log.find("Open file no_such_folder/demo.bin error."), std::string::npos) << log;
 }
 
+// The press-start picture of demo play: one white quad of its whole texture, 256 x 32 low in the
+// middle of the screen, on the frames whose bit 0x40 is set; nothing once released, and nothing
+// (one log line) without its archive.
+TEST_F(Demo, PressStartPictureBlinksEverySixtyFourFramesUntilReleased) {
+    FakeTextureSlots slots;
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    const u8 language = TextLanguage;
+    TextLanguage = 1;
+    auto quads = [&](u32 frame) {
+        harness.gpu.draws.clear();
+        RealFrameCount = frame;
+        DemoPressStartDraw();
+        return ScreenQuads(harness.gpu.draws);
+    };
+    DemoPressStartLoad(); // no archive yet
+    EXPECT_TRUE(quads(0x40).empty());
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(1));
+    res.Put("PRESSSTART.PRS", std::string(archive.begin(), archive.end()));
+    DemoPressStartLoad();
+    const std::vector<ScreenQuad> shown = quads(0x40);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].x0, 192.0f);
+    EXPECT_FLOAT_EQ(shown[0].y0, 344.0f);
+    EXPECT_FLOAT_EQ(shown[0].x1, 448.0f);
+    EXPECT_FLOAT_EQ(shown[0].y1, 376.0f);
+    EXPECT_EQ(shown[0].colour, 0xFFFFFFFFu);
+    EXPECT_TRUE(quads(0x3F).empty());
+    EXPECT_TRUE(quads(0x80).empty());
+    EXPECT_EQ(quads(0xC1).size(), 1u);
+    DemoPressStartRelease();
+    EXPECT_TRUE(quads(0x40).empty());
+    TextLanguage = language;
+    RealFrameCount = 0;
+}
+
 } // namespace
+
