@@ -47,7 +47,8 @@ void Stg08BombeExec(Task* task) {
         const s32 n = CrashPartsFromTree(g_data.Object(N_PIECES), g_data.List(N_LIST), parts, 6);
         CrashPiecesFromList(&at, yaw, parts, n, 0.9f, 0.5f, &start, floor, 0x70);
         ComObjSePlay(9, &at);
-        SetObjectRetireNoRespawn(task); // freed at its next exec; it still collides this frame
+        SetObjectRetireNoRespawn(task);
+        return;
     }
     ColliEnlist(task);
 }

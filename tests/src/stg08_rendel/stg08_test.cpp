@@ -373,6 +373,41 @@ TEST_F(Stage8Air, TankBurstsAtTheSecondStrikeAndStrikesWithinFiveFramesCountOnce
     EXPECT_EQ(TaskFindByName("TANK"), nullptr);
 }
 
+// A tank that has just appeared takes no strike for its first five frames: its wait starts at 0
+// with the fresh record, and every strike restarts it.
+TEST_F(Stage8Air, ANewTankTakesNoStrikeInItsFirstFiveFrames) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6; // counts as an attack
+
+    Task* tank = TaskSpawn(TASK_DATA1, 2, GasTankCreate, "new tank");
+    ASSERT_NE(tank, nullptr);
+    tank->data1->pos = {0.0f, -20.0f, 60.0f};
+    GasTankCreate(tank);
+    ASSERT_EQ(tank->exec, GasTankExec);
+    for (int frame = 0; frame < 6; frame++) {
+        ASSERT_EQ(ColliInjectHit(tank, 0, attack, 0), 1);
+        GasTankExec(tank);
+        EXPECT_EQ(tank->data1->index, 0) << frame; // each strike restarts the wait
+    }
+    for (int frame = 0; frame < 6; frame++)
+        GasTankExec(tank);
+    ASSERT_EQ(ColliInjectHit(tank, 0, attack, 0), 1);
+    GasTankExec(tank);
+    EXPECT_EQ(tank->data1->index, 1);
+    TaskRelease(tank);
+
+    TaskRelease(attack);
+}
+
 // Two lasers: opposite blink parity; the still one (p2 = 0) spans 20 x (p1 + 1) and grows its
 // collision child only while player 1 is within 50 of the beam; a touch of the beam holds the
 // spark countdown at 38 and sparks fly for 33 frames after it ends. The other sweeps a quarter
