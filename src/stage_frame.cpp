@@ -35,6 +35,7 @@
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
@@ -327,9 +328,12 @@ void StageFrameInit(const StageFrame& f) {
     if (f.lightFile) StageLightLoad(f.lightFile);
     const char* music = DemoKind && f.demoMusic ? f.demoMusic : f.music;
     if (music && !holder) StageMusicStart(music);
-    if (f.paths) ManagePathCreate(f.paths);
+    if (f.world) StageWorldDataLoad(*f.world);
+    PathData** paths = f.world && f.world->pathCount > 0 ? StagePathList : f.paths;
+    if (paths) ManagePathCreate(paths);
     if (f.background) f.background();
-    if (f.zones) KillPlayerFallingCreate(f.zones);
+    const FallZone* zones = f.world && f.world->zoneCount > 0 ? StageZoneTable : f.zones;
+    if (zones) KillPlayerFallingCreate(zones);
     StageMotionTableAdd(f.motions);
     if (f.namedMotions) StageNamedMotionsAdd(f.namedMotions, "StageFrameInit");
     if (f.setup) f.setup();
@@ -371,6 +375,7 @@ void StageFrameFree(const StageFrame& f) {
     SetObjectFree();
     StageSetFree(f.setBlock);
     LandManagerFree();
+    if (f.world) StageWorldDataFree();
     if (f.attrMap) LandAttrMapFree();
     if (f.motions) StageMotionTableRemove(f.motions);
     if (f.namedMotions) StageNamedMotionsRemove(f.namedMotions);

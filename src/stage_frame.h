@@ -59,6 +59,7 @@ struct KZS_TEXTURE_LIST;
 struct SetObjList;
 struct PathData;
 struct FallZone;
+struct StageWorldData;
 struct FogRecord;
 struct SeParamTable;
 struct LandTable;
@@ -255,6 +256,10 @@ struct StageFrame {
     u8 bgmStartNoDemo{};
     PathData** paths{}; // null: ManagePathCreate is not called
     const FallZone* zones{};
+    // Paths and zones from the data module (src/stage_paths.h), loaded before the paths step:
+    // with a path count the loaded list replaces `paths`, with a zone count the loaded table
+    // replaces `zones`; the free empties both after the land.
+    const StageWorldData* world{};
     u32 hooks{}; // StageHookBit set
     s32 fogKind{};
     const char* fogName{};

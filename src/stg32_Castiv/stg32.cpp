@@ -85,6 +85,8 @@
 #include "src/sound.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/texture.h"
 #include "src/task.h"
@@ -200,9 +202,12 @@ const SeParam kSe[12] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0,
                          {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}, {5, 10, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {12, kSe};
 FogRecord g_fog;
-// The rail path, the fall-out zone and the hunt routes are stage data still to come.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one path (point form 1, controller PathCtrlInitFeet) and
+// its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 32, .pathCount = 1, .pathForm = 1, .pathControl = PathCtrlInitFeet,
+                               .zoneCount = 1, .zoneFlags = 0x3FFFF};
+PathData g_routes[8] = {};
+PathData* g_routeList[9] = {};
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 
@@ -226,9 +231,10 @@ void Background() {
 void Extras() {
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0032");
-    // The eight routes of moving pieces are stage data still to come.
-    HuntPieceRoutes = nullptr;
-    HuntPieceRouteCount = 0;
+    // The eight routes of moving pieces (point form 0) from the data module.
+    const s32 routes = StagePathListLoad("pathlist_stg32_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
+    HuntPieceRoutes = routes > 0 ? g_routeList : nullptr;
+    HuntPieceRouteCount = routes;
     ExplosionTexLoad();
     BombTexturesLoad();
     LandModChgCreate(static_cast<const LandTable*>(StageExportNamed("objLandTable0032_ma")));
@@ -249,7 +255,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg32_light.bin",
     .music = "c_stiv.adx",
-    .paths = g_paths, .zones = g_zones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE),
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg32_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

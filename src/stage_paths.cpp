@@ -1,0 +1,109 @@
+// A stage's paths, hunt routes and fall-out zones from the data module (see stage_paths.h).
+#include "src/stage_paths.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "src/gamelog.h"
+#include "src/path.h"
+#include "src/player_miss.h"
+#include "src/stage_frame.h"
+
+PathData* StagePathList[STAGE_PATHS_MAX + 1] = {};
+FallZone StageZoneTable[STAGE_ZONES_MAX + 1] = {};
+
+namespace {
+PathData g_pathStore[STAGE_PATHS_MAX] = {};
+
+// Whether a data record is a path the program can ride: points, at least one segment, a known
+// form (the wanted one when asked) and a finite length.
+bool PathRecordUsable(const PathData& p, s32 form, const char* name, s32 index) {
+    if (!p.points) return false; // the list's end
+    const s32 own = (u16)p.form & PATH_FORM_MASK;
+    if (p.count < 2 || own > 2 || !std::isfinite(p.length) || p.length < 0.0f) {
+        GameLogWarn("stage paths: %s record %d is not a path (form %d, %d points); the list ends there", name,
+                    (int)index, (int)own, (int)p.count);
+        return false;
+    }
+    if (form != STAGE_PATH_ANY_FORM && own != form) {
+        GameLogWarn("stage paths: %s record %d has point form %d, not %d; the list ends there", name,
+                    (int)index, (int)own, (int)form);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,
+                      PathData* store, PathData** list) {
+    if (!list) return 0;
+    list[0] = nullptr;
+    if (!name || !store || count <= 0) return 0;
+    const PathData* data = static_cast<const PathData*>(StageExportNamed(name));
+    if (!data) return 0;
+    s32 n = 0;
+    while (n < count && PathRecordUsable(data[n], form, name, n)) {
+        store[n] = data[n];
+        store[n].control = controls ? controls[n] : control;
+        list[n] = &store[n];
+        n++;
+    }
+    list[n] = nullptr;
+    if (n < count) GameLogWarn("stage paths: %s holds %d of the %d paths", name, (int)n, (int)count);
+    return n;
+}
+
+s32 StageWorldDataLoad(const StageWorldData& w) {
+    StageWorldDataFree();
+    char name[48];
+    s32 paths = 0;
+    if (w.pathCount > 0) {
+        s32 count = w.pathCount;
+        if (count > STAGE_PATHS_MAX) {
+            GameLogWarn("stage paths: stage %d asks for %d paths, %d are taken", (int)w.stage, (int)count,
+                        (int)STAGE_PATHS_MAX);
+            count = STAGE_PATHS_MAX;
+        }
+        std::snprintf(name, sizeof(name), "pathlist_stg%02d", (int)w.stage);
+        paths = StagePathListLoad(name, count, w.pathForm, w.pathControl, w.pathControls, g_pathStore,
+                                  StagePathList);
+    }
+    s32 zones = 0;
+    for (s32 k = 0; k < w.zoneCount && zones < STAGE_ZONES_MAX; k++) {
+        std::snprintf(name, sizeof(name), "object_stg%02d_fallzone%d", (int)w.stage, (int)k);
+        KZS_OBJECT* model = static_cast<KZS_OBJECT*>(StageExportNamed(name));
+        if (!model) continue;
+        StageZoneTable[zones].flags = w.zoneFlagList ? w.zoneFlagList[k] : w.zoneFlags;
+        StageZoneTable[zones].model = model;
+        zones++;
+    }
+    return paths;
+}
+
+void StageWorldDataFree() {
+    for (PathData*& p : StagePathList)
+        p = nullptr;
+    for (FallZone& z : StageZoneTable)
+        z = {0, nullptr};
+}
+
+s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form) {
+    if (!routes || count <= 0) return 0;
+    char name[48];
+    std::snprintf(name, sizeof(name), "pathlist_stg%02d_hunt", (int)stage);
+    const PathData* data = static_cast<const PathData*>(StageExportNamed(name));
+    if (!data) return 0;
+    s32 n = 0;
+    while (n < count && PathRecordUsable(data[n], form, name, n)) {
+        if (routes[n].count > 0 && data[n].count != routes[n].count) {
+            GameLogWarn("stage paths: %s route %d has %d points, not %d; the routes end there", name, (int)n,
+                        (int)data[n].count, (int)routes[n].count);
+            break;
+        }
+        routes[n] = data[n];
+        routes[n].control = nullptr;
+        n++;
+    }
+    if (n < count) GameLogWarn("stage paths: %s holds %d of the %d routes", name, (int)n, (int)count);
+    return n;
+}

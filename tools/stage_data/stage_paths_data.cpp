@@ -1,0 +1,166 @@
+// Every play stage's paths, hunt routes and fall-out zones in the data modules, in the forms the
+// program reads (src/stage_paths.h):
+//   "pathlist_stgNN"          64 straight paths of form 1, each two points 200 apart along +x at
+//                             10 above the stage's demo ground, path i at x 1000, z 1200 + 60 i
+//                             (well beside the start at the origin), ended by a record without
+//                             points
+//   "pathlist_stgNN_hunt"     16 routes of form 0 (as many as a stage has where it has its own
+//                             count), each a ring of radius 100 at 30 above the ground whose
+//                             last point lies on its first (a two-point route is a line 200
+//                             long), route i centred at x -1200 + 160 (i % 8), z -1200 - 300
+//                             (i / 8); 13 points, or the stage's own point counts where the
+//                             program keeps them (stages 5, 7, 16, 18, 25)
+//   "object_stgNN_fallzoneK"  (K 0-23) one solid box 2000 across centred at x 2500, z -2500
+//                             (a corner of the ground away from the start, the ring line, the
+//                             paths and the routes, since zones that kill on any hit also kill a
+//                             player standing above them), its top 300 below the demo ground and
+//                             100 deep, so that only a player falling past the ground reaches it
+// A stage takes as many of them as it lists; the stores are filled when the module loads.
+#include <cmath>
+#include <initializer_list>
+
+#include "src/OBJECT/comobj_block.h"
+#include "src/path.h"
+#include "tools/stage_data/play_stages.h"
+
+namespace {
+constexpr int kPaths = 64;
+constexpr int kRoutes = 16;
+constexpr int kRoutePoints = 13;
+constexpr float kPathLength = 200.0f;
+constexpr float kRouteRadius = 100.0f;
+constexpr float kZoneDrop = 300.0f;
+constexpr float kZoneX = 2500.0f, kZoneZ = -2500.0f;
+
+// The three grounds of the demo set (-20, stage 29's -50, stage 33's -340).
+constexpr int GroundIndex(int stage) {
+    return stage == 29 ? 1 : stage == 33 ? 2 : 0;
+}
+constexpr float kGround[3] = {DemoGroundHeight(3), DemoGroundHeight(29), DemoGroundHeight(33)};
+
+PathPoint1 g_pathPoints[3][kPaths][2];
+ComObjBlock g_zoneBlock;
+
+// A stage's path list over the points of its ground (lengths fixed, points filled at load).
+struct PathList {
+    PathData rows[kPaths + 1];
+};
+constexpr PathList MakePathList(int ground) {
+    PathList l{};
+    for (int i = 0; i < kPaths; i++)
+        l.rows[i] = {1, 2, kPathLength, g_pathPoints[ground][i], nullptr};
+    l.rows[kPaths] = {0, 0, 0.0f, nullptr, nullptr};
+    return l;
+}
+struct RouteList {
+    PathData rows[kRoutes + 1];
+};
+// The stages whose routes have point counts of their own (the others: kRoutes of kRoutePoints).
+struct RouteCounts {
+    int stage;
+    std::initializer_list<int> counts;
+};
+const RouteCounts kRouteCounts[] = {
+    {5, {21, 5, 21, 31, 17}},
+    {7, {2, 2, 2, 2, 2, 2, 2, 2}},
+    {16, {51, 33, 25, 81, 41, 37, 81, 61, 91, 51, 57, 101}},
+    {18, {51, 51, 51, 51, 51, 51, 51, 51}},
+    {25, {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51, 101, 201, 241}},
+};
+constexpr int kRoutePool = 20000;
+PathPoint0 g_routePool[kRoutePool];
+int g_routeUsed = 0;
+
+// Fills one route of n points centred at (cx, y, cz) from the pool.
+void RouteMake(PathData* row, int n, float cx, float y, float cz) {
+    if (g_routeUsed + n > kRoutePool) return; // left without points: the list ends there
+    PathPoint0* pts = &g_routePool[g_routeUsed];
+    g_routeUsed += n;
+    for (int k = 0; k < n; k++) {
+        if (n <= 2) {
+            pts[k].pos = {cx - kRouteRadius + 2.0f * kRouteRadius * (float)k, y, cz};
+            continue;
+        }
+        const float a = 6.28318531f * (float)(k % (n - 1)) / (float)(n - 1);
+        pts[k].pos = {cx + kRouteRadius * std::cos(a), y, cz + kRouteRadius * std::sin(a)};
+    }
+    float length = 0.0f;
+    for (int k = 0; k + 1 < n; k++) {
+        const float dx = pts[k + 1].pos.x - pts[k].pos.x, dz = pts[k + 1].pos.z - pts[k].pos.z;
+        length += std::sqrt(dx * dx + dz * dz);
+    }
+    *row = {0, (s16)n, length, pts, nullptr};
+}
+void RoutesMake(int stage, RouteList* list) {
+    std::initializer_list<int> counts = {};
+    bool own = false;
+    for (const RouteCounts& c : kRouteCounts)
+        if (c.stage == stage) {
+            counts = c.counts;
+            own = true;
+        }
+    const int routes = own ? (int)counts.size() : kRoutes;
+    const float y = kGround[GroundIndex(stage)] + 30.0f;
+    for (int i = 0; i < routes; i++) {
+        const int n = own ? counts.begin()[i] : kRoutePoints;
+        RouteMake(&list->rows[i], n, -1200.0f + 160.0f * (float)(i % 8), y,
+                  -1200.0f - 300.0f * (float)(i / 8));
+    }
+}
+struct StageRoutes {
+    int stage;
+    RouteList* list;
+};
+constexpr KZS_OBJECT ZoneNode(int ground) {
+    return {0,
+            &g_zoneBlock.model,
+            {kZoneX, kGround[ground] - kZoneDrop, kZoneZ},
+            {0, 0, 0},
+            {1.0f, 1.0f, 1.0f},
+            nullptr,
+            nullptr,
+            0.0f};
+}
+
+struct Builder {
+    Builder() {
+        ComObjBlockBuild(&g_zoneBlock, 1000.0f, -100.0f, 0.0f, 1000.0f);
+        for (int g = 0; g < 3; g++) {
+            for (int i = 0; i < kPaths; i++) {
+                const float z = 1200.0f + 60.0f * (float)i, y = kGround[g] + 10.0f;
+                g_pathPoints[g][i][0] = {0, 0, kPathLength, {1000.0f, y, z}};
+                g_pathPoints[g][i][1] = {0, 0, 0.0f, {1000.0f + kPathLength, y, z}};
+            }
+        }
+    }
+} g_builder;
+} // namespace
+
+#define ZEL_ZONE(nn, k)                                                                                      \
+    __attribute__((visibility("default"))) KZS_OBJECT object_stg##nn##_fallzone##k =                         \
+        ZoneNode(GroundIndex(1##nn - 100));
+#define STAGE_PATHS_AND_ZONES(nn)                                                                            \
+    extern "C" {                                                                                             \
+    __attribute__((visibility("default"))) PathList pathlist_stg##nn =                                       \
+        MakePathList(GroundIndex(1##nn - 100));                                                              \
+    __attribute__((visibility("default"))) RouteList pathlist_stg##nn##_hunt = {};                           \
+    ZEL_ZONE(nn, 0)                                                                                          \
+    ZEL_ZONE(nn, 1) ZEL_ZONE(nn, 2) ZEL_ZONE(nn, 3) ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6)          \
+        ZEL_ZONE(nn, 7) ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9) ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12)   \
+            ZEL_ZONE(nn, 13) ZEL_ZONE(nn, 14) ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17)             \
+                ZEL_ZONE(nn, 18) ZEL_ZONE(nn, 19) ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22)         \
+                    ZEL_ZONE(nn, 23)                                                                         \
+    }
+PLAY_STAGE_NUMBERS(STAGE_PATHS_AND_ZONES)
+
+namespace {
+#define ZEL_STAGE_ROUTES(nn) {1##nn - 100, &pathlist_stg##nn##_hunt},
+const StageRoutes kStageRoutes[] = {PLAY_STAGE_NUMBERS(ZEL_STAGE_ROUTES)};
+#undef ZEL_STAGE_ROUTES
+struct RouteBuilder {
+    RouteBuilder() {
+        for (const StageRoutes& r : kStageRoutes)
+            RoutesMake(r.stage, r.list);
+    }
+} g_routeBuilder;
+} // namespace
