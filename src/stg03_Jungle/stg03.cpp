@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -214,8 +215,11 @@ const s32 kExportRows[3] = {3, 4, 7};
 // ---- Light, fog, sound, paths, motions ---------------------------------------------------------
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr}; // the twelve paths are stage data still to come
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its twelve paths (any point form, no controller) and its eight
+// fall-out zones (5 with the flags 0x203FFFF, 3 with the flags 0x403FFFF).
+const u32 kZoneFlags[8] = {0x203FFFF, 0x203FFFF, 0x203FFFF, 0x203FFFF, 0x203FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF};
+const StageWorldData kWorld = {.stage = 3, .pathCount = 12, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 8,
+                               .zoneFlagList = kZoneFlags};
 // The vines' and the thrown jump's motions of the 62-node skeleton, from the data module.
 const StageMotionName kMotionNames[] = {{185, 62, "motion_stg03_player185"}, {186, 62, "motion_stg03_player186"}, {187, 62, "motion_stg03_player187"}, {188, 62, "motion_stg03_player188"}, {189, 62, "motion_stg03_player189"}, {194, 62, "motion_stg03_player194"}, {195, 62, "motion_stg03_player195"}, {196, 62, "motion_stg03_player196"}, {197, 62, "motion_stg03_player197"}, {198, 62, "motion_stg03_player198"}, {86, 62, "motion_stg03_player086"},
                                      {-1, 0, nullptr}};
@@ -270,7 +274,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage3Objects, .setBlock = &Stage3SetBlock,
     .lightFile = "stg03_light.bin",
     .music = "g_fores.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones,
+    .world = &kWorld,
     .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH),
     .messenger = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,
     .background = Background, .setup = Stage3MotionsRegister, .extras = Extras, .freeTail = FreeTail

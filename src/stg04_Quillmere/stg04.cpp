@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -197,8 +198,10 @@ FogRecord g_fog;
 const SeParam kSeEntries[6] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},
                                {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {6, kSeEntries};
-PathData* g_paths[] = {nullptr}; // the three paths are stage data still to come
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its three paths (any point form, no controller) and its two
+// fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 4, .pathCount = 3, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 2,
+                               .zoneFlags = 0x3FFFF};
 // The vine poses lent to the players (62-node skeleton), from the data module.
 const StageMotionName kMotionNames[] = {{185, 62, "motion_stg04_player185"}, {186, 62, "motion_stg04_player186"}, {187, 62, "motion_stg04_player187"}, {188, 62, "motion_stg04_player188"}, {189, 62, "motion_stg04_player189"}, {86, 62, "motion_stg04_player086"},
                                      {-1, 0, nullptr}};
@@ -257,8 +260,7 @@ const StageFrame kFrame = {
     .lightFile = "stg04_light.bin",
     .music = "w_jungl.adx",
     .bgmStart = BattleMusicStart,
-    .paths = g_paths,
-    .zones = g_zones,
+    .world = &kWorld,
     .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_MANAGER,
     .fogName = "stg04_fog.bin",

@@ -74,6 +74,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -217,8 +218,8 @@ const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The stage's fall-out zone model is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 5, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Player motion 86 of the 62-node skeleton, from the data module.
 const StageMotionName kMotionNames[] = {{86, 62, "motion_stg05_player086"},
                                      {-1, 0, nullptr}};
@@ -227,8 +228,8 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Hunt data --------------------------------------------------------------------------------
-// The routes' points are stage data still to come: their counts and lengths are kept, their
-// points lie at the origin.
+// Stand-ins where the data module has no "pathlist_stg05_hunt" (it replaces them at init): their counts and
+// lengths are kept, their points lie at the origin.
 PathPoint0 g_route0[21] = {};
 PathPoint0 g_route1[5] = {};
 PathPoint0 g_route2[21] = {};
@@ -278,6 +279,7 @@ void Background() {
 void Extras() {
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0005");
+    StageHuntRoutesLoad(5, g_routes, 5, 0); // the data module's routes where it has them
     HuntPieceRoutes = Stage05HuntRoutes;
     HuntPieceRouteCount = 5;
     SmokeTaskCreate(0);
@@ -302,7 +304,7 @@ const StageFrame kFrame = {
     .lightB = &kLightSecond,
     .lightFile = "stg05_light.bin",
     .paths = g_paths,
-    .zones = g_zones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER,
     .fogName = "stg05_fog.bin",

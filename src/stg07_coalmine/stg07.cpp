@@ -63,6 +63,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -226,7 +227,8 @@ constexpr HintTable MakeHints() {
 }
 constexpr HintTable kHints = MakeHints();
 
-// The eight routes' points are stage data still to come: one point each at the origin.
+// Stand-ins where the data module has no "pathlist_stg07_hunt" (it replaces them at init): one point each at the
+// origin.
 PathPoint0 g_routePoints[8][2] = {};
 PathData g_routes[8] = {{0, 2, 0.0f, g_routePoints[0], nullptr}, {0, 2, 0.0f, g_routePoints[1], nullptr},
                         {0, 2, 0.0f, g_routePoints[2], nullptr}, {0, 2, 0.0f, g_routePoints[3], nullptr},
@@ -246,6 +248,7 @@ void Extras() {
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
     HuntHintIndex = Stage07HuntHints;
     LoadStageMessageFile("eh0007");
+    StageHuntRoutesLoad(7, g_routes, 8, 0); // the data module's routes where it has them
     HuntPieceRoutes = Stage07HuntRoutes;
     HuntPieceRouteCount = 8;
     SmokeTaskCreate(0);

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
@@ -216,9 +217,8 @@ const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0,
                                {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {7, kSeEntries};
 PathData* g_paths[] = {nullptr};
-// The fall-out zones are stage data still to come: none for now (the fall test of the per-frame
-// routine catches a player below the hall).
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 8, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The 62-node player motion 86 of the stage, from the data module.
 const StageMotionName kMotionNames[] = {{86, 62, "motion_stg08_player086"}, {-1, 0, nullptr}};
 DataExportCache g_motionCache[1];
@@ -284,7 +284,7 @@ const StageFrame kFrame = {
     .lightFile = "stg08_light.bin",
     .music = "s_hall.adx",
     .paths = g_paths,
-    .zones = g_zones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_RECORDS,
     .fogName = "stg08_fog.bin",

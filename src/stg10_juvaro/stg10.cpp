@@ -60,6 +60,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -153,7 +154,8 @@ const SeParam kSeEntries[13] = {
 const SeParamTable g_seTable = {13, kSeEntries};
 // The path list and fall-out zones are stage data still to come: none for now.
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
+const StageWorldData kWorld = {.stage = 10, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 
 void Background() {
     Task* t = StageTaskCreate(1, Stg10BgExec, "BgExec");
@@ -177,7 +179,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg10_light.bin",
     .music = "j_uvaro1.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
     .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,

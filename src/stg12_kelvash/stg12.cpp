@@ -65,6 +65,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/o_wb_enefig.h"
@@ -135,8 +136,8 @@ const SeParam kSeEntries[8] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0,
                                {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {8, kSeEntries};
 PathData* g_paths[] = {nullptr};
-// One fall-out zone of mask 0x0203FFFF whose shape is stage data still to come: none for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
+const StageWorldData kWorld = {.stage = 12, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Motion 86 of the 33-node walker, from the data module.
 const StageMotionName kMotionNames[] = {{86, 33, "motion_stg12_player086"}, {-1, 0, nullptr}};
 DataExportCache g_motionCache[1];
@@ -185,7 +186,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg12_light.bin",
     .music = "W_BED.ADX",
-    .paths = g_paths, .zones = g_zones,
+    .paths = g_paths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg12_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

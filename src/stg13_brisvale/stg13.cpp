@@ -67,6 +67,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -191,9 +192,9 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSeEntries[17] = {Se(0), Se(1), Se(2),  Se(3),  Se(4),  Se(5),  Se(6),  Se(7), Se(8),
                                 Se(9), Se(10), Se(11), Se(12), Se(13), Se(14), Se(15), Se(16)};
 const SeParamTable g_seTable = {17, kSeEntries};
-// The stage's paths and its three fall-out zones are stage data still to come: none for now.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its 13 paths (point form 1, no controller) and its three fall-
+// out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 13, .pathCount = 13, .pathForm = 1, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
 // ---- Background -------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[3] = {{"scitynbg", 0, nullptr}, {"scitynbg2", 0, nullptr}, {"scitynbg3", 0, nullptr}};
@@ -243,7 +244,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage13Objects, .setBlock = &Stage13SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg13_light.bin",
     .music = "c_escap1.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BgmStart, .bgmStartNoDemo = 1,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg13_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_ce.mlt", .seTable = &g_seTable,

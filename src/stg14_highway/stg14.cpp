@@ -69,6 +69,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -175,9 +176,10 @@ FogRecord g_fog;
 const SeParam kSe[9] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}, {5, 4, 0, 0, 0, 0},
                         {6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}, {6, 3, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {9, kSe};
-// The 16 paths and 16 fall-out zones are level data still to come: none for now.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its 16 paths (any point form, no controller) and its 16 fall-
+// out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 14, .pathCount = 16, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 16,
+                               .zoneFlags = 0x3FFFF};
 // The stage's motions (level data still to come: empty motions hold the slots).
 KZS_MOTION g_motions[8] = {};
 const StageMotionRecord kMotions[] = {{192, 62, &g_motions[0]}, {193, 62, &g_motions[1]}, {194, 62, &g_motions[2]},
@@ -205,7 +207,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin", .lightUp = 1,
     .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .seBank = "se_ac_rh.mlt", .seTable = &g_seTable, .motions = kMotions,

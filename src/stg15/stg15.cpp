@@ -62,6 +62,7 @@
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/o_wb_enefig.h"
@@ -119,8 +120,8 @@ TexTableEntry g_bgTextures[] = {{"bgtex15", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx15", nullptr};
 
 FogRecord g_fog;
-// The arena's fall-out zones are level data still to come: none for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 15, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 // The battle music holder comes first, in every kind of play; the light indices are reset without
 // preset records.
@@ -153,7 +154,7 @@ const StageFrame kFrame = {
     .setFirst = "set0015_s.bin", .setSecond = "set0015_u.bin", .setMin = 2048, .objects = &Stage15Objects,
     .setBlock = &Stage15SetBlock,
     .lightFile = "stg15_light.bin",
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg15_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_wb.mlt", .seTable = &Stage20SeTable,

@@ -70,6 +70,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
@@ -164,15 +165,15 @@ StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f,
 const SeParamTable g_seTable = {0, nullptr};
 constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
 PathData* g_paths[] = {nullptr};
-// The fall-out zone model is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 16, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Motion 86 from the data module.
 const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg16_player086"}, {-1, 0, nullptr}};
 DataExportCache g_motionCache[1];
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// The routes' points are stage data still to come: their counts are kept, their points lie at
-// the origin.
+// Stand-ins where the data module has no "pathlist_stg16_hunt" (it replaces them at init): their counts are kept,
+// their points lie at the origin.
 constexpr s16 kRouteCounts[12] = {51, 33, 25, 81, 41, 37, 81, 61, 91, 51, 57, 101};
 PathPoint0 g_routePoints[51 + 33 + 25 + 81 + 41 + 37 + 81 + 61 + 91 + 51 + 57 + 101] = {};
 PathData g_routes[12] = {};
@@ -223,6 +224,7 @@ void Background() {
 }
 
 void Extras() {
+    StageHuntRoutesLoad(16, g_routes, 12, 0); // the data module's routes where it has them
     HuntStageTablesSet(HuntHintTable, "eh0016", Stage16HuntRoutes, 12);
     if (!Stage16SmokeTasks[0]) Stage16SmokeTasks[0] = SmokeTaskCreate(0);
     if (TwoPlayerMode && !Stage16SmokeTasks[1]) Stage16SmokeTasks[1] = SmokeTaskCreate(1);
@@ -241,7 +243,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
     .namedMotions = &Stage16NamedMotions,

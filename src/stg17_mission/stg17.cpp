@@ -66,6 +66,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg17_mission/o_ms_car.h"
@@ -155,9 +156,8 @@ const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The ten fall-out zones are stage data still to come: none for now (the fall below the street
-// is caught by the stage's exec).
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its ten fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 17, .zoneCount = 10, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker (its 16 frames of keys are stage data: none yet).
 const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
 
@@ -196,7 +196,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,

@@ -72,6 +72,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stage_draw.h"
@@ -189,8 +190,8 @@ const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The fall-out zone model is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 18, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The ten player motions, from the data module (215 is the ride on the ferry turtle).
 const StageMotionName kMotionNames[11] = {
     {211, 62, "motion_stg18_player211"}, {212, 62, "motion_stg18_player212"}, {215, 62, "motion_stg18_player215"},
@@ -204,7 +205,8 @@ StageNamedMotions Stage18NamedMotions = {kMotionNames, g_motionCache, Stage18Mot
 namespace {
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// The routes' points are stage data still to come: eight routes of 51 points at the origin.
+// Stand-ins where the data module has no "pathlist_stg18_hunt" (it replaces them at init): eight routes of 51
+// points at the origin.
 PathPoint0 g_routePoints[8 * 51] = {};
 PathData g_routes[8] = {};
 
@@ -264,6 +266,7 @@ void Background() {
 void Extras() {
     SandyTaskCreate(0);
     if (!MizugomiTask) stg18::MizugomiCreate();
+    StageHuntRoutesLoad(18, g_routes, 8, 0); // the data module's routes where it has them
     HuntStageTablesSet(HuntHintTable, "eh0018", Stage18HuntRoutes, 8);
     LandAttrMapOn = 1;
 }
@@ -281,7 +284,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .namedMotions = &Stage18NamedMotions,

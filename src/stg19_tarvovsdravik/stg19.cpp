@@ -61,6 +61,7 @@
 #include "src/pad.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -134,8 +135,8 @@ const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0,
                          {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
                          {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {10, kSe};
-// The arena's fall-out zones are level data still to come: none for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 19, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 // ---- Background -------------------------------------------------------------------------------
 // The sky and the water come from the data module (a missing one is not drawn).
@@ -165,7 +166,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage19Objects, .setBlock = &Stage19SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightUp = 1,
     .music = "BOSS_04.ADX",
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg19_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,

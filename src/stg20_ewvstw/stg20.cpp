@@ -42,6 +42,7 @@
 #include "src/player_start.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/stg12.h"
@@ -112,8 +113,8 @@ const SeParam kSe[8] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0,
 } // namespace
 const SeParamTable Stage20SeTable = {8, kSe};
 namespace {
-// The arena's fall-out zones are level data still to come: none for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 20, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 // Player 2 is the other walker: the fox's for the villain's, the villain's for the fox's; no
 // opponent for anyone else.
@@ -152,7 +153,7 @@ const StageFrame kFrame = {
     .setBlock = &Stage20SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg20_light.bin", .lightUp = 1,
     .music = "BOSS_03.ADX",
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg20_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_wb.mlt", .seTable = &Stage20SeTable,

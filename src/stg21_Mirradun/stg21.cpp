@@ -77,6 +77,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg21_Mirradun/o_so_dynamite.h"
@@ -177,7 +178,8 @@ constexpr s8 kWindVolume = 100;
 
 // The four fall-out zones are stage data still to come.
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 21, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 
 // The two 33-node motions, from the data module.
 const StageMotionName kMotionNames[3] = {
@@ -279,7 +281,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg21_light.bin", .lightUp = 1,
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg21_fog.bin", .fogRecord = &g_fog,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .setup = Setup, .extras = Extras

@@ -73,6 +73,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
@@ -185,9 +186,10 @@ const SeParam kSe[28] = {Se(5, 0, 0, 0),  Se(5, 1, 0, 0),  Se(5, 2, 0, 0),  Se(5
                          Se(6, 2, 2, 2),  Se(6, 3, 0, 2),  Se(6, 4, 2, 2)};
 const SeParamTable g_seTable = {28, kSe};
 
-// The seven paths and the nine fall-out zones (mask 0x3FFFF) are stage data still to come.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its seven paths (any point form, no controller) and its nine
+// fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 22, .pathCount = 7, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 9,
+                               .zoneFlags = 0x3FFFF};
 
 // The three motions of the 62-node body, from the data module.
 const StageMotionName kMotionNames[4] = {{200, 62, "motion_stg22_player200"},
@@ -261,7 +263,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage22Objects, .setBlock = &Stage22SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg22_light.bin", .lightUp = 1,
     .music = "f_nick.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg22_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_cg.mlt", .seTable = &g_seTable,

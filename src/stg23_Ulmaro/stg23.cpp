@@ -77,6 +77,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Saru/e_saru.h"
@@ -177,7 +178,8 @@ const SeParamTable g_seTable = {9, kSe};
 
 // The stage's paths and its four fall-out zones are stage data still to come.
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 23, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 
 // The two 33-node motions, from the data module.
 const StageMotionName kMotionNames[3] = {
@@ -216,7 +218,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage23Objects, .setBlock = &Stage23SetBlock,
     .lightFile = "stg23_light.bin",
     .music = "u_maro.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg23_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_ul.mlt", .seTable = &g_seTable, .namedMotions = &Stage23NamedMotions,

@@ -77,6 +77,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
@@ -202,7 +203,8 @@ const SeParamTable g_seTable = {29, kSe};
 
 // The five fall-out zones (mask 0x3FFFF) are stage data still to come.
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its five fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 24, .zoneCount = 5, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker, from the data module.
 const StageMotionName kMotionNames[] = {{86, 33, "motion_stg24_player086"}, {-1, 0, nullptr}};
 DataExportCache g_motionCache[1];
@@ -270,7 +272,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg24_light.bin",
     .music = "q_essar.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ee.mlt", .seTable = &g_seTable,
     .namedMotions = &g_motions,

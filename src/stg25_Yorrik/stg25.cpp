@@ -79,6 +79,7 @@
 #include "src/sound_bank.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg08_rendel/stg08.h"
@@ -203,8 +204,8 @@ const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The stage's fall-out zone model (mask 0x3FFFF) is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 // The thirteen player motions of the 62-node body. Their keys are stage data still to come: a
 // motion of one frame with no channels holds each slot.
@@ -214,8 +215,8 @@ KZS_MOTION g_motions[13] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1,
                             {nullptr, 1, 0, 0}};
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// The routes' points are stage data still to come: their counts and lengths are kept, their
-// points lie at the origin.
+// Stand-ins where the data module has no "pathlist_stg25_hunt" (it replaces them at init): their counts and
+// lengths are kept, their points lie at the origin.
 constexpr s16 kRouteCounts[16] = {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51, 101, 201, 241};
 constexpr f32 kRouteLengths[16] = {310.2f, 352.6f, 220.4f, 419.9f, 372.7f, 134.4f, 323.5f, 179.7f,
                                    720.1f, 1214.9f, 169.9f, 609.6f, 109.8f, 167.3f, 810.8f, 641.7f};
@@ -300,6 +301,7 @@ void Background() {
 
 void Extras() {
     // The hiding places of the hunt (the same 148 rows as the vault hall's), its texts and routes.
+    StageHuntRoutesLoad(25, g_routes, 16, 0); // the data module's routes where it has them
     HuntStageTablesSet(HuntHintTable, "eh0025", Stage25HuntRoutes, 16);
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
@@ -322,7 +324,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
-    .paths = g_paths, .zones = g_zones,
+    .paths = g_paths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

@@ -82,6 +82,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/Enemy/Emi/e_emi.h"
@@ -220,8 +221,8 @@ const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1
 FogRecord g_fogA;
 FogRecord g_fogB;
 PathData* g_paths[] = {nullptr};
-// The four fall-out zones (mask 0x3FFFF) are stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 27, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node player (its keys are stage data: a one-frame motion holds the slot).
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
@@ -275,7 +276,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage27Objects, .setBlock = &Stage27SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg27_light.bin",
     .music = "n_nimbrel.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg27_fog.bin", .fogRecord = &g_fogA,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",

@@ -94,6 +94,8 @@
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/texture.h"
 #include "src/task.h"
@@ -191,9 +193,10 @@ const SeParam kSe[11] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0,
                          {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},   {5, 7, 0, 0, 0, 800},
                          {5, 8, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}, {6, 1, 2, 0, 0, 0}};
 const SeParamTable g_seTable = {11, kSe};
-// The 61 rail paths and the 18 fall-out zones are stage data still to come.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its 61 paths (point form 1, controller PathCtrlInitFeet) and
+// its 18 fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 30, .pathCount = 61, .pathForm = 1, .pathControl = PathCtrlInitFeet,
+                               .zoneCount = 18, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 62-node player (its keys are stage data: a one-frame motion holds the slot).
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
@@ -237,7 +240,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage30Objects, .setBlock = &Stage30SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg30_light.bin",
     .music = "d_revan.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_fr.mlt", .seTable = &g_seTable, .motions = g_motions,
     .background = Background, .extras = Extras

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stage_draw.h"
@@ -165,8 +166,10 @@ const SeParam kSe[2] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}};
 } // namespace
 const SeParamTable Stage31SeTable = {2, kSe};
 namespace {
-PathData* g_paths[] = {nullptr};        // the running path is stage data still to come
-const FallZone g_zones[] = {{0, nullptr}}; // so are the fall-out zones
+// The stage's own world data from the data module: its one path (point form 1, controller PathCtrlExecGrab) and
+// its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 31, .pathCount = 1, .pathForm = 1, .pathControl = PathCtrlExecGrab,
+                               .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 void BgFree(Task* task) {
     if (Stage31BgTask == task) Stage31BgTask = nullptr;
@@ -187,7 +190,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg31_light.bin",
     .music = "l_mora.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lu.mlt", .seTable = &Stage31SeTable,
     .background = Background

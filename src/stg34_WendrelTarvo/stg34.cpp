@@ -72,6 +72,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
@@ -170,9 +171,10 @@ const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  
                          Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
                          Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
 
-// The six paths and the four fall-out zones are stage data still to come.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its six paths (any point form, no controller) and its four
+// fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 34, .pathCount = 6, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 4,
+                               .zoneFlags = 0x3FFFF};
 
 // The two motions of the 62-node body are stage data still to come: a motion without channels
 // holds each slot.
@@ -205,7 +207,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 512, .objects = &Stage34Objects, .setBlock = &Stage34SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg34_light.bin",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_wd_ta.mlt", .seTable = &WendrelSeTable,
     .motions = Stage34Motions,

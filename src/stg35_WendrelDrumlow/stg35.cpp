@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
@@ -159,8 +160,8 @@ const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 PathData* g_paths[] = {nullptr};
-// The three fall-out zones (zone word 0x3FFFF) are stage data still to come.
-const FallZone g_zones[] = {{0x3FFFF, nullptr}};
+// The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 35, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
 // ---- The fences -------------------------------------------------------------------------------
 struct Fence {
@@ -211,7 +212,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage35Objects, .setBlock = &Stage35SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg35_light.bin",
     .music = "w_drel_1.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_e.mlt", .seTable = &WendrelSeTable,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail

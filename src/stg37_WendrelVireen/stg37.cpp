@@ -66,6 +66,8 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -149,10 +151,10 @@ const s32 kTextureExportRows[] = {6, 9};
 const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
-// The two riding paths (9 points each, 622.96 and 635.25 long) are stage data still to come.
-PathData* g_paths[] = {nullptr};
-// The two fall-out zones (zone word 0x3FFFF) are stage data still to come.
-const FallZone g_zones[] = {{0x3FFFF, nullptr}};
+// The stage's own world data from the data module: its two paths (point form 1, controller PathCtrlExecGrab) and
+// its two fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 37, .pathCount = 2, .pathForm = 1, .pathControl = PathCtrlExecGrab,
+                               .zoneCount = 2, .zoneFlags = 0x3FFFF};
 
 // The six motions of the 62-node body are stage data still to come: a motion without channels
 // holds each slot.
@@ -191,7 +193,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage37Objects, .setBlock = &Stage37SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg37_light.bin",
     .music = "w_drel_2.adx",
-    .paths = g_paths, .zones = g_zones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_cc_ru.mlt", .seTable = &WendrelSeTable, .motions = Stage37Motions,

@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -183,8 +184,8 @@ const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  
                          Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
 const SeParamTable g_seTable = {24, kSe};
 
-// The two fall-out zones (mask 0x3FFFF) are stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its two fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 38, .zoneCount = 2, .zoneFlags = 0x3FFFF};
 
 // The six 62-node motions (slots 117-122) are stage data still to come: a motion without channels
 // holds each slot.
@@ -233,7 +234,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg38_light.bin",
     .music = "w_drel_2.adx",
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",
     .fogRecord = &FogA, .fogRecordB = &FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .motions = kMotions,

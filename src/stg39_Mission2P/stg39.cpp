@@ -47,6 +47,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/texture.h"
 
@@ -113,8 +114,8 @@ const char* const kTextureExports[] = {"texlist_landtx39", nullptr};
 
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-// One fall-out zone (characters 0x3FFFF) whose shape is stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 39, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 886.5248f, 1, 0, 0, {0.0f, 0.0f, 0.0f}};
 
@@ -142,7 +143,7 @@ const StageFrame kFrame = {
     .setBlock = &Stage39SetBlock,
     .lightFile = "stg39_light.bin",
     .music = "m_street.adx", .bgmStart = BattleMusicStart,
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg39_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,

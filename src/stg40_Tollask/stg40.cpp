@@ -79,6 +79,8 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg40_Tollask/o_fc_glind_railb.h"
@@ -178,9 +180,10 @@ constexpr SeParam Se(u8 bank, s8 cue) {
 const SeParam kSe[16] = {Se(5, 0), Se(5, 1), Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
                          Se(5, 8), Se(5, 9), Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15)};
 const SeParamTable g_seTable = {16, kSe};
-// The eleven rail paths and the six fall-out zones (mask 0x3FFFF) are stage data still to come.
-PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its eleven paths (point form 1, controller PathCtrlInitFeet)
+// and its six fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 40, .pathCount = 11, .pathForm = 1, .pathControl = PathCtrlInitFeet,
+                               .zoneCount = 6, .zoneFlags = 0x3FFFF};
 KZS_MOTION g_motion = {nullptr, 16, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 LandTable g_land;
@@ -213,7 +216,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg40_light.bin",
     .music = "t_olask.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .motions = kMotions,

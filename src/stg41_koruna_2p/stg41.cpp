@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/stg16.h"
@@ -65,8 +66,8 @@ const StageLightRecord kLightB = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The fall-out zone model is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 41, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 constexpr s8 kAmbient = 70;
 Task* g_smoke[2] = {};
 
@@ -114,7 +115,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage41Objects, .setBlock = &Stage41SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg41_light.bin",
     .music = "k_oruna.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg41_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,

@@ -80,6 +80,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stage_draw.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
@@ -183,9 +184,12 @@ const SeParam kSe[19] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 
                          {5, 16, 0, 0, 0, 0}, {5, 17, 0, 0, 0, 0}, {5, 18, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {19, kSe};
 PathData* g_paths[] = {nullptr};
-// The 17 fall-out zones (3 of word 0x3FFFF, 14 of 0x403FFFF) each have their own zone model,
-// which is stage data still to come: no zone is installed yet.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its 17 fall-out zones (3 with the flags 0x3FFFF, 14 with the
+// flags 0x403FFFF).
+const u32 kZoneFlags[17] = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF,
+                            0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF,
+                            0x403FFFF};
+const StageWorldData kWorld = {.stage = 43, .zoneCount = 17, .zoneFlagList = kZoneFlags};
 // The cart rider's posture (slot 86, 33 nodes); its keys are stage data: a one-frame motion holds
 // the slot.
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
@@ -257,7 +261,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .motions = g_motions,
     .early = Early, .background = Background, .extras = Extras

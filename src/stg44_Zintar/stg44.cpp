@@ -85,6 +85,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
@@ -199,8 +200,8 @@ const SeParam kSe[13] = {Se(5, 0), Se(5, 1), Se(5, 2), Se(5, 3),  Se(5, 4),  Se(
 const SeParamTable g_seTable = {13, kSe};
 // The path list is empty: the circuits of the trucks and the mad boxes are not rails.
 PathData* g_paths[] = {nullptr};
-// The fall-out zone (mask 0x3FFFF) and its model are stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 44, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 KZS_MOTION g_motion = {nullptr, 62, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 
@@ -299,7 +300,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail

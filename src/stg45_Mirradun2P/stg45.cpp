@@ -48,6 +48,7 @@
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg21_Mirradun/stg21.h"
@@ -110,8 +111,8 @@ TexTableEntry g_textures[] = {{"objtex_stg45", &g_objTex},
 const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
 
 const SeParamTable g_seTable = {0, nullptr};
-// One fall-out zone (characters 0x3FFFF, a pit) whose shape is stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x103FFFF).
+const StageWorldData kWorld = {.stage = 45, .zoneCount = 1, .zoneFlags = 0x103FFFF};
 // Motions 138 and 189 of the 33-node model are stage data still to come: a motion of one frame
 // with no channels holds each slot.
 KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
@@ -141,7 +142,7 @@ const StageFrame kFrame = {
     .setBlock = &Stage45SetBlock,
     .lightFile = "stg45_light.bin",
     .music = "btl_so.adx", .bgmStart = BattleMusicStart,
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .motions = kMotions,
     .early = Early, .background = Background, .extras = Extras

@@ -27,6 +27,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg18_Teskara/stg18.h"
@@ -97,8 +98,8 @@ const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The fall-out zone model is stage data still to come: no zone for now.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 46, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The twelve motions' keys are stage data still to come: one frame with no channels holds each
 // slot.
 KZS_MOTION g_motions[12] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
@@ -200,7 +201,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg46_light.bin",
     .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = kHooks,
+    .paths = g_paths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .motions = Stage46Motions,

@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg25_Yorrik/stg25.h"
@@ -76,8 +77,8 @@ const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// The fall-out zone (mask 0x3FFFF) and its model are stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 50, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Truck A's circuit, the stage's own copy.
 PathData g_truckCircuit = {};
 
@@ -114,7 +115,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg50_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail, .epTask = 1

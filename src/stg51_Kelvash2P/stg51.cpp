@@ -11,6 +11,7 @@
 #include "src/set.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg20_ewvstw/stg20.h"
@@ -35,8 +36,8 @@ const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
 
 FogRecord g_fog;
 PathData* g_paths[] = {nullptr};
-// One fall-out zone (characters 0x3FFFF, water) whose shape is stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
+const StageWorldData kWorld = {.stage = 51, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 
 void Background() {
     TwoPlayerBgExecCreate({Stg12BgExec, Stage51SkyDisplay, nullptr, Stage51WaterDisplay, nullptr});
@@ -53,7 +54,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage51SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg51_light.bin",
     .music = "btl_wb.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones,
+    .paths = g_paths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg51_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

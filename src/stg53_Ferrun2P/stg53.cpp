@@ -68,6 +68,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/texture.h"
@@ -144,8 +145,8 @@ const char* const kTextureExports[] = {"texlist_landtx53", nullptr};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// One fall-out zone (characters 0x3FFFF) whose shape is stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 53, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 void Background() {
     Task* t = TwoPlayerBgExecCreate({Stage53BgExec, Stage53BgDisplay, nullptr, Stage53BgDisplay3, Stage53BgFree});
@@ -159,7 +160,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage53Objects, .setBlock = &Stage53SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg53_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable,

@@ -21,6 +21,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/stg28.h"
@@ -96,7 +97,8 @@ const SeParamTable g_seTable = {11, kSe};
 
 // The arena's paths and its 21 fall-out zones (mask 0x803ffff each) are stage data still to come.
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0x803FFFF, nullptr}, {0, nullptr}};
+// The stage's own world data from the data module: its 21 fall-out zones (flags 0x803FFFF).
+const StageWorldData kWorld = {.stage = 54, .zoneCount = 21, .zoneFlags = 0x803FFFF};
 
 // The data module's placement trees: each child of a chimney tree stands one chimney, each child
 // of the fire-point tree marks one fire; the fire model is the root of its own tree.
@@ -161,7 +163,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg54_light.bin",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail
 };

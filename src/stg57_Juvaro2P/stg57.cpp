@@ -74,6 +74,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg10_juvaro/mh_sea.h"
@@ -150,8 +151,8 @@ const char* const kTextureExports[] = {"texlist_landtx57", nullptr};
 
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
-// One fall-out zone (characters 0x3FFFF, water) whose shape is stage data still to come.
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
+const StageWorldData kWorld = {.stage = 57, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Stage 10's sky at the camera's x and z, 0.1 below the origin, in the stage's background list.
 TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, -0.1f, 0, 0, 0, {0.0f, 0.0f, 0.0f}};
 
@@ -183,7 +184,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage57Objects, .setBlock = &Stage57SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg10_light.bin",
     .music = "btl_mh.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
     .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,

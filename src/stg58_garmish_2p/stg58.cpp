@@ -15,6 +15,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/stg27_Nimbrel/stg27.h"
@@ -71,8 +72,8 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSe[8] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7)};
 const SeParamTable g_seTable = {8, kSe};
 
-// The three fall-out zones' shapes (mask 0x3FFFF each) are stage data still to come.
-const FallZone g_zones[] = {{0x3FFFF, nullptr}, {0x3FFFF, nullptr}, {0x3FFFF, nullptr}, {0, nullptr}};
+// The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 58, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
 void Early() {
     StageTaskCreate(0, BattleMusicStart, "BgmStart");
@@ -104,7 +105,7 @@ const StageFrame kFrame = {
     .textures = g_textures,
     .setMin = 2048, .objects = &Stage58Objects, .setBlock = &Stage58SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg58_light.bin",
-    .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg58_fog.bin", .fogRecord = &Stage58FogRecord,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_ig.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail, .epTask = 1
