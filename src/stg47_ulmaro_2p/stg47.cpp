@@ -27,6 +27,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/task.h"
@@ -101,9 +102,10 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
 const SeParamTable g_seTable = {11, kSe};
 
-// The arenas' paths and stage 48's fall-out zone shape are stage data still to come.
+// The arenas' path list stays empty (no count of its paths is known).
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones48[] = {{0x3FFFF, nullptr}};
+// Stage 48's one fall-out zone (flags 0x3FFFF) from the data module; stage 47 has none.
+const StageWorldData kWorld48 = {.stage = 48, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
 // ---- Background models: the data module's -----------------------------------------------------
 KZS_TEXTURE_LIST* g_skyTex = &g_bgTex;
@@ -181,7 +183,7 @@ StageFrame MakeFrame(bool is48) {
     f.lightB = &kLightB;
     f.lightFile = is48 ? "stg48_light.bin" : "stg47_light.bin";
     f.paths = g_paths;
-    f.zones = is48 ? g_zones48 : nullptr;
+    f.world = is48 ? &kWorld48 : nullptr;
     f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
     if (!is48) {
         f.fogKind = STAGE_FOG_MANAGER;
