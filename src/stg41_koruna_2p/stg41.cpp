@@ -99,6 +99,7 @@ void Background() {
 }
 
 void Extras() {
+    StageHuntRoutesLoad(16, Stage16HuntRoutes[0], 12, 0); // stage 16's routes, from the data module where it has them
     HuntStageTablesSet(HuntHintTable, "eh0041", Stage16HuntRoutes, 12);
     LandAttrMapOn = 1;
 }

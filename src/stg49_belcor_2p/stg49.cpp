@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg07_coalmine/stg07.h"
@@ -71,6 +72,7 @@ void Extras() {
     SuimenManagerCreate();
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
     Stage25RoutesMake();
+    StageHuntRoutesLoad(25, Stage25HuntRoutes[0], 8, 0); // stage 25's routes, from the data module where it has them
     HuntStageTablesSet(HuntHintTable, "eh0049", Stage25HuntRoutes, 8);
     SmokeTaskCreate(0);
     SplashTaskCreate(0);
