@@ -36,6 +36,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -233,6 +234,15 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     PlayerSetPosition(0, 150.0f, G, -100.0f);
     Frame();
     EXPECT_EQ(current->data1->ang[2] & 1, 1);
+    // Entering it rumbles the pad once: 20 frames, strength 3, the length taken from the strength.
+    ASSERT_GE(PlayerPort[0], 0);
+    ASSERT_NE(VibTasks[PlayerPort[0]], nullptr);
+    const VibRecord* vib = SlotAs<VibRecord*>(VibTasks[PlayerPort[0]]->work16->word[VIB_WORK_RECORD]);
+    ASSERT_NE(vib, nullptr);
+    EXPECT_EQ(vib->mode, VIB_MODE_STRENGTH);
+    EXPECT_EQ(vib->strength, 3);
+    EXPECT_EQ(vib->duration, 20);
+    EXPECT_EQ(vib->length, 3);
     ASSERT_GE(Until(60, [] { return PlayerData1Tbl[0]->pos.y > G + 5.0f; }), 0);
     PlayerSetPosition(0, 0.0f, G, 0.0f);
     PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
