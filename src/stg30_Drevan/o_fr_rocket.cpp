@@ -308,7 +308,7 @@ void StRocketBodyExec(Task* task) {
         }
         const f32 k = (f32)ROCKET_STEP / len;
         r->pos = {r->pos.x + d.x * k, r->pos.y + d.y * k, r->pos.z + d.z * k};
-        if (task->spare % 19 == 0) VibStart(p, 1, 60, 1);
+        if (task->spare % 19 == 0) VibStart(p, 60, 1, 1);
         const f32 f = 0.5f + 0.5f * Rand();
         const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
                                 d.z * k * f + (Rand() - 0.5f) * 0.25f};

@@ -350,7 +350,7 @@ void Tube(Task* bg) {
             SeStartAt(4 + k, &at, nullptr, 0, kVolume[k]);
         }
     }
-    if (GameFrameCount % 13 == 0) VibStart(0, 1, 20 + (s32)(GameRandom() % 5), 1);
+    if (GameFrameCount % 13 == 0) VibStart(0, 20 + (s32)(GameRandom() % 5), 1, 1);
     if (FogCounter(bg) < TUBE_FOG_MAX) FogCounter(bg)++;
     if (BurstCount >= TUBE_BURST_MAX) return;
     KZS_VECTOR ahead = pp;
