@@ -1,5 +1,5 @@
-// Burning debris of stage 30 (see o_fr_burst.h). The four chunk models are the data module's; the
-// kinds' half sizes serve for their extents.
+// Burning debris of stage 30 (see o_fr_burst.h). The four chunk models are the data module's; their
+// radii bound the view test and the glow (the kind's half size when a model is absent).
 #include "src/stg30_Drevan/o_fr_burst.h"
 
 #include <cmath>
@@ -66,6 +66,11 @@ f32 Len(const KZS_VECTOR& v) {
 
 f32 HalfLen(const BurstWork* w) {
     return Len(w->half);
+}
+
+f32 ModelRadius(const TaskData1* d, const BurstWork* w) {
+    const KZS_CHUNK_MODEL* m = Model(KindOf(d));
+    return m ? m->radius : HalfLen(w);
 }
 
 // The ground plane taken from player 1: under him at his ground height, tilted as his floor.
@@ -157,9 +162,8 @@ void Fragment(const Task* task) {
     f->pos = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     for (s32 i = 0; i < 3; i++)
         f->ang[i] = d->ang[i];
-    f->scale = d->scale;
+    f->scale = d->scale; // the start delay too
     f->scale.x = (f32)(1 + (s32)(100.0f * Rand()) % 3);
-    f->scale.z = 0.0f;
     f->timer = (s16)(300 + GameRandom() % 150);
     if (!BurstSetup(t)) return;
     KZS_VECTOR v = w->velocity;
@@ -181,7 +185,7 @@ bool Drawn(Task* task) {
     BurstWork* w = BurstWorkOf(task);
     if (!d || !w || BurstHidden(task)) return false;
     if (KindOf(d) == 0) return true;
-    return ViewDepthInRange(&d->pos, HalfLen(w) + 30.0f, 800.0f) != 0;
+    return ViewDepthInRange(&d->pos, ModelRadius(d, w) + 30.0f, 800.0f) != 0;
 }
 
 void Place(const TaskData1* d, const BurstWork* w) {
@@ -235,7 +239,8 @@ s32 BurstSetup(Task* task) {
     return 1;
 }
 
-// The floor below player 1 serves as the ground until the chunk's own probe finds one.
+// The floor below player 1 serves as the ground until the chunk's own probe finds one; while the
+// probe finds none, a player 1 on solid floor (bit 0 of his floor flags) keeps giving it.
 void BurstGroundProbe(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     BurstWork* w = BurstWorkOf(task);
@@ -248,7 +253,10 @@ void BurstGroundProbe(Task* task) {
         w->sides.pos = {d->pos.x + w->velocity.x, d->pos.y + 30.0f, d->pos.z + w->velocity.z};
     }
     LandGetNearestSides(&w->sides);
-    if (!w->sides.yBelow.hit) return;
+    if (!w->sides.yBelow.hit) {
+        if (const PlayerWork* pw = PlayerWorkTbl[0]; pw && (pw->probe.floorFlags & 1)) GroundFromPlayer(w);
+        return;
+    }
     w->groundPoint = {d->pos.x, w->sides.yBelow.height, d->pos.z};
     BurstGroundAngles(w->sides.yBelow.normal, &w->groundAng[0], &w->groundAng[1]);
     w->groundAng[2] = 0;
@@ -317,9 +325,10 @@ void BurstExec(Task* task) {
     Walls(d, w);
     KZS_VECTOR contact = d->pos;
     Ground(d, w, k, &contact);
-    for (; w->sparks > 0; w->sparks--)
-        if (Rand() < 0.5f && PlayerInSphere(&d->pos, 200.0f))
-            SparkSpawn(&contact, &w->velocity, 3.0f + 3.0f * Rand());
+    if (w->sparks > 0) {
+        if (Rand() < 0.5f && PlayerInSphere(&d->pos, 200.0f)) SparkSpawn(&contact, &w->velocity, 3.0f + 3.0f * Rand());
+        w->sparks--;
+    }
     if (left == 0) {
         ColliEnlist(task);
         if (k == 0 && Rand() < 0.03f) Fragment(task);
@@ -359,7 +368,7 @@ void BurstLightDisplay(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     BurstWork* w = BurstWorkOf(task);
     if (!d || !w || !w->glow.texture || !Drawn(task)) return;
-    const f32 r = HalfLen(w);
+    const f32 r = ModelRadius(d, w);
     RenderTexBegin(&w->glow, r / 20.0f > 1.0f ? r / 20.0f : 1.0f, 0.65f, 0.0f, &d->pos);
     if (kzPushMatrix()) {
         Place(d, w);

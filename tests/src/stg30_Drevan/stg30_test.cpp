@@ -564,6 +564,54 @@ TEST_F(Stage30Scenario, BurstLifetimeAndHits) {
     }
 }
 
+// A big chunk throws pieces at player 1: each is one of the small kinds, limited to 300-449
+// frames, active at once, and keeps the big one's start delay (7 here) before it moves.
+TEST_F(Stage30Scenario, BigBurstThrowsPiecesKeepingItsDelay) {
+    Play();
+    const KZS_VECTOR home = {0.0f, 300.0f, 8000.0f};
+    HoldAt(home);
+    Frame();
+    Task* big = TaskSpawn(TASK_DATA1, 2, stg30::ObjectBurst, "ObjectBurst");
+    ASSERT_NE(big, nullptr);
+    big->data1->pos = {0.0f, 300.0f, 8700.0f};
+    big->data1->scale = {0.0f, 0.0f, 7.0f};
+    ASSERT_EQ(stg30::BurstSetup(big), 1);
+    big->data1->action = stg30::BURST_ACTIVE;
+    const s32 before = CountByName("ObjectBurst");
+    ASSERT_GE(Until(600,
+                    [&] {
+                        HoldAt(home);
+                        return CountByName("ObjectBurst") > before;
+                    }),
+              7);
+    Task* piece = nullptr;
+    Task* head = TaskLevelHeads[2];
+    Task* t = head;
+    do {
+        if (t != big && t->name && std::strcmp(t->name, "ObjectBurst") == 0 && t->data1 && t->data1->scale.x >= 1.0f)
+            piece = t;
+        t = t->next;
+    } while (t && t != head);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->exec, stg30::BurstExec);
+    EXPECT_EQ(piece->data1->action, stg30::BURST_ACTIVE);
+    EXPECT_GE((s32)piece->data1->scale.x, 1);
+    EXPECT_LE((s32)piece->data1->scale.x, 3);
+    EXPECT_EQ(piece->data1->scale.z, 7.0f);
+    EXPECT_GE((u16)piece->data1->timer, 299);
+    EXPECT_LE((u16)piece->data1->timer, 449);
+    const KZS_VECTOR at = piece->data1->pos;
+    const s32 counted = stg30::BurstWorkOf(piece)->delay;
+    ASSERT_LE(counted, 2);
+    for (int i = 0; i < 5; i++) {
+        HoldAt(home);
+        Frame();
+    }
+    EXPECT_EQ(piece->data1->pos.x, at.x);
+    EXPECT_EQ(piece->data1->pos.z, at.z);
+    EXPECT_EQ(stg30::BurstWorkOf(piece)->delay, counted + 5);
+}
+
 // The hero himself on a 200-long straight rail (turned a quarter about y: along +z): dropped on
 // its start he is taken onto it and grinds; given a speed of 4 along it he slides 4 a frame on
 // the rail's line and leaves it past its end, falling off.
