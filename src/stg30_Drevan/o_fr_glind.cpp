@@ -36,8 +36,8 @@ PathPoint1 g_straight[3][2] = {{{0, 0, 100.0f, {50.0f, 0.0f, 0.0f}}, {0, 0, 0.0f
                                {{0, 0, 200.0f, {100.0f, 0.0f, 0.0f}}, {0, 0, 0.0f, {-100.0f, 0.0f, 0.0f}}}};
 
 // The two variants' models and light strips are the data module's. Their collision models are not
-// among its exports: a template without a land model gives no collision, and the bounding sphere
-// below is the rail's own.
+// among its exports: a template without a land model gives no collision. The bounding sphere is the
+// variant's model's; the rail's own below serves when the model is absent.
 DataExportCache g_model[2], g_strip[2], g_list[2];
 const char* const kModelNames[2] = {"mesh_stg30_glind0", "mesh_stg30_glind1"};
 const char* const kStripNames[2] = {"mesh_stg30_glind_strip0", "mesh_stg30_glind_strip1"};
@@ -66,19 +66,32 @@ void PlaceMatrix(KZS_MATRIX* m, const KZS_VECTOR& p, const s32 rot[3]) {
     kzRotateX(m, (KZS_ANGLE)rot[0]);
 }
 
-KZS_VECTOR WorldCentre(const TaskData1* d) {
+// The bounding sphere (local centre and radius) of a variant's model.
+void ModelSphere(s32 variant, KZS_VECTOR* centre, f32* radius) {
+    const KZS_MESH_MODEL* m = Mesh(&g_model[variant], kModelNames[variant]);
+    if (m && m->radius > 0.0f) {
+        *centre = {m->center[0], m->center[1], m->center[2]};
+        *radius = m->radius;
+    } else {
+        *centre = kModelCentre;
+        *radius = kModelRadius;
+    }
+}
+
+// The world centre and radius of a variant's model placed by the task.
+void WorldSphere(const TaskData1* d, s32 variant, RailPieceWork* w) {
+    KZS_VECTOR local{};
+    ModelSphere(variant, &local, &w->radius);
     KZS_MATRIX m;
     PlaceMatrix(&m, d->pos, d->ang);
-    KZS_VECTOR c{};
-    kzCalcPoint(&m, &c, &kModelCentre, 0);
-    return c;
+    kzCalcPoint(&m, &w->centre, &local, 0);
 }
 
 // The collision copy registered as dynamic land: bits 0 and 1 cleared, 0x10 set, at the task's
 // position and rotation, with the size class of the model's reach.
-void ColliRegister(Task* task, const KZS_OBJECT* tmpl, u32 landFlags) {
+void ColliRegister(Task* task, const KZS_OBJECT* tmpl, u32 landFlags, f32 radius) {
     KZS_OBJECT* node = DynLandTake(task, tmpl, 3u, nullptr, task->data1->ang,
-                                   landFlags | LodFlagsForDistance(kModelRadius + 15.0f));
+                                   landFlags | LodFlagsForDistance(radius + 15.0f));
     if (node) node->evalFlags |= 0x10u;
 }
 
@@ -97,8 +110,8 @@ void CurvedCreate(Task* task, u8 variant) {
         SlotSet(task->userWord, path);
         RailPieceControllerSpawn(task, path);
     }
-    ColliRegister(task, &g_colli[variant], 1u);
-    w->centre = WorldCentre(d);
+    WorldSphere(d, variant, w);
+    ColliRegister(task, &g_colli[variant], 1u, w->radius);
     if (variant == RAIL_CURVED_B) TaskSpawnChild(TASK_DATA1, RailPieceBInit, task);
 }
 } // namespace
@@ -197,7 +210,7 @@ void RailPieceCreateB(Task* task) {
 void RailPieceExec(Task* task) {
     if (ComObjCull(task)) return;
     const RailPieceWork* w = RailPieceWorkOf(task);
-    if (w) ComObjNearBit(task->data1, &w->centre, kModelRadius + 15.0f);
+    if (w) ComObjNearBit(task->data1, &w->centre, w->radius + 15.0f);
 }
 
 void RailPieceDisplay(Task* task) {
@@ -233,13 +246,13 @@ void RailPieceBInit(Task* task) {
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     task->exec = RailPieceBExec;
     task->dest = RailPieceBDestroy;
-    ColliRegister(task, &g_colliB, 0x400001u);
-    w->centre = WorldCentre(task->data1);
+    WorldSphere(task->data1, RAIL_CURVED_B, w);
+    ColliRegister(task, &g_colliB, 0x400001u, w->radius);
 }
 
 void RailPieceBExec(Task* task) {
     const RailPieceWork* w = RailPieceWorkOf(task);
-    if (w && task->data1) ComObjNearBit(task->data1, &w->centre, kModelRadius + 15.0f);
+    if (w && task->data1) ComObjNearBit(task->data1, &w->centre, w->radius + 15.0f);
 }
 
 void RailPieceBDestroy(Task* task) {

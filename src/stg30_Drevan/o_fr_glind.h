@@ -24,6 +24,7 @@ extern const PathData RailStraightTemplates[3];
 
 struct RailPieceWork {
     KZS_VECTOR centre; // the model's world centre
+    f32 radius;        // and its bounding radius
 };
 
 // The template turned by rotation Z, Y, X and moved to pos, in a new path (free with

@@ -386,6 +386,23 @@ TEST_F(Stage30Scenario, GrindRailsTakeThePlayer) {
     for (Task* c = b->child; c; c = c->next == b->child ? nullptr : c->next) second |= c->exec == stg30::RailPieceBExec;
     EXPECT_TRUE(second);
     EXPECT_EQ(a->data1->status & 0x100, 0); // no player near
+    // The collision is live while a player is within the model's radius + 15 of its centre.
+    const auto* model = static_cast<const KZS_MESH_MODEL*>(GetDataExport("mesh_stg30_glind0"));
+    ASSERT_NE(model, nullptr);
+    ASSERT_GT(model->radius, 0.0f);
+    const KZS_VECTOR c = {300.0f + model->center[0], G + model->center[1], 300.0f + model->center[2]};
+    struct Near {
+        f32 dx;
+        u16 bit;
+    };
+    for (const Near n : {Near{model->radius + 10.0f, 0x100}, Near{model->radius + 20.0f, 0}, Near{0.0f, 0x100}}) {
+        for (int i = 0; i < 2; i++) {
+            PlayerData1Tbl[0]->pos = {c.x + n.dx, c.y, c.z};
+            Frame();
+        }
+        EXPECT_EQ(a->data1->status & 0x100, n.bit) << n.dx;
+    }
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
 
     Task* r = Placed(stg30::TYPE_GLINDRB);
     ASSERT_NE(r, nullptr);
