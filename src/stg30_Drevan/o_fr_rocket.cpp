@@ -86,6 +86,33 @@ KZS_VECTOR Ahead(KZS_ANGLE heading, f32 n) {
     return {n * kzCos(heading), 0.0f, -n * kzSin(heading)};
 }
 
+// The rocket's nozzle frame: the rocket turned Y, Z, X by its angles, laid on its side (Y 0x4000,
+// Z -0x4000, X 0x4000) and moved to the nozzle (-8.1, 5, 0; 8.1 in steep mode).
+void NozzleFrame(const TaskData1* r, bool steep, KZS_MATRIX* m) {
+    *m = ComObjIdentity;
+    kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
+    kzRotateY(m, r->ang[1]);
+    kzRotateZ(m, r->ang[2]);
+    kzRotateX(m, r->ang[0]);
+    kzRotateY(m, 0x4000);
+    kzRotateZ(m, (KZS_ANGLE)-0x4000);
+    kzRotateX(m, 0x4000);
+    kzTranslate(m, steep ? 8.1f : -8.1f, 5.0f, 0.0f);
+}
+
+// The pad's collision sphere in the world (the pad's position and 10 without its model).
+void PadSphere(const TaskData1* d, const RocketPadWork* w, KZS_VECTOR* centre, f32* radius) {
+    *centre = d->pos;
+    *radius = 10.0f;
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    if (!model) return;
+    const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
+    centre->x += model->centre.x * c + model->centre.z * s;
+    centre->y += model->centre.y;
+    centre->z += -model->centre.x * s + model->centre.z * c;
+    *radius = model->radius;
+}
+
 void OnPad(const TaskData1* d, RocketPadWork* w) {
     TaskData1* r = w->rocket->data1;
     r->index = ROCKET_NO_RIDER;
@@ -144,10 +171,17 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
         r->ang[2] = Approach(r->ang[2], p, STROCKET_TURN);
     r->pos.y = d->pos.y + 8.0f;
     if (Rand() < 0.6f) {
-        const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, -0.3f + (Rand() - 0.5f) * 0.8f,
-                                (Rand() - 0.5f) * 0.8f};
+        KZS_MATRIX m;
+        NozzleFrame(r, Steep(d), &m);
+        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f}, down = {0.0f, -0.3f, 0.0f};
+        KZS_VECTOR at{}, vel{};
+        kzCalcPoint(&m, &at, &origin, 0);
+        kzCalcPoint(&m, &vel, &down, 1);
+        vel.x += (Rand() - 0.5f) * 0.8f;
+        vel.y += (Rand() - 0.5f) * 0.8f;
+        vel.z += (Rand() - 0.5f) * 0.8f;
         const f32 size = 2.0f + Rand();
-        ThrustSpawnSized(&vel, &r->pos, size, d->pos.y + 1.0f + size);
+        ThrustSpawnSized(&vel, &at, size, d->pos.y + 1.0f + size);
     }
     d->timer++;
     const bool aimed = (s16)(h - r->ang[1]) == 0 && (s16)(p - r->ang[2]) == 0;
@@ -212,7 +246,10 @@ void StRocketPadExec(Task* task) {
     default:
         break;
     }
-    if (near >= 0 && PlayerInSphere(&d->pos, 10.0f + 32.0f))
+    KZS_VECTOR centre{};
+    f32 radius = 0.0f;
+    PadSphere(d, w, &centre, &radius);
+    if (PlayerInSphere(&centre, radius + 32.0f))
         d->status |= RPAD_HAS_ROCKET;
     else
         d->status &= (u16)~RPAD_HAS_ROCKET;
@@ -312,7 +349,12 @@ void StRocketBodyExec(Task* task) {
         const f32 f = 0.5f + 0.5f * Rand();
         const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
                                 d.z * k * f + (Rand() - 0.5f) * 0.25f};
-        if (Particle* flame = ThrustSpawn(&vel, &r->pos, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
+        KZS_MATRIX m;
+        NozzleFrame(r, pad->data1 && Steep(pad->data1), &m);
+        const KZS_VECTOR tail = {0.0f, -0.2f, 0.0f};
+        KZS_VECTOR at{};
+        kzCalcPoint(&m, &at, &tail, 0);
+        if (Particle* flame = ThrustSpawn(&vel, &at, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
     }
     RocketShapeOn(task, 1, false);
     if (task->spare > 10) RocketShapeMode(task, 0, 2);

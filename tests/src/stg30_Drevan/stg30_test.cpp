@@ -15,6 +15,7 @@
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/OBJECT/o_rocket.h"
@@ -239,6 +240,24 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     Frame();
     EXPECT_EQ(waiting->data1->action, RPAD_RISING);
     SwitchFlags[5] = 0;
+    // The pad's collision is live while a player is within its model's radius + 32 of its centre.
+    {
+        const auto* node = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_rocketpad"));
+        ASSERT_TRUE(node && node->model);
+        const auto* m = static_cast<const LandColliModel*>(node->model);
+        ASSERT_NEAR(m->centre.x, 0.0f, 1e-3f); // so the pad's heading leaves the centre in place
+        ASSERT_NEAR(m->centre.z, 0.0f, 1e-3f);
+        const f32 cy = G + m->centre.y, dy = G - cy;
+        for (const f32 reach : {m->radius + 36.0f, m->radius + 28.0f}) {
+            const f32 dx = std::sqrt(reach * reach - dy * dy);
+            for (int i = 0; i < 2; i++) {
+                PlayerData1Tbl[0]->pos = {100.0f + dx, G, 100.0f};
+                PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                Frame();
+            }
+            EXPECT_EQ(waiting->data1->status & 0x100, reach < m->radius + 32.0f ? 0x100 : 0) << reach;
+        }
+    }
 
     RocketPadWork* w = RocketPadWorkOf(pad);
     // Each rocket carries its two shapes: the body (centre 9.4 high, -9.4 on a steep pad) and
