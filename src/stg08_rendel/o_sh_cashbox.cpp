@@ -364,9 +364,6 @@ void CashBoxDisplay(Task* task) {
                 kzUpdateFog();
                 kzScale(1.0f, 1.0f, 1.5f * s);
                 List(T_GLOW);
-                const u8 fog = KzFogEnable; // the glow is queued (and drawn) unfogged
-                KzFogEnable = 0;
-                kzUpdateFog();
                 if (KZS_MESH_MODEL* glow = g_models.Mesh(M_GLOW))
                     LateDrawModelParam(glow, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
                 KzFogEnable = fog;
