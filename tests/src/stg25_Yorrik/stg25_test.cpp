@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -376,6 +377,11 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(HuntPieceRouteCount, 16);
     EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
     EXPECT_EQ(Stage25HuntRoutes[15]->count, 241);
+    // The routes' points are the data module's (the writers' rings of the stage's counts).
+    const auto* routeData = static_cast<const PathData*>(GetDataExport("pathlist_stg25_hunt"));
+    ASSERT_NE(routeData, nullptr);
+    EXPECT_EQ(Stage25HuntRoutes[15]->points, routeData[15].points);
+    EXPECT_EQ(Stage25HuntRoutes[0]->points, routeData[0].points);
     EXPECT_EQ(LandAttrMapOn, 1);
     EXPECT_EQ(PlayerMotionTbl[117].motion, Stage25Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].motion, Stage25Motions[12].motion);

@@ -12,6 +12,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
+#include "src/path.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
 #include "src/set.h"
@@ -64,6 +65,10 @@ TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
     EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
     EXPECT_EQ(HuntPieceRouteCount, 16);
+    // Stage 25's routes, taken from the data module by the twin's own init.
+    const auto* routeData = static_cast<const PathData*>(GetDataExport("pathlist_stg25_hunt"));
+    ASSERT_NE(routeData, nullptr);
+    EXPECT_EQ(Stage25HuntRoutes[3]->points, routeData[3].points);
     // One-player play: stage 25's look, its pieces' models and texture list from the data module.
     EXPECT_EQ(EmeraldLook.spin, 192);
     EXPECT_EQ(EmeraldLook.bobRate, 384);
