@@ -216,8 +216,16 @@ void PathsMake() {
     Stage28Paths[13] = nullptr;
 }
 
-// The zone models are stage data still to come: empty nodes hold the eight zones.
+// The eight zones' nodes: copies of the data module's "object_stg28_fallzone0" .. 7 (an empty
+// node, which no ray hits, where the module has none).
 KZS_OBJECT g_zoneNodes[8] = {};
+
+void ZonesTake() {
+    for (s32 k = 0; k < 8; k++) {
+        const auto* node = static_cast<const KZS_OBJECT*>(StageExport("object_stg28_fallzone%d", k));
+        g_zoneNodes[k] = node ? *node : KZS_OBJECT{};
+    }
+}
 
 // ---- Background ---------------------------------------------------------------------------------
 // The distant hall model and the light model are the data module's; they take the stage's
@@ -297,6 +305,7 @@ void Stage28Init() {
     KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     PathsMake();
     Stage28PathsCheck(Stage28Paths);
+    ZonesTake();
     StageFrameInit(kFrame);
 }
 

@@ -154,6 +154,11 @@ TEST_F(Stage28Scenario, StartsItsTasksPathsZonesAndMotionsClipsByPlayerOneThenFr
     for (s32 i = 0; i < 8; i++) EXPECT_EQ(Stage28Zones[i].flags, 0x3FFFFu) << i;
     EXPECT_EQ(Stage28Zones[8].model, nullptr);
     EXPECT_EQ(FallZoneTable, Stage28Zones);
+    // Each zone's node is the data module's zone model.
+    const auto* zone7 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg28_fallzone7"));
+    ASSERT_NE(zone7, nullptr);
+    EXPECT_EQ(Stage28Zones[7].model->model, zone7->model);
+    EXPECT_EQ(Stage28Zones[7].model->pos[1], zone7->pos[1]);
     // The clip follows player 1.
     PlayerSetPosition(0, -900.0f, G, -19000.0f);
     Frame();
