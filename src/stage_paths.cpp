@@ -69,6 +69,9 @@ s32 StageWorldDataLoad(const StageWorldData& w) {
                                   StagePathList);
     }
     s32 zones = 0;
+    if (w.zoneCount > STAGE_ZONES_MAX)
+        GameLogWarn("stage paths: stage %d asks for %d fall-out zones, %d are taken", (int)w.stage,
+                    (int)w.zoneCount, (int)STAGE_ZONES_MAX);
     for (s32 k = 0; k < w.zoneCount && zones < STAGE_ZONES_MAX; k++) {
         std::snprintf(name, sizeof(name), "object_stg%02d_fallzone%d", (int)w.stage, (int)k);
         KZS_OBJECT* model = static_cast<KZS_OBJECT*>(StageExportNamed(name));
