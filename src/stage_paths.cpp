@@ -90,23 +90,28 @@ void StageWorldDataFree() {
         z = {0, nullptr};
 }
 
-s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form) {
-    if (!routes || count <= 0) return 0;
-    char name[48];
-    std::snprintf(name, sizeof(name), "pathlist_stg%02d_hunt", (int)stage);
+s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form) {
+    if (!name || !paths || count <= 0) return 0;
     const PathData* data = static_cast<const PathData*>(StageExportNamed(name));
     if (!data) return 0;
     s32 n = 0;
     while (n < count && PathRecordUsable(data[n], form, name, n)) {
-        if (routes[n].count > 0 && data[n].count != routes[n].count) {
-            GameLogWarn("stage paths: %s route %d has %d points, not %d; the routes end there", name, (int)n,
-                        (int)data[n].count, (int)routes[n].count);
+        if (paths[n].count > 0 && data[n].count != paths[n].count) {
+            GameLogWarn("stage paths: %s path %d has %d points, not %d; the paths end there", name, (int)n,
+                        (int)data[n].count, (int)paths[n].count);
             break;
         }
-        routes[n] = data[n];
-        routes[n].control = nullptr;
+        const TaskRoutine control = paths[n].control;
+        paths[n] = data[n];
+        paths[n].control = control;
         n++;
     }
-    if (n < count) GameLogWarn("stage paths: %s holds %d of the %d routes", name, (int)n, (int)count);
+    if (n < count) GameLogWarn("stage paths: %s holds %d of the %d paths", name, (int)n, (int)count);
     return n;
+}
+
+s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form) {
+    char name[48];
+    std::snprintf(name, sizeof(name), "pathlist_stg%02d_hunt", (int)stage);
+    return StagePathsTake(name, routes, count, form);
 }

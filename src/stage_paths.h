@@ -50,8 +50,10 @@ void StageWorldDataFree();
 s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,
                       PathData* store, PathData** list);
 
-// A stage's hunt routes ("pathlist_stgNN_hunt"): route i takes the data's record i (form, count,
-// length, points) when it is there, of the form and, where route i already has a point count, of
-// that count; from the first that is not, the routes keep what they hold. Returns the routes
-// taken.
+// Paths the program already holds (an object's stand-ins): path i takes the data's record i of
+// the export name (form, count, length, points; its own control kept) when it is there, of the
+// form and, where path i already has a point count, of that count; from the first that is not,
+// the paths keep what they hold. Returns the paths taken.
+s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form);
+// StagePathsTake of a stage's hunt routes ("pathlist_stgNN_hunt").
 s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form);

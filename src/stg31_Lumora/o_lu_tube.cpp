@@ -7,14 +7,16 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"
+#include "src/stage_paths.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
 
 Task* Stg31TubeManager = nullptr;
 
 namespace {
-// The tube paths are stage data still to come: each is laid as a straight run of its 25 points
-// (about 675.3 long) from its bottom end up to its mouth.
+// The tube paths: the data module's "pathlist_stg31_tube" (three paths of 25 points, form 0),
+// taken when the tube manager starts; where it has none, each is laid as a straight run of its
+// 25 points (about 675.3 long) from its bottom end up to its mouth.
 PathPoint0 g_points[LU_TUBE_COUNT][LU_TUBE_POINTS];
 PathData g_paths[LU_TUBE_COUNT] = {{0, LU_TUBE_POINTS, 0.0f, g_points[0], nullptr},
                                    {0, LU_TUBE_POINTS, 0.0f, g_points[1], nullptr},
@@ -91,6 +93,7 @@ void Stg31TubeStart(Task*) {
     }
     m->dest = ManagerFree;
     Stg31TubeManager = m;
+    StagePathsTake("pathlist_stg31_tube", g_paths, LU_TUBE_COUNT, 0);
     Stg31TubeBuild(m);
 }
 

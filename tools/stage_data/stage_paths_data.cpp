@@ -15,6 +15,9 @@
 //                             paths and the routes, since zones that kill on any hit also kill a
 //                             player standing above them), its top 300 below the demo ground and
 //                             100 deep, so that only a player falling past the ground reaches it
+//   "pathlist_stg31_tube"     stage 31's three slide tubes: 25 points of form 0 each, a straight
+//                             run from its bottom (x -1600 - 200 k, on the ground, z 600) up to
+//                             its mouth 375.3 higher at z 38.8
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -145,13 +148,23 @@ struct Builder {
         MakePathList(GroundIndex(1##nn - 100));                                                              \
     __attribute__((visibility("default"))) RouteList pathlist_stg##nn##_hunt = {};                           \
     ZEL_ZONE(nn, 0)                                                                                          \
-    ZEL_ZONE(nn, 1) ZEL_ZONE(nn, 2) ZEL_ZONE(nn, 3) ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6)          \
-        ZEL_ZONE(nn, 7) ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9) ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12)   \
-            ZEL_ZONE(nn, 13) ZEL_ZONE(nn, 14) ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17)             \
-                ZEL_ZONE(nn, 18) ZEL_ZONE(nn, 19) ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22)         \
-                    ZEL_ZONE(nn, 23)                                                                         \
+    ZEL_ZONE(nn, 1)                                                                                          \
+    ZEL_ZONE(nn, 2) ZEL_ZONE(nn, 3) ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6) ZEL_ZONE(nn, 7)          \
+        ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9) ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12) ZEL_ZONE(nn, 13)  \
+            ZEL_ZONE(nn, 14) ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17) ZEL_ZONE(nn, 18)             \
+                ZEL_ZONE(nn, 19) ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22) ZEL_ZONE(nn, 23)         \
     }
 PLAY_STAGE_NUMBERS(STAGE_PATHS_AND_ZONES)
+
+namespace {
+struct TubeList {
+    PathData rows[4];
+};
+PathPoint0 g_tubePoints[3][25];
+} // namespace
+extern "C" {
+__attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
+}
 
 namespace {
 #define ZEL_STAGE_ROUTES(nn) {1##nn - 100, &pathlist_stg##nn##_hunt},
@@ -161,6 +174,16 @@ struct RouteBuilder {
     RouteBuilder() {
         for (const StageRoutes& r : kStageRoutes)
             RoutesMake(r.stage, r.list);
+        for (int k = 0; k < 3; k++) {
+            const float x = -1600.0f - 200.0f * (float)k, y0 = kGround[0], rise = 375.3f, z0 = 600.0f,
+                        z1 = 38.8f;
+            for (int i = 0; i < 25; i++) {
+                const float f = (float)i / 24.0f;
+                g_tubePoints[k][i].pos = {x, y0 + rise * f, z0 + (z1 - z0) * f};
+            }
+            pathlist_stg31_tube.rows[k] = {0, 25, std::sqrt(rise * rise + (z1 - z0) * (z1 - z0)),
+                                           g_tubePoints[k], nullptr};
+        }
     }
 } g_routeBuilder;
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/path.h"
 #include "src/player.h"
@@ -50,6 +51,11 @@ TEST_F(Stage31Scenario, TubeCarriesPlayerOneDownAndWaitsOutItsCoolDown) {
     Task* tube = Stg31TubeManager->child;
     const PathData* path = Stg31TubePathOf(tube);
     ASSERT_NE(path, nullptr);
+    // The tube's path is the data module's first tube (25 points of form 0).
+    const auto* tubes = static_cast<const PathData*>(GetDataExport("pathlist_stg31_tube"));
+    ASSERT_NE(tubes, nullptr);
+    EXPECT_EQ(path->points, tubes[0].points);
+    EXPECT_EQ(path->count, 25);
     const KZS_VECTOR top = PathPoint(path, path->count - 1);
     const KZS_VECTOR bottom = PathPoint(path, 0);
 

@@ -175,7 +175,7 @@ TEST_F(Stage32World, TheLoaderSaysWhatIsMissingAndTakesOnlyUsablePaths) {
         {0, 13, 1.0f, nullptr, nullptr}, {0, 5, 1.0f, nullptr, nullptr}, {0, 0, 0.0f, nullptr, nullptr}};
     plat::DebugCaptureStart();
     EXPECT_EQ(StageHuntRoutesLoad(32, routes, 3, 0), 1);
-    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "route 1 has 13 points, not 5"), 1u);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "path 1 has 13 points, not 5"), 1u);
     EXPECT_EQ(routes[0].points, hunt[0].points);
     EXPECT_EQ(routes[1].points, nullptr);
     EXPECT_EQ(routes[1].count, 5);
