@@ -27,14 +27,16 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_paths.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
 namespace {
 // ---- Path data --------------------------------------------------------------------------------
-// The ride and ring paths are stage data still to come: each is laid as a straight line of its
-// point count between its two known ends.
+// The ride and ring paths: the data module's "pathlist_stg22_tube" (ride 0, ride 1, ring 1, ride 2
+// of 53, 61, 61 and 4 points, form 0), taken when the tubes are built; where it has none, each is
+// laid as a straight line of its point count between its two known ends.
 constexpr s32 kPoints0 = 53, kPoints1 = 61, kPoints2 = 4;
 PathPoint0 g_ride0[kPoints0], g_ride1[kPoints1], g_ring1[kPoints1], g_ride2[kPoints2];
 PathData g_paths[4] = {{0, kPoints0, 0.0f, g_ride0, nullptr},
@@ -314,6 +316,7 @@ void WorkSlotsClear(Task* task) {
 }
 
 void TubeBuild(Task* parent) {
+    StagePathsTake("pathlist_stg22_tube", g_paths, 4, 0);
     for (s32 i = 0; i < TUBE_COUNT; i++) {
         Task* t = TaskSpawnChild(TASK_DATA1, TubeInit, parent);
         if (t) SlotSet(t->userWord, &TubeTable[i]);

@@ -18,6 +18,8 @@
 //   "pathlist_stg31_tube"     stage 31's three slide tubes: 25 points of form 0 each, a straight
 //                             run from its bottom (x -1600 - 200 k, on the ground, z 600) up to
 //                             its mouth 375.3 higher at z 38.8
+//   "pathlist_stg22_tube"     stage 22's ride and ring paths (53, 61, 61 and 4 points of form 0),
+//                             straight lines between the ends the program's tubes know
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -149,10 +151,12 @@ struct Builder {
     __attribute__((visibility("default"))) RouteList pathlist_stg##nn##_hunt = {};                           \
     ZEL_ZONE(nn, 0)                                                                                          \
     ZEL_ZONE(nn, 1)                                                                                          \
-    ZEL_ZONE(nn, 2) ZEL_ZONE(nn, 3) ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6) ZEL_ZONE(nn, 7)          \
-        ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9) ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12) ZEL_ZONE(nn, 13)  \
-            ZEL_ZONE(nn, 14) ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17) ZEL_ZONE(nn, 18)             \
-                ZEL_ZONE(nn, 19) ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22) ZEL_ZONE(nn, 23)         \
+    ZEL_ZONE(nn, 2)                                                                                          \
+    ZEL_ZONE(nn, 3)                                                                                          \
+    ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6) ZEL_ZONE(nn, 7) ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9)          \
+        ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12) ZEL_ZONE(nn, 13) ZEL_ZONE(nn, 14)                 \
+            ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17) ZEL_ZONE(nn, 18) ZEL_ZONE(nn, 19)             \
+                ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22) ZEL_ZONE(nn, 23)                          \
     }
 PLAY_STAGE_NUMBERS(STAGE_PATHS_AND_ZONES)
 
@@ -161,9 +165,14 @@ struct TubeList {
     PathData rows[4];
 };
 PathPoint0 g_tubePoints[3][25];
+struct RideList {
+    PathData rows[5];
+};
+PathPoint0 g_ridePoints[53 + 61 + 61 + 4];
 } // namespace
 extern "C" {
 __attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
+__attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
 }
 
 namespace {
@@ -183,6 +192,25 @@ struct RouteBuilder {
             }
             pathlist_stg31_tube.rows[k] = {0, 25, std::sqrt(rise * rise + (z1 - z0) * (z1 - z0)),
                                            g_tubePoints[k], nullptr};
+        }
+        const struct {
+            int n;
+            KZS_VECTOR a, b;
+        } rides[4] = {{53, {-2080.0f, 549.0f, -400.0f}, {-2660.0f, 150.0f, -550.0f}},
+                      {61, {-6035.0f, -1168.0f, -3205.0f}, {-8305.0f, -900.0f, -3805.0f}},
+                      {61, {-6035.0f, -1098.0f, -3205.0f}, {-8305.0f, -830.0f, -3805.0f}},
+                      {4, {-10950.0f, -1412.0f, -4375.0f}, {-10950.0f, -1067.0f, -4375.0f}}};
+        PathPoint0* at = g_ridePoints;
+        for (int k = 0; k < 4; k++) {
+            const auto& r = rides[k];
+            for (int i = 0; i < r.n; i++) {
+                const float f = (float)i / (float)(r.n - 1);
+                at[i].pos = {r.a.x + (r.b.x - r.a.x) * f, r.a.y + (r.b.y - r.a.y) * f,
+                             r.a.z + (r.b.z - r.a.z) * f};
+            }
+            const float dx = r.b.x - r.a.x, dy = r.b.y - r.a.y, dz = r.b.z - r.a.z;
+            pathlist_stg22_tube.rows[k] = {0, (s16)r.n, std::sqrt(dx * dx + dy * dy + dz * dz), at, nullptr};
+            at += r.n;
         }
     }
 } g_routeBuilder;

@@ -595,6 +595,11 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
         ASSERT_NE(tubes[i]->child, nullptr);
         EXPECT_EQ(tubes[i]->child->exec, TubeExitExec);
     }
+    // Their ride paths are the data module's.
+    const auto* rides = static_cast<const PathData*>(GetDataExport("pathlist_stg22_tube"));
+    ASSERT_NE(rides, nullptr);
+    EXPECT_EQ(TubeTable[2].ridePath->points, rides[3].points);
+    EXPECT_EQ(TubeTable[1].ringPath->points, rides[2].points);
     // Tube 2 goes straight up 345 from (-10950, -1412, -4375): the player in its mouth rides.
     Task* tube = tubes[2];
     const KZS_VECTOR mouth = {-10950.0f, -1412.0f, -4375.0f};
