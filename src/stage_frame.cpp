@@ -376,6 +376,7 @@ void StageFrameFree(const StageFrame& f) {
     StageSetFree(f.setBlock);
     LandManagerFree();
     if (f.world) StageWorldDataFree();
+    StagePathsRestore();
     if (f.attrMap) LandAttrMapFree();
     if (f.motions) StageMotionTableRemove(f.motions);
     if (f.namedMotions) StageNamedMotionsRemove(f.namedMotions);

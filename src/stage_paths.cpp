@@ -15,6 +15,24 @@ FallZone StageZoneTable[STAGE_ZONES_MAX + 1] = {};
 namespace {
 PathData g_pathStore[STAGE_PATHS_MAX] = {};
 
+// The program's own records that StagePathsTake replaced, put back at the stage's free (the data
+// module's points may not outlive the stage).
+struct TakenPath {
+    PathData* where;
+    PathData original;
+};
+TakenPath g_taken[STAGE_PATHS_MAX] = {};
+s32 g_takenCount = 0;
+
+// Keeps the program's record before its first replacement; false when no room is left.
+bool Remember(PathData* where) {
+    for (s32 i = 0; i < g_takenCount; i++)
+        if (g_taken[i].where == where) return true;
+    if (g_takenCount >= STAGE_PATHS_MAX) return false;
+    g_taken[g_takenCount++] = {where, *where};
+    return true;
+}
+
 // Whether a data record is a path the program can ride: points, at least one segment, a known
 // form (the wanted one when asked) and a finite length.
 bool PathRecordUsable(const PathData& p, s32 form, const char* name, s32 index) {
@@ -101,6 +119,11 @@ s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form) {
                         (int)data[n].count, (int)paths[n].count);
             break;
         }
+        if (!Remember(&paths[n])) {
+            GameLogWarn("stage paths: %s path %d: no room to keep the program's own; the paths end there",
+                        name, (int)n);
+            break;
+        }
         const TaskRoutine control = paths[n].control;
         paths[n] = data[n];
         paths[n].control = control;
@@ -108,6 +131,13 @@ s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form) {
     }
     if (n < count) GameLogWarn("stage paths: %s holds %d of the %d paths", name, (int)n, (int)count);
     return n;
+}
+
+void StagePathsRestore() {
+    while (g_takenCount > 0) {
+        const TakenPath& t = g_taken[--g_takenCount];
+        *t.where = t.original;
+    }
 }
 
 s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form) {

@@ -55,5 +55,8 @@ s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control
 // form and, where path i already has a point count, of that count; from the first that is not,
 // the paths keep what they hold. Returns the paths taken.
 s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form);
+// Puts back every record StagePathsTake replaced since the last restore (the stage frame's free
+// does this after the land).
+void StagePathsRestore();
 // StagePathsTake of a stage's hunt routes ("pathlist_stgNN_hunt").
 s32 StageHuntRoutesLoad(s32 stage, PathData* routes, s32 count, s32 form);

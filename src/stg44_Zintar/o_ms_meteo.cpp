@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_paths.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
@@ -37,8 +38,9 @@ const ColliShape kMineShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0f, 0
 const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kHotRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The loop's own points are stage data still to come: it stands as a regular polygon of 50 sides
-// and the loop's length round the centre.
+// The loop: the data module's "pathlist_stg44_meteo" (one path of 51 points, form 1, offsets from
+// the centre), taken at stage init (MeteorLoopTake); where it has none, a regular polygon of 50
+// sides and the loop's length round the centre.
 PathPoint1 g_loop[METEOR_LOOP_POINTS];
 
 void LoopBuild() {
@@ -53,6 +55,14 @@ void LoopBuild() {
     MeteorLoop = {1, METEOR_LOOP_POINTS, length, g_loop, nullptr};
 }
 
+} // namespace
+
+void MeteorLoopTake() {
+    LoopBuild();
+    StagePathsTake("pathlist_stg44_meteo", &MeteorLoop, 1, 1);
+}
+
+namespace {
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }

@@ -22,6 +22,8 @@ enum : s32 {
 // module's; a missing one draws nothing.
 // The meteors' loop (51 points in the level plane round the centre, closed, 323.55 long).
 extern PathData MeteorLoop;
+// The loop from the data module where it has it (else the built polygon); at stage init.
+void MeteorLoopTake();
 
 void Stage44FireballInit(Task* task);
 void Stage44FireballExec(Task* task);

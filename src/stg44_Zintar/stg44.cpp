@@ -281,6 +281,7 @@ void Extras() {
     // The eight candidate sets of moving pieces are stage data still to come.
     HuntPieceRoutes = nullptr;
     HuntPieceRouteCount = 0;
+    MeteorLoopTake();
     Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg44_fogA.bin", "stg44_fogB.bin");
 }
 

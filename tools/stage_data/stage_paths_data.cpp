@@ -20,6 +20,8 @@
 //                             its mouth 375.3 higher at z 38.8
 //   "pathlist_stg22_tube"     stage 22's ride and ring paths (53, 61, 61 and 4 points of form 0),
 //                             straight lines between the ends the program's tubes know
+//   "pathlist_stg44_meteo"    stage 44's meteor loop: 51 points of form 1, a regular polygon of
+//                             50 sides 323.55 round, as offsets from its centre
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -153,10 +155,11 @@ struct Builder {
     ZEL_ZONE(nn, 1)                                                                                          \
     ZEL_ZONE(nn, 2)                                                                                          \
     ZEL_ZONE(nn, 3)                                                                                          \
-    ZEL_ZONE(nn, 4) ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6) ZEL_ZONE(nn, 7) ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9)          \
-        ZEL_ZONE(nn, 10) ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12) ZEL_ZONE(nn, 13) ZEL_ZONE(nn, 14)                 \
-            ZEL_ZONE(nn, 15) ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17) ZEL_ZONE(nn, 18) ZEL_ZONE(nn, 19)             \
-                ZEL_ZONE(nn, 20) ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22) ZEL_ZONE(nn, 23)                          \
+    ZEL_ZONE(nn, 4)                                                                                          \
+    ZEL_ZONE(nn, 5) ZEL_ZONE(nn, 6) ZEL_ZONE(nn, 7) ZEL_ZONE(nn, 8) ZEL_ZONE(nn, 9) ZEL_ZONE(nn, 10)         \
+        ZEL_ZONE(nn, 11) ZEL_ZONE(nn, 12) ZEL_ZONE(nn, 13) ZEL_ZONE(nn, 14) ZEL_ZONE(nn, 15)                 \
+            ZEL_ZONE(nn, 16) ZEL_ZONE(nn, 17) ZEL_ZONE(nn, 18) ZEL_ZONE(nn, 19) ZEL_ZONE(nn, 20)             \
+                ZEL_ZONE(nn, 21) ZEL_ZONE(nn, 22) ZEL_ZONE(nn, 23)                                           \
     }
 PLAY_STAGE_NUMBERS(STAGE_PATHS_AND_ZONES)
 
@@ -169,10 +172,15 @@ struct RideList {
     PathData rows[5];
 };
 PathPoint0 g_ridePoints[53 + 61 + 61 + 4];
+struct LoopList {
+    PathData rows[2];
+};
+PathPoint1 g_loopPoints[51];
 } // namespace
 extern "C" {
 __attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
 __attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
+__attribute__((visibility("default"))) LoopList pathlist_stg44_meteo = {};
 }
 
 namespace {
@@ -212,6 +220,13 @@ struct RouteBuilder {
             pathlist_stg22_tube.rows[k] = {0, (s16)r.n, std::sqrt(dx * dx + dy * dy + dz * dz), at, nullptr};
             at += r.n;
         }
+        const float loop = 323.55f, radius = loop / (100.0f * std::sin(3.14159265f / 50.0f));
+        for (int i = 0; i < 51; i++) {
+            const float a = 6.2831853f * (float)(i % 50) / 50.0f;
+            g_loopPoints[i] = {
+                0, 0, i < 50 ? loop / 50.0f : 0.0f, {radius * std::sin(a), 0.0f, radius * std::cos(a)}};
+        }
+        pathlist_stg44_meteo.rows[0] = {1, 51, loop, g_loopPoints, nullptr};
     }
 } g_routeBuilder;
 } // namespace

@@ -179,6 +179,10 @@ TEST_F(Stage32World, TheLoaderSaysWhatIsMissingAndTakesOnlyUsablePaths) {
     EXPECT_EQ(routes[0].points, hunt[0].points);
     EXPECT_EQ(routes[1].points, nullptr);
     EXPECT_EQ(routes[1].count, 5);
+    // The stage's free puts the program's own records back (the module's points may go with it).
+    StagePathsRestore();
+    EXPECT_EQ(routes[0].points, nullptr);
+    EXPECT_EQ(routes[0].length, 1.0f);
     // Zones the module lacks are said once each and left out.
     plat::DebugCaptureStart();
     StageWorldDataLoad({.stage = 32, .zoneCount = 26, .zoneFlags = FALLZONE_PIT | 0x1});

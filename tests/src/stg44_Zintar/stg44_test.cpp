@@ -677,6 +677,9 @@ TEST_F(Stage44Scenario, FireMinesBurstOnTheirFuseOrATouchAndMeteorsCircleTheirLo
     Task* fb0 = Placed(stg44::TYPE_FB2, 0);
     Task* fb1 = Placed(stg44::TYPE_FB2, 1);
     ASSERT_TRUE(fb0 && fb1 && fb0->child && fb1->child);
+    const auto* loopData = static_cast<const PathData*>(GetDataExport("pathlist_stg44_meteo"));
+    ASSERT_NE(loopData, nullptr);
+    EXPECT_EQ(MeteorLoop.points, loopData[0].points); // the loop is the data module's
     EXPECT_EQ(fb0->child->data1->colli->shapes[0].state & 3, 0); // attack level
     EXPECT_EQ(fb1->child->data1->colli->shapes[0].state & 3, 2);
     auto from = [](Task* fb) {
