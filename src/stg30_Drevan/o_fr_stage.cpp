@@ -19,7 +19,7 @@ namespace stg30 {
 namespace {
 // The platform's collision model and its parts' ("object_stg30_cl_frstage", "_cl_frstage_part"),
 // the models and the texture lists are the data module's.
-constexpr f32 kRadius = 110.0f;
+constexpr f32 kRadius = 110.0f; // the collision model's radius when it is absent
 const KZS_OBJECT* PlatformLand() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_frstage", "stage 30 platform"));
@@ -53,8 +53,9 @@ void PlatformCreate(Task* task) {
     task->dest = PlatformDestroy;
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    if (KZS_OBJECT* node =
-            DynLandTake(task, PlatformLand(), 3u, nullptr, ang, 1u | LodFlagsForDistance(kRadius + 15.0f)))
+    const KZS_OBJECT* land = PlatformLand();
+    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kRadius;
+    if (KZS_OBJECT* node = DynLandTake(task, land, 3u, nullptr, ang, 1u | LodFlagsForDistance(r + 15.0f)))
         node->evalFlags |= 0x10u;
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {

@@ -477,6 +477,19 @@ TEST_F(Stage30Scenario, SmallObjects) {
     ASSERT_TRUE(move && still && plat && bar && sign && ring);
     EXPECT_EQ(move->exec, MeteoMoveExec);
     EXPECT_EQ(still->exec, ObjCullEnlistExec);
+    // The platform registers its collision with land flag 1 and the size class of its collision
+    // model's radius + 15 (above 200: 0, above 100: 0x20000000, above 30: 0x40000000, else 0x60000000).
+    {
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage"));
+        ASSERT_TRUE(land && land->model);
+        const f32 reach = static_cast<const LandColliModel*>(land->model)->radius + 15.0f;
+        const u32 size = reach > 200.0f ? 0u : reach > 100.0f ? 0x20000000u : reach > 30.0f ? 0x40000000u : 0x60000000u;
+        const DynColliEntry* e = nullptr;
+        for (s32 i = 0; i < DynColliCount; i++)
+            if (DynColliList[i].owner == plat) e = &DynColliList[i];
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->flags & 0x60000001u, size | 1u);
+    }
     ASSERT_NE(move->data1->colli, nullptr);
     // 0.7 of the data module's kind-0 model's radius, plus 10 for kind 0.
     const auto* kind0 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_meteo0"));
