@@ -99,7 +99,6 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/file_ctl.h"
 #include "src/player_hunt.h"
-#include "src/OBJECT/ef_asioto.h"
 #include "src/stg32_Castiv/EF_asiato.h"
 #include "src/stg32_Castiv/ef_landmodchg.h"
 #include "src/stage_draw.h"
@@ -221,9 +220,7 @@ void Background() {
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_uv"));
     TaniLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_tani"));
     TaniTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
-    // Footsteps and footprints of the players.
-    AsiotoTaskCreate(t, 0, 9, 9);
-    if (PlayerData1Tbl[1]) AsiotoTaskCreate(t, 1, 9, 9);
+    // Footprints of the players (the stage makes no footstep sounds).
     AsiatoCreate(t, 0);
     if (PlayerData1Tbl[1]) AsiatoCreate(t, 1);
 }

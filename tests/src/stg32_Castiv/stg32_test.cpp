@@ -36,6 +36,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
+#include "src/OBJECT/ef_asioto.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -702,6 +703,7 @@ TEST_F(Stage32Scenario, TwoPlayerPlay) {
     ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0] && PlayerData1Tbl[1]; }), 0);
     ASSERT_NE(stg32::BgTask, nullptr);
     EXPECT_EQ(TaskRingCountByExec(stg32::BgTask->child, stg32::AsiatoExec), 2);
+    EXPECT_EQ(TaskRingCountByExec(stg32::BgTask->child, AsiotoStep), 0); // no footstep sounds
     Task* box = Placed(stg32::TYPE_IRON3);
     ASSERT_NE(box, nullptr);
     // The two-player start shows its intro before objects run.
