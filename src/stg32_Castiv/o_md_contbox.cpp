@@ -22,8 +22,8 @@
 
 namespace stg32 {
 namespace {
-// The container's collision model ("object_stg32_cl_contbox"), the models, the piece lists (the
-// children of a tree, each at its node's place) and the texture list are the data module's.
+// The container's collision model ("object_stg32_cl_contbox"), the models, the piece lists (a tree's
+// top nodes, each at its node's place) and the texture list are the data module's.
 const KZS_OBJECT* ContBoxLand() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg32_cl_contbox", "stage 32 container"));
@@ -41,16 +41,12 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_container", "stage 32 container"));
 }
-// The pieces of a tree's children (at most max), each at its node's place and angles.
+// The pieces of a tree's top nodes (at most max), each at its node's place and angles.
 s32 PiecesOf(DataExportCache* cache, const char* name, CrashPart* out, s32 max) {
     const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 container"));
-    s32 n = 0;
-    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node && n < max; node = node->sibling, n++)
-        out[n] = {List(), node->model, {node->pos[0], node->pos[1], node->pos[2]},
-                  {node->ang[0], node->ang[1], node->ang[2]}};
-    return n;
+    return CrashPartsFromTree(tree, List(), out, max);
 }
-constexpr f32 kContBoxRadius = 45.0f;
+constexpr f32 kContBoxRadius = 45.0f; // the collision model's radius when it is absent
 } // namespace
 
 void ContBoxCreate(Task* task) {
@@ -61,7 +57,9 @@ void ContBoxCreate(Task* task) {
     task->dest = ContBoxDestroy;
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    DynLandTake(task, ContBoxLand(), 3u, nullptr, ang, 1u | LodFlagsForDistance(kContBoxRadius + 15.0f));
+    const KZS_OBJECT* land = ContBoxLand();
+    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kContBoxRadius;
+    DynLandTake(task, land, 3u, nullptr, ang, 1u | LodFlagsForDistance(r + 15.0f));
     ColliAttach(task, &kContBoxShape, 1, 4);
 }
 
@@ -123,8 +121,9 @@ void Tank32Exec(Task* task) {
             const KZS_VECTOR centre = {0.0f, 0.15f, 0.0f};
             CrashPart pieces[10];
             const s32 n = PiecesOf(&g_tankPieces, "object_stg32_tank_pieces", pieces, 10);
-            CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], pieces, n, 1.2f, 1.3f, &centre, d->pos.y - 0.1f,
-                                0x2010);
+            // Blasted with no blast radius: the pieces fly without the random spin.
+            CrashPiecesBlast(&d->pos, (KZS_ANGLE)d->ang[1], pieces, n, 1.2f, 1.3f, &centre, d->pos.y - 0.1f, 0x2010,
+                             0.0f);
             d->index = 1;
             ScoreAdd(BOX_SCORE);
             ComObjSePlay(7, &d->pos);

@@ -17,6 +17,7 @@
 #include "src/stage_loop.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/datalib.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/particlecore.h"
 #include "src/BossCommon/boss_draw.h"
@@ -378,6 +379,22 @@ TEST_F(Stage32Scenario, BoxesAndTankBreak) {
                         return tank->data1->index != 0;
                     }),
               0);
+    // Its pieces are blasted without a blast radius: none of them spins.
+    {
+        const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_tank_pieces"));
+        ASSERT_NE(tree, nullptr);
+        s32 pieces = 0;
+        for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next) {
+            bool fromTank = false;
+            for (const KZS_OBJECT* n = tree; n; n = n->sibling) fromTank |= n->model == p->chunkModel;
+            if (!fromTank) continue;
+            pieces++;
+            EXPECT_EQ(p->spin.x, 0.0f);
+            EXPECT_EQ(p->spin.y, 0.0f);
+            EXPECT_EQ(p->spin.z, 0.0f);
+        }
+        EXPECT_GT(pieces, 0);
+    }
     Frame();
     EXPECT_TRUE(tank->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED);
     // Away until the tank is deleted, then back: made again, still broken.
