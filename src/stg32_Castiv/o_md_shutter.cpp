@@ -40,13 +40,18 @@ struct PanelNode {
 const PanelNode kPanels[2] = {{{-8.0f, 0.0f, 0.0f}, {-16.0f, 0.0f, 0.0f}},
                               {{8.0f, 0.0f, 0.0f}, {16.0f, 0.0f, 0.0f}}};
 constexpr s32 kPanelCount = 2;
-constexpr f32 kModelRadius = 60.0f;
+constexpr f32 kModelRadius = 60.0f; // a collision model's radius when the model is absent
 // A panel's collision model is the data module's ("object_stg32_cl_bigshutter_panel").
 const KZS_OBJECT* SlabLand() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg32_cl_bigshutter_panel", "stage 32 shutter"));
 }
 DataExportCache g_bigShutter, g_list;
+
+// The bounding radius of a land node's collision model.
+f32 LandRadius(const KZS_OBJECT* land) {
+    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kModelRadius;
+}
 
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_shutter", "stage 32 shutter"));
@@ -236,7 +241,7 @@ void BigShutterPieceStart(Task* task) {
     task->data1->pos = BigShutterPiecePlace(s, sw, w->panel, w->side);
     const KZS_ANGLE ang[3] = {0, s->ang[1], 0};
     if (KZS_OBJECT* node = DynLandTake(task, SlabLand(), 3u, nullptr, ang,
-                                       0x8000001u | LodFlagsForDistance(kModelRadius + 15.0f)))
+                                       0x8000001u | LodFlagsForDistance(LandRadius(SlabLand()) + 15.0f)))
         node->evalFlags |= 0x10u;
 }
 
@@ -260,7 +265,7 @@ void BigShutterPieceExec(Task* task) {
             carry[i].move = {d->pos.x - old.x, d->pos.y - old.y, d->pos.z - old.z};
         }
     }
-    ComObjNearBit(d, &s->pos, kModelRadius + 130.0f);
+    ComObjNearBit(d, &s->pos, LandRadius(SlabLand()) + 130.0f);
 }
 
 void BigShutterPieceDestroy(Task* task) {
@@ -277,7 +282,7 @@ void MeteoShutCreate(Task* task) {
     d->action = METEOSHUT_CLOSED;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     DynLandTake(task, MeteoShutLand(false), 3u, nullptr, ang,
-                0x8000001u | LodFlagsForDistance(kModelRadius + 15.0f));
+                0x8000001u | LodFlagsForDistance(LandRadius(MeteoShutLand(false)) + 15.0f));
     ColliAttach(task, &kMeteoShutShape, 1, 4);
 }
 

@@ -468,7 +468,20 @@ TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
     Frame();
     ASSERT_EQ(pieces(), 4);
     for (Task* c : TaskRingLive(big->child)) EXPECT_NE(DynLandSlot(c), nullptr);
-
+    // The pieces are live while a player is within their collision model's radius + 130 of the
+    // shutter: here beyond 195, so even a player 195 away (pieces exist within 200) finds them live.
+    {
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_bigshutter_panel"));
+        ASSERT_TRUE(land && land->model);
+        const f32 r = static_cast<const LandColliModel*>(land->model)->radius;
+        ASSERT_GT(r + 130.0f, 195.0f);
+        for (int i = 0; i < 2; i++) {
+            hold({195.0f, G, 150.0f});
+            Frame();
+        }
+        ASSERT_EQ(pieces(), 4);
+        for (Task* c : TaskRingLive(big->child)) EXPECT_EQ(c->data1->status & 0x100, 0x100);
+    }
     SwitchFlags[3] |= SWITCH_ON;
     for (int i = 0; i < 10; i++) {
         hold({0.0f, G, 100.0f});
