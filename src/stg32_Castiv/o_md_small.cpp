@@ -324,7 +324,10 @@ void AirContCreate(Task* task) {
     task->exec = AirContExec;
     task->dest = AirContDestroy;
     d->action = 0;
-    DynLandTake(task, AirContLand(), 3u, nullptr, d->ang, 1u | LodFlagsForDistance(50.0f + 15.0f));
+    const KZS_OBJECT* land = AirContLand();
+    // The size class of the collision model's radius (50 when the model is absent).
+    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 50.0f;
+    DynLandTake(task, land, 3u, nullptr, d->ang, 1u | LodFlagsForDistance(r + 15.0f));
 }
 
 void AirContExec(Task* task) {

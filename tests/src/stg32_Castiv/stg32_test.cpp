@@ -562,7 +562,8 @@ TEST_F(Stage32Scenario, HammerPlatformAndBomb) {
     stage.setObjects = {{0, {0, 0, 0}, {300.0f, G, 300.0f}, {0.0f, 0.0f, 0.0f}, "BORING"},
                         {0, {0, 0, 0}, {0.0f, G - 50.0f, -500.0f}, {0.0f, 0.0f, 0.0f}, "STAGE"},
                         {0, {0, 0, 0}, {-100.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "O HAZ BOMB"},
-                        {0, {0, 0, 0}, {100.0f, G + 10.0f, -100.0f}, {1.0f, 0.0f, 0.0f}, "PIC"}};
+                        {0, {0, 0, 0}, {100.0f, G + 10.0f, -100.0f}, {1.0f, 0.0f, 0.0f}, "PIC"},
+                        {0, {0, 0, 0}, {-300.0f, G + 100.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "AIRCONT"}};
     Play();
     // The picture is the common liftable object in its own look.
     Task* pic = Placed(81);
@@ -608,6 +609,29 @@ TEST_F(Stage32Scenario, HammerPlatformAndBomb) {
                     }),
               42);
     EXPECT_GT(top, y0 + 40.0f); // it rose about 52 before the blast
+    // The air container registers its collision with land flag 1 and the size class of its
+    // collision model's radius + 15 (above 200: 0, above 100: 0x20000000, above 30: 0x40000000,
+    // else 0x60000000); its collision is live while a player is within 120.
+    {
+        Task* air = Placed(66);
+        ASSERT_NE(air, nullptr);
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_aircont"));
+        ASSERT_TRUE(land && land->model);
+        const f32 reach = static_cast<const LandColliModel*>(land->model)->radius + 15.0f;
+        const u32 size = reach > 200.0f ? 0u : reach > 100.0f ? 0x20000000u : reach > 30.0f ? 0x40000000u : 0x60000000u;
+        const DynColliEntry* e = nullptr;
+        for (s32 i = 0; i < DynColliCount; i++)
+            if (DynColliList[i].owner == air) e = &DynColliList[i];
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->flags & 0x60000001u, size | 1u);
+        for (const f32 dx : {125.0f, 115.0f}) {
+            for (int i = 0; i < 2; i++) {
+                PlayerData1Tbl[0]->pos = {-300.0f + dx, G + 100.0f, 300.0f};
+                Frame();
+            }
+            EXPECT_EQ(air->data1->status & 0x100, dx < 120.0f ? 0x100 : 0) << dx;
+        }
+    }
 }
 
 // The direct land draw's entry test: the screen mask, the far distance (any distance with flag
