@@ -158,6 +158,8 @@ KZS_ANGLE FrameTurn(s32 k) {
     return (KZS_ANGLE)(u16)((u32)k * (u32)GameFrameCount);
 }
 
+s32 DrawPassWord = 0;
+
 u16 FrameScroll(s32 k) {
     return (u16)(((u32)k * (u32)GameFrameCount) % 512u);
 }

@@ -51,3 +51,5 @@ void UvcTableAnimate(const char* info, const char* count);
 KZS_ANGLE FrameTurn(s32 k);
 // (k x the frame count) mod 512, in 0..511: the texture scroll offsets of the stage objects.
 u16 FrameScroll(s32 k);
+// Draw-pass marker: stage 30's background sets it to 1 while its sky draws and to 3 after.
+extern s32 DrawPassWord;

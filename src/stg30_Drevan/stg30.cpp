@@ -457,7 +457,9 @@ void Stage30SkyDraw() {
 // The sky, then the scrolled land without fog (nearer than 4500, any screen it is meant for).
 void Stage30BgDisplay(Task*) {
     if (StageBgScreenSkipped()) return;
+    DrawPassWord = 1;
     Stage30SkyDraw();
+    DrawPassWord = 3;
     KzFogEnable = 0;
     kzUpdateFog();
     if (UvLand) {

@@ -33,6 +33,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/stg30.h"
+#include "src/stage_draw.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -101,6 +102,10 @@ TEST_F(Stage30Scenario, ModuleAndMeteorRain) {
     EXPECT_EQ(FogRecordA, &stg30::FogA);
     EXPECT_EQ(FogRecordB, &stg30::FogB);
     EXPECT_EQ(FogBlend, 0.0f);
+    // The background marks its draw passes: 1 while the sky draws, 3 after it.
+    DrawPassWord = 0;
+    Frame();
+    EXPECT_EQ(DrawPassWord, 3);
 
     while (Task* old = TaskFindByName("ObjectMeteoFall_stg30")) TaskRelease(old);
     KZS_VECTOR cam = CameraViewPtr[0]->pos;
