@@ -388,7 +388,7 @@ void Stage44GravityUpdate() {
         GravityRecord g;
         GravityAt(&g, &d->pos);
         const KZS_VECTOR next = (g.flags & 1u) ? g.direction : KZS_VECTOR{0.0f, -1.0f, 0.0f};
-        if (Dot(next, PlayerGravityDirOf(i)) < kGravityTurnDot) VibStart(i, 1, 40, 1);
+        if (Dot(next, PlayerGravityDirOf(i)) < kGravityTurnDot) VibStart(i, 40, 1, 1);
         PlayerGravityDirSet(i, next);
     }
 }
