@@ -217,14 +217,19 @@ void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
     const f32 len = std::sqrt(w->start.x * w->start.x + w->start.y * w->start.y + w->start.z * w->start.z);
     w->phase = (s32)((((u32)SetParamInt(len) + (u32)GameFrameCount) * 0x200u) & 0xFFFFu);
     w->bob = kzSin((KZS_ANGLE)w->phase) * 3.0f;
+    const KZS_VECTOR n = StepCarry(task, w, old, oldBob);
+    ComObjNearBit(d, &n, ModelRadius(w->node) + 20.0f);
+}
+
+KZS_VECTOR StepCarry(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
+    const TaskData1* d = task->data1;
     if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
         const KZS_VECTOR move = {d->pos.x - old.x, (d->pos.y + w->bob) - (old.y + oldBob), d->pos.z - old.z};
         if (PlayerData1Tbl[0]) carry[0].move = move;
         if (PlayerData1Tbl[1]) carry[1].move = move;
     }
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y + w->bob, w->node.pos[2] = d->pos.z;
-    const KZS_VECTOR n = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    ComObjNearBit(d, &n, ModelRadius(w->node) + 20.0f);
+    return {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
 }
 
 namespace {

@@ -60,3 +60,6 @@ void StepTravelPath(Task* task, StepWork* w);
 // After the move (old: the position and bob before it): the bob, the carry of the standing players,
 // the land node's position and the near flag (status 0x100).
 void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob);
+// The carry of the standing players by this frame's move and bob, and the land node put at the
+// position raised by the bob (returned).
+KZS_VECTOR StepCarry(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob);

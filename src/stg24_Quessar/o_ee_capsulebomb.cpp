@@ -22,7 +22,6 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
-#include "src/stage_loop.h"
 #include "src/stg27_Nimbrel/o_dmgcol.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -72,7 +71,7 @@ Task* HitPart(Task* task) {
     return task->child;
 }
 
-void Shell(TaskData1* d) {
+void Shell(TaskData1* d, u32 flags) {
     KZS_MESH_MODEL* shell = g_models.Mesh(M_SHELL);
     if (!shell) return;
     const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
@@ -94,22 +93,26 @@ void Shell(TaskData1* d) {
             v.z *= 1.5f * Random01() + 0.8f;
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(d->ang[1] + i * 0x2000), 0};
             KZS_TEXTURE_LIST* list = g_models.List(((i + j) & 1) ? M_TEX_B : M_TEX_A);
-            CrashPieceAdd(&at, ang, shell, list, h, nullptr, &v, 0x22000);
+            CrashPieceAdd(&at, ang, shell, list, h, nullptr, &v, flags);
         }
     }
 }
 } // namespace
 
-void CapsuleBombCreate(Task* task) {
+const CapsuleRules CapsuleRules24 = {3, 1, 0, 0, 0x1011, 0x15, 0, 0x22000};
+const CapsuleRules CapsuleRules27 = {1, 0, 1, 1, 0x1011, 11, 80, 0x22000};
+const CapsuleRules CapsuleRules34 = {3, 0, 0, 1, -1, 11, 0, 0x2000};
+
+void CapsuleBombSetup(Task* task, const CapsuleRules* rules, TaskRoutine exec) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || SetObjectCullFarSet(task)) return;
     task->disp = CapsuleBombDraw;
-    task->exec = CapsuleBombExec;
+    task->exec = exec;
     task->dest = CapsuleBombFree;
     ExplosionTexLoad();
     d->scale.z = d->pos.y;
     HitPartCreate(task, &d->pos);
-    if (ColliAttach(task, kShapes, 3, 4) && d->colli && d->colli->shapes) {
+    if (ColliAttach(task, kShapes, rules->shapeCount, 4) && d->colli && d->colli->shapes && rules->shapeCount == 3) {
         const f32 a = Half(d), b = Base(d);
         d->colli->shapes[1].centre = {d->pos.x, b + a, d->pos.z};
         d->colli->shapes[2].centre = {d->pos.x, b - a, d->pos.z};
@@ -118,29 +121,40 @@ void CapsuleBombCreate(Task* task) {
     if (SetObjectUserByte(task)) d->action = CAPSULE_EXPLODED;
 }
 
+void CapsuleBombCreate(Task* task) {
+    CapsuleBombSetup(task, &CapsuleRules24, CapsuleBombExec);
+}
+
 void CapsuleBombExec(Task* task) {
+    CapsuleBombStep(task, &CapsuleRules24);
+}
+
+void CapsuleBombStep(Task* task, const CapsuleRules* rules) {
     TaskData1* d = task->data1;
     if (SetObjectCullFarSet(task)) return;
     const f32 a = Half(d), b = Base(d);
+    const s32 wait = d->ang[0] & 0xFF;
     if (d->action == CAPSULE_TRAVEL && d->index) {
         d->action = CAPSULE_BREAKING;
         d->timer = 0;
-        SeStart(0x1011, nullptr, 0, 0);
-        Shell(d);
+        if (rules->hitSound >= 0) SeStart((SeId)rules->hitSound, nullptr, 0, 0);
+        Shell(d, rules->pieceFlags);
+    } else if (d->action == CAPSULE_TRAVEL && rules->endRelease && !HitPart(task) && d->timer == 0) {
+        HitPartCreate(task, &d->pos);
     }
     if (d->action == CAPSULE_BREAKING) {
         const s16 was = d->timer;
         d->timer = (s16)(was + 1);
         if (was > CAPSULE_FUSE) {
-            SeStart(0x15, nullptr, 0, 0);
+            SeStart((SeId)rules->blastSound, nullptr, 0, rules->blastVolume);
             d->action = CAPSULE_EXPLODED;
             d->timer = 0;
             CreateExplosion(&d->pos, 3);
             DmgColCreate(&d->pos);
             ExplosionAdd(&d->pos, 80.0f);
             ShakeRadStart(&d->pos, 300.0f, 5.0f);
-            TaVibStart(5, 4, 10, 60);
-            if (StageNumber == 27) stg27::FlashAccum += 0.3f; // the dark base lights up
+            if (rules->vibrate) TaVibStart(5, 4, 10, 60);
+            if (rules->darkBase) stg27::FlashAccum += 0.3f; // the dark base lights up
         }
     } else if (d->action == CAPSULE_EXPLODED) {
         const s16 was = d->timer;
@@ -152,45 +166,36 @@ void CapsuleBombExec(Task* task) {
             d->pos.y = b - a - (f32)CAPSULE_MARGIN;
         } else if (d->timer == 10) {
             ShakeRadStart(&d->pos, 350.0f, 10.0f);
-            if (StageNumber == 27) stg27::FlashAccum += 3.0f;
+            if (rules->darkBase) stg27::FlashAccum += 3.0f;
         }
     }
-    if (d->action != CAPSULE_TRAVEL) return;
+    if (d->action != CAPSULE_TRAVEL) {
+        if (rules->endRelease) ColliEnlist(task);
+        return;
+    }
 
     const f32 span = a + (f32)CAPSULE_MARGIN;
     const f32 speed = SetParamFloat(d->scale.x);
-    const s32 wait = d->ang[0] & 0xFF;
+    const bool up = speed > 0.0f;
+    const f32 far = up ? b + span : b - span, other = up ? b - span : b + span;
     Task* part = HitPart(task);
-    if (speed <= 0.0f) {
-        if (d->pos.y > b - span) {
-            d->pos.y += speed;
-        } else if (d->timer > wait) {
-            d->pos.y = b + span;
-            d->timer = 0;
-        } else {
-            d->pos.y = b - span;
-            d->timer++;
-        }
-        if (d->pos.y <= b - span + 20.0f) {
-            if (part) part->exec = TaskRelease;
-        } else if (!part && d->timer == 0 && !d->index) {
-            HitPartCreate(task, &d->pos);
-        }
+    bool atEnd = false;
+    if (up ? d->pos.y < far : d->pos.y > far) {
+        d->pos.y += speed;
+    } else if (d->timer > wait) {
+        d->pos.y = other; // it reappears at the other end
+        d->timer = 0;
     } else {
-        if (d->pos.y < b + span) {
-            d->pos.y += speed;
-        } else if (d->timer > wait) {
-            d->pos.y = b - span;
-            d->timer = 0;
-        } else {
-            d->pos.y = b + span;
-            d->timer++;
-        }
-        if (d->pos.y >= b + span - 20.0f) {
-            if (part) part->exec = TaskRelease;
-        } else if (!part && d->timer == 0 && !d->index) {
-            HitPartCreate(task, &d->pos);
-        }
+        d->pos.y = far;
+        d->timer++;
+        atEnd = true;
+    }
+    if (rules->endRelease) {
+        if (atEnd && part) part->exec = TaskRelease;
+    } else if (up ? d->pos.y >= far - 20.0f : d->pos.y <= far + 20.0f) {
+        if (part) part->exec = TaskRelease;
+    } else if (!part && d->timer == 0 && !d->index) {
+        HitPartCreate(task, &d->pos);
     }
     part = HitPart(task);
     if (part && part->exec != TaskRelease && part->data1) part->data1->pos.y = d->pos.y;

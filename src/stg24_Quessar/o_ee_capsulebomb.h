@@ -19,6 +19,26 @@ enum : s32 {
     CAPSULE_SHELL_PIECES = 40,
 };
 
+// What each stage's capsule does its own way.
+struct CapsuleRules {
+    u8 shapeCount;   // 1: the capsule shape only; 3: also the spheres at the range ends
+    u8 vibrate;      // controller pulses at the blast
+    u8 darkBase;     // feeds the stage light at the blast (0.3) and its second shake (3.0)
+    u8 endRelease;   // 1: the hit part goes only while the capsule waits at an end and comes back
+                     // when the armed capsule has none and its timer is 0 (enlisted in every state);
+                     // 0: it goes within 20 of the end and comes back after the move (enlisted
+                     // only while armed)
+    s32 hitSound;    // -1: none
+    s32 blastSound;
+    s8 blastVolume;
+    u32 pieceFlags;  // the crash pieces' flags
+};
+extern const CapsuleRules CapsuleRules24;
+extern const CapsuleRules CapsuleRules27;
+extern const CapsuleRules CapsuleRules34;
+void CapsuleBombSetup(Task* task, const CapsuleRules* rules, TaskRoutine exec);
+void CapsuleBombStep(Task* task, const CapsuleRules* rules);
+
 void CapsuleBombCreate(Task* task);
 void CapsuleBombExec(Task* task);
 void CapsuleBombDraw(Task* task);

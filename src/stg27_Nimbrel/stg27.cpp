@@ -93,7 +93,8 @@
 #include "src/particlecore.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
-#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg27_Nimbrel/o_lc_asiba.h"
+#include "src/stg27_Nimbrel/o_lc_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
@@ -124,10 +125,6 @@ namespace {
 using namespace objrow;
 
 // The platforms and bridges of this stage carry a light zone.
-void Stg27StepCreate(Task* task) {
-    StepCreate(task);
-    stg27::LightZoneCreate(task);
-}
 void Stg27BridgeCreate(Task* task) {
     LcBridgeCreate(task);
     stg27::LightZoneCreate(task);
@@ -174,14 +171,14 @@ constinit ObjListRows<80> g_objects = {
     {D1W56, 2, 0, 0.0f, Stg27BridgeCreate, "BRIDGE"}, // 65
     {D1W56, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"},
     {D1, 2, 0, 0.0f, FogColCreate, "FOGCOL"},
-    {D1W56, 2, C, 1000000.0f, Stg27StepCreate, "STEP"},
+    {D1W56, 2, C, 1000000.0f, stg27::StepCreate, "STEP"},
     {D1, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
     {D1, 2, C, 1000000.0f, stg27::ShutterCreate, "SHUTTER"}, // 70
     {D1W56, 2, C, 1000000.0f, stg27::LastStepCreate, "LASTSTEP"},
     {D1, 2, 0, 0.0f, stg27::ContCreate, "CONT"},
     {D1, 2, 0, 0.0f, stg27::CamVCreate, "CAMV"},
     {D1, 2, 0, 0.0f, stg27::CamHCreate, "CAMH"},
-    {D1, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
+    {D1, 2, C, 1440000.0f, stg27::CapsuleBombCreate, "CAPSULEBOMB"}, // 75
     {D1, 2, C, 1000000.0f, stg27::KazObjCreate, "KAZOBJ"},
     {D1, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
     {D1, 2, C, 1000000.0f, RedLaserACreate, "REDLA"},

@@ -71,7 +71,7 @@
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
-#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg34_WendrelTarvo/o_cc_capsulebomb.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
@@ -118,7 +118,7 @@ constinit ObjListRows<82> g_objects = {
     {D1W56, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {D1W56, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {D1, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {D1, 2, 0x1, 1440000.0f, CapsuleBomb34Create, "CAPSULEBOMB"},
     {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
     {D1W56, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
     {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},

@@ -72,7 +72,7 @@
 #include "src/stagelight.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
-#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg34_WendrelTarvo/o_cc_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
@@ -122,7 +122,7 @@ constinit ObjListRows<84> g_objects = {
     {D1W56, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
     {D1, 2, 0x1, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {D1W56, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {D1, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {D1, 2, 0x1, 1440000.0f, CapsuleBomb34Create, "CAPSULEBOMB"},
     {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
     {D1W56, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
     {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},

@@ -63,6 +63,8 @@
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/stg13_brisvale/o_tree.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg27_Nimbrel/o_lc_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -374,6 +376,15 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          {},
          {}},
         {"stage 27 container", stg27::ContDisp, nullptr, {}, {{kBox, 1}}},
+        // Stage 27's step: the step (a box), then its glow (a sprite) with the fog off.
+        {"stage 27 step",
+         stg27::StepDisp,
+         [](Object& o) {
+             static StepWork step{};
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&step);
+         },
+         {},
+         {{kBox, 1}, {kSprite, 1}}},
         // Stage 13's street trees: the trunk, then the crown facing the camera.
         {"stage 13 street tree", TreeDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 13 street tree without collider", TreeNoColliDisplay, nullptr, {}, {{kBox, 2}}},

@@ -114,6 +114,7 @@ void CamCreate(Task*);
 void CamHCreate(Task*);
 void CamVCreate(Task*);
 void CapsuleBombCreate(Task*);
+void CapsuleBomb34Create(Task*);
 void CarManagerCreate(Task*);
 void CarManagerEvenCreate(Task*);
 void CashBoxCreate(Task*);
@@ -696,6 +697,8 @@ void VaseCreate(Task*);
 void WarpColiCreate(Task*);
 } // namespace stg26
 namespace stg27 {
+void StepCreate(Task*);
+void CapsuleBombCreate(Task*);
 void CamHCreate(Task*);
 void CamVCreate(Task*);
 void ContCreate(Task*);
@@ -3101,14 +3104,14 @@ const Row kStage27Objects[] = {
     {6, 2, 0x0000, 0x00000000u, nullptr, "BRIDGE"},
     {6, 2, 0x0000, 0x00000000u, stg22::LaserCreate, "LAZER"},
     {2, 2, 0x0000, 0x00000000u, FogColCreate, "FOGCOL"},
-    {6, 2, 0x0001, 0x49742400u, nullptr, "STEP"},
+    {6, 2, 0x0001, 0x49742400u, stg27::StepCreate, "STEP"},
     {2, 2, 0x0000, 0x00000000u, nullptr, "BRIDGE_DYNA"},
     {2, 2, 0x0001, 0x49742400u, stg27::ShutterCreate, "SHUTTER"},
     {6, 2, 0x0001, 0x49742400u, stg27::LastStepCreate, "LASTSTEP"},
     {2, 2, 0x0000, 0x00000000u, stg27::ContCreate, "CONT"},
     {2, 2, 0x0000, 0x00000000u, stg27::CamVCreate, "CAMV"},
     {2, 2, 0x0000, 0x00000000u, stg27::CamHCreate, "CAMH"},
-    {2, 2, 0x0001, 0x49afc800u, CapsuleBombCreate, "CAPSULEBOMB"},
+    {2, 2, 0x0001, 0x49afc800u, stg27::CapsuleBombCreate, "CAPSULEBOMB"},
     {2, 2, 0x0001, 0x49742400u, stg27::KazObjCreate, "KAZOBJ"},
     {2, 2, 0x0000, 0x00000000u, SparkObjCreate, "SPARK"},
     {2, 2, 0x0001, 0x49742400u, RedLaserACreate, "REDLA"},
@@ -3709,7 +3712,7 @@ const Row kStage35Objects[] = {
     {6, 2, 0x0001, 0x49742400u, Stg34StepCreate, "STEP"},
     {2, 2, 0x0000, 0x00000000u, DmyObjCreate, "DMYOBJ"},
     {6, 2, 0x0001, 0x49742400u, LastStepCreate, "LASTSTEP"},
-    {2, 2, 0x0001, 0x49afc800u, CapsuleBombCreate, "CAPSULEBOMB"},
+    {2, 2, 0x0001, 0x49afc800u, CapsuleBomb34Create, "CAPSULEBOMB"},
     {6, 2, 0x0000, 0x00000000u, stg34::LazerCreate, "LAZER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepBCreate, "STEPB"},
     {2, 2, 0x0000, 0x00000000u, WdSwitchExec, "CC SWITCH"},
@@ -3793,7 +3796,7 @@ const Row kStage36Objects[] = {
     {6, 2, 0x0001, 0x49742400u, Stg34StepCreate, "STEP"},
     {2, 2, 0x0001, 0x48afc800u, MujinGunCreate, "MUJINGUN"},
     {6, 2, 0x0001, 0x49742400u, LastStepCreate, "LASTSTEP"},
-    {2, 2, 0x0001, 0x49afc800u, CapsuleBombCreate, "CAPSULEBOMB"},
+    {2, 2, 0x0001, 0x49afc800u, CapsuleBomb34Create, "CAPSULEBOMB"},
     {6, 2, 0x0000, 0x00000000u, stg34::LazerCreate, "LAZER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepBCreate, "STEPB"},
     {2, 2, 0x0000, 0x00000000u, WdSwitchExec, "CC SWITCH"},
@@ -5273,14 +5276,14 @@ const Row kStage55Objects[] = {
     {6, 2, 0x0000, 0x00000000u, nullptr, "BRIDGE"},
     {6, 2, 0x0000, 0x00000000u, stg22::LaserCreate, "LAZER"},
     {2, 2, 0x0000, 0x00000000u, FogColCreate, "FOGCOL"},
-    {6, 2, 0x0001, 0x49742400u, nullptr, "STEP"},
+    {6, 2, 0x0001, 0x49742400u, stg27::StepCreate, "STEP"},
     {2, 2, 0x0000, 0x00000000u, nullptr, "BRIDGE_DYNA"},
     {2, 2, 0x0001, 0x49742400u, EeShutterCreate, "SHUTTER"},
     {6, 2, 0x0001, 0x49742400u, stg27::LastStepCreate, "LASTSTEP"},
     {2, 2, 0x0000, 0x00000000u, stg27::ContCreate, "CONT"},
     {2, 2, 0x0000, 0x00000000u, stg27::CamVCreate, "CAMV"},
     {2, 2, 0x0000, 0x00000000u, stg27::CamHCreate, "CAMH"},
-    {2, 2, 0x0001, 0x49afc800u, CapsuleBombCreate, "CAPSULEBOMB"},
+    {2, 2, 0x0001, 0x49afc800u, stg27::CapsuleBombCreate, "CAPSULEBOMB"},
     {2, 2, 0x0001, 0x49742400u, stg27::KazObjCreate, "KAZOBJ"},
     {2, 2, 0x0000, 0x00000000u, SparkObjCreate, "SPARK"},
     {2, 2, 0x0001, 0x49742400u, RedLaserACreate, "REDLA"},

@@ -29,6 +29,8 @@
 #include "src/OBJECT/comobj.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg27_Nimbrel/o_lc_asiba.h"
+#include "src/stg27_Nimbrel/o_lc_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_camera.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
@@ -495,3 +497,159 @@ TEST_F(Stage27Scenario, TheSkyDrawsTheDataModulesTreeWithItsOwnList) {
     EXPECT_STREQ(list->entries[1].name, "zud256_cg001");
 }
 } // namespace
+
+// The clock-driven last steps from the object list: a lift (d 60, s 0.9, hold 30) rests 30 frames
+// at each end and travels 60 frames each way; a slider (d 40, s 0.9, no hold) runs along its travel
+// heading; a swing (radius 100, s 0.9) turns about 0.573 degrees a frame about its pivot 100 along
+// its heading, out to a quarter turn and back. The frame count seen by the exec is one behind.
+TEST_F(Stage27Scenario, ClockDrivenLastStepsLiftSlideAndSwing) {
+    stage.setObjects = {{0, {1, 0, 0}, {150.0f, G + 30.0f, -150.0f}, {60.0f, 0.9f, 30.0f}, "LASTSTEP"},
+                        {0, {2, 0, 0x4000}, {-150.0f, G + 30.0f, -150.0f}, {40.0f, 0.9f, 0.0f}, "LASTSTEP"},
+                        {0, {3, 0, 0}, {-100.0f, G + 30.0f, 150.0f}, {100.0f, 0.9f, 0.0f}, "LASTSTEP"}};
+    Play();
+    Task* lift = Placed(stg27::TYPE_LASTSTEP, 0);
+    Task* slider = Placed(stg27::TYPE_LASTSTEP, 1);
+    Task* swing = Placed(stg27::TYPE_LASTSTEP, 2);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(swing, nullptr);
+    // Lift height by the frame within its 180-frame cycle.
+    const struct {
+        s32 m;
+        f32 rise;
+    } liftCases[] = {{10, 0.0f}, {30, 0.0f}, {45, 15.0f}, {60, 30.0f}, {90, 60.0f}, {119, 60.0f}, {150, 30.0f}, {179, 1.0f}};
+    for (const auto& c : liftCases) {
+        ASSERT_GE(Until(200, [&] { return (GameFrameCount - 1) % 180 == c.m; }), 0) << c.m;
+        EXPECT_NEAR(lift->data1->pos.y - (G + 30.0f), c.rise, 1e-3f) << c.m;
+    }
+    // Slider: half way at frame 20 of its 80-frame cycle, along z (heading a quarter turn).
+    ASSERT_GE(Until(100, [] { return (GameFrameCount - 1) % 80 == 20; }), 0);
+    EXPECT_NEAR(slider->data1->pos.x, -150.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(slider->data1->pos.z + 150.0f), 20.0f, 1e-3f);
+    EXPECT_NEAR(StepWorkOf(slider)->ratio, 0.5f, 1e-5f);
+    // Swing: always 100 from the pivot; out to a quarter turn at about 0.573 degrees a frame and
+    // back, about 157 frames each way.
+    const KZS_VECTOR pivot = {0.0f, G + 30.0f, 150.0f};
+    s32 turnedFrames = 0, steady = 0;
+    f32 maxTurn = 0.0f, last = -1.0f;
+    for (s32 f = 0; f < 320; f++) {
+        Frame();
+        const f32 dx = swing->data1->pos.x - pivot.x, dz = swing->data1->pos.z - pivot.z;
+        ASSERT_NEAR(std::sqrt(dx * dx + dz * dz), 100.0f, 0.05f) << f;
+        const f32 turn = std::atan2(std::fabs(dz), -dx) * 57.29578f;
+        maxTurn = std::max(maxTurn, turn);
+        if (turn > 0.01f) turnedFrames++;
+        if (last > 1.0f && last < 89.0f && turn > 1.0f && turn < 89.0f) {
+            EXPECT_NEAR(std::fabs(turn - last), 0.573f, 0.01f) << f;
+            steady++;
+        }
+        last = turn;
+    }
+    EXPECT_NEAR(maxTurn, 90.0f, 0.1f);
+    EXPECT_GT(steady, 250);
+    EXPECT_GE(turnedFrames, 310);
+}
+
+// This stage's capsule from the object list: the capsule shape only; an upward capsule (v 2,
+// half range 10, wait 0) keeps its hit part while it travels, lets it go in the one frame it
+// waits at the top (base + 30), reappears at the bottom (base - 30) and gets a new hit part the
+// frame after; a hit blows it in the 22nd frame without controller pulses.
+TEST_F(Stage27Scenario, TheCapsuleWaitsAtTheTopWithoutItsHitPartAndBlowsWithoutPulses) {
+    const f32 base = G + 60.0f;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, base, -200.0f}, {2.0f, 10.0f, 0.0f}, "CAPSULEBOMB"}};
+    Play();
+    Task* capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->exec, stg27::CapsuleBombExec);
+    ASSERT_NE(capsule->data1->colli, nullptr);
+    EXPECT_EQ(capsule->data1->colli->shapeCount, 1);
+    TaskData1* d = capsule->data1;
+    ASSERT_GE(Until(40, [&] { return d->pos.y == base + 30.0f; }), 0);
+    // The frame it arrives it keeps its hit part; the waiting frame it lets it go.
+    EXPECT_EQ(d->timer, 0);
+    ASSERT_NE(capsule->child, nullptr);
+    EXPECT_NE(capsule->child->exec, TaskRelease);
+    Frame();
+    EXPECT_FLOAT_EQ(d->pos.y, base + 30.0f);
+    EXPECT_EQ(d->timer, 1);
+    EXPECT_TRUE(capsule->child == nullptr || capsule->child->exec == TaskRelease);
+    Frame();
+    EXPECT_FLOAT_EQ(d->pos.y, base - 30.0f);
+    EXPECT_EQ(d->timer, 0);
+    Frame();
+    ASSERT_NE(capsule->child, nullptr);
+    EXPECT_NE(capsule->child->exec, TaskRelease);
+    EXPECT_FLOAT_EQ(d->pos.y, base - 28.0f);
+    EXPECT_FLOAT_EQ(capsule->child->data1->pos.y, d->pos.y);
+    // Still a hit part half way up (the shared capsule of the engine stage lets it go within 20
+    // of the end).
+    ASSERT_GE(Until(40, [&] { return d->pos.y >= base + 20.0f; }), 0);
+    ASSERT_NE(capsule->child, nullptr);
+    EXPECT_NE(capsule->child->exec, TaskRelease);
+    d->index = 1; // hit
+    const s32 blown = Until(30, [&] { return d->action == CAPSULE_EXPLODED; });
+    EXPECT_EQ(blown, 22);
+    EXPECT_EQ(TaskFindByName("TaVibExec"), nullptr);
+    EXPECT_NE(TaskFindByName("DmgColExec"), nullptr);
+}
+
+// This stage's own STEP from the object list: two rails and a floor under its light zone, byte 3
+// preset to 120 for the lifts; a type-4 lift (d 20, s 0.9) stood on sets off at once and rises 1
+// a frame; back at its far end, being stood on calls back only a step 50 or more from the y axis,
+// while a player within 20 of the start (k 0) calls back any. A step near the y axis never bobs.
+TEST_F(Stage27Scenario, TheStepsLiftsAndTheAxisRule) {
+    stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, 40.0f}, {20.0f, 0.9f, 0.0f}, "STEP"},
+                        {0, {4, 0, 0}, {150.0f, G + 30.0f, -150.0f}, {20.0f, 0.9f, 0.0f}, "STEP"}};
+    Play();
+    Task* near = Placed(stg27::TYPE_STEP, 0);
+    Task* off = Placed(stg27::TYPE_STEP, 1);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(near->exec, stg27::StepExec);
+    ASSERT_NE(near->child, nullptr);
+    EXPECT_EQ(near->child->exec, stg27::LightZoneExec);
+    ASSERT_NE(near->child->child, nullptr);
+    ASSERT_NE(near->child->child->data1->colli, nullptr);
+    EXPECT_EQ(near->child->child->data1->colli->shapeCount, 3);
+    EXPECT_EQ(near->data1->byte3, 125); // 120 at creation, counting up while nobody stands on it
+    bool offBobbed = false;
+    for (int f = 0; f < 40; f++) {
+        Frame();
+        EXPECT_EQ(StepWorkOf(near)->bob, 0.0f);
+        offBobbed |= StepWorkOf(off)->bob != 0.0f;
+    }
+    EXPECT_TRUE(offBobbed);
+
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(pw, nullptr);
+    auto standOn = [&](Task* step) {
+        pw->carrier = step;
+        p->status |= PLST_GROUND;
+        stg27::StepExec(step);
+    };
+    for (Task* step : {near, off}) {
+        const f32 y0 = step->data1->pos.y;
+        standOn(step);
+        EXPECT_EQ(step->data1->index, STEP_MOVING);
+        EXPECT_EQ(step->data1->byte3, 0);
+        pw->carrier = nullptr;
+        s32 frames = 0;
+        while (!(step->data1->index & STEP_AT_FAR) && frames < 40) {
+            stg27::StepExec(step);
+            frames++;
+        }
+        EXPECT_EQ(frames, 20);
+        EXPECT_FLOAT_EQ(step->data1->pos.y, y0 + 20.0f);
+        EXPECT_EQ(step->data1->index, STEP_AT_FAR);
+        step->data1->byte3 = 31;
+        standOn(step);
+        EXPECT_EQ(step->data1->index, step == off ? STEP_AT_FAR | STEP_MOVING : STEP_AT_FAR) << (step == off);
+    }
+    // The trigger sphere brings the near one back.
+    pw->carrier = nullptr;
+    near->data1->byte3 = 31;
+    PlayerSetPosition(0, 0.0f, G + 30.0f, 45.0f);
+    stg27::StepExec(near);
+    EXPECT_EQ(near->data1->index, STEP_AT_FAR | STEP_MOVING);
+}
