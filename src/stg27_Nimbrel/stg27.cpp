@@ -124,14 +124,17 @@ using namespace stg27;
 namespace {
 using namespace objrow;
 
-// The platforms and bridges of this stage carry a light zone.
+// The bridges of this stage carry a light zone 5 above them.
+void BridgeLightZone(Task* task) {
+    if (Task* zone = stg27::LightZoneCreate(task)) zone->data1->pos.y += 5.0f;
+}
 void Stg27BridgeCreate(Task* task) {
     LcBridgeCreate(task);
-    stg27::LightZoneCreate(task);
+    BridgeLightZone(task);
 }
 void Stg27BridgeDynaCreate(Task* task) {
     LcBridgeDynaCreate(task);
-    stg27::LightZoneCreate(task);
+    BridgeLightZone(task);
 }
 
 constinit ObjListRows<80> g_objects = {

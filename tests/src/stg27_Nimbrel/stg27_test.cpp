@@ -219,6 +219,12 @@ TEST_F(Stage27Scenario, BridgesDrawTheirDeckAndGlowUntilGone) {
         ASSERT_NE(t, nullptr) << type;
         EXPECT_EQ(draw(t), deckAndGlow) << type;
         EXPECT_EQ(KzFogEnable, 1) << type;
+        // Its light zone stands 5 above it.
+        const Task* zone = nullptr;
+        for (const Task* c = t->child; c && !zone; c = c->next == t->child ? nullptr : c->next)
+            if (c->exec == stg27::LightZoneExec) zone = c;
+        ASSERT_NE(zone, nullptr) << type;
+        EXPECT_FLOAT_EQ(zone->data1->pos.y, t->data1->pos.y + 5.0f) << type;
     }
     Task* dyna = Placed(stg27::TYPE_BRIDGE_DYNA);
     dyna->data1->action = BRIDGE_GONE;
