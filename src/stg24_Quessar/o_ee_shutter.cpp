@@ -256,7 +256,7 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     kzCalcPoint(m, &axis, &z, 1);
     f32 depth = 0.0f;
     const bool deep = ViewDepthGet(&d->pos, 0.0f, &depth) && depth > 100.0f;
-    if (behind && DemoKind == 0 && mode == 3) {
+    if (behind && (style->byTarget || DemoKind == 0) && mode == 3) {
         Part(M_SEE_LEFT, kLeftNode, L, 0.0f, true, 0x70FFFFFFu);
         Part(M_SEE_RIGHT, kRightNode, R, 0.0f, true, 0x70FFFFFFu);
     } else if (d->action == SHUTTER_CLOSED && deep && axis.z < 0.0f) {

@@ -150,11 +150,13 @@ void RedLaserBDisp(Task* task) {
 }
 
 void RedLaserACreate(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
     task->exec = RedLaserExec;
     task->disp = RedLaserADisp;
 }
 
 void RedLaserBCreate(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
     task->exec = RedLaserExec;
     task->disp = RedLaserBDisp;
 }
