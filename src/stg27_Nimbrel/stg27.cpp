@@ -203,7 +203,10 @@ TexTableEntry g_bgTextures[] = {{"bgtex27", &g_bgTex}, {nullptr, nullptr}};
 // The sky's own list, bound by its names to the background archive.
 KZS_TEXTURE_NAME g_skyTexNames[2] = {{"et512_2", 0, nullptr}, {"zud256_cg001", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyTexNames, 2};
-KZS_TEXTURE_LIST* g_bgBound[] = {&g_skyTex, nullptr};
+// The background archive binds the sky's list, then the poison, uv and light land lists of the
+// data module (those it has).
+KZS_TEXTURE_LIST* g_bgBound[5] = {&g_skyTex, nullptr};
+const char* const kBgBoundExports[3] = {"texlist_landtx27_poison", "texlist_landtx27_uv", "texlist_landtx27_light"};
 KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx27", nullptr};
 
@@ -246,6 +249,10 @@ void VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour) {
 
 void Early() {
     DarkStageFlag = 1;
+    s32 n = 1;
+    for (const char* name : kBgBoundExports)
+        if (auto* list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(name))) g_bgBound[n++] = list;
+    g_bgBound[n] = nullptr;
 }
 
 void Background() {

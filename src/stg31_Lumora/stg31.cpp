@@ -158,6 +158,10 @@ TexTableEntry g_textures[] = {{"objtex_stg31", &g_stageTex},
                               {nullptr, nullptr}, // "texlist_landtx31" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex31", &g_bgTex}, {nullptr, nullptr}};
+// The background archive binds the data module's uv and animated land lists (those it has).
+KZS_TEXTURE_LIST* g_bgBound[3] = {nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
+const char* const kBgBoundExports[2] = {"texlist_landtx31_uv", "texlist_landtx31_ani"};
 const char* const kTextureExports[] = {"texlist_landtx31", nullptr};
 
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
@@ -175,6 +179,13 @@ void BgFree(Task* task) {
     if (Stage31BgTask == task) Stage31BgTask = nullptr;
 }
 
+void Early() {
+    s32 n = 0;
+    for (const char* name : kBgBoundExports)
+        if (auto* list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(name))) g_bgBound[n++] = list;
+    g_bgBound[n] = nullptr;
+}
+
 void Background() {
     Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
     if (!t) return;
@@ -186,14 +197,14 @@ void Background() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg31_light.bin",
     .music = "l_mora.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lu.mlt", .seTable = &Stage31SeTable,
-    .background = Background
+    .early = Early, .background = Background
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '1', ' ', ' ', ' '}, 0, Stage31Init, Stage31Free, MODE_EXEC_TASK(Stg31TubeStart)};
