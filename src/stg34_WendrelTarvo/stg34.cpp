@@ -2,6 +2,8 @@
 // init and free over the stage frame, and the stage task's routines.
 #include "src/stg34_WendrelTarvo/stg34.h"
 
+#include <cmath>
+
 #include "src/Camera/camera.h"
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/E1000/e_1000.h"
@@ -343,7 +345,7 @@ void Stage34MusicChange(Task* task) {
     }
     if (d->byte3) PlayerPadOn[0] = 0;
     const PlayerWork* pw = PlayerWorkTbl[0];
-    if (p->pos.z < -3500.0f && p->pos.y < -785.0f && pw && p->pos.y - pw->probe.floorHeight < 10.0f) {
+    if (p->pos.z < -3500.0f && p->pos.y < -785.0f && pw && std::fabs(p->pos.y - pw->probe.floorHeight) < 10.0f) {
         PlayerPadOn[0] = 1;
         MusicSelect("w_drel_6.adx");
         MusicStart();

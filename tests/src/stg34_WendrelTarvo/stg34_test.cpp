@@ -327,6 +327,21 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
     HoldAt({0.0f, G, -3600.0f}, 2);
     ASSERT_NE(MusicChangeTask, nullptr);
     EXPECT_EQ(MusicChangeTask->data1->index, 1); // the music stopped
+    // Below -785 it lands only within 10 of the ground under it, above or below: 300 under the
+    // probed ground is still falling.
+    HoldAt({0.0f, -800.0f, -3600.0f}, 1);
+    Task* w = MusicChangeTask;
+    ASSERT_NE(w, nullptr);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, -800.0f, -3600.0f};
+    pw->probe.floorHeight = -500.0f;
+    Stage34MusicChange(w);
+    EXPECT_EQ(MusicChangeTask, w);
+    pw->probe.floorHeight = -795.0f;
+    Stage34MusicChange(w);
+    EXPECT_EQ(MusicChangeTask, Stage34MusicDone);
+    EXPECT_EQ(PlayerPadOn[0], 1);
     End();
 }
 
