@@ -94,15 +94,15 @@ void MatrixFaceScreen(KZS_MATRIX* m) {
             m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
 }
 
-s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth) {
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance) {
     if (!table || !table->entries || entry < 0 || entry >= table->count) return 0;
     const LandEntry& e = table->entries[entry];
     if (e.groupMask != 0 && !(e.groupMask & mask)) return 0;
     if (!(depth > -e.radius)) return 0;
-    return (e.flags & 0x800000u) || depth < table->drawDistance ? 1 : 0;
+    return (e.flags & anyDistance) || depth < table->drawDistance ? 1 : 0;
 }
 
-void ModelListDraw(const LandTable* table) {
+void ModelListDraw(const LandTable* table, u32 anyDistance) {
     if (!table) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
@@ -112,7 +112,7 @@ void ModelListDraw(const LandTable* table) {
         if (!e.object || !e.object->model) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
-        if (!ModelListEntryShown(table, i, mask, depth) || !kzPushMatrix()) continue;
+        if (!ModelListEntryShown(table, i, mask, depth, anyDistance) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
         kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
         kzRotateY(kzMatrixStack.current, e.object->ang[1]);

@@ -31,11 +31,12 @@ struct LandTable;
 // the table's texture list becomes current as it stands (null included, so callers set it
 // first); every entry whose mask word is 0 or shares a bit with the current screen's land mask
 // is drawn when its centre lies in front of the view by more than minus its radius and nearer
-// than the table's far distance (any distance with flag 0x800000): at its node's position,
-// turned Z, Y, X by the node's angles. A null table draws nothing.
-void ModelListDraw(const LandTable* table);
+// than the table's far distance (at any distance when its flags share a bit with anyDistance,
+// 0x800000 unless a caller says otherwise): at its node's position, turned Z, Y, X by the node's
+// angles. A null table draws nothing.
+void ModelListDraw(const LandTable* table, u32 anyDistance = 0x800000u);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
-s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth);
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance = 0x800000u);
 // The stage backgrounds' screen-skip test: 1 when the skip byte (ObjectLevelsHidden) names the
 // current screen (1 screen 0, 2 screen 1, 3 both).
 s32 StageBgScreenSkipped();

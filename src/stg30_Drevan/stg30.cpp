@@ -466,7 +466,7 @@ void Stage30BgDisplay(Task*) {
         LandTable view = *UvLand;
         view.drawDistance = 4500.0f;
         view.texList = UvTex;
-        ModelListDraw(&view);
+        ModelListDraw(&view, 0); // nearer than 4500 without exception
     }
 }
 

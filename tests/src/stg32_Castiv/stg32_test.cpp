@@ -654,6 +654,9 @@ TEST(Stage32Background, ModelListEntryTest) {
     for (const auto& c : cases)
         EXPECT_EQ(ModelListEntryShown(&t, c.entry, c.mask, c.depth), c.shown) << c.entry << " " << c.mask << " " << c.depth;
     EXPECT_EQ(ModelListEntryShown(nullptr, 0, 1, 0.0f), 0);
+    // A caller that allows no flag an exception (stage 30's scrolled land) keeps the far limit.
+    EXPECT_EQ(ModelListEntryShown(&t, 2, 0x1, 500.0f, 0), 1);
+    EXPECT_EQ(ModelListEntryShown(&t, 2, 0x1, 50000.0f, 0), 0);
     ModelListDraw(nullptr); // nothing
     EXPECT_EQ(stg32::TaniFrame(0), 0);
     EXPECT_EQ(stg32::TaniFrame(3), 1);
