@@ -50,7 +50,7 @@ KZS_TEXTURE_LIST* List() {
 }
 f32 Radius() {
     const KZS_CHUNK_MODEL* body = Body();
-    return body ? body->radius : 0.0f;
+    return body ? body->radius : kRadius;
 }
 constexpr u32 kPhysBreak = 0x80;
 
