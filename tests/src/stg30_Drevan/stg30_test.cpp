@@ -618,6 +618,36 @@ TEST_F(Stage30Scenario, BurstLifetimeAndHits) {
     }
 }
 
+// While a chunk's own probe finds no floor, player 1 standing on solid floor (bit 0 of his floor
+// flags) gives it his ground: under him at his floor height; without that bit it keeps its own.
+TEST_F(Stage30Scenario, ChunkWithoutFloorTakesPlayerOnesGround) {
+    Play();
+    const KZS_VECTOR home = {0.0f, 300.0f, 8000.0f};
+    HoldAt(home);
+    Frame();
+    Task* t = MakeBurst({0.0f, 300.0f, 8600.0f}, 1, 0, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(t, nullptr);
+    stg30::BurstWork* w = stg30::BurstWorkOf(t);
+    ASSERT_FALSE(w->sides.yBelow.hit); // nothing under it
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    struct Case {
+        u32 flags;
+        f32 x;
+        f32 expectX, expectY;
+    };
+    w->groundPoint = {-1.0f, -2.0f, -3.0f};
+    for (const Case c : {Case{0u, 40.0f, -1.0f, -2.0f}, Case{1u, 50.0f, 50.0f, 123.0f}}) {
+        PlayerData1Tbl[0]->pos = {c.x, 300.0f, 8000.0f};
+        pw->probe.floorFlags = c.flags;
+        pw->probe.floorHeight = 123.0f;
+        stg30::BurstGroundProbe(t);
+        EXPECT_EQ(w->groundPoint.x, c.expectX) << c.flags;
+        EXPECT_EQ(w->groundPoint.y, c.expectY) << c.flags;
+    }
+    TaskRelease(t);
+}
+
 // A big chunk throws pieces at player 1: each is one of the small kinds, limited to 300-449
 // frames, active at once, and keeps the big one's start delay (7 here) before it moves.
 TEST_F(Stage30Scenario, BigBurstThrowsPiecesKeepingItsDelay) {
