@@ -250,7 +250,9 @@ void Stage34SwingStep(f32 r) {
 void BgExec(Task* task) {
     if (TimeStopMask) return;
     for (f32& f : FlickerTable) f = (f32)(GameRandom() & 0x7FFF) / 32768.0f;
-    Stage34SwingStep((f32)(GameRandom() & 0x7FFF) / 32768.0f);
+    // The wall draws its turn only when one starts.
+    const bool turnStarts = SwingState == 0 && SwingCounter % 60 == 0;
+    Stage34SwingStep(turnStarts ? (f32)(GameRandom() & 0x7FFF) / 32768.0f : 0.0f);
     const CameraView* v = ActiveCamera();
     if (!v) return;
     const KZS_VECTOR& c = v->pos;

@@ -34,6 +34,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/random.h"
 #include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -246,6 +247,27 @@ TEST(Stage34Background, TheWallTurnsAndSettlesExactly) {
         Stage34SwingStep(0.9f); // count 60: the next turn
         EXPECT_EQ(SwingState, 1);
     }
+    Stage34BgReset();
+}
+
+// The background exec draws eight flicker numbers every frame and the wall's turn only in the
+// frame a turn starts (counter a multiple of 60 while resting).
+TEST(Stage34Background, TheExecDrawsTheTurnOnlyWhenOneStarts) {
+    static s32 draws;
+    GameRandomHook = [] { return (s32)(draws++ * 4096 % 32768); };
+    const struct {
+        s32 counter, state, draws;
+    } cases[] = {{0, 0, 9}, {60, 0, 9}, {1, 0, 8}, {59, 0, 8}, {10, 1, 8}};
+    for (const auto& c : cases) {
+        Stage34BgReset();
+        SwingCounter = c.counter;
+        SwingState = c.state;
+        draws = 0;
+        Task owner{};
+        BgExec(&owner);
+        EXPECT_EQ(draws, c.draws) << c.counter;
+    }
+    GameRandomHook = nullptr;
     Stage34BgReset();
 }
 
