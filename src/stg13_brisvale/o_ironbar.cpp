@@ -31,8 +31,9 @@ namespace {
 constexpr f32 kDeg = 182.04445f;
 constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 
+// The bar lies along its own x axis: the segment (upright by itself) turned a quarter about z.
 const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0x77, 0x00, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 1.0f, 3.0f,
-                              0x4000, {0, 0, 0}};
+                              0, {0, 0, 0x4000}};
 
 // The streak drawn in the launch window, from the data module.
 DataExportCache g_streakModel;
