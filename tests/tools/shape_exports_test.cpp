@@ -191,7 +191,8 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             EXPECT_TRUE(list->count == 0 || list->entries != nullptr) << n;
             return;
         }
-        if (kHandMadeDecks.count(n)) {
+        // Decks and fall-out zones are land nodes with polygons (the zones' writer: one sunken box).
+        if (kHandMadeDecks.count(n) || n.find("_fallzone") != std::string::npos) {
             const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
             ASSERT_NE(land, nullptr) << n;
             EXPECT_EQ(land->meshSetCount, 1) << n;
