@@ -912,6 +912,11 @@ TEST_F(Stage13Bar, GrabSwingDropAndTheFlightToTheLandingPoint) {
     ASSERT_TRUE(StartAndPlay(13, 0, 0));
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 500.0f};
     ASSERT_GE(Until(5, [this] { return Bar() != nullptr; }), 0);
+    // Its collision segment lies level along the bar, not upright.
+    ASSERT_TRUE(Bar()->data1->colli && Bar()->data1->colli->shapes);
+    KZS_VECTOR axis;
+    ColliShapeAxis(Bar()->data1, &Bar()->data1->colli->shapes[0], &axis);
+    EXPECT_NEAR(axis.y, 0.0f, 1e-4f);
     ASSERT_TRUE(GrabStanding());
     Task* bar = Bar();
     BarWork* w = reinterpret_cast<BarWork*>(bar->work64);
