@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -192,7 +193,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             return;
         }
         // Decks and fall-out zones are land nodes with polygons (the zones' writer: one sunken box).
-        if (kHandMadeDecks.count(n) || n.find("_fallzone") != std::string::npos) {
+        if (kHandMadeDecks.count(n) || std::regex_match(n, std::regex("object_stg[0-9]{2}_fallzone[0-9]+"))) {
             const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
             ASSERT_NE(land, nullptr) << n;
             EXPECT_EQ(land->meshSetCount, 1) << n;
