@@ -88,8 +88,7 @@ KZS_VECTOR Ahead(KZS_ANGLE heading, f32 n) {
 
 // The rocket's nozzle frame: the rocket turned Y, Z, X by its angles, laid on its side (Y 0x4000,
 // Z -0x4000, X 0x4000) and moved to the nozzle (-8.1, 5, 0; 8.1 in steep mode).
-void NozzleFrame(const TaskData1* r, bool steep, KZS_MATRIX* m) {
-    *m = ComObjIdentity;
+void NozzlePlace(KZS_MATRIX* m, const TaskData1* r, bool steep) {
     kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
     kzRotateY(m, r->ang[1]);
     kzRotateZ(m, r->ang[2]);
@@ -98,6 +97,11 @@ void NozzleFrame(const TaskData1* r, bool steep, KZS_MATRIX* m) {
     kzRotateZ(m, (KZS_ANGLE)-0x4000);
     kzRotateX(m, 0x4000);
     kzTranslate(m, steep ? 8.1f : -8.1f, 5.0f, 0.0f);
+}
+
+void NozzleFrame(const TaskData1* r, bool steep, KZS_MATRIX* m) {
+    *m = ComObjIdentity;
+    NozzlePlace(m, r, steep);
 }
 
 // The pad's collision sphere in the world (the pad's position and 10 without its model).
@@ -282,14 +286,7 @@ void StRocketBodyDisplay(Task* task) {
     const RocketPadWork* w = RocketPadWorkOf(pad);
     const bool steep = pad && pad->data1 && Steep(pad->data1);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
-    kzRotateY(m, r->ang[1]);
-    kzRotateZ(m, r->ang[2]);
-    kzRotateX(m, r->ang[0]);
-    kzRotateY(m, 0x4000);
-    kzRotateZ(m, (KZS_ANGLE)-0x4000);
-    kzRotateX(m, 0x4000);
-    kzTranslate(m, steep ? 8.1f : -8.1f, 5.0f, 0.0f);
+    NozzlePlace(m, r, steep);
     if (steep) kzRotateY(m, 0x8000);
     DrawPosed(N_ROCKET, M_ROCKET, w && w->rocket == task ? w->opening : 7.0f);
     kzPopMatrix();
