@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -251,10 +252,17 @@ void PieceLookSet() {
     EmeraldLook.bobRate = 384;
 }
 
+// The eight routes the moving hunt pieces follow (point form 0), from the data module.
+PathData g_routes[8];
+PathData* g_routeList[9];
+
 void Extras() {
-    // Hunt data: the hiding places and their hint texts, and the pieces' look.
+    // Hunt data: the hiding places and their hint texts, the routes and the pieces' look.
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0008");
+    const s32 routes = StagePathListLoad("pathlist_stg08_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
+    HuntPieceRoutes = routes > 0 ? g_routeList : nullptr;
+    HuntPieceRouteCount = routes;
     PieceLookSet();
     // Breath of the heroine (and of player 2 in two-player play).
     WhiteBreathCreate(0);
@@ -268,6 +276,8 @@ void FreeTail() {
     EmeraldLook = EmeraldLookDefault;
     if (HuntHintTexts) FileFree(HuntHintTexts);
     HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
 }
 
 const StageFrame kFrame = {

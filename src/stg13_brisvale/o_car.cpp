@@ -16,6 +16,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -23,6 +24,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_paths.h"
 #include "src/stg13_brisvale/ef_wreck.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
@@ -272,19 +274,11 @@ const WobbleTerm kWobbleX[3] = {{24, 0.2f}, {14, 0.3f}, {3, 0.2f}};
 const WobbleTerm kWobbleY[3] = {{30, 0.09f}, {14, 0.08f}, {1, 0.05f}};
 const WobbleTerm kWobbleZ[3] = {{29, 0.3f}, {9, 0.2f}, {2, 0.02f}};
 
-// Placeholder roads: straight lines of 1000 units along +z, eleven points each.
-struct PlaceholderRoads {
-    KZS_VECTOR points[CAR_ROAD_COUNT][11];
-    RoadPath roads[CAR_ROAD_COUNT];
-    PlaceholderRoads() {
-        for (s32 r = 0; r < CAR_ROAD_COUNT; r++) {
-            for (s32 k = 0; k < 11; k++)
-                points[r][k] = {0.0f, 0.0f, 100.0f * (f32)k};
-            roads[r] = {0, 11, 1000.0f, points[r]};
-        }
-    }
-};
-PlaceholderRoads g_roads;
+// The 13 roads (point form 0), from the data module's "pathlist_stg13_road" while stage 13 or its
+// two-player twin runs; empty (no points) otherwise.
+RoadPath g_roads[CAR_ROAD_COUNT];
+PathData g_roadStore[CAR_ROAD_COUNT];
+PathData* g_roadList[CAR_ROAD_COUNT + 1];
 } // namespace
 
 const CarKind CarKinds[CAR_KIND_COUNT] = {
@@ -303,9 +297,21 @@ const CarKind CarKinds[CAR_KIND_COUNT] = {
 #undef CAR_KIND
 
 const RoadPath* const CarRoadTable[CAR_ROAD_COUNT] = {
-    &g_roads.roads[0], &g_roads.roads[1], &g_roads.roads[2],  &g_roads.roads[3],  &g_roads.roads[4],
-    &g_roads.roads[5], &g_roads.roads[6], &g_roads.roads[7],  &g_roads.roads[8],  &g_roads.roads[9],
-    &g_roads.roads[10], &g_roads.roads[11], &g_roads.roads[12]};
+    &g_roads[0], &g_roads[1], &g_roads[2], &g_roads[3], &g_roads[4],  &g_roads[5], &g_roads[6],
+    &g_roads[7], &g_roads[8], &g_roads[9], &g_roads[10], &g_roads[11], &g_roads[12]};
+
+void CarRoadsLoad() {
+    const s32 n = StagePathListLoad("pathlist_stg13_road", CAR_ROAD_COUNT, 0, nullptr, nullptr, g_roadStore, g_roadList);
+    for (s32 r = 0; r < CAR_ROAD_COUNT; r++)
+        g_roads[r] = r < n ? RoadPath{g_roadStore[r].form, g_roadStore[r].count, g_roadStore[r].length,
+                                      static_cast<KZS_VECTOR*>(g_roadStore[r].points)}
+                           : RoadPath{0, 0, 0.0f, nullptr};
+}
+
+void CarRoadsFree() {
+    for (RoadPath& r : g_roads)
+        r = {0, 0, 0.0f, nullptr};
+}
 
 const CarKind* CarKindOf(s32 index) {
     static CarKind kinds[CAR_KIND_COUNT];
@@ -331,7 +337,7 @@ s32 CarKindIndex(f32 parameter) {
     return r < 0 ? r + CAR_KIND_COUNT : r;
 }
 
-const RoadPath* CarRoadFor(f32 parameter) {
+s32 CarRoadIndex(f32 parameter) {
     const s32 k = kzFloatToInt(std::floor(parameter + 0.1f));
     s32 r = k % CAR_ROAD_COUNT;
     if (r < 0) r += CAR_ROAD_COUNT;
@@ -339,9 +345,20 @@ const RoadPath* CarRoadFor(f32 parameter) {
     if (entry >= CAR_ROAD_COUNT) {
         GameLogWarn("car: road parameter %d selects road %d beyond the %d roads", (int)k, (int)entry,
                     (int)CAR_ROAD_COUNT);
+        return -1;
+    }
+    return entry;
+}
+
+const RoadPath* CarRoadFor(f32 parameter) {
+    const s32 entry = CarRoadIndex(parameter);
+    if (entry < 0) return nullptr;
+    const RoadPath* road = CarRoadTable[entry];
+    if (road->count < 2 || !road->points) {
+        GameLogWarn("car: road %d has no points (stage data); the car does not drive", (int)entry);
         return nullptr;
     }
-    return CarRoadTable[entry];
+    return road;
 }
 
 s32 CarRandomKind() {

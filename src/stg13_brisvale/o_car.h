@@ -87,7 +87,15 @@ CarWork* CarWorkOf(const Task* task);
 s32 CarKindIndex(f32 parameter);
 // The road of a road parameter: entry (value + 0.1 rounded down, non-negative remainder by 13)
 // + 5 of the table; null (logged) when that lies beyond the table.
+// The road table entry a car's parameter 3 selects ((value + 0.1 rounded down) mod 13, + 5), or -1
+// beyond the table.
+s32 CarRoadIndex(f32 parameter);
+// That entry's road, or null beyond the table or while the road has no points.
 const RoadPath* CarRoadFor(f32 parameter);
+// Fills the 13 roads from the data module ("pathlist_stg13_road", point form 0) at the start of the
+// stages that drive cars, and empties them again at their end.
+void CarRoadsLoad();
+void CarRoadsFree();
 // A random kind 0-5.
 s32 CarRandomKind();
 

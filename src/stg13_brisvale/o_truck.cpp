@@ -25,7 +25,9 @@
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/path.h"
 #include "src/particlecore.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
@@ -36,6 +38,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_paths.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/task.h"
@@ -46,35 +49,10 @@ Task* TruckTask = nullptr;
 namespace {
 constexpr f32 kDeg = 182.04445f;
 
-// ---- The truck's road: 88 points from its start down to the crash place; 100 and 300 units
-// straight, then the drop of about 500 units over segments 5 to 7 (the jump off the ramp). ----
-constexpr s32 kPathCount = 88;
-KZS_VECTOR g_pathPoints[kPathCount];
-
-bool BuildPath() {
-    const KZS_VECTOR a = {6435.0f, -15915.0f, 9149.5f};
-    const KZS_VECTOR b = {5031.0f, -21975.0f, 16044.5f};
-    const f32 dx = b.x - a.x, dz = b.z - a.z;
-    const f32 flat = std::sqrt(dx * dx + dz * dz);
-    const f32 ux = dx / flat, uz = dz / flat;
-    const f32 drop = 480.0f;
-    const f32 slope = (a.y - b.y - drop) / (flat - 400.0f); // the fall of the road beyond the straights
-    f32 s = 0.0f, y = a.y;
-    const f32 step = (flat - 400.0f) / (kPathCount - 3);
-    for (s32 k = 0; k < kPathCount; k++) {
-        if (k == 1) s = 100.0f;
-        if (k == 2) s = 400.0f;
-        if (k > 2) {
-            s += step;
-            y -= step * slope;
-            if (k >= 6 && k <= 8) y -= drop / 3.0f;
-        }
-        g_pathPoints[k] = {a.x + ux * s, k < 3 ? a.y : y, a.z + uz * s};
-    }
-    g_pathPoints[kPathCount - 1] = b;
-    return true;
-}
-const bool g_pathBuilt = BuildPath();
+// ---- The truck's road (point form 0), from the data module's "pathlist_stg13_truck" while stage
+// 13 runs; without it the truck does not start. ----
+PathData g_truckStore[1];
+PathData* g_truckList[2];
 
 // ---- Shapes ----
 const ColliShape kContactShapes[2] = {
@@ -377,8 +355,19 @@ void ContactUpdate(TaskData1* d, TruckWork* w) {
 }
 } // namespace
 
-const RoadPath TruckRoadPathStage13 = {0, kPathCount, 14268.86f, g_pathPoints};
+RoadPath TruckRoadPathStage13 = {0, 0, 0.0f, nullptr};
 const RoadPath* TruckRoadPath = &TruckRoadPathStage13;
+
+void TruckRoadLoad() {
+    const s32 n = StagePathListLoad("pathlist_stg13_truck", 1, 0, nullptr, nullptr, g_truckStore, g_truckList);
+    TruckRoadPathStage13 = n == 1 ? RoadPath{g_truckStore[0].form, g_truckStore[0].count, g_truckStore[0].length,
+                                             static_cast<KZS_VECTOR*>(g_truckStore[0].points)}
+                                  : RoadPath{0, 0, 0.0f, nullptr};
+}
+
+void TruckRoadFree() {
+    TruckRoadPathStage13 = {0, 0, 0.0f, nullptr};
+}
 
 TruckWork* TruckWorkOf(const Task* task) {
     return task ? reinterpret_cast<TruckWork*>(task->work64) : nullptr;
@@ -442,6 +431,11 @@ void TruckCreate(Task* task) {
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
     if (!PlayerInSphere(&d->pos, d->scale.y)) return;
+    if (!TruckRoadPath || TruckRoadPath->count < 2 || !TruckRoadPath->points) {
+        GameLogWarn("truck: its road has no points (stage data); the truck does not start");
+        task->exec = TaskRelease;
+        return;
+    }
     TruckWork* w = static_cast<TruckWork*>(MEM_CALLOC(1, sizeof(TruckWork)));
     if (!w) return; // keeps waiting; tried again next frame
     std::memset(w, 0, sizeof(TruckWork));

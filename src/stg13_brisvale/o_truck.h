@@ -52,7 +52,11 @@ extern Task* TruckTask;
 // The road the truck drives (stage data; the stage's own road unless replaced before the truck
 // starts).
 extern const RoadPath* TruckRoadPath;
-extern const RoadPath TruckRoadPathStage13;
+extern RoadPath TruckRoadPathStage13;
+// Fills stage 13's truck road from the data module ("pathlist_stg13_truck", one path of point form 0)
+// at the stage's start and empties it at its end.
+void TruckRoadLoad();
+void TruckRoadFree();
 
 // Object-list routine: waits (invisible) until a player is within parameter 2 of the SET place.
 void TruckCreate(Task* task);

@@ -85,6 +85,7 @@
 #include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -232,6 +233,7 @@ void Background() {
 void FreeTail() {
     Stage13MotionsRelease();
     Stage13BgTask = nullptr;
+    Stage13RoadsFree();
 }
 
 const StageFrame kFrame = {
@@ -248,7 +250,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg13_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_ce.mlt", .seTable = &g_seTable,
-    .early = EarlyTasks, .background = Background, .setup = Stage13MotionsRegister, .freeTail = FreeTail
+    .early = EarlyTasks, .background = Background, .setup = Stage13MotionsRegister, .extras = Stage13RoadsLoad,
+    .freeTail = FreeTail
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '3', ' ', ' ', ' '}, 0, Stage13Init, Stage13Free, MODE_EXEC_TASK(Stage13Exec)};
@@ -375,4 +378,14 @@ void Stage13MotionsRegister() {
 void Stage13MotionsRelease() {
     StageMotionTableRemove(g_motions);
     g_motions = nullptr;
+}
+
+void Stage13RoadsLoad() {
+    CarRoadsLoad();
+    TruckRoadLoad();
+}
+
+void Stage13RoadsFree() {
+    CarRoadsFree();
+    TruckRoadFree();
 }

@@ -31,3 +31,7 @@ void Stage13BgDisplay3(Task* task);
 // players first stood out of them).
 void Stage13MotionsRegister();
 void Stage13MotionsRelease();
+// The traffic's 13 roads and the truck's road from the data module, for stage 13 and its two-player
+// twin: filled at the stage's start, emptied at its end.
+void Stage13RoadsLoad();
+void Stage13RoadsFree();

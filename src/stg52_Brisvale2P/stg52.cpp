@@ -173,6 +173,12 @@ void Background() {
     if (t) Stage52BgTask = t;
 }
 
+// The traffic and the truck drive on stage 13's roads, from the data module.
+void FreeTail() {
+    Stage13MotionsRelease();
+    Stage13RoadsFree();
+}
+
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .attrMap = "short2p_city.BMP", .attrColours = kAttrColours,
@@ -187,7 +193,7 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg52_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_dtr.mlt", .seTable = &g_seTable,
-    .background = Background, .setup = Stage13MotionsRegister, .freeTail = Stage13MotionsRelease
+    .background = Background, .setup = Stage13MotionsRegister, .extras = Stage13RoadsLoad, .freeTail = FreeTail
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '2', ' ', ' ', ' '}, 0, Stage52Init, Stage52Free, MODE_EXEC_TASK(NullRoutine)};

@@ -22,6 +22,10 @@
 //                             straight lines between the ends the program's tubes know
 //   "pathlist_stg44_meteo"    stage 44's meteor loop: 51 points of form 1, a regular polygon of
 //                             50 sides 323.55 round, as offsets from its centre
+//   "pathlist_stg13_road"     stage 13's 13 traffic roads: 11 points of form 0 each, straight
+//                             along +z from the origin, 1000 long
+//   "pathlist_stg13_truck"    stage 13's truck road: 88 points of form 0 from (6435, -15915,
+//                             9149.5) down to the crash place (5031, -21975, 16044.5)
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -176,11 +180,22 @@ struct LoopList {
     PathData rows[2];
 };
 PathPoint1 g_loopPoints[51];
+struct RoadList {
+    PathData rows[14];
+};
+PathPoint0 g_roadPoints[13][11];
+struct TruckList {
+    PathData rows[2];
+};
+constexpr int kTruckPoints = 88;
+PathPoint0 g_truckPoints[kTruckPoints];
 } // namespace
 extern "C" {
 __attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
 __attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
 __attribute__((visibility("default"))) LoopList pathlist_stg44_meteo = {};
+__attribute__((visibility("default"))) RoadList pathlist_stg13_road = {};
+__attribute__((visibility("default"))) TruckList pathlist_stg13_truck = {};
 }
 
 namespace {
@@ -227,6 +242,39 @@ struct RouteBuilder {
                 0, 0, i < 50 ? loop / 50.0f : 0.0f, {radius * std::sin(a), 0.0f, radius * std::cos(a)}};
         }
         pathlist_stg44_meteo.rows[0] = {1, 51, loop, g_loopPoints, nullptr};
+        // Stage 13's traffic roads: 13 straight lines of 1000 units along +z from the origin,
+        // eleven points each.
+        for (int r = 0; r < 13; r++) {
+            for (int k = 0; k < 11; k++)
+                g_roadPoints[r][k].pos = {0.0f, 0.0f, 100.0f * (float)k};
+            pathlist_stg13_road.rows[r] = {0, 11, 1000.0f, g_roadPoints[r], nullptr};
+        }
+        // Stage 13's truck road: 88 points from its start down to the crash place; 100 and 300
+        // units straight, then the fall of the road with a drop of 480 over segments 5 to 7 (the
+        // jump off the ramp).
+        {
+            const KZS_VECTOR a = {6435.0f, -15915.0f, 9149.5f};
+            const KZS_VECTOR b = {5031.0f, -21975.0f, 16044.5f};
+            const float dx = b.x - a.x, dz = b.z - a.z;
+            const float flat = std::sqrt(dx * dx + dz * dz);
+            const float ux = dx / flat, uz = dz / flat;
+            const float drop = 480.0f;
+            const float slope = (a.y - b.y - drop) / (flat - 400.0f);
+            float s = 0.0f, y = a.y;
+            const float step = (flat - 400.0f) / (kTruckPoints - 3);
+            for (int k = 0; k < kTruckPoints; k++) {
+                if (k == 1) s = 100.0f;
+                if (k == 2) s = 400.0f;
+                if (k > 2) {
+                    s += step;
+                    y -= step * slope;
+                    if (k >= 6 && k <= 8) y -= drop / 3.0f;
+                }
+                g_truckPoints[k].pos = {a.x + ux * s, k < 3 ? a.y : y, a.z + uz * s};
+            }
+            g_truckPoints[kTruckPoints - 1].pos = b;
+            pathlist_stg13_truck.rows[0] = {0, kTruckPoints, 14268.86f, g_truckPoints, nullptr};
+        }
     }
 } g_routeBuilder;
 } // namespace

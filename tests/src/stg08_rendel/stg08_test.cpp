@@ -39,6 +39,7 @@
 #include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg08_rendel/stg08.h"
+#include "src/path.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
@@ -375,7 +376,7 @@ TEST_F(Stage8Air, TankBurstsAtTheSecondStrikeAndStrikesWithinFiveFramesCountOnce
 
 // A tank that has just appeared takes no strike for its first five frames: its wait starts at 0
 // with the fresh record, and every strike restarts it.
-TEST_F(Stage8Air, ANewTankTakesNoStrikeInItsFirstFiveFrames) {
+TEST_F(Stage8Air, ANewTankTakesNoStrikeInItsFirstFiveFramesAndTheHuntRoutesAreTheModules) {
     stage.stage = 8;
     stage.objectList = &Stage8Objects;
     Start();
@@ -387,6 +388,13 @@ TEST_F(Stage8Air, ANewTankTakesNoStrikeInItsFirstFiveFrames) {
     Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
     ASSERT_NE(attack, nullptr);
     attack->data1->kind = 6; // counts as an attack
+
+    // The stage hands over its eight hunt routes from the data module.
+    const auto* routes = static_cast<const PathData*>(GetDataExport("pathlist_stg08_hunt"));
+    ASSERT_NE(routes, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+    ASSERT_NE(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRoutes[7]->points, routes[7].points);
 
     Task* tank = TaskSpawn(TASK_DATA1, 2, GasTankCreate, "new tank");
     ASSERT_NE(tank, nullptr);

@@ -15,6 +15,7 @@
 #include "src/player_start.h"
 #include "src/sound.h"
 #include "src/c_colli.h"
+#include "src/path.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -178,11 +179,14 @@ TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
     EXPECT_EQ(CarKindIndex(2.0f), 2);
     EXPECT_EQ(CarKindIndex(31.95f), 2); // 32.05 rounded down
     EXPECT_EQ(CarKindIndex(-1.0f), 29);
-    EXPECT_NE(CarRoadFor(0.0f), nullptr);
-    EXPECT_EQ(CarRoadFor(0.0f), CarRoadTable[5]);
-    EXPECT_EQ(CarRoadFor(7.0f), CarRoadTable[12]);
-    EXPECT_EQ(CarRoadFor(-6.0f), CarRoadTable[12]); // -6 mod 13 = 7
-    EXPECT_EQ(CarRoadFor(8.0f), nullptr);          // beyond the table: no road
+    EXPECT_EQ(CarRoadIndex(0.0f), 5);
+    EXPECT_EQ(CarRoadIndex(7.0f), 12);
+    EXPECT_EQ(CarRoadIndex(-6.0f), 12); // -6 mod 13 = 7
+    EXPECT_EQ(CarRoadIndex(8.0f), -1);  // beyond the table: no road
+    EXPECT_EQ(CarRoadFor(8.0f), nullptr);
+    // Without a stage the roads hold no points (they come from the data module): no road either.
+    CarRoadsFree();
+    EXPECT_EQ(CarRoadFor(0.0f), nullptr);
 }
 
 // The truck on a straight road along +z, its place at z 500: the cab's axles at 1.2 x -24.75 and
@@ -912,6 +916,15 @@ TEST_F(Stage13Bar, GrabSwingDropAndTheFlightToTheLandingPoint) {
     ASSERT_TRUE(StartAndPlay(13, 0, 0));
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 500.0f};
     ASSERT_GE(Until(5, [this] { return Bar() != nullptr; }), 0);
+    // The stage's traffic roads and truck road are the data module's.
+    const auto* roads = static_cast<const PathData*>(GetDataExport("pathlist_stg13_road"));
+    const auto* truck = static_cast<const PathData*>(GetDataExport("pathlist_stg13_truck"));
+    ASSERT_NE(roads, nullptr);
+    ASSERT_NE(truck, nullptr);
+    EXPECT_EQ(CarRoadFor(0.0f)->points, roads[5].points);
+    EXPECT_EQ(CarRoadFor(0.0f)->count, roads[5].count);
+    EXPECT_EQ(TruckRoadPathStage13.points, truck[0].points);
+    EXPECT_EQ(TruckRoadPathStage13.count, 88);
     // Its collision segment lies level along the bar, not upright.
     ASSERT_TRUE(Bar()->data1->colli && Bar()->data1->colli->shapes);
     KZS_VECTOR axis;
