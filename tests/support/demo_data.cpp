@@ -515,11 +515,12 @@ void Stages(const Put& put) {
             at("SPRA   ", 100.0f, 1760.0f);
             at("GOALRING", 0.0f, 1810.0f, 45.0f);
         }
-        // Stages 3-13 stand theirs in pairs either side of the way ahead: along +x from the
-        // origin, stage 3 along +z from its start at z -416.
-        if (n <= 13) {
-            const auto& own = kOwnObjectsEarly[n - 3];
-            const f32 ahead[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
+        // Stages 3-34 also stand a handful of their own objects in pairs either side of the way
+        // ahead of the start (the players start at the origin facing +x; stage 3 at z -416 facing
+        // +z), so that a direct start shows them.
+        const f32 kNear[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
+        const f32 kFar[4][2] = {{140.0f, 90.0f}, {220.0f, 150.0f}, {300.0f, 90.0f}, {380.0f, 160.0f}};
+        auto standOwn = [&](const std::array<const char*, 8>& own, const f32 (&ahead)[4][2]) {
             for (size_t i = 0; i < own.size() && own[i]; i++) {
                 const f32 along = ahead[i / 2][0], side = i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1];
                 if (n == 3)
@@ -527,16 +528,9 @@ void Stages(const Put& put) {
                 else
                     at(own[i], along, side);
             }
-        }
-        // Stages 14-34 also stand a handful of their own objects in pairs either side of the ring
-        // line ahead of the start (the players start at the origin facing +x), so that a direct
-        // start shows them.
-        if (n >= 14 && n <= 34) {
-            const auto& own = kOwnObjects[n - 14];
-            const f32 ahead[4][2] = {{120.0f, 70.0f}, {180.0f, 130.0f}, {240.0f, 60.0f}, {310.0f, 150.0f}};
-            for (size_t i = 0; i < own.size() && own[i]; i++)
-                at(own[i], ahead[i / 2][0], i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1]);
-        }
+        };
+        if (n <= 13) standOwn(kOwnObjectsEarly[n - 3], kNear);
+        if (n >= 14 && n <= 34) standOwn(kOwnObjects[n - 14], kNear);
         at("ITEMBOX   ", 60.0f, 60.0f);
         at("ITEMBOX   ", -60.0f, -60.0f);
         at("CONTWOOD", 60.0f, -60.0f);
@@ -545,12 +539,7 @@ void Stages(const Put& put) {
         at("E KYOKO", 500.0f, 80.0f);
         at("E KYOKO", -80.0f, -500.0f);
         // Stages 35-59 stand theirs the same way, a little farther out.
-        if (n >= 35 && n <= 59) {
-            const auto& own = kOwnObjectsLate[n - 35];
-            const f32 ahead[4][2] = {{140.0f, 90.0f}, {220.0f, 150.0f}, {300.0f, 90.0f}, {380.0f, 160.0f}};
-            for (size_t i = 0; i < own.size() && own[i]; i++)
-                at(own[i], ahead[i / 2][0], i % 2 ? ahead[i / 2][1] : -ahead[i / 2][1]);
-        }
+        if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
         stage.stage = n;
         StageFixtureWrite(
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
