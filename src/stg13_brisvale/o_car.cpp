@@ -279,6 +279,7 @@ const WobbleTerm kWobbleZ[3] = {{29, 0.3f}, {9, 0.2f}, {2, 0.02f}};
 RoadPath g_roads[CAR_ROAD_COUNT];
 PathData g_roadStore[CAR_ROAD_COUNT];
 PathData* g_roadList[CAR_ROAD_COUNT + 1];
+u32 g_roadMissingSaid = 0; // bit r: road r's lack of points has been logged since the last load
 } // namespace
 
 const CarKind CarKinds[CAR_KIND_COUNT] = {
@@ -301,6 +302,7 @@ const RoadPath* const CarRoadTable[CAR_ROAD_COUNT] = {
     &g_roads[7], &g_roads[8], &g_roads[9], &g_roads[10], &g_roads[11], &g_roads[12]};
 
 void CarRoadsLoad() {
+    g_roadMissingSaid = 0;
     const s32 n = StagePathListLoad("pathlist_stg13_road", CAR_ROAD_COUNT, 0, nullptr, nullptr, g_roadStore, g_roadList);
     for (s32 r = 0; r < CAR_ROAD_COUNT; r++)
         g_roads[r] = r < n ? RoadPath{g_roadStore[r].form, g_roadStore[r].count, g_roadStore[r].length,
@@ -355,7 +357,10 @@ const RoadPath* CarRoadFor(f32 parameter) {
     if (entry < 0) return nullptr;
     const RoadPath* road = CarRoadTable[entry];
     if (road->count < 2 || !road->points) {
-        GameLogWarn("car: road %d has no points (stage data); the car does not drive", (int)entry);
+        // Managers keep asking for cars on the road: said once per road.
+        if (!(g_roadMissingSaid & (1u << entry)))
+            GameLogWarn("car: road %d has no points (stage data); no car drives on it", (int)entry);
+        g_roadMissingSaid |= 1u << entry;
         return nullptr;
     }
     return road;

@@ -53,6 +53,7 @@ constexpr f32 kDeg = 182.04445f;
 // 13 runs; without it the truck does not start. ----
 PathData g_truckStore[1];
 PathData* g_truckList[2];
+bool g_truckRoadMissingSaid = false; // since the last load
 
 // ---- Shapes ----
 const ColliShape kContactShapes[2] = {
@@ -359,6 +360,7 @@ RoadPath TruckRoadPathStage13 = {0, 0, 0.0f, nullptr};
 const RoadPath* TruckRoadPath = &TruckRoadPathStage13;
 
 void TruckRoadLoad() {
+    g_truckRoadMissingSaid = false;
     const s32 n = StagePathListLoad("pathlist_stg13_truck", 1, 0, nullptr, nullptr, g_truckStore, g_truckList);
     TruckRoadPathStage13 = n == 1 ? RoadPath{g_truckStore[0].form, g_truckStore[0].count, g_truckStore[0].length,
                                              static_cast<KZS_VECTOR*>(g_truckStore[0].points)}
@@ -432,7 +434,10 @@ void TruckCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     if (!PlayerInSphere(&d->pos, d->scale.y)) return;
     if (!TruckRoadPath || TruckRoadPath->count < 2 || !TruckRoadPath->points) {
-        GameLogWarn("truck: its road has no points (stage data); the truck does not start");
+        // A truck that comes back into range asks again: said once.
+        if (!g_truckRoadMissingSaid)
+            GameLogWarn("truck: its road has no points (stage data); the truck does not start");
+        g_truckRoadMissingSaid = true;
         task->exec = TaskRelease;
         return;
     }

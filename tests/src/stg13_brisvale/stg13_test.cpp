@@ -55,6 +55,7 @@
 #include "src/pad.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "tests/support/log_count.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -184,9 +185,17 @@ TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
     EXPECT_EQ(CarRoadIndex(-6.0f), 12); // -6 mod 13 = 7
     EXPECT_EQ(CarRoadIndex(8.0f), -1);  // beyond the table: no road
     EXPECT_EQ(CarRoadFor(8.0f), nullptr);
-    // Without a stage the roads hold no points (they come from the data module): no road either.
+    // Without a stage the roads hold no points (they come from the data module): no road either,
+    // said once per road however often the cars ask.
     CarRoadsFree();
+    CarRoadsLoad(); // no data module here: every road stays without points
+    plat::DebugCaptureStart();
     EXPECT_EQ(CarRoadFor(0.0f), nullptr);
+    EXPECT_EQ(CarRoadFor(13.0f), nullptr);
+    EXPECT_EQ(CarRoadFor(1.0f), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "car: road 5 has no points"), 1u);
+    EXPECT_EQ(Occurrences(log, "car: road 6 has no points"), 1u);
 }
 
 // The truck on a straight road along +z, its place at z 500: the cab's axles at 1.2 x -24.75 and
