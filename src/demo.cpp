@@ -8,7 +8,6 @@
 #include "engine/resource_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
@@ -17,6 +16,7 @@
 #include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/Text.h"
 #include "src/texture.h"
@@ -144,11 +144,7 @@ void DemoPressStartDraw() {
         // The picture's whole texture, 256 x 32, centred low on the 640 x 480 screen.
         kzSetTextureList(&g_pressStartList);
         kzSetTexture(0);
-        const KzScreenTexVertex v[4] = {{192.0f, 344.0f, 0.01f, 0.0f, 0.0f, 0xFFFFFFFFu},
-                                        {448.0f, 344.0f, 0.01f, 1.0f, 0.0f, 0xFFFFFFFFu},
-                                        {192.0f, 376.0f, 0.01f, 0.0f, 1.0f, 0xFFFFFFFFu},
-                                        {448.0f, 376.0f, 0.01f, 1.0f, 1.0f, 0xFFFFFFFFu}};
-        kzDrawTextureQuad(v, 1);
+        HudQuad(192.0f, 344.0f, 448.0f, 376.0f, 0.01f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
     }
     KzFogEnable = fog;
     kzUpdateFog();
