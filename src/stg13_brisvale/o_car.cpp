@@ -16,7 +16,6 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
-#include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -24,7 +23,6 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
-#include "src/stage_paths.h"
 #include "src/stg13_brisvale/ef_wreck.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
@@ -277,8 +275,6 @@ const WobbleTerm kWobbleZ[3] = {{29, 0.3f}, {9, 0.2f}, {2, 0.02f}};
 // The 13 roads (point form 0), from the data module's "pathlist_stg13_road" while stage 13 or its
 // two-player twin runs; empty (no points) otherwise.
 RoadPath g_roads[CAR_ROAD_COUNT];
-PathData g_roadStore[CAR_ROAD_COUNT];
-PathData* g_roadList[CAR_ROAD_COUNT + 1];
 u32 g_roadMissingSaid = 0; // bit r: road r's lack of points has been logged since the last load
 } // namespace
 
@@ -303,11 +299,7 @@ const RoadPath* const CarRoadTable[CAR_ROAD_COUNT] = {
 
 void CarRoadsLoad() {
     g_roadMissingSaid = 0;
-    const s32 n = StagePathListLoad("pathlist_stg13_road", CAR_ROAD_COUNT, 0, nullptr, nullptr, g_roadStore, g_roadList);
-    for (s32 r = 0; r < CAR_ROAD_COUNT; r++)
-        g_roads[r] = r < n ? RoadPath{g_roadStore[r].form, g_roadStore[r].count, g_roadStore[r].length,
-                                      static_cast<KZS_VECTOR*>(g_roadStore[r].points)}
-                           : RoadPath{0, 0, 0.0f, nullptr};
+    RoadPathsLoad("pathlist_stg13_road", g_roads, CAR_ROAD_COUNT);
 }
 
 void CarRoadsFree() {

@@ -27,7 +27,6 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
-#include "src/path.h"
 #include "src/particlecore.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
@@ -38,7 +37,6 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
-#include "src/stage_paths.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/task.h"
@@ -51,8 +49,6 @@ constexpr f32 kDeg = 182.04445f;
 
 // ---- The truck's road (point form 0), from the data module's "pathlist_stg13_truck" while stage
 // 13 runs; without it the truck does not start. ----
-PathData g_truckStore[1];
-PathData* g_truckList[2];
 bool g_truckRoadMissingSaid = false; // since the last load
 
 // ---- Shapes ----
@@ -361,10 +357,7 @@ const RoadPath* TruckRoadPath = &TruckRoadPathStage13;
 
 void TruckRoadLoad() {
     g_truckRoadMissingSaid = false;
-    const s32 n = StagePathListLoad("pathlist_stg13_truck", 1, 0, nullptr, nullptr, g_truckStore, g_truckList);
-    TruckRoadPathStage13 = n == 1 ? RoadPath{g_truckStore[0].form, g_truckStore[0].count, g_truckStore[0].length,
-                                             static_cast<KZS_VECTOR*>(g_truckStore[0].points)}
-                                  : RoadPath{0, 0, 0.0f, nullptr};
+    RoadPathsLoad("pathlist_stg13_truck", &TruckRoadPathStage13, 1);
 }
 
 void TruckRoadFree() {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 
@@ -183,4 +185,19 @@ f32 WobbleSum(s32 phase, const WobbleTerm* table) {
     for (s32 k = 0; k < 3; k++)
         sum += kzSin((KZS_ANGLE)((u32)table[k].frequency * (u32)p)) * table[k].amplitude;
     return sum;
+}
+
+s32 RoadPathsLoad(const char* name, RoadPath* roads, s32 count) {
+    enum : s32 { kMax = 16 };
+    if (!roads || count <= 0) return 0;
+    if (count > kMax) count = kMax;
+    // The records are copied out at once: a road keeps only the module's points.
+    PathData store[kMax];
+    PathData* list[kMax + 1];
+    const s32 n = StagePathListLoad(name, count, 0, nullptr, nullptr, store, list);
+    for (s32 r = 0; r < count; r++)
+        roads[r] = r < n ? RoadPath{store[r].form, store[r].count, store[r].length,
+                                    static_cast<KZS_VECTOR*>(store[r].points)}
+                         : RoadPath{0, 0, 0.0f, nullptr};
+    return n;
 }

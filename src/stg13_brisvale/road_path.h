@@ -31,6 +31,9 @@ static_assert(sizeof(WobbleTerm) == 8);
 s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 distance, KZS_VECTOR* out);
 // The centre of the box around all points of the road.
 void RoadPathCentre(const RoadPath* path, KZS_VECTOR* out);
+// Fills count roads (at most 16) from the data module's path list of that name (point form 0); the
+// roads past the ones the list holds are left without points. Returns the roads filled.
+s32 RoadPathsLoad(const char* name, RoadPath* roads, s32 count);
 // The sum of the lengths of the road's segments (one shorter than the square root of 0.025
 // counts 0); 0 for fewer than two points.
 f32 RoadPathLength(const RoadPath* path);
