@@ -152,7 +152,7 @@ const SeParam kSeEntries[13] = {
     {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0},   {0, 8, 0, 0, 0, 0},   {0, 9, 0, 0, 0, 0},
     {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {13, kSeEntries};
-// The path list and fall-out zones are stage data still to come: none for now.
+// No path list is loaded: its count is stage data the Part does not give.
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 10, .zoneCount = 1, .zoneFlags = 0x203FFFF};

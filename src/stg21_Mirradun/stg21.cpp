@@ -176,7 +176,7 @@ const SeParam kSe[9] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), 
 const SeParamTable g_seTable = {9, kSe};
 constexpr s8 kWindVolume = 100;
 
-// The four fall-out zones are stage data still to come.
+// No path list of its own.
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 21, .zoneCount = 4, .zoneFlags = 0x3FFFF};

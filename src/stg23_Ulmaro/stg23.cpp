@@ -176,7 +176,7 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSe[9] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8)};
 const SeParamTable g_seTable = {9, kSe};
 
-// The stage's paths and its four fall-out zones are stage data still to come.
+// No path list is loaded: how many paths the stage has is stage data its Part does not give.
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 23, .zoneCount = 4, .zoneFlags = 0x3FFFF};

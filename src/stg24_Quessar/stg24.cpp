@@ -201,7 +201,7 @@ const SeParam kSe[29] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  
                          Se(5, 24), Se(5, 25), Se(5, 26), Se(5, 27), Se(5, 28)};
 const SeParamTable g_seTable = {29, kSe};
 
-// The five fall-out zones (mask 0x3FFFF) are stage data still to come.
+// No path list of its own.
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its five fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 24, .zoneCount = 5, .zoneFlags = 0x3FFFF};

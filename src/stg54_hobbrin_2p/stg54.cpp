@@ -95,7 +95,7 @@ constexpr SeParam Se(u8 cue) {
 const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
 const SeParamTable g_seTable = {11, kSe};
 
-// The arena's paths and its 21 fall-out zones (mask 0x803ffff each) are stage data still to come.
+// No path list is loaded: how many paths the arena has is stage data its Part does not give.
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its 21 fall-out zones (flags 0x803FFFF).
 const StageWorldData kWorld = {.stage = 54, .zoneCount = 21, .zoneFlags = 0x803FFFF};
