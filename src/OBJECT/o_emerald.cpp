@@ -295,7 +295,8 @@ void PathDisplay(Task* task) {
 
 void PathDestroy(Task* task) {
     EmeraldPathWork* w = PathWork(task);
-    if (task->setStatus && task->work56) task->setStatus->userByte = (u8)SlotAs<s32>(task->work56);
+    // Segment 0 is written back too, so a piece culled there does not resume on an older one.
+    if (task->setStatus && w) task->setStatus->userByte = (u8)SlotAs<s32>(task->work56);
     if (w) MemFreeG(w, kEmeraldFile, 1786);
     TaskWorkSlotsClear(task);
 }

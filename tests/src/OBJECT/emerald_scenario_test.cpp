@@ -110,4 +110,11 @@ TEST_F(EmeraldScenario, AreaAndPathPiecesComeBackWhereTheyWere) {
     EXPECT_FLOAT_EQ(Placed(0)->data1->pos.z, spot.z);
     const s32 now = SlotAs<s32>(Placed(1)->work56);
     EXPECT_TRUE(now == segment || now == (segment + 1) % 4) << now << " after " << (int)segment;
+
+    // Gone while on the first segment, it comes back there, not on the segment kept before.
+    Task* again = Placed(1);
+    ASSERT_GE(Until(60, [again] { return SlotAs<s32>(again->work56) == 0; }), 0);
+    TaskRelease(again);
+    Frame();
+    EXPECT_EQ(SetStatusTbl[1].userByte, 0);
 }
