@@ -215,6 +215,7 @@ void Knock(Task* task, MsgerWork* w, u8 state) {
 void Hover(Task* task, MsgerWork* w) {
     TaskData1* d = task->data1;
     KZS_VECTOR& v = Velocity(task);
+    bool turningHard = false; // the turn toward the player is at its limit this frame
     if (EnemyHit(task)) {
         d->action = 3;
     } else if (w->stateTimer == 0) {
@@ -239,6 +240,7 @@ void Hover(Task* task, MsgerWork* w) {
                 if (pd) {
                     const s32 h = (s32)(std::atan2(pd->pos.x - d->pos.x, pd->pos.z - d->pos.z) * kRadToAngle);
                     s32 diff = (s16)(h - d->ang[1]);
+                    turningHard = diff > 637 || diff < -637;
                     if (diff > 637) diff = 637;
                     if (diff < -637) diff = -637;
                     d->ang[1] += (s32)(0.25f * (f32)diff);
@@ -252,7 +254,8 @@ void Hover(Task* task, MsgerWork* w) {
     if (!(d->status & ST_HELD)) {
         d->ang[0] = (s32)((f32)(s16)d->ang[0] * 0.97f);
         d->ang[2] = (s32)((f32)(s16)d->ang[2] * 0.97f);
-        w->part[1] = (s32)((f32)w->part[1] * 0.8f);
+        // The wings flap while it turns at its limit.
+        w->part[1] = (s32)((f32)w->part[1] * 0.8f) + (turningHard ? 896 : 0);
         w->part[3] = (s32)((f32)w->part[3] * 0.8f);
     } else {
         w->part[1] = (s32)(kzSin((KZS_ANGLE)(GameFrameCount * 896u)) * 2048.0f);

@@ -93,6 +93,22 @@ TEST_F(MessengerScenario, TouchedItRisesAndSpeaksItsLineThenATouchOnlyTurnsIt) {
     EXPECT_EQ(WindowText(), MessengerNoText);
 }
 
+TEST_F(MessengerScenario, ItsWingsFlapOnlyWhileItTurnsAtItsLimit) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 1.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    const MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    // Straight ahead: once it has settled at home and faces the player, the flapping dies away.
+    Put(0, {30.0f, kObjectGround, 100.0f});
+    ASSERT_GE(Until(200, [w] { return w->part[1] == 0; }), 0);
+    EXPECT_EQ(m->data1->action, 0);
+    Frame();
+    EXPECT_EQ(w->part[1], 0);
+    Put(0, {30.0f, kObjectGround, -100.0f}); // behind it: the turn is held at its limit
+    Frame();
+    EXPECT_EQ(w->part[1], 896);
+}
+
 TEST_F(MessengerScenario, CarriedBySpringUserItSaysASpringLine) {
     Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f),
           {StageFixtureObjectType("SPRA   "), {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 5.0f, 0}}});
