@@ -89,6 +89,10 @@ void Explode(Task* task, TaskData1* d, bool fire) {
 // The hit test of flight and fuse.
 bool HitExplodes(const TaskData1* d) {
     const s32 kind = d->index;
+    // A carried bomb that struck an enemy goes off in the carrier's hands.
+    if ((d->status & 0x8000) && (d->status & 0x8) && d->colli && d->colli->lastOther &&
+        (d->colli->lastOther->kind == 2 || d->colli->lastOther->kind == 3))
+        return true;
     if (kind == 1 || kind == 3) return (d->status & 0xd) != 0;
     return (d->status & 0x4) != 0;
 }
@@ -325,11 +329,7 @@ void EnemyBombExec(Task* task) {
         if (w && kind == 2) SizeFactor(w) = FloatApproach(SizeFactor(w), 2.0f, 0.2f);
         d->scale.x = FloatApproach(d->scale.x, 1.0f, 0.1f);
         d->scale.y = FloatApproach(d->scale.y, 1.0f, 0.1f);
-        // A held bomb that an enemy struck explodes in the hands.
-        if ((d->status & 0x8000) && (d->status & 0x8) && d->colli && d->colli->lastOther &&
-            (d->colli->lastOther->kind == 2 || d->colli->lastOther->kind == 3) && w)
-            Explode(task, d, false);
-        return;
+        return; // nothing else while the thrower holds it: no hit test, no collision, no clock
     }
     if (!w) return;
     switch (d->action) {

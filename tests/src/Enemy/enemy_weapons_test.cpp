@@ -341,6 +341,28 @@ TEST_F(EnemyWeapons, DroppedBombLandsBurnsItsFuseAndBlasts) {
     ASSERT_GE(Until(60, [b] { return b->exec == TaskRelease; }), 0);
 }
 
+TEST_F(EnemyWeapons, ACarriedBurningBombThatStrikesAnEnemyGoesOffButAThrowersHeldBombDoesNot) {
+    ColliInfo enemy{};
+    enemy.kind = 3;
+    auto strike = [&enemy](Task* b) {
+        b->data1->status |= 0x8000 | 0x8;
+        b->data1->colli->lastOther = &enemy;
+    };
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    Task* picked = EnemyBombCreate(nullptr, &at, 0, BOMB_DROP);
+    ASSERT_NE(picked, nullptr);
+    ASSERT_GE(Until(300, [picked] { return picked->data1->action == BOMB_FUSE; }), 0);
+    strike(picked);
+    Step();
+    EXPECT_EQ(picked->data1->action, BOMB_BLAST);
+
+    Task* held = EnemyBombCreate(nullptr, &at, 0, BOMB_HOLD);
+    ASSERT_NE(held, nullptr);
+    strike(held);
+    Step(3);
+    EXPECT_EQ(held->data1->action, BOMB_HELD);
+}
+
 TEST_F(EnemyWeapons, LaserChargesWithTheFirersBitAndFireSkipsTheCharge) {
     Task* firer = TaskSpawn(TASK_DATA1, 2, NullRoutine, "firer");
     const KZS_VECTOR muzzle = {0.0f, 20.0f, 0.0f}, along = {2.0f, 0.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
