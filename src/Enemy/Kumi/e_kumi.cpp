@@ -79,9 +79,9 @@ const char* const kModelNames[12] = {"object_enemy_kumi_plain",      "object_ene
                                      "object_enemy_kumi_plain_body", "object_enemy_kumi_gun_body",
                                      "object_enemy_kumi_spring_body", "object_enemy_kumi_bomber_body"};
 DataExportTable<12> g_models = {kModelNames, "E KUMI"};
-// The electric field (its tree from the data module) and its (empty) UV animation.
-DataExportCache g_field = {}; // its tree, from the data module
-const UvAnim kFieldUv = {0, 9, 1, nullptr, nullptr, nullptr, nullptr};
+// The electric field: its tree and its UV animation, from the data module.
+DataExportCache g_field = {};
+DataExportCache g_fieldUv = {};
 
 const ColliShape kStandard[2] = {
     {0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}},
@@ -592,7 +592,8 @@ void EKumiDrawField(Task* task) {
     KzFogEnable = 0;
     kzUpdateFog();
     auto* field = static_cast<KZS_OBJECT*>(DataExportOnce(&g_field, "object_e_kumi_field", "E KUMI field"));
-    if (field && field->model) UvAnimApply(&kFieldUv, static_cast<KZS_CHUNK_MODEL*>(field->model), (u32)(u16)w->timer);
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_fieldUv, "enemy_kumi_field_uvcinfo", "E KUMI field"));
+    if (field && field->model && uv) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(field->model), (u32)(u16)w->timer);
     kzSetTextureList(&g_fieldFrames[w->byte70 < 9 ? w->byte70 : 0]);
     if (field && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
