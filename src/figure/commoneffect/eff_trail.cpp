@@ -10,20 +10,24 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/stage_play.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr u32 kWhite = 0xFFFFFFFFu;
 constexpr s32 kCap = TRAIL_VERTEX_MAX;
-// Stand-in shape of the static upgrade-shell model (a fixed tree of the graphics library).
-constexpr s32 kShellShape = 4;
+// The upgrade shell and its surface scroll, from the data module.
+DataExportCache g_shell = {};
+DataExportCache g_shellUv = {};
 
 const ColliShape kRibbonShape = {0, COLLI_FORM_SPHERE, 0x70, 0x4D, 0x8400, {0, 0, 0}, 2.0f, 0.0f, 0.0f,
                                  0, {0, 0, 0}};
@@ -382,7 +386,10 @@ void UpgradeShellDraw(s32 player) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, 0x8000 - d->ang[1]);
-    EffDrawStaticModel(kShellShape);
+    auto* shell = static_cast<KZS_OBJECT*>(DataExportOnce(&g_shell, "object_upgrade_shell", "upgrade shell"));
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_shellUv, "upgrade_shell_uvcinfo", "upgrade shell"));
+    if (shell && shell->model && uv) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(shell->model), GameFrameCount);
+    if (shell) kzDrawObjectCallback(shell, kzChunkNodeDraw);
     kzPopMatrix();
     EffFogRestore();
     EffBlendNormal();

@@ -3,11 +3,16 @@
 // and ends when its player misses; a kind-0 metal jet is freed at its seventh exec.
 #include <gtest/gtest.h>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/test_figure.h"
 
 namespace {
@@ -100,3 +105,28 @@ TEST_F(Trail, AKindZeroMetalJetIsFreedAtItsSeventhExec) {
 }
 
 } // namespace
+
+// The upgrade shell is the data module's model, drawn with the player; without it, nothing.
+TEST_F(Trail, TheUpgradeShellIsTheDataModulesModel) {
+    GpuFixture harness;
+    ResourceFolder res;
+    for (const bool module : {true, false}) {
+        SCOPED_TRACE(module);
+        if (module) {
+            StageFixture stage;
+            StageFixtureWrite(res, stage);
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        } else {
+            DataLibraryUnload();
+        }
+        kzInitMatrixStack();
+        const size_t first = harness.gpu.draws.size();
+        UpgradeShellDraw(0);
+        int boxes = 0;
+        for (size_t i = first; i < harness.gpu.draws.size(); i++)
+            boxes += harness.gpu.draws[i].vertexCount == 34; // the writers' box
+        EXPECT_EQ(boxes, module ? 1 : 0);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    DataLibraryUnload();
+}
