@@ -7,9 +7,11 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/land.h"
@@ -20,6 +22,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 const char* const kAttackFile = "..\\..\\src\\figure\\commoneffect\\ef_walker_attack.c";
@@ -163,16 +166,37 @@ bool Touched(const Task* task) {
     return ci && (ci->flags & COLLI_HIT);
 }
 
+// Walkers C and D (character ids 13 and 14) draw their missiles and beams with models of their
+// own records, which come from the data module; the villain's and the fox's walkers use the
+// shared model table. Each beam's surface scroll is the data module's too.
+enum : s32 { OWN_MISSILE = 0, OWN_BEAM = 2, OWN_COUNT = 8 };
+const char* const kOwnNames[OWN_COUNT] = {
+    "object_walker_c_missile",   "object_walker_d_missile",   "object_walker_c_beam",
+    "object_walker_c_beam_end0", "object_walker_c_beam_end1", "object_walker_d_beam",
+    "object_walker_d_beam_end0", "object_walker_d_beam_end1"};
+DataExportTable<OWN_COUNT> g_own = {kOwnNames, "walker attack"};
+const char* const kBeamUvNames[4] = {"walker_e_beam_uvcinfo", "walker_t_beam_uvcinfo", "walker_c_beam_uvcinfo",
+                                     "walker_d_beam_uvcinfo"};
+DataExportCache g_beamUv[4] = {};
+
+// 0 villain's walker, 1 fox's walker, 2 walker C, 3 walker D.
+s32 WalkerVariant(const WalkerWork* ww) {
+    if (ww->head.charId == 13) return 2;
+    if (ww->head.charId == 14) return 3;
+    return ww->head.baseChar == PLBASE_VILLAIN_WALKER ? 0 : 1;
+}
+
 void MissileDisplay(Task* task) {
     const s32 shooter = ShooterOf(task);
     const WalkerWork* ww = WalkerWorkOf(shooter);
-    if (!ww || ww->head.charId == 13 || ww->head.charId == 14 || !kzPushMatrix()) return;
+    if (!ww || !kzPushMatrix()) return;
     const TaskData1* d = task->data1;
     if (ww->texList) kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[0]);
-    EffDrawModel(EffModel(ww->head.baseChar == PLBASE_VILLAIN_WALKER ? 292 : 326));
+    const s32 v = WalkerVariant(ww);
+    EffDrawModel(v >= 2 ? g_own.Object(OWN_MISSILE + v - 2) : EffModel(v == 0 ? 292 : 326));
     kzPopMatrix();
 }
 
@@ -502,16 +526,22 @@ void BeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const WalkerWork* ww = WalkerWorkOf(Rec(task)->player);
     const ColliShape* shape = d->colli && d->colli->shapes ? &d->colli->shapes[0] : nullptr;
-    if (!ww || !ww->walkTex || !shape || ww->head.charId == 13 || ww->head.charId == 14 || !kzPushMatrix())
-        return;
+    if (!ww || !ww->walkTex || !shape || !kzPushMatrix()) return;
     if (ww->texList) kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzScale(0.1f * shape->a, 1.0f, 0.1f * shape->a);
     kzRotateZ(kzMatrixStack.current, 0xC000);
-    const s32 first = ww->head.baseChar == PLBASE_VILLAIN_WALKER ? 288 : 322;
-    for (s32 m = first; m < first + 3; m++)
-        EffDrawModel(EffModel(m));
+    const s32 v = WalkerVariant(ww);
+    KZS_OBJECT* parts[3];
+    for (s32 i = 0; i < 3; i++)
+        parts[i] = v >= 2 ? g_own.Object(OWN_BEAM + 3 * (v - 2) + i) : EffModel((v == 0 ? 288 : 322) + i);
+    // The beam's surface scrolls with the game frame count.
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_beamUv[v], kBeamUvNames[v], "walker beam"));
+    if (uv && parts[0] && parts[0]->model)
+        UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(parts[0]->model), GameFrameCount);
+    for (KZS_OBJECT* part : parts)
+        EffDrawModel(part);
     kzPopMatrix();
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -14,8 +16,11 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
@@ -194,6 +199,51 @@ TEST_F(WalkerAttack, TheBeamGrowsToThirtyFiveAndShrinksByOne) {
     }
     EXPECT_EQ(shrink, 35);
     TaskRelease(beam);
+}
+
+// Walkers C and D draw their missiles and three-piece beams with the data module's models of
+// their own; without the module the displays draw nothing.
+TEST_F(WalkerAttack, WalkersCAndDDrawTheirOwnMissilesAndBeams) {
+    GpuFixture harness;
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    KZS_TEXTURE_LIST walkTex{};
+    shooter->walkTex = &walkTex;
+    auto draws = [&harness](size_t first) { return (int)(harness.gpu.draws.size() - first); }; // one a model
+    for (const bool module : {true, false}) {
+        if (module)
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        else
+            DataLibraryUnload();
+        for (const s32 id : {13, 14}) {
+            SCOPED_TRACE(::testing::Message() << "module " << module << " id " << id);
+            PlayerWorkTbl[0]->charId = (u8)id;
+            Task* missile = WalkerEffTaskChild(PlayerTaskTbl[0], MissileLaunch);
+            ASSERT_NE(missile, nullptr);
+            missile->exec(missile);
+            ASSERT_NE(missile->disp, nullptr);
+            Task* beam = WalkerEffTaskChild(nullptr, BeamStep);
+            ASSERT_NE(beam, nullptr);
+            BeamInit(beam);
+            PlayerData1Tbl[0]->action = 65;
+            PlayerWorkTbl[0]->walkerVec[1] = {0.0f, 0.0f, 1.0f};
+            PlayerWorkTbl[0]->nodePos[10] = {0.0f, 10.0f, 0.0f}; // where the missile is drawn
+            beam->exec(beam);
+            kzInitMatrixStack();
+            size_t first = harness.gpu.draws.size();
+            missile->disp(missile);
+            EXPECT_EQ(draws(first), module ? 1 : 0);
+            first = harness.gpu.draws.size();
+            beam->disp2(beam);
+            EXPECT_EQ(draws(first), module ? 3 : 0);
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            TaskRelease(missile);
+            TaskRelease(beam);
+        }
+    }
+    shooter->walkTex = nullptr;
+    DataLibraryUnload();
 }
 
 } // namespace
