@@ -18,6 +18,7 @@
 #include "port/launch_config.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/minievent.h"
+#include "src/Event/newevent.h"
 #include "src/utility.h"
 #include "src/keyframe.h"
 #include "src/Kzutil/kzchunk.h"
@@ -154,6 +155,8 @@ void DefaultDeferredTick() {
 void DefaultColourScaleNext() {
     switch (GameModeState) {
     case GM_EVENT_RUN:
+        KzColourScaleEventNo = EventCurrent; // the running event's number and frame are the keys
+        KzColourScaleEventFrame = EventFrame;
         kzColourScaleEvent();
         break;
     case GM_DEMO_NEW:

@@ -273,8 +273,7 @@ void TaskDrawExtra() {
 // Whole-frame draws
 
 static void FrameBegin() {
-    kzSetDrawModeOpaque();
-    kzRenderStateSet(20, kzRenderStateGet(20) | 7);
+    kzColourWritesOn();
     kzFrameReset();
 }
 

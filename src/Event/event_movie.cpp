@@ -334,11 +334,10 @@ void MovieDrawFrame(f32 x, f32 y, f32 width, f32 height, f32 z, u32 colour) {
     TextureQuadDraw(&binding, &quad);
 }
 
+// The library's movie table gives the scale for the movie's frame (neutral for other movies).
 void MovieColourScaleSet(s32 movie, f32 frame) {
-    (void)movie;
-    (void)frame;
-    // The curves of movies 401 and 420 are not known here: every movie plays at the neutral scale.
-    ColourScaleSet(1.0f);
+    KzColourScaleMovieFrame = frame;
+    kzColourScaleMovie(movie);
 }
 
 void MoviePlayBlocking(const char* name, s32 number) {
@@ -400,8 +399,7 @@ void MoviePlayBlocking(const char* name, s32 number) {
                 EventResetDone = 1;
                 break;
             }
-            kzSetDrawModeOpaque();
-            kzRenderStateSet(20, kzRenderStateGet(20) | 7);
+            kzColourWritesOn();
             kzResetDrawState();
             MovieColourScaleSet(number, MovieFrameCounter);
             MovieFrameCounter += 1.0f;

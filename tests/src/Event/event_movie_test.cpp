@@ -1,6 +1,7 @@
 // Cut-scene movies over the headless movie kit: the status map and file names, the blocking
 // player (to its end, skipped by Start on the pads it may be, a quit message, a missing file),
-// the audio track, the plane overlay of movie 409, and the effect timeline's texture movie task.
+// the audio track, the plane overlay of movie 409, the effect timeline's texture movie task and
+// the colour-scale keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,12 @@
 #include "platform/audio_headless.h"
 #include "platform/scripted_input.h"
 #include "platform/window.h"
+#include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/event_timeline.h"
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
@@ -74,6 +77,25 @@ TEST_F(MovieScenario, BlockingMoviePlaysToItsEnd) {
     EXPECT_EQ(MoviePlaying, 0);
     EXPECT_EQ(SoundSystem::Instance()->current, nullptr); // the player is released
     EXPECT_FLOAT_EQ(MovieFrameCounter, 0.0f);
+}
+
+TEST_F(MovieScenario, TheColourScaleIsKeyedByTheMoviesFrameAndTheRunningEvent) {
+    Movie("e0428_m.sfd", 6);
+    KzColourScaleMovieFrame = -1.0f;
+    MoviePlayBlocking("e0428_m.sfd", 428);
+    EXPECT_GE(KzColourScaleMovieFrame, 10.0f); // the frame of the last pass, counted from 0
+
+    const s32 mode = GameModeState, event = EventCurrent;
+    const f32 frame = EventFrame;
+    GameModeState = GM_EVENT_RUN;
+    EventCurrent = 208;
+    EventFrame = 300.5f;
+    FrameSvcDefault.colourScaleNext();
+    EXPECT_EQ(KzColourScaleEventNo, 208);
+    EXPECT_FLOAT_EQ(KzColourScaleEventFrame, 300.5f);
+    GameModeState = mode;
+    EventCurrent = event;
+    EventFrame = frame;
 }
 
 s32 g_movieStates[8];
