@@ -6,6 +6,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
@@ -19,8 +20,11 @@
 namespace {
 const char* const kPowderFile = "..\\..\\src\\figure\\commoneffect\\eff_powder.c";
 
-// Stand-in shapes of the static flash and splash models (fixed trees of the graphics library).
-enum : s32 { FIX_PLATE = 0, FIX_CONE = 3, FIX_BALL = 4, FIX_DISC = 5, FIX_DIAMOND = 6 };
+// The three gunfire flash models and the three wave splash models, from the data module.
+enum : s32 { GUNFIRE_A = 0, WAVE_A = 3, MODEL_COUNT = 6 };
+const char* const kModelNames[MODEL_COUNT] = {"object_gunfire_a", "object_gunfire_b", "object_gunfire_c",
+                                              "object_wave_a",    "object_wave_b",    "object_wave_c"};
+DataExportTable<MODEL_COUNT> g_models = {kModelNames, "player effect"};
 
 struct DustRow {
     u32 colour;
@@ -189,8 +193,9 @@ void WaveDisplay(Task* task) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, pw->spd.x >= 0.0f ? 0x8000 - d->ang[1] : -d->ang[1]);
     kzScale(r->width, 2.0f - r->width, r->width);
+    // Model A on frames 0 and 2 of every four, B on frame 1, C on frame 3.
     const s32 phase = GameFrameCount & 3;
-    EffDrawStaticModel(phase == 1 ? FIX_PLATE : phase == 3 ? FIX_BALL : FIX_DISC);
+    EffDrawModel(g_models.Object(WAVE_A + (phase == 1 ? 1 : phase == 3 ? 2 : 0)));
     kzPopMatrix();
 }
 
@@ -250,8 +255,8 @@ void GunfireDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
         kzScale(d->scale.x, d->scale.y, d->scale.z);
-        const s32 fixed = d->index == 4 ? FIX_BALL : (d->index & 1) ? FIX_DIAMOND : FIX_CONE;
-        EffDrawStaticModel(fixed);
+        // Model A for kinds 0 and 2, B for kinds 1 and 3, C for the burst (kind 4).
+        EffDrawModel(g_models.Object(GUNFIRE_A + (d->index == 4 ? 2 : (d->index & 1) ? 1 : 0)));
         kzPopMatrix();
     }
     EffFogRestore();

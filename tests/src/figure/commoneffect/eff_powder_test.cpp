@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
@@ -29,12 +32,18 @@ class EffPowder : public ::testing::Test {
         LandGravityReset();
         StageNumber = 12;
         ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+        // The writers' data module gives the flash and splash models.
+        StageFixtureWrite(res, stage);
+        ASSERT_EQ(LoadDataLibrary(), 1);
     }
     void TearDown() override {
         TaskReleaseAll();
         PlayerTablesFree();
         StageNumber = 0;
+        DataLibraryUnload();
     }
+    ResourceFolder res;
+    StageFixture stage;
     // One logic step of the effect level, then the draws of the effects that still show.
     size_t Frame(GpuFixture& h, const char* name, bool second = false) {
         TaskRunLevel(3);
