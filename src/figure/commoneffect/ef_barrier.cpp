@@ -1,6 +1,6 @@
-// Player shields and stars (see ef_barrier.h). The effect models are the graphics library's
-// fixed shapes: the shield shell and the invincibility ball a ball, the thunder spark a cone,
-// the sparkle and the stars a diamond or a disc; the pictures come from PlayerEffTexList.
+// Player shields and stars (see ef_barrier.h). The effect models (shield shell, thunder spark,
+// invincibility ball, sparkle, the two stars) come from the data module; the pictures come from
+// PlayerEffTexList.
 #include "src/figure/commoneffect/ef_barrier.h"
 
 #include "src/Camera/camera.h"
@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -18,8 +19,12 @@
 #include "src/task.h"
 
 namespace {
-// Fixed shapes of the library standing in for the effect models.
-enum : s32 { SHAPE_CONE = 3, SHAPE_BALL = 4, SHAPE_DISC = 5, SHAPE_DIAMOND = 6 };
+// The effect models, from the data module.
+enum : s32 { MODEL_SHELL, MODEL_SPARK, MODEL_BALL, MODEL_SPARKLE, MODEL_STAR_A, MODEL_STAR_B, MODEL_COUNT };
+const char* const kModelNames[MODEL_COUNT] = {"object_shield_shell",   "object_thunder_spark",
+                                              "object_muteki_ball",    "object_muteki_sparkle",
+                                              "object_star_a",         "object_star_b"};
+DataExportTable<MODEL_COUNT> g_models = {kModelNames, "player shield"};
 // PlayerEffTexList entries.
 enum : s32 {
     TEX_BARRIA_N01 = 0,
@@ -95,10 +100,11 @@ bool PushPlaced(const KZS_VECTOR& pos, KZS_ANGLE ay, KZS_ANGLE ax, f32 s) {
     return true;
 }
 
-void DrawShape(s32 texture, s32 shape) {
+// The model with one picture of the common player-effect list.
+void DrawShape(s32 texture, s32 model) {
     kzSetTextureList(&PlayerEffTexList);
     kzSetTexture(texture);
-    EffDrawStaticModel(shape);
+    EffDrawModel(g_models.Object(model));
 }
 
 // The flame quad of a spark or prominence in the current frame: x 0, y 2 to 6, z -1.75 to 1.75,
@@ -154,7 +160,7 @@ void NRippleDisplay(Task* task) {
     const s32 i = (d->byte3 / 2) % 16; // n08 ... n01, n01 ... n08
     EffFogOff();
     if (PushPlaced(anchor->pos, d->ang[1], d->ang[0], anchor->scale.x)) {
-        DrawShape(TEX_BARRIA_N01 + (i < 8 ? 7 - i : i - 8), SHAPE_BALL);
+        DrawShape(TEX_BARRIA_N01 + (i < 8 ? 7 - i : i - 8), MODEL_SHELL);
         kzPopMatrix();
     }
     EffFogRestore();
@@ -173,7 +179,7 @@ void TSparkDisplay(Task* task) {
     if (PushPlaced(anchor->pos, d->ang[1], d->ang[0], anchor->scale.x)) {
         const KzColourF saved = ConstMaterialColour;
         ConstMaterialColour = {0.0f, a - 1.0f, a - 1.0f, a - 1.0f};
-        DrawShape(TEX_BARRIA_T09 + (d->status % 3), SHAPE_CONE);
+        DrawShape(TEX_BARRIA_T09 + (d->status % 3), MODEL_SPARK);
         ConstMaterialColour = saved;
         FlameQuad(d->timer / 2, d->timer, a);
         kzPopMatrix();
@@ -206,7 +212,7 @@ void MutekiSparkleDisplay(Task* task) {
     d->scale.x = d->scale.y * 0.2f;
     EffFogOff();
     if (PushPlaced(d->pos, d->ang[1], d->ang[0], d->scale.x)) {
-        DrawShape(TEX_MUTEKI01 + d->byte3 % 8, SHAPE_DIAMOND);
+        DrawShape(TEX_MUTEKI01 + d->byte3 % 8, MODEL_SPARKLE);
         kzPopMatrix();
     }
     EffFogRestore();
@@ -314,7 +320,7 @@ void MutekiDisplay(Task* task) {
     ViewAngles(d->index, &pitch, &yaw);
     EffFogOff();
     if (PushPlaced(d->pos, yaw, pitch, d->scale.x)) {
-        DrawShape(TEX_MUTEKIBALL, SHAPE_BALL);
+        DrawShape(TEX_MUTEKIBALL, MODEL_BALL);
         kzPopMatrix();
     }
     EffFogRestore();
@@ -391,7 +397,7 @@ void StarDisplay(Task* task) {
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, yaw);
         kzRotateZ(m, d->ang[2]);
-        EffDrawStaticModel(d->byte3 ? SHAPE_DISC : SHAPE_DIAMOND);
+        EffDrawModel(g_models.Object(d->byte3 ? MODEL_STAR_B : MODEL_STAR_A));
         kzPopMatrix();
     }
     EffFogRestore();

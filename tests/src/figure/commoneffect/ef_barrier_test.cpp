@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/player.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/test_character.h"
 
 namespace {
@@ -168,6 +172,34 @@ TEST_F(Barrier, ConfusionStarsCircleUntilTheCounterRunsOut) {
     pw->timer2 = 0;
     Frame();
     EXPECT_TRUE(Live(TaskLevelHeads[3], "ConfuStar").empty());
+}
+
+// The confusion stars are the data module's star models; without the module they draw nothing.
+TEST_F(Barrier, StarsAreTheDataModulesModels) {
+    GpuFixture harness;
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    pw->timer2 = 100;
+    pw->nodePos[4] = {0.0f, 0.0f, -40.0f}; // in front of the default view
+    for (const bool module : {true, false}) {
+        SCOPED_TRACE(module);
+        if (module)
+            ASSERT_EQ(LoadDataLibrary(), 1);
+        else
+            DataLibraryUnload();
+        ConfuStarSpawn(0);
+        Frame();
+        const std::vector<Task*> stars = Live(TaskLevelHeads[3], "ConfuStar");
+        ASSERT_EQ(stars.size(), 3u);
+        kzInitMatrixStack();
+        const size_t first = harness.gpu.draws.size();
+        for (Task* t : stars)
+            t->disp(t);
+        EXPECT_EQ(harness.gpu.draws.size() - first, module ? 3u : 0u);
+        for (Task* t : stars)
+            TaskRelease(t);
+    }
 }
 
 TEST_F(Barrier, ProminenceOnItsSphere) {
