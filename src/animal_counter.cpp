@@ -10,10 +10,10 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 
-// Three digits near the bottom of the screen, one record per player.
+// Up to two digits at the bottom right, scaled by the pop, one record per player.
 DigitsRecord AnimalCounterDigits[2] = {
-    {0, 3, {0, 0}, 999, 0, 320.0f, 400.0f, 0, 1.0f, 0xFFFFFFFFu},
-    {0, 3, {0, 0}, 999, 0, 320.0f, 400.0f, 0, 1.0f, 0xFFFFFFFFu},
+    {DIGITS_SCALE | DIGITS_MAX, LAYOUT_FROM_X, {0, 0}, 99, 0, 560.0f, 392.0f, 0, 1.0f, 0xFFFFFFFFu},
+    {DIGITS_SCALE | DIGITS_MAX, LAYOUT_FROM_X, {0, 0}, 99, 0, 560.0f, 392.0f, 0, 1.0f, 0xFFFFFFFFu},
 };
 
 Task* MinimalCounterTasks[2];
@@ -114,15 +114,17 @@ void MinimalCounterDisplay(Task* task) {
         DigitsDraw(r);
         return;
     }
-    f32 savedX = r->x, savedDepth = HudDepth;
-    f32 w = KzWindowWidth, h = KzWindowHeight;
+    // The window shape moves the number through the HUD's x offset, which DigitsDraw adds to the
+    // record's x: on a wide window it keeps its distance from the right edge.
+    const f32 savedOrigin = HudOriginX, savedDepth = HudDepth;
+    const f32 w = KzWindowWidth, h = KzWindowHeight;
     if (h > 0.0f && w / h > 1.6f)
-        r->x = ((w / 640.0f) / (h / 480.0f) - 1.0f) * (r->x - 320.0f);
+        HudOriginX = ((w / 640.0f) / (h / 480.0f) - 1.0f) * (r->x - 320.0f);
     else
-        r->x = 10.0f;
+        HudOriginX = 10.0f;
     HudDepth = 0.0f;
     DigitsDraw(r);
-    r->x = savedX;
+    HudOriginX = savedOrigin;
     HudDepth = savedDepth;
 }
 

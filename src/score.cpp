@@ -31,6 +31,7 @@ f32 HudDepth;
 void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
 DigitsRecord DigitsDrawLast;
 f32 DigitsDrawDepth;
+f32 DigitsDrawOriginX;
 s32 DigitsDrawCount;
 
 namespace {
@@ -270,6 +271,7 @@ void DigitsDraw(const DigitsRecord* record) {
     if (!record) return;
     DigitsDrawLast = *record;
     DigitsDrawDepth = HudDepth;
+    DigitsDrawOriginX = HudOriginX;
     DigitsDrawCount++;
     const u8 flags = record->flags;
     const f32 scale = (flags & DIGITS_SCALE) ? record->scale : 1.0f;

@@ -71,6 +71,7 @@ extern f32 HudDepth;
 // The last record DigitsDraw was given, HudDepth then, and the number of calls (tests).
 extern DigitsRecord DigitsDrawLast;
 extern f32 DigitsDrawDepth;
+extern f32 DigitsDrawOriginX; // HudOriginX at the last DigitsDraw
 extern s32 DigitsDrawCount;
 
 // ---- HUD ----

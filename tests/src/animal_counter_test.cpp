@@ -76,9 +76,13 @@ TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
     EXPECT_EQ(DigitsDrawLast.colour, 0xFFFF0000u); // full opacity over red
     EXPECT_FLOAT_EQ(DigitsDrawLast.scale, 0.8f);
     EXPECT_EQ(DigitsDrawDepth, 0.0f);
-    EXPECT_EQ(HudDepth, 0.5f);                   // restored
-    EXPECT_EQ(AnimalCounterDigits[0].x, 320.0f); // restored
-    EXPECT_NEAR(DigitsDrawLast.x, 0.0f, 1e-4f);  // wide window: offset from the centre
+    EXPECT_EQ(HudDepth, 0.5f); // restored
+    // Two digits at most, scaled by the pop, at the bottom right.
+    EXPECT_EQ(DigitsDrawLast.flags, DIGITS_SCALE | DIGITS_MAX);
+    EXPECT_EQ(DigitsDrawLast.layout, LAYOUT_FROM_X);
+    EXPECT_EQ(DigitsDrawLast.max, 99u);
+    EXPECT_EQ(DigitsDrawLast.x, 560.0f);
+    EXPECT_EQ(DigitsDrawLast.y, 392.0f);
 
     int hidden = 0;
     for (int i = 0; i < 64; ++i) {
@@ -103,6 +107,35 @@ TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
     EXPECT_EQ(DigitsDrawLast.colour, 0x7FFFFFFFu);
     TwoPlayerMode = 0;
     CameraCurScreen = 0;
+}
+
+TEST(AnimalCounter, TheWindowShapeMovesTheNumberByTheHudOffset) {
+    // offset = ((W / 640) / (H / 480) - 1) x (560 - 320) above a ratio of 1.6, else 10.
+    const struct {
+        f32 w, h, offset;
+    } cases[] = {
+        {1280.0f, 720.0f, 80.0f},     // 16:9: (2 / 1.5 - 1) x 240
+        {1920.0f, 1080.0f, 80.0f},    // the same shape
+        {2560.0f, 1080.0f, 186.667f}, // (4 / 2.25 - 1) x 240
+        {1680.0f, 1050.0f, 10.0f},    // 16:10, exactly 1.6, is not above it
+        {640.0f, 480.0f, 10.0f},
+    };
+    TwoPlayerMode = 0;
+    HudOriginX = 33.0f;
+    for (const auto& c : cases) {
+        KzWindowWidth = c.w;
+        KzWindowHeight = c.h;
+        Counter k(3, 0, 7);
+        k.data.scale.x = 1.0f;
+        k.data.scale.y = 1.0f;
+        DigitsDrawCount = 0;
+        MinimalCounterDisplay(&k.task);
+        ASSERT_EQ(DigitsDrawCount, 1);
+        EXPECT_NEAR(DigitsDrawOriginX, c.offset, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_EQ(HudOriginX, 33.0f); // restored
+        EXPECT_EQ(AnimalCounterDigits[0].x, 560.0f);
+    }
+    HudOriginX = 0.0f;
 }
 
 TEST(AnimalCounter, DestructorClearsTheSlotAndRecordsTheResult) {
