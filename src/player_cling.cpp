@@ -19,12 +19,14 @@ using namespace plv;
 
 namespace {
 
-enum ClingClass { CLING_CEILING, CLING_SIDE, CLING_WALL, CLING_FLOOR };
+enum ClingClass { CLING_CEILING, CLING_SIDE, CLING_WALL, CLING_FLOOR, CLING_NONE };
 
 ClingClass Classify(const KZS_VECTOR& n, const KZS_VECTOR& u) {
     if (n.y < -0.86f) return CLING_CEILING;
     if (n.y >= 0.86f) return CLING_FLOOR;
-    return Dot(n, u) > 0.259f ? CLING_WALL : CLING_SIDE;
+    if (Dot(n, u) <= 0.259f) return CLING_SIDE;
+    //! A wall leaning down at exactly -0.86 is no wall to cling to.
+    return n.y > -0.86f ? CLING_WALL : CLING_NONE;
 }
 
 bool EndsStep(u32 flags) {
@@ -170,8 +172,8 @@ s32 PlayerClingStep(TaskData1* d, TaskWork64* work64, PlayerWork* pw) {
     d->ang[0] = ax & 0xFFFF;
     d->ang[1] = (d->ang[1] + turn) & 0xFFFF;
     d->ang[2] = az & 0xFFFF;
+    // The heading's target stays the steering's.
     mv->target[0] = d->ang[0];
-    mv->target[1] = d->ang[1];
     mv->target[2] = d->ang[2];
     pw->up = wallC.orientedNormal;
     KZS_VECTOR point = wallC.planePoint;

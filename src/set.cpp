@@ -251,6 +251,8 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
         MemFreeG(block, kSetFile, 1693);
         return nullptr;
     }
+    // The sizes were asked before the read; a file that has grown since keeps to the block.
+    if ((u32)got > bytes) got = (s32)bytes;
     u32 count1 = FileEntries(firstName, ReadBigU32(FileWorkBuffer), got);
     u32 copy1 = (u32)got & ~31u;
     std::memcpy(block, FileWorkBuffer, copy1);

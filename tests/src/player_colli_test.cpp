@@ -161,6 +161,90 @@ TEST_F(PlayerCling, AFloorUnderTheFeetIsReportedThroughTheQueryNormal) {
     EXPECT_NEAR(n.z, 0.0f, 1e-4f);
 }
 
+TEST_F(PlayerCling, TheWallUnderTheHandsHoldsThePlayerOrDrawsItOntoTheWall) {
+    // Height 10: the hands' sphere (radius 5) sits 3 out along the up vector (+x), so it reaches
+    // the wall while the player is less than 2 from it. The cling point is that sphere centre's
+    // foot on the wall; a correction of more than 0.3 moves the player there, a smaller one
+    // holds it still.
+    const struct {
+        f32 x;
+        bool moves;
+    } cases[] = {{1.0f, true}, {0.5f, true}, {0.2f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Build(false, false);
+        pw->phys.height = 10.0f;
+        d->pos = {c.x, 8.0f, 0.0f};
+        d->status = 0;
+        d->ang[1] = 0x0400;
+        mv->target[1] = 0x1234;
+        mv->velocity = {0.0f, 0.1f, 0.0f};
+        pw->spd = {0.5f, 0.0f, 0.0f};
+        pw->floorObj = nullptr;
+        pw->contactQuery->pos = {c.x + 3.0f, 8.0f, 0.0f};
+        PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+        if (c.moves) {
+            EXPECT_NEAR(d->pos.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(d->pos.y, 8.1f, 1e-4f);
+            EXPECT_NEAR(d->pos.z, 0.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(pw->spd.x, 0.5f);
+        } else {
+            EXPECT_EQ(d->pos.x, c.x);
+            EXPECT_EQ(d->pos.y, 8.0f);
+            EXPECT_EQ(pw->spd.x, 0.0f);
+            EXPECT_EQ(mv->velocity.y, 0.0f);
+        }
+        // Up stays the wall's normal; the heading and its steering target are untouched.
+        EXPECT_NEAR(pw->up.x, 1.0f, 1e-4f);
+        EXPECT_EQ(d->ang[1], 0x0400);
+        EXPECT_EQ(mv->target[1], 0x1234);
+        EXPECT_EQ(mv->target[0], d->ang[0]);
+        EXPECT_EQ(mv->target[2], d->ang[2]);
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorld(&up, d);
+        EXPECT_NEAR(up.x, 1.0f, 1e-3f);
+        EXPECT_TRUE(d->status & PLST_GROUND);
+        EXPECT_EQ(pw->floorObj, &oA);
+        EXPECT_EQ(pw->surfaceFlags, 1u);
+        EXPECT_EQ(pw->contactQuery->move.y, 0.0f);
+    }
+}
+
+TEST_F(PlayerCling, ClimbingPastTheTopReportsTheFloorOverIt) {
+    // The wall's block has its top at y 50 behind the wall (x below 0). With the player 1.9 out
+    // from the wall and 1.75 over its top, the hands' sphere misses the wall, and the head
+    // sphere (radius 7.5, centre 2.5 into the block and 5 up) reaches the top.
+    mA.Quad({0, 0, -50}, {0, 50, -50}, {0, 0, 50}, {0, 50, 50});
+    oA = MakeObject(mA.Finish({0, 25, 0}, 80.0f), {0, 0, 0});
+    mB.Quad({-50, 50, -50}, {-50, 50, 50}, {0, 50, -50}, {0, 50, 50});
+    oB = MakeObject(mB.Finish({-25, 50, 0}, 80.0f), {0, 0, 0});
+    Install({MakeEntry(&oA, {0, 25, 0}, 80.0f, 1), MakeEntry(&oB, {-25, 50, 0}, 80.0f, 1)});
+    d->ang[0] = 0;
+    d->ang[1] = 0;
+    d->ang[2] = 0xC000;
+    pw->phys.height = 10.0f;
+    d->pos = {1.9f, 51.75f, 0.0f};
+    d->status = PLST_GROUND;
+    mv->velocity = {0.0f, 0.02f, 0.0f};
+    pw->contactQuery->pos = {4.9f, 51.75f, 0.0f};
+    pw->contactQuery->orientedNormal = {0.0f, 0.0f, 0.0f};
+    PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+    const KZS_VECTOR n = pw->contactQuery->orientedNormal;
+    EXPECT_NEAR(n.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(n.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(n.z, 0.0f, 1e-4f);
+    EXPECT_FALSE(d->status & PLST_GROUND);
+    EXPECT_EQ(d->pos.y, 51.75f);
+
+    // Lower down the wall is still under the hands: no report.
+    d->pos = {1.9f, 40.0f, 0.0f};
+    pw->contactQuery->pos = {4.9f, 40.0f, 0.0f};
+    pw->contactQuery->orientedNormal = {0.0f, 0.0f, 0.0f};
+    PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->contactQuery->orientedNormal.y, 0.0f);
+    EXPECT_TRUE(d->status & PLST_GROUND);
+}
+
 // The angles x and z taken from a unit vector lay the body's up axis onto that vector.
 TEST(PlayerUpAngles, LayTheUpAxisOntoTheVector) {
     const KZS_VECTOR cases[] = {{0, 1, 0},  {-1, 0, 0},      {1, 0, 0},        {0, 0, 1},
