@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/player.h"
@@ -113,6 +114,152 @@ TEST_F(PlayerColli, ACeilingBumpEndsTheJumpHold) {
     EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), 1);
     EXPECT_EQ(pw->jumpHold, pw->phys.jumpHoldFrames);
     EXPECT_NEAR(mv->velocity.y, 0.0f, 1e-6f);
+}
+
+// A solid object the player has just been pushed off by the collision pass: its record names
+// the player as its last hit, the player's record has it as a side contact.
+struct Solid {
+    Task task{};
+    TaskData1 data{};
+    ColliInfo info{};
+    ColliShape shape{};
+    Solid(u8 form, u8 pushMask, u8 tag, s32 angleY, u8 kind) {
+        task.data1 = &data;
+        data.colli = &info;
+        data.kind = kind;
+        data.ang[1] = angleY;
+        shape.form = form;
+        shape.pushMask = pushMask;
+        shape.tag = tag;
+        info.kind = 4;
+        info.shapes = &shape;
+        info.shapeCount = 1;
+        info.flags = COLLI_SIDE;
+        info.lastOtherShape = 0;
+    }
+};
+
+TEST_F(PlayerColli, ASolidStopsAFastPlayerUnlessItsShapeIsTagged16) {
+    // Running along +x into a box whose push vector points back along -x (d = -1), or at a
+    // slant (d = -0.97). jogSpeed 2, wallStopSpeed 3.7; no land, so the ground following only
+    // moves the player by what is left of its velocity.
+    const f32 slant = 0.97f, side = std::sqrt(1.0f - slant * slant);
+    const struct {
+        f32 speed;
+        u8 tag;
+        KZS_VECTOR velocity;
+        s32 result;
+        bool speedKept; // the local speed survives (only the velocity is stopped)
+    } cases[] = {
+        {15.0f, 0, {1, 0, 0}, 2, false},       // 15 or more: everything stops
+        {15.0f, 16, {1, 0, 0}, 1, true},       // tag 16: pressed against it, velocity x, z 0
+        {14.9f, 0, {1, 0, 0}, 2, true},        // wallStopSpeed and d < -0.98
+        {14.9f, 0, {slant, 0, side}, 1, true}, // d = -0.97: pressed, not stopped hard
+        {1.0f, 0, {1, 0, 0}, 1, true},         // below jogSpeed: touched only
+    };
+    pw->phys.jogSpeed = 2.0f;
+    pw->phys.wallStopSpeed = 3.7f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " tag " << int(c.tag) << " vx " << c.velocity.x);
+        Solid box(3, 0x1, c.tag, 0, 0);
+        d->status = PLST_GROUND;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        d->colli->flags = COLLI_SIDE | COLLI_PUSHED;
+        d->colli->hitCount = 1;
+        d->colli->hits[0] = {0, 0, 0, &box.task};
+        d->colli->contactDir = {-1.0f, 0.0f, 0.0f};
+        pw->spd = {c.speed, 0.0f, 0.0f};
+        mv->velocity = {c.velocity.x * c.speed, 0.0f, c.velocity.z * c.speed};
+        EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), c.result);
+        EXPECT_EQ(pw->wallNormal.x, -1.0f);
+        EXPECT_EQ(pw->spd.x, c.speedKept ? c.speed : 0.0f);
+        if (c.speed >= 2.0f) {
+            EXPECT_EQ(mv->velocity.x, 0.0f);
+            EXPECT_EQ(mv->velocity.z, 0.0f);
+        }
+    }
+}
+
+TEST_F(PlayerColli, APlayerRunningIntoAWiderPostWalksRoundIt) {
+    // Player radius 4, post radius 6: r = 10, turn = trunc(asin(1 / 10) x 65536 / 2pi) = 1044.
+    // Heading into the post from its -z side the turn is +1044, from its +z side -1044.
+    const struct {
+        f32 vz;
+        s32 turn;
+    } cases[] = {{0.2f, 1044}, {-0.2f, -1044}, {0.0f, 1044}};
+    pw->phys.jogSpeed = 2.0f;
+    pw->phys.wallStopSpeed = 3.7f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vz);
+        Solid post(1, 0x1, 0, 0, 0);
+        post.shape.a = 6.0f;
+        d->colli->shapes[0].a = 4.0f;
+        d->status = PLST_GROUND;
+        d->ang[1] = 0x1000;
+        d->colli->flags = COLLI_SIDE | COLLI_PUSHED;
+        d->colli->hitCount = 1;
+        d->colli->hits[0] = {0, 0, 0, &post.task};
+        d->colli->contactDir = {-1.0f, 0.0f, 0.0f};
+        const f32 len = std::sqrt(1.0f + c.vz * c.vz);
+        const KZS_VECTOR before = {3.0f / len, 0.0f, 3.0f * c.vz / len};
+        pw->spd = {3.0f, 0.0f, 0.0f}; // jogSpeed or more, below wallStopSpeed
+        mv->velocity = before;
+        EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), 1);
+        EXPECT_EQ(d->ang[1], 0x1000 + c.turn);
+        // The velocity keeps its length and turns by 1044 units about the up axis.
+        const KZS_VECTOR& after = mv->velocity;
+        EXPECT_EQ(after.y, 0.0f);
+        EXPECT_NEAR(std::sqrt(after.x * after.x + after.z * after.z), 3.0f, 1e-4f);
+        EXPECT_NEAR((before.x * after.x + before.z * after.z) / 9.0f,
+                    std::cos(1044.0f * 6.2831853f / 65536.0f), 1e-5f);
+    }
+    // A post no wider than the player is not walked round.
+    Solid thin(1, 0x1, 0, 0, 0);
+    thin.shape.a = 4.0f;
+    d->ang[1] = 0x1000;
+    d->colli->flags = COLLI_SIDE | COLLI_PUSHED;
+    d->colli->hitCount = 1;
+    d->colli->hits[0] = {0, 0, 0, &thin.task};
+    pw->spd = {3.0f, 0.0f, 0.0f};
+    mv->velocity = {3.0f, 0.0f, 0.0f};
+    EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), 1);
+    EXPECT_EQ(d->ang[1], 0x1000);
+}
+
+TEST_F(PlayerColli, AStopperTakenHeadOnStopsTheRunningPlayer) {
+    // A kind-18 partner touched this frame (no solid shape): it stops a grounded player running
+    // at jogSpeed or more when their headings add up to within 0x3000 of 0x4000.
+    const struct {
+        s32 stopperY, playerY;
+        f32 speed;
+        s32 result;
+    } cases[] = {
+        {0x4000, 0, 3.0f, 3},      // head-on
+        {0x1100, 0x0000, 3.0f, 3}, // 0x1100 - 0x4000 = -0x2F00: still within
+        {0x1000, 0x0000, 3.0f, 0}, // -0x3000: not within
+        {0x8000, 0x0000, 3.0f, 0}, // side-on
+        {0x4000, 0x0000, 1.0f, 0}, // too slow
+    };
+    pw->phys.jogSpeed = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.stopperY << " " << c.playerY << " " << c.speed);
+        Solid stopper(0, 0, 0, c.stopperY, 18);
+        d->status = PLST_GROUND;
+        d->ang[1] = c.playerY;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        d->colli->flags = COLLI_HIT;
+        d->colli->hitCount = 1;
+        d->colli->hits[0] = {0, 0, 0, &stopper.task};
+        pw->spd = {c.speed, 0.0f, 0.0f};
+        mv->velocity = {c.speed, 0.0f, 0.0f};
+        EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), c.result);
+        if (c.result == 3) {
+            EXPECT_EQ(pw->spd.x, 0.0f);
+            EXPECT_EQ(d->pos.x, 0.0f); // nothing left to move by
+        } else {
+            EXPECT_EQ(pw->spd.x, c.speed);
+        }
+    }
 }
 
 class PlayerCling : public PlayerColli {
