@@ -465,9 +465,9 @@ bool SaveClosePressed() {
     return (PortPress(0) & BTN_SAVE_CLOSE) != 0;
 }
 
-void SaveBusyState() {
-    DrawFrame();
-    MsgBoxDraw();
+// The message's countdown: when it runs out the error (or else the finished save) is forgotten and
+// the message closes.
+void MessageCountdown() {
     const s16 left = MsgBoxCountdown;
     if (MsgBoxCountdown >= 1) MsgBoxCountdown--;
     if (left <= 1) {
@@ -479,6 +479,12 @@ void SaveBusyState() {
         SysMessageNumber = 0;
         SaveMessageClose();
     }
+}
+
+void SaveBusyState() {
+    DrawFrame();
+    MsgBoxDraw();
+    MessageCountdown();
 }
 
 void SaveRunningState() {
@@ -914,7 +920,7 @@ s32 StageFrameLoop() {
         break;
     case 30:
         MessageOnlyFrame();
-        if (MsgBoxCountdown >= 1) MsgBoxCountdown--;
+        MessageCountdown();
         StageLoopState = 1;
         break;
     case 31:

@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "engine/vertex_batch.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
@@ -158,6 +160,11 @@ s32 StageLoad() {
     if (StageNumber != 0) TestStageAllowed = 0;
     if (StageNumber < 2 && !(StageNumber == 0 && TestStageAllowed)) StageNumber = 90;
     LoadedStageNumber = StageNumber;
+    // The stage starts without fog: colour bytes cleared and a lock the last stage left set
+    // (a stage locks the fog while its own display sets it) released.
+    u8* fogColour = reinterpret_cast<u8*>(&KzFogColour);
+    fogColour[0] = fogColour[1] = fogColour[2] = 0;
+    KzFogLock = 0;
     const u8 before = Player1Char;
     if (StageNumber == 90) {
         if (Player1Char == 7) Player1Char = 3;
@@ -236,6 +243,9 @@ void StageLeave() {
     for (GardenHook& h : GardenHooks)
         h = nullptr;
     HuntStageHooksClear();
+    // The cached vertex batches are keyed by the left stage's model addresses, which the next
+    // stage's data may reuse.
+    VertexCacheClear();
 }
 
 void StageStop() {
@@ -367,7 +377,7 @@ void HoldFrame() {
 void MessageOnlyFrame() {
     PadReadAll();
     LogicStepIndex = 0;
-    kzSetDrawModeOpaque();
+    kzColourWritesOn();
     kzFrameReset();
     MsgBoxDraw();
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/vertex_batch.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/card.h"
 #include "src/datalib.h"
@@ -400,6 +403,69 @@ TEST_F(StageLoop, MissingModuleEndsTheSession) {
     Frame();
     EXPECT_EQ(StageLoopState, 21);
     EXPECT_EQ(Frame(), -1);
+}
+
+// A stage starts without the fog lock and colour the last stage left; leaving it forgets the
+// vertex batches cached under its models' addresses.
+TEST_F(StageLoop, LoadDropsTheFogLockAndLeaveTheVertexCache) {
+    KzFogLock = 1;
+    Play();
+    EXPECT_EQ(KzFogLock, 0);
+    const int modelKey = 0;
+    VertexCacheKeyAdd(&modelKey);
+    ASSERT_TRUE(VertexCacheHasKey(&modelKey));
+    StageLoopState = 21;
+    EXPECT_EQ(Frame(), -1);
+    EXPECT_FALSE(VertexCacheHasKey(&modelKey));
+
+    u8* fog = reinterpret_cast<u8*>(&KzFogColour);
+    fog[0] = 0x12, fog[1] = 0x34, fog[2] = 0x56, fog[3] = 0x78;
+    KzFogLock = 1;
+    ASSERT_EQ(StageLoad(), 1);
+    EXPECT_EQ(fog[0], 0);
+    EXPECT_EQ(fog[1], 0);
+    EXPECT_EQ(fog[2], 0);
+    EXPECT_EQ(fog[3], 0x78);
+    EXPECT_EQ(KzFogLock, 0);
+}
+
+s32 g_state20 = 0;
+void StateSet(s32 id, s32 value) {
+    if (id == 20) g_state20 = value;
+}
+s32 StateGet(s32 id) {
+    return id == 20 ? g_state20 : 0;
+}
+
+// The frame that shows only a message opens the colour writes and runs the message's countdown:
+// when it runs out the finished save is forgotten, and the name card follows.
+TEST_F(StageLoop, MessageOnlyFrameCountsTheMessageDown) {
+    Play();
+    const KzRenderStateSetFn oldSet = kzRenderStateSetHook;
+    const KzRenderStateGetFn oldGet = kzRenderStateGetHook;
+    kzRenderStateSetHook = StateSet;
+    kzRenderStateGetHook = StateGet;
+    g_state20 = 0x10;
+    CardBusy = 0xFF;
+    CardErrorFlag = 0;
+    SysMessageNumber = 6;
+    PausedBy = 3;
+    MsgBoxCountdown = 2;
+    StageLoopState = 30;
+    Frame();
+    EXPECT_EQ(g_state20, 0x17);
+    EXPECT_EQ(MsgBoxCountdown, 1);
+    EXPECT_EQ(CardBusy, 0xFF);
+    EXPECT_EQ(StageLoopState, 1);
+    StageLoopState = 30;
+    Frame();
+    EXPECT_EQ(MsgBoxCountdown, 0);
+    EXPECT_EQ(CardBusy, 0);
+    EXPECT_EQ(SysMessageNumber, 0);
+    EXPECT_EQ(PausedBy, 0);
+    EXPECT_EQ(StageLoopState, 1);
+    kzRenderStateSetHook = oldSet;
+    kzRenderStateGetHook = oldGet;
 }
 
 TEST(CardMessage, SlotLetterIsSubstitutedNeverFormatted) {
