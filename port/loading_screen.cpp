@@ -226,3 +226,11 @@ void TipsLoad(int n) {
     LoadingAfterFrames = 0;
     LoadingIconReady = 1;
 }
+
+void TipsRelease() {
+    TipsShown = 0;
+    TextureBindingDestroy(TipRobotTexture);
+    TextureBindingDestroy(TipTextTexture);
+    TipRobotTexture = nullptr;
+    TipTextTexture = nullptr;
+}

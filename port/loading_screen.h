@@ -49,6 +49,8 @@ int LoadingOverlayLayout(float windowWidth, float windowHeight, OverlayRect* out
 void LoadingOverlayDraw();
 // Loads the tips pictures of tip set n (once per run).
 void TipsLoad(int n);
+// Releases the tips pictures (the game's shutdown); the panel is no longer drawn.
+void TipsRelease();
 
 // Tip rows of the tips text picture: tip i spans lines kTipRows[i] to kTipRows[i + 1].
 extern const int32_t kTipRows[14];

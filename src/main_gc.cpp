@@ -12,6 +12,7 @@
 #include "port/console_texture.h"
 #include "port/texture_file.h"
 #include "port/leaderboards.h"
+#include "port/loading_screen.h"
 #include "port/steam_client.h"
 #include "port/render_glue.h"
 #include "port/controller_manager.h"
@@ -753,6 +754,7 @@ void GameShutdown() {
     VoiceArchiveLoaded = 0;
     TextFree();
     EffectBufferFree();
+    TipsRelease(); // the now-loading overlay's pictures
     KzVertexWork = nullptr;
     kzMorphBufferSet(nullptr);
     for (int i = 0; i < BUF_COUNT; ++i) {

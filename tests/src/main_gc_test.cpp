@@ -11,6 +11,7 @@
 
 #include "port/console_texture.h"
 #include "port/launch_config.h"
+#include "port/loading_screen.h"
 #include "port/render_glue.h"
 #include "src/Event/event_mode.h"
 #include "src/Kzutil/kzlight.h"
@@ -602,6 +603,27 @@ TEST_F(GameModeTest, TheFirstCountedTitleEntryLoadsTheMenuButtonPictures) {
     EXPECT_EQ(GameModeState, GM_MENU_RUN);
     TextLanguage = oldLanguage;
     PlayerInputWay[0] = oldWay;
+}
+
+// The tips pictures the logos load for the now-loading overlay are given back at the end.
+TEST_F(GameModeTest, ShutdownReleasesTheLoadingTipsPictures) {
+    ResourceFolder folder;
+    RecordingMaker maker;
+    const std::vector<uint8_t> image =
+        PakFixtureImage({{"tipsK2\\blinke.dds", {'r'}, ""}, {"tipsK2\\tips.dds", {'t'}, ""}});
+    folder.Put("QEL/tipsK2.pak", std::string(image.begin(), image.end()));
+    const s32 oldWay = PlayerInputWay[0];
+    PlayerInputWay[0] = 0;
+    TipsLoad(2);
+    ASSERT_NE(TipRobotTexture, nullptr);
+    ASSERT_NE(TipTextTexture, nullptr);
+    ASSERT_EQ(maker.sources.size(), 2u);
+    GameShutdown();
+    EXPECT_EQ(TipRobotTexture, nullptr);
+    EXPECT_EQ(TipTextTexture, nullptr);
+    EXPECT_EQ(maker.deleted, 2);
+    PlayerInputWay[0] = oldWay;
+    GameModeInit();
 }
 
 TEST_F(GameModeTest, StartUpHandsBuffersAndDefaultsToTheLibrary) {
