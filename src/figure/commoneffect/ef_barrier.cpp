@@ -177,9 +177,14 @@ void TSparkDisplay(Task* task) {
     const f32 a = d->scale.z;
     EffFogOff();
     if (PushPlaced(anchor->pos, d->ang[1], d->ang[0], anchor->scale.x)) {
+        // The spark model darkens with the fade: the constant colour (0, a-1, a-1, a-1) is
+        // added to its material colours for the draw.
         const KzColourF saved = ConstMaterialColour;
+        const u32 flags = DrawCtrlFlags;
         ConstMaterialColour = {0.0f, a - 1.0f, a - 1.0f, a - 1.0f};
+        DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
         DrawShape(TEX_BARRIA_T09 + (d->status % 3), MODEL_SPARK);
+        DrawCtrlFlags = flags;
         ConstMaterialColour = saved;
         FlameQuad(d->timer / 2, d->timer, a);
         kzPopMatrix();
