@@ -101,6 +101,30 @@ TEST_F(PlayerColli, BrinkStopUpToStick09) {
     }
 }
 
+TEST_F(PlayerColli, TheGroundStickPullsAPlayerThatLostItsGroundDownUntilItRises) {
+    // No land: the player moves freely by its velocity, then, stuck to the ground last frame,
+    // is pulled 0.5 along its local down (here the world's) and loses its upright speed.
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    d->status = PLST_GROUND2;
+    d->pos = {0.0f, 10.0f, 0.0f};
+    pw->spd = {1.0f, -2.0f, 0.0f};
+    mv->velocity = {1.0f, -2.0f, 0.0f};
+    PlayerColliStep(d, PlayerWork64Tbl[0], pw);
+    EXPECT_FLOAT_EQ(d->pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(d->pos.y, 10.0f - 2.0f - 0.5f);
+    EXPECT_EQ(pw->spd.y, 0.0f);
+    EXPECT_EQ(mv->velocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(mv->velocity.x, 1.0f);
+    EXPECT_TRUE(d->status & PLST_GROUND2);
+    // Rising: the stick lets go (the pull of this frame still applies).
+    pw->spd = {0.0f, 1.0f, 0.0f};
+    mv->velocity = {0.0f, 1.0f, 0.0f};
+    PlayerColliStep(d, PlayerWork64Tbl[0], pw);
+    EXPECT_FLOAT_EQ(d->pos.y, 7.5f + 1.0f - 0.5f);
+    EXPECT_FALSE(d->status & PLST_GROUND2);
+    EXPECT_EQ(mv->velocity.y, 1.0f);
+}
+
 TEST_F(PlayerColli, ACeilingBumpEndsTheJumpHold) {
     // A ceiling facing down at y = 11 over the player.
     mA.Quad({-50, 11, -50}, {50, 11, -50}, {-50, 11, 50}, {50, 11, 50});
