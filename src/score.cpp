@@ -178,7 +178,8 @@ void LivesIconAndCount(s32 row, f32 x0, f32 y0, f32 depth, bool sprite) {
         }
     }
     kzSetTextureList(HudTexListGet());
-    LivesDigits.x = two ? 72.0f : 64.0f;
+    // The HUD's own lives part also moves row 14's count right, where its second quad would be.
+    LivesDigits.x = (two || (!sprite && row == 14)) ? 72.0f : 64.0f;
     LivesDigits.value = (u32)(Lives[0] < 0 ? 0 : Lives[0]);
     DigitsDraw(&LivesDigits);
 }

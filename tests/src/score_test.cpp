@@ -244,6 +244,46 @@ TEST_F(HudDraw, RingCountsStandRightOfTheirIcons) {
     KzWindowHeight = 480.0f;
 }
 
+// The lives part after the clock: player 1's character row gives the icon (rows 3 and 7 a second
+// one to its right, row 1 a quad reaching 1.28 further left and down), rows 3, 7 and 14 move the
+// two-place count from x 64 to 72; without a player record nothing is drawn.
+TEST_F(HudDraw, LivesIconAndCountByRow) {
+    struct Case {
+        s32 row; // -1: no player record
+        size_t quads;
+        f32 iconX0, iconY1, countX0; // least significant digit's left edge
+    } cases[] = {
+        {0, 3, 16.0f, 450.0f, 72.0f}, {1, 3, 14.72f, 451.28f, 72.0f}, {3, 4, 16.0f, 450.0f, 80.0f},
+        {7, 4, 16.0f, 450.0f, 80.0f}, {14, 3, 16.0f, 450.0f, 80.0f},  {15, 3, 16.0f, 450.0f, 72.0f},
+        {-1, 0, 0.0f, 0.0f, 0.0f},
+    };
+    TwoPlayerMode = 0;
+    StageNumber = 19; // no score line, no key icon
+    HudRingsShown = 0;
+    Lives[0] = 3;
+    PlayerWork work = {};
+    for (const Case& c : cases) {
+        work.charId = (s8)c.row;
+        PlayerWorkTbl[0] = c.row >= 0 ? &work : nullptr;
+        harness.gpu.draws.clear();
+        HudDisplay();
+        std::vector<ScreenQuad> q = Quads();
+        ASSERT_EQ(q.size(), 8u + c.quads) << c.row; // the clock first
+        if (c.quads == 0) continue;
+        EXPECT_NEAR(q[8].x0, c.iconX0, 1e-3f) << c.row;
+        EXPECT_NEAR(q[8].x1, 48.0f, 1e-3f) << c.row;
+        EXPECT_NEAR(q[8].y0, 418.0f, 1e-3f) << c.row;
+        EXPECT_NEAR(q[8].y1, c.iconY1, 1e-3f) << c.row;
+        if (c.quads == 4) EXPECT_NEAR(q[9].x0, 48.0f, 1e-3f) << c.row;
+        const ScreenQuad& least = q[q.size() - 2];
+        EXPECT_NEAR(least.x0, c.countX0, 1e-3f) << c.row;
+        EXPECT_NEAR(least.y0, 7.0f + 431.0f - 8.0f, 1e-3f) << c.row;
+        EXPECT_NEAR(q.back().x0, c.countX0 - 16.0f, 1e-3f) << c.row;
+    }
+    PlayerWorkTbl[0] = nullptr;
+    HudRingsShown = 1;
+}
+
 TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
     TwoPlayerMode = 0;
     HudLivesShown = 0;
