@@ -8,6 +8,7 @@
 #include "src/card.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
 #include "src/player_start.h"
 #include "src/score.h"
 #include "src/stage_clear.h"
@@ -201,6 +202,8 @@ void GameOverTimerExec(Task* task) {
     TimerStop(task);
     if (Lives[0] > 0) {
         StageEndCode = 5;
+        // Play goes on from the stage's start: a running hunt chooses all its pieces anew.
+        if (HuntManager) HuntManager->restartRequest = 1;
         CheckpointClear(0);
     } else {
         StageEndCode = 2;

@@ -12,6 +12,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
 #include "src/score.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
@@ -326,10 +327,13 @@ TEST_F(ResultFlow, RacersWithin200UnitsDrawAtTheLimit) {
 }
 
 TEST_F(ResultFlow, GameOverTimerMissesOrContinuesAtTheLimit) {
+    HuntManagerWork hunt = {};
+    HuntManager = &hunt; // a running hunt starts over when play continues
     for (s16 lives : {0, 2}) {
         TaskReleaseAll();
         StageEndCode = 0;
         PlayEnded = 0;
+        hunt.restartRequest = 0;
         Lives[0] = lives;
         GameOverTimerCreate(3, 0);
         TimeMinutes = 2;
@@ -342,10 +346,12 @@ TEST_F(ResultFlow, GameOverTimerMissesOrContinuesAtTheLimit) {
         TaskRunLevels();
         EXPECT_EQ(StageEndCode, lives ? 5 : 2);
         EXPECT_EQ(PlayEnded, 1);
+        EXPECT_EQ(hunt.restartRequest, lives ? 1 : 0);
         StageEndCode = 0;
         TaskRunLevels(); // stopped: no second end code
         EXPECT_EQ(StageEndCode, 0);
     }
+    HuntManager = nullptr;
     PlayEnded = 0;
     Lives[0] = LIVES_START;
 }
