@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/vertex_batch.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzsprite.h"
@@ -156,6 +157,7 @@ s32 StageSessionStart() {
 }
 
 s32 StageSessionEnd() {
+    VertexCacheClear();
     SecondPadActive = 0;
     TaskReleaseAll();
     BonusPopupTask = nullptr;

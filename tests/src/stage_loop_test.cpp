@@ -417,6 +417,9 @@ TEST_F(StageLoop, LoadDropsTheFogLockAndLeaveTheVertexCache) {
     StageLoopState = 21;
     EXPECT_EQ(Frame(), -1);
     EXPECT_FALSE(VertexCacheHasKey(&modelKey));
+    VertexCacheKeyAdd(&modelKey);
+    StageSessionEnd(); // the session's end forgets them too
+    EXPECT_FALSE(VertexCacheHasKey(&modelKey));
 
     u8* fog = reinterpret_cast<u8*>(&KzFogColour);
     fog[0] = 0x12, fog[1] = 0x34, fog[2] = 0x56, fog[3] = 0x78;
