@@ -462,6 +462,7 @@ void PauseOptionsStep() {
 
 void PauseOptionsDraw() {
     if (MenuId == 18) return;
+    ScreenEffectDisplay();
     OptionsMenuDraw();
     OptionsLabelsDraw();
     const u32 level = (u32)(ScreenEffectFade * 255.0f) & 0xFF;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/vertex_batch.h"
+#include "port/launch_config.h"
 #include "port/steam_client.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -16,13 +18,16 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/card.h"
+#include "src/menu/port_screens.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/store_hooks.h"
 #include "src/task.h"
 #include "tests/support/raster.h"
+#include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -233,6 +238,31 @@ TEST_F(PauseMenu, OptionsLeftWithinASecondOfASaveWaitForIt) {
     PauseOptionsClock = savedClock;
     MenuId = 18;
     CardIndicatorTask = nullptr;
+}
+
+TEST_F(PauseMenu, TheOptionsScreenDrawsTheScreenEffectBehindItsEntries) {
+    MenuFixtureWrite(res);
+    FakeTextureSlots slots;
+    const f32 savedWidth = WindowWidth, savedHeight = WindowHeight;
+    WindowWidth = 640.0f; // a 4:3 window: the effect is the theme archive's eight tiles
+    WindowHeight = 480.0f;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    PauseOptionsOpen();
+    ASSERT_EQ(ScreenEffectIndex, 0);
+    MenuId = MENU_OPTIONS;
+    ScreenEffectRec.h.show = 1;
+    ScreenEffectFade = 0.0f;
+    const size_t without = Draw(PauseOptionsDraw).size();
+    ScreenEffectFade = 1.0f;
+    EXPECT_EQ(Draw(PauseOptionsDraw).size(), without + 8);
+    // Once the options screen has been left nothing of it is drawn.
+    MenuId = 18;
+    EXPECT_TRUE(Draw(PauseOptionsDraw).empty());
+    PauseOptionsClose(0);
+    ScreenEffectFade = 0.0f;
+    VertexBatchBufferFree();
+    WindowWidth = savedWidth;
+    WindowHeight = savedHeight;
 }
 
 TEST_F(PauseMenu, StoreNoticesShowOnlyWhileLoaded) {
