@@ -128,6 +128,17 @@ void WriteTaskDestructor(Task* task) {
     CardBusy = CARD_IDLE;
 }
 
+//! An operation that would free a slot's block while its queued write still waits (a read, a
+//! reset by the memory-card screens or the pause menu's slot check) first writes it, so that
+//! the save is not lost and a read sees it.
+void PendingWriteFinish(s32 slot) {
+    Task* task = CardCurrentTask;
+    if (!task || !task->work16 || (static_cast<s32>(task->work16->word[1]) & 1) != slot) return;
+    if (CardSlots[slot].state != CARD_STATE_QUEUED || !CardSlots[slot].block) return;
+    WriteTaskWrite(task);
+    TaskRetire(task);
+}
+
 void CloseExec(Task* task) {
     TaskRetire(task);
 }
@@ -259,6 +270,7 @@ s32 CardSaveWriteNow(const char* fileName, const SaveImage* image, s32 slot) {
 s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination) {
     if (!fileName || !destination || !SlotValid(slot)) return -1;
     if (kzFileCheck(fileName) != KZ_FILE_OK) return -1;
+    PendingWriteFinish(slot);
     CardSlot& s = CardSlots[slot];
     BlockFree(s, 2108);
     s.block = static_cast<u8*>(MemCallocG(1, CARD_BLOCK_SIZE, "card", 2108));
@@ -319,6 +331,7 @@ void CardCloseOperation(s32 slot, s32 failed) {
 
 s32 CardSlotReset(s32 slot) {
     if (!SlotValid(slot)) return -1;
+    PendingWriteFinish(slot);
     SlotFinish(slot, true, 708);
     CardSlot& s = CardSlots[slot];
     s.status = 1;
@@ -331,6 +344,7 @@ s32 CardSlotReset(s32 slot) {
 
 void CardSlotFinish(s32 slot) {
     if (!SlotValid(slot)) return;
+    PendingWriteFinish(slot);
     SlotFinish(slot, false, 816);
 }
 

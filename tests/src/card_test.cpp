@@ -266,6 +266,39 @@ TEST_F(CardTest, QueuedWriteWaitsSixtyOneRuns) {
     EXPECT_EQ(TotalRings, 77u);
 }
 
+TEST_F(CardTest, AQueuedWriteIsWrittenBeforeAReadOrResetOfItsSlot) {
+    struct Case {
+        const char* what;
+        void (*operation)();
+    } cases[] = {
+        {"read", [] { EXPECT_EQ(SaveRead(0x1), 1); }},
+        {"slot reset", [] { EXPECT_EQ(CardSlotReset(0), 0); }},
+        {"slot finish", [] { CardSlotFinish(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TotalRings = 10;
+        ASSERT_EQ(SaveWrite(0), 1);
+        TotalRings = 555;
+        ASSERT_EQ(SaveWrite(1), 1);
+        for (int i = 0; i < 10; ++i)
+            TaskRunLevels();
+        c.operation();
+        EXPECT_EQ(CardCurrentTask, nullptr);
+        EXPECT_EQ(CardSlots[0].block, nullptr);
+        SaveImage written;
+        const std::string file = SaveFile();
+        ASSERT_EQ(file.size(), CARD_FILE_SIZE);
+        std::memcpy(&written, file.data() + CARD_IMAGE_OFFSET, SAVE_IMAGE_SIZE);
+        EXPECT_EQ(written.totalRings, 555u);
+        // The write task is gone: the frames that follow write nothing more.
+        for (int i = 0; i < 62; ++i)
+            TaskRunLevels();
+        EXPECT_EQ(SaveFile(), file);
+        CardBusy = CARD_IDLE;
+    }
+}
+
 TEST_F(CardTest, NoSlotChosenWritesNothing) {
     SaveSlot = -1;
     EXPECT_EQ(SaveImageBuild(), 1);
