@@ -182,8 +182,7 @@ void SeBankFolderLoad(const char* name) {
         SeqFileLoad((folder + base + "004000.mid").c_str());
     }
     if (!FolderSheetsLoad(folder))
-        GameLogWarn("sound: bank folder %s cannot be opened; its sound effects stay silent",
-                    ResourcePath(folder).c_str());
+        GameLogWarn("Open CSB files error. %s: its sound effects stay silent", ResourcePath(folder).c_str());
 }
 
 void MpbBankFolderLoad(const char* name) {
@@ -191,7 +190,7 @@ void MpbBankFolderLoad(const char* name) {
     if (!BaseName(name, &base)) return;
     const std::string folder = "MPB/" + base + "/";
     if (!FolderSheetsLoad(folder))
-        GameLogWarn("sound: bank folder %s cannot be opened; its voices stay silent", ResourcePath(folder).c_str());
+        GameLogWarn("Open CSB files error. %s: its voices stay silent", ResourcePath(folder).c_str());
 }
 
 // The shared first steps of the stage and boss bank switches: sound off, tables 4-7 cleared,

@@ -81,16 +81,16 @@ TEST_F(SoundBankTest, AMissingBankFolderIsNamedOnceWithWhatIsSilent) {
         const char* line;
     } cases[] = {
         {[&] { SeBankLoad("se_none.mlt", &own); },
-         "sound: bank folder ./resource/gd_PC/MLT/se_none/ cannot be opened; its sound effects stay silent"},
+         "Open CSB files error. ./resource/gd_PC/MLT/se_none/: its sound effects stay silent"},
         {[&] { GardenSeBankLoad("v_none.mpb", &own); },
-         "sound: bank folder ./resource/gd_PC/MPB/v_none/ cannot be opened; its voices stay silent"},
+         "Open CSB files error. ./resource/gd_PC/MPB/v_none/: its voices stay silent"},
     };
     for (const auto& c : cases) {
         plat::DebugCaptureStart();
         c.load();
         const std::string log = plat::DebugCaptureTake();
         EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
-        EXPECT_EQ(Occurrences(log, "sound: bank folder"), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "Open CSB files error."), 1u) << log;
         EXPECT_TRUE(probe_.sheetLoads.empty());
     }
 }
