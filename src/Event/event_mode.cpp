@@ -149,9 +149,7 @@ s32 FollowingMovie(s32 n) {
 }
 
 void PlayCountersStep() {
-    SaveImage& s = SaveImageBuf;
-    if (s.emblemCount < EMBLEM_MAX && s.playFramesBelowAll < PLAY_FRAMES_LIMIT) s.playFramesBelowAll++;
-    if (s.playFramesTotal < PLAY_FRAMES_LIMIT) s.playFramesTotal++;
+    SaveImagePlayFramesAdd(1);
 }
 
 void EventModeInit() {
