@@ -76,6 +76,10 @@ constexpr u32 kHighlightColour = 0xFFFFFFFFu;
 constexpr u32 kNormalColour = 0xFF5A7290u;
 constexpr u32 kTitleColour = 0xFFC0C0C0u;
 constexpr u32 kTitleShadowColour = 0xFF303030u;
+// The title's light pass sits at the message canvases' depth; its dark pass, drawn second, a
+// little nearer.
+constexpr f32 kTitleDepth = 0.9090909f;
+constexpr f32 kTitleShadowDepth = 0.9091f;
 constexpr u32 kPictureColour = 0xFFFFFFFFu; // 0xRRGGBBAA for the port's rectangles
 const char* const kMsgBoxPicture = "/QEL/PauseMenu/pausemenu_message_box.png";
 
@@ -205,8 +209,8 @@ void TitleDraw(bool fog) {
     MsgTextMeasure(text, &title, TextLanguage, &w, &h);
     if (!fog) FogOff();
     const f32 x = 320.0f - w * 0.5f, y = 224.0f - h * 0.5f;
-    MsgCanvasDraw(&title, &kTitleColour, x, y, 1.0f, 1.0f);
-    MsgCanvasDraw(&title, &kTitleShadowColour, x + 2.0f, y + 2.0f, 1.0f, 1.0f);
+    CanvasQuad(&title, x, y, kTitleDepth, kTitleColour);
+    CanvasQuad(&title, x + 2.0f, y + 2.0f, kTitleShadowDepth, kTitleShadowColour);
     if (!fog) FogRestore();
 }
 

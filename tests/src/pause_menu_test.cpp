@@ -308,6 +308,17 @@ TEST_F(PauseMenu, StageTitleOnlyForATextInTheTable) {
     harness.gpu.draws.clear();
     StageTitleDrawNoFog();
     EXPECT_EQ(harness.gpu.draws.size(), 2u); // the light text and its dark copy
+    {
+        // The dark copy 2 pixels right and down and a little nearer than the light text.
+        const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_EQ(q[0].colour, 0xFFC0C0C0u);
+        EXPECT_EQ(q[1].colour, 0xFF303030u);
+        EXPECT_FLOAT_EQ(q[1].x0, q[0].x0 + 2.0f);
+        EXPECT_FLOAT_EQ(q[1].y0, q[0].y0 + 2.0f);
+        EXPECT_GT(q[1].depth, q[0].depth);
+        EXPECT_LT(q[1].depth - q[0].depth, 0.001f);
+    }
     for (s16 stage : {10, 300, -100}) {
         StageNumber = stage;
         harness.gpu.draws.clear();
