@@ -15,6 +15,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -36,8 +37,7 @@ CrashPart g_boxParts[4] = {};
 
 enum : s32 {
     D_TSUBO, D_TSUBO_TEX, D_HAKO, D_HAKO_TEX, D_HAKO_BROKEN, D_HAKO_BROKEN_TEX, D_GRAVE, D_GRAVE_TEX, D_HATADAI,
-    D_HATADAI_TEX, D_PILLAR2, D_PILLAR2_TEX, D_PILLAR3, D_PILLAR3_TEX, D_PILLAR4, D_PILLAR4_TEX, D_CLOTH,
-    D_CLOTH_TEX, D_POLE, D_POLE_TEX, D_STAND0, D_STAND1, D_STAND0_TEX, D_STAND1_TEX, D_TSUBO_PARTS, D_HAKO_PARTS,
+    D_HATADAI_TEX, D_PILLAR2, D_PILLAR2_TEX, D_PILLAR3, D_PILLAR3_TEX, D_PILLAR4, D_PILLAR4_TEX, D_CLOTH, D_POLE, D_POLE_TEX, D_STAND0, D_STAND1, D_STAND0_TEX, D_STAND1_TEX, D_TSUBO_PARTS, D_HAKO_PARTS,
     D_CORNER, D_CORNER_TEX, D_FENCE0, D_FENCE1, D_FENCE0_TEX, D_FENCE1_TEX, D_COUNT
 };
 const char* const kDecorNames[D_COUNT] = {
@@ -46,13 +46,51 @@ const char* const kDecorNames[D_COUNT] = {
     "object_stg21_grave",        "texlist_stg21_grave",        "object_stg21_hatadai",
     "texlist_stg21_hatadai",     "object_stg21_pillar2",       "texlist_stg21_pillar2",
     "object_stg21_pillar3",      "texlist_stg21_pillar3",      "object_stg21_pillar4",
-    "texlist_stg21_pillar4",     "object_stg21_hata_cloth",    "texlist_stg21_hata_cloth",
+    "texlist_stg21_pillar4",     "object_stg21_hata_cloth",
     "object_stg21_hata_pole",    "texlist_stg21_hata_pole",    "object_stg21_hata2_stand0",
     "object_stg21_hata2_stand1", "texlist_stg21_hata2_stand0", "texlist_stg21_hata2_stand1",
     "object_stg21_tsubo_parts",  "object_stg21_hako_parts",    "object_stg21_corner",
     "texlist_stg21_corner",      "object_stg21_fence0",        "object_stg21_fence1",
     "texlist_stg21_fence0",      "texlist_stg21_fence1"};
 DataExportTable<D_COUNT> g_decor = {kDecorNames, "stage 21 decor"};
+
+// Each of the cloth's 90 frames has a texture list of its own (the frame's name in the data
+// module); a frame whose list is missing draws with none, said once per loaded module.
+const char* const kClothLists[HATA_FRAMES] = {
+    "texlist_stg21_hata_cloth00", "texlist_stg21_hata_cloth01", "texlist_stg21_hata_cloth02", "texlist_stg21_hata_cloth03", "texlist_stg21_hata_cloth04", "texlist_stg21_hata_cloth05",
+    "texlist_stg21_hata_cloth06", "texlist_stg21_hata_cloth07", "texlist_stg21_hata_cloth08", "texlist_stg21_hata_cloth09", "texlist_stg21_hata_cloth10", "texlist_stg21_hata_cloth11",
+    "texlist_stg21_hata_cloth12", "texlist_stg21_hata_cloth13", "texlist_stg21_hata_cloth14", "texlist_stg21_hata_cloth15", "texlist_stg21_hata_cloth16", "texlist_stg21_hata_cloth17",
+    "texlist_stg21_hata_cloth18", "texlist_stg21_hata_cloth19", "texlist_stg21_hata_cloth20", "texlist_stg21_hata_cloth21", "texlist_stg21_hata_cloth22", "texlist_stg21_hata_cloth23",
+    "texlist_stg21_hata_cloth24", "texlist_stg21_hata_cloth25", "texlist_stg21_hata_cloth26", "texlist_stg21_hata_cloth27", "texlist_stg21_hata_cloth28", "texlist_stg21_hata_cloth29",
+    "texlist_stg21_hata_cloth30", "texlist_stg21_hata_cloth31", "texlist_stg21_hata_cloth32", "texlist_stg21_hata_cloth33", "texlist_stg21_hata_cloth34", "texlist_stg21_hata_cloth35",
+    "texlist_stg21_hata_cloth36", "texlist_stg21_hata_cloth37", "texlist_stg21_hata_cloth38", "texlist_stg21_hata_cloth39", "texlist_stg21_hata_cloth40", "texlist_stg21_hata_cloth41",
+    "texlist_stg21_hata_cloth42", "texlist_stg21_hata_cloth43", "texlist_stg21_hata_cloth44", "texlist_stg21_hata_cloth45", "texlist_stg21_hata_cloth46", "texlist_stg21_hata_cloth47",
+    "texlist_stg21_hata_cloth48", "texlist_stg21_hata_cloth49", "texlist_stg21_hata_cloth50", "texlist_stg21_hata_cloth51", "texlist_stg21_hata_cloth52", "texlist_stg21_hata_cloth53",
+    "texlist_stg21_hata_cloth54", "texlist_stg21_hata_cloth55", "texlist_stg21_hata_cloth56", "texlist_stg21_hata_cloth57", "texlist_stg21_hata_cloth58", "texlist_stg21_hata_cloth59",
+    "texlist_stg21_hata_cloth60", "texlist_stg21_hata_cloth61", "texlist_stg21_hata_cloth62", "texlist_stg21_hata_cloth63", "texlist_stg21_hata_cloth64", "texlist_stg21_hata_cloth65",
+    "texlist_stg21_hata_cloth66", "texlist_stg21_hata_cloth67", "texlist_stg21_hata_cloth68", "texlist_stg21_hata_cloth69", "texlist_stg21_hata_cloth70", "texlist_stg21_hata_cloth71",
+    "texlist_stg21_hata_cloth72", "texlist_stg21_hata_cloth73", "texlist_stg21_hata_cloth74", "texlist_stg21_hata_cloth75", "texlist_stg21_hata_cloth76", "texlist_stg21_hata_cloth77",
+    "texlist_stg21_hata_cloth78", "texlist_stg21_hata_cloth79", "texlist_stg21_hata_cloth80", "texlist_stg21_hata_cloth81", "texlist_stg21_hata_cloth82", "texlist_stg21_hata_cloth83",
+    "texlist_stg21_hata_cloth84", "texlist_stg21_hata_cloth85", "texlist_stg21_hata_cloth86", "texlist_stg21_hata_cloth87", "texlist_stg21_hata_cloth88", "texlist_stg21_hata_cloth89",
+};
+DataExportCache g_clothLists[HATA_FRAMES] = {};
+u32 g_clothWarned = 0; // the module generation whose missing frame lists were said
+
+KZS_TEXTURE_LIST* ClothList(s32 f) {
+    if (f < 0 || f >= HATA_FRAMES) return nullptr;
+    DataExportCache& c = g_clothLists[f];
+    if (c.generation != DataLibraryGeneration) {
+        c.generation = DataLibraryGeneration;
+        c.object = GetDataExport(kClothLists[f]);
+        if (!c.object && g_clothWarned != DataLibraryGeneration) {
+            g_clothWarned = DataLibraryGeneration;
+            GameLogWarn("stage 21 flag: cloth frame list \"%s\" is not in the data module; such frames draw "
+                        "with no list",
+                        kClothLists[f]);
+        }
+    }
+    return static_cast<KZS_TEXTURE_LIST*>(c.object);
+}
 
 // The piece lists of the pot and the box from their piece trees (with the object's texture list).
 const CrashPart* PotParts() {
@@ -269,12 +307,12 @@ void UniformDraw(const TaskData1* d, s32 model, s32 list, bool turn = true) {
     kzPopMatrix();
 }
 
-// The cloth's frame f of its 90-frame set under the cloth's texture list, at size s.
+// The cloth's frame f of its 90-frame set under frame f's own texture list, at size s.
 void ClothDraw(const Task* task, f32 s) {
-    KZS_CHUNK_MODEL* cloth =
-        StageChainFrameModel(g_decor.Object(D_CLOTH), Stg21HataFrame(task, (u32)GameFrameCount), HATA_FRAMES);
+    const s32 f = Stg21HataFrame(task, (u32)GameFrameCount);
+    KZS_CHUNK_MODEL* cloth = StageChainFrameModel(g_decor.Object(D_CLOTH), f, HATA_FRAMES);
     if (!cloth) return;
-    g_decor.SetList(D_CLOTH_TEX);
+    kzSetTextureList(ClothList(f));
     DrawModelUniform(cloth, s);
 }
 } // namespace

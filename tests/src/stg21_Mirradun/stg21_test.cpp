@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/Enemy/enemy.h"
@@ -539,4 +541,29 @@ TEST_F(Stage21Scenario, FiresCycleChimneysPuffAndBoxesAndPotsBreakForGood) {
     End();
 }
 
+
+TEST_F(Stage21Scenario, EachClothFrameBindsATextureListOfItsOwn) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "HATA2"}};
+    Play();
+    Task* flag = Placed(78);
+    ASSERT_NE(flag, nullptr);
+    // The stand look's list comes first; the cloth is drawn last, so its frame's list stays bound.
+    KZS_TEXTURE_LIST* bound[2] = {};
+    for (int i = 0; i < 2; i++) {
+        Frame();
+        const u32 frame = (flag->userWord + (u32)GameFrameCount) % 90u;
+        char name[40];
+        std::snprintf(name, sizeof name, "texlist_stg21_hata_cloth%02u", frame);
+        kzInitMatrixStack();
+        ASSERT_EQ(kzPushMatrix(), 1);
+        *kzMatrixStack.current = kzUnitMatrix;
+        flag->disp(flag);
+        kzPopMatrix();
+        bound[i] = kzCurrentTexState->texList;
+        ASSERT_NE(bound[i], nullptr);
+        EXPECT_EQ(bound[i], GetDataExport(name)) << name;
+    }
+    EXPECT_NE(bound[0], bound[1]);
+    End();
+}
 } // namespace
