@@ -180,11 +180,15 @@ const SeParamTable g_seTable = {9, kSe};
 // out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 14, .pathCount = 16, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 16,
                                .zoneFlags = 0x3FFFF};
-// The stage's motions (level data still to come: empty motions hold the slots).
-KZS_MOTION g_motions[8] = {};
-const StageMotionRecord kMotions[] = {{192, 62, &g_motions[0]}, {193, 62, &g_motions[1]}, {194, 62, &g_motions[2]},
-                                      {195, 62, &g_motions[3]}, {196, 62, &g_motions[4]}, {197, 62, &g_motions[5]},
-                                      {198, 62, &g_motions[6]}, {86, 62, &g_motions[7]},  {-1, 0, nullptr}};
+// The eight motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[9] = {{192, 62, "motion_stg14_player192"}, {193, 62, "motion_stg14_player193"},
+                                         {194, 62, "motion_stg14_player194"}, {195, 62, "motion_stg14_player195"},
+                                         {196, 62, "motion_stg14_player196"}, {197, 62, "motion_stg14_player197"},
+                                         {198, 62, "motion_stg14_player198"}, {86, 62, "motion_stg14_player086"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[8];
+StageMotionRecord g_motionRecords[9] = {};
+StageNamedMotions g_namedMotions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // The sky object tree, from the data module.
 DataExportCache g_sky;
@@ -210,7 +214,7 @@ const StageFrame kFrame = {
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .seBank = "se_ac_rh.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .messenger = 1, .seBank = "se_ac_rh.mlt", .seTable = &g_seTable, .namedMotions = &g_namedMotions,
     .background = Background
 };
 

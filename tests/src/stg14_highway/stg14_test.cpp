@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -168,6 +170,16 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
     EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
     EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
+    // The body's eight stage motions are the data module's, lent while the stage runs.
+    for (const auto& [slot, name] : {std::pair<s32, const char*>{192, "motion_stg14_player192"},
+                                     {193, "motion_stg14_player193"}, {194, "motion_stg14_player194"},
+                                     {195, "motion_stg14_player195"}, {196, "motion_stg14_player196"},
+                                     {197, "motion_stg14_player197"}, {198, "motion_stg14_player198"},
+                                     {86, "motion_stg14_player086"}}) {
+        ASSERT_NE(GetDataExport(name), nullptr) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].motion, GetDataExport(name)) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << name;
+    }
     // One player: the swing bar has no twin.
     Task* bar = Placed("IRONBAR", 0);
     ASSERT_NE(bar, nullptr);
