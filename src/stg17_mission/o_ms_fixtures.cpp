@@ -231,7 +231,8 @@ void Stg17SandExec(Task* task) {
 
 void Stg17SandDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || (d->action != 0 && d->timer > 1)) return;
+    // Growing, and in the frame it settled (the timer restarted at 0), the heap morphs.
+    if (!d || (d->action != 0 && d->timer != 0)) return;
     auto* heap = static_cast<KZS_OBJECT*>(DataExportOnce(&g_heap, "object_stg17_sandheap", "sand heap"));
     if (!heap || !kzPushMatrix()) return;
     kzSetTextureList(&g_sandTex);
@@ -249,7 +250,7 @@ void Stg17SandDisplay(Task* task) {
 
 void Stg17SandDisplay3(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->action == 0 || d->timer <= 1) return;
+    if (!d || d->action == 0 || d->timer == 0) return;
     auto* final = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_heapFinal, "object_stg17_sandheap_final", "sand heap"));
     if (!final || !kzPushMatrix()) return;
     kzSetTextureList(&g_sandTex);

@@ -756,6 +756,29 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // Stage 17's fan and lamp post: the housing (the post) and the part of its tree above it.
         {"stage 17 fan", Stg17FanDisplay, nullptr, {}, {{kBox, 2}}},
         {"stage 17 lamp post", Stg17TreeStDisplay, nullptr, {}, {{kBox, 2}}},
+        // Stage 17's sand heap: the morphing tree while it grows and in the frame it settles
+        // (timer 0), the fading final model in the third pass from the next frame on.
+        {"stage 17 sand heap growing", Stg17SandDisplay, [](Object& o) { SlotSet(o.task.userWord, 3.5f); }, {},
+         {{kBox, 1}}},
+        {"stage 17 sand heap settling", Stg17SandDisplay,
+         [](Object& o) {
+             SlotSet(o.task.userWord, 7.0f);
+             o.data.action = 1;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 17 sand heap settled", Stg17SandDisplay,
+         [](Object& o) {
+             o.data.action = 1;
+             o.data.timer = 1;
+         },
+         {}, {}},
+        {"stage 17 sand heap settling, third pass", Stg17SandDisplay3, [](Object& o) { o.data.action = 1; }, {}, {}},
+        {"stage 17 sand heap settled, third pass", Stg17SandDisplay3,
+         [](Object& o) {
+             o.data.action = 1;
+             o.data.timer = 1;
+         },
+         {}, {{kBox, 1}}},
         // Stage 22's tube exit: its body, then the inner piece and the lid of its tree.
         {"stage 22 tube exit", TubeExitDraw, nullptr, {}, {{kBox, 3}}},
         // Stage 22's gravity switch: its body, then the panel (its texture shifted) and the lever of its
