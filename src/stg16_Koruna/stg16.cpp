@@ -156,8 +156,8 @@ TexTableEntry g_bgTextures[] = {{"bgtex16", &g_bgTex},
 const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 // The canyon light's record for the next frame (copied into record 10 one frame late).
 StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
 // The stage's sound-effect table is stage data still to come; the wind sounds keep their

@@ -185,8 +185,8 @@ TexTableEntry g_bgTextures[] = {{"bgtex18", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx18", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};

@@ -164,8 +164,8 @@ TexTableEntry g_bgTextures[] = {{"bgtex21", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx21", nullptr};
 
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
-const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 LandTable g_land;
 

@@ -171,8 +171,8 @@ const KZS_VECTOR kAttrOrigin = {-11300.0f, 0.0f, 703.1494f};
 const KZS_VECTOR kAttrCell = {26.59091f, 0.0f, 26.574802f};
 
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
-const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 
 constexpr SeParam Se(u8 bank, s8 cue, s8 cls, u8 flags, u16 distance = 0) {

@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stagelight.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
@@ -437,9 +438,15 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     const f32 h = PlayerPhysicsTable[0].centerHeight;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + h, 40.0f}, {0, 0, 0}, "GSWITCH2"},
                         {0, {0, 0, 0}, {40.0f, G, 80.0f}, {0, 120.0f, 0}, "CGWOOD"}};
+    stage.lightFile = false; // the stage's own light rows stay
     Play();
     EXPECT_EQ(CurrentMode->init, Stage22Init);
     for (const char* name : {"BgExec", "ObjSetManExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    // Without a light file, the common light rows: the first for records 2 and 3, the second for
+    // record 1 (the loader clears record 0 before it reads).
+    for (int i : {2, 3}) EXPECT_EQ(StageLightRecords[i].ambient, 0.45f) << i;
+    EXPECT_EQ(StageLightRecords[1].ambient, 0.43f);
+    EXPECT_EQ(StageLightRecords[2].direction[2], 1.0f);
     // The body's three stage motions are the data module's, lent while the stage runs.
     for (const auto& [slot, name] : {std::pair<s32, const char*>{200, "motion_stg22_player200"},
                                      {201, "motion_stg22_player201"},

@@ -12,6 +12,7 @@
 
 #include "platform/input.h"
 #include "platform/scripted_input.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
@@ -23,6 +24,7 @@
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stagelight.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
@@ -128,7 +130,16 @@ class Stage24Scenario : public StageSessionTest {
 // The module: its own init, the engine music, the background task with its two passes, the
 // damaged walker's smoke, the explosion textures' holder, "ObjSetManExec" and the walker's motion;
 // leaving clears the hooks and the motion.
-TEST_F(Stage24Scenario, RunsItsModuleAndLeavesClean) {
+// The stage without a light file: its own light rows stay as its init set them.
+class Stage24Unlit : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        Stage24Scenario::Prepare();
+        stage.lightFile = false;
+    }
+};
+
+TEST_F(Stage24Unlit, RunsItsModuleAndLeavesClean) {
     ASSERT_TRUE(Play());
     EXPECT_EQ(CurrentMode->init, Stage24Init);
     EXPECT_EQ(std::memcmp(CurrentMode->name, "STG24   ", 8), 0);
@@ -147,6 +158,13 @@ TEST_F(Stage24Scenario, RunsItsModuleAndLeavesClean) {
     EXPECT_EQ(ObjSetManTask->exec, stg24::ObjSetManExec);
     EXPECT_EQ(ObjSetManTask->child, nullptr); // far from the core point
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    // Without a light file: the common light rows (records 2 and 3, and 1; the loader clears record
+    // 0 before it reads) and the library light straight up.
+    for (int i : {2, 3}) EXPECT_EQ(StageLightRecords[i].ambient, 0.45f) << i;
+    EXPECT_EQ(StageLightRecords[1].ambient, 0.43f);
+    EXPECT_EQ(StageLightRecords[1].intensity, 0.5f);
+    EXPECT_EQ(StageLightRecords[2].direction[1], 0.1f);
+    EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
     // The walker's motion 86 (33 nodes) is the data module's, lent while the stage runs.
     ASSERT_NE(GetDataExport("motion_stg24_player086"), nullptr);
     EXPECT_EQ(PlayerMotionTbl[86].motion, GetDataExport("motion_stg24_player086"));
