@@ -11,13 +11,15 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/task.h"
 
 namespace {
-KZS_TEXTURE_LIST g_airTex = {nullptr, 0}; // the air sprite (stage data)
+// The air sprite's texture list comes from the data module (without it the sprites draw untextured).
+DataExportCache g_airTex = {};
 
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
@@ -145,7 +147,8 @@ void HatchAirDraw(Task* task) {
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         if (d->ang[0]) kzRotateX(m, d->ang[0]);
         EffBlendAdd(); // the air stream adds light
-        kzSetTextureList(&g_airTex);
+        kzSetTextureList(
+            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_airTex, "texlist_stg24_hatchair", "hatch air stream")));
         const f32 s = Size(task);
         BillboardDrawList(r->points, r->count, 0.0f, 0.75f * s, 0.75f * s, 0xFFDFDFDFu);
         const KZS_MATRIX step = Step();
