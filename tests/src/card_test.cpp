@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/recording_gpu.h"
+#include "port/achievements.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/card.h"
@@ -114,6 +116,114 @@ TEST_F(CardTest, UnlocksAndEmblemCount) {
     ProgressUnlockCheck();
     EXPECT_EQ(SaveImageBuf.emblemCount, 180);
     EXPECT_EQ(Progress.allEmblemsNoticed, 1);
+}
+
+// The store achievements each save queues, by the image's state (numbers 1-15).
+TEST_F(CardTest, SavesQueueTheAchievementsWhoseConditionsHold) {
+    static const s16 kCounted[31] = {13, 10, 3,  28, 22, 30, 9,  17, 23, 24, 16, 5,  7,  25, 32, 14,
+                              4,  6,  40, 11, 21, 27, 12, 43, 18, 26, 8,  44, 34, 60, 61};
+    struct Case {
+        const char* what;
+        void (*set)();
+        std::vector<s32> all;    // the menus' and the garden's save
+        std::vector<s32> result; // the saves after a result or an upgrade (no 13 and 14)
+    } cases[] = {
+        {"new game", [] {}, {}, {}},
+        {"stages 13 and 11 cleared",
+         [] { SaveImageBuf.stages[13].grades[0] = SaveImageBuf.stages[11].grades[0] = 2; }, {1, 1}, {1, 1}},
+        {"emblems 28, 131 and 210 rewarded",
+         [] { SaveImageBuf.completion[6] = SaveImageBuf.completion[7] = SaveImageBuf.completion[8] = 1; },
+         {4, 5, 9}, {4, 5, 9}},
+        {"two boss-attack times entered",
+         [] {
+             SaveImageBuf.bossAttack[0].best[0][0].seconds = 12;
+             SaveImageBuf.bossAttack[2].best[0][2].minutes = 79;
+         },
+         {}, {}},
+        {"three boss-attack times entered",
+         [] {
+             SaveImageBuf.bossAttack[0].best[0][0].seconds = 12;
+             SaveImageBuf.bossAttack[1].best[0][1].hundredths = 1;
+             SaveImageBuf.bossAttack[2].best[0][2].minutes = 79;
+         },
+         {6}, {6}},
+        {"record 61 perfect", [] { std::memset(SaveImageBuf.stages[61].grades, 5, 5); }, {7}, {7}},
+        {"stage 31 perfect only", [] { std::memset(SaveImageBuf.stages[31].grades, 5, 5); }, {}, {}},
+        {"every counted record perfect",
+         [] {
+             for (s16 r : kCounted)
+                 std::memset(SaveImageBuf.stages[r].grades, 5, 5);
+         },
+         {1, 1, 7, 12}, {1, 1, 7, 12}},
+        {"89 emblems", [] { SaveImageBuf.emblemCount = 89; }, {}, {}},
+        {"90 emblems", [] { SaveImageBuf.emblemCount = 90; }, {11}, {11}},
+        {"180 emblems", [] { SaveImageBuf.emblemCount = 180; }, {11, 15}, {11, 15}},
+        {"five two-player stages played",
+         [] {
+             SaveImageBuf.twoPlayerPlayed[0] = 0x11;
+             SaveImageBuf.twoPlayerPlayed[1] = 0x11;
+             SaveImageBuf.twoPlayerPlayed[2] = 0x01;
+         },
+         {}, {}},
+        {"six two-player stages played",
+         [] { std::memset(SaveImageBuf.twoPlayerPlayed, 0x11, 3); }, {13}, {}},
+        {"stage record 1 at grade 1", [] { SaveImageBuf.stages[1].grades[0] = 1; }, {14}, {}},
+    };
+    SaveSlot = -1; // nothing is written: only the rules run
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int kind = 0; kind < 2; ++kind) {
+            ProgressReset();
+            c.set();
+            const u8 emblems = SaveImageBuf.emblemCount;
+            QELWAchievement::Instance()->queue.clear();
+            if (kind == 0)
+                SaveAchievementsCheck();
+            else
+                ASSERT_EQ(SaveUpgradesCommit(), 1);
+            EXPECT_EQ(SaveImageBuf.emblemCount, emblems);
+            std::vector<s32> queued;
+            for (const AchievementRequest& r : QELWAchievement::Instance()->queue)
+                queued.push_back(r.index + 1);
+            EXPECT_EQ(queued, kind == 0 ? c.all : c.result);
+        }
+    }
+    QELWAchievement::Instance()->queue.clear();
+}
+
+// Emblem 210 opens every progress flag but 111 when it is first rewarded; a save read back
+// with the reward opens them again and keeps flag 111 as it was saved.
+TEST_F(CardTest, TheEmblem210RewardOpensEveryFlagButOne) {
+    Emblems[210] = 1;
+    ProgressUnlockCheck();
+    EXPECT_EQ(SaveImageBuf.completion[8], 1);
+    EXPECT_EQ(UnlockNoticeList[0], 3);
+    for (s32 f : {0, 27, 110, 112, 200, 255})
+        EXPECT_EQ(ProgressFlagGet(f), 1) << f;
+    EXPECT_EQ(ProgressFlagGet(111), 0);
+
+    for (s32 saved111 : {0, 1}) {
+        SCOPED_TRACE(saved111);
+        std::memset(Progress.flags, 0, sizeof(Progress.flags));
+        ProgressFlagSet(111, saved111);
+        ProgressFlagSet(40, 1);
+        UnlockNoticePending = 1; // the rules do not fire again before the read
+        ASSERT_EQ(SaveImageBuild(), 1);
+        std::memset(Progress.flags, 0, sizeof(Progress.flags));
+        ASSERT_EQ(SaveRead(0), 1);
+        for (s32 f : {0, 39, 40, 41, 110, 112, 255})
+            EXPECT_EQ(ProgressFlagGet(f), 1) << f;
+        EXPECT_EQ(ProgressFlagGet(111), saved111);
+    }
+    // Without the reward the flags come back as saved.
+    SaveImageBuf.completion[8] = 0;
+    std::memset(Progress.flags, 0, sizeof(Progress.flags));
+    ProgressFlagSet(40, 1);
+    ASSERT_EQ(SaveImageBuild(), 1);
+    std::memset(Progress.flags, 0xFF, sizeof(Progress.flags));
+    ASSERT_EQ(SaveRead(0), 1);
+    EXPECT_EQ(ProgressFlagGet(40), 1);
+    EXPECT_EQ(ProgressFlagGet(41), 0);
 }
 
 TEST_F(CardTest, FileImageTitleLine) {
