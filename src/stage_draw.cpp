@@ -51,8 +51,13 @@ void ModelDrawScaledTinted(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint
     const f32 kept = model->radius;
     model->radius = kept * Largest(x, y, z);
     kzScale(x, y, z);
-    // Untinted (or not a coloured-vertex list): the plain draw.
-    ModelDrawTinted(tint, model);
+    // Only a list that starts with a coloured-vertex chunk (35 in the header's low 16 bits) is
+    // tinted; any other model, or no tint, is the plain draw.
+    const u32* chunk = static_cast<const u32*>(model->vertexChunks);
+    if (chunk && (chunk[0] & 0xFFFFu) == MATERIAL_CHUNK_TYPE)
+        ModelDrawTinted(tint, model);
+    else
+        kzDrawModel(model);
     model->radius = kept;
 }
 
@@ -76,13 +81,30 @@ s32 CameraViewBottomCheck(f32 h) {
     return edge.y < h ? 1 : 0;
 }
 
+namespace {
+// A task's own player number: byte 0 of its 16-byte record for the player kinds 1 to 4, else -1.
+s32 OwnPlayerNumber(const Task* task) {
+    if (!task || !task->data1 || !task->work16) return -1;
+    const u8 kind = task->data1->kind;
+    return kind >= 1 && kind <= 4 ? reinterpret_cast<const PlayerWork*>(task->work16)->pl : -1;
+}
+
+// The player behind a hit: a child answers with its parent's own number, a parentless object of
+// a player (kind 5) with its index byte, any other task with its own number.
+s32 HitPlayerNumber(const Task* task) {
+    if (task->parent) return OwnPlayerNumber(task->parent);
+    if (task->data1->kind == 5) return task->data1->index;
+    return OwnPlayerNumber(task);
+}
+} // namespace
+
 s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player) {
     if (!colli) return 0;
     for (const ColliHit& hit : colli->hits) {
         if (hit.otherShape == 255) break;
         if (hit.otherShape != 0 || !hit.other || !hit.other->data1 || !hit.other->data1->colli) continue;
         if (hit.other->data1->colli->kind != 0) continue;
-        if (TaskPlayerNumber(hit.other) == player) return 1;
+        if (HitPlayerNumber(hit.other) == player) return 1;
     }
     return 0;
 }

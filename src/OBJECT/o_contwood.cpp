@@ -76,14 +76,15 @@ void Place(const TaskData1* d) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
 }
 
-// The near crate drawn see-through: among the registered crates within 30 of the camera, the
-// one nearest to the camera's target (the first one wins a tie).
-const Task* SeeThroughCrate(const CameraView* v) {
+} // namespace
+
+const Task* CrateNearestToTarget(const CameraView* v, TaskRoutine exec, bool atLimit) {
     const Task* chosen = nullptr;
     f32 best = 10000.0f;
     for (const Task* t : ComObjRegistry) {
-        if (!t || t->exec != ContWoodExec || !t->data1) continue;
-        if (CameraDistSq(t->data1, v) > kNearSq) continue;
+        if (!t || t->exec != exec || !t->data1) continue;
+        const f32 sq = CameraDistSq(t->data1, v);
+        if (atLimit ? sq > kNearSq : sq >= kNearSq) continue;
         const KZS_VECTOR to = {t->data1->pos.x - v->target.x, t->data1->pos.y - v->target.y,
                                t->data1->pos.z - v->target.z};
         const f32 dist = kzVectorLength(&to);
@@ -94,7 +95,6 @@ const Task* SeeThroughCrate(const CameraView* v) {
     }
     return chosen;
 }
-} // namespace
 
 void ContWoodCreate(Task* task) {
     if (ComObjCull(task)) return;
@@ -167,7 +167,7 @@ void ContWoodNearDisplay(Task* task) {
     TaskData1* d = task->data1;
     const CameraView* v = View();
     if (!v || CameraDistSq(d, v) >= kNearSq) return;
-    if (SeeThroughCrate(v) != task) return;
+    if (CrateNearestToTarget(v, ContWoodExec, true) != task) return;
     const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
     ConstMaterialColour = {0.5f, 1.0f, 1.0f, 1.0f};
     DrawCtrlFlags = (flags & ~0x220u) | 0x810u;

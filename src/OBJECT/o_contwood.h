@@ -3,7 +3,9 @@
 // crates near the camera are hidden but the one nearest the camera's target, drawn see-through.
 #pragma once
 
-struct Task;
+#include "src/gametypes.h"
+
+struct CameraView;
 
 void ContWoodCreate(Task* task);
 void ContWoodExec(Task* task);
@@ -11,3 +13,7 @@ void ContWoodDisplay(Task* task);
 void ContWoodNearDisplay(Task* task);
 // The crate's plain draw (with or without the dynamic point lights).
 void ContWoodDraw(Task* task, bool pointLights);
+// Among the registered crates of this exec near the camera (squared distance below 900, or at
+// most 900 with atLimit), the one nearest to the camera's target (the first one wins a tie);
+// null when none.
+const Task* CrateNearestToTarget(const CameraView* v, TaskRoutine exec, bool atLimit);

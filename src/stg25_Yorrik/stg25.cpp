@@ -202,7 +202,12 @@ const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
 const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-10, each cue n of the stage's sheet.
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSeEntries[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
+const SeParamTable g_seTable = {11, kSeEntries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};

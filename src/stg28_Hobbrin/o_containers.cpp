@@ -1,34 +1,145 @@
-// The stage containers (see o_containers.h): the common boxes' creation and exec, with the
-// stages' own display routines.
+// The stage containers (see o_containers.h): the common boxes' creation, drop, break and
+// retirement steps with the stages' own panel pieces, enlisting and display routines.
 #include "src/stg28_Hobbrin/o_containers.h"
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_contwood.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
 namespace stg28 {
+namespace {
+// The panel pieces of the stage containers: three groups of 16, 4 and 4 with the stages' own
+// panel texture (the models are the common boxes' panels).
+KZS_TEXTURE_NAME g_woodPanelTexName[1] = {{"sikake_18_128e", 0, nullptr}};
+KZS_TEXTURE_NAME g_ironPanelTexName[1] = {{"sikake_20_128e", 0, nullptr}};
+KZS_TEXTURE_LIST g_woodPanelTex = {g_woodPanelTexName, 1};
+KZS_TEXTURE_LIST g_ironPanelTex = {g_ironPanelTexName, 1};
+DataExportCache g_woodPanels[3], g_ironPanels[3];
+ContPieceKind g_woodPieces[3] = {{&g_woodPanelTex, nullptr, 16}, {&g_woodPanelTex, nullptr, 4}, {&g_woodPanelTex, nullptr, 4}};
+ContPieceKind g_ironPieces[3] = {{&g_ironPanelTex, nullptr, 16}, {&g_ironPanelTex, nullptr, 4}, {&g_ironPanelTex, nullptr, 4}};
+
+const ContPieceKind* Pieces(ContPieceKind* kinds, DataExportCache* caches, const char* const names[3], const char* what) {
+    for (s32 i = 0; i < 3; i++) kinds[i].model = DataChunkModelOnce(&caches[i], names[i], what);
+    return kinds;
+}
+
+const char* const kWoodPanelNames[3] = {"object_contwood_panel0", "object_contwood_panel1", "object_contwood_panel2"};
+const char* const kIronPanelNames[3] = {"object_contiron_panel0", "object_contiron_panel1", "object_contiron_panel2"};
+
+// A hero type, a treasure hunter and a player in action 69 or 78 keep their speed after
+// breaking a wooden container.
+bool WoodKeepsSpeed(s32 base, s32 action) {
+    return base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
+}
+
+// After breaking an iron container a hero type is stopped only in action 69, a treasure hunter
+// only in action 78, every other character always.
+bool IronKeepsSpeed(s32 base, s32 action) {
+    return (base == 0 && action != 69) || ((base == 4 || base == 5) && action != 78);
+}
+
+bool WoodUpgradeOn() {
+    const PlayerWork* w = PlayerWorkTbl[0];
+    return w && (w->upgrades & 0x2000410u);
+}
+
+bool IronUpgradeOn() {
+    const PlayerWork* w = PlayerWorkTbl[0];
+    if (!w) return false;
+    const u32 u = w->upgrades;
+    return (u & 0x8001000u) || ((u & 0x10u) && (u & 0x40008u));
+}
+
+// The box's own shape (attached in place, so the bit is the shared shape's).
+ColliShape* Shape(const Task* task) {
+    const ColliInfo* ci = task->data1->colli;
+    return ci ? ci->shapes : nullptr;
+}
+
+void UpgradeBitAndEnlist(Task* task, bool on) {
+    if (ColliShape* shape = Shape(task)) {
+        if (on)
+            shape->attr |= 0x4000u;
+        else
+            shape->attr &= ~0x4000u;
+    }
+    ColliEnlist(task);
+}
+
+// Both containers' exec: the common steps, with the stage's panel pieces and enlisting.
+void ContainerStep(Task* task, bool iron) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (ColliShape* shape = Shape(task)) StackedDropStep(task, shape);
+    const bool upgrade = iron ? IronUpgradeOn() : WoodUpgradeOn();
+    switch (d->index) {
+    case CONT_INTACT:
+        if (Task* hitter = ContAttacker(task, iron)) {
+            ContBreakStart(task, hitter, iron ? 0x1011 : 0x1010, &d->pos,
+                           iron ? IronKeepsSpeed : WoodKeepsSpeed);
+            return;
+        }
+        ContGroundProbe(task);
+        UpgradeBitAndEnlist(task, upgrade);
+        break;
+    case CONT_BREAKING:
+        ContBreakingStep(task, iron ? Pieces(g_ironPieces, g_ironPanels, kIronPanelNames, "iron container")
+                                    : Pieces(g_woodPieces, g_woodPanels, kWoodPanelNames, "wooden crate"));
+        UpgradeBitAndEnlist(task, upgrade);
+        break;
+    default:
+        ContAnimalRelease(task, d->byte3);
+        ContRetire(task);
+        break;
+    }
+}
+
+f32 CameraDistSq(const TaskData1* d, const CameraView* v) {
+    const f32 dx = d->pos.x - v->pos.x, dy = d->pos.y - v->pos.y, dz = d->pos.z - v->pos.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+} // namespace
 
 void ContWoodCreate(Task* task) {
     ::ContWoodCreate(task);
     if (task->exec != ::ContWoodExec) return; // culled at creation
+    task->exec = ContWoodExec;
     task->disp = ContWoodDisplay;
     task->disp3 = nullptr;
 }
 
+void ContWoodExec(Task* task) {
+    ContainerStep(task, false);
+}
+
 void ContWoodDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (StageNumber >= 60 && StageNumber <= 62 && CameraCurScreen >= 0 && CameraCurScreen < 4) {
-        const CameraView* v = CameraViewPtr[CameraCurScreen];
-        if (v) {
-            const f32 dx = d->pos.x - v->pos.x, dy = d->pos.y - v->pos.y, dz = d->pos.z - v->pos.z;
-            if (dx * dx + dy * dy + dz * dz < 900.0f) {
-                // Only the crate nearest to the camera's target shows, see-through.
-                ContWoodNearDisplay(task);
-                return;
-            }
-        }
+    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    if (StageNumber >= 60 && StageNumber <= 62 && v && CameraDistSq(d, v) < 900.0f) {
+        if (CrateNearestToTarget(v, ContWoodExec, false) != task) return;
+        // The nearest one shows half transparent.
+        const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        const KzColourF colour = ConstMaterialColour;
+        ConstMaterialColour = {0.5f, 1.0f, 1.0f, 1.0f};
+        DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
+        StripFlagAndMask = 255;
+        StripFlagOrMask = 0x800;
+        ContWoodDraw(task, false);
+        DrawCtrlFlags = flags;
+        StripFlagAndMask = andMask;
+        StripFlagOrMask = orMask;
+        ConstMaterialColour = colour;
+        return;
     }
     ContWoodDraw(task, false);
 }
@@ -36,7 +147,12 @@ void ContWoodDisplay(Task* task) {
 void ContIronCreate(Task* task) {
     ::ContIronCreate(task);
     if (task->exec != ::ContIronExec) return;
+    task->exec = ContIronExec;
     task->disp = ContIronDisplay;
+}
+
+void ContIronExec(Task* task) {
+    ContainerStep(task, true);
 }
 
 void ContIronDisplay(Task* task) {

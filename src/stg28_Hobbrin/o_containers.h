@@ -1,17 +1,20 @@
 // The breakable containers as the stages 23, 25, 26, 28, 47, 48, 54 and 59 place them
-// (CONTWOOD, CONTIRON, SOLIDBOX). They are the common stackable boxes in every rule (stacking,
-// drop, break, points, pieces, animal) and differ only in their drawing: no dynamic point
-// lights, and on the stages 60 to 62 a wooden container near the camera is hidden unless it is
-// the one nearest to the camera's target, which is drawn half transparent. Their execs are the
-// common ones (ContWoodExec, ContIronExec); the solid box draws as the common one already, so the
-// lists place the common SolidBoxCreate.
+// (CONTWOOD, CONTIRON, SOLIDBOX). They stack, drop, break, score, throw dust and free an animal
+// as the common boxes do, with three differences of their own: their panel pieces carry the
+// stages' own panel textures, a container still in its breaking steps keeps its collision
+// enlisted whatever player 1's upgrades, and they draw without the dynamic point lights (on the
+// stages 60 to 62 a wooden container near the camera is hidden unless it is the one nearest to
+// the camera's target, which is drawn half transparent). The solid box is the common one in
+// every step, so the lists place the common SolidBoxCreate.
 #pragma once
 
 struct Task;
 
 namespace stg28 {
 void ContWoodCreate(Task* task);
+void ContWoodExec(Task* task);
 void ContWoodDisplay(Task* task);
 void ContIronCreate(Task* task);
+void ContIronExec(Task* task);
 void ContIronDisplay(Task* task);
 } // namespace stg28

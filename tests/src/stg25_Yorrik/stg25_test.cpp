@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -43,6 +44,7 @@
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_containers.h"
+#include "src/sound.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "src/OBJECT/o_emerald.h"
@@ -330,6 +332,31 @@ TEST(ColliHitHasPlayerTest, CountsBodiesOfThePlayerUpToTheFirstEmptyEntry) {
     EXPECT_EQ(ColliHitHasPlayer(&mine, 0), 1);
     EXPECT_EQ(ColliHitHasPlayer(&mine, 2), 0);
     EXPECT_EQ(ColliHitHasPlayer(nullptr, 0), 0);
+
+    // A child answers with its parent's own number: a player task's (byte 0 of its record), but
+    // none for an object of a player, whose index byte counts only when it has no parent.
+    PlayerWork work{};
+    work.pl = 3;
+    TaskData1 playerData{}, childData{};
+    playerData.kind = 1;
+    childData.kind = 5;
+    childData.index = 2;
+    childData.colli = &bodyColli;
+    Task playerTask{}, child{};
+    playerTask.data1 = &playerData;
+    playerTask.work16 = reinterpret_cast<TaskWork16*>(&work);
+    child.data1 = &childData;
+    ColliInfo childHits{};
+    for (ColliHit& h : childHits.hits) h = {0, 255, 0, nullptr};
+    childHits.hits[0] = {0, 0, 0, &child};
+    child.parent = &playerTask;
+    EXPECT_EQ(ColliHitHasPlayer(&childHits, 3), 1);
+    EXPECT_EQ(ColliHitHasPlayer(&childHits, 2), 0);
+    child.parent = &t1; // an object of player 1 has no own number
+    EXPECT_EQ(ColliHitHasPlayer(&childHits, 1), 0);
+    EXPECT_EQ(ColliHitHasPlayer(&childHits, 2), 0);
+    child.parent = nullptr;
+    EXPECT_EQ(ColliHitHasPlayer(&childHits, 2), 1);
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -383,6 +410,12 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(Stage25HuntRoutes[15]->points, routeData[15].points);
     EXPECT_EQ(Stage25HuntRoutes[0]->points, routeData[0].points);
     EXPECT_EQ(LandAttrMapOn, 1);
+    // The stage's own sounds 0-10 are in its table, each its own cue of the stage's sheet.
+    for (SeId id = 0; id <= 10; id++) {
+        const SeParam* se = SeParamLookup(id);
+        ASSERT_NE(se, nullptr) << id;
+        EXPECT_EQ(se->cue, id);
+    }
     EXPECT_EQ(PlayerMotionTbl[117].motion, Stage25Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].motion, Stage25Motions[12].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
@@ -417,9 +450,19 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     TestCharacterSpin(0);
     ASSERT_GE(Until(30, [&] { return lower->data1->index != CONT_INTACT; }), 0);
     EXPECT_EQ(Score, score + 20);
+    EXPECT_EQ(lower->exec, stg28::ContWoodExec);
     PlayerData1Tbl[0]->pos = {100.0f, G, 0.0f};
     ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
     EXPECT_EQ(upper->data1->scale.y, 20.0f);
+    // Its panels fly with the stages' own panel texture.
+    ASSERT_GE(Until(10, [] { return CrashPieceCount() > 0; }), 0);
+    s32 panels = 0;
+    for (const CrashPiece* c = SlotAs<CrashPiece*>(CrashManager->work16); c; c = c->next, panels++) {
+        ASSERT_NE(c->texList, nullptr);
+        ASSERT_EQ(c->texList->count, 1u);
+        EXPECT_STREQ(c->texList->entries[0].name, "sikake_18_128e");
+    }
+    EXPECT_EQ(panels, 24);
     ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
     EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
     EXPECT_EQ(Placed(stg25::TYPE_CONTWOOD, 0), nullptr); // the broken one does not come back
