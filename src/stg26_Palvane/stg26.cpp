@@ -193,7 +193,12 @@ const char* const kTextureExports[] = {"texlist_landtx26", nullptr};
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
 const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg26_fog.bin", applied only under water
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds 0-9, each cue n of the stage's sheet.
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSeEntries[10] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9)};
+const SeParamTable g_seTable = {10, kSeEntries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 26, .zoneCount = 1, .zoneFlags = 0x3FFFF};

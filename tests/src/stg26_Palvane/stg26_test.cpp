@@ -36,6 +36,7 @@
 #include "src/stg26_Palvane/o_eq_robot.h"
 #include "src/stg26_Palvane/stg26.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/sound.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -429,6 +430,13 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
     EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
+    // The stage's own sounds 0-9 (the ambient hum 9, the robots' and the radar's) are in its
+    // table, each its own cue of the stage's sheet.
+    for (SeId id = 0; id <= 9; id++) {
+        const SeParam* se = SeParamLookup(id);
+        ASSERT_NE(se, nullptr) << id;
+        EXPECT_EQ(se->cue, id);
+    }
     ASSERT_NE(RobotTable[0], nullptr);
     ASSERT_NE(RobotTable[1], nullptr);
     RobotWork* robot = RobotTable[0];
