@@ -466,18 +466,15 @@ Task* DrrTamaCreateRanged(const KZS_VECTOR* velocity, const KZS_VECTOR* position
     return ShotCreate(velocity, position, origin, range, 0, 1320);
 }
 
-void DrrTamaExec(Task* task) {
-    TaskData1* d = task->data1;
-    DrrTamaRecord* r = DrrTamaRecordOf(task);
-    if (!d || !r) return;
-    r->growth = std::fmin(r->growth + 0.02f, 1.0f);
-    d->ang[1] += (s32)(r->growth * 12.0f * 182.04445f);
+void DrrShotSteer(TaskData1* d, f32* strength, f32 degreeUnits) {
+    *strength = std::fmin(*strength + 0.02f, 1.0f);
+    d->ang[1] += (s32)(*strength * 12.0f * degreeUnits);
     if (const s32 who = PlayerInSphere(&d->pos, 500.0f)) {
         if (const TaskData1* p = PlayerData1Tbl[who - 1]) {
             KZS_VECTOR v = {p->pos.x - d->pos.x, p->pos.y - d->pos.y + 5.0f, p->pos.z - d->pos.z};
             const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
             if (len > 15.0f) {
-                const f32 k = 0.01f / len * r->growth;
+                const f32 k = 0.01f / len * *strength;
                 d->scale.x += v.x * k;
                 d->scale.y += v.y * k;
                 d->scale.z += v.z * k;
@@ -491,6 +488,23 @@ void DrrTamaExec(Task* task) {
     d->pos.x += d->scale.x;
     d->pos.y += d->scale.y;
     d->pos.z += d->scale.z;
+}
+
+void DrrShotRangeStep(TaskData1* d, const KZS_VECTOR* centre, f32 range, s16 outAge) {
+    const TaskData1* p1 = PlayerData1Tbl[0];
+    if (!p1) {
+        d->timer = outAge;
+    } else if (d->timer < outAge) {
+        const f32 dx = p1->pos.x - centre->x, dy = p1->pos.y - centre->y, dz = p1->pos.z - centre->z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > range) d->timer = outAge;
+    }
+}
+
+void DrrTamaExec(Task* task) {
+    TaskData1* d = task->data1;
+    DrrTamaRecord* r = DrrTamaRecordOf(task);
+    if (!d || !r) return;
+    DrrShotSteer(d, &r->growth, 182.04445f);
 
     const s16 age = d->timer;
     d->timer = (s16)(age + 1);
@@ -513,13 +527,7 @@ void DrrTamaExec(Task* task) {
     } else {
         ColliEnlist(task);
     }
-    const TaskData1* p1 = PlayerData1Tbl[0];
-    if (!p1) {
-        d->timer = DRR_SHOT_OUT_AGE;
-    } else if (d->timer < DRR_SHOT_OUT_AGE) {
-        const f32 dx = p1->pos.x - r->origin.x, dy = p1->pos.y - r->origin.y, dz = p1->pos.z - r->origin.z;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) > r->range) d->timer = DRR_SHOT_OUT_AGE;
-    }
+    DrrShotRangeStep(d, &r->origin, r->range, DRR_SHOT_OUT_AGE);
 }
 
 void DrrTamaDraw(Task* task) {

@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 // The living inner core, or null (none made, or broken).
 extern Task* CoreTask;
@@ -58,6 +59,15 @@ struct DrrTamaRecord {
 };
 static_assert(sizeof(DrrTamaRecord) == 20);
 DrrTamaRecord* DrrTamaRecordOf(const Task* shot);
+
+// The flight step the homing shots share: the strength grows by 0.02 up to 1 and spins the shot
+// (strength x 12 x degreeUnits a frame), the velocity (the common record's scale) turns toward
+// the first player within 500 (not within 15 of it), sinks by 0.0005, keeps 0.998 of itself and
+// moves the shot.
+void DrrShotSteer(TaskData1* d, f32* strength, f32 degreeUnits);
+// The range step: without player 1, or with player 1 farther than range from the centre while
+// the age is below outAge, the age jumps to outAge.
+void DrrShotRangeStep(TaskData1* d, const KZS_VECTOR* centre, f32 range, s16 outAge);
 
 // The engine's shaking sum of three sines at time t (pistons of the core's housing).
 f32 EngineWaveSum(s32 t);

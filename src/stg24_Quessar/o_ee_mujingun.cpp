@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg34_WendrelTarvo/o_cc_drr.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -98,7 +99,11 @@ void MujinGunExec(Task* task) {
         KZS_VECTOR muzzle, vel;
         kzCalcPoint(&m, &muzzle, &muzzleLocal, 0);
         kzCalcPoint(&m, &vel, &velLocal, 1);
-        DrrTamaCreateRanged(&vel, &muzzle, &c, (f32)r);
+        // Stage 24's gun fires the power core's plasma shot, the Wendrel stages' gun its own.
+        if (StageNumber == 24)
+            DrrTamaCreateRanged(&vel, &muzzle, &c, (f32)r);
+        else
+            DrrShotCreate(&c, &muzzle, &vel, (f32)r);
     }
 }
 

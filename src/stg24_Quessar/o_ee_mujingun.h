@@ -1,8 +1,9 @@
 // The unmanned gun (MUJINGUN): a floating turret that bobs in place, turns toward player 1 while
-// player 1 is inside its detection circle and fires the power core's homing shots at random. Its
-// sphere is solid and takes no damage. SET parameters: 1 firing strength in percent (at most
-// 100; the chance per frame is 0.3 x it percent), 2 shot speed minus 0.5, 3 the circle packed in
-// one number (whole part the radius, fraction f the centre at -1000 f along the local x axis).
+// player 1 is inside its detection circle and fires homing shots at random (stage 24 the power
+// core's, the Wendrel stages their own). Its sphere is solid and takes no damage. SET
+// parameters: 1 firing strength in percent (at most 100; the chance per frame is 0.3 x it
+// percent), 2 shot speed minus 0.5, 3 the circle packed in one number (whole part the radius,
+// fraction f the centre at -1000 f along the local x axis).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
