@@ -15,27 +15,10 @@ Task* Stg31TubeManager = nullptr;
 
 namespace {
 // The tube paths: the data module's "pathlist_stg31_tube" (three paths of 25 points, form 0),
-// taken when the tube manager starts; where it has none, each is laid as a straight run of its
-// 25 points (about 675.3 long) from its bottom end up to its mouth.
-PathPoint0 g_points[LU_TUBE_COUNT][LU_TUBE_POINTS];
-PathData g_paths[LU_TUBE_COUNT] = {{0, LU_TUBE_POINTS, 0.0f, g_points[0], nullptr},
-                                   {0, LU_TUBE_POINTS, 0.0f, g_points[1], nullptr},
-                                   {0, LU_TUBE_POINTS, 0.0f, g_points[2], nullptr}};
-
-bool Lay(s32 k, const KZS_VECTOR& bottom, const KZS_VECTOR& top) {
-    PathData& p = g_paths[k];
-    for (s32 i = 0; i < LU_TUBE_POINTS; i++) {
-        const f32 f = (f32)i / (f32)(LU_TUBE_POINTS - 1);
-        g_points[k][i].pos = {bottom.x + (top.x - bottom.x) * f, bottom.y + (top.y - bottom.y) * f,
-                              bottom.z + (top.z - bottom.z) * f};
-    }
-    const f32 dx = top.x - bottom.x, dy = top.y - bottom.y, dz = top.z - bottom.z;
-    p.length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return true;
-}
-const bool g_laid = Lay(0, {-400.0f, -20.0f, 600.0f}, {-400.0f, 355.3f, 38.8f}) &&
-                    Lay(1, {900.0f, -20.0f, -300.0f}, {338.8f, 355.3f, -300.0f}) &&
-                    Lay(2, {1500.0f, -20.0f, 1500.0f}, {1103.0f, 355.3f, 1103.0f});
+// taken when the tube manager starts. Without it the records hold no points and no tube is built.
+PathData g_paths[LU_TUBE_COUNT] = {{0, LU_TUBE_POINTS, 0.0f, nullptr, nullptr},
+                                   {0, LU_TUBE_POINTS, 0.0f, nullptr, nullptr},
+                                   {0, LU_TUBE_POINTS, 0.0f, nullptr, nullptr}};
 
 // The controller's plain values in its three sub-record slots.
 s32 Segment(const Task* t) {

@@ -92,6 +92,19 @@ TEST_F(Stage31Scenario, TubeCarriesPlayerOneDownAndWaitsOutItsCoolDown) {
 
 // On a tube long enough the speed reaches 25 after 125 frames and stays there; a path of one
 // point builds no controller.
+TEST(Stage31Tube, WithoutTheStagesPathDataNoTubeIsBuilt) {
+    // Outside the stage the tube records hold the program's own empty paths: no points of ours.
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) {
+        ASSERT_NE(Stg31TubePaths[i], nullptr);
+        EXPECT_EQ(Stg31TubePaths[i]->points, nullptr) << i;
+    }
+    Task* manager = TaskNewLinked(2, NullRoutine, "test manager");
+    ASSERT_NE(manager, nullptr);
+    Stg31TubeBuild(manager);
+    EXPECT_EQ(Children(manager), 0);
+    TaskRelease(manager);
+}
+
 TEST(Stage31Tube, TopSpeedAndPathCheck) {
     PathPoint0 pts[2] = {{{0.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 100000.0f}}};
     PathData path = {0, 2, 100000.0f, pts, nullptr};
