@@ -73,6 +73,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/datalib.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -178,9 +179,11 @@ const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  
 const StageWorldData kWorld = {.stage = 34, .pathCount = 6, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 4,
                                .zoneFlags = 0x3FFFF};
 
-// The two motions of the 62-node body are stage data still to come: a motion without channels
-// holds each slot.
-KZS_MOTION g_motions[2] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
+// The two motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[3] = {{200, 62, "motion_stg34_player200"},
+                                         {202, 62, "motion_stg34_player202"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[2];
 
 constexpr s32 kLineStart = 21;
 constexpr s32 kLineDeep = 22;
@@ -212,7 +215,7 @@ const StageFrame kFrame = {
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_wd_ta.mlt", .seTable = &WendrelSeTable,
-    .motions = Stage34Motions,
+    .namedMotions = &Stage34NamedMotions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
@@ -233,7 +236,8 @@ const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 
 
 const SeParamTable WendrelSeTable = {24, kSe};
 SetObjList Stage34Objects = {g_objects.kCount, g_objects.rows};
-const StageMotionRecord Stage34Motions[3] = {{200, 62, &g_motions[0]}, {202, 62, &g_motions[1]}, {-1, 0, nullptr}};
+StageMotionRecord Stage34Motions[3] = {};
+StageNamedMotions Stage34NamedMotions = {kMotionNames, g_motionCache, Stage34Motions};
 
 void Stage34Prolog() {
     CurrentMode = &g_mode;

@@ -9,6 +9,7 @@
 struct SetObjList;
 struct Task;
 struct StageMotionRecord;
+struct StageNamedMotions;
 struct SeParamTable;
 
 namespace stg34 {
@@ -31,7 +32,8 @@ enum : u16 {
 
 extern SetObjList Stage34Objects;
 extern void* Stage34SetBlock;
-extern const StageMotionRecord Stage34Motions[3];
+extern StageMotionRecord Stage34Motions[3];
+extern StageNamedMotions Stage34NamedMotions;
 // The sound-effect table of the Wendrel stages 34 to 38 (bank 5, cues 0-23).
 extern const SeParamTable WendrelSeTable;
 

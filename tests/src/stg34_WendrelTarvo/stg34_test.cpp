@@ -3,6 +3,8 @@
 // lock, the music watcher, the global light switch and the time-stop switch.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzchunk.h"
@@ -12,6 +14,7 @@
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -19,6 +22,7 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/player_file.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
@@ -328,6 +332,13 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
     Play();
     EXPECT_EQ(CurrentMode->init, Stage34Init);
     EXPECT_NE(TaskFindByName("BgClip"), nullptr);
+    // The body's two stage motions are the data module's, lent while the stage runs.
+    for (const auto& [slot, name] : {std::pair<s32, const char*>{200, "motion_stg34_player200"},
+                                     {202, "motion_stg34_player202"}}) {
+        ASSERT_NE(GetDataExport(name), nullptr) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].motion, GetDataExport(name)) << name;
+        EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << name;
+    }
     EXPECT_EQ(LandAreaMask[0], 0x2); // the camera stands near z 0
     // Player 1 cannot steer until the hero touches the lock.
     Task* lock = TaskFindByName("InputColi");
