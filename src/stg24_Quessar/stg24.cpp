@@ -172,6 +172,10 @@ TexTableEntry g_textures[] = {{"objtex_stg24", &g_objTex},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex24", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx24", nullptr};
+// The background archive binds the sky's list, then the poison and the flip-book land lists of
+// the data module (those it has).
+KZS_TEXTURE_LIST* g_bgBound[4] = {nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 // The flip-book and poison land with their lists (the data module's; null when missing).
 KZS_TEXTURE_LIST* g_landUvTex = nullptr;
 KZS_TEXTURE_LIST* g_landPoisonTex = nullptr;
@@ -241,6 +245,11 @@ void Early() {
     g_landUv = static_cast<LandTable*>(StageExportNamed("objLandTable0024_uv"));
     g_landPoison = static_cast<LandTable*>(StageExportNamed("objLandTable0024_Poison"));
     g_uvWarned = false;
+    s32 n = 0;
+    for (KZS_TEXTURE_LIST* list : {static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_stg24_sky")),
+                                   g_landPoisonTex, g_landUvTex})
+        if (list) g_bgBound[n++] = list;
+    g_bgBound[n] = nullptr;
 }
 
 void Background() {
@@ -268,7 +277,7 @@ const StageFrame kFrame = {
     .attrMap = "QUESSAR.BMP", .attrColours = kAttrColours, .attrColourCount = 13, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg24_light.bin", .lightUp = 1,
     .music = "q_essar.adx",
