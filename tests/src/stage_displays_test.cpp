@@ -89,6 +89,7 @@
 #include "src/stg24_Quessar/stg24.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_drr.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
@@ -311,6 +312,23 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          {},
          {{kBox, 1}, {kSprite, 1}}},
         {"broken goal door", BreakDoorDisplay, [](Object& o) { o.data.action = BREAKDOOR_BROKEN; }, {}, {}},
+        // The Wendrel gun's homing shot: its core and the four glow shells; in its last 120 frames
+        // it shows on every other pair of frames.
+        {"wendrel homing shot", DrrShotDisplay,
+         [](Object& o) {
+             static DrrShotRecord shot{};
+             shot = {0.5f, {0, 0, 0}, 100.0f};
+             o.Work(&shot);
+         },
+         {}, {{kBox, 5}}},
+        {"wendrel homing shot flickering off", DrrShotDisplay,
+         [](Object& o) {
+             static DrrShotRecord shot{};
+             shot = {1.0f, {0, 0, 0}, 100.0f};
+             o.Work(&shot);
+             o.data.timer = 1082;
+         },
+         {}, {}},
         // Placed objects: a model each; a lamp tinted through the late list draws quad by quad (a box
         // shape's six quads); the platform's parts 0 and 2 (rotation x 0x0101).
         {"stage 30 meteor", stg30::MeteoDisplay, nullptr, {}, {{kBox, 1}}},
