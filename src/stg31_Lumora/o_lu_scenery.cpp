@@ -36,11 +36,11 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 void ModelObject(Task* task, u8 flags, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* list, const ColliShape* shape) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     task->data1->action = flags;
-    if (model) task->disp = LuModelDraw;
+    if (model) task->disp = ComObjModelDraw;
     SlotSet(task->work64, model);
     SlotSet(task->work56, list);
-    task->exec = LuModelExec;
-    task->dest = LuModelSlotsClear;
+    task->exec = ComObjModelExec;
+    task->dest = ModelSlotsClear;
     if (shape) ColliAttach(task, shape, 1, 4);
 }
 } // namespace
@@ -85,14 +85,14 @@ void LuRockCreate(Task* task) {
     ComObjDynColliSetup(task, &g_rockTex, Mesh(&g_rock, "mesh_stg31_rock"), nullptr, 0, land, 6);
 }
 
-void LuModelExec(Task* task) {
+void ComObjModelExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || (task->parent && task->parent->exec == TaskRelease)) return;
     if ((d->action & LU_MODEL_CULL) && ComObjCull(task)) return;
     if (d->timer == 0 && d->colli) ColliEnlist(task);
 }
 
-void LuModelDraw(Task* task) {
+void ComObjModelDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
     if (!d || !model || !kzPushMatrix()) return;
@@ -109,7 +109,7 @@ void LuModelDraw(Task* task) {
     kzPopMatrix();
 }
 
-void LuModelSlotsClear(Task* task) {
+void ModelSlotsClear(Task* task) {
     task->work64 = nullptr;
     task->work56 = nullptr;
 }

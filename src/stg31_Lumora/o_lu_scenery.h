@@ -17,6 +17,6 @@ void Tp1Create(Task* task);
 void Tp2Create(Task* task);
 void LuRockCreate(Task* task);
 // The model objects' exec and display, and the destructor that clears their model slots.
-void LuModelExec(Task* task);
-void LuModelDraw(Task* task);
-void LuModelSlotsClear(Task* task);
+void ComObjModelExec(Task* task);
+void ComObjModelDraw(Task* task);
+void ModelSlotsClear(Task* task);
