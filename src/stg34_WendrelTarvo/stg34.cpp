@@ -161,6 +161,9 @@ TexTableEntry g_textures[] = {{"objtex_stg34", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx34" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex34", &g_bgTex}, {nullptr, nullptr}};
+// The background archive is bound by name into the lists of the data module's background
+// texture-list table (a null-ended array of lists; none bound without it).
+KZS_TEXTURE_LIST** g_bgGroups[2] = {nullptr, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx34", nullptr};
 
 // ---- Lights, sound, zones, paths, motions -----------------------------------------------------
@@ -190,6 +193,7 @@ constexpr s32 kLineDeep = 22;
 
 void Early() {
     StageTaskCreate(0, BgClip, "BgClip");
+    g_bgGroups[0] = static_cast<KZS_TEXTURE_LIST**>(StageExportNamed("nbgTexlists_stg34"));
 }
 
 void Background() {
@@ -209,7 +213,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 512, .objects = &Stage34Objects, .setBlock = &Stage34SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg34_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/adx.h"
@@ -339,6 +340,13 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
         EXPECT_EQ(PlayerMotionTbl[slot].motion, GetDataExport(name)) << name;
         EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << name;
     }
+    // The background texture-list table the background archive binds into: the background
+    // models' lists, null-ended.
+    const auto* bgLists = static_cast<KZS_TEXTURE_LIST* const*>(GetDataExport("nbgTexlists_stg34"));
+    ASSERT_NE(bgLists, nullptr);
+    EXPECT_EQ(bgLists[0], GetDataExport("texlist_ltarvo_pt_un0_tuuro0"));
+    EXPECT_EQ(bgLists[20], GetDataExport("texlist_ltarvo_pt_un3_beam"));
+    EXPECT_EQ(bgLists[21], nullptr);
     EXPECT_EQ(LandAreaMask[0], 0x2); // the camera stands near z 0
     // Player 1 cannot steer until the hero touches the lock.
     Task* lock = TaskFindByName("InputColi");
