@@ -105,6 +105,7 @@ TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
     for (const Row& r : rows) {
         last = 0;
         DemoIndex = r.index;
+        PlayerAltForm[0] = PlayerAltForm[1] = 1; // forms chosen for an earlier battle
         MenuStep = 3;
         TitleRec.h.busy = 0;
         ASSERT_GE(Until(5, [this] { return last == 1; }), 0);
@@ -112,6 +113,8 @@ TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
         EXPECT_EQ(Player1Char, r.p1);
         EXPECT_EQ(Player2Char, r.p2);
         EXPECT_EQ(SplitScreen, r.split);
+        EXPECT_EQ(PlayerAltForm[0], 0);
+        EXPECT_EQ(PlayerAltForm[1], 0);
         EXPECT_EQ(NextGameModeState, GM_DEMO_NEW);
         EXPECT_EQ(DemoKind, 1);
         EXPECT_EQ(DemoIndex, r.index + 1);
