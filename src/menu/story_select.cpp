@@ -337,6 +337,10 @@ s32 BossAttackHandler() {
             ScreenEffectRec.h.show = 0;
             MenuStep = 4;
             MenuHintsOn = 0;
+            // A run starts afresh; the second course's battles fill entries 8-15, which its total
+            // screen lists and records.
+            BossTimeList = {};
+            if (r.storyCursor == 1) BossTimeList.count = 8;
         } else if (press & MENU_BACK) {
             r.h.show = r.h.active = 0;
             MenuStep = 3;
@@ -346,7 +350,11 @@ s32 BossAttackHandler() {
         }
         break;
     case 3:
-        if (!r.h.busy) {
+        if (r.h.busy) break;
+        if (r.fromEmblems) {
+            EmblemResultEnter();
+            MenuId = MENU_EMBLEMS;
+        } else {
             MainMenuEnter();
             MainMenuReturn(0);
             MenuId = MENU_MAIN;
@@ -360,7 +368,6 @@ s32 BossAttackHandler() {
             Mission = 0;
             NextGameModeState = GM_SESSION_NEW;
             StoryStart(r.storyCursor + 12); // the boss course runs as a story sequence
-            BossTimeList.count = 0;           // every cleared stage appends: a run starts afresh
             return 1;
         }
         break;

@@ -11,6 +11,7 @@
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
+#include "src/score.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -67,6 +68,37 @@ TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {
     EXPECT_EQ(BossAttackItemFrame(2, 1), 9);
     Press("DOWN", 2);
     EXPECT_EQ(BossAttackRec.storyCursor, 2);
+}
+
+// The second course's battles are recorded from entry 8 on, where its total screen reads them;
+// the first starts from entry 0. Back returns to the emblem results when they opened the screen.
+TEST_F(BossAttackScreen, ACourseStartsItsTimesAtItsOwnEntriesAndBackReturnsWhereItCameFrom) {
+    SaveImageBuf[13459] = SaveImageBuf[13460] = 1;
+    Enter();
+    for (s32 course : {1, 0}) {
+        BossAttackEnter();
+        MenuId = MENU_BOSS_ATTACK;
+        ASSERT_GE(Until(60, [] { return MenuStep == 2 && !BossAttackRec.h.busy; }), 0);
+        BossTimeList.count = 5; // an earlier run
+        BossTimeList.entries[8].minutes = 3;
+        Press("DOWN", course);
+        ASSERT_EQ(BossAttackRec.storyCursor, course);
+        Press("X");
+        EXPECT_EQ(MenuReturnReason, 5);
+        EXPECT_EQ(BossTimeList.count, course == 1 ? 8 : 0) << course;
+        EXPECT_EQ(BossTimeList.entries[8].minutes, 0);
+        MenuReturnReason = 0;
+        BossAttackRec.storyCursor = 0;
+    }
+
+    BossAttackEnter();
+    MenuId = MENU_BOSS_ATTACK;
+    BossAttackRec.fromEmblems = 1;
+    ASSERT_GE(Until(60, [] { return MenuStep == 2 && !BossAttackRec.h.busy; }), 0);
+    Press("Z");
+    ASSERT_GE(Until(60, [] { return MenuId != MENU_BOSS_ATTACK; }), 0);
+    EXPECT_EQ(MenuId, MENU_EMBLEMS);
+    BossAttackRec.fromEmblems = 0;
 }
 
 } // namespace
