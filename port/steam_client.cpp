@@ -183,6 +183,10 @@ void TarvoSteamClient::NoticeStep() {
         return;
     }
     if (NoticePadPress() & PAD_A) {
+        //! The notice kept the game silent; its dismissal gives the sound back as the controller
+        //! question's does (the focus rule leaves a paused stage silent), or the game would play
+        //! on without sound.
+        StoreGameSvc.soundFocusRegained();
         connectionLostPending = 0;
         state = STATE_OFFLINE;
     }

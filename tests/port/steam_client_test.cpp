@@ -108,9 +108,11 @@ TEST_F(SteamClientTest, LostConnectionFreezesUntilAcknowledgedThenStaysOffline) 
     Frames(30); // A is ignored in the first 30 frames
     EXPECT_EQ(client->state, 2);
     EXPECT_TRUE(Called("notice") && Called("frame 128") && Called("pause"));
+    EXPECT_FALSE(Called("focus"));
     Frames(1);
     EXPECT_EQ(client->state, 1);
     EXPECT_EQ(client->IsShowingNotice(), 0);
+    EXPECT_TRUE(Called("focus")); // the sound the notice paused comes back
     fake.press[0] = 0;
     Frames(5);
     EXPECT_EQ(client->state, 1); // no further notice while offline
