@@ -34,7 +34,7 @@ s32 SwingBase = 0;
 
 namespace {
 constexpr ColliShape Shape(u8 form, u32 attr, f32 a, f32 b, f32 c, KZS_ANGLE angle) {
-    return {0, form, 0x77, 0x0C, attr, {0.0f, 0.0f, 0.0f}, a, b, c, 0, {angle, 0, 0}};
+    return {0, form, 0x77, 0x0C, attr, {0.0f, 0.0f, 0.0f}, a, b, c, 0, {0, 0, angle}};
 }
 const ColliShape kColumn = Shape(COLLI_FORM_CYLINDER, 0x2000, 27.5f, 700.0f, 0.0f, 0);
 const ColliShape kWheel = Shape(COLLI_FORM_SEGMENT, 0x2000, 120.0f, 20.0f, 0.0f, 0x4000);

@@ -604,6 +604,35 @@ TEST_F(Stage34Scenario, TheBackgroundTurnsTheWallAndTheSlabFollowsItsArea) {
     Task* slab = TaskFindByName("DenkiColi");
     ASSERT_NE(slab, nullptr);
     EXPECT_EQ(slab->userWord, 0x60u);
+    // The wheels' volumes are flat cylinders lying along the axle (turned 0x4000 about Z), the
+    // slab a box; each on its mask. A wheel model of two nodes gives two volumes.
+    KZS_OBJECT nodes[3] = {};
+    nodes[0].child = &nodes[1];
+    nodes[1].sibling = &nodes[2];
+    nodes[2].pos[0] = 40.0f;
+    EXPECT_EQ(DenkiColiWheelCreate(&nodes[0]), 2);
+    int wheels = 0, slabs = 0;
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "DenkiColi")) {
+        ASSERT_NE(t->data1->colli, nullptr);
+        const ColliShape& s = t->data1->colli->shapes[0];
+        if (t->userWord == 0x70u) {
+            wheels++;
+            EXPECT_EQ(s.form, COLLI_FORM_SEGMENT);
+            EXPECT_EQ(s.a, 120.0f);
+            EXPECT_EQ(s.b, 20.0f);
+            EXPECT_EQ(s.attr, 0x2000u);
+            EXPECT_EQ(s.angle[0], 0);
+            EXPECT_EQ(s.angle[2], 0x4000);
+        } else if (t->userWord == 0x60u) {
+            slabs++;
+            EXPECT_EQ(s.form, COLLI_FORM_BOX);
+            EXPECT_EQ(s.a, 100.0f);
+            EXPECT_EQ(s.c, 2.5f);
+            EXPECT_EQ(s.angle[2], 0);
+        }
+    }
+    EXPECT_EQ(wheels, 2);
+    EXPECT_EQ(slabs, 1);
     int settled = 0;
     for (int f = 0; f < 130; f++) {
         Frame();
