@@ -302,6 +302,7 @@ struct NamedListJob {
     KZS_TEXTURE_LIST* list;
     uint32_t capacity;
     bool keyboard;
+    char (*names)[28]; // where the records' texture names go, or null
 };
 
 void NamedListRun(void* data) {
@@ -320,6 +321,7 @@ void NamedListRun(void* data) {
     for (uint32_t i = 0; i < count; ++i) {
         TexInfRecord record;
         std::memcpy(&record, inf.data + i * sizeof(record), sizeof(record));
+        if (job->names) std::memcpy(job->names[i], record.name, sizeof record.name);
         std::string picture = RecordName(record);
         std::string member = job->name + "\\" + picture +
                              (job->keyboard && TexKeyboardPicture(picture.c_str()) ? "K.dds" : ".dds");
@@ -331,12 +333,12 @@ void NamedListRun(void* data) {
 }
 } // namespace
 
-int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity) {
+int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity, char (*names)[28]) {
     if (!name || !list) return 0;
     std::string package = PrsPackagePath(name);
     if (!FileExists(package)) return 0;
     if (!list->entries) capacity = 0;
-    NamedListJob job{package, name, list, capacity, !LoadingScreen::Instance()->PlayerUsesPad()};
+    NamedListJob job{package, name, list, capacity, !LoadingScreen::Instance()->PlayerUsesPad(), names};
     QEL_AsynDoRun(&NamedListRun, &job);
     return 1;
 }

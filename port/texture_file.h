@@ -32,8 +32,10 @@ void PakCurrentRelease();
 // Loads every texture of the list (entries 0 to count - 1). Returns 1.
 int TexListLoadPak(KZS_TEXTURE_LIST* list);
 // Fills the list from the index of the package "prs\<name>.pak": at most capacity entries
-// (records beyond it are dropped with a log line). 1, or 0 when there is no package.
-int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity);
+// (records beyond it are dropped with a log line); with names (capacity buffers of 28 bytes),
+// record i's texture name goes to names[i]. 1, or 0 when there is no package.
+int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity,
+                     char (*names)[28] = nullptr);
 
 // True for the pictures that have a keyboard variant ("<name>K.dds").
 bool TexKeyboardPicture(const char* name);

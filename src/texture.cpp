@@ -33,6 +33,9 @@ TexTableEntry* SessionTextureTable = SessionTextureTableData;
 
 enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
+// The texture names of one load: one 28-byte buffer per scratch entry (not always terminated).
+typedef char TexArchiveNames[TEX_ARCHIVE_SCRATCH_COUNT][TEX_ARCHIVE_NAME_BYTES];
+
 // Capacity of a list's entry array: the scratch list holds 512, a caller's list its count.
 static u32 ListCapacity(const KZS_TEXTURE_LIST* list) {
     return list->entries == TexArchiveScratch ? (u32)TEX_ARCHIVE_SCRATCH_COUNT : list->count;
@@ -61,7 +64,39 @@ static s32 PrsFileExpand(const char* fileName, void* destination, u32 capacity) 
     return expanded;
 }
 
-s32 TexArchivePrsLoad(KZS_TEXTURE_LIST* list, const char* name) {
+static u32 ReadLe32(const u8* p) {
+    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
+// Copies the names of an archive's header entries (flag 1: 28 bytes after the entry number)
+// into names[0 .. count - 1]; the archive has been read, so its flags word is in host order.
+// Entries past the header chunk, or a header without names, leave their buffers empty.
+static void ArchiveNamesCopy(const u8* archive, u32 size, u32 count, TexArchiveNames* names) {
+    if (!names) return;
+    for (u32 at = 0; size - at >= 8;) {
+        const u8* chunk = archive + at;
+        const u32 length = ReadLe32(chunk + 4);
+        if (length > size - at - 8) return;
+        if (memcmp(chunk, "PVMH", 4) == 0 || memcmp(chunk, "GVMH", 4) == 0) {
+            if (length < 4) return;
+            u16 flags;
+            memcpy(&flags, chunk + 8, 2);
+            if (!(flags & 1)) return;
+            const u32 entrySize =
+                2 + 28 + ((flags & 2) ? 2 : 0) + ((flags & 4) ? 2 : 0) + ((flags & 8) ? 4 : 0);
+            for (u32 i = 0; i < count && i < TEX_ARCHIVE_SCRATCH_COUNT; i++) {
+                const u32 name = 12 + i * entrySize + 2;
+                if (name + TEX_ARCHIVE_NAME_BYTES > 8 + length) break;
+                memcpy((*names)[i], chunk + name, TEX_ARCHIVE_NAME_BYTES);
+            }
+            return;
+        }
+        at += 8 + length;
+    }
+}
+
+// The console path; with names, the header entries' names are copied out as well.
+static s32 PrsLoadNamed(KZS_TEXTURE_LIST* list, const char* name, TexArchiveNames* names) {
     if (!list || !name) return -1;
     char fileName[ARCHIVE_PATH_MAX];
     if (snprintf(fileName, sizeof fileName, "%s.PRS", name) >= (s32)sizeof fileName) {
@@ -72,7 +107,12 @@ s32 TexArchivePrsLoad(KZS_TEXTURE_LIST* list, const char* name) {
     if (expanded < 0) return -1;
     // A refused archive is reported as a failure so that no list keeps half a load.
     if (kzLoadTextureArchive(FileWorkBuffer, (u32)expanded, list, ListCapacity(list)) != 1) return -1;
+    ArchiveNamesCopy(FileWorkBuffer, (u32)expanded, list->count, names);
     return 1;
+}
+
+s32 TexArchivePrsLoad(KZS_TEXTURE_LIST* list, const char* name) {
+    return PrsLoadNamed(list, name, nullptr);
 }
 
 s32 TexArchiveLoadFile(KZS_TEXTURE_LIST* list, const char* fileName, void* buffer, u32 bufferSize) {
@@ -84,7 +124,7 @@ s32 TexArchiveLoadFile(KZS_TEXTURE_LIST* list, const char* fileName, void* buffe
 
 // The scratch list of one load: the entry names point at the call's name buffers while it runs.
 struct ScratchLoad {
-    char names[TEX_ARCHIVE_SCRATCH_COUNT][TEX_ARCHIVE_NAME_BYTES];
+    TexArchiveNames names;
     KZS_TEXTURE_LIST list;
 };
 
@@ -106,8 +146,8 @@ static void ScratchEnd() {
 // Loads archive `name` into the scratch list: the package, else the console archive.
 static s32 ScratchLoadByName(ScratchLoad* load, const char* name) {
     if (!name) return -1;
-    if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT) != 0) return 1;
-    return TexArchivePrsLoad(&load->list, name);
+    if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT, load->names) != 0) return 1;
+    return PrsLoadNamed(&load->list, name, &load->names);
 }
 
 // Copies attribute and slot words of the scratch entries into the caller's list. Entries the
@@ -203,10 +243,75 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
     return (s32)modelList->count;
 }
 
+// Lists of the stage tables that were declared without entries and took the entries of their
+// archive (one MemAllocG block: the entries, then one terminated name of 29 bytes per entry).
+// The table release gives the block back and empties the list again.
+enum : u32 { TEX_FILLED_MAX = 64, TEX_FILLED_NAME_BYTES = TEX_ARCHIVE_NAME_BYTES + 1 };
+static KZS_TEXTURE_LIST* TexFilledLists[TEX_FILLED_MAX];
+
+static KZS_TEXTURE_LIST** FilledListSlot(const KZS_TEXTURE_LIST* list) {
+    for (KZS_TEXTURE_LIST*& p : TexFilledLists)
+        if (p == list) return &p;
+    return nullptr;
+}
+
+// Gives back the entries a stage table's list took from its archive; the list is empty again.
+static void FilledListEmpty(KZS_TEXTURE_LIST* list) {
+    KZS_TEXTURE_LIST** slot = FilledListSlot(list);
+    if (!slot) return;
+    MemFreeG(list->entries, "texture", __LINE__);
+    *list = {nullptr, 0};
+    *slot = nullptr;
+}
+
+// A stage table's list declared without entries (its names are the archive's): loads the archive
+// and gives the list the archive's entries, with the header's (or the package's) names and the
+// loaded slots. A load that fails leaves the list empty; textures made for a list that cannot get
+// its entries are released again.
+static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list) {
+    static ScratchLoad load;
+    ScratchBegin(&load);
+    s32 result = ScratchLoadByName(&load, name);
+    u32 count = result == 1 ? load.list.count : 0;
+    if (count > TEX_ARCHIVE_SCRATCH_COUNT) count = TEX_ARCHIVE_SCRATCH_COUNT;
+    if (count > 0) {
+        KZS_TEXTURE_LIST** slot = FilledListSlot(nullptr);
+        KZS_TEXTURE_NAME* entries =
+            slot ? (KZS_TEXTURE_NAME*)MemAllocG(count * (sizeof(KZS_TEXTURE_NAME) + TEX_FILLED_NAME_BYTES),
+                                                "texture", __LINE__)
+                 : nullptr;
+        if (entries) {
+            char* names = (char*)(entries + count);
+            for (u32 i = 0; i < count; i++) {
+                char* n = names + i * TEX_FILLED_NAME_BYTES;
+                memcpy(n, load.names[i], TEX_ARCHIVE_NAME_BYTES);
+                n[TEX_ARCHIVE_NAME_BYTES] = 0;
+                entries[i] = {n, TexArchiveScratch[i].attributes, TexArchiveScratch[i].slot};
+            }
+            *list = {entries, count};
+            *slot = list;
+        } else {
+            GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
+            KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
+            kzReleaseTextureList(&loaded);
+            result = -1;
+        }
+    }
+    ScratchEnd();
+    return result;
+}
+
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     if (!table) return;
     for (TexTableEntry* p = table; p->list; p++) {
-        if (p->name) TexArchiveLoad(p->name, p->list);
+        if (p->name) {
+            //! A list declared without entries takes the archive's own: its names are the
+            //! archive's, and model lists can only be bound to a list that has names.
+            if (!p->list->entries && p->list->count == 0)
+                TexArchiveLoadFill(p->name, p->list);
+            else
+                TexArchiveLoad(p->name, p->list);
+        }
         if (!groups) continue;
         for (KZS_TEXTURE_LIST*** g = groups; *g; g++)
             for (KZS_TEXTURE_LIST** m = *g; *m; m++)
@@ -227,8 +332,11 @@ void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
         }
     }
     if (!table) return;
-    for (TexTableEntry* p = table; p->list; p++)
-        if (p->name) kzReleaseTextureList(p->list);
+    for (TexTableEntry* p = table; p->list; p++) {
+        if (!p->name) continue;
+        kzReleaseTextureList(p->list);
+        FilledListEmpty(p->list);
+    }
 }
 
 void ModeTexturesLoad(TexTableEntry* table) {

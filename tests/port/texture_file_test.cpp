@@ -168,6 +168,22 @@ TEST(TextureList, IndexEdgeCases) {
     }
 }
 
+// With name buffers, each record's texture name goes out with its slot (a name of 28 characters
+// fills its buffer without a terminator); buffers past the records are left alone.
+TEST(TextureList, NamedPackageGivesItsRecordsNames) {
+    World w;
+    WriteListPackage(w, "named", {"rock", "abcdefghijklmnopqrstuvwxyz01"});
+    KZS_TEXTURE_NAME entries[3] = {};
+    KZS_TEXTURE_LIST list = {entries, 0};
+    char names[3][28];
+    std::memset(names, '#', sizeof names);
+    ASSERT_EQ(TexListLoadNamed("named", &list, 3, names), 1);
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(std::string(names[0], 5), std::string("rock\0", 5));
+    EXPECT_EQ(std::string(names[1], 28), "abcdefghijklmnopqrstuvwxyz01");
+    EXPECT_EQ(names[2][0], '#');
+}
+
 TEST(TextureList, EntriesFromPackagesOrConsoleFiles) {
     World w;
     std::vector<uint8_t> inf = InfRecord("landtx04", 700, 32);

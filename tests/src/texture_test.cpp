@@ -182,6 +182,56 @@ TEST_F(TextureFileTest, SecondHeaderEndsTheWalkInsideTheList) {
     EXPECT_EQ(mine[1].slot, nullptr);
 }
 
+// A stage table's list declared without entries takes the archive's entries: its names from the
+// archive's header, its slots from the load; model lists bind to it by those names, and the
+// table's release empties it again and gives its block back.
+TEST_F(TextureFileTest, AnEmptyTableListTakesTheArchivesNamesAndGivesThemBackOnRelease) {
+    const std::string longName(28, 'q'); // fills its field: no terminator in the archive
+    Write("resource/gd_PC/NAMED.PRS",
+          PrsEncode(TextureArchiveNamed({"Rock", "grass", longName, "sky"}, 700)));
+    KZS_TEXTURE_LIST archive = {nullptr, 0};
+    KZS_TEXTURE_LIST missing = {nullptr, 0};
+    KZS_TEXTURE_NAME modelEntries[4] = {
+        {"rock", 0, nullptr}, {"SKY", 0, nullptr}, {"sand", 7, nullptr}, {longName.c_str(), 0, nullptr}};
+    KZS_TEXTURE_LIST model = {modelEntries, 4};
+    KZS_TEXTURE_LIST* groupA[] = {&model, nullptr};
+    KZS_TEXTURE_LIST** groups[] = {groupA, nullptr};
+    TexTableEntry table[] = {{"NOSUCH", &missing}, {"NAMED", &archive}, {nullptr, nullptr}};
+    const int blocks = MemLiveBlockCount();
+
+    for (int round = 0; round < 2; round++) { // a stage started twice
+        g_made = 0;
+        modelEntries[2].attributes = 7;
+        TexTableLoad(table, groups);
+        EXPECT_EQ(missing.entries, nullptr); // a missing archive leaves its list empty
+        EXPECT_EQ(missing.count, 0u);
+        ASSERT_EQ(archive.count, 4u);
+        ASSERT_NE(archive.entries, nullptr);
+        const char* names[4] = {"Rock", "grass", longName.c_str(), "sky"};
+        for (int i = 0; i < 4; i++) {
+            EXPECT_STREQ(archive.entries[i].name, names[i]) << i;
+            EXPECT_EQ(archive.entries[i].attributes, 0u);
+            ASSERT_NE(archive.entries[i].slot, nullptr);
+            EXPECT_EQ(archive.entries[i].slot->surface->id, 700 + i);
+        }
+        EXPECT_EQ(modelEntries[0].slot, archive.entries[0].slot);
+        EXPECT_EQ(modelEntries[1].slot, archive.entries[3].slot);
+        EXPECT_EQ(modelEntries[2].slot, nullptr); // not in the archive: keeps its words
+        EXPECT_EQ(modelEntries[2].attributes, 7u);
+        EXPECT_EQ(modelEntries[3].slot, archive.entries[2].slot);
+        EXPECT_EQ(MemLiveBlockCount(), blocks + 1);
+
+        TexTableRelease(groups, table);
+        EXPECT_EQ(archive.entries, nullptr);
+        EXPECT_EQ(archive.count, 0u);
+        for (const KZS_TEXTURE_NAME& e : modelEntries)
+            EXPECT_EQ(e.slot, nullptr);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(g_surfaces[i].id, -1) << i; // the archive's textures were released
+        EXPECT_EQ(MemLiveBlockCount(), blocks);
+    }
+}
+
 TEST_F(TextureFileTest, LoadByFileExpandsIntoCallerBuffer) {
     KZS_TEXTURE_NAME entries[2] = {};
     KZS_TEXTURE_LIST list = {entries, 2};

@@ -38,6 +38,28 @@ std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& 
     return v;
 }
 
+std::vector<uint8_t> TextureArchiveNamed(const std::vector<std::string>& names, uint32_t firstIndex) {
+    const uint16_t n = (uint16_t)names.size();
+    const uint32_t len = 4 + 34u * n;
+    std::vector<uint8_t> v = {'P', 'V', 'M', 'H'};
+    for (int i = 0; i < 4; i++)
+        v.push_back((uint8_t)(len >> (8 * i)));
+    v.insert(v.end(), {0, 9, (uint8_t)(n >> 8), (uint8_t)n});
+    for (uint16_t i = 0; i < n; i++) {
+        v.insert(v.end(), {(uint8_t)(i >> 8), (uint8_t)i});
+        uint8_t name[28] = {};
+        for (size_t k = 0; k < names[i].size() && k < sizeof name; k++)
+            name[k] = (uint8_t)names[i][k];
+        v.insert(v.end(), name, name + sizeof name);
+        const uint32_t index = firstIndex + i;
+        v.insert(v.end(),
+                 {(uint8_t)(index >> 24), (uint8_t)(index >> 16), (uint8_t)(index >> 8), (uint8_t)index});
+    }
+    for (uint16_t i = 0; i < n; i++)
+        v.insert(v.end(), {'G', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    return v;
+}
+
 std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
                                           const std::function<std::vector<uint8_t>(int i)>& chunk) {
     std::vector<uint8_t> v = TextureArchiveParts({{n, 0}}, firstIndex);

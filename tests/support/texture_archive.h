@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
@@ -18,6 +19,10 @@ struct TextureArchivePart {
 // are equal); the global indexes of every header start at firstIndex.
 std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& parts,
                                          uint32_t firstIndex = 500);
+
+// An archive whose header names its textures (flags 9: a 28-byte name and the global index
+// firstIndex + i per entry), followed by one tiny texture chunk per name.
+std::vector<uint8_t> TextureArchiveNamed(const std::vector<std::string>& names, uint32_t firstIndex = 500);
 
 // An archive of one part whose texture chunks are given (texture i is chunk(i), a whole "PVRT" or
 // "GVRT" chunk such as GvrtChunk writes).

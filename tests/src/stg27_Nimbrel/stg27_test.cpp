@@ -48,7 +48,9 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -503,6 +505,36 @@ TEST_F(Stage27Scenario, TheSkyDrawsTheDataModulesTreeWithItsOwnList) {
     EXPECT_STREQ(list->entries[1].name, "zud256_cg001");
 }
 } // namespace
+
+// The background archive (names in its header) fills the stage's background list, and the sky's
+// own list takes the slot of the texture of its name (letter case aside); a sky name the archive
+// does not hold stays unbound. The stage's free unbinds the sky and releases the archive.
+TEST_F(Stage27Scenario, TheSkyListTakesTheBackgroundArchivesTexturesByName) {
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"sea", "ET512_2", "hill"}, 900));
+    res.Put("bgtex27.PRS", std::string(archive.begin(), archive.end()));
+    Play();
+    Task* bg = stg27::BgInitTask;
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    CameraViewPtr[0]->pos = {0.0f, 0.0f, 0.0f};
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -100.0f);
+    bg->disp(bg);
+    const KZS_TEXTURE_LIST* sky = kzCurrentTexState->texList;
+    ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(sky->count, 2u);
+    EXPECT_STREQ(sky->entries[0].name, "et512_2");
+    ASSERT_NE(sky->entries[0].slot, nullptr);
+    EXPECT_EQ(sky->entries[0].slot->surface->id, 901);
+    EXPECT_EQ(sky->entries[1].slot, nullptr); // "zud256_cg001" is not in the archive
+    KZS_TEXTURE_SLOT* slot = sky->entries[0].slot;
+
+    StageLeave();
+    EXPECT_EQ(sky->entries[0].slot, nullptr);
+    EXPECT_EQ(slot->surface, nullptr); // the archive's texture was released with its list
+}
 
 // The clock-driven last steps from the object list: a lift (d 60, s 0.9, hold 30) rests 30 frames
 // at each end and travels 60 frames each way; a slider (d 40, s 0.9, no hold) runs along its travel
