@@ -199,6 +199,9 @@ KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
 KZS_TEXTURE_NAME g_testNames[3] = {{"jungle256_4", 0, nullptr}, {"jungle256_6", 0, nullptr}, {"jungle64_1", 0, nullptr}};
 KZS_TEXTURE_LIST g_testTex = {g_testNames, 3};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_testTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex03", &g_skyTex}, {nullptr, nullptr}};
 TexTableEntry g_objTextures[] = {{"objtex_stg03", &g_objTex},
                                  {"efftex_common", &g_effTex},
@@ -270,7 +273,8 @@ const StageFrame kFrame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kExports, .textureExportTable = g_objTextures, .textureExportRows = kExportRows,
-    .textures = g_bgTextures, .textures2 = g_objTextures,
+    .textures = g_bgTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_objTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage3Objects, .setBlock = &Stage3SetBlock,
     .lightFile = "stg03_light.bin",
     .music = "g_fores.adx", .bgmStart = BattleMusicStart,

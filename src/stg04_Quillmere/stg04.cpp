@@ -221,6 +221,10 @@ KZS_TEXTURE_NAME g_curtainNames[10] = {TEX("tx_whiterain001"), TEX("tx_whiterain
                                        TEX("tx_whiterain010")};
 #undef TEX
 KZS_TEXTURE_LIST g_curtainTex[10];
+KZS_TEXTURE_LIST g_curtainAll = {g_curtainNames, 10}; // the curtains' names, for the binding
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_midTex, &g_curtainAll, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 DataExportCache g_skyModel, g_midModel, g_curtain;
 
 void Background() {
@@ -250,8 +254,8 @@ const StageFrame kFrame = {
     .textureExports = kExports,
     .textureExportTable = g_objTextures,
     .textureExportRows = kExportRows,
-    .textures = g_objTextures,
-    .textures2 = g_bgTextures,
+    .textures = g_objTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage4Objects,
     .setBlock = &Stage4SetBlock,

@@ -247,6 +247,9 @@ KZS_TEXTURE_NAME g_skyNames[4] = {
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 4};
 KZS_TEXTURE_NAME g_cloudNames[1] = {{"pum128_16", 0, nullptr}};
 KZS_TEXTURE_LIST g_cloudTex = {g_cloudNames, 1};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_cloudTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 // The sky and the two cloud layers from the data module.
 DataExportCache g_skyModel, g_cloudModelA, g_cloudModelB;
 
@@ -295,8 +298,8 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports,
     .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures,
-    .textures2 = g_bgTextures,
+    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage05Objects,
     .setBlock = &Stage05SetBlock,

@@ -196,6 +196,9 @@ StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 // coordinate records come from the data module -----------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 DataExportCache g_sky, g_cloudModels[3], g_cloudUv[2];
 KZS_CHUNK_MODEL* CloudModel(s32 i) {
     static const char* const kNames[3] = {"object_stg06_cloud0", "object_stg06_cloud1", "object_stg06_cloud2"};
@@ -236,7 +239,8 @@ const StageFrame kFrame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[0],
-    .textures = g_landTextures, .textures2 = g_objTextures,
+    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_objTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,

@@ -239,6 +239,9 @@ void Background() {
 KZS_TEXTURE_NAME g_pieceNames[3] = {
     {"zud64_sh014", 0, nullptr}, {"zud64_sh015", 0, nullptr}, {"zud64_sh013", 0, nullptr}};
 KZS_TEXTURE_LIST g_pieceTex[3] = {{&g_pieceNames[0], 1}, {&g_pieceNames[1], 1}, {&g_pieceNames[2], 1}};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_pieceTex[0], &g_pieceTex[1], &g_pieceTex[2], nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 DataExportCache g_pieceModel;
 void PieceLookSet() {
     void* found = StageObjectModel(&g_pieceModel, "object_stg08_hunt_piece", "hunt piece");
@@ -285,7 +288,7 @@ const StageFrame kFrame = {
     .landFxValue = 128,
     .textureExports = kTextureExports,
     .textureExportTable = &g_textures[3],
-    .textures = g_textures,
+    .textures = g_textures, .textureGroups = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage8Objects,
     .setBlock = &Stage8SetBlock,

@@ -147,6 +147,9 @@ StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 // ---- Sky --------------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 0, nullptr}, {"prnbg8_1", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 // The sky object tree, from the data module.
 DataExportCache g_sky;
 
@@ -182,7 +185,8 @@ void Extras() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg12_light.bin",
     .music = "W_BED.ADX",

@@ -202,6 +202,9 @@ KZS_TEXTURE_NAME g_skyNames[3] = {{"scitynbg", 0, nullptr}, {"scitynbg2", 0, nul
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
 KZS_TEXTURE_NAME g_propNames[3] = {{"zud256_ce001", 0, nullptr}, {"zud32_ce003", 0, nullptr}, {"zud64_ce001", 0, nullptr}};
 KZS_TEXTURE_LIST g_propTex = {g_propNames, 3};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_propTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 // The sky object and the props' base object, whose child is the top object (stage data).
 enum : s32 { N_SKY, N_PROP, N_COUNT };
 const char* const kBgNames[N_COUNT] = {"meshobject_stg13_sky", "meshobject_stg13_bgprop"};
@@ -242,7 +245,8 @@ const StageFrame kFrame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage13Objects, .setBlock = &Stage13SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg13_light.bin",
     .music = "c_escap1.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BgmStart, .bgmStartNoDemo = 1,

@@ -199,6 +199,9 @@ KZS_TEXTURE_NAME g_skyNames[1] = {{"kd_wc_gc001", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
 KZS_TEXTURE_NAME g_farNames[1] = {{"kd_nde_hikari1", 0, nullptr}};
 KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_farTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
@@ -239,7 +242,8 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",

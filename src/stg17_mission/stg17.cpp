@@ -165,6 +165,9 @@ const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
 constexpr f32 kSkyLift = 886.5248f;
 KZS_TEXTURE_NAME g_skyNames[3] = {{"mission_nbg", 0, nullptr}, {"shcitynbg2", 0, nullptr}, {"st1_nbg2", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 // The sky object tree, from the data module.
 DataExportCache g_sky;
 
@@ -192,7 +195,8 @@ StageFrame g_frame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textures2 = g_bgTextures,
+    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",

@@ -200,6 +200,9 @@ void BgListSet(DataExportCache* cache, const char* name) {
 // The smoke edges of the sand flows.
 KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
 KZS_TEXTURE_LIST g_edgeTex = {g_edgeNames, 1};
+// The stage's own model lists, bound by texture name to the archives of its tables.
+KZS_TEXTURE_LIST* g_modelLists[] = {&g_edgeTex, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 
 // Each sheet's UV animation: the one a caller lent (Stage21SandUv), else the data module's.
 const UvAnim* g_sandUv[STG21_SAND_SHEETS] = {};
@@ -277,7 +280,8 @@ void Extras() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg21_light.bin", .lightUp = 1,
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",

@@ -160,6 +160,9 @@ const char* const kTextureExports[] = {"texlist_landtx22", nullptr};
 // The flip-book and pulsing land's lists (the data module's; null when missing).
 KZS_TEXTURE_LIST* g_landUvTex = nullptr;
 KZS_TEXTURE_LIST* g_landXTex = nullptr;
+// The background model lists: the land lists above that the data module has.
+KZS_TEXTURE_LIST* g_bgBound[3] = {nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 
 // ---- Attribute map ----------------------------------------------------------------------------
 const u32 kAttrColours[] = {0xFF000000, 0x0,     0xFFFFFF00, 0x8C2,   0xFFFF0000, 0x1886,  0xFFFF00FF, 0x1180,
@@ -244,6 +247,10 @@ void Early() {
     g_landUvTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_uv"));
     g_landXTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_x"));
     g_uvWarned = false;
+    s32 bound = 0;
+    for (KZS_TEXTURE_LIST* list : {g_landUvTex, g_landXTex})
+        if (list) g_bgBound[bound++] = list;
+    g_bgBound[bound] = nullptr;
 }
 
 void Extras() {
@@ -259,7 +266,7 @@ const StageFrame kFrame = {
     .attrMap = "FENNI.BMP", .attrColours = kAttrColours, .attrColourCount = 13, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage22Objects, .setBlock = &Stage22SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg22_light.bin", .lightUp = 1,
     .music = "f_nick.adx",

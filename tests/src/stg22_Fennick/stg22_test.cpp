@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/c_colli.h"
@@ -46,8 +48,10 @@
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -430,6 +434,31 @@ class Stage22Scenario : public GameScenario {
         d->pos = {p.x + d->pos.x - c.x, p.y + d->pos.y - c.y, p.z + d->pos.z - c.z};
     }
 };
+
+// The background archive reaches the data module's uv and x land lists (the stage's background
+// model lists) by their entries' names, letter case aside; the stage's free unbinds them again.
+TEST_F(Stage22Scenario, TheBackgroundArchiveBindsTheLandsUvAndXListsByName) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // The writers name a list's one entry after the list's name without its prefix.
+    const std::vector<uint8_t> archive =
+        PrsEncode(TextureArchiveNamed({"landtx22_x", "sky", "LANDTX22_UV"}, 900));
+    res.Put("bgtex22.PRS", std::string(archive.begin(), archive.end()));
+    Play();
+    auto* uv = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_uv"));
+    auto* x = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_x"));
+    ASSERT_NE(uv, nullptr);
+    ASSERT_NE(x, nullptr);
+    ASSERT_STREQ(uv->entries[0].name, "landtx22_uv");
+    ASSERT_NE(uv->entries[0].slot, nullptr);
+    ASSERT_NE(x->entries[0].slot, nullptr);
+    EXPECT_EQ(uv->entries[0].slot->surface->id, 902);
+    EXPECT_EQ(x->entries[0].slot->surface->id, 900);
+
+    StageLeave();
+    EXPECT_EQ(uv->entries[0].slot, nullptr);
+    EXPECT_EQ(x->entries[0].slot, nullptr);
+}
 
 TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     stage.stage = 22;
