@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 
 namespace {
 
@@ -78,6 +79,28 @@ TEST_F(DrawTest, WeightedVerticesAndReversedStrip) {
     ASSERT_EQ(Log, (std::vector<std::string>{"strip -3"}));
     ASSERT_EQ(Data.size(), 3u * 8u); // position, normal, uv
     EXPECT_FLOAT_EQ(Data[6], 1.0f);  // u 255/255
+}
+
+// A blend-bit chunk sets the walk's blend bits unless the draw keeps them (flag 0x8000); type-66
+// coordinates are (value >> 4) / 255: 4080 gives 1 and 15 gives 0.
+TEST_F(DrawTest, BlendChunksUnlessKeptAndType66Coordinates) {
+    std::vector<uint16_t> poly = {0x2501, 66, 11, 1, (uint16_t)-3, 0, 4080, 15, 0, 0, 0, 0, 0, 0, 0x00FF};
+    KZS_CHUNK_MODEL m = {nullptr, poly.data(), {0, 0, 0}, 0};
+    struct Case {
+        u32 drawFlags, blendBits;
+    } cases[] = {{0, 0x2500}, {DRAWCTRL_KEEP_BLEND, 0x0800}};
+    for (const Case& c : cases) {
+        Data.clear();
+        KzVertexColourFlags = 0;
+        KzChunkBlendBits = 0x0800;
+        DrawCtrlFlags = c.drawFlags;
+        kzDrawChunkLists(&m);
+        EXPECT_EQ(KzChunkBlendBits, c.blendBits) << c.drawFlags;
+        ASSERT_EQ(Data.size(), 3u * 8u) << c.drawFlags; // position, normal, uv
+        EXPECT_FLOAT_EQ(Data[6], 1.0f);
+        EXPECT_FLOAT_EQ(Data[7], 0.0f);
+    }
+    DrawCtrlFlags = 0;
 }
 
 TEST_F(DrawTest, CacheChunkStoresTheRestForALaterModel) {
@@ -278,6 +301,64 @@ TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
     EXPECT_EQ(KzMeshParamDirty[5], 0u);
     EXPECT_EQ(KzMeshParamCache[5], 0xFF0000FFu);
     MeshSetMask = 3;
+}
+
+int ChannelHookCalls;
+// The lighting parameter is sent again after the hook switch changed between two draws, even with
+// its value unchanged; between two draws with the same switch it is not.
+TEST_F(DrawTest, HookSwitchMakesTheLightingParameterGoAgain) {
+    KZS_MESH_PARAM params[1] = {{2, {0, 0, 0}, 0x1}}; // one lighting channel
+    uint8_t prims[4] = {0x98, 0, 0, 0};
+    KZS_MESH meshes[2] = {{params, 1, prims, 4}, {params, 1, prims, 4}};
+    KZS_MESH_MODEL model = {nullptr, nullptr, meshes, nullptr, 2, 0, {0, 0, 0}, 0};
+    const KzMeshHooksRec saved = KzMeshHooks;
+    KzMeshHooks = {};
+    KzMeshHooks.channel = [](s32) { ChannelHookCalls++; };
+    ChannelHookCalls = 0;
+    kzMeshDrawBegin();
+    DrawCtrlFlags = DRAWCTRL_HOOKS;
+    kzDrawMeshSets(&model); // the switch changed since the begin: sent once (the second mesh repeats it)
+    EXPECT_EQ(ChannelHookCalls, 1);
+    kzDrawMeshSets(&model); // same switch, same value: nothing
+    EXPECT_EQ(ChannelHookCalls, 1);
+    DrawCtrlFlags = 0;
+    kzDrawMeshSets(&model); // off: the built-in set-up, no hook
+    DrawCtrlFlags = DRAWCTRL_HOOKS;
+    kzDrawMeshSets(&model); // on again: sent again through the hook
+    EXPECT_EQ(ChannelHookCalls, 2);
+    DrawCtrlFlags = 0;
+    KzMeshHooks = saved;
+}
+
+// A translucent mesh takes the alpha-test mode only on a palettised texture with a blend that
+// adds neither from the source nor onto the destination (factor code 1 on either side).
+TEST_F(DrawTest, TranslucentMeshDrawModeByBlendAndTexture) {
+    KZS_TEXTURE_SURFACE palettised = {};
+    palettised.format = KZ_TEXFORMAT_PALETTISED;
+    KZS_TEXTURE_SURFACE direct = {};
+    direct.format = 5;
+    struct Case {
+        u32 src, dst;
+        KZS_TEXTURE_SURFACE* surface;
+        s32 mode;
+    } cases[] = {
+        {4, 5, &palettised, KZ_DRAWMODE_ALPHATEST},   {4, 1, &palettised, KZ_DRAWMODE_TRANSLUCENT},
+        {1, 5, &palettised, KZ_DRAWMODE_TRANSLUCENT}, {4, 5, &direct, KZ_DRAWMODE_TRANSLUCENT},
+        {4, 5, nullptr, KZ_DRAWMODE_TRANSLUCENT},
+    };
+    uint8_t prims[4] = {0x98, 0, 0, 0};
+    KZS_TEXTURE_SURFACE* savedSurface = KzChunkSurfaceInfo;
+    for (const Case& c : cases) {
+        KZS_MESH_PARAM params[1] = {{4, {0, 0, 0}, (c.src << 11) | (c.dst << 8) | (1u << 14)}};
+        KZS_MESH mesh = {params, 1, prims, 4};
+        KZS_MESH_MODEL model = {nullptr, nullptr, nullptr, &mesh, 0, 1, {0, 0, 0}, 0};
+        KzChunkSurfaceInfo = c.surface;
+        KzDrawMode = KZ_DRAWMODE_STALE;
+        kzMeshDrawBegin();
+        kzDrawMeshSets(&model);
+        EXPECT_EQ(KzDrawMode, c.mode) << c.src << " " << c.dst;
+    }
+    KzChunkSurfaceInfo = savedSurface;
 }
 
 TEST_F(DrawTest, SphereCullAtTheNearAndFarEdgesAndRadiusZero) {
