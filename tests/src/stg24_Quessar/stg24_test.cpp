@@ -44,6 +44,7 @@
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/ef_ee_hatchair.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
@@ -549,6 +550,24 @@ TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     EXPECT_EQ(shut->data1->action, HATCH_CLOSED); // group 0 never opens
     EXPECT_GT(HatchBlockOf(wall)->opening, 25.0f);
     ASSERT_NE(wall->child, nullptr); // the air stream
+    // The stream's 35 particles stand still while it has been unseen for more than 3 frames and
+    // move again once seen; its draw binds the data module's sprite list.
+    Task* air = wall->child;
+    HatchAirRecord* stream = HatchAirRecordOf(air);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->count, 35);
+    const KZS_VECTOR before = stream->points[0];
+    air->data1->byte3 = 4;
+    HatchAirExec(air);
+    EXPECT_EQ(stream->points[0].z, before.z);
+    air->data1->byte3 = 0;
+    HatchAirExec(air);
+    EXPECT_NE(stream->points[0].z, before.z);
+    kzCurrentTexState->texList = nullptr;
+    HatchAirDraw(air);
+    ASSERT_EQ(air->data1->byte3, 0); // seen from the player's camera
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg24_hatchair"));
+    EXPECT_NE(kzCurrentTexState->texList, nullptr);
     struct Case {
         KZS_VECTOR at;
         u32 flags;
