@@ -25,8 +25,31 @@
 #include "src/task.h"
 #include "src/utility.h"
 
-const ShutterStyle ShutterStyle22 = {1, {0, 0, 0}};
-const ShutterStyle ShutterStyle34 = {0, {0, 0, 0}};
+// Each stage's door parts and texture lists come from the data module under names of its own.
+enum : s32 {
+    LOOK_LIST, LOOK_FAR_LIST, LOOK_LEAF0, LOOK_LEAF1, LOOK_TOP, LOOK_HOUSING, LOOK_LAMP_CLOSED, LOOK_LAMP_OPEN,
+    LOOK_LAMP_STATE, LOOK_FAR, LOOK_COUNT
+};
+struct ShutterLook {
+    DataExportTable<LOOK_COUNT> parts;
+};
+namespace {
+const char* const kLook22[LOOK_COUNT] = {
+    "texlist_stg22_shutter",          "texlist_stg22_shutter_far",      "mesh_stg22_shutter_leaf0",
+    "mesh_stg22_shutter_leaf1",       "mesh_stg22_shutter_top",         "mesh_stg22_shutter_housing",
+    "mesh_stg22_shutter_lamp_closed", "mesh_stg22_shutter_lamp_open",   "mesh_stg22_shutter_lamp_state",
+    "mesh_stg22_shutter_far"};
+const char* const kLook34[LOOK_COUNT] = {
+    "texlist_stg34_shutter",          "texlist_stg34_shutter_far",      "mesh_stg34_shutter_leaf0",
+    "mesh_stg34_shutter_leaf1",       "mesh_stg34_shutter_top",         "mesh_stg34_shutter_housing",
+    "mesh_stg34_shutter_lamp_closed", "mesh_stg34_shutter_lamp_open",   "mesh_stg34_shutter_lamp_state",
+    "mesh_stg34_shutter_far"};
+ShutterLook g_look22 = {{kLook22, "stage 22 shutter door"}};
+ShutterLook g_look34 = {{kLook34, "shutter door"}};
+} // namespace
+
+const ShutterStyle ShutterStyle22 = {1, {0, 0, 0}, &g_look22};
+const ShutterStyle ShutterStyle34 = {0, {0, 0, 0}, &g_look34};
 
 namespace {
 // Leaf templates: right leaf, left leaf (stage 22 adds the sill).
@@ -38,15 +61,6 @@ const ColliShape kShapes22[3] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-55.0f, 30.0f, 0.0f}, 25.0f, 30.0f, 18.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-30.0f, -5.5f, 0.0f}, 100.0f, 5.0f, 20.0f, 0, {0, 0, 0}}};
 
-// The door's parts and texture lists are the data module's.
-DataExportCache g_leaf[2], g_top, g_housing, g_closedLamp, g_openLamp, g_stateLamp, g_farBody, g_list, g_farList;
-
-KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
-    return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "shutter door"));
-}
-KZS_TEXTURE_LIST* List(DataExportCache* cache, const char* name) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "shutter door"));
-}
 
 u8 Key(const TaskData1* d) {
     return (u8)(d->ang[0] & 0xFF);
@@ -285,7 +299,8 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     f32 dd = 0.0f, pd = 0.0f;
     const bool between = p && DemoKind == 0 && (style->stage22 || proximity) && Depth(&d->pos, &dd) &&
                          Depth(&p->pos, &pd) && dd < pd;
-    kzSetTextureList(List(&g_list, "texlist_stg34_shutter"));
+    DataExportTable<LOOK_COUNT>& look = style->look->parts;
+    kzSetTextureList(look.List(LOOK_LIST));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -298,10 +313,10 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
             LateDrawModel(m);
         kzPopMatrix();
     };
-    KZS_MESH_MODEL* leftLeaf = Mesh(&g_leaf[0], "mesh_stg34_shutter_leaf0");
-    KZS_MESH_MODEL* rightLeaf = Mesh(&g_leaf[1], "mesh_stg34_shutter_leaf1");
-    KZS_MESH_MODEL* closedLamp = Mesh(&g_closedLamp, "mesh_stg34_shutter_lamp_closed");
-    KZS_MESH_MODEL* stateLamp = Mesh(&g_stateLamp, "mesh_stg34_shutter_lamp_state");
+    KZS_MESH_MODEL* leftLeaf = look.Mesh(LOOK_LEAF0);
+    KZS_MESH_MODEL* rightLeaf = look.Mesh(LOOK_LEAF1);
+    KZS_MESH_MODEL* closedLamp = look.Mesh(LOOK_LAMP_CLOSED);
+    KZS_MESH_MODEL* stateLamp = look.Mesh(LOOK_LAMP_STATE);
     const f32 left = w->wobble[0] - 30.5f * r, right = 95.0f * r - w->wobble[1], top = 55.0f * r - w->wobble[2];
     if (between) {
         if (!style->stage22) DrawCtrlSet(0x800);
@@ -323,8 +338,8 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
         far = v.z < 0.0f;
     }
     if (far) {
-        kzSetTextureList(List(&g_farList, "texlist_stg34_shutter_far"));
-        LateDrawModel(Mesh(&g_farBody, "mesh_stg34_shutter_far"));
+        kzSetTextureList(look.List(LOOK_FAR_LIST));
+        LateDrawModel(look.Mesh(LOOK_FAR));
         FogOff();
         if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
         piece(stateLamp, right, 0.0f, state, true);
@@ -334,11 +349,11 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     }
     piece(leftLeaf, left, 0.0f, 0, false);
     piece(rightLeaf, right, 0.0f, 0, false);
-    piece(Mesh(&g_top, "mesh_stg34_shutter_top"), 0.0f, top, 0, false);
-    piece(Mesh(&g_housing, "mesh_stg34_shutter_housing"), right + 20.0f * w->light, 0.0f, 0, false);
+    piece(look.Mesh(LOOK_TOP), 0.0f, top, 0, false);
+    piece(look.Mesh(LOOK_HOUSING), right + 20.0f * w->light, 0.0f, 0, false);
     FogOff();
     if (!proximity) piece(closedLamp, right + 20.0f * w->light, 0.0f, closed, true);
-    piece(Mesh(&g_openLamp, "mesh_stg34_shutter_lamp_open"), right + 20.0f * w->light, 0.0f, open, true);
+    piece(look.Mesh(LOOK_LAMP_OPEN), right + 20.0f * w->light, 0.0f, open, true);
     piece(stateLamp, right, 0.0f, state, true);
     FogOn();
     kzPopMatrix();

@@ -34,6 +34,7 @@ struct WdShutterWork {
 };
 static_assert(sizeof(WdShutterWork) == 40);
 
+struct ShutterLook;
 // What a stage's door does its own way.
 struct ShutterStyle {
     u8 stage22;    // three turned leaf shapes and no child wall; the opening sounds at any
@@ -41,6 +42,7 @@ struct ShutterStyle {
                    // mode-1 door also needs a player within parameter 1 + 100; every door is
                    // see-through between camera and player; a far view
     u8 pad[3];
+    ShutterLook* look; // the stage's own door models and texture lists, by name
 };
 extern const ShutterStyle ShutterStyle22;
 extern const ShutterStyle ShutterStyle34;

@@ -63,7 +63,9 @@
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/stg13_brisvale/o_tree.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
@@ -797,6 +799,17 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              o.data.timer = 1;
          },
          {}, {{kBox, 1}}},
+        // Stage 22's open shutter door (mode 0): its own two leaves, top and housing, and its three
+        // tinted lamps (each box shape of the tinted late pass as its six quads).
+        {"stage 22 shutter", Stg22ShutterDraw,
+         [](Object& o) {
+             static WdShutterWork work{};
+             work = WdShutterWork{};
+             work.open = 1.0f;
+             SlotSet(o.task.work64, &work);
+             o.data.action = WDSHUT_OPEN;
+         },
+         {}, {{kBox, 4}, {kQuad, 18}}},
         // Stage 22's tube exit: its body, then the inner piece and the lid of its tree.
         {"stage 22 tube exit", TubeExitDraw, nullptr, {}, {{kBox, 3}}},
         // Stage 22's gravity switch: its body, then the panel (its texture shifted) and the lever of its
