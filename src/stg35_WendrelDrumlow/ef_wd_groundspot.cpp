@@ -141,7 +141,6 @@ void GroundSpotDraw(Task* task, const char* landTexList) {
         kzSetTextureList(list);
         kzSetTexture(1);
     }
-    const u8 keptFog = KzFogEnable;
     KzFogEnable = 0;
     if (!KzFogLock) kzUpdateFog();
     DrawCtrlFlags |= 0x2400u;
@@ -162,7 +161,7 @@ void GroundSpotDraw(Task* task, const char* landTexList) {
     DrawCtrlFlags &= ~0x2400u;
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03F87FFFu) | 0x94018000u;
-    // The fog is given back as it was (the Wendrel stages run without fog).
-    KzFogEnable = keptFog;
+    // Fog on again; the shader takes the current mode, which on the Wendrel stages is none.
+    KzFogEnable = 1;
     if (!KzFogLock) kzUpdateFog();
 }

@@ -279,13 +279,14 @@ TEST_F(WendrelWalkerScenario, Stage35SetPiecesShowOnlyInTheirAreas) {
     LandAreaMask[0] = 0;
     Stage35BgDisplay(Stage35BgTask);
     EXPECT_EQ(SetPieceShownCount, 0);
-    // The spot draws with the fog off and gives the stage's fog state back (the stage has none).
+    // The spot draws with the fog off and switches it on after; the stage's fog mode stays none.
     HoldAt({0.0f, G, 0.0f}, 2);
     ASSERT_NE(GroundSpotOf(Stage35BgTask), nullptr);
     KzFogEnable = 0;
     LandAreaMask[0] = 0x2;
     Stage35BgDisplay(Stage35BgTask);
-    EXPECT_EQ(KzFogEnable, 0);
+    EXPECT_EQ(KzFogEnable, 1);
+    EXPECT_EQ(KzFogMode, 0);
     // Area 0x80000: five machine panels (areas 0xE0000 twice, 0xC0000 twice, 0x80000), one glow
     // tank, eight wave elements of set A and two of set B, and the ground spot.
     LandAreaMask[0] = 0x80000;
