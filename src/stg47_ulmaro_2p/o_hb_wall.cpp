@@ -120,7 +120,7 @@ void WallExec(Task* task) {
 void WallState0(Task* task) {
     TaskData1* d = task->data1;
     if (Hit(task)) {
-        SeStartAt(0x02, &d->pos, nullptr, 0, 127);
+        SeStartAt(0x02, &d->pos, nullptr, 0, Stage47SeVolumes[0x02]);
         d->index = 1;
         Counter(task) = 0;
     } else {
@@ -131,7 +131,7 @@ void WallState0(Task* task) {
 void WallState1(Task* task) {
     TaskData1* d = task->data1;
     if (!WaitedHit(task)) return;
-    SeStartAt(0x02, &d->pos, nullptr, 0, 127);
+    SeStartAt(0x02, &d->pos, nullptr, 0, Stage47SeVolumes[0x02]);
     d->index = 2;
     Counter(task) = 0;
 }

@@ -229,6 +229,7 @@ void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGL
 const KZS_VECTOR kLamp[2] = {{13.0f, 114.0f, -61.0f}, {-13.0f, 114.0f, -61.0f}};
 } // namespace
 
+s8 Stage47SeVolumes[11] = {127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127};
 SetObjList Stage47Objects = {stg47::OBJECT_COUNT, g_objects47};
 SetObjList Stage48Objects = {stg47::OBJECT_COUNT, g_objects48};
 

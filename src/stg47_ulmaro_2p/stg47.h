@@ -17,6 +17,9 @@ enum : s32 {
 };
 } // namespace stg47
 
+// The volume of each id of stage 47's sound table (the wall's hit takes its id's).
+extern s8 Stage47SeVolumes[11];
+
 extern SetObjList Stage47Objects;
 extern SetObjList Stage48Objects;
 extern void* Stage47SetBlock;

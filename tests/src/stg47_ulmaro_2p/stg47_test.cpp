@@ -22,6 +22,7 @@
 #include "src/player.h"
 #include "src/playersub.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
@@ -185,7 +186,14 @@ TEST_F(Stage47Scenario, WallTakesThreeAttacksWithWaitsAndComesBackBroken) {
     strike(bump);
     Frame();
     EXPECT_EQ(wall->data1->action, 0);
+    // The crack's sound takes its volume from the stage's sound table.
+    const s8 keptVolume = Stage47SeVolumes[2];
+    Stage47SeVolumes[2] = 90;
     strike(attack);
+    const s32 crack = SeFind(nullptr, 2);
+    ASSERT_GE(crack, 0);
+    EXPECT_EQ(SeTable->slots[crack].volume, 90);
+    Stage47SeVolumes[2] = keptVolume;
     Frame();
     EXPECT_EQ(wall->data1->action, 1);
     EXPECT_EQ(wall->setStatus->userByte, 1);
