@@ -89,7 +89,9 @@ void FreeTail() {
     HuntStageTablesFree();
     if (MizugomiTask) TaskRelease(MizugomiTask);
     MizugomiTask = nullptr;
+    // Released before its first frames the manager has no destructor yet to forget itself.
     if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
+    SuimenManagerTask = nullptr;
     Stage46MotionsRelease();
     Stage49BgTask = nullptr;
 }
