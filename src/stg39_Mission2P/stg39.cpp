@@ -45,6 +45,7 @@
 #include "src/particlecore.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -113,7 +114,10 @@ TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx39", nullptr};
 
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (stage 17's fixtures, cars, lights and lanes use
+// ids 0-16).
+constexpr auto kSe = SeStageCues<17>();
+const SeParamTable g_seTable = {17, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 39, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 

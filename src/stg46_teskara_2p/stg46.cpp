@@ -25,6 +25,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -96,7 +97,10 @@ const char* const kTextureExports[] = {"texlist_landtx46", nullptr};
 const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (stage 18's turtles, plants and pots use ids
+// 0-8; the waterfall, 6).
+constexpr auto kSe = SeStageCues<9>();
+const SeParamTable g_seTable = {9, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 46, .zoneCount = 1, .zoneFlags = 0x3FFFF};

@@ -17,6 +17,7 @@
 #include "src/player_hunt.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -58,7 +59,10 @@ const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
 const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg49_fog.bin", applied under water
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (stage 7's water, decks, statues and carts use
+// ids 0-6).
+constexpr auto kSe = SeStageCues<7>();
+const SeParamTable g_seTable = {7, kSe.entries};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
 
 void Background() {

@@ -11,6 +11,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
@@ -33,7 +34,9 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
 TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
 
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (stage 29's capsule bombs blow up with id 21).
+constexpr auto kSe = SeStageCues<22>();
+const SeParamTable g_seTable = {22, kSe.entries};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 

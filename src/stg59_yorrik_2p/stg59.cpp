@@ -19,6 +19,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -59,7 +60,10 @@ TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
 const char* const kTextureExports[] = {"texlist_landtx59", nullptr};
 const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (stage 25's doors, bats, pots and sand glasses
+// use ids 2-8; the footsteps, 9).
+constexpr auto kSe = SeStageCues<10>();
+const SeParamTable g_seTable = {10, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 59, .zoneCount = 1, .zoneFlags = 0x3FFFF};

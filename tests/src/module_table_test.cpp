@@ -10,7 +10,9 @@
 
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
 
@@ -114,6 +116,35 @@ TEST_F(ModuleTableTest, EveryEntryStartsAndEnds) {
         EXPECT_EQ(ModuleFoundEntry, nullptr);
         TaskReleaseAll();
     }
+}
+
+// The arenas that play their siblings' objects: the stage's init installs a table in which every
+// id up to the highest the objects use plays the cue of its number.
+TEST_F(ModuleTableTest, ArenaStagesInstallTheirSoundTables) {
+    SoundStartup();
+    ASSERT_NE(SeTable, nullptr);
+    const struct {
+        const char* name;
+        u8 count;
+    } kCases[] = {{"stg39", 17}, {"stg46", 9}, {"stg49", 7}, {"stg56", 22}, {"stg59", 10}};
+    for (const auto& c : kCases) {
+        g_files[std::string(c.name) + "D.REL"] = ModuleFile(64, 16);
+        ASSERT_EQ(ModuleLoadRel(c.name, 0), 1) << c.name;
+        SeTable->tables[5] = nullptr;
+        CurrentMode->init();
+        const SeParamTable* t = SeTable->tables[5];
+        ASSERT_NE(t, nullptr) << c.name;
+        ASSERT_EQ(t->count, c.count) << c.name;
+        for (u8 i = 0; i < c.count; i++) {
+            EXPECT_EQ(t->entries[i].bank, 5) << c.name << " " << int(i);
+            EXPECT_EQ(t->entries[i].cue, (s8)i) << c.name << " " << int(i);
+        }
+        ModuleEnd();
+        // Stage 49 ended before its water manager's first frames: no stale pointer is left.
+        EXPECT_EQ(SuimenManagerTask, nullptr) << c.name;
+        TaskReleaseAll();
+    }
+    SoundShutdown();
 }
 
 TEST_F(ModuleTableTest, RecordNamesAndKindsOfSelectedEntries) {
