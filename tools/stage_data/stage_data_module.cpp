@@ -2,9 +2,9 @@
 // "objLandTable0003" ... "objLandTable0059" like the game's data module, each the flat floor of
 // arena_data.cpp (which also holds stage 0's, the garden stage's and the bosses' arenas), beside
 // an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
-// "texlist_landtx03_main" and "texlist_landtx03_suimen"), the stage motion tables
-// "header_stg13" and "header_stg10", stage 22's UV scroll table "uvcd_stg22" with its count
-// "uvcdCount_stg22" (no rows), stage 43's "uvcinfo_stg43", "uvcCount_stg43" (no rows),
+// "texlist_landtx03_main" and "texlist_landtx03_suimen"), stage 13's motion table
+// "header_stg13" (stage 10's is in stage_motions_data.cpp), stage 22's UV scroll table "uvcd_stg22" with its
+// count "uvcdCount_stg22" (no rows), stage 43's "uvcinfo_stg43", "uvcCount_stg43" (no rows),
 // "objLandTable0043_uv" and "texlist_landtx43_uv", stage 44's "uvcinfo_stg44", "uvcCount_stg44"
 // (one row without an object) and "objLandTable0044_uv" (empty). Built as a 32-bit shared object
 // with the game's own land and model records.
@@ -30,10 +30,6 @@ __attribute__((visibility("default"))) StageMotionRecord header_stg13[3] = {
     __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx##nn = {nullptr, 0};               \
     }
 
-namespace {
-KZS_MOTION g_stageMotion = {}; // the motion of stage 10's one-record motion table
-} // namespace
-
 extern "C" {
 __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_main = {nullptr, 0};
 __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_suimen = {nullptr, 0};
@@ -49,7 +45,6 @@ __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx43_uv = {n
 // without an object) and their count.
 __attribute__((visibility("default"))) u32 uvcinfo_stg44[4] = {0, 0, 0, 0};
 __attribute__((visibility("default"))) s32 uvcCount_stg44 = 1;
-__attribute__((visibility("default"))) StageMotionRecord header_stg10[2] = {{250, 1, &g_stageMotion}, {-1, 0, nullptr}};
 }
 extern "C" {
 __attribute__((visibility("default"))) LandTable objLandTable0043_uv = {}; // no entries

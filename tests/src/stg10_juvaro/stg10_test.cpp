@@ -36,6 +36,8 @@
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg10_juvaro/stg10.h"
 #include "src/task.h"
+#include "tests/support/demo_data.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -156,6 +158,20 @@ bool MusicIs(const char* name) {
 }
 
 // ---- The rocket's numbers -----------------------------------------------------------------------
+
+// The demo set's data module holds the stage's motion table (slot 250, then the end row), so a
+// start of stage 10 or 57 on the demo set finds it.
+TEST(Stage10DemoData, TheMotionTableIsThere) {
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const auto* rows = static_cast<const StageMotionRecord*>(GetDataExport("header_stg10"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows[0].slot, 250);
+    EXPECT_NE(rows[0].motion, nullptr);
+    EXPECT_EQ(rows[1].slot, -1);
+    DataLibraryUnload();
+}
 
 TEST(MhMissileNumbers, GrabBonusAndCountdownDisplay) {
     const s32 bonus[][3] = {{0, 0, 800},   {0, 539, 800}, {0, 540, 400}, {0, 659, 400}, {0, 660, 200},
