@@ -3,6 +3,7 @@
 // two path carts, and the background task with the texture scroll, the pulse and the sky.
 #include "src/stg43_Ferrun/stg43.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,6 +80,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -176,13 +178,11 @@ const KZS_VECTOR kAttrCell = {65.89147f, 0.0f, 66.60040f};
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
-// The stage bank's 19 effects, played by number (their parameters are stage data still to come).
-const SeParam kSe[19] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},
-                         {5, 4, 0, 0, 0, 0},  {5, 5, 0, 0, 0, 0},  {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},
-                         {5, 8, 0, 0, 0, 0},  {5, 9, 0, 0, 0, 0},  {5, 10, 0, 0, 0, 0}, {5, 11, 0, 0, 0, 0},
-                         {5, 12, 0, 0, 0, 0}, {5, 13, 0, 0, 0, 0}, {5, 14, 0, 0, 0, 0}, {5, 15, 0, 0, 0, 0},
-                         {5, 16, 0, 0, 0, 0}, {5, 17, 0, 0, 0, 0}, {5, 18, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {19, kSe};
+// The stage bank's 19 effects, played by number; their parameters (class, flags, distance) are
+// the data module's "separam_stg43" (19 entries) when it holds them, else each plays its cue.
+constexpr auto kSeCues = SeStageCues<19>();
+SeParam g_se[19];
+const SeParamTable g_seTable = {19, g_se};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its 17 fall-out zones (3 with the flags 0x3FFFF, 14 with the
 // flags 0x403FFFF).
@@ -196,23 +196,26 @@ KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{MOTION_SLOT, MOTION_NODES, &g_motion}, {-1, 0, nullptr}};
 FogRecord g_fog;
 
-// The rails (their real shape is stage data this tree does not have): three points each,
-// straight from the real start to the real end.
-PathPoint1 g_railPoints[2][3];
+// The rails: the data module's "pathlist_stg43_rail" (form 1, 94 and 99 points) taken at init
+// when it holds them; until then, and without it, stand-ins of the same counts straight from the
+// real start to the real end.
+PathPoint1 g_railPoints0[94];
+PathPoint1 g_railPoints1[99];
 PathData g_rails[2];
-void RailStandIn(s32 i, const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    const KZS_VECTOR m = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+void RailStandIn(s32 i, PathPoint1* points, s32 n, const KZS_VECTOR& a, const KZS_VECTOR& b) {
     const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    const f32 half = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
-    g_railPoints[i][0] = {0, 0, half, a};
-    g_railPoints[i][1] = {0, 0, half, m};
-    g_railPoints[i][2] = {0, 0, 0.0f, b};
-    g_rails[i] = {1, 3, 2.0f * half, g_railPoints[i], nullptr};
+    const f32 length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    for (s32 k = 0; k < n; k++) {
+        const f32 f = (f32)k / (f32)(n - 1);
+        points[k] = {
+            0, 0, k + 1 < n ? length / (f32)(n - 1) : 0.0f, {a.x + dx * f, a.y + dy * f, a.z + dz * f}};
+    }
+    g_rails[i] = {1, (s16)n, length, points, nullptr};
 }
 struct RailsBuilt {
     RailsBuilt() {
-        RailStandIn(0, {4425.5f, 3192.0f, -1000.0f}, {5598.0f, 3192.0f, 3381.5f});
-        RailStandIn(1, {6648.0f, 4342.0f, 9852.5f}, {3548.0f, -1306.0f, 28650.0f});
+        RailStandIn(0, g_railPoints0, 94, {4425.5f, 3192.0f, -1000.0f}, {5598.0f, 3192.0f, 3381.5f});
+        RailStandIn(1, g_railPoints1, 99, {6648.0f, 4342.0f, 9852.5f}, {3548.0f, -1306.0f, 28650.0f});
     }
 } g_railsBuilt;
 
@@ -244,6 +247,7 @@ void Background() {
 }
 
 void Extras() {
+    StagePathsTake("pathlist_stg43_rail", g_rails, 2, 1);
     FogTaskManCreateEmpty();
     FogFileLoad("stg43_fogA.bin", &g_fog);
     BrokenDownSmokeCreate();
@@ -368,6 +372,8 @@ void Stage43Prolog() {
 }
 
 void Stage43Init() {
+    const auto* params = static_cast<const SeParam*>(StageExportNamed("separam_stg43"));
+    std::copy_n(params ? params : kSeCues.entries, 19, g_se);
     StageFrameInit(g_frame);
 }
 

@@ -113,9 +113,10 @@ namespace stg44 {
 FogRecord FogNone;
 FogRecord FogA;
 FogRecord FogB;
-PathData CircuitTruckA;
-PathData CircuitTruckB;
-PathData CircuitMadBox;
+PathData Circuits[3];
+PathData& CircuitTruckA = Circuits[0];
+PathData& CircuitTruckB = Circuits[1];
+PathData& CircuitMadBox = Circuits[2];
 } // namespace stg44
 
 using namespace stg44;
@@ -200,16 +201,19 @@ const SeParam kSe[13] = {Se(5, 0), Se(5, 1), Se(5, 2), Se(5, 3),  Se(5, 4),  Se(
 const SeParamTable g_seTable = {13, kSe};
 // The path list is empty: the circuits of the trucks and the mad boxes are not rails.
 PathData* g_paths[] = {nullptr};
+// The eight candidate sets of the hunt (form 0) from the data module, for the hunt's table.
+PathData g_huntSets[8] = {};
+PathData* g_huntSetList[9] = {};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 44, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 KZS_MOTION g_motion = {nullptr, 62, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 
 // ---- Circuits ---------------------------------------------------------------------------------
-// The circuits' own points are stage data still to come: each circuit stands as a regular
-// polygon with the circuit's point count, length, first point and point angles, closed (its last
-// point is its first), in the plane square to the up direction its angles give (the x axis: the
-// movers run on a wall).
+// The circuits' own points are stage data ("pathlist_stg44_circuit", form 1, 37, 37 and 25
+// points). Without them each circuit stands as a regular polygon with the circuit's point count,
+// length, first point and point angles, closed (its last point is its first), in the plane square
+// to the up direction its angles give (the x axis: the movers run on a wall).
 struct CircuitSpec {
     PathData* path;
     PathPoint1* points;
@@ -253,6 +257,7 @@ void Stage44CircuitsBuild() {
         }
         *c.path = {1, (s16)c.count, total, c.points, nullptr};
     }
+    StagePathsTake("pathlist_stg44_circuit", Circuits, 3, 1);
 }
 
 namespace {
@@ -278,9 +283,10 @@ void Setup() {
 void Extras() {
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0044");
-    // The eight candidate sets of moving pieces are stage data still to come.
-    HuntPieceRoutes = nullptr;
-    HuntPieceRouteCount = 0;
+    const s32 sets =
+        StagePathListLoad("pathlist_stg44_hunt", 8, 0, nullptr, nullptr, g_huntSets, g_huntSetList);
+    HuntPieceRoutes = sets > 0 ? g_huntSetList : nullptr;
+    HuntPieceRouteCount = sets;
     MeteorLoopTake();
     Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg44_fogA.bin", "stg44_fogB.bin");
 }

@@ -43,10 +43,11 @@ constexpr f32 kGravityTurnDot = 0.7f; // a sharper turn in one frame vibrates th
 extern FogRecord FogNone;
 extern FogRecord FogA;
 extern FogRecord FogB;
-// The circuits of the trucks and the mad boxes (closed: the last point equals the first).
-extern PathData CircuitTruckA;
-extern PathData CircuitTruckB;
-extern PathData CircuitMadBox;
+// The circuits of the trucks and the mad boxes (closed: the last point equals the first), in the
+// order of the data module's "pathlist_stg44_circuit": truck A, truck B, the mad boxes.
+extern PathData& CircuitTruckA;
+extern PathData& CircuitTruckB;
+extern PathData& CircuitMadBox;
 } // namespace stg44
 
 extern SetObjList Stage44Objects;
@@ -62,7 +63,8 @@ void Stage44Exec(Task* task);
 // (destructor manFree) made when *manager is null and run at once, the hum low in the level and
 // each player's gravity from the gravity sources.
 void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine manFree);
-// Builds the circuits of the trucks and the mad boxes.
+// Builds the circuits of the trucks and the mad boxes, then takes the data module's in their place
+// where it holds them.
 void Stage44CircuitsBuild();
 // The space set-up of the stages on this ground: the fog manager over the three records (none,
 // looking up and looking down, loaded from the two files), the bombs' textures, slow long-lived

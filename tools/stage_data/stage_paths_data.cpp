@@ -26,6 +26,13 @@
 //                             along +z from the origin, 1000 long
 //   "pathlist_stg13_truck"    stage 13's truck road: 88 points of form 0 from (6435, -15915,
 //                             9149.5) down to the crash place (5031, -21975, 16044.5)
+//   "pathlist_stg43_rail"     stage 43's two cart rails (94 and 99 points of form 1) between the
+//                             ends the program knows, bowed 150 sideways (x) at their middle
+//   "pathlist_stg44_circuit"  stage 44's three closed circuits (37, 37 and 25 points of form 1:
+//                             truck A, truck B, the mad boxes) through the first points the
+//                             program knows, each an upright circle (x constant) of even segments
+//                             and the circuit's length, with the program's point angles, its
+//                             last point its first
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -187,6 +194,14 @@ PathPoint0 g_roadPoints[13][11];
 struct TruckList {
     PathData rows[2];
 };
+struct RailList {
+    PathData rows[3];
+};
+PathPoint1 g_railPoints[94 + 99];
+struct CircuitList {
+    PathData rows[4];
+};
+PathPoint1 g_circuitPoints[37 + 37 + 25];
 constexpr int kTruckPoints = 88;
 PathPoint0 g_truckPoints[kTruckPoints];
 } // namespace
@@ -196,6 +211,8 @@ __attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
 __attribute__((visibility("default"))) LoopList pathlist_stg44_meteo = {};
 __attribute__((visibility("default"))) RoadList pathlist_stg13_road = {};
 __attribute__((visibility("default"))) TruckList pathlist_stg13_truck = {};
+__attribute__((visibility("default"))) RailList pathlist_stg43_rail = {};
+__attribute__((visibility("default"))) CircuitList pathlist_stg44_circuit = {};
 }
 
 namespace {
@@ -274,6 +291,67 @@ struct RouteBuilder {
             }
             g_truckPoints[kTruckPoints - 1].pos = b;
             pathlist_stg13_truck.rows[0] = {0, kTruckPoints, 14268.86f, g_truckPoints, nullptr};
+        }
+        // Stage 43's cart rails: from start to end, bowed sideways by 150 at the middle.
+        {
+            const struct {
+                int n;
+                KZS_VECTOR a, b;
+            } rails[2] = {{94, {4425.5f, 3192.0f, -1000.0f}, {5598.0f, 3192.0f, 3381.5f}},
+                          {99, {6648.0f, 4342.0f, 9852.5f}, {3548.0f, -1306.0f, 28650.0f}}};
+            PathPoint1* at = g_railPoints;
+            for (int k = 0; k < 2; k++) {
+                const auto& r = rails[k];
+                for (int i = 0; i < r.n; i++) {
+                    const float f = (float)i / (float)(r.n - 1);
+                    at[i].pos = {r.a.x + (r.b.x - r.a.x) * f + 150.0f * std::sin(3.14159265f * f),
+                                 r.a.y + (r.b.y - r.a.y) * f, r.a.z + (r.b.z - r.a.z) * f};
+                }
+                float length = 0.0f;
+                for (int i = 0; i + 1 < r.n; i++) {
+                    const float dx = at[i + 1].pos.x - at[i].pos.x, dy = at[i + 1].pos.y - at[i].pos.y,
+                                dz = at[i + 1].pos.z - at[i].pos.z;
+                    at[i].segLen = std::sqrt(dx * dx + dy * dy + dz * dz);
+                    length += at[i].segLen;
+                }
+                pathlist_stg43_rail.rows[k] = {1, (s16)r.n, length, at, nullptr};
+                at += r.n;
+            }
+        }
+        // Stage 44's circuits: upright circles through their first points.
+        {
+            const struct {
+                int n;
+                float length;
+                KZS_VECTOR first;
+                s16 angY;
+            } loops[3] = {{37, 2101.42f, {-450.0f, 1200.5f, -891.5f}, -16384},
+                          {37, 2384.58f, {192.9f, 2200.5f, -320.0f}, 16384},
+                          {25, 939.79f, {475.0f, 2331.5f, -320.1f}, 16384}};
+            PathPoint1* at = g_circuitPoints;
+            for (int k = 0; k < 3; k++) {
+                const auto& c = loops[k];
+                const int sides = c.n - 1;
+                const float radius = c.length / (2.0f * (float)sides * std::sin(3.14159265f / (float)sides));
+                for (int i = 0; i < c.n; i++) {
+                    const float a = 6.2831853f * (float)(i % sides) / (float)sides;
+                    at[i].angX = 0;
+                    at[i].angY = c.angY;
+                    at[i].pos = i % sides == 0 ? c.first
+                                               : KZS_VECTOR{c.first.x, c.first.y + radius * std::sin(a),
+                                                            c.first.z - radius + radius * std::cos(a)};
+                }
+                float length = 0.0f;
+                for (int i = 0; i < c.n; i++) {
+                    const KZS_VECTOR& p = at[i].pos;
+                    const KZS_VECTOR& q = at[i + 1 < c.n ? i + 1 : i].pos;
+                    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+                    at[i].segLen = std::sqrt(dx * dx + dy * dy + dz * dz);
+                    length += at[i].segLen;
+                }
+                pathlist_stg44_circuit.rows[k] = {1, (s16)c.n, length, at, nullptr};
+                at += c.n;
+            }
         }
     }
 } g_routeBuilder;

@@ -28,6 +28,7 @@
 #include "src/player_request.h"
 #include "src/player_file.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg43_Ferrun/o_cw_eggjump.h"
@@ -150,7 +151,22 @@ TEST_F(Stage43Scenario, ModuleKeepsTheCarts) {
     ASSERT_NE(Cart(1), nullptr);
     EXPECT_EQ(Cart(0)->exec, PathCartExec);
     EXPECT_EQ(PathCartRail(Cart(1)), Stage43CartRails[1]);
-    // Waiting at its rail's start (the stand-in rail of cart 0 runs from (4425.5, 3192, -1000)).
+    // The sound table is the data module's parameters (its effects heard up to 1500 away).
+    ASSERT_NE(SeTable->tables[5], nullptr);
+    ASSERT_EQ(SeTable->tables[5]->count, 19);
+    for (s32 i : {0, 18}) {
+        EXPECT_EQ(SeTable->tables[5]->entries[i].cue, i);
+        EXPECT_EQ(SeTable->tables[5]->entries[i].audibleDistance, 1500);
+    }
+    // The rails are the data module's (94 and 99 points of form 1).
+    const auto* rails = static_cast<const PathData*>(GetDataExport("pathlist_stg43_rail"));
+    ASSERT_NE(rails, nullptr);
+    for (s32 i = 0; i < 2; i++) {
+        EXPECT_EQ(Stage43CartRails[i]->points, rails[i].points) << i;
+        EXPECT_EQ(Stage43CartRails[i]->count, i == 0 ? 94 : 99) << i;
+        EXPECT_EQ(Stage43CartRails[i]->form, 1) << i;
+    }
+    // Waiting at its rail's start (cart 0's rail runs from (4425.5, 3192, -1000)).
     const KZS_VECTOR c0 = Cart(0)->data1->pos;
     EXPECT_NEAR(std::hypot(c0.x - 4425.5f, c0.z + 1000.0f), 15.0f, 0.1f); // halfway to the point 30 ahead
     EXPECT_NEAR(c0.y, 3192.0f, 1e-3f);

@@ -21,6 +21,7 @@
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/path.h"
+#include "src/player_hunt.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -392,6 +393,21 @@ TEST_F(Stage44Scenario, AGravitySourceTurnsPlayerOneAndLetsGoTheSameFrameAndTheH
     Play();
     EXPECT_EQ(CurrentMode->init, Stage44Init);
     EXPECT_NE(Stage44BgTask, nullptr);
+    // The hunt's eight candidate sets come from the data module.
+    const auto* sets = static_cast<const PathData*>(GetDataExport("pathlist_stg44_hunt"));
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+    ASSERT_NE(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRoutes[7]->points, sets[7].points);
+    EXPECT_EQ(HuntPieceRoutes[8], nullptr);
+    // So do the circuits of the trucks and the mad boxes (37, 37 and 25 points).
+    const auto* circuits = static_cast<const PathData*>(GetDataExport("pathlist_stg44_circuit"));
+    ASSERT_NE(circuits, nullptr);
+    const PathData* own[3] = {&stg44::CircuitTruckA, &stg44::CircuitTruckB, &stg44::CircuitMadBox};
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_EQ(own[i]->points, circuits[i].points) << i;
+        EXPECT_EQ(own[i]->count, i < 2 ? 37 : 25) << i;
+    }
     EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.03f);
     EXPECT_EQ(CrashPieceParams.lifeBase, 60);
     Task* source = Placed(stg44::TYPE_GRAV_SW, 0);
