@@ -131,10 +131,16 @@ TEST_F(ShapeExports, EveryLookedUpUvRecordIsOneThatAnimatesNothing) {
 
 // Trees the synthetic module makes by hand that their own displays draw (through node hooks and
 // their bosses' routines, some over mesh models), not through the plain tree draw, and chains of
-// points nothing draws (stage 17's spark points, stage 54's fire points): exported, not drawn here.
-const std::set<std::string> kHandMadeTrees = {"object_bossbogy", "object_bosslast1", "meshobject_brommik",
-                                              "meshobject_stg13_bgprop", "object_stg17_shakelane_sparks",
-                                              "object_stg54_fire_points"};
+// points nothing draws (stage 17's spark points, stage 54's fire points and chimney places):
+// exported, not drawn here.
+const std::set<std::string> kHandMadeTrees = {"object_bossbogy",
+                                              "object_bosslast1",
+                                              "meshobject_brommik",
+                                              "meshobject_stg13_bgprop",
+                                              "object_stg17_shakelane_sparks",
+                                              "object_stg54_fire_points",
+                                              "object_stg54_chimneys0",
+                                              "object_stg54_chimneys1"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
 // (tools/stage_data/decks_data.cpp).
 const std::set<std::string> kHandMadeDecks = {

@@ -188,6 +188,8 @@ TEST_F(Stage54Scenario, EvenShipCarriesThePlayerOddShipHasNoCollision) {
     for (const char* name : {"BgClip", "BgmStart", "BgExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
     EXPECT_EQ(KzFogLock, 1);
     Until(40, [] { return false; });
+    // The first frame stood a collision column at each chimney of the data module's two trees.
+    EXPECT_EQ(TaskCountByName("ChimneyBGExec"), 4);
 
     Task* even = Placed(stg54::TYPE_SHIP, 0);
     Task* odd = Placed(stg54::TYPE_SHIP, 1);
