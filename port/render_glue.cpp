@@ -480,6 +480,32 @@ void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
     PaletteTextureFill(bank, colours, count);
 }
 
+void AlGlyphTexUpload(PortTextureObj* texture, const uint32_t* pixels) {
+    if (!texture || !pixels) return;
+    if (texture->width < kGlyphCacheWidth || texture->height < kGlyphCacheHeight ||
+        (texture->format >= FMT_DXT1 && texture->format <= FMT_DXT5)) {
+        EngineLogWrite(LOG_WARNING_2, "render", "glyph texture of %d x %d (format %d) cannot take the glyph cache",
+                       texture->width, texture->height, texture->format);
+        return;
+    }
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    if (!texture->Lock(0, &bits, &pitch, nullptr, LOCK_NONE)) return;
+    const int64_t room = (int64_t)pitch * texture->height;
+    for (int32_t y = 0; y < kGlyphCacheHeight; ++y) {
+        const uint32_t* row = pixels + (size_t)y * kGlyphCacheWidth;
+        if (texture->format == FMT_A8R8G8B8) {
+            std::memcpy(bits + texture->TexelOffset(0, y, pitch), row, kGlyphCacheWidth * 4);
+            continue;
+        }
+        for (int32_t x = 0; x < kGlyphCacheWidth; ++x) {
+            const int32_t at = texture->TexelOffset(x, y, pitch);
+            if (at >= 0 && at + 4 <= room) std::memcpy(bits + at, &row[x], 4);
+        }
+    }
+    texture->Unlock();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The virtual screen and states.
 

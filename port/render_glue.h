@@ -72,6 +72,10 @@ void PaletteTextureUpload(int32_t index);
 // Uploads count 16-bit colours as palette bank `bank` (the bank's palette texture is made on
 // first use); nothing before the port's graphics set-up.
 void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank);
+// The garden's glyph cache: a 768 x 192 buffer of 32-bit texels, copied by AlGlyphTexUpload into
+// level 0 of its glyph texture (at least that size, uncompressed; else one log line).
+constexpr int32_t kGlyphCacheWidth = 768, kGlyphCacheHeight = 192;
+void AlGlyphTexUpload(PortTextureObj* texture, const uint32_t* pixels);
 // The graphics library's current palette (16-bit entries) read by PaletteTextureUpload.
 extern const uint16_t* PortPaletteEntries;
 extern int32_t PortPaletteCount;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/launch_config.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -36,6 +37,7 @@ u8* AlWarnTable = nullptr;
 namespace {
 const char kFile[] = "al_msg.cpp";
 constexpr s32 kTexWidth = 1024, kTexHeight = 256; // the glyph texture; the cells fill 768 x 192
+constexpr s32 kCacheWidth = kGlyphCacheWidth, kCacheHeight = kGlyphCacheHeight; // the pixel buffer
 constexpr s32 kFontRecord = 1; // the single-byte font "efmsgfont_ascii24S.bin" and the kanji font
 
 s32 g_texSlot = 0;
@@ -73,7 +75,7 @@ void CellFill(s32 cell, u16 code) {
     const u8* glyph = MsgGlyphAddr(code, kFontRecord);
     const s32 ox = (cell % 32) * AL_GLYPH_SIZE, oy = (cell / 32) * AL_GLYPH_SIZE;
     for (s32 y = 0; y < AL_GLYPH_SIZE; y++) {
-        u32* row = AlGlyphPixels + (oy + y) * kTexWidth + ox;
+        u32* row = AlGlyphPixels + (oy + y) * kCacheWidth + ox;
         if (glyph)
             std::memcpy(row, glyph + y * AL_GLYPH_SIZE * 4, AL_GLYPH_SIZE * 4);
         else
@@ -82,17 +84,26 @@ void CellFill(s32 cell, u16 code) {
     g_texDirty = true;
 }
 
+// The glyph texture: made blank once while the font is open, then the cells' pixels are copied
+// into it whenever a cell has changed.
 void TexUpload() {
     if (!g_texDirty || !AlGlyphPixels || !g_texSlot) return;
-    if (g_texList.entries) kzReleaseTextureList(&g_texList);
-    const KzMemoryTexture description = {AlGlyphPixels, KZ_MEMTEX_ARGB8888, {0, 0}, kTexWidth, kTexHeight};
-    g_texEntry.name = reinterpret_cast<const char*>(&description);
-    g_texEntry.attributes = KZ_TEXATTR_MEMORY;
-    g_texEntry.slot = nullptr;
-    g_texList.entries = &g_texEntry;
-    g_texList.count = 1;
-    kzLoadMemoryTexture(&g_texEntry, g_texSlot);
-    g_texEntry.name = nullptr;
+    if (!g_texList.entries) {
+        u32* blank = static_cast<u32*>(MemAllocG(kTexWidth * kTexHeight * 4, kFile, 86));
+        if (!blank) return;
+        std::memset(blank, 0, kTexWidth * kTexHeight * 4);
+        const KzMemoryTexture description = {blank, KZ_MEMTEX_ARGB8888, {0, 0}, kTexWidth, kTexHeight};
+        g_texEntry.name = reinterpret_cast<const char*>(&description);
+        g_texEntry.attributes = KZ_TEXATTR_MEMORY;
+        g_texEntry.slot = nullptr;
+        g_texList.entries = &g_texEntry;
+        g_texList.count = 1;
+        kzLoadMemoryTexture(&g_texEntry, g_texSlot);
+        g_texEntry.name = nullptr;
+        MemFreeG(blank, kFile, 86);
+    }
+    if (const KZS_TEXTURE_SLOT* slot = g_texEntry.slot)
+        if (slot->surface) AlGlyphTexUpload(slot->surface->deviceTexture, AlGlyphPixels);
     g_texDirty = false;
 }
 
@@ -259,8 +270,8 @@ s32 AlMsgFromAscii(const u8* text, u16* out, s32 capacity) {
 void AlMsgFontOpen() {
     if (AlMsgFontUsers++ > 0) return;
     MsgFontsLoad();
-    AlGlyphPixels = static_cast<u32*>(MemAllocG(kTexWidth * kTexHeight * 4, kFile, 250));
-    if (AlGlyphPixels) std::memset(AlGlyphPixels, 0, kTexWidth * kTexHeight * 4);
+    AlGlyphPixels = static_cast<u32*>(MemAllocG(kCacheWidth * kCacheHeight * 4, kFile, 250));
+    if (AlGlyphPixels) std::memset(AlGlyphPixels, 0, kCacheWidth * kCacheHeight * 4);
     g_texSlot = MsgTexSlotAlloc();
     g_texDirty = true;
     AlGlyphCacheClear();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
@@ -119,6 +120,42 @@ TEST_F(RenderGlueTest, RenderTargetsAreFixedAt512) {
     RenderTargetBegin(nullptr);
     EXPECT_EQ(RenderToTextureFlag, 0);
     TextureDelete(t);
+}
+
+// The glyph cache's 768 x 192 texels land in the top-left of a 1024 x 256 texture, row by row
+// at the texture's pitch; a texture smaller than the cache or compressed is left as it was.
+TEST_F(RenderGlueTest, GlyphCacheTexelsAreCopiedRowByRow) {
+    Start(640, 480);
+    std::vector<uint32_t> cache(768 * 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 768; ++x)
+            cache[y * 768 + x] = 0xFF000000u | (uint32_t)(y << 12) | (uint32_t)x;
+    struct Case {
+        int w, h, format;
+        bool taken;
+    } cases[] = {{1024, 256, FMT_A8R8G8B8, true}, {1024, 256, FMT_X8R8G8B8, true},
+                 {512, 256, FMT_A8R8G8B8, false},  {1024, 128, FMT_A8R8G8B8, false},
+                 {1024, 256, FMT_DXT1, false}};
+    for (const Case& c : cases) {
+        Texture t;
+        ASSERT_TRUE(t.Create(1, c.w, c.h, 1, c.format, 1, POOL_MANAGED, 0));
+        AlGlyphTexUpload(&t, cache.data());
+        if (c.format == FMT_DXT1) continue; // nothing to read back texel by texel
+        uint8_t* bits = nullptr;
+        int32_t pitch = 0;
+        ASSERT_TRUE(t.Lock(0, &bits, &pitch, nullptr, LOCK_NONE));
+        const std::pair<int, int> probes[] = {{0, 0}, {767, 0}, {5, 100}, {767, 191}, {768, 0}, {0, 192}};
+        for (const auto& [x, y] : probes) {
+            if (x >= c.w || y >= c.h) continue;
+            uint32_t v = 0;
+            std::memcpy(&v, bits + y * pitch + x * 4, 4);
+            const bool inCache = x < 768 && y < 192;
+            const uint32_t want = c.taken && inCache ? 0xFF000000u | (uint32_t)(y << 12) | (uint32_t)x : 0u;
+            EXPECT_EQ(v, want) << c.w << "x" << c.h << " format " << c.format << " at " << x << "," << y;
+        }
+        t.Unlock();
+    }
+    AlGlyphTexUpload(nullptr, cache.data()); // no texture: nothing
 }
 
 // A square-target pass sets its viewport before the target is pushed and keeps it while it

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "port/launch_config.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_world.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Pemu/al_camera.h"
@@ -34,6 +36,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
@@ -163,6 +166,46 @@ TEST_F(GardenText, LayoutWrapsEnglishAtSpacesAndColoursAndSharesCells) {
         EXPECT_EQ(c->glyphs[i].colour, want[i]) << i;
     AlMsgTextFree(c);
     AlMsgColourTable[0] = 0xFFFFFFFFu;
+}
+
+// The glyph texture is made once at the first draw; glyphs cached later are copied into that same
+// texture at their cells (cell c at x (c % 32) x 24, y (c / 32) x 24).
+TEST_F(GardenText, CachedGlyphsAreCopiedIntoOneGlyphTexture) {
+    GpuFixture g;
+    auto glyphTexture = [&]() -> const Orvex::RenderCore::Texture* {
+        for (const KZS_TEXTURE_SLOT& slot : g.slots) {
+            const KZS_TEXTURE_SURFACE* s = slot.surface;
+            if (s && s->id >= MSG_TEX_SLOT_FIRST && s->id < MSG_TEX_SLOT_FIRST + MSG_TEX_SLOT_COUNT &&
+                s->deviceTexture && s->deviceTexture->width == 1024 && s->deviceTexture->height == 256)
+                return s->deviceTexture;
+        }
+        return nullptr;
+    };
+    auto cellTexel = [&](const Orvex::RenderCore::Texture* t, s32 cell, s32 x) {
+        return g.Texel32(t->handle, 0, (cell % 32) * 24 + x, (cell / 32) * 24 + 5);
+    };
+    AlGlyphList* a = AlMsgTextBuild("a", 0, 9999);
+    ASSERT_NE(a, nullptr);
+    AlMsgTextDrawClipped(1, a, 0.0f, 0.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+    const Orvex::RenderCore::Texture* first = glyphTexture();
+    ASSERT_NE(first, nullptr);
+    const uint32_t handle = first->handle;
+    AlGlyphList* b = AlMsgTextBuild("b", 0, 9999);
+    ASSERT_NE(b, nullptr);
+    AlMsgTextDrawClipped(1, b, 0.0f, 0.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+    const Orvex::RenderCore::Texture* second = glyphTexture();
+    ASSERT_EQ(second, first);
+    EXPECT_EQ(second->handle, handle);
+    // 'a' is glyph 65 of the single-byte font (a bar 18 texels wide), 'b' glyph 66 (19 wide).
+    const s32 ca = a->glyphs[0].cell, cb = b->glyphs[0].cell;
+    ASSERT_NE(ca, cb);
+    EXPECT_EQ(cellTexel(second, ca, 17), 0xFF000041u);
+    EXPECT_EQ(cellTexel(second, ca, 18), 0u);
+    EXPECT_EQ(cellTexel(second, cb, 18), 0xFF000042u);
+    EXPECT_EQ(cellTexel(second, cb, 19), 0u);
+    AlMsgTextFree(a);
+    AlMsgTextFree(b);
+    AlMsgFontRelease(); // while the fixture's texture slots still exist
 }
 
 TEST_F(GardenText, JapaneseBreaksBeforeAnyGlyphButPunctuation) {
