@@ -3,6 +3,7 @@
 #include "src/Kzutil/kzlight.h"
 
 #include "engine/shader_manager.h"
+#include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/gamelog.h"
 #include "src/stagelight.h"
@@ -98,14 +99,11 @@ void kzUpdateFog() {
     ShaderFogSet(KzFogEnable ? KzFogMode : 0, KzFogNear, KzFogFar, KzFogColour);
 }
 
-// The game's debug print, which prints nothing in this build.
-static void DebugPrint(const char*) {}
-
 void kzGenerateFogTable3() {
-    DebugPrint("kzGenerateFogTable3 is not implemented.\n");
+    DebugPrintf("kzGenerateFogTable3 is not implemented.\n");
 }
 void kzSetFogTable() {
-    DebugPrint("kzSetFogTable is not implemented.\n");
+    DebugPrintf("kzSetFogTable is not implemented.\n");
 }
 
 void StageLightSet(s32 n) {
