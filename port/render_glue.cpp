@@ -483,7 +483,7 @@ void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
 void AlGlyphTexUpload(PortTextureObj* texture, const uint32_t* pixels) {
     if (!texture || !pixels) return;
     if (texture->width < kGlyphCacheWidth || texture->height < kGlyphCacheHeight ||
-        (texture->format >= FMT_DXT1 && texture->format <= FMT_DXT5)) {
+        FormatCompressed(texture->format)) {
         EngineLogWrite(LOG_WARNING_2, "render", "glyph texture of %d x %d (format %d) cannot take the glyph cache",
                        texture->width, texture->height, texture->format);
         return;
