@@ -24,15 +24,14 @@
 namespace {
 // The machinery's, ditch's, capsule's, arrow's and lamps' models and the texture lists (the
 // common one and the lamps' three flicker lists) come from the data module (a missing one is not
-// drawn); a running-light lamp of each kind is a tree whose root carries the body (none for kind 3)
-// and whose children are the lamps of its chain, each at its place. The other node positions are
-// kept here. The decoration and the picture take theirs by name too
-// (below).
+// drawn). The piston block is a tree whose root carries the body and whose first six children are
+// the pistons at their nodes; the ditch a tree whose root is the base and whose first child is the
+// moving part at its node; a running-light lamp of each kind a tree whose root carries the body
+// (none for kind 3) and whose children are the lamps of its chain, each at its place. The
+// decoration and the picture take theirs by name too (below).
 enum : s32 {
-    M_BODY,
-    M_PISTON,
-    M_DITCH_BASE,
-    M_DITCH_PART,
+    M_MECHA,
+    M_DITCH,
     M_CAPSULE,
     M_ARROW_BASE,
     M_ARROW,
@@ -43,7 +42,7 @@ enum : s32 {
     M_COUNT = M_FLICKER + 3
 };
 const char* const kModelNames[M_COUNT] = {
-    "mesh_stg22_mecha_body",  "mesh_stg22_mecha_piston", "mesh_stg22_ditch_base",  "mesh_stg22_ditch_part",
+    "meshobject_stg22_mecha", "meshobject_stg22_ditch",
     "mesh_stg22_capsule",     "mesh_stg22_arrow_base",   "mesh_stg22_arrow",       "object_stg22_light_a",
     "meshobject_stg22_light_bcde0", "meshobject_stg22_light_bcde1", "meshobject_stg22_light_bcde2",
     "meshobject_stg22_light_bcde3", "texlist_stg22_mecha", "texlist_stg22_flicker0", "texlist_stg22_flicker1",
@@ -52,12 +51,6 @@ DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
 void Late(s32 n) {
     if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModel(m);
 }
-void LateParam(s32 n, u32 colour) {
-    if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModelParam(m, colour);
-}
-const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0},
-                                    {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
-const KZS_VECTOR kDitchNode = {0.0f, 0.0f, 0.0f};
 const s32 kChainLamps[4] = {4, 2, 2, 4};
 // The holdable picture's model and list from the data module.
 DataExportCache g_picModel, g_picTex;
@@ -195,14 +188,16 @@ void MechaDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!GravityRoomVisible(&d->pos)) return;
     const auto* w = SlotAs<const MechaWork*>(task->work64);
+    const KZS_OBJECT* body = g_models.Object(M_MECHA);
     g_models.SetList(M_TEX);
-    if (!Place(d)) return;
-    Late(M_BODY);
-    for (s32 i = 0; i < 6; i++) {
-        if (!kzPushMatrix()) break;
+    if (!body || !Place(d)) return;
+    if (body->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(body->model));
+    s32 i = 0;
+    for (const KZS_OBJECT* n = body->child; n && i < 6; n = n->sibling, i++) {
+        if (!n->model || !kzPushMatrix()) continue;
         const f32 z = i < 3 ? w->offset[i] + 25.0f : -w->offset[i] - 25.0f;
-        kzTranslate(kzMatrixStack.current, kPistonNodes[i].x, kPistonNodes[i].y, z);
-        Late(M_PISTON);
+        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], z);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(n->model));
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -241,18 +236,22 @@ void DitchDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 t = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const KZS_OBJECT* base = g_models.Object(M_DITCH);
     g_models.SetList(M_TEX);
-    if (!Place(d)) return;
+    if (!base || !Place(d)) return;
     kzTranslate(kzMatrixStack.current, 0.0f, -0.2f, 0.0f);
-    Late(M_DITCH_BASE);
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.y);
-        Late(M_DITCH_PART);
+    if (base->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(base->model));
+    // The moving part at its node, plainly at offset B and tinted at offset A.
+    const KZS_OBJECT* part = base->child;
+    auto* model = part ? static_cast<KZS_MESH_MODEL*>(part->model) : nullptr;
+    if (model && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, part->pos[0], part->pos[1], part->pos[2] + d->scale.y);
+        LateDrawModel(model);
         kzPopMatrix();
     }
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.x);
-        LateParam(M_DITCH_PART, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, t));
+    if (model && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, part->pos[0], part->pos[1], part->pos[2] + d->scale.x);
+        LateDrawModelParam(model, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, t));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -810,6 +810,15 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
              o.data.action = WDSHUT_OPEN;
          },
          {}, {{kBox, 4}, {kQuad, 18}}},
+        // Stage 22's piston block: the body and the six pistons of its tree; the ditch: its base,
+        // then its moving part plainly and tinted (as six quads).
+        {"stage 22 pistons", stg22::MechaDraw,
+         [](Object& o) {
+             static MechaWork work{};
+             SlotSet(o.task.work64, &work);
+         },
+         {}, {{kBox, 7}}},
+        {"stage 22 ditch", stg22::DitchDraw, nullptr, {}, {{kBox, 2}, {kQuad, 6}}},
         // Stage 22's tube exit: its body, then the inner piece and the lid of its tree.
         {"stage 22 tube exit", TubeExitDraw, nullptr, {}, {{kBox, 3}}},
         // Stage 22's gravity switch: its body, then the panel (its texture shifted) and the lever of its

@@ -341,13 +341,14 @@ const std::vector<DisplayCase>& Cases() {
          stg22::PoisonCreate,
          nullptr,
          {"texlist_stg22_poison", "mesh_stg22_poison_core", "object_stg22_poison_shell"}},
-        // Stage 22's machinery (body and pistons), ditch, capsule, arrow and lamps.
+        // Stage 22's machinery (a tree: body and pistons), ditch (base and moving part), capsule,
+        // arrow and lamps.
         {"MECHA",
          D1,
          stg22::MechaCreate,
          nullptr,
-         {"texlist_stg22_mecha", "mesh_stg22_mecha_body", "mesh_stg22_mecha_piston"}},
-        {"DITCH", D1, stg22::DitchCreate, nullptr, {"mesh_stg22_ditch_base"}},
+         {"texlist_stg22_mecha", "meshobject_stg22_mecha"}},
+        {"DITCH", D1, stg22::DitchCreate, nullptr, {"meshobject_stg22_ditch"}},
         {"CAPSULE22", D1, stg22::CapsuleCreate, nullptr, {}},
         {"ARROW22", D1, stg22::ArrowCreate, nullptr, {"mesh_stg22_arrow_base", "mesh_stg22_arrow"}},
         {"LIGHT_A", D1, stg22::LightACreate, nullptr, {"object_stg22_light_a", "texlist_stg22_flicker0"}},

@@ -5,6 +5,9 @@
 // children at its origin: the inner piece and one lid. The gravity switch
 // ("meshobject_stg22_gsw") is a body with the panel 20 up and the lever at (2, 10, 0); the rail
 // ("meshobject_stg22_glind") a middle piece with its end pieces at (-10, 2, 0) and (10, 2, 0).
+// The piston block ("meshobject_stg22_mecha") is a body with six pistons at x -10, 0 and 10, 10 up
+// (the first three push out along +z, the others along -z); the ditch ("meshobject_stg22_ditch") a
+// base with its moving part at the origin.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -38,9 +41,24 @@ ShapeStore g_railMiddle("mesh_stg22_glind_middle_shape", ShapeForm::Mesh);
 ShapeStore g_railEnd("mesh_stg22_glind_end_shape", ShapeForm::Mesh);
 KZS_OBJECT g_railEnds[2] = {Node(&g_railEnd.mesh.model, -10.0f, 2.0f, nullptr, &g_railEnds[1]),
                             Node(&g_railEnd.mesh.model, 10.0f, 2.0f, nullptr, nullptr)};
+ShapeStore g_mechaBody("mesh_stg22_mecha_body_shape", ShapeForm::Mesh);
+ShapeStore g_mechaPiston("mesh_stg22_mecha_piston_shape", ShapeForm::Mesh);
+KZS_OBJECT g_pistons[6] = {Node(&g_mechaPiston.mesh.model, -10.0f, 10.0f, nullptr, &g_pistons[1]),
+                           Node(&g_mechaPiston.mesh.model, 0.0f, 10.0f, nullptr, &g_pistons[2]),
+                           Node(&g_mechaPiston.mesh.model, 10.0f, 10.0f, nullptr, &g_pistons[3]),
+                           Node(&g_mechaPiston.mesh.model, -10.0f, 10.0f, nullptr, &g_pistons[4]),
+                           Node(&g_mechaPiston.mesh.model, 0.0f, 10.0f, nullptr, &g_pistons[5]),
+                           Node(&g_mechaPiston.mesh.model, 10.0f, 10.0f, nullptr, nullptr)};
+ShapeStore g_ditchBase("mesh_stg22_ditch_base_shape", ShapeForm::Mesh);
+ShapeStore g_ditchPart("mesh_stg22_ditch_part_shape", ShapeForm::Mesh);
+KZS_OBJECT g_ditchPartNode = Node(&g_ditchPart.mesh.model, 0.0f, 0.0f, nullptr, nullptr);
 } // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_mecha =
+    Node(&g_mechaBody.mesh.model, 0.0f, 0.0f, g_pistons, nullptr);
+__attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_ditch =
+    Node(&g_ditchBase.mesh.model, 0.0f, 0.0f, &g_ditchPartNode, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_glind =
     Node(&g_railMiddle.mesh.model, 0.0f, 0.0f, g_railEnds, nullptr);
 __attribute__((visibility("default"))) KZS_OBJECT meshobject_stg22_gsw =
