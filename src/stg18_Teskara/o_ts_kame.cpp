@@ -20,6 +20,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
+#include "src/path.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -30,6 +31,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
@@ -52,27 +54,22 @@ const char* const kNames[K_COUNT] = {"meshobject_stg18_kame",     "texlist_stg18
                                      "motion_stg18_kame_rest"};
 DataExportTable<K_COUNT> g_kame = {kNames, "KAME"};
 
-// The turtle route is stage data still to come: a closed ring of 141 points round the lagoon.
-struct Route {
-    KZS_VECTOR points[141];
-    f32 length;
-};
-const Route& TurtleRoute() {
-    static Route r = [] {
-        Route t{};
-        for (s32 i = 0; i < 141; i++) {
-            const KZS_ANGLE a = (KZS_ANGLE)(i * 65536 / 141);
-            t.points[i] = {200.0f + 300.0f * kzSin(a), 0.0f, 700.0f + 300.0f * kzCos(a)};
-        }
-        t.length = 0.0f;
-        for (s32 i = 0; i < 141; i++) {
-            const KZS_VECTOR& p = t.points[i];
-            const KZS_VECTOR& q = t.points[(i + 1) % 141];
-            t.length += std::sqrt((q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z));
-        }
-        return t;
-    }();
-    return r;
+// The turtle route: a closed polyline of 141 points, the data module's "pathlist_stg18_kame" (one
+// route of form 0), taken when a turtle is made; without it the route keeps a ring of as many
+// points round the lagoon.
+constexpr s32 kRoutePoints = 141;
+PathPoint0 g_routePoints[kRoutePoints];
+PathData g_route = {0, kRoutePoints, 0.0f, g_routePoints, nullptr};
+bool RingMade() {
+    for (s32 i = 0; i < kRoutePoints; i++) {
+        const KZS_ANGLE a = (KZS_ANGLE)(i * 65536 / kRoutePoints);
+        g_routePoints[i].pos = {200.0f + 300.0f * kzSin(a), 0.0f, 700.0f + 300.0f * kzCos(a)};
+    }
+    return true;
+}
+[[maybe_unused]] const bool g_ringMade = RingMade();
+const KZS_VECTOR* TurtleRoute() {
+    return static_cast<const KZS_VECTOR*>(g_route.points);
 }
 
 // The shell's collision model, from the data module.
@@ -361,17 +358,21 @@ void HitExec(Task* child) {
 }
 } // namespace
 
+const KZS_VECTOR* stg18::TurtleRoutePoints() {
+    return TurtleRoute();
+}
+
 KameWork* stg18::KameWorkOf(const Task* task) {
     return task ? SlotAs<KameWork*>(task->work64) : nullptr;
 }
 
 s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR* out, s32* pitch, s32* heading) {
-    const Route& r = TurtleRoute();
-    constexpr s32 n = 141;
+    const KZS_VECTOR* pts = TurtleRoute();
+    constexpr s32 n = kRoutePoints;
     s32 seg = ((*segment % n) + n) % n;
     auto segLen = [&](s32 i) {
-        const KZS_VECTOR& p = r.points[i];
-        const KZS_VECTOR& q = r.points[(i + 1) % n];
+        const KZS_VECTOR& p = pts[i];
+        const KZS_VECTOR& q = pts[(i + 1) % n];
         const f32 l = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
         return l > 0.0f ? l : 1.0f;
     };
@@ -387,9 +388,9 @@ s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR*
         }
     }
     const f32 f = at / segLen(seg);
-    const KZS_VECTOR& p = r.points[seg];
-    const KZS_VECTOR& q = r.points[(seg + 1) % n];
-    const KZS_VECTOR& q2 = r.points[(seg + 2) % n];
+    const KZS_VECTOR& p = pts[seg];
+    const KZS_VECTOR& q = pts[(seg + 1) % n];
+    const KZS_VECTOR& q2 = pts[(seg + 2) % n];
     *out = {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f};
     s32 px = 0, py = 0, nx = 0, ny = 0;
     DirToAngles(&px, q.x - p.x, q.y - p.y, q.z - p.z, &py);
@@ -421,6 +422,7 @@ void stg18::TurtleJumpPlan(Task* turtle, KZS_VECTOR* velocity) {
 }
 
 void stg18::KameCreate(Task* task) {
+    StagePathsTake("pathlist_stg18_kame", &g_route, 1, 0);
     TaskData1* d = task->data1;
     const bool ferry = Ferry(d);
     const u8 saved = task->setStatus ? task->setStatus->userByte : 0;

@@ -20,6 +20,8 @@
 //                             its mouth 375.3 higher at z 38.8
 //   "pathlist_stg22_tube"     stage 22's ride and ring paths (53, 61, 61 and 4 points of form 0),
 //                             straight lines between the ends the program's tubes know
+//   "pathlist_stg18_kame"     stage 18's turtle route: 141 points of form 0, a closed ring of
+//                             radius 300 round (200, 0, 700)
 //   "pathlist_stg44_meteo"    stage 44's meteor loop: 51 points of form 1, a regular polygon of
 //                             50 sides 323.55 round, as offsets from its centre
 //   "pathlist_stg13_road"     stage 13's 13 traffic roads: 11 points of form 0 each, straight
@@ -186,6 +188,8 @@ PathPoint0 g_ridePoints[53 + 61 + 61 + 4];
 struct LoopList {
     PathData rows[2];
 };
+constexpr int kKamePoints = 141;
+PathPoint0 g_kamePoints[kKamePoints];
 PathPoint1 g_loopPoints[51];
 struct RoadList {
     PathData rows[14];
@@ -209,6 +213,7 @@ extern "C" {
 __attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
 __attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
 __attribute__((visibility("default"))) LoopList pathlist_stg44_meteo = {};
+__attribute__((visibility("default"))) LoopList pathlist_stg18_kame = {};
 __attribute__((visibility("default"))) RoadList pathlist_stg13_road = {};
 __attribute__((visibility("default"))) TruckList pathlist_stg13_truck = {};
 __attribute__((visibility("default"))) RailList pathlist_stg43_rail = {};
@@ -259,6 +264,18 @@ struct RouteBuilder {
                 0, 0, i < 50 ? loop / 50.0f : 0.0f, {radius * std::sin(a), 0.0f, radius * std::cos(a)}};
         }
         pathlist_stg44_meteo.rows[0] = {1, 51, loop, g_loopPoints, nullptr};
+        // Stage 18's turtle route: a ring of 141 points, radius 300, round (200, 0, 700).
+        float around = 0.0f;
+        for (int i = 0; i < kKamePoints; i++) {
+            const float a = 6.2831853f * (float)i / (float)kKamePoints;
+            g_kamePoints[i].pos = {200.0f + 300.0f * std::sin(a), 0.0f, 700.0f + 300.0f * std::cos(a)};
+            if (i > 0) {
+                const float dx = g_kamePoints[i].pos.x - g_kamePoints[i - 1].pos.x;
+                const float dz = g_kamePoints[i].pos.z - g_kamePoints[i - 1].pos.z;
+                around += std::sqrt(dx * dx + dz * dz);
+            }
+        }
+        pathlist_stg18_kame.rows[0] = {0, kKamePoints, around, g_kamePoints, nullptr};
         // Stage 13's traffic roads: 13 straight lines of 1000 units along +z from the origin,
         // eleven points each.
         for (int r = 0; r < 13; r++) {

@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/datalib.h"
+#include "src/path.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -163,6 +164,11 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     EXPECT_EQ(kame->data1->kind, KAME_BOARD_KIND);
     EXPECT_NEAR(kame->data1->pos.z, -70.0f, 0.001f);
     EXPECT_EQ(kame->setStatus->userByte, KAME_AT_A);
+    // The turtle route is the data module's (one route of 141 points).
+    const auto* route = static_cast<const PathData*>(GetDataExport("pathlist_stg18_kame"));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route[0].count, 141);
+    EXPECT_EQ(static_cast<const void*>(stg18::TurtleRoutePoints()), route[0].points);
     // It plays the data module's motions: waiting at A its rest motion, frame by frame; the camera
     // keeps a collision sphere of radius 20 at its carry point.
     {
