@@ -291,14 +291,15 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
     }
 }
 
-// The battle stages hold their battles at arena floors of their own (stage 29's walker arena at
-// -50, stage 33's pit at -340): the demo ground of those stages lies there, drawn and collided
-// with, and the player stands on it; the other stages keep the ground at -20.
+// The battle stages hold their battles at arena floors of their own (stage 19's rival arena at
+// -45, stage 29's walker arena at -50, stage 33's pit at -340): the demo ground of those stages
+// lies there, drawn and collided with, and the player stands on it; the other stages keep the
+// ground at -20.
 TEST_F(DemoDataScenario, TheBattleStagesGroundLiesAtTheirArenaFloor) {
     const struct {
         s32 stage;
         f32 floor;
-    } rows[] = {{29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
+    } rows[] = {{19, -45.0f}, {29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stage);
         TearDown();
