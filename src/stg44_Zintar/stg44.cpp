@@ -500,7 +500,9 @@ void Stage44SkyDraw() {
     for (s32 i = 0; i < n; i++) {
         SkyModel& m = g_sky[i];
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&m.modelCache, m.model, "stage 44 sky"));
-        if (!tree || !tree->model || !kzPushMatrix()) continue;
+        // The backdrop and the planet are trees (a root without a model of its own draws its
+        // children); the shells and the meteor are the root's model.
+        if (!tree || (i >= 2 && !tree->model) || !kzPushMatrix()) continue;
         if (auto* l = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&m.listCache, m.textures, "stage 44 sky")))
             kzSetTextureList(l);
         KZS_MATRIX* c = kzMatrixStack.current;

@@ -250,6 +250,16 @@ TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
     KzFogEnable = 1;
     EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
     EXPECT_EQ(KzFogEnable, 1);
+    // A backdrop tree whose root holds no model draws its child.
+    auto* backdrop = static_cast<KZS_OBJECT*>(GetDataExport("object_stg44_sky0"));
+    ASSERT_NE(backdrop, nullptr);
+    const KZS_OBJECT kept = *backdrop;
+    KZS_OBJECT child = kept;
+    child.child = child.sibling = nullptr;
+    backdrop->model = nullptr;
+    backdrop->child = &child;
+    EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
+    *backdrop = kept;
     KzFogEnable = fog;
 }
 
