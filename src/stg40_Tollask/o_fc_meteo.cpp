@@ -187,10 +187,10 @@ void Stage40FireballCreate(Task* task) {
 
 void Stage40FireballExec(Task* task) {
     if (ComObjCull(task)) return;
-    if (FireMineFuse(task, true)) Burst(task);
+    if (FireMineFuse(task, true, false)) Burst(task);
 }
 
-s32 FireMineFuse(Task* task, bool pauseInTimeStop) {
+s32 FireMineFuse(Task* task, bool pauseInTimeStop, bool freshDraws) {
     TaskData1* d = task->data1;
     const ColliHit* hit = ColliHitByPlayer(task);
     if ((hit && hit->other) || d->timer > FIREBALL_COUNTDOWN) return 1;
@@ -204,7 +204,9 @@ s32 FireMineFuse(Task* task, bool pauseInTimeStop) {
     d->ang[1] = (KZS_ANGLE)(d->ang[1] + 81);
     if (Rand() < 0.2f) {
         const f32 r = Rand();
-        const KZS_VECTOR dir = {(r - 0.5f) * 2.0f, r - 0.2f, (r - 0.5f) * 2.0f};
+        const KZS_VECTOR dir = freshDraws
+                                   ? KZS_VECTOR{(r - 0.5f) * 2.0f, Rand() - 0.2f, (Rand() - 0.5f) * 2.0f}
+                                   : KZS_VECTOR{(r - 0.5f) * 2.0f, r - 0.2f, (r - 0.5f) * 2.0f};
         if (Particle* p = SparkSpawnC(&d->pos, &dir, Rand() * 30.0f + 20.0f, 0.0f)) p->colour = 0xFF3020FFu;
     }
     return 0;

@@ -39,8 +39,9 @@ void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_T
 // One frame of a fire mine before its burst: 1 when it must burst now (a player body touched it or
 // its fuse ran past 60); else it enlists its collision, counts a running fuse on or lights it when
 // a player comes within scale x + 30, turns and sheds a spark now and then (nothing of that during
-// a time stop when pauseInTimeStop), and gives 0.
-s32 FireMineFuse(Task* task, bool pauseInTimeStop);
+// a time stop when pauseInTimeStop), and gives 0. The spark's direction takes one random number
+// for its three components, or with freshDraws one for each.
+s32 FireMineFuse(Task* task, bool pauseInTimeStop, bool freshDraws);
 // The mine's model turned by z, y, x at its place, pulsing red while the fuse runs.
 void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model);
 void Stage40FireballCreate(Task* task);

@@ -54,7 +54,7 @@ void stg42::FireBallCreate(Task* task) {
 
 void stg42::FireBallExec(Task* task) {
     if (ComObjCull(task)) return;
-    if (FireMineFuse(task, false)) Burst(task);
+    if (FireMineFuse(task, false, true)) Burst(task);
 }
 
 void stg42::FireBallDisp(Task* task) {

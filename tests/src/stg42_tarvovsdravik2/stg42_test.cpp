@@ -13,6 +13,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
@@ -258,8 +259,18 @@ class Stage42Mines : public Stage42Scenario {
     }
 };
 
+// The sparks the two near mines shed (their places are at heights 60 and 8), by direction.
+std::vector<KZS_VECTOR> g_mineSparks;
+void MineSparkSeen(const KZS_VECTOR* at, const void* direction, f32 size, f32) {
+    if (at && direction && size >= 20.0f && size < 50.0f && (at->y == 60.0f || at->y == 8.0f))
+        g_mineSparks.push_back(*static_cast<const KZS_VECTOR*>(direction));
+}
+
 TEST_F(Stage42Mines, FusesBurstsWrapAndHurry) {
     ASSERT_TRUE(StartAndPlay(42, 0, 0));
+    auto* const keptHook = StageFlashHook;
+    g_mineSparks.clear();
+    StageFlashHook = MineSparkSeen;
     const s32 armed = StatusOf(TYPE_FIREBALL, 1000.0f), touched = StatusOf(TYPE_FIREBALL, 1400.0f);
     ASSERT_GE(armed, 0);
     ASSERT_GE(touched, 0);
@@ -293,6 +304,11 @@ TEST_F(Stage42Mines, FusesBurstsWrapAndHurry) {
             touchedBurst = frame;
         }
     }
+    StageFlashHook = keptHook;
+    // Each spark's direction takes a random number of its own for x, y and z.
+    ASSERT_FALSE(g_mineSparks.empty());
+    for (const KZS_VECTOR& v : g_mineSparks)
+        EXPECT_NE(v.x, v.z) << v.x << " " << v.y << " " << v.z;
     ASSERT_GE(armedAt, 0);
     EXPECT_EQ(armedBurst - armedAt, 61);
     ASSERT_GE(touchedBurst, 0);
