@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/asyn_do.h"
 #include "port/launch_config.h"
 #include "port/render_glue.h"
 #include "port/texture_file.h"
@@ -61,7 +62,17 @@ void screenEffectExec() {
 
 void ScreenEffectDisplay() {
     if (MenuId == MENU_TITLE) return;
-    if (ScreenEffectIndex == -1) ScreenEffectLoad(2);
+    if (ScreenEffectIndex == -1) {
+        // Released under the running screen (a reset): loaded again here, in the middle of a draw
+        // pass, so the load keeps the current frame up instead of the now-loading overlay, and
+        // the overlay is not held up after it.
+        const s32 mode = NowLoadingMode;
+        NowLoadingMode = 0;
+        ScreenEffectLoad(2);
+        NowLoadingMode = mode;
+        LoadingActive = 0;
+        LoadingAfterFrames = 0;
+    }
     if (ScreenEffectFade == 0.0f) return;
     if (Narrow()) {
         if (ScreenEffectIndex < 0) return;

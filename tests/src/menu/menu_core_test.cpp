@@ -290,6 +290,15 @@ TEST_F(MenuMode, ScreenEffectLoadsATheme) {
             task->disp(task);
             EXPECT_EQ(ScreenQuads(harness.gpu.draws).size(), c.quads) << c.menu;
         }
+        // Released under it (a reset), it loads again as it draws, keeping the current frame up
+        // and not holding the loading overlay after it.
+        ScreenEffectRelease();
+        NowLoadingMode = 1;
+        LoadingActive = 1;
+        task->disp(task);
+        EXPECT_EQ(ScreenEffectIndex, 0);
+        EXPECT_EQ(NowLoadingMode, 1);
+        EXPECT_EQ(LoadingActive, 0);
     }
     VertexBatchBufferFree();
 }
