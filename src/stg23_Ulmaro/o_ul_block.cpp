@@ -43,6 +43,10 @@ DataExportCache g_blockModel[3], g_blockTex, g_standModel[5], g_standTex[5], g_p
     g_cornerModel, g_cornerTex, g_matModel, g_matTex;
 const char* const kBlockNames[3] = {"object_stg23_block_whole", "object_stg23_block_cracked",
                                     "object_stg23_block_broken"};
+// Each look of the block has a texture list of its own (the pieces take the block's list).
+DataExportCache g_blockLookTex[3];
+const char* const kBlockTexNames[3] = {"texlist_stg23_block_whole", "texlist_stg23_block_cracked",
+                                       "texlist_stg23_block_broken"};
 const char* const kStandNames[5] = {"mesh_stg23_koteidai10", "mesh_stg23_koteidai60", "mesh_stg23_koteidai110",
                                     "mesh_stg23_koteidai160", "mesh_stg23_koteidai210"};
 const char* const kStandTexNames[5] = {"texlist_stg23_koteidai10", "texlist_stg23_koteidai60",
@@ -170,7 +174,7 @@ void StageBlockDraw(Task* task) {
     Place(d, nullptr, 0.01f);
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_blockModel[d->action], kBlockNames[d->action], "BLOCK"));
     if (model) {
-        TexList(&g_blockTex, "texlist_stg23_block", "BLOCK");
+        TexList(&g_blockLookTex[d->action], kBlockTexNames[d->action], "BLOCK");
         kzDrawModel(model);
     }
     kzPopMatrix();

@@ -215,6 +215,24 @@ TEST_F(StageDisplays, Stage19WaterStepsThroughItsFourteenTextures) {
     water->polygonChunks = kept;
 }
 
+// Stage 23's block draws each of its three looks with that look's own texture list; gone, it
+// draws nothing.
+TEST_F(StageDisplays, Stage23BlockBindsTheListOfItsLook) {
+    const char* const lists[3] = {"texlist_stg23_block_whole", "texlist_stg23_block_cracked",
+                                  "texlist_stg23_block_broken"};
+    for (u8 look = 0; look < 3; look++) {
+        Object o;
+        o.data.action = look;
+        kzCurrentTexState->texList = nullptr;
+        EXPECT_EQ(Draw([&] { StageBlockDraw(&o.task); }, {}), (Counts{{kBox, 1}})) << (int)look;
+        ASSERT_NE(GetDataExport(lists[look]), nullptr) << lists[look];
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(lists[look])) << lists[look];
+    }
+    Object gone;
+    gone.data.action = BLOCK_GONE;
+    EXPECT_TRUE(Draw([&] { StageBlockDraw(&gone.task); }, {}).empty());
+}
+
 TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
     const struct Case {
         const char* what;
