@@ -47,6 +47,14 @@ const char* const kWall[2][4] = {
     {"object_stg23_wall0_whole", "object_stg23_wall0_cracked", "object_stg23_wall0_broken", "object_stg23_wall0_foot"},
     {"object_stg23_wall1_whole", "object_stg23_wall1_cracked", "object_stg23_wall1_broken", "object_stg23_wall1_foot"}};
 const char* const kWallTex[2] = {"texlist_stg23_wall0", "texlist_stg23_wall1"};
+// Each of a look's four models (whole, cracked, broken, foot) has a texture list of its own (the
+// pieces take the look's list).
+DataExportCache g_wallModelTex[2][4];
+const char* const kWallModelTex[2][4] = {
+    {"texlist_stg23_wall0_whole", "texlist_stg23_wall0_cracked", "texlist_stg23_wall0_broken",
+     "texlist_stg23_wall0_foot"},
+    {"texlist_stg23_wall1_whole", "texlist_stg23_wall1_cracked", "texlist_stg23_wall1_broken",
+     "texlist_stg23_wall1_foot"}};
 
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
@@ -293,10 +301,15 @@ void Stg23WallDraw(Task* task) {
     const u32 look = Look(d->scale.z);
     if (!kzPushMatrix()) return;
     Place(d, 0.01f);
-    TexList(&g_wallTex[look], kWallTex[look], "WALL");
     if (d->action < WALL_GONE) {
-        if (KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL")) kzDrawModel(model);
+        if (KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL")) {
+            TexList(&g_wallModelTex[look][d->action], kWallModelTex[look][d->action], "WALL");
+            kzDrawModel(model);
+        }
     }
-    if (KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL")) kzDrawModel(foot);
+    if (KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL")) {
+        TexList(&g_wallModelTex[look][3], kWallModelTex[look][3], "WALL");
+        kzDrawModel(foot);
+    }
     kzPopMatrix();
 }

@@ -233,6 +233,36 @@ TEST_F(StageDisplays, Stage23BlockBindsTheListOfItsLook) {
     EXPECT_TRUE(Draw([&] { StageBlockDraw(&gone.task); }, {}).empty());
 }
 
+// Stage 23's wall (second look) draws the model of its state with that model's own list, then its
+// foot with the foot's list; the foot is taken out first so that the state's list stays bound.
+TEST_F(StageDisplays, Stage23WallBindsTheListOfEachModel) {
+    auto* foot = static_cast<KZS_OBJECT*>(GetDataExport("object_stg23_wall1_foot"));
+    ASSERT_NE(foot, nullptr);
+    const struct {
+        u8 state;
+        bool withFoot;
+        const char* list;
+        Counts draws;
+    } cases[] = {{0, false, "texlist_stg23_wall1_whole", {{kBox, 1}}},
+                 {1, false, "texlist_stg23_wall1_cracked", {{kBox, 1}}},
+                 {2, false, "texlist_stg23_wall1_broken", {{kBox, 1}}},
+                 {2, true, "texlist_stg23_wall1_foot", {{kBox, 2}}},
+                 {3, true, "texlist_stg23_wall1_foot", {{kBox, 1}}}}; // 3: gone
+    void* footModel = foot->model;
+    for (const auto& c : cases) {
+        foot->model = c.withFoot ? footModel : nullptr;
+        DataLibraryGeneration++; // the display looks its models up afresh
+        Object o;
+        o.data.scale.z = 1.0f;
+        o.data.action = c.state;
+        kzCurrentTexState->texList = nullptr;
+        EXPECT_EQ(Draw([&] { Stg23WallDraw(&o.task); }, {}), c.draws) << c.list;
+        ASSERT_NE(GetDataExport(c.list), nullptr) << c.list;
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list)) << c.list;
+    }
+    foot->model = footModel;
+}
+
 TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
     const struct Case {
         const char* what;
