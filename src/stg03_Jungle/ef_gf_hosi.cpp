@@ -41,6 +41,9 @@ f32 Length(const KZS_VECTOR& v) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* GfHosiTextureLists[] = {&g_tex, nullptr};
+
 HosiWork* HosiWorkOf(const Task* task) {
     return task ? SlotAs<HosiWork*>(task->work64) : nullptr;
 }

@@ -43,3 +43,7 @@ HosiWork* HosiWorkOf(const Task* task);
 void ScreenFocusPoint(KZS_VECTOR* out, s32 n);
 // A random point within the ball of radius r about the origin (r = 0: the origin).
 void RandomPointInBall(KZS_VECTOR* out, f32 r);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* GfHosiTextureLists[];

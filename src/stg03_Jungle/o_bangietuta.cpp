@@ -63,6 +63,9 @@ void Spring(Task* task, BungeeWork* w) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* VineTextureLists[] = {&g_vineTex, nullptr};
+
 // ---- Shared --------------------------------------------------------------------------------------
 
 s32 VineGrabTest(const KZS_VECTOR* point, f32 r2) {

@@ -123,3 +123,5 @@ void BungeeDisplay(Task* task);
 
 // Stage 3's BANGIETUTA ("BANGIETUTA "): object-list routine and exec.
 void BangieTutaExec(Task* task);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* VineTextureLists[];

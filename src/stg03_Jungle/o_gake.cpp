@@ -150,6 +150,10 @@ void EdgeDust(s32 i, const KZS_OBJECT& node, f32 carry, bool start) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* GakeTextureLists[] = {&g_tex[0], &g_tex[1], &g_tex[2], &g_tex[3],
+                                        &g_tex[4], &g_tex[5], nullptr};
+
 GakeWork* GakeWorkOf(const Task* task) {
     return task ? SlotAs<GakeWork*>(task->work16) : nullptr;
 }

@@ -43,3 +43,7 @@ void GakePieceDestroy(Task* task);
 GakeWork* GakeWorkOf(const Task* task);
 // The schedule of a cliff: 2 with rotation x bit 0, else 1 in mission 4, else 0.
 s32 GakeScheduleOf(const Task* cliff);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* GakeTextureLists[];

@@ -40,6 +40,9 @@ void Pose(const TaskData1* d) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* DragonfruitTextureLists[] = {&g_tex, &g_fruitTex, nullptr};
+
 DragonflyWork* DragonflyWorkOf(const Task* task) {
     return task ? SlotAs<DragonflyWork*>(task->work64) : nullptr;
 }

@@ -31,3 +31,5 @@ KZS_TEXTURE_LIST* DragonflyTexList();
 void DragonflyWingsDraw(KZS_ANGLE flap);
 DragonflyWork* DragonflyWorkOf(const Task* task);
 void FruitCreate(Task* task); // "PIC"
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* DragonfruitTextureLists[];

@@ -152,7 +152,13 @@ void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
     SlotSet(task->work56, (void*)JpTex(v));
 }
 
+// Every name of the plant variants, for the binding (their lists are made at the first draw).
+KZS_TEXTURE_LIST g_jpAll = {g_jpNames, sizeof g_jpNames / sizeof g_jpNames[0]};
 } // namespace
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* JoTextureLists[] = {&g_joTex[0], &g_joTex[1], &g_joTex[2],    &g_tobokuTex,
+                                      &g_woodTex,  &g_jpAll,    &g_testTreeTex, nullptr};
 
 void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* land) {
     TaskData1* d = task->data1;

@@ -51,3 +51,7 @@ void TestTreeDisplay(Task* task);
 s32 JpVariant(f32 p1);
 // The rock variant of a parameter: min(whole part & 0xFF, 2).
 s32 JoVariant(f32 p1);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* JoTextureLists[];

@@ -45,6 +45,9 @@ PlayerCarryRecord* Carry(Task* task) {
 
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* ShoukouTextureLists[] = {&g_tex[0], &g_tex[1], &g_tex[2], nullptr};
+
 void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* land, TaskRoutine display) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;

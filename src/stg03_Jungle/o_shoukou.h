@@ -36,3 +36,5 @@ void ShoukouLiftDestroy(Task* task);
 f32 ShoukouLiftHeight(const Task* task);
 // The dynamic land flags' size class of a collision model's bounding radius.
 u32 ShoukouLiftSizeClass(f32 radius);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* ShoukouTextureLists[];

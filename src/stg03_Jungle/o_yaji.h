@@ -15,3 +15,7 @@ void SakuCreate(Task* task); // "SAKU"
 void SakuDisplay(Task* task);
 // The factor the sign's culling radius takes for the draw: max(P1, P2, P3) + 1.
 f32 YajiRadiusScale(const TaskData1* d);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* SignTextureLists[];

@@ -201,7 +201,9 @@ KZS_TEXTURE_NAME g_testNames[3] = {{"jungle256_4", 0, nullptr}, {"jungle256_6", 
 KZS_TEXTURE_LIST g_testTex = {g_testNames, 3};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_testTex, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,        GfHosiTextureLists,      VineTextureLists,
+                                      GakeTextureLists,    DragonfruitTextureLists, JoTextureLists,
+                                      ShoukouTextureLists, SignTextureLists,        nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex03", &g_skyTex}, {nullptr, nullptr}};
 TexTableEntry g_objTextures[] = {{"objtex_stg03", &g_objTex},
                                  {"efftex_common", &g_effTex},

@@ -49,11 +49,14 @@
 #include "src/stg03_Jungle/o_wind.h"
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/vibration.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -757,6 +760,36 @@ TEST_F(Stage3Vines, WrappingVineDirectionBitMirrorsWrapHeadingAndThrow) {
         EXPECT_NEAR(v.z / h, dir.z, 0.02f) << n;
     }
     Leave();
+}
+
+// The object archive (names in its header) reaches the lists the stage's objects draw with by
+// name, letter case aside: the cliff pieces, the rocks and the sign; a name the archive lacks
+// stays unbound. The stage's free unbinds them all.
+TEST_F(Stage3, TheObjectArchiveBindsTheObjectsOwnListsByName) {
+    const std::vector<uint8_t> archive =
+        PrsEncode(TextureArchiveNamed({"ya_jungle", "JUNGLE128_13", "zud128_green005"}, 900));
+    res.Put("objtex_stg03.PRS", std::string(archive.begin(), archive.end()));
+    Play({});
+    const struct {
+        const KZS_TEXTURE_NAME* entry;
+        s32 id; // -1: unbound
+    } cases[] = {
+        {&SignTextureLists[0]->entries[0], 900}, // "ya_jungle"
+        {&SignTextureLists[0]->entries[1], -1},  // "jungle256_1"
+        {&GakeTextureLists[0]->entries[0], 901}, // "jungle128_13"
+        {&JoTextureLists[0]->entries[0], 902},   // "zud128_green005"
+    };
+    for (const auto& c : cases) {
+        if (c.id < 0) {
+            EXPECT_EQ(c.entry->slot, nullptr) << c.entry->name;
+            continue;
+        }
+        ASSERT_NE(c.entry->slot, nullptr) << c.entry->name;
+        EXPECT_EQ(c.entry->slot->surface->id, c.id) << c.entry->name;
+    }
+    StageLeave();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.entry->slot, nullptr) << c.entry->name;
 }
 
 } // namespace
