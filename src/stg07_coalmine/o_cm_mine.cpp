@@ -189,6 +189,10 @@ bool HunterStrike(Task* hitter) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* MineTextureLists[] = {&g_frameTex, &g_liftTex,  &g_barTex, &g_woodTex, &g_faceTex,
+                                        &g_boardTex, &g_wheelTex, &g_fanTex, &g_kilnTex, nullptr};
+
 u32 MineLandFlags(u32 base, f32 radius) {
     return base | Stage05SizeClass(radius + 15.0f);
 }

@@ -75,3 +75,5 @@ void KilnCreate(Task* task);
 void KilnExec(Task* task);
 void KilnDisplay(Task* task);
 void KilnDestroy(Task* task);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* MineTextureLists[];

@@ -52,6 +52,9 @@ void** LinkOut(TaskData1* d) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* MineTruckTextureLists[] = {&g_tex, &g_drumTex, nullptr};
+
 void MineCartCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;

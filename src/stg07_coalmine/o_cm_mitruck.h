@@ -24,3 +24,7 @@ void Stg07DrumCreate(Task* task);
 void Stg07DrumExec(Task* task);
 // Stage 7's drum draws its own mesh model with its own texture list (stage 5's is a chunk model).
 void Stg07DrumDisplay(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* MineTruckTextureLists[];

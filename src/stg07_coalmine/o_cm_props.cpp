@@ -108,6 +108,11 @@ void FogSend(u8 on) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* MinePropTextureLists[] = {&g_truckTex, &g_grassTex, &g_latticeTex, &g_railTex, &g_ringTex,
+                                            &g_fenceTex, &g_skullTex, &g_signTex,    &g_doorTex, &g_lampTex,
+                                            &g_flameTex, &g_picTex,   nullptr};
+
 void MineTruckPCreate(Task* task) {
     StaticProp(task, Mesh(&g_truckModel, "mesh_stg07_mitruckp", "MITRUCKP"), &g_truckTex, 0, kTruckShapes, 2);
 }

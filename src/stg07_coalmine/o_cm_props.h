@@ -40,3 +40,7 @@ KZS_VECTOR MineLampFlamePoint();
 void Stg07PicCreate(Task* task);
 void Stg07PicDisplay(Task* task);
 void Stg07PicDestroy(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* MinePropTextureLists[];

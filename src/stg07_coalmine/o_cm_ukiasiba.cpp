@@ -71,6 +71,9 @@ KZS_VECTOR TurnXYZ(const KZS_VECTOR& v, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FloatStepTextureLists[] = {&g_tex, nullptr};
+
 FloatDeckWork* FloatDeckWorkOf(const Task* task) {
     return task ? SlotAs<FloatDeckWork*>(task->work64) : nullptr;
 }

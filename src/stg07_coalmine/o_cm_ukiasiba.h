@@ -30,3 +30,7 @@ FloatDeckWork* FloatDeckWorkOf(const Task* task);
 void WorldToLocalPoint(KZS_VECTOR* out, const KZS_VECTOR* point, const KZS_ANGLE* angles, const KZS_VECTOR* origin);
 // The push a player gives a deck in a frame: 0.05 when landing, 0.002 when standing, else 0.
 f32 FloatDeckPush(bool landed, s32 standCounter);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* FloatStepTextureLists[];

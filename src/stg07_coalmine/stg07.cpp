@@ -195,6 +195,9 @@ TexTableEntry g_textures[] = {{"objtex_stg07", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx07" from the data module
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx07", nullptr};
+// The model lists of the stage's objects, bound by texture name to the table's archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
+                                      FloatStepTextureLists, SuimenTextureLists,    nullptr};
 
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
@@ -275,6 +278,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports,
     .textureExportTable = &g_textures[4],
     .textures = g_textures,
+    .textureGroups = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage07Objects,
     .setBlock = &Stage07SetBlock,

@@ -121,6 +121,9 @@ void FogSend(u8 on) {
 }
 } // namespace
 
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* SuimenTextureLists[] = {&g_debrisTex, nullptr};
+
 const WaterSurfaceRecord WaterSurfaceTable[WATER_SURFACE_COUNT] = {
     {0, &g_nodes[0], 0, kQuads[0], 4},   {0, &g_nodes[1], 0, kQuads[1], 4},   {0, &g_nodes[2], 0, kQuads[2], 4},
     {0, &g_nodes[3], 0, kQuads[3], 4},   {0, &g_nodes[4], 0, kQuads[4], 4},   {0, &g_nodes[5], 0, kQuads[5], 4},

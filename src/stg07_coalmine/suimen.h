@@ -86,3 +86,5 @@ void PlayerCameraMidpoint(KZS_VECTOR* out);
 // The background task's exec and display.
 void Stg07BgExec(Task* task);
 void Stg07BgDisplay(Task* task);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* SuimenTextureLists[];

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_switch.h"
@@ -23,6 +25,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
@@ -32,8 +35,10 @@
 #include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -246,6 +251,53 @@ TEST(Stage07Board, FaceIsTheParameterModThree) {
         s32 face;
     } cases[] = {{0.0f, 0}, {3.0f, 0}, {-3.0f, 0}, {1.0f, 1}, {-1.0f, 1}, {5.9f, 2}, {-7.0f, 1}};
     for (const auto& c : cases) EXPECT_EQ(MineBoardFace(c.param), c.face) << c.param;
+}
+
+// The object archive (names in its header) reaches the lists the stage's objects draw with by
+// name, letter case aside (a truck's, a lift's, a floating step's); a name the archive lacks stays
+// unbound. The stage's free unbinds them all.
+class Stage07Textures : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        const std::vector<uint8_t> archive =
+            PrsEncode(TextureArchiveNamed({Name(MinePropTextureLists[0]), "other", Name(MineTextureLists[1]),
+                                           Name(FloatStepTextureLists[0])},
+                                          900));
+        res.Put("objtex_stg07.PRS", std::string(archive.begin(), archive.end()));
+    }
+    // The first entry's name of a list, in capitals.
+    static std::string Name(const KZS_TEXTURE_LIST* list) {
+        std::string n = list->entries[0].name;
+        for (char& ch : n)
+            if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
+        return n;
+    }
+    FakeTextureSlots slots;
+};
+
+TEST_F(Stage07Textures, TheObjectArchiveBindsTheObjectsOwnListsByName) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    const struct {
+        const KZS_TEXTURE_NAME* entry;
+        s32 id; // -1: unbound
+    } cases[] = {
+        {&MinePropTextureLists[0]->entries[0], 900},
+        {&MineTextureLists[1]->entries[0], 902},
+        {&FloatStepTextureLists[0]->entries[0], 903},
+        {&SuimenTextureLists[0]->entries[0], -1},
+    };
+    for (const auto& c : cases) {
+        if (c.id < 0) {
+            EXPECT_EQ(c.entry->slot, nullptr) << c.entry->name;
+            continue;
+        }
+        ASSERT_NE(c.entry->slot, nullptr) << c.entry->name;
+        EXPECT_EQ(c.entry->slot->surface->id, c.id) << c.entry->name;
+    }
+    StageLeave();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.entry->slot, nullptr) << c.entry->name;
 }
 
 class Stage07Machinery : public StageSessionTest {
