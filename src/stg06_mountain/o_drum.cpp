@@ -98,3 +98,6 @@ void Stage6DrumDisplay(Task* task) {
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg06_drum", "DRMCN"))) LateDrawModel(m);
     kzPopMatrix();
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* DrumTextureLists[] = {&g_tex, nullptr};

@@ -11,3 +11,7 @@ void Stage6DrumExec(Task* task);
 void Stage6DrumDisplay(Task* task);
 // The drum's link word (its parameter 1 field): what the linked object of its key wrote.
 void** DrumLinkWord(const Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* DrumTextureLists[];

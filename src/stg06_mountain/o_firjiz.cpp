@@ -179,3 +179,6 @@ void StatueDestroy(Task* task) {
     if (StatueWork* w = StatueWorkOf(task)) MEM_FREE(w);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FireStatueTextureLists[] = {&g_tex, nullptr};

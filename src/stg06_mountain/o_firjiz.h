@@ -25,3 +25,7 @@ void StatueSpawnFire(Task* statue);
 // The fireballs' exec: moves, grows and ages only while time runs.
 void FireballExec(Task* task);
 StatueWork* StatueWorkOf(const Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* FireStatueTextureLists[];

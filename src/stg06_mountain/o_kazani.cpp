@@ -215,3 +215,6 @@ void SwarmDestroy(Task* task) {
     task->work64 = nullptr;
     task->work16 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* KazaniTextureLists[] = {&g_tex, nullptr};

@@ -58,3 +58,5 @@ void SwarmRetarget(Task* task, SwarmMember* m);
 void SwarmSteer(SwarmMember* m);
 SwarmWork* SwarmWorkOf(const Task* task);
 const SwarmParams* SwarmParamsOf(const Task* task);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* KazaniTextureLists[];

@@ -220,3 +220,6 @@ void PropellerDestroy(Task* task) {
     if (PropellerWork* w = PropellerWorkOf(task)) MEM_FREE(w);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PropellerTextureLists[] = {&g_tex, nullptr};

@@ -25,3 +25,7 @@ void PropellerDisplay(Task* task);
 void PropellerMarkDisplay(Task* task);
 void PropellerDestroy(Task* task);
 PropellerWork* PropellerWorkOf(const Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PropellerTextureLists[];

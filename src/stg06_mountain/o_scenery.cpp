@@ -61,3 +61,6 @@ void FenceCreate(Task* task) {
 void DeadTreeCreate(Task* task) {
     PropSetUp(task, 5, false, kDeadTree, 1);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* SceneryTextureLists[] = {&g_tex, nullptr};

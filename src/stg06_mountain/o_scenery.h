@@ -11,3 +11,7 @@ void GrassCreate(Task* task);     // "KUSA"
 void ScarecrowCreate(Task* task); // "KAKASI"
 void FenceCreate(Task* task);     // "FENCE"
 void DeadTreeCreate(Task* task);  // "WOODEAD"
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* SceneryTextureLists[];

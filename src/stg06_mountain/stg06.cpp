@@ -198,7 +198,9 @@ KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {
+    g_modelLists,        DrumTextureLists, FireStatueTextureLists, KazaniTextureLists, PropellerTextureLists,
+    SceneryTextureLists, nullptr};
 DataExportCache g_sky, g_cloudModels[3], g_cloudUv[2];
 KZS_CHUNK_MODEL* CloudModel(s32 i) {
     static const char* const kNames[3] = {"object_stg06_cloud0", "object_stg06_cloud1", "object_stg06_cloud2"};

@@ -264,3 +264,6 @@ void Stg12ContDestruct(Task* task) {
     if (w) MEM_FREE(w);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbContainerTextureLists[] = {&g_tex[0], &g_tex[1], &g_tex[2], nullptr};

@@ -49,3 +49,7 @@ void Stg12ContCCreate(Task* task);
 void Stg12ContExec(Task* task);
 void Stg12ContDisplay(Task* task);
 void Stg12ContDestruct(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbContainerTextureLists[];

@@ -203,3 +203,6 @@ void Stg12FigureDestruct(Task* task) {
     Stg12LandNodeFree(task);
     EnemyTaskDestructor(task);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbFigureTextureLists[] = {&g_guardTex, &g_bigTex, &g_bigFarTex, nullptr};

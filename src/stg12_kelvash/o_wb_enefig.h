@@ -31,3 +31,7 @@ void Stg12FigureDestruct(Task* task);
 s32 Stg12FigureFarTree(const Task* task, const KZS_VECTOR* eye);
 // The near tree of a kind (its nodes give the pieces).
 KZS_OBJECT* Stg12FigureTree(s32 kind);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbFigureTextureLists[];

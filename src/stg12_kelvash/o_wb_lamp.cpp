@@ -222,3 +222,7 @@ void Stg12SignDisplay(Task* task) {
     LateDrawModelParam(MeshOf(M_SIGNLAMP), FrameBlinkGrey());
     kzPopMatrix();
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbLampTextureLists[] = {&g_lampTex,   &g_radarTex, &g_smallTex,
+                                          &g_brokenTex, &g_signTex,  nullptr};

@@ -29,3 +29,7 @@ void Stg12RadarSmallDestruct(Task* task);
 // behind the camera by more than its radius + 10.
 void Stg12SignCreate(Task* task);
 void Stg12SignDisplay(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbLampTextureLists[];

@@ -105,3 +105,6 @@ void BlastShutterDisplay(Task* task) {
     LateDrawModel(g_models.Mesh(IsWide(task) ? M_WIDE : M_NARROW));
     kzPopMatrix();
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbShutterTextureLists[] = {&g_tex, nullptr};

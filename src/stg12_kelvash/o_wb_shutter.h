@@ -18,3 +18,7 @@ void BlastShutterSmallCreate(Task* task); // "SHUTS"
 void BlastShutterExec(Task* task);
 void BlastShutterSmallExec(Task* task);
 void BlastShutterDisplay(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbShutterTextureLists[];

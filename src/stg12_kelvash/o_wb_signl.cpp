@@ -300,3 +300,6 @@ void Stg12SignalDestruct(Task* task) {
     task->work56 = nullptr;
     task->work16 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbSignalTextureLists[] = {&g_tex, &g_signalTex, nullptr};

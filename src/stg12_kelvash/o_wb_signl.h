@@ -36,3 +36,7 @@ void Stg12SignalDisplay(Task* task);
 void Stg12SignalDestruct(Task* task);
 // The lamp colour of a signal at a frame count.
 u32 Stg12SignalLampColour(const Task* task, s32 frame);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbSignalTextureLists[];

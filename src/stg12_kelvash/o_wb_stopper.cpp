@@ -153,3 +153,6 @@ void Stg12WallCreate(Task* task) {
     task->dest = ComObjSlotsClear;
     ColliAttach(task, kWallBox, 1, 4);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbStopperTextureLists[] = {&g_stopperTex, &g_wallTex, nullptr};

@@ -50,3 +50,7 @@ void Stg12StopperDestruct(Task* task);
 u32 Stg12StopperLampColour(s32 frame);
 
 void Stg12WallCreate(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbStopperTextureLists[];

@@ -235,3 +235,6 @@ void Stg12TruckDestruct(Task* task) {
     if (w) MEM_FREE(w);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* WbTruckTextureLists[] = {&g_tex, &g_wreckTex, nullptr};

@@ -31,3 +31,7 @@ void Stg12TruckCreate(Task* task);
 void Stg12TruckExec(Task* task);
 void Stg12TruckDisplay(Task* task);
 void Stg12TruckDestruct(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* WbTruckTextureLists[];

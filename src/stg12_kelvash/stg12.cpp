@@ -149,7 +149,9 @@ KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,          WbContainerTextureLists, WbFigureTextureLists,
+                                      WbLampTextureLists,    WbShutterTextureLists,   WbSignalTextureLists,
+                                      WbStopperTextureLists, WbTruckTextureLists,     nullptr};
 // The sky object tree, from the data module.
 DataExportCache g_sky;
 
