@@ -166,3 +166,6 @@ void DrumDestroy(Task* task) {
     TaskData1* d = task->data1;
     if (d && d->colli) ObjLinkUnwatch(LinkOut(d));
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinDrumTextureLists[] = {&g_drumTex, &g_shedTex, nullptr};

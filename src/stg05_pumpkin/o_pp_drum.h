@@ -24,3 +24,7 @@ enum : s32 { DRUM_POINTS = 20, DRUM_DUST = 17 };
 void BreakableBurst(Task* task);
 bool BreakableAttacked(Task* task);
 void BreakableRetire(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PumpkinDrumTextureLists[];

@@ -280,3 +280,6 @@ void FireJizooDestroy(Task* task) {
     if (w) MemFreeG(w, kFile, 230);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinStatueTextureLists[] = {&g_tex, &g_flameTex, nullptr};

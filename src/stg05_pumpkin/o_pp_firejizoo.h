@@ -44,3 +44,7 @@ void JizooFireDisplay(Task* task);
 void JizooFireDestroy(Task* task);
 // A fireball's age (removed at 10).
 f32 JizooFireAge(const Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PumpkinStatueTextureLists[];

@@ -609,3 +609,6 @@ void TrainDestroy(Task* task) {
     if (w) MemFreeG(w, kFile, 700);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* GhostTrainTextureLists[] = {&g_tex, nullptr};

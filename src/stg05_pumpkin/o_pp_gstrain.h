@@ -57,3 +57,7 @@ void TrainDisplay(Task* task);
 void TrainDestroy(Task* task);
 void TrainChildCreate(Task* task);
 void TrainChildExec(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* GhostTrainTextureLists[];

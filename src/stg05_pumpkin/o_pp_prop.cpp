@@ -240,3 +240,7 @@ bool Stage05LandAdd(u32 flags, KZS_OBJECT* node, Task* owner) {
                 owner && owner->name ? owner->name : "object");
     return false;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinPropTextureLists[] = {&g_timTex,  &g_kusaTex, &g_kakasiTex, &g_fenceTex,
+                                               &g_treeTex, &g_pkSmTex, &g_pkBgTex,   nullptr};

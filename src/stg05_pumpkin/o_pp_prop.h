@@ -59,3 +59,7 @@ inline KZS_ANGLE FrameAngle(s32 frame, s32 rate) {
 u32 Stage05SizeClass(f32 r);
 // DynColliAdd with one log line when the list refuses the node; true when it was taken.
 bool Stage05LandAdd(u32 flags, KZS_OBJECT* node, Task* owner);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PumpkinPropTextureLists[];

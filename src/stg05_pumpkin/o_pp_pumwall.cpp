@@ -151,3 +151,6 @@ void WallPieceDestroy(Task* task) {
     MemFreeG(w, kFile, 160);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinWallTextureLists[] = {&g_wallTex, &g_sasiTex, nullptr};

@@ -31,3 +31,5 @@ WallWork* WallPieceWorkOf(const Task* task);
 // The land flags a piece registers with: extra | 1 | the size class of the reach
 // (collision model radius + 15).
 u32 WallPieceLandFlags(f32 radius, u32 extra);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PumpkinWallTextureLists[];

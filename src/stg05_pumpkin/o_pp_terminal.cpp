@@ -246,3 +246,6 @@ void GateExec(Task* task) {
             p->colour = Rnd() < 0.5f ? 0x90ff5080u : 0x90ffffffu;
     }
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* TerminalTextureLists[] = {&g_tex, nullptr};

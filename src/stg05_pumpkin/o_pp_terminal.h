@@ -28,3 +28,7 @@ void TerminalDisplay(Task* task);
 void TerminalDestroy(Task* task);
 void GateCreate(Task* task);
 void GateExec(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* TerminalTextureLists[];

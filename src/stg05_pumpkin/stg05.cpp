@@ -249,7 +249,9 @@ KZS_TEXTURE_NAME g_cloudNames[1] = {{"pum128_16", 0, nullptr}};
 KZS_TEXTURE_LIST g_cloudTex = {g_cloudNames, 1};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_cloudTex, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,            PumpkinDrumTextureLists, PumpkinStatueTextureLists,
+                                      GhostTrainTextureLists,  PumpkinPropTextureLists, PumpkinWallTextureLists,
+                                      TerminalTextureLists,    nullptr};
 // The sky and the two cloud layers from the data module.
 DataExportCache g_skyModel, g_cloudModelA, g_cloudModelB;
 

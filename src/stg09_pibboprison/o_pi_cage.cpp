@@ -247,3 +247,6 @@ void CageDestroy(Task* task) {
     if (CageWork* w = CageWorkOf(task)) MemFreeG(w, kFile, 176);
     task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* CageTextureLists[] = {&g_sinkTex, &g_riseTex, &g_slideTex, nullptr};

@@ -34,3 +34,7 @@ void CageExec(Task* task);
 void CageDisplay(Task* task);
 void CageDestroy(Task* task);
 CageWork* CageWorkOf(const Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* CageTextureLists[];

@@ -183,3 +183,7 @@ void PiMechaCreate(Task* task) {
     task->dest = NullRoutine;
     ColliAttach(task, &kMecha, 1, 4);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PrisonLightTextureLists[] = {&g_searchTex, &g_fluoTex,  &g_sirenTex,
+                                               &g_signaTex,  &g_mechaTex, nullptr};

@@ -23,3 +23,7 @@ void PiSirenDisplay(Task* task);
 void PiSirenLightDraw(Task* task);
 void PiSignaDisplay(Task* task);
 void PiMechaDisplay(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PrisonLightTextureLists[];

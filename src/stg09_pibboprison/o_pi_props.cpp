@@ -192,3 +192,6 @@ void SeEmitterExec(Task* task) {
     if (!d || ComObjCull(task)) return;
     SeKeepOwned((d->ang[0] & 1) ? SE_PI_EMITTER_B : SE_PI_EMITTER_A, d, &d->pos, 1, 0, 10);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PrisonPropTextureLists[] = {&g_shortTex, &g_longTex, &g_rollTex, &g_panelTex, nullptr};

@@ -48,3 +48,5 @@ void RollDisplay(Task* task);
 
 void SeEmitterCreate(Task* task);
 void SeEmitterExec(Task* task);
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* PrisonPropTextureLists[];

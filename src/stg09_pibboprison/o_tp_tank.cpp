@@ -51,3 +51,6 @@ void Stg09TankCreate(Task* task) {
 void Stg09BombeCreate(Task* task) {
     BombeCreateLook(task, &kBombe);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* TankTextureLists[] = {&g_camTex, &g_tankTex, &g_bombeTex, nullptr};

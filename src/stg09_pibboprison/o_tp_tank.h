@@ -9,3 +9,7 @@ struct Task;
 void Stg09CamCreate(Task* task);
 void Stg09TankCreate(Task* task);
 void Stg09BombeCreate(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* TankTextureLists[];

@@ -156,6 +156,9 @@ TexTableEntry g_textures[] = {{"objtex_stg09", &g_objTex},
                               {"objtex_common", &g_comTex},
                               {nullptr, nullptr},
                               {nullptr, nullptr}};
+// The model lists of the stage's objects, bound by texture name to the table's archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists, PrisonPropTextureLists,
+                                      TankTextureLists, nullptr};
 
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
@@ -202,6 +205,7 @@ const StageFrame kFrame = {
     .textureExports = kTexExports,
     .textureExportTable = &g_textures[3],
     .textures = g_textures,
+    .textureGroups = g_modelGroups,
     .setMin = 2048,
     .objects = &Stg09Objects,
     .setBlock = &Stg09SetBlock,
