@@ -247,3 +247,6 @@ void MhCloudDestroy(Task* task) {
     FreeWork(w);
     if (task) task->work64 = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* CloudTextureLists[] = {&g_sheetTex, &g_puffTex, nullptr};

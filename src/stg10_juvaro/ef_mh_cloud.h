@@ -48,3 +48,7 @@ void MhCloudPuffInit(MhCloudPuff* puff, f32 r, s32 top);
 void CloudExec(Task* task);
 void MhCloudDisplay(Task* task);
 void MhCloudDestroy(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* CloudTextureLists[];

@@ -230,3 +230,6 @@ void Stg10MotionsRelease() {
     StageMotionTableRemove(g_motions);
     g_motions = nullptr;
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* SeaSkyTextureLists[] = {&g_skyTex, nullptr};

@@ -78,3 +78,5 @@ void Stg10BgSeaDisplay(Task* task);
 // stood first).
 void Stg10MotionsRegister();
 void Stg10MotionsRelease();
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* SeaSkyTextureLists[];

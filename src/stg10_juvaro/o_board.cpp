@@ -120,3 +120,6 @@ void MhBoardDisplay(Task* task) {
     kzPopMatrix();
     DrawCtrlClear(0x2400);
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* BoardTextureLists[] = {&g_boardTex, nullptr};

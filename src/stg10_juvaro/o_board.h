@@ -32,3 +32,7 @@ void BoardTreeDraw(const TaskData1* d, const BoardFollowWork* w, const PlayerWor
 void MhBoardCreate(Task* task);
 void BoardFollowExec(Task* task);
 void MhBoardDisplay(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* BoardTextureLists[];

@@ -672,3 +672,6 @@ void MhBcolExec(Task* task) {
         PlayerRequest(p - 1, PLREQ_RELEASE, 0);
     }
 }
+
+// The model lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* MissileTextureLists[] = {&g_tex, nullptr};

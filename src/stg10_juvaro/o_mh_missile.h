@@ -70,3 +70,7 @@ void MhRideCameraB(CameraScreen* screen, CameraSlot* slot);
 // The trigger: parameter 1 = radius - 10; rotation x bit 0: the end of the rocket event.
 void MhBcolCreate(Task* task);
 void MhBcolExec(Task* task);
+
+struct KZS_TEXTURE_LIST;
+// The named texture lists its models draw with (null-terminated), bound by the stage.
+extern KZS_TEXTURE_LIST* MissileTextureLists[];

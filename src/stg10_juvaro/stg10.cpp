@@ -66,6 +66,7 @@
 #include "src/texture.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "src/OBJECT/o_light.h"
+#include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
@@ -141,6 +142,9 @@ TexTableEntry g_objTextures[] = {{"objtex_stg10", &g_objTex},
                                  {nullptr, nullptr}, // "texlist_landtx10" from the data module
                                  {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgArchive}, {nullptr, nullptr}};
+// The model lists of the stage's objects and sky, bound by texture name to both tables' archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, BoardTextureLists, MissileTextureLists,
+                                      nullptr};
 const char* const kTextureExports[] = {"texlist_landtx10", nullptr};
 
 // ---- Lights, sound, paths, zones --------------------------------------------------------------
@@ -175,7 +179,8 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 256,
     .textureExports = kTextureExports, .textureExportTable = &g_objTextures[3],
-    .textures = g_objTextures, .textures2 = g_bgTextures,
+    .textures = g_objTextures, .textureGroups = g_modelGroups,
+    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg10_light.bin",
     .music = "j_uvaro1.adx",
