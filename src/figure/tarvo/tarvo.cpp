@@ -132,12 +132,12 @@ void Create(const Variant& v, s32 player, bool alternate) {
     task->disp2 =
         v.baseChar == PLBASE_RIVAL && v.charId == DRAVIK_ID ? DravikShoeFlameDisplay : TarvoJetDisplay;
     task->dispExtra = TarvoSilhouetteDraw;
-    if (TwoPlayerMode) PosBarCreate();
     v.effTexLoad();
     if (DemoKind) {
         pw->upgrades = v.demoUpgrades;
     } else if (TwoPlayerMode) {
         pw->upgrades = alternate ? 0 : v.demoUpgrades;
+        PosBarCreate();
     } else if (player == 1 && (StageNumber == 19 || StageNumber == 42)) {
         pw->upgrades = 0;
     }

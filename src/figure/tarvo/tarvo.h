@@ -209,6 +209,10 @@ void DravikShoeFlameDisplay(Task* task);
 // drawn player's record and keeps the attachment and shoe matrices. Other bodies of the same
 // kind (the super forms) draw with it as well.
 KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw);
+// Size of Lirra's hammer in a motion at a frame: it grows from nothing at frame 1 to full size at
+// the last frame of motion 228, shrinks the same way in 232 and is full size in 230, 240-242 and
+// 245; below 0 when the motion shows no hammer.
+f32 LirraHammerScale(s32 motion, f32 frame, f32 frameCount);
 // Forgets the kept node matrices; the next body draw keeps them again.
 void TarvoNodeMatricesForget();
 // Draws a part at each kept shoe matrix, models[i][0] on odd game frames and models[i][1] on

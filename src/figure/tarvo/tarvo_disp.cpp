@@ -6,9 +6,11 @@
 // The pose, state handling, node recording and silhouette are shared with the on-foot modules.
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
@@ -154,7 +156,8 @@ bool OwnFreeze(const PlayerWork* pw) {
 // Skip rules shared by the display routines.
 bool Skip(const TaskData1* d, const PlayerWork* pw) {
     if (FrozenPlayer != 0 && FrozenPlayer != pw->pl + 1) return true;
-    return FrozenPlayer == 0 && SplitScreen == 1 && PointOutOfCameraView(&d->pos, 50.0f);
+    return FrozenPlayer == 0 && SplitScreen == 1 && CameraCurScreen != pw->pl &&
+           PointOutOfCameraView(&d->pos, 50.0f);
 }
 
 bool Blinking(const TaskData1* d, const PlayerWork* pw) {
@@ -239,8 +242,26 @@ void DrawAt(s32 slot, s32 model, const KZS_MATRIX* matrices) {
     kzPopMatrix();
 }
 
+// Lirra's hammer at slot A, at the size LirraHammerScale gives.
+void Hammer(const PlayerWork* pw) {
+    const PlayerMotionCtrl& mc = pw->motion;
+    if (!mc.entries || mc.cur < 0 || mc.cur >= TARVO_ALT_MOTION_COUNT) return;
+    const s16 id = mc.entries[mc.cur].motion;
+    if (id < 0 || id >= PLAYER_MOTION_MAX) return;
+    const KZS_MOTION* mo = PlayerMotionTbl[id].motion;
+    const f32 scale = LirraHammerScale(id, mc.frame, mo ? (f32)mo->frameCount : 0.0f);
+    KZS_OBJECT* o = Model(506);
+    if (scale < 0.0f || !o || !SlotKept[SLOT_A]) return;
+    kzPushMatrix();
+    *kzMatrixStack.current = SlotMatrix[SLOT_A];
+    if (scale != 1.0f) kzScale(scale, scale, scale);
+    kzDrawObject(o);
+    kzPopMatrix();
+}
+
 void Attachments(const TarvoWork* tw) {
     const PlayerWork* pw = &tw->head;
+    if (pw->charId == LIRRA_ID) Hammer(pw);
     const u32 up = pw->upgrades;
     const bool rival = pw->baseChar == PLBASE_RIVAL;
     if ((up & 0x8) && !rival) DrawAt(SLOT_B, 25, SlotMatrix);
@@ -270,6 +291,17 @@ TarvoWork* WorkOf(Task* task) {
 }
 
 } // namespace
+
+f32 LirraHammerScale(s32 motion, f32 frame, f32 frameCount) {
+    if (motion == 228 || motion == 232) {
+        const f32 span = frameCount > 2.0f ? frameCount - 2.0f : frameCount;
+        f32 t = frame < 1.0f || span <= 0.0f ? 0.0f : (frame - 1.0f) / span;
+        if (t > 1.0f) t = 1.0f;
+        return motion == 228 ? t : 1.0f - t;
+    }
+    if (motion == 230 || (motion >= 240 && motion <= 242) || motion == 245) return 1.0f;
+    return -1.0f;
+}
 
 KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw) {
     if (pw->charId == LIRRA_ID) return HookLirra;

@@ -152,4 +152,21 @@ TEST_F(TarvoDisp, PoseLightOnThePosesScreen) {
     PoseLightIndex = 0;
 }
 
+// Lirra's hammer grows through motion 228 from frame 1 to the last frame (frame count - 2 steps),
+// shrinks through 232, is full size in its holding motions and absent elsewhere.
+TEST(LirraHammer, SizeByMotionAndFrame) {
+    struct Case {
+        s32 motion;
+        f32 frame, count, scale;
+    } const cases[] = {
+        {228, 0.5f, 12.0f, 0.0f}, {228, 1.0f, 12.0f, 0.0f}, {228, 6.0f, 12.0f, 0.5f},
+        {228, 11.0f, 12.0f, 1.0f}, {232, 6.0f, 12.0f, 0.5f}, {232, 4.0f, 12.0f, 0.7f},
+        {228, 1.5f, 2.0f, 0.25f}, {230, 3.0f, 12.0f, 1.0f}, {241, 0.0f, 0.0f, 1.0f},
+        {245, 9.0f, 12.0f, 1.0f}, {229, 6.0f, 12.0f, -1.0f}, {0, 6.0f, 12.0f, -1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LirraHammerScale(c.motion, c.frame, c.count), c.scale, 1e-5f)
+            << "motion " << c.motion << " frame " << c.frame;
+}
+
 } // namespace
