@@ -134,13 +134,18 @@ s32 HookLirra(KZS_OBJECT* node) {
 }
 s32 HookDravik(KZS_OBJECT* node) {
     Hook(node, kDravikMap);
-    // The shoe flames sit at two further nodes and at the two foot nodes.
-    const KZS_OBJECT* shoes[4] = {Model(90), Model(91), Model(65 + 9), Model(65 + 10)};
+    // The shoe flames sit at two further nodes and at the two foot nodes (those that give the
+    // foot points, in every detail level).
+    const s32 shoes[4][3] = {{90, -1, -1},
+                             {91, -1, -1},
+                             {Entry(kDravikMap, 0, 9), Entry(kDravikMap, 1, 38), Entry(kDravikMap, 2, 55)},
+                             {Entry(kDravikMap, 0, 10), Entry(kDravikMap, 1, 39), Entry(kDravikMap, 2, 56)}};
     for (s32 i = 0; i < 4; i++)
-        if (shoes[i] && shoes[i] == node) {
-            ShoeMatrix[i] = *kzMatrixStack.current;
-            ShoeKept[i] = true;
-        }
+        for (s32 level = 0; level < 3; level++)
+            if (shoes[i][level] >= 0 && Is(node, shoes[i][level])) {
+                ShoeMatrix[i] = *kzMatrixStack.current;
+                ShoeKept[i] = true;
+            }
     return 0;
 }
 s32 HookMetal(KZS_OBJECT* node) {

@@ -169,4 +169,30 @@ TEST(LirraHammer, SizeByMotionAndFrame) {
             << "motion " << c.motion << " frame " << c.frame;
 }
 
+// The rival keeps a shoe-flame matrix at its two shoe nodes and at the nodes that give its foot
+// points, in the body and in both lower-detail models; other nodes keep none.
+TEST(DravikShoes, KeptAtTheShoeAndFootNodesOfEveryDetail) {
+    PlayerWork pw{};
+    pw.baseChar = PLBASE_RIVAL;
+    pw.charId = DRAVIK_ID;
+    const KzNodeHookFn hook = TarvoNodeHookOf(&pw);
+    const s32 none[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    struct Case {
+        s32 entry;
+        bool kept;
+    } const cases[] = {{90, true},  {91, true},  {74, true},  {75, true},  {111, true},
+                       {112, true}, {130, true}, {131, true}, {76, false}, {113, false}};
+    for (const Case& c : cases) {
+        KZS_OBJECT node{};
+        KZS_OBJECT* saved = PlayerModelTbl[c.entry].model;
+        PlayerModelTbl[c.entry].model = &node;
+        kzInitMatrixStack();
+        TarvoNodeMatricesForget();
+        hook(&node);
+        EXPECT_EQ(TarvoShoePartsDraw(none), c.kept) << "entry " << c.entry;
+        PlayerModelTbl[c.entry].model = saved;
+    }
+    TarvoNodeMatricesForget();
+}
+
 } // namespace
