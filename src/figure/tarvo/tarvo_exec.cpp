@@ -366,11 +366,19 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         PlayerSlideAccel(w, d, pw);
         Move(d, w, pw);
         break;
-    case 52:
     case 57:
-        // Riding a carrier and the knocked-out fall: gravity and the move.
+        if (pw->motion.cur != 202) {
+            // The knocked-out fall: the ground drag and the move.
+            if (OnGround(d)) TarvoMotion(pw, PLMOTION_KNOCKED_OUT);
+            PlayerAirUpright(d, pw);
+            Drag(d, w, pw);
+            Move(d, w, pw);
+            break;
+        }
+        [[fallthrough]];
+    case 52:
+        // Carried along a path: gravity and the move.
         PlayerAirUpright(d, pw);
-        if (d->action == 57 && OnGround(d) && pw->motion.cur != 202) TarvoMotion(pw, PLMOTION_KNOCKED_OUT);
         if (d->action == 52 && pw->noCtrl < 1)
             PlayerSlideAccel(w, d, pw);
         else
