@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/deform.h"
@@ -264,14 +265,39 @@ void Hammer(const PlayerWork* pw) {
     kzPopMatrix();
 }
 
+// An attachment whose child glows: the model at the slot without its child, then the child at
+// its own offset and angles from the slot, with the material colour offset (pulse, 0, 0, 0) and,
+// when asked, additive blending (normal blending afterwards).
+void DrawGlowing(s32 slot, s32 model, s32 phase, bool additive) {
+    KZS_OBJECT* o = Model(model);
+    if (!o || !SlotKept[slot]) return;
+    KZS_OBJECT* child = o->child;
+    o->child = nullptr;
+    DrawAt(slot, model, SlotMatrix);
+    o->child = child;
+    if (!child) return;
+    const KzColourF kept = ConstMaterialColour;
+    const u32 flags = DrawCtrlFlags;
+    ConstMaterialColour = {-cosf((f32)(phase & 0xFFFF) * (6.2831855f / 65536.0f)), 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags = (DrawCtrlFlags & ~DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
+    if (additive) EffBlendAdd();
+    kzPushMatrix();
+    *kzMatrixStack.current = SlotMatrix[slot];
+    kzDrawObject(child);
+    kzPopMatrix();
+    if (additive) EffBlendNormal();
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = kept;
+}
+
 void Attachments(const TarvoWork* tw) {
     const PlayerWork* pw = &tw->head;
     if (pw->charId == LIRRA_ID) Hammer(pw);
     const u32 up = pw->upgrades;
     const bool rival = pw->baseChar == PLBASE_RIVAL;
-    if ((up & 0x8) && !rival) DrawAt(SLOT_B, 25, SlotMatrix);
-    if ((up & 0x40000) && rival) DrawAt(SLOT_B, 100, SlotMatrix);
-    if (up & 0x10) DrawAt(SLOT_A, 26, SlotMatrix);
+    if ((up & 0x8) && !rival) DrawGlowing(SLOT_B, 25, tw->phaseA, true);
+    if ((up & 0x40000) && rival) DrawGlowing(SLOT_B, 100, tw->phaseA, true);
+    if (up & 0x10) DrawGlowing(SLOT_A, 26, tw->phaseB, false);
     if (up & 0x4) DrawAt(SLOT_A, 27, SlotMatrix);
     if (up & 0x1) {
         DrawAt(SLOT_D, 14, SlotMatrix);

@@ -9,6 +9,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -150,6 +151,42 @@ TEST_F(TarvoDisp, PoseLightOnThePosesScreen) {
     EXPECT_EQ(StageLightPlayer[0], 3);
     ObjectLevelsHidden = 0;
     PoseLightIndex = 0;
+}
+
+// With the power and bounce upgrades the hero draws models 25 and 26 at their hand slots and their
+// glowing children apart; the models keep their children and the material colour state is put back.
+TEST_F(TarvoDisp, GlowingAttachmentsLeaveModelsAndMaterialAsFound) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    KZS_OBJECT slotA{}, slotB{}, power{}, powerGlow{}, bounce{}, bounceGlow{};
+    for (KZS_OBJECT* o : {&slotA, &slotB, &power, &powerGlow, &bounce, &bounceGlow})
+        o->scale[0] = o->scale[1] = o->scale[2] = 1.0f;
+    PlayerModelTbl[0].model->child->sibling = &slotA; // the body: root, mark, slot A, slot B
+    slotA.sibling = &slotB;
+    power.child = &powerGlow;
+    bounce.child = &bounceGlow;
+    const s32 entries[4] = {23, 24, 25, 26};
+    KZS_OBJECT* const objects[4] = {&slotA, &slotB, &power, &bounce};
+    KZS_OBJECT* saved[4];
+    for (int i = 0; i < 4; i++) {
+        saved[i] = PlayerModelTbl[entries[i]].model;
+        PlayerModelTbl[entries[i]].model = objects[i];
+    }
+    TarvoWork* tw = TarvoWorkOf(0);
+    tw->head.upgrades = 0x18;
+    tw->phaseA = 0x4000;
+    const KzColourF colour = {0.25f, 0.5f, 0.75f, 1.0f};
+    ConstMaterialColour = colour;
+    const u32 flags = DrawCtrlFlags;
+    DrawAt(50.0f);
+    EXPECT_EQ(power.child, &powerGlow);
+    EXPECT_EQ(bounce.child, &bounceGlow);
+    EXPECT_EQ(DrawCtrlFlags, flags);
+    EXPECT_EQ(ConstMaterialColour.a, colour.a);
+    EXPECT_EQ(ConstMaterialColour.b, colour.b);
+    for (int i = 0; i < 4; i++)
+        PlayerModelTbl[entries[i]].model = saved[i];
+    PlayerModelTbl[0].model->child->sibling = nullptr;
 }
 
 // Lirra's hammer grows through motion 228 from frame 1 to the last frame (frame count - 2 steps),
