@@ -463,9 +463,8 @@ void RuleBumped(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 
 void RuleSlopeSlide(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
-    if (TarvoRequestCheck(tw, d, w)) return;
-    if (TarvoActionWindowCheck(d, w, tw) || TarvoHoverCheck(d, tw) || PlayerCheckFall(d, pw) ||
-        TarvoJumpCheck(d, w, tw) || TarvoGroundMoveCheck(tw, d, w)) {
+    if (TarvoRequestCheck(tw, d, w) || TarvoActionWindowCheck(d, w, tw) || TarvoHoverCheck(d, tw) ||
+        PlayerCheckFall(d, pw) || TarvoJumpCheck(d, w, tw) || TarvoGroundMoveCheck(tw, d, w)) {
         tw->holdFrames = 0;
         return;
     }
