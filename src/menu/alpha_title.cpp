@@ -15,6 +15,7 @@
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
@@ -183,7 +184,7 @@ void BackgroundDraw() {
             TitleWideScroll[1]--;
             const s32 restart = static_cast<s32>(512.0f * e);
             if (TitleWideScroll[1] == 1) TitleWideScroll[0] = restart;
-            if (TitleWideScroll[0] == 0) TitleWideScroll[1] = restart;
+            if (TitleWideScroll[0] == 1) TitleWideScroll[1] = restart;
         }
     } else {
         struct Place {
@@ -278,6 +279,7 @@ s32 TitleHandler() {
         TitleRec.h.show = 1;
         TitleRec.h.active = 1;
         MenuIdleCount = 0;
+        LoadingTipsShow = 0;
         if (TitleIntroPending) {
             TitleIntroRunning = 1;
             TitleLogoScale = 1.0f;
@@ -296,6 +298,7 @@ s32 TitleHandler() {
         break;
     case 2:
         TitleRec.blink = (GameFrameCount >> 6) & 1;
+        LoadingTipsShow = 0; // the menus' loads show no tips pages
         if ((press & MENU_START) && ResetIfRequested() == 0) {
             ScreenFadeColor = 0;
             FrontEndStateWords[0] = 0;

@@ -46,6 +46,9 @@ KZS_TEXTURE_LIST g_list = {g_names, LABEL_FRAMES};
 KZS_SPRITE_FRAME g_frames[LABEL_FRAMES];
 TextureBinding* g_labels = nullptr;
 TextureBinding* g_bonus = nullptr;
+// The label pictures: one 256 x 32 label a row, 24 rows in the language pictures.
+constexpr f32 LABEL_WIDTH = 256.0f, LABEL_HEIGHT = 32.0f, LABEL_PICTURE_HEIGHT = 768.0f;
+enum : s32 { EXTRAS_LABEL = 14 }; // the help panel's first entry
 
 u32 PlayTimeFrames() {
     u32 v;
@@ -340,12 +343,33 @@ void Exec(Task*) {
     r.h.busy = moved[0] | moved[1] | moved[2] | moved[3];
 }
 
-// Item i of a panel: label frame row, at its place in the panel; scaled by the opening.
+// A label cut from one of the label pictures (rows v0 to v1), centred on (x, y), 256 x 32 at
+// scale 1; greyed labels at 40% alpha.
+void LabelRectDraw(TextureBinding* picture, f32 v0, f32 v1, f32 x, f32 y, f32 scale, bool greyed) {
+    if (!picture) return; // the load said it was missing
+    const f32 w = LABEL_WIDTH * scale, h = LABEL_HEIGHT * scale;
+    MenuRectQueue(picture, x - w / 2.0f, y - h / 2.0f, w, h, -1.0f / (-100.0f + 1.0f), 0.0f, v0, 1.0f, v1,
+                  greyed ? 0xFFFFFF66u : 0xFFFFFFFFu);
+}
+
+// Item i of a panel: label frame row, at its place in the panel; scaled by the opening. The
+// extras entry's label is the bonus picture; French, Spanish, German and Italian labels are the
+// rows of their language's label picture (row = frame).
 void ItemDraw(s32 frame, f32 x, f32 y, f32 scale, bool highlighted, bool greyed) {
     if (!MainMenuRec.h.loaded || scale <= 0.0f) return;
+    const f32 size = highlighted ? scale : scale * 0.9f;
+    if (frame == EXTRAS_LABEL) {
+        LabelRectDraw(g_bonus, 0.0f, 1.0f, x, y, size, greyed);
+        return;
+    }
+    if (TextLanguage >= 2 && TextLanguage <= 5) {
+        LabelRectDraw(g_labels, frame * LABEL_HEIGHT / LABEL_PICTURE_HEIGHT,
+                      (frame + 1) * LABEL_HEIGHT / LABEL_PICTURE_HEIGHT, x, y, size, greyed);
+        return;
+    }
     KZS_SPRITE sprite = {};
     sprite.pos = {x, y, -100.0f};
-    sprite.scaleX = sprite.scaleY = highlighted ? scale : scale * 0.9f;
+    sprite.scaleX = sprite.scaleY = size;
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
     MenuSetSpriteFade(greyed ? 0.4f : 1.0f);

@@ -209,6 +209,18 @@ void Textures(const Put& put) {
                 texels[(size_t)y * 512 + x] = text[(size_t)y * l.width + x];
         PutGd(put, std::string("QEL/pressstartFIGS/pressstart_") + l.lang + ".dds", Bytes(DdsA8R8G8B8(512, 32, texels)));
     }
+    // The main menu's labels: French, Spanish, German and Italian label pictures (one 256 x 32
+    // label a row, 24 rows) and the extras label.
+    for (int lang = 2; lang <= 5; lang++) {
+        std::vector<uint32_t> texels;
+        for (int row = 0; row < 24; row++) {
+            const std::vector<uint32_t> label = DemoPicture(256, 32, HueColour(row), "MENU " + std::to_string(row));
+            texels.insert(texels.end(), label.begin(), label.end());
+        }
+        const std::string folder = "xbla_menu_" + std::to_string(lang);
+        PutGd(put, "PRS/" + folder + "/" + folder + ".dds", Bytes(DdsA8R8G8B8(256, 768, texels)));
+    }
+    PutGd(put, "QEL/bonusmenu/bonusmenu.dds", Bytes(dds(256, 32, 0xFF603090u, "EXTRAS")));
     for (int lang = 0; lang < 6; lang++) {
         for (const char* kind : {"menuButton", "menuButtonK"}) {
             const std::string folder = std::string(kind) + std::to_string(lang);
