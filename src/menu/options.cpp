@@ -18,6 +18,7 @@
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
+#include "src/mcwarnlib/mcwarnlib.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/pad.h"
@@ -47,7 +48,10 @@ constexpr Entry kEntries[ENTRIES] = {{673, 43}, {34, 45}, {32, 49}, {31, 48}, {3
 // Themes 7, 4, 5 and 6 need the unlock bytes at 100, 101, 102 and 103 of the progress record.
 constexpr s32 kLockedThemes[4] = {7, 4, 5, 6};
 
-s32 g_remembered = 0; // the value of the open window before it opened
+s32 g_remembered = 0;    // the value of the open window before it opened
+f32 g_themeAngle = 0.0f; // the theme carousel's angle
+// Sprite frames of the themes 0-10 on the theme carousel (11 lower when not selected).
+constexpr s32 kThemeFrames[THEMES] = {62, 69, 68, 65, 67, 70, 64, 63, 72, 66, 71};
 s32 g_gestureCount[2];
 s32 g_gestureStage[2];
 
@@ -187,6 +191,7 @@ void ListStep(u32 press) {
             } else if (!SaveImageBuild()) {
                 SaveSlot = -2;
                 GameLogWarn("options: the save could not be written; later changes are not saved");
+                CardWarnMultiScreenCreate(); // shows the save layer's warning over the screen
             }
             SoundMonoApply();
             if (!stage) MusicRestartMenus();
@@ -300,6 +305,19 @@ void WindowFade(OptionsWindow& w, s32* moved) {
     if (FloatStepToward(&w.fade, w.open ? 1.0f : 0.0f, 1.0f / 30.0f)) *moved = 1;
 }
 
+// A carousel turns by 3 degrees a frame the shorter way toward the angle of its cursor.
+f32 CarouselGoal(s32 cursor, s32 count) {
+    if (count <= 0) return 360.0f;
+    return 360.0f - 360.0f / static_cast<f32>(count) * static_cast<f32>(cursor);
+}
+void CarouselTurn(f32* angle, f32 goal, s32* moved) {
+    const f32 diff = std::fmod(goal - *angle + 540.0f, 360.0f) - 180.0f;
+    if (diff == 0.0f) return;
+    const f32 step = diff > 3.0f ? 3.0f : (diff < -3.0f ? -3.0f : diff);
+    *angle = std::fmod(*angle + step + 360.0f, 360.0f);
+    *moved = 1;
+}
+
 void ExecStep(Task*) {
     OptionsRecord& r = OptionsRec;
     s32 moved = 0;
@@ -309,26 +327,71 @@ void ExecStep(Task*) {
         if (!r.h.show) w->open = 0;
         WindowFade(*w, &moved);
     }
-    // The carousel turns by 3 degrees a frame the shorter way toward its cursor's angle.
-    f32 goal = 360.0f - 60.0f * static_cast<f32>(r.listCursor);
-    f32 diff = std::fmod(goal - r.carouselAngle + 540.0f, 360.0f) - 180.0f;
-    if (diff != 0.0f) {
-        const f32 step = diff > 3.0f ? 3.0f : (diff < -3.0f ? -3.0f : diff);
-        r.carouselAngle = std::fmod(r.carouselAngle + step + 360.0f, 360.0f);
-        moved = 1;
-    }
+    CarouselTurn(&r.carouselAngle, CarouselGoal(r.listCursor, ENTRIES), &moved);
+    if (r.themeCount > 0) CarouselTurn(&g_themeAngle, CarouselGoal(r.themeCursor, r.themeCount), &moved);
     r.h.busy = moved;
+}
+
+// Entry scale on a carousel: 0.8 at the back to 1.0 in front.
+f32 CarouselScale(f32 degrees) {
+    return ((std::cos(degrees * 3.14159265f / 180.0f) + 1.0f) / 2.0f) * 0.2f + 0.8f;
+}
+
+u32 WindowColour(f32 fade) {
+    return 0xFFFFFF00u | static_cast<u32>(fade * 255.0f);
+}
+
+// The theme window: the available themes on their own carousel, the selected one in its
+// highlighted frame.
+void ThemeCarouselDraw(KZS_SPRITE& sprite) {
+    const OptionsRecord& r = OptionsRec;
+    if (r.themeWin.fade <= 0.0f || r.themeCount <= 0) return;
+    MenuSetSpriteFade(r.themeWin.fade);
+    for (s32 k = 0; k < r.themeCount; k++) {
+        const f32 a = g_themeAngle + 360.0f / static_cast<f32>(r.themeCount) * static_cast<f32>(k);
+        const f32 scale = CarouselScale(a);
+        const f32 depth = scale * 100.0f - 1000.0f;
+        sprite.pos = {320.0f + 160.0f * std::sin(a * 3.14159265f / 180.0f), 330.0f, depth};
+        sprite.scaleX = sprite.scaleY = scale;
+        const s32 frame = kThemeFrames[ThemeAt(k)] - (k == r.themeCursor ? 0 : 11);
+        MenuSpriteDraw(frame, &sprite, depth, 0x22);
+    }
+}
+
+// French, Spanish, German and Italian: the screen's heading is the title picture and each
+// entry's label a 32-line row of the options picture, under its carousel entry.
+void LanguagePicturesDraw() {
+    const OptionsRecord& r = OptionsRec;
+    if (g_titlePicture && r.baseWin.fade > 0.0f)
+        MenuRectQueue(g_titlePicture, 192.0f, 40.0f, 256.0f, 64.0f, -1.0f / (-900.0f + 1.0f), 0.0f, 0.0f,
+                      1.0f, 1.0f, WindowColour(r.baseWin.fade));
+    if (!g_optionPicture || r.listWin.fade <= 0.0f) return;
+    for (s32 i = 0; i < ENTRIES; i++) {
+        const f32 a = r.carouselAngle + 60.0f * static_cast<f32>(i);
+        const f32 scale = CarouselScale(a);
+        const f32 w = 256.0f * scale, h = 32.0f * scale;
+        const f32 x = 320.0f + 200.0f * std::sin(a * 3.14159265f / 180.0f);
+        MenuRectQueue(g_optionPicture, x - w / 2.0f, 270.0f, w, h, -1.0f / (scale * 100.0f - 1000.0f + 1.0f),
+                      0.0f, static_cast<f32>(i) * 32.0f / 256.0f, 1.0f,
+                      static_cast<f32>(i + 1) * 32.0f / 256.0f, WindowColour(r.listWin.fade));
+    }
 }
 
 void Display(Task*) {
     const OptionsRecord& r = OptionsRec;
-    if (!r.h.loaded || r.listWin.fade <= 0.0f) return;
+    if (!r.h.loaded) return;
     KZS_SPRITE sprite = {};
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
+    LanguagePicturesDraw();
+    ThemeCarouselDraw(sprite);
+    if (r.listWin.fade <= 0.0f) {
+        MenuSetSpriteFade(0.0f);
+        return;
+    }
     for (s32 i = 0; i < ENTRIES; i++) {
         const f32 a = (r.carouselAngle + 60.0f * i) * 3.14159265f / 180.0f;
-        const f32 scale = ((std::cos(a) + 1.0f) / 2.0f) * 0.2f + 0.8f;
+        const f32 scale = CarouselScale(r.carouselAngle + 60.0f * i);
         const f32 depth = scale * 100.0f - 1000.0f;
         sprite.pos = {320.0f + 200.0f * std::sin(a), 220.0f, depth};
         sprite.scaleX = sprite.scaleY = scale;
@@ -372,6 +435,7 @@ void OptionsEnter() {
     ScreenEffectRec.h.show = 1;
     SysMessageNumber = 0;
     OptionsThemesRefresh();
+    g_themeAngle = CarouselGoal(OptionsRec.themeCursor, OptionsRec.themeCount); // opens on the theme in use
     MenuHintsOn = 1;
 }
 

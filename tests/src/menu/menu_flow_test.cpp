@@ -3,7 +3,9 @@
 // keys drive the title, the main menu, the options and the stage map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,13 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -74,9 +79,11 @@ TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
     SaveSlot = 0;
     Start();
     ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0);
-    Press("X"); // A
+    LoadingTipsShow = 1; // left on by a play's loading: the title's loads show no tips
+    Press("X");          // A
     EXPECT_EQ(MenuId, MENU_TITLE);
     EXPECT_EQ(MenuStep, 2);
+    EXPECT_EQ(LoadingTipsShow, 0);
 
     // After 1200 idle frames the title fades out and the demo of row 0 (the story demo) starts.
     const u8 storyBefore = Progress.currentStory;
@@ -174,6 +181,65 @@ TEST_F(MenuFlow, BonusVideoEntryOpensFromFiveHoursOfPlay) {
     EXPECT_EQ(MainMenuRec.helpCursor, 1);
 }
 
+// Draws into the recording device (the pictures need its texture maker).
+class MenuLabels : public MenuFlow {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        MenuFlow::SetUp();
+    }
+    void TearDown() override {
+        MenuFlow::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// In French the main menu's labels are rows of the language's label picture (32 of its 768
+// lines each, 256 x 32 on screen at full size, 0.9 of it off the cursor, greyed at 40% alpha);
+// the extras entry shows the bonus picture whole.
+TEST_F(MenuLabels, OtherLanguagesCutTheMenuLabelsFromTheirPicture) {
+    const auto picture = [](uint32_t w, uint32_t h) {
+        const std::vector<uint8_t> b = DdsA8R8G8B8(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFFFFFFu));
+        return std::string(b.begin(), b.end());
+    };
+    res.Put("PRS/xbla_menu_2/xbla_menu_2.dds", picture(256, 768));
+    res.Put("QEL/bonusmenu/bonusmenu.dds", picture(256, 32));
+    const u8 language = TextLanguage;
+    TextLanguage = 2;
+    struct Label {
+        float x, y, scale, v0; // centre, size, first picture line / 768
+        uint32_t argb;
+    };
+    // A rectangle's strip runs from its top left to its top right corner.
+    const auto shown = [this](const Label& l) {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        const std::vector<plat::GpuDrawRecord> frame(gpu->gpu.draws.begin() + before, gpu->gpu.draws.end());
+        const float w = 256.0f * l.scale, h = 32.0f * l.scale;
+        for (const ScreenQuad& q : ScreenQuads(frame))
+            if (std::fabs(q.x0 - (l.x - w / 2)) < 0.01f && std::fabs(q.y0 - (l.y - h / 2)) < 0.01f &&
+                std::fabs(q.x1 - (l.x + w / 2)) < 0.01f && std::fabs(q.v0 - l.v0) < 1e-4f &&
+                q.colour == l.argb)
+                return true;
+        return false;
+    };
+    ToMainMenu();
+    ToHelpEntry(0);
+    ASSERT_GE(Until(60, [] { return MainMenuRec.h.busy == 0; }), 0);
+    const Label help[] = {{400.0f, 120.0f, 1.0f, 0.0f, 0xFFFFFFFFu},        // extras, on the cursor
+                          {400.0f, 200.0f, 0.9f, 16.0f / 24, 0xFFFFFFFFu}}; // how to play
+    for (const Label& l : help)
+        EXPECT_TRUE(shown(l)) << l.y;
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 10 && MainMenuRec.h.busy == 0; }), 0);
+    const Label extras[] = {{120.0f, 280.0f, 0.9f, 10.0f / 24, 0x66FFFFFFu},  // greyed
+                            {340.0f, 280.0f, 1.0f, 12.0f / 24, 0xFFFFFFFFu}}; // the cursor
+    for (const Label& l : extras)
+        EXPECT_TRUE(shown(l)) << l.x;
+    TextLanguage = language;
+}
+
 TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
     ToMainMenu();
     PlayerInputWay[0] = 0; // the keyboard
@@ -198,13 +264,22 @@ TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
     ASSERT_GE(Until(60, [] { return MenuStep == 3; }), 0);
     EXPECT_EQ(OptionsChanged, 1);
 
-    // The save file cannot be written (its folder is a file): the slot becomes -2.
+    // The save file cannot be written (its folder is a file): the slot becomes -2 and the save
+    // layer's warning (request 7 here) is shown over the screen while it returns to the main menu.
     res.Put("SAVEDATA", "not a folder");
     SavePathSlot(1);
     SaveFileName = SavePathS;
+    SysMessageNumber = 7;
     Press("Z");
     EXPECT_EQ(SaveSlot, -2);
     ASSERT_GE(Until(200, [] { return MenuId == MENU_MAIN; }), 0);
+    bool warning = false;
+    for (Task* t = TaskLevelHeads[0]; t; t = t->next) {
+        warning |= t->name && std::string(t->name) == "DisplayMCWarnMultiExecutor";
+        if (t->next == TaskLevelHeads[0]) break;
+    }
+    EXPECT_TRUE(warning);
+    SysMessageNumber = 0;
 }
 
 TEST_F(MenuFlow, DamagedPicturesDrawNothingAndTheFlowsGoOn) {
@@ -226,8 +301,15 @@ TEST_F(MenuFlow, ThemeWindowAppliesAtOnceAndBackRestores) {
     EXPECT_EQ(OptionsRec.themeCount, 7); // themes 4 to 7 are locked
     Press("RIGHT");
     EXPECT_EQ(MenuOptionByte, 1);
-    Press("LEFT", 2); // wraps to the last available theme
+    EXPECT_EQ(OptionsRec.h.busy, 1); // the theme carousel turns: presses wait for it
+    Press("LEFT");
+    EXPECT_EQ(MenuOptionByte, 1);
+    ASSERT_GE(Until(60, [] { return OptionsRec.h.busy == 0; }), 0);
+    Press("LEFT");
+    ASSERT_GE(Until(60, [] { return OptionsRec.h.busy == 0; }), 0);
+    Press("LEFT"); // wraps to the last available theme
     EXPECT_EQ(MenuOptionByte, 10);
+    ASSERT_GE(Until(60, [] { return OptionsRec.h.busy == 0; }), 0);
     Press("Z");
     EXPECT_EQ(MenuOptionByte, 0);
 }
