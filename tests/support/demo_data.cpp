@@ -221,6 +221,17 @@ void Textures(const Put& put) {
         PutGd(put, "PRS/" + folder + "/" + folder + ".dds", Bytes(DdsA8R8G8B8(256, 768, texels)));
     }
     PutGd(put, "QEL/bonusmenu/bonusmenu.dds", Bytes(dds(256, 32, 0xFF603090u, "EXTRAS")));
+    // The options screen's heading and entry labels (one 256 x 32 label a row) in the same four.
+    for (int lang = 2; lang <= 5; lang++) {
+        PutGd(put, "QEL/titlemenu/title_" + std::to_string(lang) + ".dds", Bytes(dds(256, 64, 0xFF305070u, "OPTIONS")));
+        std::vector<uint32_t> texels;
+        for (int row = 0; row < 8; row++) {
+            const std::vector<uint32_t> label = DemoPicture(256, 32, HueColour(row), "OPTION " + std::to_string(row));
+            texels.insert(texels.end(), label.begin(), label.end());
+        }
+        const std::string folder = "optionmenu_0" + std::to_string(lang);
+        PutGd(put, "QEL/" + folder + "/" + folder + ".dds", Bytes(DdsA8R8G8B8(256, 256, texels)));
+    }
     for (int lang = 0; lang < 6; lang++) {
         for (const char* kind : {"menuButton", "menuButtonK"}) {
             const std::string folder = std::string(kind) + std::to_string(lang);

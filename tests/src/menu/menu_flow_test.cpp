@@ -240,6 +240,53 @@ TEST_F(MenuLabels, OtherLanguagesCutTheMenuLabelsFromTheirPicture) {
     TextLanguage = language;
 }
 
+// In French the options screen draws its heading picture and each entry's label row of the
+// options picture under its carousel place (the entry in front at full size). The theme window's
+// carousel has the theme in use in front; after a step right the next theme turns to the front
+// and the one before stands 360/7 degrees round to the left, smaller.
+TEST_F(MenuLabels, OptionsDrawTheirPicturesAndTheThemeCarousel) {
+    const auto picture = [](uint32_t w, uint32_t h) {
+        const std::vector<uint8_t> b = DdsA8R8G8B8(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFFFFFFu));
+        return std::string(b.begin(), b.end());
+    };
+    res.Put("QEL/titlemenu/title_2.dds", picture(256, 64));
+    res.Put("QEL/optionmenu_02/optionmenu_02.dds", picture(256, 256));
+    const u8 language = TextLanguage;
+    TextLanguage = 2;
+    // The quads of one frame whose first corner, right edge and first texture line are these.
+    const auto drawn = [this](float x0, float y0, float x1, float v0) {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        const std::vector<plat::GpuDrawRecord> frame(gpu->gpu.draws.begin() + before, gpu->gpu.draws.end());
+        int n = 0;
+        for (const ScreenQuad& q : ScreenQuads(frame))
+            n += std::fabs(q.x0 - x0) < 0.05f && std::fabs(q.y0 - y0) < 0.05f &&
+                 std::fabs(q.x1 - x1) < 0.05f && std::fabs(q.v0 - v0) < 1e-4f;
+        return n;
+    };
+    ToMainMenu();
+    ToOptions();
+    ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(drawn(192.0f, 40.0f, 448.0f, 0.0f), 1);    // the heading
+    EXPECT_EQ(drawn(192.0f, 270.0f, 448.0f, 0.25f), 1);  // vibration (entry 2) in front
+    EXPECT_EQ(drawn(192.0f, 270.0f, 448.0f, 0.125f), 0); // entry 1 is not in front
+
+    Press("RIGHT", 3); // the theme entry
+    ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
+    Press("X");
+    ASSERT_GE(Until(100, [] { return MenuStep == 13 && OptionsRec.h.busy == 0; }), 0);
+    // Theme sprites are 128 x 64 about their centre, on y 330.
+    EXPECT_EQ(drawn(256.0f, 298.0f, 384.0f, 0.0f), 1);
+    Press("RIGHT");
+    ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(drawn(256.0f, 298.0f, 384.0f, 0.0f), 1);
+    const float a = -360.0f / 7.0f * 3.14159265f / 180.0f;
+    const float scale = (std::cos(a) + 1.0f) / 2.0f * 0.2f + 0.8f, x = 320.0f + 160.0f * std::sin(a);
+    EXPECT_EQ(drawn(x - 64.0f * scale, 330.0f - 32.0f * scale, x + 64.0f * scale, 0.0f), 1);
+    Press("Z");
+    TextLanguage = language;
+}
+
 TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
     ToMainMenu();
     PlayerInputWay[0] = 0; // the keyboard
