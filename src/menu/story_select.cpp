@@ -65,10 +65,12 @@ void StoryChoice(u32 press) {
         StorySelectClose();
         ScreenEffectRec.h.show = 0;
         if (r.fromEmblems) {
+            // Back to the emblem results it came from; the mark is spent (a later story select
+            // from the main menu goes back there).
+            EmblemResultEnter();
+            MenuId = MENU_EMBLEMS;
             BossAttackRec.fromEmblems = 0;
-            MainMenuEnter();
-            MainMenuReturn(0);
-            MenuId = MENU_MAIN;
+            r.fromEmblems = 0;
         } else {
             MainMenuEnter();
             MenuId = MENU_MAIN;

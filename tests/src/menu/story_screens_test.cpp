@@ -83,6 +83,23 @@ TEST_F(StoryScreens, PanelsMakeRoomForTheThirdStoryAndAnOpenedOneMovesToTheList)
 }
 
 // A story not cleared yet starts at its reached position through the synopsis.
+// Opened from the emblem results, back returns there (once); opened from the main menu, back
+// returns to the main menu.
+TEST_F(StoryScreens, BackReturnsToWhereTheStorySelectWasOpenedFrom) {
+    ToStorySelect();
+    StorySelectRec.fromEmblems = 1;
+    BossAttackRec.fromEmblems = 1;
+    Press("Z");
+    EXPECT_EQ(MenuId, MENU_EMBLEMS);
+    EXPECT_EQ(StorySelectRec.fromEmblems, 0);
+    EXPECT_EQ(BossAttackRec.fromEmblems, 0);
+    StorySelectEnter();
+    MenuId = MENU_STORY;
+    ASSERT_GE(Until(200, [] { return MenuStep == 2; }), 0);
+    Press("Z");
+    EXPECT_EQ(MenuId, MENU_MAIN);
+}
+
 TEST_F(StoryScreens, SynopsisSpeaksEachLineOnceAtItsHeightAndBackRestoresThePosition) {
     for (u8 voices : {0, 1}) {
         SaveImageBuf.storyReached[0] = 5; // synopsis entry 2 (from position 4)
