@@ -29,11 +29,12 @@ namespace {
 enum : s32 { DOWNLOAD_COURSE = 3, KART_STAGE = 71, RETURN_FRAMES = 60 };
 constexpr s32 COURSE_BYTES = KART_DOWNLOAD_WORDS * 4;
 
+// The list screen's close: opened from the emblem results, the screen effect stays up for them.
 void Close() {
     KartRaceRec.h.show = 0;
     KartRaceRec.h.active = 0;
     MenuHintsOn = 0;
-    ScreenEffectRec.h.show = 0;
+    if (KartRaceRec.returnMenu != 1) ScreenEffectRec.h.show = 0;
 }
 
 void CostumesRefresh() {
@@ -101,6 +102,7 @@ void RaceChosen() {
     MenuRecordsSave();
     MenuReturnReason = 4;
     Close();
+    ScreenEffectRec.h.show = 0;
     MenuStep = 11;
 }
 

@@ -140,6 +140,32 @@ TEST_F(KartMenu, OneDriverFromTheMainMenuRacesAndComesBackToTheCourseChoice) {
     EXPECT_EQ(KartRaceRec.players[0].kart, 2);
 }
 
+// Back from the driver choice returns to the opener; opened from the emblem results the screen
+// effect stays up for them, otherwise it fades out with the kart screen.
+TEST_F(KartMenu, BackReturnsToTheOpenerAndKeepsTheEffectOnlyForTheEmblems) {
+    struct Case {
+        u8 from;
+        s32 menu;
+        s32 effectShown;
+    } cases[] = {{1, MENU_EMBLEMS, 1}, {0, MENU_MAIN, 0}};
+    for (const Case& c : cases) {
+        Start();
+        KartMenuEnter();
+        KartRaceRec.twoPlayerRace = 0;
+        KartRaceRec.returnMenu = c.from;
+        MenuId = MENU_KART;
+        ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+        EXPECT_EQ(MenuStep, 10) << int(c.from);
+        EXPECT_EQ(ScreenEffectRec.h.show, c.effectShown) << int(c.from);
+        ASSERT_GE(Until(100, [c] { return MenuId == c.menu; }), 0) << int(c.from);
+        MenuModeFree();
+        started = false;
+    }
+}
+
 TEST_F(KartMenu, TwoDriversNeverShareAKartAndLosingPadTwoReturnsToTheBattleMenu) {
     Start();
     KartMenuEnter();
