@@ -52,6 +52,9 @@ s32 g_remembered = 0;    // the value of the open window before it opened
 f32 g_themeAngle = 0.0f; // the theme carousel's angle
 // Sprite frames of the themes 0-10 on the theme carousel (11 lower when not selected).
 constexpr s32 kThemeFrames[THEMES] = {62, 69, 68, 65, 67, 70, 64, 63, 72, 66, 71};
+// The value windows' panel frame; frames 1-8 after it are the choices: stereo, mono, vibration on,
+// off, Japanese, English narration, yes, no.
+constexpr s32 WINDOW_FRAME = 0;
 s32 g_gestureCount[2];
 s32 g_gestureStage[2];
 
@@ -358,6 +361,34 @@ void ThemeCarouselDraw(KZS_SPRITE& sprite) {
     }
 }
 
+// The two-way windows (sound, vibration, voice, the battle-record question): a panel with its two
+// choices, the chosen one full size, the other smaller and dimmer; each fades with its window.
+void ValueWindowsDraw(KZS_SPRITE& sprite) {
+    const OptionsRecord& r = OptionsRec;
+    const struct {
+        const OptionsWindow& w;
+        s32 firstFrame; // the upper choice; the lower one is the next frame
+        s32 lower;      // 1 while the lower choice is chosen
+    } windows[] = {{r.soundWin, WINDOW_FRAME + 1, SoundMono ? 1 : 0},
+                   {r.vibrationWin, WINDOW_FRAME + 3, VibrationOn ? 0 : 1},
+                   {r.voiceWin, WINDOW_FRAME + 5, VoiceLanguage == 1 ? 1 : 0},
+                   {r.questionWin, WINDOW_FRAME + 7, r.questionChoice ? 1 : 0}};
+    for (const auto& w : windows) {
+        if (w.w.fade <= 0.0f) continue;
+        MenuSetSpriteFade(w.w.fade);
+        sprite.pos = {320.0f, 340.0f, -500.0f};
+        sprite.scaleX = sprite.scaleY = 1.0f;
+        MenuSpriteDraw(WINDOW_FRAME, &sprite, -500.0f, 0x22);
+        for (s32 i = 0; i < 2; i++) {
+            const bool chosen = i == w.lower;
+            MenuSetSpriteFade(chosen ? w.w.fade : w.w.fade * 0.5f);
+            sprite.pos = {320.0f, 325.0f + 30.0f * static_cast<f32>(i), -400.0f};
+            sprite.scaleX = sprite.scaleY = chosen ? 1.0f : 0.8f;
+            MenuSpriteDraw(w.firstFrame + i, &sprite, -400.0f, 0x22);
+        }
+    }
+}
+
 // French, Spanish, German and Italian: the screen's heading is the title picture and each
 // entry's label a 32-line row of the options picture, under its carousel entry.
 void LanguagePicturesDraw() {
@@ -385,6 +416,7 @@ void Display(Task*) {
     sprite.frames = g_frames;
     LanguagePicturesDraw();
     ThemeCarouselDraw(sprite);
+    ValueWindowsDraw(sprite);
     if (r.listWin.fade <= 0.0f) {
         MenuSetSpriteFade(0.0f);
         return;

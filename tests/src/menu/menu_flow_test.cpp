@@ -244,7 +244,7 @@ TEST_F(MenuLabels, OtherLanguagesCutTheMenuLabelsFromTheirPicture) {
 // options picture under its carousel place (the entry in front at full size). The theme window's
 // carousel has the theme in use in front; after a step right the next theme turns to the front
 // and the one before stands 360/7 degrees round to the left, smaller.
-TEST_F(MenuLabels, OptionsDrawTheirPicturesAndTheThemeCarousel) {
+TEST_F(MenuLabels, OptionsDrawTheirPicturesWindowsAndThemeCarousel) {
     const auto picture = [](uint32_t w, uint32_t h) {
         const std::vector<uint8_t> b = DdsA8R8G8B8(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFFFFFFu));
         return std::string(b.begin(), b.end());
@@ -271,7 +271,23 @@ TEST_F(MenuLabels, OptionsDrawTheirPicturesAndTheThemeCarousel) {
     EXPECT_EQ(drawn(192.0f, 270.0f, 448.0f, 0.25f), 1);  // vibration (entry 2) in front
     EXPECT_EQ(drawn(192.0f, 270.0f, 448.0f, 0.125f), 0); // entry 1 is not in front
 
-    Press("RIGHT", 3); // the theme entry
+    // The sound window: its panel (128 x 64 about (320, 340)), stereo above at full size and mono
+    // below at 0.8 (102.4 x 51.2 about (320, 355)); down swaps the sizes; back closes it.
+    Press("RIGHT");
+    ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
+    Press("X");
+    ASSERT_GE(Until(100, [] { return MenuStep == 5 && OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(drawn(256.0f, 308.0f, 384.0f, 0.0f), 1);
+    EXPECT_EQ(drawn(256.0f, 293.0f, 384.0f, 0.0f), 1);
+    EXPECT_EQ(drawn(268.8f, 329.4f, 371.2f, 0.0f), 1);
+    Press("DOWN");
+    EXPECT_EQ(drawn(268.8f, 299.4f, 371.2f, 0.0f), 1);
+    EXPECT_EQ(drawn(256.0f, 323.0f, 384.0f, 0.0f), 1);
+    Press("Z");
+    ASSERT_GE(Until(100, [] { return MenuStep == 3 && OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(drawn(256.0f, 308.0f, 384.0f, 0.0f), 0);
+
+    Press("RIGHT", 2); // the theme entry
     ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
     Press("X");
     ASSERT_GE(Until(100, [] { return MenuStep == 13 && OptionsRec.h.busy == 0; }), 0);
