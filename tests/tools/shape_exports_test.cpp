@@ -281,8 +281,8 @@ TEST_F(ShapeExports, EveryPlayerMotionCoversTheHerosSkeleton) {
         }
         motions++;
     }
-    EXPECT_EQ(motions, 57); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 18 (10), 21 (2), 22 (3),
-                            // 23 (2) and 24
+    EXPECT_EQ(motions, 59); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 18 (10), 21 (2), 22 (3),
+                            // 23 (2), 24 and 34 (2)
 }
 
 // The mesh forms of the writer (no name the program looks up asks for them yet): a mesh model
