@@ -73,6 +73,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -219,7 +220,9 @@ const s32 kExportRows[3] = {3, 4, 7};
 
 // ---- Light, fog, sound, paths, motions ---------------------------------------------------------
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (the vines and the cliff use ids 0-8).
+constexpr auto kSe = SeStageCues<9>();
+const SeParamTable g_seTable = {9, kSe.entries};
 // The stage's own world data from the data module: its twelve paths (any point form, no controller) and its eight
 // fall-out zones (5 with the flags 0x203FFFF, 3 with the flags 0x403FFFF).
 const u32 kZoneFlags[8] = {0x203FFFF, 0x203FFFF, 0x203FFFF, 0x203FFFF, 0x203FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF};

@@ -65,6 +65,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -154,7 +155,10 @@ const char* const kTextureExports[] = {"texlist_landtx17", nullptr};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (its fixtures, cars, lights and lanes use ids
+// 0-16).
+constexpr auto kSe = SeStageCues<17>();
+const SeParamTable g_seTable = {17, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its ten fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 17, .zoneCount = 10, .zoneFlags = 0x3FFFF};

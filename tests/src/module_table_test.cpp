@@ -120,13 +120,14 @@ TEST_F(ModuleTableTest, EveryEntryStartsAndEnds) {
 
 // The arenas that play their siblings' objects: the stage's init installs a table in which every
 // id up to the highest the objects use plays the cue of its number.
-TEST_F(ModuleTableTest, ArenaStagesInstallTheirSoundTables) {
+TEST_F(ModuleTableTest, StagesWithCueNumberedSoundsInstallTheirTables) {
     SoundStartup();
     ASSERT_NE(SeTable, nullptr);
     const struct {
         const char* name;
         u8 count;
-    } kCases[] = {{"stg39", 17}, {"stg46", 9}, {"stg49", 7}, {"stg56", 22}, {"stg59", 10}};
+    } kCases[] = {{"stg39", 17}, {"stg46", 9}, {"stg49", 7}, {"stg56", 22}, {"stg59", 10},
+                   {"stg03", 9},  {"stg17", 17}, {"stg18", 11}};
     for (const auto& c : kCases) {
         g_files[std::string(c.name) + "D.REL"] = ModuleFile(64, 16);
         ASSERT_EQ(ModuleLoadRel(c.name, 0), 1) << c.name;
