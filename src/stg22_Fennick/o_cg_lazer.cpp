@@ -84,7 +84,7 @@ void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e) {
     *s = clamp(c - h);
 }
 
-const LaserStyle LaserStyle22 = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, 0};
+const LaserStyle LaserStyle22 = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, 0, 0};
 
 void LaserSetup(Task* task, const LaserStyle* style, TaskRoutine exec) {
     if (ComObjCull(task)) return;
@@ -99,7 +99,7 @@ void LaserSetup(Task* task, const LaserStyle* style, TaskRoutine exec) {
         GameLogWarn("LAZER: %d beams asked for, %d drawn", SetParamInt(d->scale.z), LASER_BEAMS_MAX);
     if (Solid(d)) {
         const s32 n = LaserBeamCount(d->scale.z);
-        ColliShape s = {0, COLLI_FORM_SLOPE, 0x77, 0, 0x8400, {0.0f, 0.0f, 0.0f}, 0, 0, 2.5f, 0, {0, d->ang[1], d->ang[2]}};
+        ColliShape s = {0, COLLI_FORM_SLOPE, 0x77, style->wallState, 0x8400, {0.0f, 0.0f, 0.0f}, 0, 0, 2.5f, 0, {0, d->ang[1], d->ang[2]}};
         s.a = (d->scale.x + 50.0f) * 0.5f;
         s.b = (d->scale.y + 10.0f) * (f32)n * 0.5f;
         ColliAttach(task, &s, 1, 4);

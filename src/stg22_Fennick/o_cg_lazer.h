@@ -11,10 +11,12 @@
 #include "src/gametypes.h"
 #include "src/task.h"
 
-// What a stage's fence does its own way: the hazard children's shape and the buzz's volume.
+// What a stage's fence does its own way: the hazard children's shape, the buzz's volume and the
+// state byte of the wall form's shape (which kinds the wall strikes).
 struct LaserStyle {
     ColliShape hazard;
     s8 buzzVolume;
+    u8 wallState;
 };
 extern const LaserStyle LaserStyle22;
 

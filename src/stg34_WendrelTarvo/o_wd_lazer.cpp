@@ -12,9 +12,10 @@
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/task.h"
 
-// The hazard: a sphere of radius 2 that pushes nothing and strikes the player kinds.
+// The hazard: a sphere of radius 2 that pushes nothing and strikes the player kinds; the wall
+// form strikes them too.
 const LaserStyle LaserStyle34 = {{0, COLLI_FORM_SPHERE, 0x70, 0xE3, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
-                                 125};
+                                 125, 0xE3};
 
 namespace {
 // The posts, the beam (10 long at scale 1) and the fence's texture list, from the data module.

@@ -662,3 +662,28 @@ TEST_F(Stage34Scenario, TheBackgroundTurnsTheWallAndTheSlabFollowsItsArea) {
     End();
 }
 } // namespace
+
+namespace {
+// A wall-form fence (rotation x bit 0) is one slab of its own on the wall list: no hazards, half
+// sizes (W + 50) / 2, (G + 10) N / 2 and 2.5, turned by the placement's y and z angles, and it
+// strikes the players who run into it.
+TEST_F(Stage34Scenario, AWallFormLaserFenceIsOneStrikingSlab) {
+    stage.setObjects = {{0, {1, 0x1000, 0x800}, {0.0f, G + 10.0f, -100.0f}, {60.0f, 10.0f, 3.0f}, "LAZER"}};
+    Play();
+    Task* wall = Placed(stg34::TYPE_LAZER);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->child, nullptr);
+    ASSERT_NE(wall->data1->colli, nullptr);
+    const ColliShape& s = wall->data1->colli->shapes[0];
+    EXPECT_EQ(s.form, 4);
+    EXPECT_EQ(s.pushMask, 0x77);
+    EXPECT_EQ(s.state, 0xE3);
+    EXPECT_EQ(s.attr, 0x8400u);
+    EXPECT_FLOAT_EQ(s.a, 55.0f);
+    EXPECT_FLOAT_EQ(s.b, 30.0f);
+    EXPECT_FLOAT_EQ(s.c, 2.5f);
+    EXPECT_EQ(s.angle[1], 0x1000);
+    EXPECT_EQ(s.angle[2], 0x800);
+    End();
+}
+} // namespace
