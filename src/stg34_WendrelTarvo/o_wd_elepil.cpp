@@ -31,23 +31,24 @@ void List(DataExportCache* cache, const char* name) {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 34 pillar")));
 }
 
-void Setup(Task* task, const ColliShape* shape, TaskRoutine draw) {
+// A culled pillar stops before anything else: it draws no phase (no random number is used).
+void Setup(Task* task, const ColliShape* shape, TaskRoutine draw, bool phase) {
     if (!task->data1 || ComObjCull(task)) return;
     task->disp = draw;
     task->exec = ObjCullEnlistExec;
     task->dest = NullRoutine;
+    if (phase) task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 30.0f);
     ColliAttach(task, shape, 1, 4);
 }
 } // namespace
 
 namespace stg34 {
 void ElePilCreate(Task* task) {
-    Setup(task, &kPillar, ElePilDraw);
+    Setup(task, &kPillar, ElePilDraw, false);
 }
 
 void ElePil2Create(Task* task) {
-    task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 30.0f);
-    Setup(task, &kPillar2, ElePil2Draw);
+    Setup(task, &kPillar2, ElePil2Draw, true);
 }
 
 // The pillar at the frame counter's cell of its 4 x 4 atlas (one cell a frame, 16 cells), then the

@@ -37,6 +37,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/random.h"
@@ -684,6 +685,32 @@ TEST_F(Stage34Scenario, AWallFormLaserFenceIsOneStrikingSlab) {
     EXPECT_FLOAT_EQ(s.c, 2.5f);
     EXPECT_EQ(s.angle[1], 0x1000);
     EXPECT_EQ(s.angle[2], 0x800);
+    End();
+}
+} // namespace
+
+namespace {
+// An ELEPIL2 made out of reach is culled before it draws its flip-book phase: it uses no random
+// number; one in reach draws its phase (0-29) and stands.
+TEST_F(Stage34Scenario, AnElectricPillarCulledAtItsMakingDrawsNoPhase) {
+    Play();
+    const struct {
+        f32 z;
+        bool culled;
+    } cases[] = {{-100.0f, false}, {-100000.0f, true}};
+    for (const auto& c : cases) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestPillar");
+        ASSERT_NE(t, nullptr);
+        t->data1->pos = {0.0f, G, c.z};
+        const u32 before = GameRandomState;
+        stg34::ElePil2Create(t);
+        EXPECT_EQ(GameRandomState == before, c.culled) << c.z;
+        EXPECT_EQ(t->exec == TaskRelease, c.culled) << c.z;
+        if (!c.culled) {
+            EXPECT_EQ(t->disp, stg34::ElePil2Draw);
+            EXPECT_LT(t->userWord, 30u);
+        }
+    }
     End();
 }
 } // namespace
