@@ -47,6 +47,9 @@ void Anchor(TaskData1* c, const TaskData1* p) {
 }
 } // namespace
 
+// The named lists of the platform, bound by name to the stage's object archive.
+KZS_TEXTURE_LIST* Stg31AshibaTextureLists[] = {&g_tex, nullptr};
+
 s32 AshibaMode(f32 scaleX) {
     return SetParamInt(scaleX) & 3;
 }

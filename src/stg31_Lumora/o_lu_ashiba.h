@@ -20,3 +20,6 @@ void Stg31AshibaInit(Task* task);
 void Stg31AshibaExec(Task* task);
 void Stg31AshibaDraw(Task* task);
 void Stg31AshibaFree(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's object-archive binding.
+extern struct KZS_TEXTURE_LIST* Stg31AshibaTextureLists[];

@@ -50,6 +50,9 @@ u32 Flags(f32 r) {
 }
 } // namespace
 
+// The named lists of the intact platform and its pieces, bound by name to the stage's object archive.
+KZS_TEXTURE_LIST* Stg31FallAshibaTextureLists[] = {&g_intactTex, &g_pieceTex, nullptr};
+
 f32 FallAshibaWave(s32 timer, f32 distance) {
     return (f32)timer - (100.0f - distance) * 1.5f;
 }

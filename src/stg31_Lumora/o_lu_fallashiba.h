@@ -19,3 +19,6 @@ void FallAshibaCreate(Task* task);
 void FallAshibaExec(Task* task);
 void FallAshibaDraw(Task* task);
 void FallAshibaFree(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's object-archive binding.
+extern struct KZS_TEXTURE_LIST* Stg31FallAshibaTextureLists[];

@@ -45,6 +45,9 @@ void ModelObject(Task* task, u8 flags, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* 
 }
 } // namespace
 
+// The named lists of the palm, rock and totems, bound by name to the stage's object archive.
+KZS_TEXTURE_LIST* Stg31SceneryTextureLists[] = {&g_palmTex, &g_rockTex, &g_totem1Tex, &g_totem2Tex, nullptr};
+
 void YasiCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     task->disp = YasiDraw;

@@ -20,3 +20,6 @@ void LuRockCreate(Task* task);
 void ComObjModelExec(Task* task);
 void ComObjModelDraw(Task* task);
 void ModelSlotsClear(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's object-archive binding.
+extern struct KZS_TEXTURE_LIST* Stg31SceneryTextureLists[];

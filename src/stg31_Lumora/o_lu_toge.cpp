@@ -21,6 +21,9 @@ KZS_TEXTURE_LIST g_tex = {g_texNames, 2};
 DataExportCache g_model;
 } // namespace
 
+// The named lists of the spike block, bound by name to the stage's object archive.
+KZS_TEXTURE_LIST* Stg31TogeTextureLists[] = {&g_tex, nullptr};
+
 void TogeCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     task->exec = TogeExec;

@@ -9,3 +9,6 @@ struct Task;
 void TogeCreate(Task* task);
 void TogeExec(Task* task);
 void TogeDraw(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's object-archive binding.
+extern struct KZS_TEXTURE_LIST* Stg31TogeTextureLists[];

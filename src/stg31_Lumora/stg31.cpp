@@ -158,6 +158,9 @@ TexTableEntry g_textures[] = {{"objtex_stg31", &g_stageTex},
                               {nullptr, nullptr}, // "texlist_landtx31" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex31", &g_bgTex}, {nullptr, nullptr}};
+// The object archive binds the stage objects' own named lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg31AshibaTextureLists, Stg31FallAshibaTextureLists, Stg31SceneryTextureLists,
+                                    Stg31TogeTextureLists, nullptr};
 // The background archive binds the data module's uv and animated land lists (those it has).
 KZS_TEXTURE_LIST* g_bgBound[3] = {nullptr};
 KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
@@ -197,7 +200,7 @@ void Background() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg31_light.bin",
     .music = "l_mora.adx",

@@ -11,11 +11,19 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/stage_loop.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/stage_play.h"
+#include "src/stg31_Lumora/o_lu_ashiba.h"
+#include "src/stg31_Lumora/o_lu_fallashiba.h"
+#include "src/stg31_Lumora/o_lu_scenery.h"
+#include "src/stg31_Lumora/o_lu_toge.h"
 #include "src/stg31_Lumora/o_lu_tube.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/task.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -132,4 +140,41 @@ TEST(Stage31Tube, TopSpeedAndPathCheck) {
     TaskRelease(manager);
 }
 
+} // namespace
+
+namespace {
+// The object archive (names in its header) binds the stage objects' own lists by name, letter
+// case aside: the platform's, the crumbling platform's pieces', the rock's and the spike block's;
+// a name the archive lacks stays unbound. The stage's free unbinds them.
+class Stage31Textures : public Stage31Scenario {
+  protected:
+    FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
+};
+
+TEST_F(Stage31Textures, TheObjectArchiveBindsTheObjectsOwnListsByName) {
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"ROCK", "lumora128_4", "Lumora64_5", "mora_obj2"}, 900));
+    res.Put("objtex_stg31.PRS", std::string(archive.begin(), archive.end()));
+    ASSERT_TRUE(StartAndPlay(31, 0, 0));
+    const struct {
+        KZS_TEXTURE_LIST* list;
+        u32 entry;
+        s32 id; // -1: unbound
+    } cases[] = {{Stg31AshibaTextureLists[0], 1, 901},      {Stg31AshibaTextureLists[0], 0, -1},
+                 {Stg31FallAshibaTextureLists[1], 4, 902}, {Stg31SceneryTextureLists[1], 0, 900},
+                 {Stg31TogeTextureLists[0], 1, 903},       {Stg31TogeTextureLists[0], 0, -1}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.list, nullptr);
+        ASSERT_LT(c.entry, c.list->count);
+        const KZS_TEXTURE_SLOT* slot = c.list->entries[c.entry].slot;
+        if (c.id < 0) {
+            EXPECT_EQ(slot, nullptr) << c.list->entries[c.entry].name;
+        } else {
+            ASSERT_NE(slot, nullptr) << c.list->entries[c.entry].name;
+            ASSERT_NE(slot->surface, nullptr);
+            EXPECT_EQ(slot->surface->id, c.id) << c.list->entries[c.entry].name;
+        }
+    }
+    StageLeave();
+    for (const auto& c : cases) EXPECT_EQ(c.list->entries[c.entry].slot, nullptr) << c.list->entries[c.entry].name;
+}
 } // namespace
