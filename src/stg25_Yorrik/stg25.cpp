@@ -193,6 +193,8 @@ TexTableEntry g_textures[] = {{"objtex_stg25", &g_objTex},
                               {"eggconttex", &g_eggTex},
                               {nullptr, nullptr}, // "texlist_landtx25" from the data module
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
                                 {nullptr, nullptr}, // "texlist_landtx25" again
                                 {nullptr, nullptr}};
@@ -325,7 +327,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",

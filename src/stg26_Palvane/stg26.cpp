@@ -185,6 +185,8 @@ TexTableEntry g_textures[] = {{"objtex_stg26", &g_objTex},
                               {"eggconttex", &g_eggTex},
                               {nullptr, nullptr}, // "texlist_landtx26" from the data module
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex26", &g_bgTex},
                                 {nullptr, nullptr}, // "texlist_landtx26" again
                                 {nullptr, nullptr}};
@@ -290,7 +292,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[8],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
     .music = "p_alvane.adx",

@@ -110,6 +110,9 @@ f32 CameraDistSq(const TaskData1* d, const CameraView* v) {
 
 } // namespace
 
+// The panel lists, bound by name to the archives of the stage that places the containers.
+KZS_TEXTURE_LIST* ContainerTextureLists[] = {&g_woodPanelTex, &g_ironPanelTex, nullptr};
+
 void ContWoodCreate(Task* task) {
     ::ContWoodCreate(task);
     if (task->exec != ::ContWoodExec) return; // culled at creation

@@ -10,7 +10,11 @@
 
 struct Task;
 
+struct KZS_TEXTURE_LIST;
+
 namespace stg28 {
+// The containers' named panel lists (null-ended), for the placing stage's archive binding.
+extern KZS_TEXTURE_LIST* ContainerTextureLists[];
 void ContWoodCreate(Task* task);
 void ContWoodExec(Task* task);
 void ContWoodDisplay(Task* task);

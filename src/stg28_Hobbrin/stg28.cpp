@@ -176,6 +176,8 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {"eggconttex", &g_eggTex},
                               {nullptr, nullptr}, // "texlist_landtx28" from the data module
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx28", nullptr};
 
@@ -257,7 +259,7 @@ PathData* g_checkedPaths[14] = {};
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage28Objects, .setBlock = &Stage28SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg28_light.bin",
     .music = "h_obbrin.adx",

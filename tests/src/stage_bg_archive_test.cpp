@@ -1,7 +1,8 @@
-// The background archives of stages 24, 31 and 34 through each stage's own start: an archive
-// whose header names its textures fills the stage's background list, and the data module's
-// background model lists the stage binds take the slots of their names (letter case aside); a
-// list whose name the archive does not hold stays unbound. The stage's free unbinds them all.
+// Stage archives bound by name through each stage's own start. The background archives of
+// stages 24, 31 and 34: an archive whose header names its textures fills the stage's background
+// list, and the data module's background model lists the stage binds take the slots of their
+// names (letter case aside); a list whose name the archive does not hold stays unbound. The
+// stage's free unbinds them all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,10 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg24_Quessar/stg24.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg26_Palvane/stg26.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "tests/support/game_scenario.h"
@@ -109,5 +114,64 @@ INSTANTIATE_TEST_SUITE_P(
               {"texlist_ltarvo_pt_un3_beam", 0},
               {"texlist_ltarvo_pt_un5_kabee1", -1}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "Stage" + std::to_string(info.param.stage); });
+
+// The stage containers of stages 25, 26 and 28 take their panel textures by name from the stage's
+// object archive: the wooden panels' and the iron panels' lists bind to the slots of their names
+// (letter case aside) through the stage start, and are unbound by the stage's free.
+struct ContainerCase {
+    s32 stage;
+    SetObjList* objects;
+    const char* archive;
+};
+
+class StageContainerPanels : public GameScenario, public ::testing::WithParamInterface<ContainerCase> {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_P(StageContainerPanels, PanelListsTakeTheObjectArchivesSlotsByNameUntilTheFree) {
+    const ContainerCase& c = GetParam();
+    const std::vector<uint8_t> archive =
+        PrsEncode(TextureArchiveNamed({"crate", "SIKAKE_20_128E", "sikake_18_128e"}, 900));
+    res.Put(c.archive, std::string(archive.begin(), archive.end()));
+    stage.stage = c.stage;
+    stage.objectList = c.objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {c.stage, 0, 0};
+    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    KZS_TEXTURE_LIST* wood = stg28::ContainerTextureLists[0];
+    KZS_TEXTURE_LIST* iron = stg28::ContainerTextureLists[1];
+    ASSERT_NE(wood, nullptr);
+    ASSERT_NE(iron, nullptr);
+    ASSERT_STREQ(wood->entries[0].name, "sikake_18_128e");
+    const struct {
+        KZS_TEXTURE_LIST* list;
+        s32 id;
+    } lists[] = {{wood, 902}, {iron, 901}};
+    for (const auto& l : lists) {
+        ASSERT_NE(l.list->entries[0].slot, nullptr) << l.list->entries[0].name;
+        ASSERT_NE(l.list->entries[0].slot->surface, nullptr);
+        EXPECT_EQ(l.list->entries[0].slot->surface->id, l.id) << l.list->entries[0].name;
+    }
+    StageLeave();
+    for (const auto& l : lists)
+        EXPECT_EQ(l.list->entries[0].slot, nullptr) << l.list->entries[0].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageContainerPanels,
+                         ::testing::Values(ContainerCase{25, &Stage25Objects, "objtex_stg25.PRS"},
+                                           ContainerCase{26, &Stage26Objects, "objtex_stg26.PRS"},
+                                           ContainerCase{28, &Stage28Objects, "objtex_stg28.PRS"}),
+                         [](const ::testing::TestParamInfo<ContainerCase>& info) {
+                             return "Stage" + std::to_string(info.param.stage);
+                         });
 
 } // namespace
