@@ -299,7 +299,7 @@ TEST_F(DemoDataScenario, TheBattleStagesGroundLiesAtTheirArenaFloor) {
     const struct {
         s32 stage;
         f32 floor;
-    } rows[] = {{19, -45.0f}, {29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
+    } rows[] = {{19, -45.0f}, {20, -170.0f}, {29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stage);
         TearDown();

@@ -249,7 +249,7 @@ struct Lowered {
     LandEntry chunkEntries[kEntries];
     KZS_OBJECT objects[2][kEntries];
 };
-Lowered g_low19, g_low29, g_low33;
+Lowered g_low19, g_low20, g_low29, g_low33;
 
 void LowerInto(Lowered& low, f32 dy) {
     for (int i = 0; i < kEntries; i++) {
@@ -268,6 +268,7 @@ void LowerInto(Lowered& low, f32 dy) {
 struct LowBuilder {
     LowBuilder() {
         LowerInto(g_low19, DemoGroundHeight(19) - kY);
+        LowerInto(g_low20, DemoGroundHeight(20) - kY);
         LowerInto(g_low29, DemoGroundHeight(29) - kY);
         LowerInto(g_low33, DemoGroundHeight(33) - kY);
     }
@@ -281,6 +282,7 @@ constexpr LandTable Table(int stage) {
     t.drawDistance = 12000.0f;
     const bool plain = PLAIN_LAND_STAGE(stage);
     Lowered* low = stage == 19   ? &g_low19
+                   : stage == 20 ? &g_low20
                    : stage == 29 ? &g_low29
                    : stage == 33 ? &g_low33
                                  : nullptr;

@@ -13,10 +13,11 @@
 #define PLAIN_LAND_STAGE(n) ((n) == 25 || (n) == 26 || (n) == 34 || (n) == 35 || (n) == 36 || (n) == 39)
 
 // The height of the demo set's ground on a play stage: -20, except where the program holds a
-// battle at an arena floor of its own (stage 19's rival arena at -45, stage 29's walker arena at
-// -50, stage 33's pit at -340), so that the battles' cameras look at the ground from above.
+// battle at an arena floor of its own (stage 19's rival arena at -45, stage 20's walker arena at
+// -170, stage 29's walker arena at -50, stage 33's pit at -340), so that the battles' cameras look at the ground from above.
 constexpr float DemoGroundHeight(int stage) {
     return stage == 19   ? -45.0f
+           : stage == 20 ? -170.0f
            : stage == 29 ? -50.0f
            : stage == 33 ? -340.0f
                          : -20.0f;
