@@ -140,7 +140,7 @@ constinit ObjListRows<89> g_objects = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, C, 360000.0f, MatCreate, "MAT"},
     {D1, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
-    {D1, 2, SET_CLIP_FIRST | C, 1000000.0f, MukkaExec, "MUKKA"}, // 85
+    {D1, 2, SET_CLIP_FIRST, 1000000.0f, MukkaExec, "MUKKA"}, // 85
     {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
     {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},

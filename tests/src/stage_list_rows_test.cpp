@@ -2741,7 +2741,7 @@ const Row kStage23Objects[] = {
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0001, 0x48afc800u, MatCreate, "MAT"},
     {2, 2, 0x0001, 0x49742400u, GLightSwCreate, "G LIGHT SW"},
-    {2, 2, 0x0005, 0x49742400u, MukkaExec, "MUKKA"},
+    {2, 2, 0x0004, 0x49742400u, MukkaExec, "MUKKA"},
     {2, 2, 0x0000, 0x00000000u, stg28::ContWoodCreate, "CONTWOOD"},
     {2, 2, 0x0000, 0x00000000u, stg28::ContIronCreate, "CONTIRON"},
     {2, 2, 0x0000, 0x00000000u, SolidBoxCreate, "SOLIDBOX"},
