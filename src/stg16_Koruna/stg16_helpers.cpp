@@ -47,8 +47,23 @@ s32 Stg16PointInView(const KZS_VECTOR* point) {
     return v.z > -450.0f && v.z < -15.0f && std::fabs(x) < 280.0f && y >= -200.0f && y < 160.0f ? 1 : 0;
 }
 
+namespace {
+// The player behind a task for the hunters' attack: a child answers only through a parent that is
+// a player (kinds 1-4); a parentless task through its own player record (kinds 1-4) or, carried
+// (kind 5), through its index byte. -1 when no player stands behind it.
+s32 HunterPlayerOf(const Task* task) {
+    if (!task) return -1;
+    const Task* owner = task->parent ? task->parent : task;
+    const TaskData1* d = owner->data1;
+    if (!d) return -1;
+    if (d->kind >= 1 && d->kind <= 4)
+        return owner->work16 ? reinterpret_cast<const PlayerWork*>(owner->work16)->pl : -1;
+    return d->kind == 5 && !task->parent ? d->index : -1;
+}
+} // namespace
+
 s32 HunterAttackCheck(const Task* task) {
-    const s32 p = TaskPlayerNumber(task);
+    const s32 p = HunterPlayerOf(task);
     if (p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || !PlayerData1Tbl[p]) return 0;
     const s32 base = PlayerWorkTbl[p]->baseChar;
     if (base != 4 && base != 5 && base != 15 && base != 16) return 0;

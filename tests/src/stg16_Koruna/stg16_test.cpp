@@ -149,6 +149,21 @@ TEST_F(FakePlayers, TheHuntersAttackActionsAndTheWindsShape) {
         p1.action = c.action;
         EXPECT_EQ(HunterAttackCheck(&obj), c.attack) << (int)c.base << " " << (int)c.action;
     }
+    // A child answers through a parent that is a player (kind 1-4, its work record's number),
+    // never through a carried parent (kind 5): that one has no player behind it.
+    work.baseChar = 4;
+    p1.action = 59;
+    TaskData1 pd{};
+    pd.kind = 2;
+    Task playerTask{};
+    playerTask.data1 = &pd;
+    playerTask.work16 = reinterpret_cast<TaskWork16*>(&work);
+    work.pl = 0;
+    Task child{};
+    child.parent = &playerTask;
+    EXPECT_EQ(HunterAttackCheck(&child), 1);
+    child.parent = &obj;
+    EXPECT_EQ(HunterAttackCheck(&child), 0);
     PlayerWorkTbl[0] = keptWork;
 
     // A wind of radius 40 and height 300 at y 0: plain column with F set, 2 units of slack.
