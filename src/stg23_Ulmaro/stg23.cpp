@@ -163,6 +163,8 @@ TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
                               {"eggconttex", &g_eggTex},
                               {nullptr, nullptr}, // "texlist_landtx23" from the data module
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex23", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx23", nullptr};
 
@@ -214,7 +216,7 @@ void Extras() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage23Objects, .setBlock = &Stage23SetBlock,
     .lightFile = "stg23_light.bin",
     .music = "u_maro.adx",

@@ -14,6 +14,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg23_Ulmaro/stg23.h"
 #include "src/stg24_Quessar/stg24.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/stg26.h"
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"texlist_ltarvo_pt_un5_kabee1", -1}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "Stage" + std::to_string(info.param.stage); });
 
-// The stage containers of stages 25, 26 and 28 take their panel textures by name from the stage's
+// The stage containers of stages 23, 25, 26 and 28 take their panel textures by name from the stage's
 // object archive: the wooden panels' and the iron panels' lists bind to the slots of their names
 // (letter case aside) through the stage start, and are unbound by the stage's free.
 struct ContainerCase {
@@ -167,7 +168,8 @@ TEST_P(StageContainerPanels, PanelListsTakeTheObjectArchivesSlotsByNameUntilTheF
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageContainerPanels,
-                         ::testing::Values(ContainerCase{25, &Stage25Objects, "objtex_stg25.PRS"},
+                         ::testing::Values(ContainerCase{23, &Stage23Objects, "objtex_stg23.PRS"},
+                                           ContainerCase{25, &Stage25Objects, "objtex_stg25.PRS"},
                                            ContainerCase{26, &Stage26Objects, "objtex_stg26.PRS"},
                                            ContainerCase{28, &Stage28Objects, "objtex_stg28.PRS"}),
                          [](const ::testing::TestParamInfo<ContainerCase>& info) {
