@@ -1,6 +1,7 @@
 // Stages 47 and 48 (see stg47.h): two battle arenas on stage 23's ground objects, textures and
 // motions. Their object lists are stage 23's with rings in the places of the objects an arena
 // leaves out; stage 47 has its own WALL.
+#include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
 
 #include <cmath>
@@ -76,6 +77,8 @@ TexTableEntry g_textures47[] = {{"levupdai_tmtex", &g_levTex},
                                 {"eggconttex", &g_eggTex},
                                 {nullptr, nullptr}, // "texlist_landtx47"
                                 {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists (the crates of the sibling's list).
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures47[] = {{"bgtex47", &g_bgTex}, {nullptr, nullptr}};
 TexTableEntry g_textures48[] = {{"levupdai_tmtex", &g_levTex},
                                 {"objtex_stg23", &g_obj23Tex},
@@ -175,6 +178,7 @@ StageFrame MakeFrame(bool is48) {
     f.textureExports = is48 ? kExports48 : kExports47;
     f.textureExportTable = is48 ? &g_textures48[7] : &g_textures47[7];
     f.textures = is48 ? g_textures48 : g_textures47;
+    f.textureGroups = g_objGroups;
     f.textures2 = is48 ? g_bgTextures48 : g_bgTextures47;
     f.setMin = 2048;
     f.objects = is48 ? &Stage48Objects : &Stage47Objects;

@@ -1,4 +1,5 @@
 // Stage 54, the two-player arena on the stone halls' ground (see stg54.h).
+#include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg54_hobbrin_2p/stg54.h"
 
 #include <cstring>
@@ -82,6 +83,8 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {"eggconttex", &g_eggTex},
                               {nullptr, nullptr}, // "texlist_landtx54"
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists (the crates of the sibling's list).
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {"stg54_fire", &g_fireTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx54", nullptr};
 
@@ -160,7 +163,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 10000.0f,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg54_light.bin",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,

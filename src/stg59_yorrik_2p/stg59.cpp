@@ -1,4 +1,5 @@
 // Stage 59, stage 25's race for two (see stg59.h).
+#include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg59_yorrik_2p/stg59.h"
 
 #include <cstring>
@@ -54,6 +55,8 @@ TexTableEntry g_textures[] = {{"objtex_stg25", &g_tex[0]},     {"efftex_common",
                               {"stg25_water", &g_tex[6]},      {"stg25_map", &g_tex[7]},       {"eggconttex", &g_tex[8]},
                               {nullptr, nullptr}, // "texlist_landtx59" from the data module
                               {nullptr, nullptr}};
+// The object archives bind the stage containers' panel lists (the crates of the sibling's list).
+KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
                                 {nullptr, nullptr}, // "texlist_landtx59" again
                                 {nullptr, nullptr}};
@@ -109,7 +112,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
     .music = "y_yorrik.adx",
