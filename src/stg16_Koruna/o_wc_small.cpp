@@ -58,6 +58,8 @@ const char* const kListNames[M_COUNT] = {
     "texlist_stg16_board2",     "texlist_stg16_flag0",      "texlist_stg16_flag1",     "texlist_stg16_flaglow0",
     "texlist_stg16_flaglow1"};
 DataExportTable<M_COUNT> g_lists = {kListNames, "stage 16 small objects"};
+// The broken box's pieces (a tree, each node one piece).
+DataExportCache g_boxPieces;
 
 // The land templates of the box, the walkable board and the pole.
 enum : s32 { L_BOX, L_BOARD2, L_POLE, L_COUNT };
@@ -98,7 +100,11 @@ void BoxBreak(Task* task) {
     TaskData1* d = task->data1;
     const f32 g = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
     const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
-    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.8f, 0.4f, &start, g, 80);
+    // The box's five-part list: the data module's piece tree, with the box's texture list.
+    CrashPart parts[5];
+    const auto* tree = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_boxPieces, "object_stg16_box_pieces", "BOX"));
+    const s32 n = tree ? CrashPartsFromTree(tree, g_lists.List(M_BOX), parts, 5) : 0;
+    CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.8f, 0.4f, &start, g, 80);
     DynLandRelease(task);
     if (task->setStatus) task->setStatus->userByte = 1;
     SeStart(6, task, 0, 0);

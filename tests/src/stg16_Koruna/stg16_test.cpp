@@ -23,6 +23,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/datalib.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
@@ -370,6 +372,32 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_NE(PlayerMotionTbl[86].motion, Stage16Motions[0].motion);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+TEST_F(Stage16Scenario, AHuntersAttackBreaksTheBoxIntoThePiecesOfItsTree) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 300.0f}, {0, 0, 0}, "BOX"}};
+    Begin();
+    Task* box = Placed(stg16::TYPE_BOX);
+    ASSERT_NE(box, nullptr);
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg16_box_pieces"));
+    ASSERT_NE(tree, nullptr);
+    const auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg16_box"));
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, 292.0f};
+                        PlayerData1Tbl[0]->action = 72;
+                        return CrashManager != nullptr;
+                    }),
+              0);
+    PlayerData1Tbl[0]->action = 0;
+    s32 pieces = 0;
+    for (const CrashPiece* c = SlotAs<CrashPiece*>(CrashManager->work16); c; c = c->next) {
+        EXPECT_EQ(c->chunkModel, static_cast<KZS_CHUNK_MODEL*>(tree->model));
+        EXPECT_EQ(c->texList, list);
+        pieces++;
+    }
+    EXPECT_EQ(pieces, 1); // the writers' tree is one node
+    EXPECT_EQ(SetStatusTbl[PlacedIndex(stg16::TYPE_BOX)].userByte, 1);
 }
 
 TEST_F(Stage16Scenario, TheStoneHeadKeepsToItsGrooveAndRespawnsWhereItWasLeft) {
