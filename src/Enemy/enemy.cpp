@@ -126,7 +126,7 @@ EnemyWork* EnemyWorkNew(Task* task) {
     work->holder = 255;
     work->radarKind = 255;
     work->flags = ENEMY_FALLING;
-    work->walkerDamage = 3.0f;
+    work->float84 = 3.0f;
     if (task->data1) work->home = task->data1->pos;
     work->floorNormal = {0.0f, 1.0f, 0.0f};
     work->probeOffset = {0.0f, 5.0f, 0.0f};

@@ -71,7 +71,7 @@ struct EnemyWork {
     s16 timer; // frames left in the return-home state of the robot family
     s16 short80;
     u8 byte82, byte83;
-    f32 walkerDamage;      // what a walker loses when this enemy hits it; 3.0
+    f32 float84;           // owner's; 3.0
     KZS_VECTOR home;       // spawn position
     KZS_VECTOR target;     // point the target turning aims at
     KZS_VECTOR zoneOffset; // detection zone centre from home

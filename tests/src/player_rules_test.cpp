@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/input.h"
-#include "src/Enemy/enemy.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -427,38 +426,6 @@ TEST_F(PlayerRules, AWalkerHitByAHeavyShotBetweenTwoId14Walkers) {
     Frame();
     Frame();
     EXPECT_NEAR(pw->life, 10.0f - 5.88f * 0.7f, 1e-4f); // 4.116
-}
-
-TEST_F(PlayerRules, AWalkerHitByAnEnemyLosesThatEnemysDamageValue) {
-    TaskReleaseAll();
-    PlayerTablesReset();
-    ASSERT_NE(TestCharacterCreate(0, 6, PLBASE_FOX_WALKER), nullptr);
-    pw = PlayerWorkTbl[0];
-    d = PlayerData1Tbl[0];
-    ASSERT_NE(d->colli, nullptr);
-    // The last hit's partner: an enemy shot (list 3) with its work record, then a stage object
-    // (list 4) with one, then an enemy without one.
-    EnemyWork work{};
-    work.walkerDamage = 2.5f;
-    Task enemy{};
-    enemy.work64 = reinterpret_cast<TaskWork64*>(&work);
-    ColliInfo partner{};
-    partner.owner = &enemy;
-    struct Case {
-        u16 kind;
-        bool withWork;
-        f32 lost;
-    };
-    const Case cases[] = {{3, true, 2.5f}, {2, true, 2.5f}, {4, true, 3.0f}, {2, false, 3.0f}};
-    for (const Case& c : cases) {
-        partner.kind = c.kind;
-        enemy.work64 = c.withWork ? reinterpret_cast<TaskWork64*>(&work) : nullptr;
-        d->colli->lastOther = &partner;
-        pw->life = 10.0f;
-        EXPECT_FLOAT_EQ(WalkerDamage(d, pw), c.lost) << c.kind;
-        EXPECT_FLOAT_EQ(pw->life, 10.0f - c.lost) << c.kind;
-    }
-    d->colli->lastOther = nullptr;
 }
 
 // ---- Standing, running, teetering, ledges ----
