@@ -32,6 +32,7 @@
 #include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -86,12 +87,7 @@ class EnemyBodyDraw : public ::testing::Test {
         TaskReleaseAll();
         DataLibraryUnload();
     }
-    int Boxes(size_t first) const {
-        int n = 0;
-        for (size_t i = first; i < harness.gpu.draws.size(); i++)
-            n += harness.gpu.draws[i].vertexCount == 34; // the writers' box
-        return n;
-    }
+    int Boxes(size_t first) const { return WriterBoxDraws(harness, first); }
     GpuFixture harness;
 };
 

@@ -7,6 +7,7 @@
 #include "src/minimal/minimal.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -19,12 +20,7 @@ class MinimalDraw : public ::testing::Test {
         DataLibraryUnload();
     }
     // Draws since `first` with a box's vertex count (the writers' shape of the bubble).
-    int Boxes(size_t first) const {
-        int n = 0;
-        for (size_t i = first; i < harness.gpu.draws.size(); i++)
-            n += harness.gpu.draws[i].vertexCount == 34;
-        return n;
-    }
+    int Boxes(size_t first) const { return WriterBoxDraws(harness, first); }
     GpuFixture harness;
 };
 

@@ -14,6 +14,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/test_figure.h"
+#include "tests/support/writer_box.h"
 
 namespace {
 
@@ -122,10 +123,7 @@ TEST_F(Trail, TheUpgradeShellIsTheDataModulesModel) {
         kzInitMatrixStack();
         const size_t first = harness.gpu.draws.size();
         UpgradeShellDraw(0);
-        int boxes = 0;
-        for (size_t i = first; i < harness.gpu.draws.size(); i++)
-            boxes += harness.gpu.draws[i].vertexCount == 34; // the writers' box
-        EXPECT_EQ(boxes, module ? 1 : 0);
+        EXPECT_EQ(WriterBoxDraws(harness, first), module ? 1 : 0);
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
     }
     DataLibraryUnload();
