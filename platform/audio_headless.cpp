@@ -780,6 +780,9 @@ void HeadlessCueKit::PlayerStart(CueObject player) {
     }
     p->cueLoops = (e->flags & kCueLoops) != 0;
     p->cueSamples = e->samples;
+    // A voice starts with the parameters set on its player so far, as the kit does: the output's
+    // thread may mix it before the next update, and must not hear it with the last voice's pan.
+    ParametersApply(*p);
     p->sounding = p->sound && !p->sound->empty();
     p->player.status = CuePlayerStatus::Preparing;
 }
@@ -841,16 +844,20 @@ void HeadlessCueKit::PlayerUpdate(CueObject player) {
     std::lock_guard<std::mutex> g(lock_);
     Obj* p = Find(player, Kind::Player);
     if (!p) return;
-    CuePlayerInfo& i = p->player;
+    ParametersApply(*p);
+    ++p->player.updates;
+}
+
+void HeadlessCueKit::ParametersApply(Obj& p) {
+    CuePlayerInfo& i = p.player;
     i.volume = i.pendingVolume;
     i.pitch = i.pendingPitch;
     for (int k = 0; k < 2; ++k) {
-        i.panAngle[k] = p->pendingPan[k];
-        i.panDistance[k] = p->pendingDistance[k];
+        i.panAngle[k] = p.pendingPan[k];
+        i.panDistance[k] = p.pendingDistance[k];
     }
     for (int k = 0; k < 4; ++k)
-        i.sendLevel[k] = p->pendingSend[k];
-    ++i.updates;
+        i.sendLevel[k] = p.pendingSend[k];
 }
 
 void HeadlessCueKit::ServerStep() {

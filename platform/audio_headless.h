@@ -163,6 +163,8 @@ class HeadlessCueKit : public CueKit {
         bool sounding = false;
     };
     Obj* Find(CueObject id, Kind kind);
+    // Takes the pending volume, pitch, pan and send levels into the player (under the lock).
+    void ParametersApply(Obj& p);
     const CueEntry* CueOf(const Obj& player, Obj::Samples* samples = nullptr);
     void Mix(Obj& player, float* samples, int32_t frames, int32_t channels);
 

@@ -254,6 +254,38 @@ TEST_F(AudioKitsTest, CuePlayersPlayTheirCuesAndKeepWhatTheyWereGiven) {
     EXPECT_EQ(kit.ObjectCount(), 0u);
 }
 
+// The output's thread may mix a voice right after its start, before the frame's update: the voice
+// starts with the pan and volume set on its player so far, not with the last voice's.
+TEST_F(AudioKitsTest, AStartedVoiceSoundsWithThePendingParameters) {
+    plat::HeadlessCueKit& kit = plat::HeadlessCueKitGet();
+    std::vector<char> area(4096);
+    cuetest::CueScene scene;
+    ASSERT_TRUE(cuetest::CueSceneStart(kit, area, &scene));
+    const auto [heap, renderer, object, sheet] = scene;
+    const plat::CueEntry cue{3, 64, plat::kCueHasSamples};
+    const std::vector<int16_t> pcm(64, 16384);
+    const std::string image = plat::CueSheetImage(&cue, 1) + plat::PcmImage(pcm.data(), pcm.size());
+    ASSERT_TRUE(kit.SheetLoad(sheet, image.data(), image.size()));
+    ASSERT_TRUE(kit.SoundObjectAttach(object, sheet));
+    plat::CueObject player = kit.PlayerCreate(object);
+    kit.PlayerCueSet(player, sheet, 3);
+    kit.PlayerPanAngleSet(player, 0, -90.0f); // hard left
+    kit.PlayerPanDistanceSet(player, 0, 1.0f);
+    kit.PlayerVolumeSet(player, 0.5f);
+    kit.PlayerStart(player); // no update yet
+    float block[4 * 2];
+    kit.RendererRender(renderer, block, 4, 2);
+    EXPECT_NEAR(block[0], 0.25f, 0.01f); // half scale at half volume, all on the left
+    EXPECT_EQ(block[1], 0.0f);
+    kit.PlayerDestroy(player);
+    kit.SoundObjectDetach(object, sheet);
+    kit.SheetDestroy(sheet);
+    kit.SoundObjectDestroy(object);
+    kit.RendererDestroy(renderer);
+    kit.HeapDestroy(heap);
+    kit.HeapLibraryEnd();
+}
+
 TEST_F(AudioKitsTest, TheCueRendererFeedsAnOutput) {
     plat::HeadlessCueKit& kit = plat::HeadlessCueKitGet();
     std::vector<char> area(64);
