@@ -35,6 +35,7 @@ enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
 // The texture names of one load: one 28-byte buffer per scratch entry (not always terminated).
 typedef char TexArchiveNames[TEX_ARCHIVE_SCRATCH_COUNT][TEX_ARCHIVE_NAME_BYTES];
+static_assert(TEX_ARCHIVE_NAME_BYTES == KZ_TEX_ARCHIVE_NAME_BYTES);
 
 // Capacity of a list's entry array: the scratch list holds 512, a caller's list its count.
 static u32 ListCapacity(const KZS_TEXTURE_LIST* list) {
@@ -64,31 +65,19 @@ static s32 PrsFileExpand(const char* fileName, void* destination, u32 capacity) 
     return expanded;
 }
 
-static u32 ReadLe32(const u8* p) {
-    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
-}
-
-// Copies the names of an archive's header entries (flag 1: 28 bytes after the entry number)
-// into names[0 .. count - 1]; the archive has been read, so its flags word is in host order.
-// Entries past the header chunk, or a header without names, leave their buffers empty.
+// Copies the names of an archive's header entries into names[0 .. count - 1]; the archive has
+// been read, so its header's flags and count are in host order. Entries past the header chunk,
+// or a header without names, leave their buffers empty.
 static void ArchiveNamesCopy(const u8* archive, u32 size, u32 count, TexArchiveNames* names) {
     if (!names) return;
     for (u32 at = 0; size - at >= 8;) {
         const u8* chunk = archive + at;
-        const u32 length = ReadLe32(chunk + 4);
+        const u32 length = (u32)chunk[4] | ((u32)chunk[5] << 8) | ((u32)chunk[6] << 16) | ((u32)chunk[7] << 24);
         if (length > size - at - 8) return;
         if (memcmp(chunk, "PVMH", 4) == 0 || memcmp(chunk, "GVMH", 4) == 0) {
             if (length < 4) return;
-            u16 flags;
-            memcpy(&flags, chunk + 8, 2);
-            if (!(flags & 1)) return;
-            const u32 entrySize =
-                2 + 28 + ((flags & 2) ? 2 : 0) + ((flags & 4) ? 2 : 0) + ((flags & 8) ? 4 : 0);
-            for (u32 i = 0; i < count && i < TEX_ARCHIVE_SCRATCH_COUNT; i++) {
-                const u32 name = 12 + i * entrySize + 2;
-                if (name + TEX_ARCHIVE_NAME_BYTES > 8 + length) break;
-                memcpy((*names)[i], chunk + name, TEX_ARCHIVE_NAME_BYTES);
-            }
+            for (u32 i = 0; i < count && i < TEX_ARCHIVE_SCRATCH_COUNT; i++)
+                if (!kzTexArchiveEntryName(chunk, (s32)i, (*names)[i])) break;
             return;
         }
         at += 8 + length;

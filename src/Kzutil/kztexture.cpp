@@ -201,6 +201,17 @@ s32 kzTexArchiveEntryIndex(const u8* header, s32 i) {
     return (s32)ReadBe32(header + at);
 }
 
+bool kzTexArchiveEntryName(const u8* header, s32 i, char name[KZ_TEX_ARCHIVE_NAME_BYTES]) {
+    if (!header || !name || i < 0) return false;
+    u16 flags = ReadHost16(header + 8);
+    u16 count = ReadHost16(header + 10);
+    if (i >= (s32)count || !(flags & 1)) return false;
+    u32 at = 12 + ArchiveEntrySize(flags) * (u32)i + 2; // the name follows the entry number
+    if (at + KZ_TEX_ARCHIVE_NAME_BYTES > 8 + ReadLe32(header + 4)) return false;
+    memcpy(name, header + at, KZ_TEX_ARCHIVE_NAME_BYTES);
+    return true;
+}
+
 static bool TagIs(const u8* p, const char* a, const char* b) {
     return memcmp(p, a, 4) == 0 || memcmp(p, b, 4) == 0;
 }

@@ -88,6 +88,11 @@ extern KzTexSlotMakerFn kzTexSlotMaker;
 // Global texture index stored in entry i of an archive header chunk (flags and count already
 // in host order); -1 when i is out of range, flag 8 is missing or the entry lies past the chunk.
 s32 kzTexArchiveEntryIndex(const u8* header, s32 i);
+// Name field of entry i of an archive header chunk (flags and count in host order), copied
+// into name (not terminated when it fills the field); false when i is out of range, flag 1 is
+// missing or the entry lies past the chunk.
+enum { KZ_TEX_ARCHIVE_NAME_BYTES = 28 };
+bool kzTexArchiveEntryName(const u8* header, s32 i, char name[KZ_TEX_ARCHIVE_NAME_BYTES]);
 // Creates one slot per texture chunk of an expanded archive of `size` bytes into the list,
 // whose entry array holds `capacity` entries. 1 when list->count textures were read, -1 on
 // null arguments or an archive that does not fit (logged). A second header chunk ends the walk:
