@@ -71,6 +71,7 @@ s32 WritePrepare(const char* fileName, const SaveImage* image, s32 slot, s32 lin
         return -1;
     }
     CardSlot& s = CardSlots[slot];
+    s.status = 0; // a slot is 1 only from its reset to its next operation
     BlockFree(s, line);
     s.block = static_cast<u8*>(MemCallocG(1, CARD_BLOCK_SIZE, "card", line));
     if (!s.block) {
@@ -272,6 +273,7 @@ s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination) {
     if (kzFileCheck(fileName) != KZ_FILE_OK) return -1;
     PendingWriteFinish(slot);
     CardSlot& s = CardSlots[slot];
+    s.status = 0;
     BlockFree(s, 2108);
     s.block = static_cast<u8*>(MemCallocG(1, CARD_BLOCK_SIZE, "card", 2108));
     s32 got = 0, more = 0;

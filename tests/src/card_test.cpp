@@ -409,6 +409,23 @@ TEST_F(CardTest, AQueuedWriteIsWrittenBeforeAReadOrResetOfItsSlot) {
     }
 }
 
+// A reset marks its slot (the stage loop's save retry then waits); the slot's next read or
+// write clears the mark, so a later retry in the same run finds the slot usable again.
+TEST_F(CardTest, AResetMarksItsSlotUntilTheNextOperation) {
+    auto status = [] {
+        CardSlotInfo info{};
+        EXPECT_EQ(CardSlotQuery(&info, 0), 0);
+        return info.status;
+    };
+    ASSERT_EQ(CardSlotReset(0), 0);
+    EXPECT_EQ(status(), 1);
+    ASSERT_EQ(SaveWrite(0), 1);
+    EXPECT_EQ(status(), 0);
+    ASSERT_EQ(CardSlotReset(0), 0);
+    EXPECT_EQ(SaveRead(0), 0);
+    EXPECT_EQ(status(), 0);
+}
+
 TEST_F(CardTest, NoSlotChosenWritesNothing) {
     SaveSlot = -1;
     EXPECT_EQ(SaveImageBuild(), 1);
