@@ -352,8 +352,10 @@ bool RenderDevice::CheckDevice(OnDeviceLostFunc* lost, OnDeviceResetFunc* reset)
         if (reset) (*reset)();
         return true;
     default:
-        // An unknown failure is not a usable device: report it and keep polling.
-        EngineLogWrite(LOG_ERROR, "render", "device check failed with an unknown error; not drawing");
+        // An unknown failure is not a usable device: report it (at most once a second, as the
+        // main loop asks every pass) and keep polling.
+        EngineLogRefusal(LOG_ERROR, "render", "device check",
+                         "device check failed with an unknown error; not drawing");
         return false;
     }
 }
@@ -986,7 +988,7 @@ bool RenderDevice::CreateVertexBuffer(VertexBuffer* holder, const void* data, in
     if (!h) return false;
     if (data) {
         void* p = nullptr;
-        if (gpu.LockBuffer(h, 0, bytes, GpuLockDiscard | (isStatic ? 0u : GpuLockNoSysLock), &p)) {
+        if (gpu.LockBuffer(h, 0, bytes, isStatic ? 0u : GpuLockDiscard | GpuLockNoSysLock, &p)) {
             std::memcpy(p, data, bytes);
             gpu.UnlockBuffer(h);
         }
@@ -1051,7 +1053,7 @@ bool RenderDevice::CreateIndexBuffer(IndexBuffer* holder, const void* data, int3
     if (!h) return false;
     if (data) {
         void* p = nullptr;
-        if (gpu.LockBuffer(h, 0, bytes, GpuLockDiscard, &p)) {
+        if (gpu.LockBuffer(h, 0, bytes, isStatic ? 0u : GpuLockDiscard | GpuLockNoSysLock, &p)) {
             std::memcpy(p, data, bytes);
             gpu.UnlockBuffer(h);
         }

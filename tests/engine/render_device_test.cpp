@@ -234,6 +234,17 @@ TEST_F(RenderDeviceTest, UnknownCooperativeFailureIsNotTakenAsReset) {
     gpu.cooperativeSequence = {plat::GpuResult::Failed};
     EXPECT_TRUE(DeviceLostCheck(true));
     EXPECT_TRUE(DeviceLostFlag);
+    // The main loop asks on every pass: the failure is named once, not once a pass.
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int pass = 0; pass < 3; ++pass) {
+        gpu.cooperativeSequence = {plat::GpuResult::Failed};
+        EXPECT_TRUE(DeviceLostCheck(true));
+    }
+    const std::string said = plat::DebugCaptureTake();
+    const size_t at = said.find("unknown error");
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("unknown error", at + 1), std::string::npos) << said;
 }
 
 } // namespace
