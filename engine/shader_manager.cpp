@@ -148,21 +148,34 @@ void ShaderManager::LoadPrograms() {
                        "resource/shader/win32/obj.pak writes one; build/demo_data writes it with a whole "
                        "demo data set)",
                        ShaderPackagePath);
+    // Members a present package lacks (or holds empty), each named once in one line.
+    std::string missing;
+    auto member = [&](const char* name, PakEntry* entry) {
+        if (!index) return false;
+        if (index->PakFindMember(name, entry) && entry->data && entry->size > 0) return true;
+        if (index->MemberCount() != 0 && missing.find(name) == std::string::npos)
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+        return false;
+    };
     for (int n = 0; n < ShaderProgramCount; ++n) {
         PakEntry entry;
         auto* vs = new VertexShader();
-        if (index && index->PakFindMember(kProgramFiles[n][0], &entry) && entry.data && entry.size > 0 &&
-            device && device->CreateVertexShader(vs, entry.data, (int32_t)entry.size))
+        if (member(kProgramFiles[n][0], &entry) && device &&
+            device->CreateVertexShader(vs, entry.data, (int32_t)entry.size))
             vs->byteCount = (int32_t)entry.size;
         auto* ps = new PixelShader();
         ps->name = kProgramFiles[n][1];
-        if (index && index->PakFindMember(kProgramFiles[n][1], &entry) && entry.data && entry.size > 0 &&
-            device && device->CreatePixelShader(ps, entry.data, (int32_t)entry.size))
+        if (member(kProgramFiles[n][1], &entry) && device &&
+            device->CreatePixelShader(ps, entry.data, (int32_t)entry.size))
             ps->byteCount = (int32_t)entry.size;
         delete state->programs[n];
         state->programs[n] = new ShaderProgram();
         state->programs[n]->AttachShaders(vs, ps);
     }
+    if (!missing.empty())
+        EngineLogWrite(LOG_WARNING_2, "shader",
+                       "shader package %s lacks %s; the programs using them draw without that shader",
+                       ShaderPackagePath, missing.c_str());
     // The member bytes belong to the package index; the device keeps its own copy of the code.
     delete package;
 }

@@ -1,6 +1,7 @@
 // Shader manager: program choice, the mode lock, and the constant registers it uploads; the
 // programs come from a small package in our stand-in shader format.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
+#include "platform/system.h"
 
 using namespace Orvex::RenderCore;
 
@@ -89,6 +91,12 @@ TEST_F(ShaderManagerTest, ProgramChoiceByModeAndFeatureBits) {
     // Mode 5's pixel shader is missing from the package: the program exists and binds nothing.
     ASSERT_NE(ShaderManagerPtr->Program(12), nullptr);
     EXPECT_FALSE(ShaderManagerPtr->Program(12)->IsValid());
+    // The missing member is named in one line when the programs are loaded.
+    plat::DebugCaptureStart();
+    ShaderManagerPtr->LoadPrograms();
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("lacks obj/TarvoPS_ca.wpu;"), std::string::npos) << said;
     ShaderModeSet(7);
     EXPECT_EQ(ShaderDrawMode, 7);
 }
