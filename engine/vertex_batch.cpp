@@ -459,7 +459,8 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         uint8_t op = list[pos++];
         if (op == 0x00) continue;
         if (op != 0x90 && op != 0x98) {
-            EngineLogWrite(LOG_WARNING_2, "render", "display list: unknown code 0x%02x; rest skipped", op);
+            EngineLogRefusal(LOG_WARNING_2, "render", "display list",
+                             "display list: unknown code 0x%02x; rest skipped", op);
             break;
         }
         if (pos + 2 > size) break;
@@ -500,7 +501,9 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
             }
         }
         if (!ok) {
-            if (count) EngineLogWrite(LOG_WARNING_2, "render", "display list: bad block; rest skipped");
+            if (count)
+                EngineLogRefusal(LOG_WARNING_2, "render", "display list",
+                                 "display list: bad block; rest skipped");
             VertexBatchCur.cursor = VertexBatchCur.start;
             CloseBatch();
             VertexBatchOverflow = 0;

@@ -1,10 +1,12 @@
 // Vertex batches: strip joining, primitive mapping, the buffer bound, texture coordinates and
 // display lists with their cache, as seen in the recording device's draw log.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+#include "engine/log.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
@@ -230,6 +232,13 @@ TEST_F(VertexBatchTest, DisplayListReadsAreBounded) {
         DisplayListDraw(c.list.data(), (uint32_t)c.list.size());
         EXPECT_EQ(gpu.draws.size(), c.draws);
     }
+    // Uncached, a bad list is read again every frame: it is named once, not once a frame.
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; ++frame)
+        DisplayListDraw(cases[0].list.data(), (uint32_t)cases[0].list.size());
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     VertexAttrSources[0] = {};
 }
 
