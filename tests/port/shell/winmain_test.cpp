@@ -149,6 +149,8 @@ TEST_F(WinMainTest, SettingsDecideWindowLanguagesAndMetrics) {
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "metrics_init"), 0);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "metrics_clean"), 0);
     EXPECT_TRUE(plat::RecordedWith("message.box").empty());
+    // The screen saver was off before the start: nothing is switched, neither then nor at exit.
+    EXPECT_TRUE(plat::RecordedWith("screensaver.set").empty());
 }
 
 TEST_F(WinMainTest, OnlyAWholeCommandLineOfDashRSetsTheRestartFlag) {
@@ -302,6 +304,25 @@ TEST_F(WinMainTest, CloseAsksInAWindowAndQuitsAtOnceInFullScreen) {
     EXPECT_EQ(PortLoopPass(), LoopPass::Quit);
     EXPECT_EQ(plat::RecordedWith("message.box").size(), 1u); // no second question
     config->Reset();
+}
+
+// A full-screen window is hidden while the question is up and shown again without activation.
+TEST_F(WinMainTest, TheQuitQuestionHidesAFullScreenWindowWhileItIsUp) {
+    const struct {
+        bool windowed;
+        std::vector<std::string> shows;
+    } cases[] = {{true, {}}, {false, {"window.show hide", "window.show show_no_activate"}}};
+    for (const auto& c : cases) {
+        plat::HeadlessReset();
+        plat::WindowId window = MainWindowCreate(plat::ProgramInstance(), 640, 480, c.windowed);
+        ASSERT_NE(window, 0u);
+        plat::RecordClear();
+        plat::MessageBoxAnswerSet(plat::ANSWER_NO);
+        EXPECT_EQ(QuitConfirm(window), plat::ANSWER_NO);
+        EXPECT_EQ(plat::RecordedWith("window.show"), c.shows) << c.windowed;
+        EXPECT_EQ(plat::RecordedWith("cursor.show 1").size(), 1u) << c.windowed;
+        EXPECT_EQ(plat::RecordedWith("message.box").size(), 1u);
+    }
 }
 
 TEST_F(WinMainTest, TheLauncherIsStartedFromTheProgramsOwnFolder) {
