@@ -191,6 +191,10 @@ TexTableEntry g_bgTextures[] = {{"bgtex32", &g_bgTex},
                                 {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx32_ma", "texlist_landtx32_uv", "texlist_landtx32",
                                        nullptr};
+// The data module's 13-frame land list, bound by name to the background archive (looked up
+// before the tables load, so that their load binds it).
+KZS_TEXTURE_LIST* g_bgBound[2] = {nullptr, nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const s32 kTextureRows[] = {3, 4, 5};
 
 // ---- Lights, fog, sound, paths, zones, motions ------------------------------------------------
@@ -210,6 +214,11 @@ PathData* g_routeList[9] = {};
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 
+void Early() {
+    TaniTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
+    g_bgBound[0] = TaniTex;
+}
+
 void Background() {
     Task* t = StageTaskCreate(1, Stage32BgExec, "BgExec");
     if (!t) return;
@@ -219,7 +228,6 @@ void Background() {
     BgTask = t;
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_uv"));
     TaniLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_tani"));
-    TaniTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
     // Footprints of the players (the stage makes no footstep sounds).
     AsiatoCreate(t, 0);
     if (PlayerData1Tbl[1]) AsiatoCreate(t, 1);
@@ -248,7 +256,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg32_light.bin",
     .music = "c_stiv.adx",
@@ -257,7 +265,7 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg32_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_meh.mlt", .seTable = &g_seTable, .motions = g_motions,
-    .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
 ModeRecord g_mode = {
