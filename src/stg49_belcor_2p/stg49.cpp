@@ -22,6 +22,10 @@
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
+#include "src/stg07_coalmine/o_cm_mitruck.h"
+#include "src/stg07_coalmine/o_cm_props.h"
+#include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/stg25_Yorrik/stg25.h"
@@ -55,6 +59,9 @@ TexTableEntry g_textures[] = {{"objtex_stg07", &g_tex[0]},     {"objtex_stg49", 
                               {"objtex_common", &g_tex[3]},    {"stg07_suimenanim", &SuimenWaterTex},
                               {nullptr, nullptr}, // "texlist_landtx49" from the data module
                               {nullptr, nullptr}};
+// Stage 7's objects and water debris bring their own named lists: bound by name to this table.
+KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
+                                      FloatStepTextureLists, SuimenTextureLists,    nullptr};
 const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
 const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
@@ -105,7 +112,7 @@ const StageFrame kFrame = {
     .attrMap = "WATER.BMP", .attrColours = kAttrColours, .attrColourCount = 5, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures,
+    .textures = g_textures, .textureGroups = g_modelGroups,
     .setMin = 2048, .objects = &Stage49Objects, .setBlock = &Stage49SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg49_light.bin",
     .music = "B_ELCOR.ADX",

@@ -13,6 +13,13 @@
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_enefig.h"
+#include "src/stg12_kelvash/o_wb_lamp.h"
+#include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/texture.h"
@@ -32,6 +39,10 @@ TexTableEntry g_textures[] = {{"objtex_stg12", &g_baseTex},
                               {nullptr, nullptr}, // "texlist_landtx51" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
+// Stage 12's objects bring their own named lists: bound by name to both tables' archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {WbContainerTextureLists, WbFigureTextureLists,  WbLampTextureLists,
+                                      WbShutterTextureLists,   WbSignalTextureLists,  WbStopperTextureLists,
+                                      WbTruckTextureLists,     nullptr};
 const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
 
 FogRecord g_fog;
@@ -50,7 +61,8 @@ void Extras() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_modelGroups, .textures2 = g_bgTextures,
+    .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage51SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg51_light.bin",
     .music = "btl_wb.adx", .bgmStart = BattleMusicStart,

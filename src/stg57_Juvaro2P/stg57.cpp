@@ -77,6 +77,7 @@
 #include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/datalib.h"
 #include "src/texture.h"
@@ -147,6 +148,10 @@ TexTableEntry g_textures[] = {{"objtex_stg10", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx57" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgTex}, {nullptr, nullptr}};
+// Stage 10's clouds, sea sky, boards and missiles bring their own named lists: bound by name to
+// both tables' archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, BoardTextureLists, MissileTextureLists,
+                                      nullptr};
 const char* const kTextureExports[] = {"texlist_landtx57", nullptr};
 
 const SeParamTable g_seTable = {0, nullptr};
@@ -180,7 +185,8 @@ const StageFrame kFrame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_modelGroups, .textures2 = g_bgTextures,
+    .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage57Objects, .setBlock = &Stage57SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg10_light.bin",
     .music = "btl_mh.adx", .bgmStart = BattleMusicStart,

@@ -73,6 +73,9 @@ bool PushFrame(const TaskData1* d, f32 swing) {
 }
 } // namespace
 
+// The emitters' and the beam's named list, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stage58LazerTextureLists[] = {&g_tex, nullptr};
+
 LazerPose* Stage58LazerPoseOf(const Task* task) {
     return task ? reinterpret_cast<LazerPose*>(task->work64) : nullptr;
 }

@@ -61,6 +61,8 @@ TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
                               {"objtex_common", &g_comTex},
                               {nullptr, nullptr}, // "texlist_landtx58"
                               {nullptr, nullptr}};
+// The laser's own named list, bound by name to this table's archives.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
 
 const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
@@ -102,7 +104,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures,
+    .textures = g_textures, .textureGroups = g_objGroups,
     .setMin = 2048, .objects = &Stage58Objects, .setBlock = &Stage58SetBlock,
     .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg58_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,

@@ -50,6 +50,8 @@ void Stage58HeadlightDisplay(Task* task);
 void Stage58BgEnd(Task* task);
 
 void Stage58LazerCreate(Task* task);
+// The laser's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stage58LazerTextureLists[];
 void Stage58LazerExec(Task* task);
 void Stage58LazerDisplay(Task* task);
 void Stage58LazerBeamDisplay(Task* task);

@@ -1,0 +1,157 @@
+// Named texture lists that stages take from other stages' objects (or keep for one object of their
+// own) bind by name, through each stage's own start, to the archives of its tables: a list entry
+// whose name (letter case aside) the archive holds takes that texture's slot, an entry whose name
+// it lacks stays unbound, and the stage's free unbinds them all. Stage 32's 13-frame land list
+// from the data module binds to its background archive the same way.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/stage_play.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg32_Castiv/stg32.h"
+#include "src/stg47_ulmaro_2p/stg47.h"
+#include "src/stg49_belcor_2p/stg49.h"
+#include "src/stg54_hobbrin_2p/stg54.h"
+#include "src/stg57_Juvaro2P/stg57.h"
+#include "src/stg58_garmish_2p/stg58.h"
+#include "src/stg59_yorrik_2p/stg59.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+struct Entry {
+    KZS_TEXTURE_LIST* (*list)(); // the list (read once the stage runs)
+    u32 index;                   // its entry
+    const char* name;            // that entry's name, as the list holds it
+    s32 archiveIndex;            // the archive texture it takes, or -1 when the archive lacks the name
+};
+
+struct Case {
+    s32 stage;
+    SetObjList* objects;
+    const char* archive;
+    std::vector<std::string> names; // the archive's textures, in order (ids 900 on)
+    std::vector<Entry> entries;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << "stage " << c.stage << ", " << c.archive;
+}
+
+class StageObjectLists : public StageSessionTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    void Prepare() override {
+        stage.stage = GetParam().stage;
+        stage.objectList = GetParam().objects;
+        stage.setObjects = {};
+    }
+    FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
+};
+
+TEST_P(StageObjectLists, ListsTakeTheArchivesSlotsByNameUntilTheFree) {
+    const Case& c = GetParam();
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed(c.names, 900));
+    res.Put(c.archive, std::string(archive.begin(), archive.end()));
+    ASSERT_TRUE(StartAndPlay(c.stage, 0, 0));
+    for (const Entry& e : c.entries) {
+        KZS_TEXTURE_LIST* list = e.list();
+        ASSERT_NE(list, nullptr) << e.name;
+        ASSERT_LT(e.index, list->count) << e.name;
+        ASSERT_STREQ(list->entries[e.index].name, e.name);
+        const KZS_TEXTURE_SLOT* slot = list->entries[e.index].slot;
+        if (e.archiveIndex < 0) {
+            EXPECT_EQ(slot, nullptr) << e.name;
+        } else {
+            ASSERT_NE(slot, nullptr) << e.name;
+            ASSERT_NE(slot->surface, nullptr) << e.name;
+            EXPECT_EQ(slot->surface->id, 900 + e.archiveIndex) << e.name;
+        }
+    }
+    StageLeave();
+    for (const Entry& e : c.entries)
+        EXPECT_EQ(e.list()->entries[e.index].slot, nullptr) << e.name;
+}
+
+KZS_TEXTURE_LIST* MineFrame() {
+    return MineTextureLists[0];
+}
+KZS_TEXTURE_LIST* WaterDebris() {
+    return SuimenTextureLists[0];
+}
+KZS_TEXTURE_LIST* WbContainer() {
+    return WbContainerTextureLists[0];
+}
+KZS_TEXTURE_LIST* Board() {
+    return BoardTextureLists[0];
+}
+KZS_TEXTURE_LIST* Laser() {
+    return Stage58LazerTextureLists[0];
+}
+KZS_TEXTURE_LIST* WoodPanels() {
+    return stg28::ContainerTextureLists[0];
+}
+KZS_TEXTURE_LIST* IronPanels() {
+    return stg28::ContainerTextureLists[1];
+}
+KZS_TEXTURE_LIST* TaniFrames() {
+    return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
+}
+
+// The stage containers' panels, as stages 47, 54 and 59 take them from their siblings.
+Case Panels(s32 stage, SetObjList* objects, const char* archive) {
+    return Case{stage,
+                objects,
+                archive,
+                {"crate", "SIKAKE_20_128E", "sikake_18_128e"},
+                {{WoodPanels, 0, "sikake_18_128e", 2}, {IronPanels, 0, "sikake_20_128e", 1}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, StageObjectLists,
+    ::testing::Values(
+        // Stage 32: the data module's land frames (one entry, named after the list).
+        Case{32,
+             &Stage32Objects,
+             "bgtex32.PRS",
+             {"sky", "LANDTX32_TANI"},
+             {{TaniFrames, 0, "landtx32_tani", 1}}},
+        // Stage 49: stage 7's mine frame and the water debris.
+        Case{49,
+             &Stage49Objects,
+             "objtex_stg07.PRS",
+             {"crate", "ZUD64_MI006", "zud64_mi005", "Zud32_Mi001"},
+             {{MineFrame, 0, "zud64_mi005", 2},
+              {MineFrame, 1, "zud64_mi006", 1},
+              {MineFrame, 2, "pum128_22", -1},
+              {WaterDebris, 0, "zud32_mi001", 3}}},
+        // Stage 51: stage 12's containers, through the object archive.
+        Case{51,
+             &Stage12Objects,
+             "objtex_stg12.PRS",
+             {"x", "zud128_mh001"},
+             {{WbContainer, 0, "zud128_mh001", 1}, {WbContainer, 1, "zud128_wb003", -1}}},
+        // Stage 57: stage 10's boards, through the background archive.
+        Case{57, &Stage57Objects, "bgtex10.PRS", {"ZUD32_MHBOARD"}, {{Board, 0, "zud32_mhboard", 0}}},
+        // Stage 58: the laser's own list.
+        Case{58,
+             &Stage58Objects,
+             "objtex_stg58.PRS",
+             {"zud64_ig017", "zud32_sh001"},
+             {{Laser, 0, "zud32_sh001", 1}, {Laser, 1, "zud64_ig015", -1}, {Laser, 2, "zud64_ig017", 0}}},
+        Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(54, &Stage54Objects, "objtex_stg28.PRS"),
+        Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
+    [](const ::testing::TestParamInfo<Case>& info) { return "Stage" + std::to_string(info.param.stage); });
+
+} // namespace
