@@ -205,6 +205,8 @@ ModeRecord g_mode = {{'S', 'T', 'G', '1', '2', ' ', ' ', ' '}, 0, Stage12Init, S
 } // namespace
 
 SetObjList Stage12Objects = {g_objects.kCount, g_objects.rows};
+// The sky's named list, for the arenas that draw this stage's sky (bound there by their stage).
+KZS_TEXTURE_LIST* Stage12SkyTextureLists[] = {&g_skyTex, nullptr};
 
 void Stage12Prolog() {
     CurrentMode = &g_mode;

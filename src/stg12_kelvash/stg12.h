@@ -24,6 +24,8 @@ void Stage12MotionsRegister();
 void Stage12MotionsRelease();
 void Stg12BgExec(Task* task);
 void Stg12BgDisplay(Task* task);
+// The named list Stg12BgDisplay draws the sky with (null-ended), for a stage's archive binding.
+extern KZS_TEXTURE_LIST* Stage12SkyTextureLists[];
 // The harbour sky around the camera's (x, 0, z) with the given texture list, fog off while it draws
 // (the main display draws it with the stage's own sky list).
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list);

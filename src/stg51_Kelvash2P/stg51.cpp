@@ -39,10 +39,10 @@ TexTableEntry g_textures[] = {{"objtex_stg12", &g_baseTex},
                               {nullptr, nullptr}, // "texlist_landtx51" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
-// Stage 12's objects bring their own named lists: bound by name to both tables' archives.
-KZS_TEXTURE_LIST** g_modelGroups[] = {WbContainerTextureLists, WbFigureTextureLists,  WbLampTextureLists,
-                                      WbShutterTextureLists,   WbSignalTextureLists,  WbStopperTextureLists,
-                                      WbTruckTextureLists,     nullptr};
+// Stage 12's sky and objects bring their own named lists: bound by name to both tables' archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {Stage12SkyTextureLists, WbContainerTextureLists, WbFigureTextureLists,
+                                      WbLampTextureLists,     WbShutterTextureLists,   WbSignalTextureLists,
+                                      WbStopperTextureLists,  WbTruckTextureLists,     nullptr};
 const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
 
 FogRecord g_fog;

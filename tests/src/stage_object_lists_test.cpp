@@ -93,6 +93,9 @@ KZS_TEXTURE_LIST* WaterDebris() {
 KZS_TEXTURE_LIST* WbContainer() {
     return WbContainerTextureLists[0];
 }
+KZS_TEXTURE_LIST* Stage12Sky() {
+    return Stage12SkyTextureLists[0];
+}
 KZS_TEXTURE_LIST* Board() {
     return BoardTextureLists[0];
 }
@@ -142,6 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
              "objtex_stg12.PRS",
              {"x", "zud128_mh001"},
              {{WbContainer, 0, "zud128_mh001", 1}, {WbContainer, 1, "zud128_wb003", -1}}},
+        // Stage 51: stage 12's sky, through the background archive.
+        Case{51,
+             &Stage12Objects,
+             "bgtex12.PRS",
+             {"NEOWEPONNBG2", "prnbg8_1"},
+             {{Stage12Sky, 0, "neoweponnbg", -1},
+              {Stage12Sky, 1, "neoweponnbg2", 0},
+              {Stage12Sky, 2, "prnbg8_1", 1}}},
         // Stage 57: stage 10's boards, through the background archive.
         Case{57, &Stage57Objects, "bgtex10.PRS", {"ZUD32_MHBOARD"}, {{Board, 0, "zud32_mhboard", 0}}},
         // Stage 58: the laser's own list.
@@ -152,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{Laser, 0, "zud32_sh001", 1}, {Laser, 1, "zud64_ig015", -1}, {Laser, 2, "zud64_ig017", 0}}},
         Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(54, &Stage54Objects, "objtex_stg28.PRS"),
         Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Stage" + std::to_string(info.param.stage); });
+    [](const ::testing::TestParamInfo<Case>& info) {
+        const std::string archive = info.param.archive;
+        return "Stage" + std::to_string(info.param.stage) + "_" + archive.substr(0, archive.find('.'));
+    });
 
 } // namespace
