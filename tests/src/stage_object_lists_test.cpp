@@ -112,7 +112,7 @@ KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
 }
 
-// The stage containers' panels, as stages 47, 54 and 59 take them from their siblings.
+// The stage containers' panels, as stages 47, 48, 54 and 59 take them from their siblings.
 Case Panels(s32 stage, SetObjList* objects, const char* archive) {
     return Case{stage,
                 objects,
@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
              "objtex_stg58.PRS",
              {"zud64_ig017", "zud32_sh001"},
              {{Laser, 0, "zud32_sh001", 1}, {Laser, 1, "zud64_ig015", -1}, {Laser, 2, "zud64_ig017", 0}}},
-        Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(54, &Stage54Objects, "objtex_stg28.PRS"),
-        Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
+        Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(48, &Stage48Objects, "objtex_stg23.PRS"),
+        Panels(54, &Stage54Objects, "objtex_stg28.PRS"), Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
     [](const ::testing::TestParamInfo<Case>& info) {
         const std::string archive = info.param.archive;
         return "Stage" + std::to_string(info.param.stage) + "_" + archive.substr(0, archive.find('.'));
