@@ -91,6 +91,8 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
     }
 
     if (!PortStartup(window)) {
+        //! A start-up that refused the run (an unreadable input timeline) ends with 1, so that the
+        //! caller does not take the refused run for a finished one.
         PortShutdown();
         DeferredFreeTick(1);
         PortStep("deferred_free_flush");

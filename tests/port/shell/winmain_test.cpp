@@ -8,6 +8,7 @@
 
 #include "engine/stream_player_table.h"
 #include "platform/record.h"
+#include "platform/scripted_input.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "port/launch_config.h"
@@ -206,6 +207,31 @@ TEST_F(WinMainTest, AFailedWindowClassEndsWithoutTheGame) {
     EXPECT_EQ(RunFrames("", 1), 0);
     EXPECT_EQ(plat::RecordedWith("message.box").back(), "message.box ERROR|Window Creation Error.");
     EXPECT_TRUE(g_calls.empty());
+}
+
+// An input timeline that cannot be read refuses the run: no frame runs, the services started so
+// far are shut down, the lock is given back, and the program ends with 1 (not a finished run).
+TEST_F(WinMainTest, ARefusedStartUpEndsWithOneAfterTheShutdown) {
+    plat::ScriptedInput input;
+    input.SetBadScript(true);
+    plat::InputSet(&input);
+    const int result = RunFrames("", 3);
+    plat::InputSet(nullptr);
+    EXPECT_EQ(result, 1);
+    const std::vector<std::string>& steps = PortSteps();
+    const auto at = [&](const char* step) { return std::find(steps.begin(), steps.end(), step); };
+    EXPECT_NE(at("input_init"), steps.end());
+    EXPECT_EQ(at("game_mode_init"), steps.end());
+    EXPECT_EQ(at("message_loop"), steps.end());
+    EXPECT_EQ(at("game_shutdown"), steps.end()); // the game never started
+    EXPECT_NE(at("shader_manager_free"), steps.end());
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "instance_unlock");
+    EXPECT_EQ(Count("frame"), 0);
+    // The lock was given back: a later run starts.
+    PortStepsClear();
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_EQ(Count("frame"), 1);
 }
 
 TEST(LanguageTest, SettingsMapToTextVoiceAndRegion) {
