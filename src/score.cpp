@@ -206,6 +206,13 @@ void HudPemuKeyDraw() {
 
 } // namespace
 
+KZS_TEXTURE_LIST* HudLifeIconList(s32 row) {
+    static KZS_TEXTURE_LIST lists[16];
+    if (row < 0 || row > 15) return nullptr;
+    lists[row] = {IconNames[row], 1};
+    return &lists[row];
+}
+
 s32 HudBlinkFold(s32 frame) {
     const s32 b = frame & 0xFF;
     if (b >= 192) return 255 - b;

@@ -85,6 +85,9 @@ extern u8 ResultRank;                                          // rank of the la
 
 enum : u32 { HUD_WHITE = 0xFFFFFFFFu, HUD_GREY = 0x80303030u };
 
+// The life icon picture of a character row (a character id, 0-15; the first texture of a
+// two-texture row), or null outside the rows.
+KZS_TEXTURE_LIST* HudLifeIconList(s32 row);
 // The HUD texture list (the session's "CONSOLE" archive), or null when none is loaded.
 KZS_TEXTURE_LIST* HudTexListGet();
 // r = (window width / 640) / (window height / 480), and the window's width / height.

@@ -7,6 +7,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/adx.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -250,6 +251,38 @@ void PosBarExec(Task* task) {
     }
 }
 
+// The bar along the bottom of the screen with both players' life icons at their progress; the
+// leader's icon is drawn last, on top.
+void PosBarDisplay(Task* task) {
+    if (FrozenPlayer || StageCleared || !HudShown || (StageLoopState != 16 && StageLoopState != 17)) return;
+    const PosBarWork* w = Rec<PosBarWork>(task);
+    const FullScreenViewport whole(CameraScreenCount > 1);
+    auto bar = [](f32 x0, f32 x1, f32 y0, f32 y1, f32 depth, u32 colour) {
+        const KzScreenColVertex v[4] = {{x0, y0, depth, colour},
+                                        {x1, y0, depth, colour},
+                                        {x0, y1, depth, colour},
+                                        {x1, y1, depth, colour}};
+        kzDrawPolygon2D(1, 4, v);
+    };
+    bar(159.0f, 481.0f, 415.0f, 425.0f, 0.9987f, 0xFFC0C0C0u);
+    bar(160.0f, 480.0f, 416.0f, 424.0f, 0.9988f, 0xFFC0C040u);
+    const s32 first = w->progress[1] < w->progress[0] ? 1 : 0;
+    for (const s32 p : {first, 1 - first}) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        if (!pw) continue;
+        const s32 id = pw->charId;
+        KZS_TEXTURE_LIST* icon = id == TARVO_ID || id == DRAVIK_ID || id == LIRRA_ID || id == METALTARVO_ID
+                                     ? HudLifeIconList(id)
+                                     : nullptr;
+        if (!icon) continue;
+        kzSetTextureList(icon);
+        kzSetTexture(0);
+        const f32 x = 320.0f * w->progress[p];
+        HudQuad(144.0f + x, 404.0f, 176.0f + x, 436.0f, 0.9989f, 0.0f, 0.0f, 1.0f, 1.0f, HUD_WHITE);
+    }
+    kzSetTextureList(HudTexListGet());
+}
+
 void PosBarEnd(Task*) {
     PosBar = nullptr;
 }
@@ -271,6 +304,7 @@ void PosBarCreate() {
     if (!t) return;
     PosBar = t;
     t->dest = PosBarEnd;
+    t->disp2 = PosBarDisplay;
     f32 start[3];
     s32 ang[3];
     StartPositionGet(0, start, ang);

@@ -4,14 +4,19 @@
 // pad away from frame 20; the earned move is offered and started by the action button.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/input.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/pad.h"
+#include "src/stage_play.h"
 #include "src/play_counters.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -205,6 +210,85 @@ TEST_F(TarvoSpecial, TimeStopAndFlashVeilTheVictimsScreenWithTheSecondsLeft) {
     }
     EXPECT_GE(before, 19);
     EXPECT_LE(before, 21);
+}
+
+// The position bar drawn through the recording device: the grey frame and the yellow bar along
+// the bottom, and each player's life icon at its progress, the leader on top.
+class TarvoPosBarDraw : public TarvoSpecial {
+  protected:
+    void Prepare() override {
+        gpu = std::make_unique<GpuFixture>();
+        TarvoSpecial::Prepare();
+    }
+    void TearDown() override {
+        FrozenPlayer = 0;
+        TarvoSpecial::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+TEST_F(TarvoPosBarDraw, BarAndIconsAtEachPlayersProgress) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    TwoPlayerMode = 1; // the rival made in two-player play makes the bar
+    CreateDravik(1);
+    TwoPlayerMode = 0;
+    ASSERT_NE(PosBar, nullptr);
+    PosBarWork* w = reinterpret_cast<PosBarWork*>(PosBar->work16);
+    // A track of 400 to this stage's end point (the origin): player 1 300 away, player 2 100 away.
+    w->total = 400.0f;
+    w->inverse = 1.0f / 400.0f;
+    struct Case {
+        const char* what;
+        s8 frozen;
+        u8 hud;
+        bool drawn;
+        f32 x1, x2; // player 1's and player 2's distance from the end point
+    };
+    const Case cases[] = {
+        {"player 2 ahead", 0, 1, true, 300.0f, 100.0f},
+        {"player 1 ahead", 0, 1, true, 100.0f, 300.0f},
+        {"farther than the start", 0, 1, true, 500.0f, 100.0f},
+        {"frozen frame", 1, 1, false, 300.0f, 100.0f},
+        {"HUD off", 0, 0, false, 300.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HudShown = c.hud;
+        FrozenPlayer = c.frozen;
+        // Held in the air on the x axis, one frame's fall is nothing against these distances.
+        PlayerData1Tbl[0]->pos = {c.x1, 0.0f, 0.0f};
+        PlayerData1Tbl[1]->pos = {c.x2, 0.0f, 0.0f};
+        gpu->gpu.draws.clear();
+        Frame();
+        const f32 p1 = w->progress[0], p2 = w->progress[1];
+        EXPECT_NEAR(p1, c.x1 >= 400.0f ? 0.0f : (400.0f - c.x1) / 400.0f, 0.01f);
+        EXPECT_NEAR(p2, (400.0f - c.x2) / 400.0f, 0.01f);
+        std::vector<ScreenQuad> bars;
+        for (const ScreenQuad& q : ScreenColourQuads(gpu->gpu.draws))
+            if (q.colour == 0xFFC0C0C0u || q.colour == 0xFFC0C040u) bars.push_back(q);
+        std::vector<ScreenQuad> icons;
+        for (const ScreenQuad& q : ScreenQuads(gpu->gpu.draws))
+            if (q.y0 > 403.0f && q.y0 < 405.0f && q.y1 > 435.0f && q.y1 < 437.0f) icons.push_back(q);
+        if (!c.drawn) {
+            EXPECT_TRUE(bars.empty());
+            EXPECT_TRUE(icons.empty());
+            continue;
+        }
+        ASSERT_EQ(bars.size(), 2u);
+        EXPECT_NEAR(bars[0].x0, 159.0f, 0.01f);
+        EXPECT_NEAR(bars[0].x1, 481.0f, 0.01f);
+        EXPECT_NEAR(bars[0].y0, 415.0f, 0.01f);
+        EXPECT_NEAR(bars[1].x0, 160.0f, 0.01f);
+        EXPECT_NEAR(bars[1].y1, 424.0f, 0.01f);
+        EXPECT_EQ(bars[1].colour, 0xFFC0C040u);
+        // The one behind first, the leader last.
+        ASSERT_EQ(icons.size(), 2u);
+        const f32 behind = p1 > p2 ? p2 : p1, ahead = p1 > p2 ? p1 : p2;
+        EXPECT_NEAR(icons[0].x0, 144.0f + 320.0f * behind, 0.05f);
+        EXPECT_NEAR(icons[1].x0, 144.0f + 320.0f * ahead, 0.05f);
+        EXPECT_NEAR(icons[1].x1 - icons[1].x0, 32.0f, 0.01f);
+    }
 }
 
 } // namespace
