@@ -84,6 +84,25 @@ void LandingHolding(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     LandSound(d, pw);
 }
 
+// Landing from a throw in the air (action 33): as with the object when it is still held, else as
+// the empty-handed landing.
+void LandingAfterThrow(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    if (Holding(d) || (PlayerInputReversed(d, pw) && pw->spd.x > 0.0f)) {
+        LandingHolding(d, w, pw);
+        return;
+    }
+    if (PlayerCheckStop(d, pw)) {
+        AnglesFromTarget(d, w);
+        const f32 v = VelLen(w);
+        pw->motion.request = v < 1.0f ? 1 : v < 2.5f ? 16 : 17;
+        if (v >= 2.5f) VibStart(pw->pl, 15, 0, 6);
+    } else {
+        d->action = PLACT_RUN;
+        PlayerRunMotionSelect(d, pw);
+    }
+    LandSound(d, pw);
+}
+
 bool R(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     return GrothaRequestCheck(d, w, gw) != 0;
 }
@@ -534,7 +553,9 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         return;
     case PLACT_TEETER:
         if (R(d, w, gw) || W(d, w, gw)) return;
-        if (++pw->actCount <= 180 && !JumpPressed(pw) && !ActionPressed(pw)) return;
+        if (++pw->actCount <= 180 && !(PadOk(pw) && StickPushed[pw->pl]) && !JumpPressed(pw) &&
+            !ActionPressed(pw))
+            return;
         if (OnGround(d)) {
             PlayerSetStand(d, pw);
             AnglesFromTarget(d, w);
@@ -676,7 +697,10 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case 36:
     case 37:
         if (R(d, w, gw)) return;
-        if (J(d, gw)) d->status &= (u16)~PLST_PATH;
+        if (J(d, gw)) {
+            d->status &= (u16)~PLST_PATH;
+            return;
+        }
         if (!(d->status & PLST_PATH)) {
             Fall(d, gw);
             PlayerSpeedClear(pw, nullptr);
@@ -752,7 +776,10 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         return;
     case 52:
         if (R(d, w, gw)) return;
-        if (J(d, gw)) d->status &= (u16)~PLST_PATH;
+        if (J(d, gw)) {
+            d->status &= (u16)~PLST_PATH;
+            return;
+        }
         if (!TimeStopMask && (pw->probe.prevUpperFlags & 0x2002) && PlayerLedgeCheck(d, pw)) {
             PlayerLedgeHang(d, w, pw);
         } else if (OnGround(d)) {
@@ -837,12 +864,13 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
                 GrothaOrbitPickUp(d, w, gw);
             return;
         }
+        if (a == 33 && OnGround(d)) {
+            LandingAfterThrow(d, w, pw);
+            return;
+        }
         GrothaThrow(d, gw);
-        if (a == 33 && !OnGround(d)) {
+        if (a == 33) {
             if (pw->motion.cur != 51 && pw->motion.cur != 52) Fall(d, gw);
-        } else if (a == 33) {
-            LandingHolding(d, w, pw);
-            if (!Holding(d) && d->action == 25) d->action = PLACT_RUN;
         } else if (pw->motion.cur != 49 && pw->motion.cur != 50 && pw->motion.cur != 53) {
             PlayerSetStand(d, pw);
         }

@@ -560,7 +560,7 @@ TEST_F(Grotha, RailHangFollowsTheRailAndLetsGoOnJump) {
     Frame();
     pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
     EXPECT_EQ(d->status & PLST_PATH, 0);
-    EXPECT_TRUE(d->action == PLACT_FREE_AIR || d->action == PLACT_FALL);
+    EXPECT_EQ(d->action, PLACT_FREE_AIR); // the jump itself, not a drop
     pw->path = nullptr;
 }
 
