@@ -14,6 +14,7 @@
 #include "src/player_accel.h"
 #include "src/player_action.h"
 #include "src/player_request.h"
+#include "src/pad.h"
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
@@ -200,6 +201,53 @@ TEST_F(TarvoRail, HangsUnderTheBarSlidesAndLetsGo) {
     EXPECT_EQ(d->status & PLST_PATH, 0);
     EXPECT_GE(tw->head.spd.x, tw->head.phys.jogSpeed);
     EXPECT_GT(fabsf(d->pos.y - y), 5.0f);
+}
+
+s32 NoCameraYaw(s32) {
+    return 0;
+}
+
+// Leaving a grind sideways: a side jump toward the stick turns the heading by 12288 less 800 per
+// unit of speed; too long off balance, the rider drops off the side it leans to.
+TEST_F(TarvoRail, SideJumpAndLosingBalanceLeaveTheRail) {
+    Play();
+    s32 (*savedYaw)(s32) = PadCameraYaw;
+    PadCameraYaw = NoCameraYaw;
+    s32 turns[2] = {};
+    for (s32 i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Grind(10.0f));
+        Frame();
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, i == 0 ? 32767 : -32767);
+        Frame(); // the stick is read; still riding
+        ASSERT_EQ(d->action, 71);
+        const KZS_ANGLE before = d->ang[1];
+        tw->head.spd = {15.0f, 0.0f, 0.0f};
+        Press(kJump);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+        EXPECT_EQ(d->action, PLACT_FALL);
+        EXPECT_EQ(d->status & PLST_PATH, 0);
+        EXPECT_GE(tw->head.noCtrl, 11);
+        turns[i] = (s16)(d->ang[1] - before);
+        EXPECT_EQ(turns[i] == 288 || turns[i] == -288, true) << turns[i];
+        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+        for (int k = 0; k < 15; k++) // the rail takes a rider again after 12 frames
+            Frame();
+    }
+    EXPECT_EQ(turns[0], -turns[1]); // toward the side the stick points to
+    PadCameraYaw = savedYaw;
+    // Off balance for more than 120 frames in the right lean: a quarter turn right and off.
+    ASSERT_TRUE(Grind(3.0f));
+    Frame();
+    const KZS_ANGLE before = d->ang[1];
+    tw->lockedFrames = 121;
+    tw->head.motion.cur = 113;
+    Frame();
+    EXPECT_EQ(d->action, PLACT_FALL);
+    EXPECT_EQ(d->status & PLST_PATH, 0);
+    EXPECT_EQ((KZS_ANGLE)((d->ang[1] - before) & 0xFFFF), 0x4000);
+    EXPECT_EQ(PlayerMove(PlayerTaskTbl[0]->work64)->target[1], d->ang[1]);
+    EXPECT_GE(tw->head.spd.x, tw->head.phys.jogSpeed - 0.5f);
 }
 
 } // namespace
