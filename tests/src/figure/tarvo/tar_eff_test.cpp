@@ -12,10 +12,12 @@
 #include "src/pad.h"
 #include "src/stage_play.h"
 #include "src/play_counters.h"
+#include "src/player_action.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -27,6 +29,8 @@ class TarvoSpecial : public StageSessionTest {
     void Prepare() override {
         pads.input.SetPadConnected(0, true);
         pads.input.SetPadConnected(1, true);
+        // The poses of the moves play out (a pose holds the other players until it ends).
+        res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
     }
     void TearDown() override {
         TwoPlayerMode = 0;
@@ -288,6 +292,56 @@ TEST_F(TarvoPosBarDraw, BarAndIconsAtEachPlayersProgress) {
         EXPECT_NEAR(icons[0].x0, 144.0f + 320.0f * behind, 0.05f);
         EXPECT_NEAR(icons[1].x0, 144.0f + 320.0f * ahead, 0.05f);
         EXPECT_NEAR(icons[1].x1 - icons[1].x0, 32.0f, 0.01f);
+    }
+}
+
+// The wind cutter strikes the opponent when its own count reaches 40 (in one-player play only an
+// opponent slower than its run speed); in the first second of the stage it does nothing.
+TEST_F(TarvoSpecial, WindCutterStrikesAtItsFortiethFrame) {
+    Two();
+    TaskData1* victim = PlayerData1Tbl[1];
+    ASSERT_GE(Until(120, [] { return GameFrameCount >= 60; }), 0);
+    struct Case {
+        const char* what;
+        u8 twoPlayer;
+        bool early; // started in the first second of the stage
+    };
+    const Case cases[] = {
+        {"two-player play", 1, false},
+        {"one-player play, standing", 0, false},
+        {"first second of the stage", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoPlayerMode = c.twoPlayer;
+        const s32 played = GameFrameCount;
+        if (c.early) GameFrameCount = 10;
+        WindCutterMoveStart(TarvoWorkOf(0));
+        ASSERT_NE(TaskFindByName("Tarvo2PWindCutterMan"), nullptr);
+        int count = -1; // the move's own frame count when the opponent was struck
+        for (int i = 0; i < 300 && count < 0; i++) {
+            Frame();
+            if (c.early) GameFrameCount = 10;
+            Task* t = TaskFindByName("Tarvo2PWindCutterMan");
+            if (!t) break;
+            if ((victim->status & PLST_HIT) || victim->action == PLACT_HURT)
+                count = reinterpret_cast<u16*>(t->work16)[1];
+        }
+        if (c.early) {
+            EXPECT_EQ(count, -1);
+            EXPECT_EQ(TaskFindByName("Tarvo2PWindCutterMan"), nullptr);
+            GameFrameCount = played;
+        } else {
+            EXPECT_EQ(count, 41); // struck in the step that counted 40
+        }
+        while (Task* t = TaskFindByName("Tarvo2PWindCutterMan"))
+            TaskRelease(t);
+        ASSERT_GE(Until(400,
+                        [&] {
+                            return !FrozenPlayer && (victim->status & PLST_GROUND) && victim->action == 0 &&
+                                   victim->timer == 0 && !(victim->status & PLST_HIT);
+                        }),
+                  0);
     }
 }
 
