@@ -18,6 +18,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -371,6 +372,23 @@ TEST_F(TarvoMovesMotions, GrabMarksTheEnemyForItsBall) {
     EXPECT_EQ(d->action, 0); // from its 22nd frame it stands
     TaskRelease(plain);
     TaskRelease(enemy);
+}
+
+// With the power upgrade a spin charge held 120 frames becomes charged: its manager holds the speed
+// cap at 0.5 until the button is let go and then gives the cap back.
+TEST_F(TarvoMoves, ChargedSpinHoldsTheSpeedCapUntilReleased) {
+    Stand();
+    tw->head.upgrades |= 0x20002;
+    const f32 cap = tw->head.phys.speedCap;
+    Button(kAction, true);
+    ASSERT_GE(StepUntil(200, [&] { return (d->status & 0x200) != 0; }), 0);
+    Step();
+    EXPECT_NE(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+    EXPECT_FLOAT_EQ(tw->head.phys.speedCap, 0.5f);
+    Button(kAction, false);
+    Steps(2);
+    EXPECT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+    EXPECT_FLOAT_EQ(tw->head.phys.speedCap, cap);
 }
 
 } // namespace
