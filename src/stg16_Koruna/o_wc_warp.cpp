@@ -105,12 +105,13 @@ void WarpHoleSetUp(Task* task) {
 }
 
 void WarpHoleExec(Task* task) {
-    WarpHoleStep(task, 2, true);
+    WarpHoleStep(task, 2, true, true);
 }
 
-void WarpHoleStep(Task* task, s32 players, bool levelTest) {
+void WarpHoleStep(Task* task, s32 players, bool levelTest, bool startAfterEnd) {
     TaskData1* d = task->data1;
     s32& c = Counter(task);
+    const s32 before = c;
     if (c == 0) {
         if (levelTest && Stg16OtherLevel(&d->pos)) {
             task->exec = TaskRelease;
@@ -131,7 +132,8 @@ void WarpHoleStep(Task* task, s32 players, bool levelTest) {
             PlayEnded = 0;
             c = 0;
         }
-    } else if (ColliHitCount(task) > 0 && ColliHitByPlayer(task)) {
+    }
+    if (c == 0 && (startAfterEnd || before == 0) && ColliHitCount(task) > 0 && ColliHitByPlayer(task)) {
         const s32 n = (players > 1 && TwoPlayerMode) ? 2 : 1;
         for (s32 i = 0; i < n; i++) {
             if (!WarpHoleDigging(i)) continue;

@@ -19,7 +19,9 @@ void WarpHoleDraw(Task* task);
 // word); the caller sets the exec.
 void WarpHoleSetUp(Task* task);
 // One frame of a hole's sequence. players: how many players may dig into it (1: player 1 only,
-// 2: player 2 too in two-player play); levelTest: deleted while no player is on its level.
-void WarpHoleStep(Task* task, s32 players, bool levelTest);
+// 2: player 2 too in two-player play); levelTest: deleted while no player is on its level;
+// startAfterEnd: a digging player may start a new sequence in the frame the last one ends
+// (otherwise only from the next frame on).
+void WarpHoleStep(Task* task, s32 players, bool levelTest, bool startAfterEnd);
 // 1 when the player digs (action 65-67 at motion frame 10 or later).
 s32 WarpHoleDigging(s32 player);
