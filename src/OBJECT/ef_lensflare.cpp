@@ -73,7 +73,10 @@ void LensFlareDestroy(Task* task) {
 }
 
 bool LensFlareDrawsHere(const Task* task) {
-    if (!Registered(task)) return true;
+    return !Registered(task) || LensFlareNearest(task);
+}
+
+bool LensFlareNearest(const Task* task) {
     const CameraView* v = View();
     if (!v) return true;
     const f32 own = DistSq(task->data1->pos, v->pos);

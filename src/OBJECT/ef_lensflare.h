@@ -28,6 +28,9 @@ void LensFlareDestroy(Task* task);
 // True when the task draws its flare on the current screen: unregistered sources always, a
 // registered one when no other registered source is nearer to the screen's camera.
 bool LensFlareDrawsHere(const Task* task);
+// True when no registered source other than the task is nearer to the current screen's camera
+// than the task (ties count as nearest), whether the task is registered or not.
+bool LensFlareNearest(const Task* task);
 // The sprites of a flare for the view cosine c and the source's screen point; their count.
 s32 LensFlareElements(f32 c, f32 sx, f32 sy, bool split, s32 screen,
                       LensFlareElement out[LENSFLARE_ELEMENTS]);

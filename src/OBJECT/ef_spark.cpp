@@ -300,6 +300,9 @@ Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* positio
 Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {
     return Spawn(&DustKindLight, position, velocity, scale, kDust, 0.0f);
 }
+Particle* DustSpawnH(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return DustSpawnLight(velocity, position, scale);
+}
 // The cut-scene particle kinds of the effect records: random roll and spin on the shared looks.
 namespace {
 const Jitter kTurning = {180.0f, 6.0f, 0.0f, false, 0.0f};

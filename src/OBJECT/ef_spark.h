@@ -88,6 +88,8 @@ Particle* DustSpawnE(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32
 Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale, f32 phase);
 Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
 Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+// One dust particle of kind H: the light dust (DustKindLight), given position first.
+Particle* DustSpawnH(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 // One green poison puff at the point with the velocity and size. The puff's own particle kind
 // and its second value are not known here: a plain dust particle tinted green, the second value
 // unused.

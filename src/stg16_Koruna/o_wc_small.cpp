@@ -50,7 +50,7 @@ DataExportTable<M_COUNT> g_models = {kModelNames, "stage 16 small objects"};
 KZS_CHUNK_MODEL* Model(s32 n) {
     return g_models.RootModel(n);
 }
-// Each model's texture list (a flag set's list serves all its frames), by the same index.
+// Each model's texture list, by the same index (a flag set's frames have their own, below).
 const char* const kListNames[M_COUNT] = {
     "texlist_stg16_box",        "texlist_stg16_box_broken", "texlist_stg16_bone",      "texlist_stg16_board2_0",
     "texlist_stg16_board2_1",   "texlist_stg16_pole",       "texlist_stg16_fan0",      "texlist_stg16_fan1",
@@ -58,6 +58,28 @@ const char* const kListNames[M_COUNT] = {
     "texlist_stg16_board2",     "texlist_stg16_flag0",      "texlist_stg16_flag1",     "texlist_stg16_flaglow0",
     "texlist_stg16_flaglow1"};
 DataExportTable<M_COUNT> g_lists = {kListNames, "stage 16 small objects"};
+// Each frame of a flag set has a texture list of its own (sets in the order flag 0, flag 1, low
+// flag 0, low flag 1; written out so that each name can be looked up).
+constexpr s32 kFlagFrames = 24;
+const char* const kFlagListNames[4 * kFlagFrames] = {
+    "texlist_stg16_flag0_00", "texlist_stg16_flag0_01", "texlist_stg16_flag0_02", "texlist_stg16_flag0_03", "texlist_stg16_flag0_04", "texlist_stg16_flag0_05",
+    "texlist_stg16_flag0_06", "texlist_stg16_flag0_07", "texlist_stg16_flag0_08", "texlist_stg16_flag0_09", "texlist_stg16_flag0_10", "texlist_stg16_flag0_11",
+    "texlist_stg16_flag0_12", "texlist_stg16_flag0_13", "texlist_stg16_flag0_14", "texlist_stg16_flag0_15", "texlist_stg16_flag0_16", "texlist_stg16_flag0_17",
+    "texlist_stg16_flag0_18", "texlist_stg16_flag0_19", "texlist_stg16_flag0_20", "texlist_stg16_flag0_21", "texlist_stg16_flag0_22", "texlist_stg16_flag0_23",
+    "texlist_stg16_flag1_00", "texlist_stg16_flag1_01", "texlist_stg16_flag1_02", "texlist_stg16_flag1_03", "texlist_stg16_flag1_04", "texlist_stg16_flag1_05",
+    "texlist_stg16_flag1_06", "texlist_stg16_flag1_07", "texlist_stg16_flag1_08", "texlist_stg16_flag1_09", "texlist_stg16_flag1_10", "texlist_stg16_flag1_11",
+    "texlist_stg16_flag1_12", "texlist_stg16_flag1_13", "texlist_stg16_flag1_14", "texlist_stg16_flag1_15", "texlist_stg16_flag1_16", "texlist_stg16_flag1_17",
+    "texlist_stg16_flag1_18", "texlist_stg16_flag1_19", "texlist_stg16_flag1_20", "texlist_stg16_flag1_21", "texlist_stg16_flag1_22", "texlist_stg16_flag1_23",
+    "texlist_stg16_flaglow0_00", "texlist_stg16_flaglow0_01", "texlist_stg16_flaglow0_02", "texlist_stg16_flaglow0_03", "texlist_stg16_flaglow0_04", "texlist_stg16_flaglow0_05",
+    "texlist_stg16_flaglow0_06", "texlist_stg16_flaglow0_07", "texlist_stg16_flaglow0_08", "texlist_stg16_flaglow0_09", "texlist_stg16_flaglow0_10", "texlist_stg16_flaglow0_11",
+    "texlist_stg16_flaglow0_12", "texlist_stg16_flaglow0_13", "texlist_stg16_flaglow0_14", "texlist_stg16_flaglow0_15", "texlist_stg16_flaglow0_16", "texlist_stg16_flaglow0_17",
+    "texlist_stg16_flaglow0_18", "texlist_stg16_flaglow0_19", "texlist_stg16_flaglow0_20", "texlist_stg16_flaglow0_21", "texlist_stg16_flaglow0_22", "texlist_stg16_flaglow0_23",
+    "texlist_stg16_flaglow1_00", "texlist_stg16_flaglow1_01", "texlist_stg16_flaglow1_02", "texlist_stg16_flaglow1_03", "texlist_stg16_flaglow1_04", "texlist_stg16_flaglow1_05",
+    "texlist_stg16_flaglow1_06", "texlist_stg16_flaglow1_07", "texlist_stg16_flaglow1_08", "texlist_stg16_flaglow1_09", "texlist_stg16_flaglow1_10", "texlist_stg16_flaglow1_11",
+    "texlist_stg16_flaglow1_12", "texlist_stg16_flaglow1_13", "texlist_stg16_flaglow1_14", "texlist_stg16_flaglow1_15", "texlist_stg16_flaglow1_16", "texlist_stg16_flaglow1_17",
+    "texlist_stg16_flaglow1_18", "texlist_stg16_flaglow1_19", "texlist_stg16_flaglow1_20", "texlist_stg16_flaglow1_21", "texlist_stg16_flaglow1_22", "texlist_stg16_flaglow1_23",
+};
+DataExportTable<4 * kFlagFrames> g_flagLists = {kFlagListNames, "stage 16 flags"};
 // The broken box's pieces (a tree, each node one piece).
 DataExportCache g_boxPieces;
 
@@ -129,9 +151,9 @@ void FlagDrawOf(Task* task, s32 firstSet) {
     if (!set || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
-    const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % 24u);
-    g_lists.SetList(k);
-    if (KZS_CHUNK_MODEL* m = StageChainFrameModel(set, f, 24)) kzDrawModel(m);
+    const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % (u32)kFlagFrames);
+    kzSetTextureList(g_flagLists.List((k - M_FLAG0) * kFlagFrames + f));
+    if (KZS_CHUNK_MODEL* m = StageChainFrameModel(set, f, kFlagFrames)) kzDrawModel(m);
     kzPopMatrix();
 }
 } // namespace
@@ -373,6 +395,7 @@ void FlagLowDraw(Task* task) {
 
 // ---- EFLENSF0 ---------------------------------------------------------------------------------
 void Stg16LensFlareCreate(Task* task) {
+    if (ComObjCull(task)) return;
     LensFlareCreate(task);
     task->disp5 = nullptr;
     task->disp2 = LensFlareSourceDraw;
@@ -384,5 +407,7 @@ void LensFlareSourceDraw(Task* task) {
         const f32 dx = p->pos.x - 200.0f, dz = p->pos.z;
         if (dx * dx + dz * dz > 70.0f * 70.0f) return;
     }
-    if (LensFlareDrawsHere(task)) LensFlareDraw(&task->data1->pos);
+    // A marked source (rotation x bit 0) shines only when no registered one is nearer, even when
+    // the registry was full at its creation.
+    if (!(task->data1->ang[0] & 1) || LensFlareNearest(task)) LensFlareDraw(&task->data1->pos);
 }

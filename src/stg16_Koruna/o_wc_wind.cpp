@@ -414,7 +414,9 @@ void FlyingRockUpdate(FlyingRock* rock) {
     RockMatrix(rock);
     rock->matrixValid = 1;
     if (rock->pos.y <= 35.0f || !Stg16PointInView(&rock->pos)) return;
-    if (!rock->piece && rock->kind == 1 && Uniform() < 0.025f && WindPieceCount(wind) + 5 <= WIND_PIECES_MAX && !TwoPlayerMode) {
+    //! An ordinary rock shatters in two-player play too (into three pieces): the shatter has its
+    //! own two-player count, so only the chips and the dust are kept to one-player play.
+    if (!rock->piece && rock->kind == 1 && Uniform() < 0.025f && WindPieceCount(wind) + 5 <= WIND_PIECES_MAX) {
         FlyingRockShatter(rock);
         FlyingRockFree(rock);
         return;
@@ -425,7 +427,7 @@ void FlyingRockUpdate(FlyingRock* rock) {
         const KZS_VECTOR at = {rock->pos.x + rock->size.x * (Uniform() - 0.5f), rock->pos.y + rock->size.y * (Uniform() - 0.5f),
                                rock->pos.z + rock->size.z * (Uniform() - 0.5f)};
         const KZS_VECTOR vel = {rock->vel.x * 0.667f, rock->vel.y * (1.0f + 0.2f * Uniform()), rock->vel.z * 0.667f};
-        DustSpawn(&at, &vel, (10.0f + 5.0f * Uniform()) * rock->size.y);
+        DustSpawnH(&at, &vel, (10.0f + 5.0f * Uniform()) * rock->size.y);
     }
 }
 
@@ -490,5 +492,8 @@ void Stg16DustBurst(const KZS_VECTOR* centre, const KZS_VECTOR* velocity, f32 di
     const KZS_VECTOR at = DustPoint(centre, distance);
     const KZS_VECTOR v = {(at.x - centre->x) * 0.015f + velocity->x, (at.y - centre->y) * 0.015f + velocity->y,
                           (at.z - centre->z) * 0.015f + velocity->z};
-    DustSpawn(&at, &v, scale);
+    DustSpawnH(&at, &v, scale);
 }
+
+// The named lists of the flying rocks, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg16WindTextureLists[] = {&g_tex, nullptr};

@@ -61,3 +61,6 @@ void FlyingRockDraw(FlyingRock* rock);
 // Dust at a random point `distance` from the centre (yaw 120..240, pitch 0..60 degrees).
 void Stg16DustAround(const KZS_VECTOR* centre, const KZS_VECTOR* velocity, f32 distance, f32 scale);
 void Stg16DustBurst(const KZS_VECTOR* centre, const KZS_VECTOR* velocity, f32 distance, f32 scale);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg16WindTextureLists[];

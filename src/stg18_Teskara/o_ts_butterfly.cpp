@@ -144,5 +144,7 @@ void stg18::LensFlareCreate(Task* task) {
 
 void stg18::LensFlareDisplay(Task* task) {
     if ((u32)LandAreaMask[0] & 0x700000u) return;
-    if (LensFlareDrawsHere(task)) LensFlareDraw(&task->data1->pos);
+    // A marked source (rotation x bit 0) shines only when no registered one is nearer, even when
+    // the registry was full at its creation.
+    if (!(task->data1->ang[0] & 1) || LensFlareNearest(task)) LensFlareDraw(&task->data1->pos);
 }

@@ -954,6 +954,26 @@ TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
     EXPECT_NE(f0, f1);
     EXPECT_EQ(flagAt(21), f0); // frame 2: round the chain of two
     EXPECT_EQ(flagAt(19 + 24), f0);
+    // Each frame binds its own texture list, whatever model its chain gives it; the low flag's
+    // second set has lists of its own.
+    Task* low = Make({"FLAGLOW", D1, FlagLowCreate, [](Task* t) { t->data1->ang[2] = 1; }, {}});
+    ASSERT_NE(low, nullptr);
+    low->userWord = 0;
+    const struct {
+        Task* task;
+        s32 frame;
+        const char* list;
+    } lists[] = {{flag, 19, "texlist_stg16_flag0_00"},
+                 {flag, 21, "texlist_stg16_flag0_02"},
+                 {flag, 18 + 24, "texlist_stg16_flag0_23"},
+                 {low, 7, "texlist_stg16_flaglow1_07"}};
+    for (const auto& c : lists) {
+        GameFrameCount = c.frame;
+        Display(c.task);
+        ASSERT_NE(GetDataExport(c.list), nullptr) << c.list;
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list)) << c.list;
+    }
+    TaskRelease(low);
     set->child = keptChild;
     GameFrameCount = 0;
     TaskRelease(flag);

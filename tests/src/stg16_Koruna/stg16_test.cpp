@@ -23,9 +23,14 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/Camera/camera.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/particlecore.h"
 #include "src/datalib.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
+#include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
@@ -354,6 +359,22 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_EQ(SetStatusTbl[rockEntry].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     EXPECT_EQ(SetStatusTbl[rockEntry].userByte, 1);
 
+    // The rocks' dust: a burst is one particle of the light dust (kind H), a puff around a point
+    // one of the plain dust.
+    auto live = [](const ParticleKind& k) {
+        s32 n = 0;
+        for (const Particle* p = k.first; p; p = p->next) n++;
+        return n;
+    };
+    const s32 light = live(DustKindLight), plain = live(DustKind);
+    const KZS_VECTOR centre = {0.0f, G + 50.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    Stg16DustBurst(&centre, &still, 10.0f, 5.0f);
+    EXPECT_EQ(live(DustKindLight), light + 1);
+    EXPECT_EQ(live(DustKind), plain);
+    Stg16DustAround(&centre, &still, 10.0f, 5.0f);
+    EXPECT_EQ(live(DustKindLight), light + 1);
+    EXPECT_EQ(live(DustKind), plain + 1);
+
     // The wind's slight vibration: three pulses 20 frames apart, then the task ends.
     Task* vib = VibSlightStart16(0);
     ASSERT_NE(vib, nullptr);
@@ -372,6 +393,64 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_NE(PlayerMotionTbl[86].motion, Stage16Motions[0].motion);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds) {
+    // The hole sends the player back onto itself, where it keeps digging.
+    stage.setObjects = {{0, {0, 0, 0x4000}, {0.0f, G + 10.0f, 40.0f}, {0.0f, G, 40.0f}, "WARP"}};
+    Begin();
+    Task* hole = Placed(stg16::TYPE_WARP);
+    ASSERT_NE(hole, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 40.0f};
+    g_dig = true;
+    ASSERT_NE(StageTaskCreate(1, DigPose, "DigPose"), nullptr);
+    ASSERT_GE(Until(10, [&] { return hole->spare > 0; }), 0);
+    ASSERT_GE(Until(120, [&] { return hole->spare == (u32)WARPHOLE_END - 1; }), 0);
+    EXPECT_EQ(PlayEnded, 1);
+    Frame(); // the sequence ends (116 -> 0) and the dig starts the next one at once
+    g_dig = false;
+    EXPECT_EQ(hole->spare, 1u);
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(HudShown, 0);
+}
+
+// Seven marked flares: six take the registry's slots, the seventh stays out of it; a marked flare
+// shines only when no registered one is nearer to the camera, registered or not.
+TEST_F(Stage16Scenario, AMarkedFlareOutsideTheFullRegistryStillGivesWayToANearerOne) {
+    constexpr u16 kFlare = 53; // "EFLENSF0"
+    for (s32 i = 0; i < 7; i++)
+        stage.setObjects.push_back({0, {1, 0, 0}, {100.0f * (f32)i, G + 200.0f, 2000.0f}, {0, 0, 0}, "EFLENSF0"});
+    stage.setObjects.push_back({0, {0, 0, 0}, {5000.0f, G + 200.0f, 2000.0f}, {0, 0, 0}, "EFLENSF0"});
+    Begin();
+    Task* flares[8] = {};
+    for (s32 i = 0; i < 8; i++) {
+        flares[i] = Placed(kFlare, i);
+        ASSERT_NE(flares[i], nullptr) << i;
+        EXPECT_EQ(flares[i]->disp2, static_cast<TaskRoutine>(LensFlareSourceDraw));
+    }
+    s32 registered = 0;
+    bool seventhIn = false;
+    for (const Task* t : LensFlareSources) {
+        registered += t != nullptr;
+        seventhIn = seventhIn || t == flares[6];
+    }
+    EXPECT_EQ(registered, 6);
+    EXPECT_FALSE(seventhIn);
+    // The camera stands near the start: the first flare is the nearest of all.
+    CameraCurScreen = 0;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    CameraViewPtr[0]->pos = {0.0f, G + 200.0f, 1900.0f};
+    const struct {
+        s32 flare;
+        bool nearest;
+    } cases[] = {{0, true}, {1, false}, {6, false}, {7, false}};
+    for (const auto& c : cases) EXPECT_EQ(LensFlareNearest(flares[c.flare]), c.nearest) << c.flare;
+    // Moved next to the unregistered seventh, it is the nearest; the registered sixth beside it
+    // is not held back by it (only registered flares count), the fifth is.
+    CameraViewPtr[0]->pos = {600.0f, G + 200.0f, 1900.0f};
+    EXPECT_TRUE(LensFlareNearest(flares[6]));
+    EXPECT_TRUE(LensFlareNearest(flares[5]));
+    EXPECT_FALSE(LensFlareNearest(flares[4]));
 }
 
 TEST_F(Stage16Scenario, AHuntersAttackBreaksTheBoxIntoThePiecesOfItsTree) {
