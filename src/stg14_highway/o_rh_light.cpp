@@ -74,3 +74,6 @@ void GlowLightFree(Task* task) {
     MEM_FREE(rec);
     task->work64 = nullptr;
 }
+
+// The named lists of the lamps' glow, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14LightTextureLists[] = {&g_glowTex, nullptr};

@@ -17,3 +17,6 @@ GlowLightRecord* GlowLightRecordOf(const Task* task);
 void GlowLightCreate(Task* task);
 void GlowLightDraw(Task* task);
 void GlowLightFree(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14LightTextureLists[];

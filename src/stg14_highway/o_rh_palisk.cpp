@@ -100,3 +100,6 @@ void PaliskFree(Task* task) {
     MemFreeG(task->work64, kFile, 102);
     task->work64 = nullptr;
 }
+
+// The named lists of the palisade, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14PaliskTextureLists[] = {&g_tex, nullptr};

@@ -10,3 +10,6 @@ void PaliskCreate(Task* task);
 void PaliskExec(Task* task);
 void PaliskDraw(Task* task);
 void PaliskFree(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14PaliskTextureLists[];

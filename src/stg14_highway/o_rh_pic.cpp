@@ -17,3 +17,6 @@ void Stg14PictureCreate(Task* task) {
     ComObjHoldableSetup(task, &g_picTex, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_picModel, "mesh_stg14_pic", "PIC")),
                         768, 4);
 }
+
+// The named lists of the picture, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14PicTextureLists[] = {&g_picTex, nullptr};

@@ -62,3 +62,6 @@ void Stg14PanelCreate(Task* task) {
     SlotSet(task->work64, model);
     if (model) task->disp = ComObjMeshDraw;
 }
+
+// The named lists of the toll gate, the forked sign and the panel, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14PlainTextureLists[] = {&g_tollTex, &g_forkedTex, &g_panelTex, nullptr};

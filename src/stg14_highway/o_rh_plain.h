@@ -9,3 +9,6 @@ struct Task;
 void Stg14TollGateCreate(Task* task);
 void Stg14ForkedCreate(Task* task);
 void Stg14PanelCreate(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14PlainTextureLists[];

@@ -92,3 +92,6 @@ void RailBlockFree(Task* task) {
     MEM_FREE(rail);
     task->userWord = 0;
 }
+
+// The named lists of the rail block, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14RailBlockTextureLists[] = {&g_railBlockTex, nullptr};

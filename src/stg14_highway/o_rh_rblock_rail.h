@@ -16,3 +16,6 @@ void RailBlockDraw(Task* task);
 // The block's rail: the template moved to P and turned by a; null when either allocation fails.
 PathData* RailBlockPathBuild(const KZS_VECTOR* p, KZS_ANGLE a);
 PathData* RailBlockPathOf(const Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14RailBlockTextureLists[];

@@ -411,3 +411,6 @@ void Stg14RLightExec(Task* task) {
     if (!Begin(task)) return;
     if (!TimeStopMask) task->data1->timer = (s16)(task->data1->timer + 384);
 }
+
+// The named lists of the road objects, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14RoadObjTextureLists[] = {&g_signTex, &g_railTex, &g_barrierTex, &g_postTex, &g_stubTex, &g_pole0Tex, &g_pole1Tex, &g_pole2Tex, &g_arrowTex, &g_blockTex, &g_blockGlowTex, nullptr};

@@ -48,3 +48,6 @@ void RoadBlockGlowDraw(Task* task);
 // drawn as the street's lamp (Stg17RLightDisplay).
 void Stg14RLightCreate(Task* task);
 void Stg14RLightExec(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14RoadObjTextureLists[];

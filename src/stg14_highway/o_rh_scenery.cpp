@@ -95,3 +95,6 @@ void AirshipDraw(Task* task) {
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     kzPopMatrix();
 }
+
+// The named lists of the poster and the ships, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg14SceneryTextureLists[] = {&g_posterTex, &g_largeShipTex, &g_smallShipTex, nullptr};

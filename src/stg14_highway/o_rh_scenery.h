@@ -13,3 +13,6 @@ void AirshipExec(Task* task);
 // The hull drawn late, then the rudder (the hull's first child) swung by the phase and drawn late
 // without fog.
 void AirshipDraw(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg14SceneryTextureLists[];

@@ -167,6 +167,10 @@ TexTableEntry g_textures[] = {{"objtex_stg14", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx14" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex14", &g_bgTex}, {nullptr, nullptr}};
+// The object archives bind the stage objects' own named lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg14LightTextureLists, Stg14PaliskTextureLists, Stg14PicTextureLists,
+                                    Stg14PlainTextureLists, Stg14RailBlockTextureLists, Stg14RoadObjTextureLists,
+                                    Stg14SceneryTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx14", nullptr};
 
 // ---- Lights, fog, sound, paths, motions --------------------------------------------------------
@@ -207,7 +211,7 @@ const StageFrame kFrame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin", .lightUp = 1,
     .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,

@@ -202,6 +202,8 @@ KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_farTex, nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+// The object archives also bind the stage objects' own named lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {g_modelLists, Stg16WindTextureLists, nullptr};
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
@@ -242,7 +244,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textureGroups = g_modelGroups,
+    .textures = g_textures, .textureGroups = g_objGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin", .lightUp = 1,

@@ -664,3 +664,6 @@ void Stg17CarCrashExec(Task* task) {
     }
     ColliEnlist(task);
 }
+
+// The named lists of the cars and their flares, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17CarTextureLists[] = {&g_carTex, &g_flareTex, nullptr};

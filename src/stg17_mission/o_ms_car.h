@@ -70,3 +70,6 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
 // it lies flat and still on its roof; solid while seen in the last 20 frames, gone 56 frames
 // into its fade or after 20 frames unseen.
 void Stg17CarCrashExec(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17CarTextureLists[];

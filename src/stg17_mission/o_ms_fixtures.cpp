@@ -368,3 +368,6 @@ void Stg17PressDisplay(Task* task) {
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     kzPopMatrix();
 }
+
+// The named lists of the lamps, barrels, sand and press, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17FixtureTextureLists[] = {&g_lampTex, &g_glowTex, &g_barrelTex, &g_sandTex, &g_pressTex, nullptr};

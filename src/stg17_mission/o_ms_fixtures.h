@@ -29,3 +29,6 @@ void Stg17PressCreate(Task* task);
 void Stg17PressExec(Task* task);
 void Stg17PressDisplay(Task* task);
 f32 Stg17PressOffset(const Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17FixtureTextureLists[];

@@ -381,3 +381,6 @@ void Stg17Hammer3Free(Task* task) {
     task->work16->word[0] = 0;
     task->work16->word[1] = 0;
 }
+
+// The named lists of the hammer, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17Hammer3TextureLists[] = {&g_tex, nullptr};

@@ -48,3 +48,6 @@ void Stg17Hammer3Free(Task* task);
 void Stg17Hammer3ColliExec(Task* task);
 // The placement matrix of the slab's state.
 void Hammer3Place(const Task* task, KZS_MATRIX* out);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17Hammer3TextureLists[];

@@ -261,3 +261,6 @@ void Stg17SirenExec(Task* task) {
     pitch = pitch < -0x3FFF ? -0x3FFF : (pitch > 0x3FFF ? 0x3FFF : pitch);
     SeSetPitch(d, -1, (s16)pitch);
 }
+
+// The named lists of the street lights, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17LightTextureLists[] = {&g_haloTex, &g_fanTex, &g_postTex, nullptr};

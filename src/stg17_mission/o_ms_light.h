@@ -47,3 +47,6 @@ void Stg17SeToppuCreate(Task* task);
 void Stg17SeToppuExec(Task* task);
 void Stg17SirenStart(Task* task);
 void Stg17SirenExec(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17LightTextureLists[];

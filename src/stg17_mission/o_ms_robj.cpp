@@ -593,3 +593,6 @@ void Stg17RoadObjFree(Task* task) {
     task->spare = 0;
     if (task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
 }
+
+// The named lists of the road objects, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17RoadObjTextureLists[] = {&g_robjTex, &g_paperTex, &g_glowTex, nullptr};

@@ -112,3 +112,6 @@ const RoadObjRecord* RoadObjRecordOf(const Task* task);
 f32 RoadObjLean(const Task* task);
 // The record index of a parameter: truncated, clamped to 0..count-1.
 s32 RoadObjIndexClamp(f32 parameter, u32 count);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17RoadObjTextureLists[];

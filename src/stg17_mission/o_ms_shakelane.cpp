@@ -509,3 +509,6 @@ void Stg17ShakeLaneFree(Task* task) {
     MEM_FREE(w);
     task->work64 = nullptr;
 }
+
+// The named lists of the shaking lane, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17ShakeLaneTextureLists[] = {&g_normalTex, &g_litTex, nullptr};

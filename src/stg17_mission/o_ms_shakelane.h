@@ -65,3 +65,6 @@ void Stg17ShakeLaneFree(Task* task);
 
 // The variant 0..5 of a slab's SET rotation.
 s32 ShakeLaneVariant(const KZS_ANGLE* ang, bool second);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17ShakeLaneTextureLists[];

@@ -91,3 +91,6 @@ void VqSignSDisplay(Task* task) {
 void VqSignboardsCreate(Task* task) {
     SignCreate(task, Stg17SignDisplay);
 }
+
+// The named lists of the signs, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg17SignTextureLists[] = {&g_faceTex, &g_largeTex, &g_arenaTex, &g_panelTex, nullptr};

@@ -17,3 +17,6 @@ void Stg17PanelCreate(Task* task);
 void VqSignSCreate(Task* task);
 void VqSignSDisplay(Task* task);
 void VqSignboardsCreate(Task* task);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg17SignTextureLists[];

@@ -172,6 +172,10 @@ KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
+// The object archives also bind the stage objects' own named lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {g_modelLists,           Stg17CarTextureLists,  Stg17FixtureTextureLists,
+                                    Stg17Hammer3TextureLists, Stg17LightTextureLists, Stg17RoadObjTextureLists,
+                                    Stg17ShakeLaneTextureLists, Stg17SignTextureLists, nullptr};
 // The sky object tree, from the data module.
 DataExportCache g_sky;
 
@@ -199,7 +203,7 @@ StageFrame g_frame = {
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textureGroups = g_modelGroups,
+    .textures = g_landTextures, .textureGroups = g_objGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin", .lightUp = 1,

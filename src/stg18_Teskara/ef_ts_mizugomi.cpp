@@ -321,3 +321,6 @@ s32 Stg18CurrentsVisible() {
 Task* VibSlightStart18(s32 player) {
     return VibSlightStartNamed("VibSlightExec", player, 30);
 }
+
+// The named lists of the floating debris, bound by name to the stage's archives.
+KZS_TEXTURE_LIST* Stg18DebrisTextureLists[] = {&g_tex, nullptr};

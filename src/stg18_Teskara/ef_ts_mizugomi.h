@@ -46,3 +46,6 @@ f32 WaveSum3(s32 t);
 s32 Stg18CurrentsVisible();
 // "VibSlightExec" for the player: three 20-frame pulses of strength 2, 30 frames apart.
 Task* VibSlightStart18(s32 player);
+
+// The object's named texture lists (null-ended), for the stage's archive binding.
+extern struct KZS_TEXTURE_LIST* Stg18DebrisTextureLists[];

@@ -21,6 +21,7 @@
 #include "src/stage_models.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
+#include "src/stg18_Teskara/stg18.h"
 
 namespace {
 enum Kind : s32 { CANOE = 0, CHIN, CHIN2, CHIN3, SHELF, PALM, KIND_COUNT };
@@ -57,8 +58,6 @@ KZS_CHUNK_MODEL* ChunkOf(s32 kind) {
 KZS_CHUNK_MODEL* Water() {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_water, "object_stg18_pool_water", "POOL"));
 }
-KZS_TEXTURE_NAME g_waterNames[1] = {{"stg18_suimenanim", 0, nullptr}};
-KZS_TEXTURE_LIST g_waterTex = {g_waterNames, 1};
 
 const KZS_OBJECT* Land(s32 kind) {
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[kind], kLand[kind], "stage 18 scenery"));
@@ -242,7 +241,8 @@ void stg18::PoolWaterDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(SizeOf(d), 1.0f, SizeOf(d));
-    kzSetTextureList(&g_waterTex);
+    // The stage's water-surface list (the whole archive): the frames are its entries 15 to 28.
+    kzSetTextureList(Stg18WaterTextures());
     kzDrawModel(water);
     kzPopMatrix();
 }

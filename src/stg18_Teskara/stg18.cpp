@@ -183,6 +183,8 @@ TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
                               {nullptr, nullptr}, // "texlist_landtx18" from the data module
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex18", &g_bgTex}, {nullptr, nullptr}};
+// The object archives bind the stage objects' own named lists.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg18DebrisTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx18", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -283,7 +285,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
@@ -398,6 +400,10 @@ void Stg18LandAreaSet(s32 screen, s32* target) {
         LandAreaMask[screen] = (s32)area;
     else if (target)
         *target = (s32)area;
+}
+
+KZS_TEXTURE_LIST* Stg18WaterTextures() {
+    return &g_waterTex;
 }
 
 f32 Stg18WaterHeightOfArea(u32 area) {

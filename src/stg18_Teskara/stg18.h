@@ -77,6 +77,9 @@ u32 Stg18AreaOfScreen(s32 screen);
 void Stg18LandAreaSet(s32 screen, s32* target);
 // The water height of an area code: 0, 180 or 245.
 f32 Stg18WaterHeightOfArea(u32 area);
+// The stage's water-surface texture list (the "stg18_suimenanim" archive's entries; empty
+// outside the stage).
+struct KZS_TEXTURE_LIST* Stg18WaterTextures();
 // The water height of the screen's area.
 f32 Stg18WaterHeight(s32 screen);
 // 1 when the current screen looks at the stage from under the water: the camera not above the
