@@ -82,6 +82,14 @@ KZS_ANGLE AngleAt(const TaskData1* d, u32 n) {
     return (KZS_ANGLE)(d->ang[1] + (s32)TurnOf(d) * (s32)n);
 }
 
+// DrawMeshModelPlaced widens the light pick by the largest scale component; these platforms pick
+// the point lights within a fixed distance whatever their size.
+f32 FixedPick(f32 radius, const KZS_VECTOR& scale) {
+    f32 k = scale.x > scale.y ? scale.x : scale.y;
+    if (scale.z > k) k = scale.z;
+    return k > 0.0f ? radius / k : radius;
+}
+
 const ColliShape kTableShape = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 150.0f, 5.0f, 0.0f,
                                 0, {0, 0, 0}};
 } // namespace
@@ -162,7 +170,7 @@ void Stg21AshibaDraw(Task* task) {
         g_platform.SetList(P_LOOK_TEX + look);
         if (auto* platform = g_platform.As<KZS_MESH_MODEL>(P_LOOK + look); platform && kzPushMatrix()) {
             const KZS_ANGLE ang[3] = {0, turn, 0};
-            DrawMeshModelPlaced(&scale, &d->pos, ang, platform, 71.0f);
+            DrawMeshModelPlaced(&scale, &d->pos, ang, platform, FixedPick(71.0f, scale));
             kzPopMatrix();
         }
         // The post below it, standing at the rest height.
@@ -233,7 +241,7 @@ void Stg21KaitenDraw(Task* task) {
     KZS_MESH_MODEL* table = g_platform.As<KZS_MESH_MODEL>(P_TABLE);
     MeshModelTextureNumberSet(table, (s32)(GameFrameCount & 15));
     g_platform.SetList(P_TABLE_TEX);
-    DrawAt(d, &scale, Stg21KaitenAngle(task), table, 150.0f);
+    DrawAt(d, &scale, Stg21KaitenAngle(task), table, FixedPick(150.0f, scale));
     // The glow overlay at the same place, unturned: its own blend chunks ignored, blended by 0x900.
     if (KZS_CHUNK_MODEL* glow = g_platform.RootModel(P_GLOW); glow && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
