@@ -28,7 +28,10 @@ bool NameHasAny(const char* name, const char* const* words) {
 }
 
 const char* const kRingWords[] = {"ring", "torus", nullptr};
-const char* const kDiscWords[] = {"shadow", "disc", "plate", "water", "wave", "haze", "suimen", nullptr};
+// Stage 21's sand-flow sheets and their edges lie at the stage's origin, where the demo data starts
+// the player: flat plates, not boxes standing in front of the player.
+const char* const kDiscWords[] = {"shadow", "disc", "plate", "water", "wave", "haze", "suimen", "sandflow", "sandedge",
+                                  nullptr};
 const char* const kSpriteWords[] = {"spark", "flash", "glow", "beam", "light", "sign", "warning",
                                     "particle", "effect", "sky", "planet", nullptr};
 
