@@ -10,6 +10,7 @@
 
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
@@ -977,6 +978,34 @@ TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
     set->child = keptChild;
     GameFrameCount = 0;
     TaskRelease(flag);
+}
+
+// Stage 21's footing picks the point lights within 71 and its turntable within 150, whatever their
+// size: a light (reach 0) 100 from a footing of size 2, or 200 from a turntable of size 2, is not
+// picked; one 60 or 120 away is.
+TEST_F(StageObjectShapes, Stage21PlatformsPickTheirPointLightsWithinAFixedDistance) {
+    const struct {
+        DisplayCase c;
+        f32 distance;
+        s32 picked;
+    } cases[] = {
+        {{"ASHIBA", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg21AshibaCreate, [](Task* t) { t->data1->scale.x = 1.0f; }, {}}, 60.0f, 1},
+        {{"ASHIBA", TASK_DATA1 | TASK_WORK56 | TASK_WORK16, Stg21AshibaCreate, [](Task* t) { t->data1->scale.x = 1.0f; }, {}}, 100.0f, 0},
+        {{"KAITEN21", TASK_DATA1 | TASK_WORK56, Stg21KaitenCreate, [](Task* t) { t->data1->scale.x = 1.0f; }, {}}, 120.0f, 1},
+        {{"KAITEN21", TASK_DATA1 | TASK_WORK56, Stg21KaitenCreate, [](Task* t) { t->data1->scale.x = 1.0f; }, {}}, 200.0f, 0},
+    };
+    for (const auto& k : cases) {
+        Task* t = Make(k.c);
+        ASSERT_NE(t, nullptr) << k.c.what;
+        PointLightReset();
+        const KZS_VECTOR at = {t->data1->pos.x + k.distance, t->data1->pos.y, t->data1->pos.z};
+        PointLightAdd(&at, 1, 0.0f, nullptr, 7, nullptr);
+        PointLightChosen[0].user = 0; // the lights are switched off after the draw: the pick leaves its copy here
+        Display(t);
+        EXPECT_EQ(PointLightChosen[0].user == 7u ? 1 : 0, k.picked) << k.c.what << " at " << k.distance;
+        PointLightReset();
+        TaskRelease(t);
+    }
 }
 
 // Objects that stand as dynamic land take their land template from the data module by name: the
