@@ -304,8 +304,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 17 sky", Stg17BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
         // Stage 19's sky (a sky shape) and water (a disc shape) 920 up at the camera.
         {"stage 19 background", Stg19BgDraw, nullptr, {0.0f, 920.0f, 0.0f}, {{kSprite, 1}, {kDisc, 1}}},
-        // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead, and the sand
-        // flows of those areas: three flows (the first, fifth and seventh) and four smoke edges.
+        // Stage 21's three skies (sky shapes) in areas 1 and 6, its far piece ahead (a box), and the
+        // sand flows of those areas (flat plates): three flows (the first, fifth and seventh) and
+        // four smoke edges.
         {"stage 21 background",
          [](Task* t) {
              LandAreaMask[0] = 0x2 | 0x40;
@@ -314,7 +315,7 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          },
          nullptr,
          {},
-         {{kSprite, 3}, {kBox, 8}}},
+         {{kSprite, 3}, {kBox, 1}, {kDisc, 7}}},
         // Stage 18's first pool seen from above: its surface (a flat disc shape, "suimen") and the
         // ripple sheet of this frame (a box shape; without a material chunk its tint leaves it whole).
         {"stage 18 pool",
