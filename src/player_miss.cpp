@@ -469,12 +469,11 @@ void PlayerRespawnReset(s32 i) {
 
 void PlayerRestartReset(s32 i) {
     if (!Valid(i) || !PlayerTaskTbl[i] || !PlayerData1Tbl[i] || !PlayerWorkTbl[i]) return;
-    TaskData1* d = PlayerData1Tbl[i];
-    PlayerWork* pw = PlayerWorkTbl[i];
-    PlayerRequest(i, PLREQ_STOP, 0);
-    PlayerHoldRelease(d, pw);
-    d->status &= (u16)~PLST_PATH;
-    pw->path = nullptr;
+    // The respawn reset: in one-player play a player who had missed (a miss, or the check-point
+    // restart that marks player 1) pays its life here, once, as the mark goes with it.
+    PlayerRespawnReset(i);
+    PlayerData1Tbl[i]->status &= (u16)~PLST_PATH;
+    PlayerWorkTbl[i]->path = nullptr;
 }
 
 void PlayerCatchUpAttack(s32 i) {

@@ -61,9 +61,10 @@ void PlayerMissVoiceB(s32 player);
 void PlayerFallIntoPit(s32 player, f32 height);
 void PlayerMissSink(s32 player);
 void PlayerRespawnReset(s32 player);
-// A stage restart's reset of a player with a task: the stop request (36), which the player's
-// next exec takes up (standing, out of any miss or pose action, barriers and the missed mark
-// gone), and what it held and the path it rode let go.
+// A stage restart's reset of a player with a task: the respawn reset (the stop request 36, which
+// the player's next exec takes up, standing it out of any miss or pose action; barriers, the
+// missed mark and, in one-player play for a player who had missed, one life gone), and what it
+// held and the path it rode let go.
 void PlayerRestartReset(s32 player);
 void PlayerCatchUpAttack(s32 player);
 // The two-player respawn after a miss: reset, start position, rings taken, camera reset and the

@@ -2,6 +2,8 @@
 // stage frame loop with scripted pads): character 0 without rings touches a hazard, the miss
 // plays, the stage restarts and the player is back in play at its start: the stick moves it and
 // the next hazard is the next miss. The same after a miss and a restart from the pause menu.
+// Each miss costs one life when the restart takes the player back (the HUD shows the count); a
+// miss on the last life ends in the game over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
@@ -40,9 +43,8 @@ class MissRestartScenario : public StageSessionTest {
         pads.input.SetPadButton(0, bits, false);
         Frame();
     }
-    // Puts a hazard where player 1 stands, with no rings to lose: the touch is a miss, which
-    // the loop answers by fading out and restarting the stage (state 9 then 5).
-    void MissOnAHazard() {
+    // Puts a hazard where player 1 stands, with no rings to lose.
+    void PlaceHazard() {
         Rings[0] = 0;
         Task* hazard = TaskSpawn(TASK_DATA1, 2, HazardExec, "Hazard");
         ASSERT_NE(hazard, nullptr);
@@ -53,14 +55,23 @@ class MissRestartScenario : public StageSessionTest {
         sphere.centre = {0.0f, PlayerWorkTbl[0]->phys.centerHeight, 0.0f};
         sphere.a = 20.0f;
         ASSERT_EQ(ColliAttach(hazard, &sphere, 1, 3), 1);
+    }
+    // The touch is a miss, which the loop answers by fading out and restarting the stage (state
+    // 9 then 5).
+    void MissOnAHazard() {
+        PlaceHazard();
         ASSERT_GE(Until(30, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
         EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_KNOCKED_OUT);
         ASSERT_GE(Until(200, [] { return StageLoopState == 9; }), 0);
     }
     // Back in play after a restart: standing at the start, the pads on, and the stick held
     // forward for 60 frames carries the player away from the start (a knocked-out player stays).
-    void MovesAgain() {
+    void MovesAgain(s16 lives) {
         ASSERT_GE(Until(200, [] { return StageLoopState == 16; }), 0);
+        EXPECT_EQ(Lives[0], lives);
+        ASSERT_NE(HudRecord, nullptr);
+        EXPECT_EQ(HudRecord->lives[0], lives);
+        EXPECT_EQ(Rings[0], 0);
         EXPECT_EQ(PadInputOn, 1);
         const TaskData1* d = PlayerData1Tbl[0];
         ASSERT_NE(d, nullptr);
@@ -82,9 +93,21 @@ TEST_F(MissRestartScenario, ControlReturnsAfterAMissAndTheNextMissCounts) {
     ASSERT_TRUE(StartAndPlay(13, 0));
     Lives[0] = 4;
     MissOnAHazard();
-    MovesAgain();
+    EXPECT_EQ(Lives[0], 4); // the life goes with the restart, not with the miss
+    MovesAgain(3);
     MissOnAHazard();
-    MovesAgain();
+    MovesAgain(2);
+}
+
+TEST_F(MissRestartScenario, AMissOnTheLastLifeEndsInTheGameOver) {
+    ASSERT_TRUE(StartAndPlay(13, 0));
+    Lives[0] = 1;
+    MissOnAHazard();
+    MovesAgain(0);
+    PlaceHazard();
+    ASSERT_GE(Until(200, [] { return StageLoopState == 14; }), 0);
+    EXPECT_EQ(NextStageNumber, 0);
+    EXPECT_EQ(Lives[0], 0);
 }
 
 TEST_F(MissRestartScenario, PauseMenuRestartAfterAMissGivesControl) {
@@ -102,7 +125,7 @@ TEST_F(MissRestartScenario, PauseMenuRestartAfterAMissGivesControl) {
     ASSERT_EQ(DialogYes, 1);
     Press(plat::PAD_SLOT_A);
     ASSERT_GE(Until(5, [] { return StageLoopState == 13; }), 0);
-    MovesAgain();
+    MovesAgain(2); // the pause menu's restart marks player 1 as missed: one more life
 }
 
 } // namespace
