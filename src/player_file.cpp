@@ -125,10 +125,14 @@ void* PlayerModelFileLoad(const char* name) {
         if (e[i].number >= 0 && e[i].number < PLAYER_MODEL_MAX && !PlayerModelTbl[e[i].number].model)
             PlayerModelTbl[e[i].number].model = tree;
     }
-    // The trees are relocated once every entry is read: a damaged tree that reaches into the
-    // index would otherwise change the entries still to come.
-    for (PlayerModelSlot& slot : PlayerModelTbl)
-        if (Inside(slot.model, block, size)) ObjectTreeRelocate(slot.model, block);
+    // Every tree of the file is relocated, registered or not (a number taken by an earlier file
+    // or outside the table still gets a usable tree in this block). The trees are relocated once
+    // every entry is read; a damaged tree that reaches into the index may change the entries
+    // still to come, so each is taken only when it still leads into the block.
+    for (u32 i = 0; i < n; i++) {
+        KZS_OBJECT* tree = (KZS_OBJECT*)(uintptr_t)e[i].offset;
+        if (Inside(tree, block, size)) ObjectTreeRelocate(tree, block);
+    }
     ByteSwapEnd();
     Remember(block, size);
     return block;
@@ -170,14 +174,19 @@ void* PlayerMotionFileLoad(const char* name) {
             PlayerMotionTbl[k].motion = m;
         }
     }
-    // Relocated once every entry is read, as the models are, and each motion once (two numbers
-    // may name one; the address one past its start marks it as done in this pass).
+    // Every motion of the file is relocated and converted, registered or not, once every entry
+    // is read, as the models are, and each motion once (two entries may name one; the address
+    // one past its start marks it as done in this pass).
     ByteSwapBegin();
-    for (PlayerMotionSlot& slot : PlayerMotionTbl)
-        if (Inside(slot.motion, block, size) && !ByteSwapSeen((u8*)slot.motion + 1)) {
-            MotionRelocate(slot.motion, block, slot.nodeCount);
-            ByteSwapMotion(slot.motion);
-        }
+    for (u32 i = 0; i < n; i++) {
+        KZS_MOTION* m = (KZS_MOTION*)(uintptr_t)e[i].offset;
+        const s16 nodes = e[i].nodeCount;
+        if (!Inside(m, block, size) || nodes < 0 || nodes > PLAYER_MOTION_NODE_MAX ||
+            (u8*)m + sizeof(KZS_MOTION) > block + size || ByteSwapSeen((u8*)m + 1))
+            continue;
+        MotionRelocate(m, block, nodes);
+        ByteSwapMotion(m);
+    }
     ByteSwapEnd();
     Remember(block, size);
     return block;

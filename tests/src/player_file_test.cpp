@@ -3,6 +3,7 @@
 // (through the controller's blend, and within their file).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,63 @@ TEST_F(PlayerFiles, ModelsRegisterTheirTrees) {
     PlayerModelFileFree(block);
     EXPECT_EQ(PlayerModelTbl[3].model, nullptr);
     EXPECT_EQ(PlayerModelFileLoad("MISSING.PRS"), nullptr);
+}
+
+// The address the loader left in index entry i of a loaded block (the entries are 8 bytes, the
+// address in their second word).
+template <typename T> T* IndexAddress(void* block, int i) {
+    uint32_t word = 0;
+    std::memcpy(&word, static_cast<const uint8_t*>(block) + 8 * i + 4, 4);
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+bool InBlock(const void* p, const void* block, size_t size) {
+    const uint8_t* b = static_cast<const uint8_t*>(block);
+    return p >= b && static_cast<const uint8_t*>(p) < b + size;
+}
+
+TEST_F(PlayerFiles, EntriesNoSlotTakesAreStillRelocatedInTheirOwnBlock) {
+    // A second copy of a motion file registers nothing; its motions, and one numbered outside
+    // the table, are still relocated and converted within the second block.
+    PlayerFileEntry keyed{6, 2, 30};
+    keyed.nodes = PlayerMotionNodeData(2, 30, 1.0f, 0);
+    const std::vector<PlayerFileEntry> entries = {keyed, {300, 1, 12}};
+    const size_t size = PlayerMotionFileImage(entries).size();
+    folder.Put("TWICE.PRS", PlayerMotionFileBytes(entries));
+    void* first = PlayerMotionFileLoad("TWICE.PRS");
+    void* second = PlayerMotionFileLoad("TWICE.PRS");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(InBlock(PlayerMotionTbl[6].motion, first, size));
+    for (void* block : {first, second}) {
+        const KZS_MOTION* m = IndexAddress<KZS_MOTION>(block, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->frameCount, 30u);
+        EXPECT_NE(m->data, nullptr);
+        EXPECT_TRUE(InBlock(m->data, block, size));
+        const KZS_MOTION* outside = IndexAddress<KZS_MOTION>(block, 1);
+        ASSERT_NE(outside, nullptr);
+        EXPECT_EQ(outside->frameCount, 12u);
+    }
+    PlayerMotionFileFree(second);
+    EXPECT_NE(PlayerMotionTbl[6].motion, nullptr); // the first copy's registration stays
+    PlayerMotionFileFree(first);
+
+    // Models: a number outside the table and one an earlier file took get their trees too.
+    folder.Put("AMDL.PRS", PlayerModelFileBytes({{3}, {532}}));
+    void* a = PlayerModelFileLoad("AMDL.PRS");
+    void* b = PlayerModelFileLoad("AMDL.PRS");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (void* block : {a, b})
+        for (int i = 0; i < 2; i++) {
+            const KZS_OBJECT* tree = IndexAddress<KZS_OBJECT>(block, i);
+            ASSERT_NE(tree, nullptr);
+            EXPECT_FLOAT_EQ(tree->pos[0], i == 0 ? 3.0f : 532.0f);
+            EXPECT_FLOAT_EQ(tree->scale[1], 1.0f);
+        }
+    PlayerModelFileFree(b);
+    PlayerModelFileFree(a);
 }
 
 TEST_F(PlayerFiles, BrokenIndexesAreRefusedEntryByEntry) {
