@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/land.h"
+#include "src/path.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -33,8 +35,16 @@ bool Within(f32 v, f32 r) {
     return v >= -r && v <= r;
 }
 
+// The normal turn of the ground routines. The byte after the common head is the treasure
+// hunter's mode flag (1: the quick turn) and a walker's lock-on byte (set: the heading is set at
+// once).
 void NormalTurn(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
-    if (PlayerModeFlag(pw) == 1)
+    if (pw->baseChar == PLBASE_FOX_WALKER || pw->baseChar == PLBASE_VILLAIN_WALKER) {
+        if (PlayerModeFlag(pw))
+            data1->ang[1] = target;
+        else
+            PlayerTurnToAngle(data1, pw, target);
+    } else if (PlayerModeFlag(pw) == 1)
         PlayerTurnQuick(target, data1, pw);
     else
         PlayerTurnToAngle(data1, pw, target);
@@ -448,6 +458,12 @@ void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     }
     x = std::min(x, 1.0f);
     z = std::min(z, 1.0f);
+    // On a surface that flips the sides (0x4000), seen from the side the player's screen camera
+    // looks along, the sideways push is turned round so that the stick keeps its screen sense.
+    const CameraView* view = p < 4 ? CameraViewPtr[p] : nullptr;
+    if ((pw->surfaceFlags & 0x4000) && view &&
+        pw->up.x * view->dir.x + pw->up.y * view->dir.y + pw->up.z * view->dir.z > 0.0f)
+        z = -z;
     if (pw->charId == 15) {
         x *= 1.2f;
         z *= 1.2f;
@@ -470,7 +486,7 @@ KZS_VECTOR BoardGravity(const TaskData1* data1, const TaskWork64* work64, f32 g)
     return v;
 }
 
-// The sideways stick value of a carving board from the raw stick axes.
+// The sideways stick value sin(c) from the raw stick axes (carving boards, path following).
 f32 BoardStickSide(const PlayerWork* pw) {
     const s32 p = pw->pl;
     if (p < 0 || p >= 8) return 0.0f;
@@ -507,6 +523,47 @@ void BoardDrag(const PlayerWork* pw, f32* ax, f32* az, bool overTop) {
 }
 
 } // namespace
+
+void PlayerPathAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    const PlayerPhysics& p = pw->phys;
+    PlayerWork64* mv = PlayerMove(work64);
+    // Gravity presses along the player's own up, so the path holds it on walls and loops.
+    KZS_VECTOR G = {mv->push.x - p.gravity * pw->up.x, mv->push.y - p.gravity * pw->up.y,
+                    mv->push.z - p.gravity * pw->up.z};
+    VecWorldToLocal(&G, data1);
+    const KZS_VECTOR& v = pw->spd;
+    f32 ax = G.x, ay = G.y + p.dragY * v.y, az = G.z + p.dragZ * v.z;
+    if (v.x > 5.0f)
+        ax += p.dragX * (v.x - 5.0f);
+    else if (v.x < 0.0f)
+        ax += p.dragX * v.x;
+    const PathData* path = static_cast<const PathData*>(pw->path);
+    PathPos at = {};
+    f32 along = 0.0f;
+    if (path) {
+        PathNearest(path, &data1->pos, nullptr, &along);
+        pw->pathDist = along;
+    }
+    at.dist = along;
+    if (path && PathEval(path, &at)) {
+        KZS_VECTOR forward = {1.0f, 0.0f, 0.0f};
+        VecLocalToWorld(&forward, data1);
+        const KZS_VECTOR normal = pw->contactQuery ? pw->contactQuery->normal : pw->up;
+        const KZS_ANGLE turn = VecAngleBetween(&normal, &forward, &at.dir);
+        const KZS_ANGLE target = (KZS_ANGLE)((data1->ang[1] + turn) & 0xFFFF);
+        mv->target[1] = target;
+        PlayerTurnLimited(data1, pw, target);
+    }
+    f32 m = 0.0f;
+    if (PlayerGetStick(data1, pw, nullptr, &m)) {
+        // The stick steers sideways across the path.
+        pw->stickAccel = BoardStickSide(pw) * m;
+        az += pw->stickAccel;
+    } else {
+        pw->stickAccel = 0.0f;
+    }
+    pw->accel = {ax, ay, az};
+}
 
 void PlayerBoardAccel(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, f32 topSpeed) {
     if (data1->status & PLST_NO_INPUT) return;

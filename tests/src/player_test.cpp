@@ -8,6 +8,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/land.h"
@@ -352,6 +353,81 @@ TEST_F(PlayerCore, GroundAccelerationGripLimitDragAndSlopes) {
     PadInputOn = 0;
 }
 
+TEST_F(PlayerCore, TheGroundTurnOnTheSpotByCharacterAndItsOwnByte) {
+    // Standing, the stick 0x6000 off the heading: a turn on the spot without acceleration. The
+    // byte after the common head picks the turn: the hunter's mode flag the quick turn, a
+    // walker's lock-on byte the heading at once.
+    struct Case {
+        s8 charId, base;
+        u8 ownByte;
+        KZS_ANGLE heading;
+    } const cases[] = {
+        {0, 0, 0, 0x0800}, // the normal turn: 2048 a step
+        {4, 4, 1, 0x0100}, // the quick turn: 256 a step
+        {6, 6, 0, 0x0800},
+        {6, 6, 1, 0x6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "character " << (int)c.charId << " byte " << (int)c.ownByte);
+        PlayerWork* pw = Make(c.charId, c.base);
+        TaskData1* d = PlayerData1Tbl[0];
+        reinterpret_cast<u8*>(pw)[sizeof(PlayerWork)] = c.ownByte;
+        d->status = PLST_GROUND;
+        d->ang[1] = 0;
+        pw->slope = 1.0f;
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        PadInputOn = 1;
+        PlayerStick[0] = {0x6000, 1.0f};
+        PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ(d->ang[1], c.heading);
+        EXPECT_EQ(pw->stickAccel, 0.0f);
+        EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->target[1], 0x6000);
+        TaskReleaseAll();
+        PlayerTablesReset();
+    }
+    PadInputOn = 0;
+}
+
+TEST_F(PlayerCore, ClimbingTakesTheRawStickAndFlipsSidesAgainstTheCamera) {
+    // A treasure hunter on a wall: the raw stick (first axis 32 right, second axis -64 up) gives
+    // x = 0.8 up the wall and z = 0.4 sideways; a flipping surface seen with the camera looking
+    // along the player's up turns z round; ids 15 and 16 scale both.
+    CameraView view{};
+    CameraView* const saved = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    struct Case {
+        s8 charId;
+        u32 surface;
+        f32 cameraZ;
+        f32 x, z;
+    } const cases[] = {
+        {4, 0, 1.0f, 0.8f, 0.4f},          {4, 0x4000, 1.0f, 0.8f, -0.4f}, {4, 0x4000, -1.0f, 0.8f, 0.4f},
+        {15, 0x4000, 1.0f, 0.96f, -0.48f}, {16, 0, 1.0f, 0.56f, 0.28f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << (int)c.charId << " surface " << c.surface);
+        PlayerWork* pw = Make(c.charId, c.charId == 16 ? 5 : 4);
+        TaskData1* d = PlayerData1Tbl[0];
+        d->status = PLST_GROUND;
+        pw->surfaceFlags = c.surface;
+        pw->up = {0.0f, 0.0f, 1.0f};
+        view.dir = {0.0f, 0.0f, c.cameraZ};
+        PadInputOn = 1;
+        PlayerStick[0] = {0, 1.0f};
+        PlayerPad[0].x1 = 32;
+        PlayerPad[0].y1 = -64;
+        PlayerClingSteer(d, PlayerWork64Tbl[0], pw);
+        EXPECT_NEAR(pw->accel.x, c.x, 1e-5f);
+        EXPECT_NEAR(pw->accel.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(pw->accel.z, c.z, 1e-5f);
+        TaskReleaseAll();
+        PlayerTablesReset();
+    }
+    PlayerPad[0].x1 = PlayerPad[0].y1 = 0;
+    PadInputOn = 0;
+    CameraViewPtr[0] = saved;
+}
+
 TEST_F(PlayerCore, AirAccelerationDoublesOnlyWhileFalling) {
     PlayerWork* pw = Make(0, 0);
     TaskData1* d = PlayerData1Tbl[0];
@@ -440,6 +516,50 @@ TEST_F(PlayerCore, PathRidingPutsThePlayerOnThePathAndTurnsItAlong) {
     PlayerMove(PlayerWork64Tbl[0])->velocity = {0.0f, 0.0f, 1.0f};
     PlayerPathMove(pw, d, PlayerWork64Tbl[0]);
     EXPECT_EQ(d->status & PLST_PATH, 0);
+}
+
+TEST_F(PlayerCore, PathFollowingPullsAlongTheUpTurnsToTheTangentAndSteersSideways) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    TaskWork64* w = PlayerWork64Tbl[0];
+    // The straight path along +z (heading 0x4000) from (10, 0, 0); the player stands by it 30
+    // along, facing 0x1000, on a flat floor.
+    PathPoint2 points[2] = {{{0.0f, 1.0f, 0.0f}, 100.0f, {10.0f, 0.0f, 0.0f}},
+                            {{0.0f, 1.0f, 0.0f}, 0.0f, {10.0f, 0.0f, 100.0f}}};
+    PathData path = {2, 2, 100.0f, points, nullptr};
+    pw->path = &path;
+    d->status = PLST_PATH | PLST_GROUND;
+    d->pos = {12.0f, 0.0f, 30.0f};
+    d->ang[1] = 0x1000;
+    pw->up = {0.0f, 1.0f, 0.0f};
+    pw->contactQuery->normal = {0.0f, 1.0f, 0.0f};
+    pw->spd = {6.0f, 0.0f, 0.0f};
+    PadInputOn = 1;
+    PlayerStick[0] = {0x4000, 1.0f};
+    PlayerPad[0].x1 = 64; // full right: the sideways push sin(0xc000 - atan2(0, -64)) = 1
+    PlayerPad[0].y1 = 0;
+    PlayerPathAccel(d, w, pw);
+    EXPECT_FLOAT_EQ(pw->pathDist, 30.0f);
+    EXPECT_EQ(PlayerMove(w)->target[1], 0x4000);
+    EXPECT_EQ(d->ang[1], 0x3000);                             // a limited turn: 0x2000 a step
+    EXPECT_NEAR(pw->accel.x, -0.008f * (6.0f - 5.0f), 1e-6f); // drag only above 5
+    EXPECT_NEAR(pw->accel.y, -0.08f, 1e-6f);
+    EXPECT_NEAR(pw->stickAccel, 1.0f, 1e-4f);
+    EXPECT_NEAR(pw->accel.z, 1.0f, 1e-4f);
+    // No stick, no path, the up along +x: gravity pulls along -x, backward speed takes drag.
+    PlayerStick[0] = {0, 0.0f};
+    PlayerPad[0].x1 = 0;
+    pw->path = nullptr;
+    d->ang[1] = 0;
+    pw->up = {1.0f, 0.0f, 0.0f};
+    pw->spd = {-1.0f, 0.0f, 0.0f};
+    PlayerPathAccel(d, w, pw);
+    EXPECT_EQ(d->ang[1], 0);
+    EXPECT_EQ(pw->stickAccel, 0.0f);
+    EXPECT_NEAR(pw->accel.x, -0.08f + -0.008f * -1.0f, 1e-6f);
+    EXPECT_NEAR(pw->accel.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(pw->accel.z, 0.0f, 1e-6f);
+    PadInputOn = 0;
 }
 
 } // namespace
