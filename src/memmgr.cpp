@@ -1,9 +1,10 @@
 // Memory manager over the system allocator and the port's deferred free list.
 #include "src/memmgr.h"
+#include "src/memmgr_tag.h"
 
 #include <cstdlib>
 #include <malloc.h>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/deferred_free.h"
 #include "src/gamelog.h"
@@ -12,10 +13,11 @@ const MemManager MemManagerPC = {MemTableAlloc, MemFreeDeferred, MemTableCalloc,
 const MemManager* MemManagerPtr = &MemManagerPC;
 
 namespace {
-// Caller pointers of the live game blocks. The original never checks its guard words; we keep
-// this set so that a bad free is refused instead of corrupting the free list.
-std::unordered_set<void*>& LiveBlocks() {
-    static std::unordered_set<void*> live;
+// Caller pointers of the live game blocks, each with the tag its owner gave it (0: none). The
+// original never checks its guard words; we keep this table so that a bad free is refused
+// instead of corrupting the free list.
+std::unordered_map<void*, u32>& LiveBlocks() {
+    static std::unordered_map<void*, u32> live;
     return live;
 }
 
@@ -26,7 +28,7 @@ void* AllocWithHeader(u32 bytes, const char* file, s32 line) {
     if (!header) return nullptr;
     *header = MEM_GUARD_ALLOCATED;
     void* block = header + 1;
-    LiveBlocks().insert(block);
+    LiveBlocks().emplace(block, 0u);
     return block;
 }
 } // namespace
@@ -95,4 +97,14 @@ void MemFreeG(void* block, const char* file, s32 line) {
 
 int MemLiveBlockCount() {
     return static_cast<int>(LiveBlocks().size());
+}
+
+void MemBlockTagSet(void* block, u32 tag) {
+    auto it = LiveBlocks().find(block);
+    if (it != LiveBlocks().end()) it->second = tag;
+}
+
+u32 MemBlockTag(const void* block) {
+    auto it = LiveBlocks().find(const_cast<void*>(block));
+    return it == LiveBlocks().end() ? 0u : it->second;
 }

@@ -2,6 +2,7 @@
 // and pose requests) and the damage test with the walkers' life loss (see player_action.h).
 #include <cmath>
 
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -445,8 +446,15 @@ f32 WalkerDamage(TaskData1* d, PlayerWork* pw) {
     Task* task = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerTaskTbl[pw->pl] : nullptr;
     const s32 other = OtherCharId(pw->pl);
     f32 amount = 3.0f;
+    // The last hit's partner of an enemy list (kinds 2 and 3) with an enemy work record; a boss
+    // on those lists keeps a record of another kind, which is not read.
+    const ColliInfo* last = d->colli ? d->colli->lastOther : nullptr;
+    const EnemyWork* enemy =
+        last && (last->kind == 2 || last->kind == 3) ? EnemyWorkKnown(last->owner) : nullptr;
     if (pw->surfaceFlags & 0x400) {
         amount = 3.0f;
+    } else if (enemy) {
+        amount = enemy->walkerDamage;
     } else if (task && ColliHitByTag(task, 8)) {
         amount = other == 14 ? 5.88f : 4.9f;
     } else if (task && (ColliHitByTag(task, 10) || ColliHitByTag(task, 9))) {

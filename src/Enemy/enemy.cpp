@@ -14,6 +14,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/memmgr_tag.h"
 #include "src/minimal/minimal.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
@@ -126,7 +127,7 @@ EnemyWork* EnemyWorkNew(Task* task) {
     work->holder = 255;
     work->radarKind = 255;
     work->flags = ENEMY_FALLING;
-    work->float84 = 3.0f;
+    work->walkerDamage = 3.0f;
     if (task->data1) work->home = task->data1->pos;
     work->floorNormal = {0.0f, 1.0f, 0.0f};
     work->probeOffset = {0.0f, 5.0f, 0.0f};
@@ -146,7 +147,13 @@ EnemyWork* EnemyWorkNew(Task* task) {
     // A 64-byte record made with the task is replaced (and freed) rather than leaked.
     if (task->work64) MemFreeG(task->work64, kEnemyFile, 0);
     SlotSet(task->work64, work);
+    MemBlockTagSet(work, ENEMY_WORK_TAG);
     return work;
+}
+
+EnemyWork* EnemyWorkKnown(const Task* task) {
+    EnemyWork* work = EnemyWorkOf(task);
+    return work && MemBlockTag(work) == ENEMY_WORK_TAG ? work : nullptr;
 }
 
 EnemyWork* EnemyInit(Task* task) {

@@ -71,7 +71,7 @@ struct EnemyWork {
     s16 timer; // frames left in the return-home state of the robot family
     s16 short80;
     u8 byte82, byte83;
-    f32 float84;           // owner's; 3.0
+    f32 walkerDamage;      // owner-specific; 3.0: what a walker loses when this enemy hits it
     KZS_VECTOR home;       // spawn position
     KZS_VECTOR target;     // point the target turning aims at
     KZS_VECTOR zoneOffset; // detection zone centre from home
@@ -123,6 +123,11 @@ extern s32 (*EnemyHitHook)(const KZS_VECTOR* point);
 
 // The task's EnemyWork (kept in its 64-byte record slot), or null.
 EnemyWork* EnemyWorkOf(const Task* task);
+// The same only when the slot holds a record that EnemyWorkNew made (its block carries this
+// tag): for code that may be handed any task, such as a boss whose slot holds a plain 64-byte
+// record.
+enum : u32 { ENEMY_WORK_TAG = 0x454E4D59u };
+EnemyWork* EnemyWorkKnown(const Task* task);
 // Allocates the record with its defaults and home = the task's position into the task's
 // 64-byte record slot; on failure the task retires and null is returned.
 EnemyWork* EnemyWorkNew(Task* task);

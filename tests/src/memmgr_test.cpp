@@ -2,6 +2,7 @@
 
 #include "engine/deferred_free.h"
 #include "src/memmgr.h"
+#include "src/memmgr_tag.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
@@ -94,4 +95,20 @@ TEST(MemManager, BadFreesAreRefusedWithoutTouchingTheList) {
     MEM_FREE(damaged);
     EXPECT_EQ(DeferredFreePendingCount(), 1);
     EXPECT_EQ(MemLiveBlockCount(), live + 1); // the damaged block is kept, never half freed
+}
+
+TEST(MemManager, ABlocksTagLastsUntilItIsFreed) {
+    MemoryProbe probe;
+    auto* tagged = static_cast<u32*>(MEM_ALLOC(16));
+    auto* plain = static_cast<u32*>(MEM_ALLOC(16));
+    u32 local = 0;
+    MemBlockTagSet(tagged, 0x1234u);
+    MemBlockTagSet(&local, 0x1234u); // not a game block: nothing kept
+    EXPECT_EQ(MemBlockTag(tagged), 0x1234u);
+    EXPECT_EQ(MemBlockTag(plain), 0u);
+    EXPECT_EQ(MemBlockTag(&local), 0u);
+    EXPECT_EQ(MemBlockTag(tagged + 1), 0u); // only the block's own pointer
+    MEM_FREE(tagged);
+    EXPECT_EQ(MemBlockTag(tagged), 0u);
+    MEM_FREE(plain);
 }

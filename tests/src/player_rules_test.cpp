@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Enemy/enemy.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -426,6 +427,37 @@ TEST_F(PlayerRules, AWalkerHitByAHeavyShotBetweenTwoId14Walkers) {
     Frame();
     Frame();
     EXPECT_NEAR(pw->life, 10.0f - 5.88f * 0.7f, 1e-4f); // 4.116
+}
+
+TEST_F(PlayerRules, AWalkerHitFromAnEnemyListLosesOnlyAnEnemyRecordsDamageValue) {
+    // The hitter on the enemies' list 3 with: the record enemies make (its walker damage 2.5);
+    // a plain 64-byte record, as a boss keeps (shorter than an enemy record: never read); none.
+    enum Record { ENEMY, PLAIN, NONE };
+    struct Case {
+        Record record;
+        f32 lost;
+    } const cases[] = {{ENEMY, 2.5f}, {PLAIN, 3.0f}, {NONE, 3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.record));
+        TaskReleaseAll();
+        PlayerTablesReset();
+        ASSERT_NE(TestCharacterCreate(0, 6, PLBASE_FOX_WALKER), nullptr);
+        pw = PlayerWorkTbl[0];
+        d = PlayerData1Tbl[0];
+        pw->life = 10.0f;
+        Task* hitter = Attacker({10.0f, 0.0f, 0.0f}, 0, 12.0f);
+        if (c.record == ENEMY) {
+            EnemyWork* work = EnemyWorkNew(hitter);
+            ASSERT_NE(work, nullptr);
+            work->walkerDamage = 2.5f;
+        } else if (c.record == PLAIN) {
+            hitter->work64 = TaskWork64New();
+            ASSERT_NE(hitter->work64, nullptr);
+        }
+        Frame();
+        Frame();
+        EXPECT_NEAR(pw->life, 10.0f - c.lost, 1e-5f);
+    }
 }
 
 // ---- Standing, running, teetering, ledges ----

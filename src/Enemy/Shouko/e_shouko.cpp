@@ -519,7 +519,7 @@ Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VEC
     }
     EnemyWork* w = EnemyWorkNew(t);
     if (!w) return nullptr;
-    w->float84 = 2.0f;
+    w->walkerDamage = 2.0f;
     d->colli->radius = speed + 2.0f;
     BulletLine(d, d->pos);
     t->disp = BulletDisp;
