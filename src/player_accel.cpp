@@ -548,7 +548,9 @@ void PlayerPathAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (path && PathEval(path, &at)) {
         KZS_VECTOR forward = {1.0f, 0.0f, 0.0f};
         VecLocalToWorld(&forward, data1);
-        const KZS_VECTOR normal = pw->contactQuery ? pw->contactQuery->normal : pw->up;
+        // Measured about the floor the contact query stands the player on (its up before any).
+        KZS_VECTOR normal = pw->contactQuery ? pw->contactQuery->orientedNormal : pw->up;
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) normal = pw->up;
         const KZS_ANGLE turn = VecAngleBetween(&normal, &forward, &at.dir);
         const KZS_ANGLE target = (KZS_ANGLE)((data1->ang[1] + turn) & 0xFFFF);
         mv->target[1] = target;

@@ -532,7 +532,7 @@ TEST_F(PlayerCore, PathFollowingPullsAlongTheUpTurnsToTheTangentAndSteersSideway
     d->pos = {12.0f, 0.0f, 30.0f};
     d->ang[1] = 0x1000;
     pw->up = {0.0f, 1.0f, 0.0f};
-    pw->contactQuery->normal = {0.0f, 1.0f, 0.0f};
+    pw->contactQuery->orientedNormal = {0.0f, 1.0f, 0.0f};
     pw->spd = {6.0f, 0.0f, 0.0f};
     PadInputOn = 1;
     PlayerStick[0] = {0x4000, 1.0f};
