@@ -252,6 +252,28 @@ TEST_F(PlayerMotionCtrlTest, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNo
     EXPECT_EQ(ctrl.frame, 0.0f);
 }
 
+TEST_F(PlayerMotionCtrlTest, AWatchedRateOnceIgnoresTheSpeedAndARepeatedRequestKeepsCounting) {
+    entries[3].mode = PLMOT_RATE2_ONCE; // the 20-frame motion, chaining to itself
+    entries[3].speed = 100.0f;          // not read by this mode
+    rate = 3.0f;
+    ctrl.request = 3;
+    PlayerMotionStep(&ctrl);
+    PlayerMotionStep(&ctrl); // settles: frame 0
+    PlayerMotionStep(&ctrl);
+    PlayerMotionStep(&ctrl); // the same entry asked again: no restart
+    EXPECT_FLOAT_EQ(ctrl.frame, 6.0f);
+    EXPECT_EQ(ctrl.count, 2);
+    for (int i = 0; i < 4; i++) {
+        PlayerMotionStep(&ctrl); // 9, 12, 15, 18
+        EXPECT_EQ(ctrl.flags, 0) << i;
+    }
+    PlayerMotionStep(&ctrl); // 21 reaches frame 19: the chain
+    EXPECT_EQ(ctrl.flags, PLMOT_FLAG_DONE);
+    EXPECT_EQ(ctrl.cur, 3);
+    EXPECT_FLOAT_EQ(ctrl.frame, 0.0f);
+    EXPECT_EQ(ctrl.count, 0);
+}
+
 TEST_F(PlayerCore, TurnToAngleStepsAndGripShare) {
     PlayerWork* pw = Make(0, 0);
     TaskData1* d = PlayerData1Tbl[0];
