@@ -498,8 +498,8 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         return;
     }
     case 16:
-        if (R()) return;
-        if (pw->motion.request != 24 && F()) return;
+        // The bump plays motion 24 whole; then a fall may end it, and after 25 the walker stands.
+        if (R() || pw->motion.request == 24 || F()) return;
         if (pw->motion.request != 25) PlayerSetStand(d, pw);
         return;
     case 17: {

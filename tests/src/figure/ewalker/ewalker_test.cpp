@@ -595,6 +595,15 @@ TEST_F(WalkerWall, RunningIntoTheWallBouncesBack) {
     EXPECT_GT(before, ww->head.phys.jogSpeed);
     EXPECT_LT(ww->head.spd.x, 0.0f); // reversed
     EXPECT_NE(TaskFindByName("CrashStar"), nullptr);
+    // The bump lasts while its two motions play (10 frames each here), then the walker stands.
+    int bumped = 0;
+    const int stood = Until(60, [&] {
+        bumped += ww->head.motion.request == 24 || ww->head.motion.request == 25;
+        return d->action != 16;
+    });
+    EXPECT_GE(stood, 18);
+    EXPECT_GE(bumped, 18);
+    EXPECT_EQ(d->action, 0);
 }
 
 } // namespace
