@@ -252,8 +252,9 @@ s32 CheckFallLike(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* 
     if (R(m, d, w, pw)) return 1;
     if (OnGround(d)) {
         Land(m, d, w, pw);
-        // Action 9 lands without touching the status bits.
-        if (fall) {
+        // Action 9 lands without touching the status bits, and so does the villain's fall; the
+        // fox's fall lands as its jump does.
+        if (fall && m.fox) {
             d->status &= (u16)~0x500;
             if (m.fox) FootLandingSnap(d, pw);
         }

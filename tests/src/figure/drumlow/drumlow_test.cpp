@@ -213,6 +213,34 @@ TEST_F(Drumlow, RequestsOutOfTheTableAndInLiquid) {
     EXPECT_EQ(d->action, 0);
 }
 
+// A jump lands clearing the free-orientation and attack bits; a fall (request 5, gravity alone)
+// lands keeping them, as a launch of action 9 does.
+TEST_F(Drumlow, OnlyTheJumpLandingClearsTheAttackBits) {
+    PlayVillain();
+    struct Case {
+        bool jump;
+        bool keeps;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.jump ? "jump" : "fall");
+        if (c.jump) {
+            Tap(plat::PAD_SLOT_A);
+        } else {
+            d->pos.y += 20.0f;
+            PlayerRequest(0, 5, 0);
+            Frame();
+        }
+        ASSERT_EQ(d->action, c.jump ? 6 : 10);
+        d->status |= 0x500;
+        const u8 air = d->action;
+        ASSERT_GE(Until(200, [&] { return d->action != air; }), 0);
+        EXPECT_TRUE(d->status & PLST_GROUND);
+        EXPECT_EQ((d->status & 0x500) == 0x500, c.keeps);
+        d->status &= (u16)~0x500;
+        ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+    }
+}
+
 TEST_F(Drumlow, PunchesStandingAndKicksOnTheMove) {
     PlayVillain();
     const ColliShape* s = d->colli->shapes;
