@@ -8,12 +8,14 @@
 
 #include "engine/render_device.h"
 #include "port/launch_config.h"
+#include "port/render_glue.h"
 #include "port/texture_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
@@ -25,6 +27,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -89,7 +92,27 @@ const KZS_MOTION* CameraMotions() {
 
 TextureBinding* g_pressStart = nullptr;
 KZS_CAMERA g_camera;
-s32 g_cursorTurn[2][2]; // root and first child turn of each cursor
+
+// Carried objects of the model pass: the matrix of the carrying node, drawn after the models.
+struct CarriedDraw {
+    KZS_MATRIX matrix;
+    KZS_OBJECT* object;
+    s32 light;
+};
+CarriedDraw g_carried[BATTLE_SLOTS];
+s32 g_carriedCount = 0;
+const BattleCharaRecord* g_carrier = nullptr; // the character being drawn
+s32 g_carrierLight = 0;
+
+s32 KeepCarryNode(KZS_OBJECT* node) {
+    if (g_carrier && g_carrier->carried && node == g_carrier->carryNode && g_carriedCount < BATTLE_SLOTS) {
+        CarriedDraw& c = g_carried[g_carriedCount++];
+        kzGetMatrix(&c.matrix);
+        c.object = static_cast<KZS_OBJECT*>(const_cast<void*>(g_carrier->carried));
+        c.light = g_carrierLight;
+    }
+    return 0;
+}
 
 u32 MotionFrames(const void* motion) {
     return motion ? static_cast<const KZS_MOTION*>(motion)->frameCount : 0;
@@ -152,7 +175,29 @@ void PressRectDraw(s32 i) {
     if (!g_pressStart) return;
     const PressRect& r = kPressEnglish[i];
     const f32 v0 = i / 7.0f;
-    MenuRectQueue(g_pressStart, r.x, r.y, r.w, r.h, 0.011f, 0.0f, v0, 1.0f, v0 + 1.0f / 7.0f, 0xFFFFFFFFu);
+    const u32 alpha = static_cast<u32>(BattleAWork.backdropFade * 255.0f) & 0xFFu; // the layer's fade
+    TextureRectDraw(g_pressStart, r.x, r.y, r.w, r.h, 0.011f, 0.0f, v0, 1.0f, v0 + 1.0f / 7.0f,
+                    0xFFFFFF00u | alpha);
+}
+
+// The press-start picture's pieces, alpha-tested (alpha above 64), drawn at once.
+void PressStartDraw() {
+    if (!g_pressStart) return;
+    if (Orvex::RenderCore::RenderDevice* dev = CurrentRenderDevice()) {
+        using namespace Orvex::RenderCore;
+        dev->SetRenderState(RS_ALPHATESTENABLE, 1);
+        dev->SetRenderState(RS_ALPHAFUNC, CMP_GREATER);
+        dev->SetRenderState(RS_ALPHAREF, 64);
+    }
+    PressRectDraw(0);
+    if (JoinCount == 1) {
+        if (JoinBlink <= 14) PressRectDraw(2);
+    } else {
+        PressRectDraw(1);
+        PressRectDraw(JoinReady[0] ? 3 : 5);
+        PressRectDraw(JoinReady[1] ? 4 : 6);
+    }
+    KzDrawMode = KZ_DRAWMODE_STALE; // the next draw sends its own alpha states again
 }
 
 void MenuLayerDraw() {
@@ -166,14 +211,7 @@ void MenuLayerDraw() {
                    r.kindAvailable[k] ? fade : fade * 0.3f);
         }
     } else {
-        PressRectDraw(0);
-        if (JoinCount == 1) {
-            if (JoinBlink <= 14) PressRectDraw(2);
-        } else {
-            PressRectDraw(1);
-            PressRectDraw(JoinReady[0] ? 3 : 5);
-            PressRectDraw(JoinReady[1] ? 4 : 6);
-        }
+        PressStartDraw();
     }
     Sprite(40, 280.0f, 341.0f, -100.0f, 80.0f, 11.4f, fade * 0.5f);
     Sprite(55, 32.0f, 370.0f, -90.0f, 1.0f, 0.999f, fade * 0.5f);
@@ -226,8 +264,14 @@ void LabelDraw(s32 player) {
     kzDrawSprite3D(73, &sprite, 0x21);
 }
 
+// The screen's two lights: 1 for the characters of the battle kind, 0 (dimmed) for the others.
+const StageLightRecord kSceneLights[2] = {{{-0.4f, -0.8f, -0.45f}, 0.45f, 0.25f, {0.7f, 0.7f, 0.8f}},
+                                          {{-0.4f, -0.8f, -0.45f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}}};
+
 void SceneDraw() {
     const BattleAState& r = BattleARec;
+    for (s32 i = 0; i < 2; i++)
+        StageLightRecordSet(i, &kSceneLights[i]);
     if (MotionFrames(BattleAWork.cameraMotion))
         kzSetCameraMotion(&g_camera, static_cast<const KZS_MOTION*>(BattleAWork.cameraMotion),
                           BattleAWork.cameraFrame);
@@ -235,11 +279,15 @@ void SceneDraw() {
     CursorDraw(1);
     const BattleCharaRecord* charas = Charas();
     if (charas) {
+        g_carriedCount = 0;
+        kzSetNodeHook(KeepCarryNode);
         for (s32 slot : kDrawOrder) {
             const BattleCharaRecord& c = charas[slot];
             if (!c.model) continue;
             if (KZS_TEXTURE_LIST* list = CharaList()) kzSetTextureList(list);
-            StageLightSet(r.slots[slot].shown ? 1 : 0);
+            g_carrierLight = r.slots[slot].shown ? 1 : 0;
+            g_carrier = &c;
+            StageLightSet(g_carrierLight);
             kzPushMatrix();
             kzTranslate(nullptr, kPlaces[slot].x, 0.0f, kPlaces[slot].z);
             const f32 s = BattleAWork.slotScale[slot];
@@ -253,6 +301,15 @@ void SceneDraw() {
                              BattleAWork.motionFrame[slot]);
             else
                 kzDrawObject(static_cast<KZS_OBJECT*>(const_cast<void*>(c.model)));
+            kzPopMatrix();
+        }
+        kzSetNodeHook(nullptr);
+        g_carrier = nullptr;
+        for (s32 i = 0; i < g_carriedCount; i++) {
+            StageLightSet(g_carried[i].light);
+            if (!kzPushMatrix()) break;
+            *kzMatrixStack.current = g_carried[i].matrix;
+            kzDrawObject(g_carried[i].object);
             kzPopMatrix();
         }
     }
@@ -321,8 +378,13 @@ void BattleACreate() {
     }
     for (f32& f : BattleAWork.motionFrame)
         f = static_cast<f32>(GameRandom()) / 32768.0f * 100.0f;
-    for (auto& t : g_cursorTurn)
-        t[0] = t[1] = 0;
+    // the cursors' root and first child take their rotation angles
+    if (KZS_OBJECT** cursors = Cursors())
+        for (s32 p = 0; p < 2; p++)
+            if (cursors[p]) {
+                cursors[p]->evalFlags &= ~KZOBJ_NO_ROTATE;
+                if (cursors[p]->child) cursors[p]->child->evalFlags &= ~KZOBJ_NO_ROTATE;
+            }
 }
 
 void BattleALoad() {
@@ -391,11 +453,13 @@ void BattleAExec(Task*) {
         const f32 target = r.menuLayerOn || r.slots[i].shown ? 1.0f : 0.0f;
         if (FloatStepToward(&w.slotScale[i], target, FADE_STEP)) r.cameraMoving = 1;
     }
-    for (s32 p = 0; p < 2; p++)
-        if (!r.confirmed[p]) {
-            g_cursorTurn[p][0] += CURSOR_TURN;
-            g_cursorTurn[p][1] -= CURSOR_TURN;
-        }
+    // counter-rotating rings of the cursors while their players choose
+    if (KZS_OBJECT** cursors = Cursors())
+        for (s32 p = 0; p < 2; p++)
+            if (!r.confirmed[p] && cursors[p]) {
+                cursors[p]->ang[1] += CURSOR_TURN;
+                if (cursors[p]->child) cursors[p]->child->ang[1] -= CURSOR_TURN;
+            }
     r.h.busy = r.backdropMoving | r.cameraMoving;
 }
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "platform/input.h"
 #include "port/controller_manager.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
@@ -16,7 +20,9 @@
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 
@@ -309,6 +315,63 @@ TEST_F(BattleMenu, ScreensClampWinsBlinkConfirmedCursorsAndTurnTheCards) {
     BattleADisplay(nullptr);
     EXPECT_EQ(BattleCursorDrawn[1], 0);
     GameFrameCount = 0;
+}
+
+// Draws into the recording device with the synthetic data module's select stage: a box per
+// character, a ring carried at each treasure hunter's root, and a disc with a smaller disc for
+// each cursor. A shape of n quads is one strip of 6n - 2 vertices.
+class BattleModels : public BattleMenu {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        BattleMenu::SetUp();
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        BattleMenu::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+TEST_F(BattleModels, CharactersCarryTheirObjectsAndTheCursorsTurnUntilConfirmed) {
+    constexpr uint32_t kBox = 6 * 6 - 2, kDisc = 6 * 12 - 2, kRing = 6 * 48 - 2;
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT);
+    Button(0, plat::PAD_SLOT_RIGHT); // treasure hunt: the hunters of slots 4 and 5 are in it
+    ASSERT_EQ(BattleARec.battleKind, 2);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 3);
+    ASSERT_GE(Until(100, [] { return BattleARec.h.busy == 0 && BattleAWork.cameraFrame == 39.0f; }), 0);
+    KZS_OBJECT** cursors = static_cast<KZS_OBJECT**>(GetDataExport("cursorObj"));
+    ASSERT_NE(cursors, nullptr);
+    for (int p = 0; p < 2; p++) { // the rotation angles of both rings take effect
+        EXPECT_EQ(cursors[p]->evalFlags & KZOBJ_NO_ROTATE, 0u);
+        EXPECT_EQ(cursors[p]->child->evalFlags & KZOBJ_NO_ROTATE, 0u);
+    }
+    std::map<uint32_t, int> shown;
+    for (int s = 0; s < 15; s++)
+        shown[kBox] += BattleAWork.slotScale[s] == 1.0f;
+    ASSERT_GE(shown[kBox], 2);
+    const s32 root = cursors[0]->ang[1], ring = cursors[0]->child->ang[1];
+    size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(cursors[0]->ang[1], root + 1820);
+    EXPECT_EQ(cursors[0]->child->ang[1], ring - 1820);
+    std::map<uint32_t, int> drawn = gpu->VertexCountsSince(before, kBox, kRing);
+    EXPECT_EQ(drawn[kRing], 2);
+    EXPECT_EQ(drawn[kDisc], 4); // two cursors of two rings each
+    EXPECT_GE(drawn[kBox], shown[kBox]);
+
+    // Player 1 confirms: its cursor stands still and blinks; player 2's goes on turning.
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(BattleARec.confirmed[0], 1);
+    const s32 still = cursors[0]->ang[1], turning = cursors[1]->ang[1];
+    Frame();
+    EXPECT_EQ(cursors[0]->ang[1], still);
+    EXPECT_EQ(cursors[1]->ang[1], turning + 1820);
 }
 
 } // namespace
