@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/render_device.h"
 #include "port/launch_config.h"
+#include "port/render_glue.h"
 #include "port/texture_file.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -116,12 +118,24 @@ void ButtonDraw(f32 a) {
     if (r.buttonSelected) Sprite(112, 535.0f, 45.0f, -90.0f, 1.0f, a, 0x32);
 }
 
+// The settings title of the language picture, depth-tested and depth-written, drawn at once.
+void TitlePictureDraw(f32 dx) {
+    Orvex::RenderCore::RenderDevice* dev = CurrentRenderDevice();
+    if (dev) {
+        using namespace Orvex::RenderCore;
+        dev->SetRenderState(RS_ZENABLE, 1);
+        dev->SetRenderState(RS_ZFUNC, CMP_LESS);
+        dev->SetRenderState(RS_ZWRITEENABLE, 1);
+    }
+    TextureRectDraw(g_picture, 192.0f + dx, 60.0f, 256.0f, 96.0f, -100.0f, 0.0f, 0.25f, 1.0f, 1.0f,
+                    0xFFFFFFFFu);
+    if (dev) dev->SetRenderState(Orvex::RenderCore::RS_ZWRITEENABLE, 0);
+}
+
 void SettingsDraw(f32 dx) {
     const BattleBState& r = BattleBRec;
     if (LanguagePicture()) {
-        if (g_picture)
-            MenuRectQueue(g_picture, 192.0f + dx, 60.0f, 256.0f, 96.0f, -100.0f, 0.0f, 0.25f, 1.0f, 1.0f,
-                          0xFFFFFFFFu);
+        if (g_picture) TitlePictureDraw(dx);
     } else {
         Sprite(TextLanguage == 0 ? 103 : 108, 320.0f + dx, 80.0f, -100.0f, 1.0f, 1.0f);
     }
