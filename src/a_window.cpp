@@ -19,6 +19,7 @@
 
 f32 ActionAnchorX[2];
 void (*KartIconQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
+s32 (*StageQueryHook)() = nullptr;
 
 namespace {
 
@@ -118,6 +119,13 @@ f32 LabelTop(const ActionWindowWork* w) {
     return (TwoPlayerMode ? 47.0f : 55.0f) + (MovedDownStage() ? 32.0f : 0.0f);
 }
 
+// Outside the three gardens' areas the garden's window neither steps nor draws.
+bool GardenAreaElsewhere() {
+    if (StageNumber != 90 || !StageQueryHook) return false;
+    const s32 area = StageQueryHook();
+    return area < 1 || area > 3;
+}
+
 void Hide(ActionWindowWork* w) {
     w->timer = 0;
     w->labelWidth = 0;
@@ -187,7 +195,7 @@ void ActionWindowExec(Task* task) {
     ActionWindowWork* w = ActionWindowOf(task);
     if (!w) return;
     PlayerWork* pw = WorkOf(w->player);
-    if (!pw) return;
+    if (!pw || GardenAreaElsewhere()) return;
     if (!HasOffers(w->player)) {
         pw->offerExtra = 0;
         return;
@@ -205,6 +213,7 @@ void ActionWindowDisplay(Task* task) {
     ActionWindowWork* w = ActionWindowOf(task);
     if (!w || !HudShown || CardBusy) return;
     if (SplitScreen == 1 && CameraCurScreen != w->player) return;
+    if (GardenAreaElsewhere()) return;
     PlayerWork* pw = WorkOf(w->player);
     if (!pw || !HasOffers(w->player)) {
         Hide(w);

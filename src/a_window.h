@@ -30,6 +30,9 @@ enum : u32 { ACTION_CYCLE_BUTTON = 0x200, ACTION_BUTTONS = 0x402 };
 extern f32 ActionAnchorX[2]; // label anchor of player 0 (one-player and kart) and player 1
 // Fills {u0, v0, u1, v1} and the texture list of the kart icon (installed by the kart mode).
 extern void (*KartIconQuery)(f32 uv[4], KZS_TEXTURE_LIST** list);
+// The running stage's query routine, or null: the garden installs its current-area query (the
+// three gardens are areas 1 to 3); the action window works in the garden only in those.
+extern s32 (*StageQueryHook)();
 
 // The message number of an action for a character id, -1 when it has no label.
 s32 ActionLabelMessage(s32 action, s32 charId);

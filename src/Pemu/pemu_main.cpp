@@ -16,6 +16,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/pemu.h"
+#include "src/a_window.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -204,6 +205,7 @@ void PemuMainInitSteps() {
     PemuPalettesLoad();
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
     StageHooksInstall(STAGE_HOOKS_WATER);
+    StageQueryHook = GardenAreaGet;
     GardenSoundInit();
     // The garden has no stage HUD: score, clock, rings, lives and the pop-ups stay off, and so
     // does the countdown, until the module ends.
@@ -318,6 +320,7 @@ void PemuMainFree() {
         v = 0.999f;
     GardenAreaPrevious = GardenArea = -1;
     GardenLoaded = 0;
+    StageQueryHook = nullptr;
     AlItemIconTaskRelease();
     for (GardenHook& h : GardenHooks)
         h = nullptr;

@@ -172,6 +172,36 @@ TEST_F(ActionWindow, CycleStepsWrapsAndWaitsForTheActionButton) {
     EXPECT_EQ(w->timer, 0);
 }
 
+// In the garden the window steps and draws only in the three gardens (areas 1 to 3) that the
+// garden's query names; elsewhere, and on other stages, the query is not asked.
+s32 g_area = 0;
+s32 AreaQuery() {
+    return g_area;
+}
+
+TEST_F(ActionWindow, InTheGardenOnlyTheThreeGardensShowTheWindow) {
+    StageNumber = 90;
+    StageQueryHook = AreaQuery;
+    const struct {
+        s32 stage, area;
+        bool works;
+    } cases[] = {{90, 1, true}, {90, 3, true}, {90, 0, false}, {90, 4, false}, {90, 7, false}, {13, 7, true}};
+    for (const auto& c : cases) {
+        StageNumber = c.stage;
+        g_area = c.area;
+        pw.offerExtra = 19;
+        w->timer = 0;
+        std::vector<ScreenQuad> q = Frame(ACTION_CYCLE_BUTTON);
+        EXPECT_EQ(pw.offerExtra, c.works ? 22 : 19) << c.stage << " " << c.area;
+        q = Frame();
+        EXPECT_EQ(q.empty(), !c.works) << c.stage << " " << c.area;
+    }
+    StageQueryHook = nullptr;
+    g_area = 0;
+    Frame(ACTION_CYCLE_BUTTON);
+    EXPECT_EQ(pw.offerExtra, 23); // no query installed: the garden's window works
+}
+
 TEST_F(ActionWindow, TwoPlayerPlacesAndRivalBattleSecondPlayer) {
     TwoPlayerMode = 1;
     std::vector<ScreenQuad> q = Frame();
