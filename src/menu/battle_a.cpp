@@ -353,6 +353,11 @@ void BattleAReset() {
     else
         BattleAWork = {};
     g_camera = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
+    // Light 0 alone enabled and the players' and extra light choices cleared, as a stage's light
+    // reset does; the objects' light stays as it is.
+    const u8 objectLight = StageLightObjIndex;
+    StageLightStateReset();
+    StageLightObjIndex = objectLight;
 }
 
 void BattleACreate() {

@@ -10,6 +10,7 @@
 
 #include "platform/input.h"
 #include "port/controller_manager.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/card.h"
 #include "src/datalib.h"
@@ -17,6 +18,7 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/play_counters.h"
+#include "src/stagelight.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -315,6 +317,23 @@ TEST_F(BattleMenu, ScreensClampWinsBlinkConfirmedCursorsAndTurnTheCards) {
     BattleADisplay(nullptr);
     EXPECT_EQ(BattleCursorDrawn[1], 0);
     GameFrameCount = 0;
+
+    // The reset leaves light 0 alone enabled and clears the five light choices, not the objects'.
+    KzLightMask = 0x1E;
+    StageLightPlayerDefault = 1;
+    StageLightPlayer[0] = 2;
+    StageLightPlayer[1] = 3;
+    StageLightExtra[0] = 4;
+    StageLightExtra[1] = 5;
+    StageLightObjIndex = 7;
+    BattleAReset();
+    EXPECT_EQ(KzLightMask, 0x01u);
+    const u8 choices[5] = {StageLightPlayerDefault, StageLightPlayer[0], StageLightPlayer[1],
+                           StageLightExtra[0], StageLightExtra[1]};
+    for (u8 c : choices)
+        EXPECT_EQ(c, 0);
+    EXPECT_EQ(StageLightObjIndex, 7);
+    StageLightObjIndex = 2;
 }
 
 // Draws into the recording device with the synthetic data module's select stage: a box per
