@@ -157,21 +157,10 @@ void Flight(Task* t, f32 thrust, f32 damping, f32 gain, f32 burner = 1.0f) {
 
 // Holds the hover at height 10: true once settled there.
 bool HeightHold(Task* t) {
-    MoveWork* m = Move(t);
     GroboFlight* f = GroboFlightOf(t);
-    TaskData1* d = t->data1;
     f->sway[0] += 0x210;
     f->sway[1] += 0x250;
-    f32 e = d->pos.y - 10.0f;
-    e = e < -3.0f ? -3.0f : e > 3.0f ? 3.0f : e;
-    m->velocity.y *= 0.8f;
-    m->push.y -= 0.02f * e;
-    if (std::fabs(e) < 0.05f && std::fabs(m->velocity.y) < 0.05f) {
-        d->pos.y = 10.0f;
-        m->velocity.y = m->push.y = 0.0f;
-        return true;
-    }
-    return false;
+    return GroboHeightHold(t);
 }
 
 void Enter(Task* t, u8 state) {
@@ -584,36 +573,11 @@ void Footsteps(Task* t) {
     if (f == 29) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
 }
 
+// A state change here leaves byte 3 and the timer as they are.
+const GroboStompRules kStomp = {Footsteps, Enter, BROMMIK_TAKEOFF};
+
 void Stomp(Task* t, BrommikWork*) {
-    TaskData1* d = t->data1;
-    switch (d->index) {
-    case 0:
-        d->timer = 120;
-        d->index = 1;
-        break;
-    case 1:
-        if (GroboStompMayWalk(t)) {
-            GroboMotion(t, 7);
-            d->index = 2;
-        }
-        break;
-    case 2:
-        MoveWorkTurnToPlayer(t, 0, 0x80);
-        Footsteps(t);
-        if (--d->timer <= 0) d->index = 3;
-        break;
-    case 3:
-        Footsteps(t);
-        if (GroboMotionEnded(t)) {
-            d->timer = 40;
-            GroboMotion(t, 6);
-            d->index = 4;
-        }
-        break;
-    default:
-        if (--d->timer <= 0) Enter(t, BROMMIK_TAKEOFF);
-        break;
-    }
+    GroboStomp(t, kStomp);
 }
 
 void GroundHit(Task* t, BrommikWork* w) {

@@ -468,6 +468,16 @@ bool GroboTowardCentre(const Task* task);
 // The landed stomp may start its walk: player 1's bearing from the boss is more than 0x100 away
 // from -0x4000 (straight toward -x); while he stands there the walk waits.
 bool GroboStompMayWalk(Task* task);
+// The walkers' stomp, what differs per boss.
+struct GroboStompRules {
+    void (*footsteps)(Task*);    // the step sounds while the walk motion (7) plays
+    void (*enter)(Task*, u8);    // how the boss changes state
+    u8 takeOff;                  // the state after the stomp
+};
+// The stomp: index 0 timer 120; 1 waits for GroboStompMayWalk, then motion 7; 2 footsteps and a
+// turn to player 1 at 0x80 until the timer ends; 3 footsteps until the walk motion ends, then
+// motion 6 and timer 40; 4 the take-off state at the timer's end.
+void GroboStomp(Task* task, const GroboStompRules& rules);
 // Height hold at 10: true once settled.
 bool GroboHeightHold(Task* task);
 // The nod: the x angle to its target by 0xE0, then (0x400 set) back to 0; true when done.

@@ -669,6 +669,38 @@ bool GroboStompMayWalk(Task* task) {
     return off < -0x100 || off > 0x100;
 }
 
+void GroboStomp(Task* t, const GroboStompRules& rules) {
+    TaskData1* d = t->data1;
+    switch (d->index) {
+    case 0:
+        d->timer = 120;
+        d->index = 1;
+        break;
+    case 1:
+        if (GroboStompMayWalk(t)) {
+            GroboMotion(t, 7);
+            d->index = 2;
+        }
+        break;
+    case 2:
+        rules.footsteps(t);
+        MoveWorkTurnToPlayer(t, 0, 0x80);
+        if (GroboTimerReaches(d)) d->index = 3;
+        break;
+    case 3:
+        rules.footsteps(t);
+        if (GroboMotionEnded(t)) {
+            d->timer = 40;
+            GroboMotion(t, 6);
+            d->index = 4;
+        }
+        break;
+    default:
+        if (GroboTimerReaches(d)) rules.enter(t, rules.takeOff);
+        break;
+    }
+}
+
 bool GroboTowardCentre(const Task* task) {
     const MoveWork* m = MoveWorkOf(const_cast<Task*>(task));
     if (!m) return true;

@@ -495,36 +495,10 @@ void Footsteps(Task* t) {
     if (f >= 29.0f && f < 31.0f) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
 }
 
+const GroboStompRules kStomp = {Footsteps, GroboEnter, VARKEL_TAKEOFF};
+
 void Stomp(Task* t, GroboBody*) {
-    TaskData1* d = t->data1;
-    switch (d->index) {
-    case 0:
-        d->timer = 120;
-        d->index = 1;
-        break;
-    case 1:
-        if (GroboStompMayWalk(t)) {
-            GroboMotion(t, 7);
-            d->index = 2;
-        }
-        break;
-    case 2:
-        Footsteps(t);
-        MoveWorkTurnToPlayer(t, 0, 0x80);
-        if (GroboTimerReaches(d)) d->index = 3;
-        break;
-    case 3:
-        Footsteps(t);
-        if (GroboMotionEnded(t)) {
-            d->timer = 40;
-            GroboMotion(t, 6);
-            d->index = 4;
-        }
-        break;
-    default:
-        if (GroboTimerReaches(d)) GroboEnter(t, VARKEL_TAKEOFF);
-        break;
-    }
+    GroboStomp(t, kStomp);
 }
 
 void EnergyGun(Task* t, GroboBody* w) {
