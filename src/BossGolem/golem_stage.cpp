@@ -3,6 +3,7 @@
 // that keeps player 1 inside the arena (see golem.h).
 #include <cmath>
 
+#include "src/BossCommon/boss_arena_rows.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossGolem/golem.h"
 #include "src/BossGolem/golem_stage.h"
@@ -75,18 +76,7 @@ constinit ObjListRows<46> g_objects = {
     ObjArenaHead(0, 28),
     {D1, 2, SET_CLIP_DISTANCE, 10000.0f * 10000.0f, UdreelCreate, "UDREEL"},
     ObjArenaHead(29, 33),
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
+    ObjRows(bossrows::kArenaRingRows), // the rings, SOAP SW, STOPLSD, EFFOBJ0, DMYOBJ
     {14, 2, SET_CLIP_DISTANCE, 1000.0f * 1000.0f, UgokidaiCreate, "UGOKIDAI"},
 };
 

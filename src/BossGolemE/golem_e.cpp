@@ -2,6 +2,7 @@
 // golem_e.h).
 #include "src/BossGolemE/golem_e.h"
 
+#include "src/BossCommon/boss_arena_rows.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/BossGolem/golem.h"
@@ -76,10 +77,7 @@ constinit ObjListRows<46> g_objects = {
     {D1, 2, SET_CLIP_DISTANCE, 2000.0f * 2000.0f, ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {D1, 2, 0, 0.0f, EGhostExec, "E GHOST"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
+    ObjRows(bossrows::kArenaRingRows, bossrows::kArenaRingsEnd), // SOAP SW, STOPLSD, EFFOBJ0, DMYOBJ
     {14, 2, SET_CLIP_DISTANCE, 1000.0f * 1000.0f, UgokidaiCreate, "UGOKIDAI"},
 };
 

@@ -3,7 +3,9 @@
 // keeps player 1 inside the arena and the animated water surface (see last1.h).
 #include <cmath>
 
+#include "src/BossCommon/boss_arena_rows.h"
 #include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_arena.h"
 #include "src/BossLast1/last1.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -78,17 +80,7 @@ constexpr f32 kKeepRadius = 345.0f;
 
 constinit ObjListRows<48> g_objects = {
     ObjArenaHead(0, 33),
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    ObjRows(bossrows::kArenaRingRows, 0, bossrows::kArenaEffObjEnd), // the rings, SOAP SW, STOPLSD, EFFOBJ0
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
     {D1, 2, SET_CLIP_FIRST, 2000.0f * 2000.0f, MukkaExec, "MUKKA"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, EneSparkCreate, "ENESPARK"},
@@ -100,11 +92,6 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
                               {"objtex_common", &g_objCommon},
                               {"boss_pwguage_tex", &BossGaugeTexList},
                               {nullptr, nullptr}};
-
-const StageLightRecord kLight0 = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLight1 = {{0.0f, 0.707f, 0.707f}, 0.3f, 0.6f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLight9 = {{1.0f, 0.707f, 0.0f}, 0.5f, 0.5f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLight6 = {{0.0f, 0.707f, 0.707f}, 0.0f, 1.0f, {1.0f, 0.5f, 0.5f}};
 
 const StageMotionRecord g_motions[] = {{202, 62, &LastBoss1PlayerMotion}, {-1, 0, nullptr}};
 
@@ -193,16 +180,7 @@ void LastBoss1StageInit() {
     LastBoss1SetBlock = SetFileLoadPair(512, "set_b_Last1_s.bin", "set_b_Last1_u.bin");
     SetObjectCreate(&LastBoss1Objects, LastBoss1SetBlock);
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
-    StageLightRecordSet(0, &kLight0);
-    StageLightRecordSet(1, &kLight1);
-    StageLightRecordSet(2, &kLight1);
-    StageLightRecordSet(9, &kLight9);
-    StageLightRecordSet(6, &kLight6);
-    StageLightPlayerSet(0, 0);
-    StageLightPlayerSet(1, 0);
-    StageLightPlayerDefaultSet(2);
-    StageLightObjIndexSet(2);
-    StageLightLoad("stgbl1_light.bin");
+    BossFinalLightsSet("stgbl1_light.bin", false);
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
     TexTableLoad(g_textures, nullptr);
     LastBoss1TexturesLoad();

@@ -4,6 +4,7 @@
 // background: the sky, a planet travelling with the camera and a red tint that grows from the
 // second to the fifth minute of the fight (see last2.h).
 #include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_arena.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossLast2/last2.h"
 #include "src/Camera/camera.h"
@@ -38,12 +39,6 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
                               {"boss_pwguage_tex", &BossGaugeTexList},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex_space0", &g_space}, {nullptr, nullptr}};
-
-// A white key light, a soft fill, the side light of the effects and the pink glow.
-const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.0f, 0.707f, 0.707f}, 0.3f, 0.6f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightC = {{1.0f, 0.707f, 0.0f}, 0.5f, 0.5f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightD = {{0.0f, 0.707f, 0.707f}, 0.0f, 1.0f, {1.0f, 0.5f, 0.5f}};
 
 // Ids 0-15: bank 5 entries 0-15; 16-18: bank 6 entries 0-2 (class 2, flags 2).
 struct SeRows {
@@ -93,17 +88,7 @@ void LastBoss2StageInit() {
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     CameraFilesLoad();
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
-    StageLightRecordSet(0, &kLightA);
-    StageLightRecordSet(1, &kLightB);
-    StageLightRecordSet(2, &kLightB);
-    StageLightRecordSet(8, &kLightC);
-    StageLightRecordSet(9, &kLightC);
-    StageLightRecordSet(6, &kLightD);
-    StageLightPlayerSet(0, 0);
-    StageLightPlayerSet(1, 0);
-    StageLightPlayerDefaultSet(2);
-    StageLightObjIndexSet(2);
-    StageLightLoad("stg66_light.bin");
+    BossFinalLightsSet("stg66_light.bin", true);
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
     TexTableLoad(g_textures, nullptr);
     TexTableLoad(g_bgTextures, nullptr);
