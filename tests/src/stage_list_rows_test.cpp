@@ -17,6 +17,9 @@ extern SetObjList GolemObjects;
 extern SetObjList GolemEObjects;
 extern SetObjList LastBoss1Objects;
 extern SetObjList BigBogyObjects;
+extern SetObjList BrommikObjects;
+extern SetObjList VarkelObjects;
+extern SetObjList SkavverObjects;
 extern SetObjList Stage3Objects;
 extern SetObjList Stage4Objects;
 extern SetObjList Stage05Objects;
@@ -398,6 +401,9 @@ void RedLaserACreate(Task*);
 void RedLaserBCreate(Task*);
 void ReelCreate(Task*);
 void Ring(Task*);
+void VqRoadObjCreate(Task*);
+void VqSignSCreate(Task*);
+void VqSignboardsCreate(Task*);
 void RingCircleCreate(Task*);
 void RingKazCreate(Task*);
 void RingLinearCreate(Task*);
@@ -5782,6 +5788,156 @@ struct ListCase {
     const Row* rows;
     u32 count;
 };
+const Row kBrommikObjects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, ReelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {2, 2, 0x0001, 0x491C4000u, VqSignSCreate, "SB_S"},
+    {2, 2, 0x0001, 0x49742400u, Stg17CarCreate, "CARKAZ"},
+    {2, 2, 0x0001, 0x491C4000u, Stg17GLight2Create, "GLIGHT2"},
+    {2, 2, 0x0001, 0x491C4000u, VqRoadObjCreate, "ROBJ"},
+    {3, 2, 0x0000, 0x00000000u, MsgerCreate, "MSGER"},
+    {2, 2, 0x0001, 0x491C4000u, Stg17GLightCreate, "GLIGHT"},
+    {2, 2, 0x0001, 0x491C4000u, Stg17TreeStCreate, "TREEST"},
+    {2, 2, 0x0001, 0x49AFC800u, VqSignboardsCreate, "SIGNBOARDS"},
+};
+const Row kVarkelObjects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, ReelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {3, 2, 0x0002, 0x00000000u, MsgerCreate, "MSGER"},
+    {2, 2, 0x0000, 0x00000000u, DmyObjCreate, "DMYOBJ"},
+};
+const Row kSkavverObjects[] = {
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockUCreate, "SAMPLE U"},
+    {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
+    {2, 2, 0x0000, 0x00000000u, Ring, "RING"},
+    {2, 2, 0x0000, 0x00000000u, RingLinearCreate, "RINGLINE"},
+    {2, 2, 0x0000, 0x00000000u, RingCircleCreate, "RINGCIRC"},
+    {2, 2, 0x0000, 0x00000000u, SpringAExec, "SPRINGA"},
+    {2, 2, 0x0000, 0x00000000u, SpringBExec, "SPRINGB"},
+    {2, 2, 0x0000, 0x00000000u, ThreeSpringCreate, "3SPRING"},
+    {2, 2, 0x0000, 0x00000000u, DashPanelExec, "KASOKU"},
+    {10, 2, 0x0000, 0x00000000u, SavePointExec, "SAVEPOINT"},
+    {2, 2, 0x0000, 0x00000000u, SwitchExec, "SWITCH"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxExec, "ITEMBOX"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxAirExec, "ITEMBOXAIR"},
+    {2, 2, 0x0000, 0x00000000u, ItemBoxBalloonExec, "BALLOON"},
+    {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
+    {6, 2, 0x0000, 0x00000000u, BigJumpExec, "BIGJUMP"},
+    {6, 2, 0x0000, 0x00000000u, RocketPadCreate, "ROCKETK"},
+    {6, 2, 0x0000, 0x00000000u, RocketMissileCreate, "MISSSILE"},
+    {6, 2, 0x0000, 0x00000000u, BunchinCreate, "BUNCHIN"},
+    {2, 2, 0x0000, 0x00000000u, PemuPipeCreate, "PEMUPIPE"},
+    {2, 2, 0x0000, 0x00000000u, OriCreate, "ORI"},
+    {2, 2, 0x0000, 0x00000000u, ContWoodCreate, "CONTWOOD"},
+    {2, 2, 0x0000, 0x00000000u, ContIronCreate, "CONTIRON"},
+    {2, 2, 0x0000, 0x00000000u, SkullStaticCreate, "SKULL"},
+    {2, 2, 0x0000, 0x00000000u, ReelCreate, "UDREEL"},
+    {2, 2, 0x0000, 0x00000000u, GoalRingCreate, "GOALRING"},
+    {2, 2, 0x0000, 0x00000000u, EmeraldCreate, "EMERALD"},
+    {2, 2, 0x0000, 0x00000000u, DynamiteCreate, "DYNAMITE"},
+    {2, 2, 0x0000, 0x00000000u, UpgradeStandCreate, "LEVUPDAI"},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0010, 0x00000000u, Ring, "RING   "},
+    {2, 2, 0x0000, 0x00000000u, SoapSwitchCreate, "SOAP SW"},
+    {2, 2, 0x0000, 0x00000000u, StopLsdCreate, "STOPLSD"},
+    {2, 2, 0x0000, 0x00000000u, EffObjCreate, "EFFOBJ0"},
+    {3, 2, 0x0000, 0x00000000u, MsgerCreate, "MSGER"},
+};
+
 #define ZEL_LIST_CASE(sym) {#sym, &sym, k##sym, sizeof(k##sym) / sizeof(k##sym[0])}
 const ListCase kCases[] = {
     ZEL_LIST_CASE(Stg00Objects),
@@ -5844,6 +6000,9 @@ const ListCase kCases[] = {
     ZEL_LIST_CASE(GolemEObjects),
     ZEL_LIST_CASE(LastBoss1Objects),
     ZEL_LIST_CASE(BigBogyObjects),
+    ZEL_LIST_CASE(BrommikObjects),
+    ZEL_LIST_CASE(VarkelObjects),
+    ZEL_LIST_CASE(SkavverObjects),
 };
 #undef ZEL_LIST_CASE
 
