@@ -6,6 +6,7 @@
 
 #include "engine/shader_manager.h"
 #include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_arena_rows.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Camera/camera_file.h"
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -73,34 +74,11 @@ void* GroboSetBlock = nullptr;
 namespace {
 using namespace objrow;
 
-// The 44 common rows every mech arena begins with.
-#define GROBO_COMMON_ROWS                                                                                    \
-    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"}, {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},  \
-        {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},                                                 \
-        {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},                                                \
-        {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"}, {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},       \
-        {D1, 2, 0, 0.0f, Ring, "RING"}, {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},                      \
-        {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"}, {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},            \
-        {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"}, {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},            \
-        {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"}, {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},          \
-        {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"}, {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},                    \
-        {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},     \
-        {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},         \
-        {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"}, {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"}, \
-        {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},         \
-        {D1, 2, 0, 0.0f, OriCreate, "ORI"}, {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},                    \
-        {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},          \
-        {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"}, {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},    \
-        {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"}, {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},            \
-        {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, {D1, 2, 0x10, 0.0f, Ring, "RING   "},              \
-        {D1, 2, 0x10, 0.0f, Ring, "RING   "}, {D1, 2, 0x10, 0.0f, Ring, "RING   "},                          \
-        {D1, 2, 0x10, 0.0f, Ring, "RING   "}, {D1, 2, 0x10, 0.0f, Ring, "RING   "},                          \
-        {D1, 2, 0x10, 0.0f, Ring, "RING   "}, {D1, 2, 0x10, 0.0f, Ring, "RING   "},                          \
-        {D1, 2, 0x10, 0.0f, Ring, "RING   "}, {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},                 \
-        {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}
-
-SetObjListEntry g_brommikRows[] = {
-    GROBO_COMMON_ROWS,
+// Every mech arena begins with the arena head and the rings, soap switch, speed-shoe stop and
+// effect object (44 rows).
+constinit ObjListRows<52> g_brommikRows = {
+    ObjArenaHead(0, 33),
+    ObjRows(bossrows::kArenaRingRows, 0, bossrows::kArenaEffObjEnd),
     {D1, 2, C, 800.0f * 800.0f, VqSignSCreate, "SB_S"},
     {D1, 2, C, 1000.0f * 1000.0f, Stg17CarCreate, "CARKAZ"},
     {D1, 2, C, 800.0f * 800.0f, Stg17GLight2Create, "GLIGHT2"},
@@ -110,19 +88,17 @@ SetObjListEntry g_brommikRows[] = {
     {D1, 2, C, 800.0f * 800.0f, Stg17TreeStCreate, "TREEST"},
     {D1, 2, C, 1200.0f * 1200.0f, VqSignboardsCreate, "SIGNBOARDS"},
 };
-static_assert(sizeof(g_brommikRows) / sizeof(g_brommikRows[0]) == 52);
-SetObjListEntry g_varkelRows[] = {
-    GROBO_COMMON_ROWS,
+constinit ObjListRows<46> g_varkelRows = {
+    ObjArenaHead(0, 33),
+    ObjRows(bossrows::kArenaRingRows, 0, bossrows::kArenaEffObjEnd),
     {D1W64, 2, SET_CLIP_ALWAYS, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
 };
-static_assert(sizeof(g_varkelRows) / sizeof(g_varkelRows[0]) == 46);
-SetObjListEntry g_skavverRows[] = {
-    GROBO_COMMON_ROWS,
+constinit ObjListRows<45> g_skavverRows = {
+    ObjArenaHead(0, 33),
+    ObjRows(bossrows::kArenaRingRows, 0, bossrows::kArenaEffObjEnd),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
 };
-static_assert(sizeof(g_skavverRows) / sizeof(g_skavverRows[0]) == 45);
-#undef GROBO_COMMON_ROWS
 
 KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
 KZS_TEXTURE_LIST g_objBbf = {nullptr, 0}, g_obj17 = {nullptr, 0};
@@ -256,9 +232,9 @@ ModeRecord g_skavverMode = {{'S', 'K', 'A', 'V', 'V', 'E', 'R', ' '},
                             MODE_EXEC_TASK(BossGroboStart)};
 } // namespace
 
-SetObjList BrommikObjects = {sizeof(g_brommikRows) / sizeof(g_brommikRows[0]), g_brommikRows};
-SetObjList VarkelObjects = {sizeof(g_varkelRows) / sizeof(g_varkelRows[0]), g_varkelRows};
-SetObjList SkavverObjects = {sizeof(g_skavverRows) / sizeof(g_skavverRows[0]), g_skavverRows};
+SetObjList BrommikObjects = {g_brommikRows.kCount, g_brommikRows.rows};
+SetObjList VarkelObjects = {g_varkelRows.kCount, g_varkelRows.rows};
+SetObjList SkavverObjects = {g_skavverRows.kCount, g_skavverRows.rows};
 
 void BossBrommikProlog() {
     CurrentMode = &g_brommikMode;
