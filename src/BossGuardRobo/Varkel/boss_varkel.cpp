@@ -343,6 +343,19 @@ void Turn(Task* t, GroboBody*) {
     Fly(t, 0.11f, 0.94f, 0.072f);
 }
 
+// Within 170 of the centre along x: push stopped, facing player 1, the nose target 0x400 below
+// the current pitch, the step flag cleared; true then.
+bool NearCentre(Task* t, GroboBody* w) {
+    TaskData1* d = t->data1;
+    if (!(std::fabs(d->pos.x) < 170.0f)) return false;
+    MoveWork* m = Move(t);
+    m->push.x = m->push.z = 0.0f;
+    m->goalAngle = AngleToPlayer(t, 0);
+    w->xTarget = d->ang[0] - 0x400;
+    d->status &= (u16)~VARKEL_STEP;
+    return true;
+}
+
 void Land(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     MoveWork* m = Move(t);
@@ -363,13 +376,7 @@ void Land(Task* t, GroboBody* w) {
     case 2:
         Fly(t, 0.07f, 0.96f, 0.072f);
         GroboAddSway(t, 528, 592, 768);
-        if (std::fabs(d->pos.x) < 170.0f) {
-            m->push.x = m->push.z = 0.0f;
-            m->goalAngle = AngleToPlayer(t, 0);
-            w->xTarget = d->ang[0] - 0x400;
-            d->status &= (u16)~VARKEL_STEP;
-            d->index = 3;
-        }
+        if (NearCentre(t, w)) d->index = 3;
         break;
     case 3:
         GroboAddSway(t, 528, 592, 768);
@@ -668,13 +675,7 @@ void HitAir(Task* t, GroboBody* w) {
     case 7:
         Fly(t, 0.07f, 0.96f, 0.068f);
         GroboAddSway(t, 528, 592, 768);
-        if (std::fabs(d->pos.x) < 170.0f) {
-            m->push.x = m->push.z = 0.0f;
-            m->goalAngle = AngleToPlayer(t, 0);
-            w->xTarget = d->ang[0] - 0x400;
-            d->status &= (u16)~VARKEL_STEP;
-            d->index = 8;
-        }
+        if (NearCentre(t, w)) d->index = 8;
         break;
     default:
         GroboAddSway(t, 528, 592, 768);
