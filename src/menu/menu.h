@@ -224,6 +224,48 @@ struct MenuListCursor {
 };
 void MenuListScroll(MenuListCursor* cursor);
 
+// A list window's items and layout: each row a selected and a normal frame (-1 nothing) with
+// an overlay frame over it; in rectangle mode a frame picks a rectangle of 7 floats (width,
+// height, u0, v0, u1, v1 in texels, texture index) instead of a sprite frame.
+struct MenuListItem {
+    s32 selectedFrame;
+    s32 normalFrame;
+};
+struct MenuListDesc {
+    const MenuListItem* items;
+    s32 count;
+    s32 selectedOverlay; // -1 none
+    s32 normalOverlay;   // -1 none
+    s32 languageOffset;  // added to sprite frames for any language but Japanese
+    f32 first[3];        // x, y, depth of the first row
+    f32 step[3];         // added per row
+    void (*draw)(s32 frame, const f32* point, f32 scale, u32 flags);
+    s32 mode; // 1 rectangle mode
+    const f32 (*rects)[7];
+    TextureBinding* const* textures;
+    f32 textureWidth, textureHeight;
+    u32 colour;
+};
+// Draws the window's rows: the cursor's row with its selected frame at the scale and the
+// selected overlay one unit nearer, the others with their normal frame and overlay at scale 1.
+void MenuListDraw(const MenuListCursor* cursor, const MenuListDesc* desc, f32 scale);
+// Frames first .. first + count - 1 side by side from the point (scale 1, flags 0x22), each
+// next one half this width + half the next width + 1 further right.
+void SpriteRowDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 first, s32 count,
+                   const f32* point, f32 fade);
+
+// Where an item flying in on a circle stands at an angle 0-180: the circle point at (90 -
+// angle) degrees, turned by the rotation, pushed back by the depth offset and projected with a
+// 60-degree view, then moved toward the rest point by angle / 180 (at 180 exactly there).
+struct MenuItemLayout {
+    f32 restX, restY;
+    f32 word2;
+    s32 rotation; // KZS_ANGLE units
+    f32 depthOffset;
+    f32 radius;
+};
+void MenuItemFlyPosition(const MenuItemLayout* layout, f32* out, s32 angle);
+
 // Theme colour and story start.
 extern f32 MenuThemeColour[4]; // alpha, red, green, blue
 extern s32 StoryPrevPosition;
@@ -553,6 +595,7 @@ static_assert(sizeof(TvSettingRecord) == 72 && offsetof(TvSettingRecord, countdo
 extern TvSettingRecord TvSettingRec;
 extern f32 TvBackgroundFade, TvPictureFade;
 extern s32 TvItemsAngle;
+extern f32 TvItemPoints[3][2]; // where the three items stand, placed while they fly
 void TvSettingCreate();
 void TvSettingLoad();
 void TvSettingUnload();
@@ -764,6 +807,8 @@ static_assert(sizeof(FileScanRecord) == 24 + 24 * FILE_LIST_ENTRIES);
 
 extern FileSelectRecord FileSelectRec;
 extern s32 FileSelectPanelAngle;
+extern f32 FileSelectDialogPoint[2]; // where the dialog stands, flying in with the panel angle
+void FileSelectItemsPlace();
 extern s32 FileSelectListX;
 extern s32 FileSelectListTop, FileSelectListRow;
 extern f32 FileSelectCardsFade;
@@ -1114,6 +1159,8 @@ void BattleScreensClose();
 s32 BattleHandler();
 s32 BattleStageAvailable();
 void BattlePickMove(s32 player, s32 direction);
+// Plays the name voice of a player's picked roster slot; the channel or -1.
+s32 BattlePickVoice(s32 player);
 void BattlePicksApply();
 void BattleRandomSetup();
 // A battle on a stage between two characters without the menus (the port's direct start): the

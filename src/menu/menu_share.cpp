@@ -1,6 +1,7 @@
 // Pieces every menu screen shares: screen task creation and texture loading, the shared digit
 // textures "advShareData" with their number drawers, the list window scroll, and the fade
 // manager that covers the whole screen between menu steps.
+#include <cmath>
 #include <cstring>
 
 #include "port/console_texture.h"
@@ -10,6 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/menu/menu.h"
 #include "src/task.h"
@@ -89,6 +91,71 @@ void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 f
 f32 MenuAspect() {
     if (WindowHeight <= 0.0f) return 1.0f;
     return (WindowWidth / 640.0f) / (WindowHeight / 480.0f);
+}
+
+// ---- Lists, rows and fly-in ----
+
+void MenuListDraw(const MenuListCursor* cursor, const MenuListDesc* desc, f32 scale) {
+    if (!cursor || !desc || !cursor->top || !cursor->row || !desc->items) return;
+    const s32 top = *cursor->top;
+    for (s32 i = 0; i < cursor->rows && top + i < desc->count; i++) {
+        if (top + i < 0) continue;
+        const MenuListItem& item = desc->items[top + i];
+        const bool selected = i == *cursor->row;
+        const f32 s = selected ? scale : 1.0f;
+        const f32 depth = desc->first[2] + desc->step[2] * (f32)i;
+        const s32 frames[2] = {selected ? item.selectedFrame : item.normalFrame,
+                               selected ? desc->selectedOverlay : desc->normalOverlay};
+        for (s32 k = 0; k < 2; k++) {
+            if (frames[k] < 0) continue;
+            const f32 point[3] = {desc->first[0] + desc->step[0] * (f32)i,
+                                  desc->first[1] + desc->step[1] * (f32)i,
+                                  depth - (f32)k}; // the overlay one unit nearer
+            if (desc->mode == 1) {
+                if (!desc->rects || !desc->textures || desc->textureWidth <= 0.0f ||
+                    desc->textureHeight <= 0.0f)
+                    continue;
+                const f32* r = desc->rects[frames[k]];
+                const f32 w = r[0] * s, h = r[1] * s;
+                MenuRectQueue(desc->textures[(s32)r[6]], point[0] - w / 2.0f + 2.0f, point[1] - h / 2.0f, w,
+                              h, -1.0f / (point[2] + 1.0f), r[2] / desc->textureWidth,
+                              r[3] / desc->textureHeight, r[4] / desc->textureWidth,
+                              r[5] / desc->textureHeight, desc->colour);
+            } else if (desc->draw) {
+                // Only the item's own frame has a picture per language; the overlays are shared.
+                desc->draw(frames[k] + (k == 0 && TextLanguage != 0 ? desc->languageOffset : 0), point, s,
+                           0x22);
+            }
+        }
+    }
+}
+
+void SpriteRowDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 first, s32 count,
+                   const f32* point, f32 fade) {
+    if (!frames || !point) return;
+    f32 x = point[0];
+    for (s32 f = first; f < first + count; f++) {
+        MenuFrameDraw(list, frames, f, x, point[1], point[2], 1.0f, 1.0f, fade, 0x22);
+        if (f + 1 < first + count) x += (f32)(frames[f].width / 2 + frames[f + 1].width / 2 + 1);
+    }
+}
+
+void MenuItemFlyPosition(const MenuItemLayout* layout, f32* out, s32 angle) {
+    constexpr f32 kDegrees = 3.14159265f / 180.0f;
+    constexpr f32 kFocal = 240.0f / 0.57735027f; // 480 / 2 over tan 30 degrees
+    const f32 t = (f32)(90 - angle) * kDegrees;
+    const f32 cx = std::sin(t) * layout->radius, cz = std::cos(t) * layout->radius;
+    const f32 r = (f32)(layout->rotation & 0xFFFF) * (6.2831853f / 65536.0f);
+    const f32 x = cx * std::cos(r) + cz * std::sin(r);
+    const f32 z = -cx * std::sin(r) + cz * std::cos(r) + layout->depthOffset;
+    f32 px = layout->restX, py = layout->restY;
+    if (z > 1.0f) { // behind the eye it has no projection: the rest point stands for it
+        px = 320.0f + kFocal * x / z;
+        py = 240.0f;
+    }
+    const f32 k = (f32)angle / 180.0f;
+    out[0] = px + (layout->restX - px) * k;
+    out[1] = py + (layout->restY - py) * k;
 }
 
 // ---- Shared digits ----

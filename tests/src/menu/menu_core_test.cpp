@@ -3,6 +3,7 @@
 // starters, the screen effect's loading and the list scroll.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -367,6 +368,103 @@ TEST(MenuList, ScrollMovesOneEntryOrSnapsToTheTop) {
     MenuListScroll(&c);
     EXPECT_EQ(top, 1);
     EXPECT_EQ(row, 3);
+}
+
+// Rows of a list window: the cursor's row at the given scale with the selected overlay one unit
+// nearer, the others at scale 1 with the normal overlay; a frame below 0 draws nothing, rows stop
+// at the item count, and any language but Japanese adds the offset to the items' frames.
+TEST(MenuList, DrawRowsWithOverlaysAndTheLanguageOffset) {
+    struct Call {
+        s32 frame;
+        f32 x, y, depth, scale;
+        u32 flags;
+    };
+    static std::vector<Call> calls;
+    static const MenuListItem kItems[4] = {{0, 5}, {1, 6}, {-1, -1}, {3, 8}};
+    MenuListDesc desc = {};
+    desc.items = kItems;
+    desc.count = 4;
+    desc.selectedOverlay = 22;
+    desc.normalOverlay = -1;
+    desc.languageOffset = 10;
+    desc.first[0] = 160.0f, desc.first[1] = 150.0f, desc.first[2] = -100.0f;
+    desc.step[1] = 40.0f, desc.step[2] = -2.0f;
+    desc.draw = [](s32 frame, const f32* p, f32 scale, u32 flags) {
+        calls.push_back({frame, p[0], p[1], p[2], scale, flags});
+    };
+    s32 top = 1, row = 0;
+    MenuListCursor cursor = {&top, &row, 1, 5};
+    const u8 language = TextLanguage;
+    struct Case {
+        u8 language;
+        std::vector<Call> expect;
+    } cases[] = {
+        {0,
+         {{1, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -101, 1.1f, 0x22}, {8, 160, 230, -104, 1, 0x22}}},
+        {1,
+         {{11, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -101, 1.1f, 0x22}, {18, 160, 230, -104, 1, 0x22}}},
+    };
+    for (const Case& c : cases) {
+        TextLanguage = c.language;
+        calls.clear();
+        MenuListDraw(&cursor, &desc, 1.1f);
+        ASSERT_EQ(calls.size(), c.expect.size()) << int(c.language);
+        for (size_t i = 0; i < calls.size(); i++) {
+            EXPECT_EQ(calls[i].frame, c.expect[i].frame) << i;
+            EXPECT_FLOAT_EQ(calls[i].x, c.expect[i].x) << i;
+            EXPECT_FLOAT_EQ(calls[i].y, c.expect[i].y) << i;
+            EXPECT_FLOAT_EQ(calls[i].depth, c.expect[i].depth) << i;
+            EXPECT_FLOAT_EQ(calls[i].scale, c.expect[i].scale) << i;
+            EXPECT_EQ(calls[i].flags, c.expect[i].flags) << i;
+        }
+    }
+    TextLanguage = language;
+}
+
+// Frames side by side: each next one half this width + half the next (integer halves) + 1 on.
+TEST(MenuList, SpriteRowPlacesFramesByTheirWidths) {
+    KZS_SPRITE_FRAME frames[4] = {};
+    frames[1].width = 64;
+    frames[2].width = 31;
+    frames[3].width = 41;
+    KZS_TEXTURE_LIST list = {nullptr, 0};
+    MenuSpriteCount = 0;
+    const f32 point[3] = {100.0f, 40.0f, -5.0f};
+    SpriteRowDraw(&list, frames, 1, 3, point, 1.0f);
+    ASSERT_EQ(MenuSpriteCount, 3);
+    const f32 xs[3] = {100.0f, 100.0f + 32 + 15 + 1, 148.0f + 15 + 20 + 1};
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(MenuSpriteQueued(i)->pos.x, xs[i]) << i;
+        EXPECT_FLOAT_EQ(MenuSpriteQueued(i)->pos.y, 40.0f) << i;
+        EXPECT_EQ(MenuSpriteQueued(i)->frames->width, frames[1 + i].width) << i;
+    }
+    MenuSpriteCount = 0;
+}
+
+// An item flying in: at angle 0 the projection of the circle point beside the eye line, at 90
+// the point straight behind the centre moved halfway home, at 180 exactly its rest point.
+TEST(MenuList, ItemFliesFromTheCircleToItsRestPoint) {
+    const MenuItemLayout layout = {170.0f, 200.0f, 50.0f, 0, 400.0f, 200.0f};
+    const f32 focal = 240.0f / std::tan(3.14159265f / 6.0f);
+    struct Case {
+        s32 angle;
+        f32 x, y;
+    } cases[] = {
+        {0, 320.0f + focal * 200.0f / 400.0f, 240.0f},
+        {90, (320.0f + 170.0f) / 2.0f, (240.0f + 200.0f) / 2.0f},
+        {180, 170.0f, 200.0f},
+    };
+    for (const Case& c : cases) {
+        f32 out[2];
+        MenuItemFlyPosition(&layout, out, c.angle);
+        EXPECT_NEAR(out[0], c.x, 1e-2f) << c.angle;
+        EXPECT_NEAR(out[1], c.y, 1e-3f) << c.angle;
+    }
+    // A quarter turn of the layout puts the angle-0 point straight ahead of the eye.
+    const MenuItemLayout turned = {170.0f, 200.0f, 50.0f, 0x4000, 400.0f, 200.0f};
+    f32 out[2];
+    MenuItemFlyPosition(&turned, out, 0);
+    EXPECT_NEAR(out[0], 320.0f, 1e-2f);
 }
 
 } // namespace
