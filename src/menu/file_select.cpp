@@ -18,6 +18,7 @@
 
 FileSelectRecord FileSelectRec;
 s32 FileSelectPanelAngle = 0;
+f32 FileSelectDialogPoint[2] = {320.0f, 260.0f};
 s32 FileSelectListX = 0;
 s32 FileSelectListTop = 0;
 s32 FileSelectListRow = 0;
@@ -52,6 +53,8 @@ constexpr s8 kStageFrames[46] = {-1, -1, -1, 45, 65, 46, 67, 48, 64, 43, 44, 57,
                                  54, -1, 71, 71, 71, 71, 71, -1, 70, -1, -1, 69, 68, -1};
 
 const f32 kPromptPoint[2] = {0.0f, 400.0f};
+// The dialog flies in on a circle to its place at (320, 260) as the panel angle runs to 180.
+const MenuItemLayout kDialogLayout = {320.0f, 260.0f, 50.0f, 0, 400.0f, 200.0f};
 
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_fileSelect"));
@@ -140,18 +143,23 @@ void ListDraw() {
 void DialogDraw() {
     const FileSelectRecord& r = FileSelectRec;
     const f32 scale = static_cast<f32>(FileSelectPanelAngle) / static_cast<f32>(PANEL_MAX);
-    Sprite(109, 320.0f, 260.0f, scale > 0.0f ? scale : 1.0f, 1.0f);
+    const f32 x = FileSelectDialogPoint[0], y = FileSelectDialogPoint[1];
+    Sprite(109, x, y, scale > 0.0f ? scale : 1.0f, 1.0f);
     if (r.twoChoices) {
         static const s32 kWords[2] = {15, 16}; // yes, no
         for (s32 i = 0; i < 2; i++)
-            Word(kWords[i], 250.0f + 140.0f * i, 280.0f, 1.0f, r.choice == i ? 1.0f : 0.5f);
+            Word(kWords[i], x - 70.0f + 140.0f * i, y + 20.0f, 1.0f, r.choice == i ? 1.0f : 0.5f);
     } else {
         static const s32 kWords[3] = {19, 16, 20}; // load, cancel, delete
         for (s32 i = 0; i < 3; i++)
-            Word(kWords[i], 200.0f + 120.0f * i, 280.0f, 1.0f, r.choice == i ? 1.0f : 0.5f);
+            Word(kWords[i], x - 120.0f + 120.0f * i, y + 20.0f, 1.0f, r.choice == i ? 1.0f : 0.5f);
     }
 }
 } // namespace
+
+void FileSelectItemsPlace() {
+    MenuItemFlyPosition(&kDialogLayout, FileSelectDialogPoint, FileSelectPanelAngle);
+}
 
 s32 FileSelectNewRowShown(s32 count, s32 top) {
     if (count >= 10) return top >= 8 ? 1 : 0;
@@ -183,6 +191,7 @@ void FileSelectCreate() {
     }
     g_trailIndex = 0;
     FileSelectPanelAngle = 0;
+    FileSelectItemsPlace();
     FileSelectListX = LIST_START;
     FileSelectListTop = FileSelectListRow = 0;
     FileSelectCardsFade = 0.0f;
@@ -221,6 +230,7 @@ void FileSelectExec(Task*) {
         r.cardsShown = 0;
     }
     r.panel.moving = Step(&FileSelectPanelAngle, r.panel.target ? PANEL_MAX : 0, PANEL_STEP) ? 1 : 0;
+    FileSelectItemsPlace();
     r.listMoving = 0;
     if (r.listShown) {
         r.listMoving = Step(&FileSelectListX, LIST_GOAL, LIST_STEP) ? 1 : 0;

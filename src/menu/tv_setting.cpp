@@ -16,6 +16,7 @@
 TvSettingRecord TvSettingRec;
 f32 TvBackgroundFade = 0.0f;
 s32 TvItemsAngle = 0;
+f32 TvItemPoints[3][2] = {};
 f32 TvPictureFade = 0.0f;
 
 namespace {
@@ -28,6 +29,12 @@ KZS_SPRITE_FRAME g_frames[FRAMES];
 
 constexpr f32 kItemPoints[3][2] = {{170.0f, 200.0f}, {320.0f, 200.0f}, {470.0f, 200.0f}};
 constexpr f32 kDigitPoint[2] = {560.0f, 400.0f};
+// The items fly in on a circle from behind the screen centre to their places (pop scale 50).
+const MenuItemLayout kItemLayouts[3] = {
+    {kItemPoints[0][0], kItemPoints[0][1], 50.0f, -0x2000, 400.0f, 200.0f},
+    {kItemPoints[1][0], kItemPoints[1][1], 50.0f, 0, 400.0f, 200.0f},
+    {kItemPoints[2][0], kItemPoints[2][1], 50.0f, 0x2000, 400.0f, 200.0f},
+};
 
 void Sprite(s32 frame, f32 x, f32 y, f32 depth, f32 scale, f32 fade) {
     if (!TvSettingRec.h.loaded || scale <= 0.0f) return;
@@ -53,6 +60,8 @@ void TvSettingCreate() {
     TvSettingRec.h.loaded = loaded;
     TvBackgroundFade = TvPictureFade = 0.0f;
     TvItemsAngle = 0;
+    for (s32 i = 0; i < 3; i++)
+        MenuItemFlyPosition(&kItemLayouts[i], TvItemPoints[i], 0);
     for (s32 i = 0; i < FRAMES; i++)
         g_frames[i] = {128, 64, 64, 32, 0, 0, 256, 256, static_cast<s16>(i), 0};
 }
@@ -91,6 +100,9 @@ void TvSettingExec(Task*) {
     if (TvItemsAngle > goal)
         TvItemsAngle = TvItemsAngle - ANGLE_STEP < goal ? goal : TvItemsAngle - ANGLE_STEP;
     r.items.moving = TvItemsAngle != before ? 1 : 0;
+    if (r.items.moving)
+        for (s32 i = 0; i < 3; i++)
+            MenuItemFlyPosition(&kItemLayouts[i], TvItemPoints[i], TvItemsAngle);
     r.h.busy = r.background.moving | r.items.moving | r.picture.moving;
 }
 
@@ -101,8 +113,8 @@ void TvSettingDisplay(Task*) {
         const f32 scale = static_cast<f32>(TvItemsAngle) / static_cast<f32>(ANGLE_MAX);
         for (s32 i = 0; i < 3; i++) {
             const bool lit = r.cursor == i && r.items.word1;
-            Sprite(lit ? i + 2 : i + 5, kItemPoints[i][0], kItemPoints[i][1], -20.0f, scale, 1.0f);
-            Sprite(lit ? 0 : 1, kItemPoints[i][0], kItemPoints[i][1], -19.0f, scale, 1.0f);
+            Sprite(lit ? i + 2 : i + 5, TvItemPoints[i][0], TvItemPoints[i][1], -20.0f, scale, 1.0f);
+            Sprite(lit ? 0 : 1, TvItemPoints[i][0], TvItemPoints[i][1], -19.0f, scale, 1.0f);
         }
     }
     if (r.textsShown) {

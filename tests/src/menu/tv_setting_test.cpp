@@ -2,6 +2,7 @@
 // test enters it as the options would after loading their screen set).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/vertex_batch.h"
@@ -91,6 +92,23 @@ TEST_F(TvSetting, TheTestRunsThreeHundredFramesTicksEverySecondAndKeepsTheMode) 
     Press("Z");
     ASSERT_GE(Until(100, [] { return MenuId == MENU_OPTIONS; }), 0);
     EXPECT_EQ(VideoMode, 2);
+}
+
+// The three items fly in along their circles while the angle runs and stand at their places
+// once it reaches 180; leaving sends them back out the same way.
+TEST_F(TvSetting, ItemsFlyInToTheirPlacesAndOutAgain) {
+    Enter(0);
+    ASSERT_EQ(TvItemsAngle, 180);
+    const f32 rest[3] = {170.0f, 320.0f, 470.0f};
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(TvItemPoints[i][0], rest[i]) << i;
+        EXPECT_FLOAT_EQ(TvItemPoints[i][1], 200.0f) << i;
+    }
+    Press("Z"); // back: the items leave
+    EXPECT_LT(TvItemsAngle, 180);
+    EXPECT_GT(TvItemsAngle, 0);
+    for (s32 i = 0; i < 3; i++)
+        EXPECT_GT(std::fabs(TvItemPoints[i][1] - 200.0f), 0.5f) << i; // off its place, toward the eye line
 }
 
 } // namespace
