@@ -22,7 +22,10 @@ f32 StoryTitleFade = 0.0f;
 namespace {
 enum : s32 { FRAMES = 42, ROWS = 3, ROW_PITCH = 80, SCROLL_STEP = 100 };
 constexpr f32 LIST_TOP = 115.0f, LIST_BOTTOM = 285.0f;
+// The three rows of the scene window, right of the opened panel, all inside the band.
+constexpr f32 ROW_FIRST_Y = 125.0f, LIST_LEFT = 140.0f;
 enum : s32 { SCENE_FIRST = 7, SCENE_LAST = 40, ARROW = 41, STORY_UNLOCK_FIRST = 3 };
+enum : s32 { CURSOR_FRAME = 0, SELECTED_ROW = 1, TITLE_FIRST = 2, TITLE_COUNT = 2 };
 constexpr f32 FADE_STEP = 1.0f / 30.0f;
 constexpr f32 DEGREES_TO_ANGLE = 182.04445f;
 
@@ -72,11 +75,10 @@ void TitleDraw() {
                           0xFFFFFF00u | static_cast<u32>(StoryTitleFade * 255.0f));
         return;
     }
-    // The letters of the title: frames 1 to 6 side by side.
-    for (s32 i = 0; i < 6; i++) {
-        const f32 p[3] = {140.0f + 60.0f * i, 40.0f, -400.0f};
-        StorySprite(1 + i, 1.0f, p, 0x20, StoryTitleFade);
-    }
+    // The letters of the title: frames 2 and 3 side by side.
+    if (!StorySelectRec.h.loaded) return;
+    const f32 p[3] = {140.0f, 40.0f, -400.0f};
+    SpriteRowDraw(&g_list, g_frames, TITLE_FIRST, TITLE_COUNT, p, StoryTitleFade);
 }
 
 void SceneRowsDraw(s32 story) {
@@ -85,8 +87,8 @@ void SceneRowsDraw(s32 story) {
     const StoryPanelState& s = StoryPanels[story];
     const s32 first = static_cast<s32>(s.listScroll) / ROW_PITCH;
     for (s32 i = first; i <= first + ROWS && i < c.sceneCount; i++) {
-        const f32 x = s.x;
-        const f32 y = s.y + 130.0f + ROW_PITCH * i - s.listScroll;
+        const f32 x = s.x + LIST_LEFT;
+        const f32 y = ROW_FIRST_Y + ROW_PITCH * i - s.listScroll;
         const f32 p[3] = {x, y, s.depth};
         StorySprite(SCENE_FIRST + (i % (SCENE_LAST - SCENE_FIRST + 1)), 1.0f, p, 0x20, s.listFade);
         if (s.listFade < 1.0f || i >= kSceneLabels[story] || y < LIST_TOP || y > LIST_BOTTOM) continue;
@@ -95,14 +97,18 @@ void SceneRowsDraw(s32 story) {
         KeepMessageShow(text, at, 1.0f);
     }
     if (!c.listShown) return;
-    const f32 selected[3] = {s.x, s.y + 130.0f + ROW_PITCH * c.sceneCursor - s.listScroll, s.depth - 1.0f};
-    StorySprite(0, 1.0f, selected, 0x20, 1.0f);
+    const f32 selected[3] = {s.x + LIST_LEFT, ROW_FIRST_Y + ROW_PITCH * c.sceneCursor - s.listScroll,
+                             s.depth - 1.0f};
+    StorySprite(SELECTED_ROW, 1.0f, selected, 0x20, 1.0f);
+    // The selected scene's name under the list, where the description stands.
+    if (c.sceneCursor >= 0 && c.sceneCursor < kSceneLabels[story])
+        KeepMessageShow(kSceneTexts[story] + c.sceneCursor, kTextPoint, 1.0f);
     if (s.canScrollUp) {
-        const f32 up[3] = {s.x + 40.0f, LIST_TOP, s.depth};
+        const f32 up[3] = {s.x + LIST_LEFT + 40.0f, LIST_TOP, s.depth};
         StorySprite(ARROW, 1.0f, up, 0x20, 1.0f);
     }
     if (s.canScrollDown) {
-        const f32 down[3] = {s.x + 40.0f, LIST_BOTTOM, s.depth};
+        const f32 down[3] = {s.x + LIST_LEFT + 40.0f, LIST_BOTTOM, s.depth};
         StorySprite(ARROW, 1.0f, down, 0x28, 1.0f);
     }
 }
@@ -210,7 +216,7 @@ void StoryMainDisplay(Task*) {
         static const u32 kFlags[4] = {0x20, 0x24, 0x28, 0x2C};
         for (s32 k = 0; k < 4; k++) {
             const f32 p[3] = {s.x + corners[k][0], s.y + corners[k][1], s.depth - 2.0f};
-            StorySprite(0, 1.0f, p, kFlags[k], 1.0f);
+            StorySprite(CURSOR_FRAME, 1.0f, p, kFlags[k], 1.0f);
         }
         KeepMessageShow(r.textId, kTextPoint, 1.0f);
     }

@@ -185,17 +185,32 @@ void TutorialDisplay(Task*) {
     const TutorialState& w = TutorialWork;
     if (KzFogEnable == 0) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     if (w.robotFade > 0.0f || w.pageFade > 0.0f) CameraSet();
-    if (w.robotFade > 0.0f) {
+    if (w.robotFade > 0.0f && r.h.loaded) {
         const f32 x = WindowHeight > 0.0f && WindowWidth / WindowHeight < 1.6f ? 60.0f : 40.0f;
-        Sprite(&g_list, 20, x, 40.0f, w.robotFade);
-        Sprite(&g_list, 21, x + 128.0f, 40.0f, w.robotFade);
+        const f32 title[3] = {x, 40.0f, -100.0f};
+        SpriteRowDraw(&g_list, g_frames, 20, 2, title, w.robotFade);
     }
-    if (w.listFade > 0.0f)
-        for (s32 i = 0; i < TUTORIAL_PAGES; i++) {
-            const f32 y = 150.0f + 40.0f * i;
-            Sprite(&g_list, 10 + i, 160.0f, y, w.listFade);
-            Sprite(&g_list, r.listCursor == i ? 22 : 23, 160.0f, y, w.listFade);
-        }
+    if (w.listFade > 0.0f && r.h.loaded) {
+        // The five pages' labels (Japanese frames 0-4, the other languages 10 further on).
+        static const MenuListItem kItems[TUTORIAL_PAGES] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
+        s32 top = 0, row = r.listCursor;
+        MenuListCursor cursor = {&top, &row, r.listCursor, TUTORIAL_PAGES};
+        MenuListDesc desc = {};
+        desc.items = kItems;
+        desc.count = TUTORIAL_PAGES;
+        desc.selectedOverlay = 22;
+        desc.normalOverlay = 23;
+        desc.languageOffset = 10;
+        desc.first[0] = 160.0f;
+        desc.first[1] = 150.0f;
+        desc.first[2] = -100.0f;
+        desc.step[1] = 40.0f;
+        desc.draw = [](s32 frame, const f32* point, f32 scale, u32 flags) {
+            MenuFrameDraw(&g_list, g_frames, frame, point[0], point[1], point[2], scale, scale,
+                          TutorialWork.listFade, flags);
+        };
+        MenuListDraw(&cursor, &desc, 1.0f);
+    }
     if (w.pageFade > 0.0f && r.page >= 0 && r.page < TUTORIAL_PAGES) {
         const f32 shift = (1.0f - w.pageFade) * -20.0f;
         Sprite(&g_list, 15, 440.0f + shift, 240.0f, w.pageFade);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -80,6 +82,28 @@ TEST_F(StoryScreens, PanelsMakeRoomForTheThirdStoryAndAnOpenedOneMovesToTheList)
     EXPECT_FLOAT_EQ(StoryPanels[1].listScroll, 960.0f);
     EXPECT_EQ(StoryPanels[1].canScrollUp, 1);
     EXPECT_EQ(StoryPanels[1].canScrollDown, 0);
+
+    // On screen: the three scene rows of the window (12 to 14) all inside the band, the chosen
+    // one framed (frame 1) on the bottom row, the up arrow only, and the title's letters side by
+    // side.
+    Task* screen = TaskFindByName("storyMainExec");
+    ASSERT_NE(screen, nullptr);
+    MenuSpriteCount = 0;
+    screen->disp(screen);
+    std::multiset<int> frames;
+    f32 selectedY = -1.0f;
+    for (s32 i = 0; const KZS_SPRITE* s = MenuSpriteQueued(i); i++) {
+        frames.insert(s->frames->textureIndex);
+        if (s->frames->textureIndex == 1) selectedY = s->pos.y;
+    }
+    MenuSpriteCount = 0;
+    for (int scene : {12, 13, 14})
+        EXPECT_EQ(frames.count(7 + scene), 1u) << scene;
+    EXPECT_EQ(frames.count(1), 1u);
+    EXPECT_FLOAT_EQ(selectedY, 285.0f);
+    EXPECT_EQ(frames.count(41), 1u);
+    EXPECT_EQ(frames.count(2), 1u);
+    EXPECT_EQ(frames.count(3), 1u);
 }
 
 // A story not cleared yet starts at its reached position through the synopsis.
