@@ -3,6 +3,7 @@
 // starts as a stage play; the garden battles start the garden and the kart game hands over to the
 // kart menu. Back from a battle the menu reopens where it was left (return reasons 9 and 10).
 #include "port/controller_manager.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -105,7 +106,7 @@ void BattlePlaySet(s32 game, s32 level) {
 void Confirm(s32 player) {
     A().confirmed[player] = 1;
     MenuSe(0x8001);
-    VoiceByCharacter(2); // the picked character's name
+    BattlePickVoice(player);
 }
 
 void GameChoice(u32 press) {
@@ -418,6 +419,15 @@ void BattlePickMove(s32 player, s32 direction) {
     }
     BattlePick[player] = i;
     MenuSe(0x8000);
+}
+
+s32 BattlePickVoice(s32 player) {
+    // The name voice of each roster slot 0-11.
+    static const s16 kSlotVoice[SLOT_COUNT] = {1585, 1576, 1695, 1692, 1322, 1323,
+                                               2683, 2714, 2724, 2688, 2699, 2710};
+    const s32 roster = RosterOf(player & 1);
+    if (roster < 0 || roster >= SLOT_COUNT) return -1;
+    return VoiceStart(2, kSlotVoice[roster]);
 }
 
 void BattlePicksApply() {

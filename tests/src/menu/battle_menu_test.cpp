@@ -12,6 +12,7 @@
 #include "port/controller_manager.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -207,11 +208,24 @@ TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
     Button(1, plat::PAD_SLOT_LEFT); // over player 1's pick
     EXPECT_EQ(BattlePick[1], 1);
     EXPECT_EQ(BattleARec.cursor[1], 8);
+    // A confirmation says the picked character's name: slot 9's clip for player 1, slot 8's for
+    // player 2.
+    auto spoken = [](s32 clip) {
+        bool found = false;
+        for (VoiceChannel& ch : MusicStatePtr->voice)
+            if (ch.clip == clip) {
+                found = true;
+                ch.clip = -1;
+            }
+        return found;
+    };
     Button(0, plat::PAD_SLOT_A);
+    EXPECT_TRUE(spoken(2688));
     Button(0, plat::PAD_SLOT_B); // takes the confirmation back
     EXPECT_EQ(BattleARec.confirmed[0], 0);
     EXPECT_EQ(MenuStep, 3);
     Button(1, plat::PAD_SLOT_A);
+    EXPECT_TRUE(spoken(2724));
     Button(0, plat::PAD_SLOT_B); // player 1 has not confirmed: back to the game choice
     EXPECT_EQ(MenuStep, 2);
     EXPECT_EQ(BattleARec.confirmed[1], 0);
