@@ -73,12 +73,13 @@ void Square(f32 cx, f32 cy, f32 half, f32 depth, s32 value, bool white, KZS_ANGL
         p[k][0] = cx + corner[k][0] * c - corner[k][1] * s;
         p[k][1] = cy + corner[k][0] * s + corner[k][1] * c;
     }
-    if (white) {
+    if (white) { // the backing square, 2 smaller, turned with the icon
         const f32 h2 = half - 2.0f;
-        const KzScreenColVertex v[4] = {{cx - h2, cy - h2, depth, HUD_WHITE},
-                                        {cx + h2, cy - h2, depth, HUD_WHITE},
-                                        {cx - h2, cy + h2, depth, HUD_WHITE},
-                                        {cx + h2, cy + h2, depth, HUD_WHITE}};
+        KzScreenColVertex v[4];
+        for (s32 k = 0; k < 4; k++) {
+            const f32 dx = corner[k][0] < 0.0f ? -h2 : h2, dy = corner[k][1] < 0.0f ? -h2 : h2;
+            v[k] = {cx + dx * c - dy * s, cy + dx * s + dy * c, depth, HUD_WHITE};
+        }
         kzDrawPolygon2D(1, 4, v);
     }
     const KzScreenTexVertex t[4] = {{p[0][0], p[0][1], depth, 0, 0, HUD_WHITE},

@@ -2,6 +2,7 @@
 // layout cases, and the HUD's score, clock and ring lines seen in the draw log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
@@ -476,6 +477,81 @@ TEST(AnimalStripTest, RowSettlesHoldsThenAccelerates) {
     EXPECT_EQ(s->level, settled);
     AnimalStripsReset();
     EXPECT_EQ(s->count, 0);
+}
+
+// The strip on screen: live icons newest first from the right (white backing square, then the
+// icon), the pushed-out icon falling and turned with its backing square; the pause variant shows
+// the live icons alone; nothing in two-player play, on a hiding stage, with pop-ups off or once
+// the stage is cleared.
+TEST_F(HudDraw, AnimalStripDrawsLiveAndFallingIconsAndHides) {
+    AnimalStrips[ANIMAL_STRIP_HERO] = {};
+    AnimalStrip& s = AnimalStrips[ANIMAL_STRIP_HERO];
+    s.count = 2;
+    s.level = 1.0f;
+    s.entries[10] = {3, 0}; // oldest, settled
+    s.entries[11] = {4, 0};
+    s.entries[9] = {2, 30}; // pushed out, halfway down
+    PlayerWork pw = {};
+    pw.baseChar = 0;
+    PlayerWorkTbl[0] = &pw;
+    TwoPlayerMode = 0;
+    StageNumber = 13;
+    StageLoopState = 0;
+    HudPopupsOn = 1;
+    StageCleared = 0;
+    auto draw = [&] {
+        harness.gpu.draws.clear();
+        AnimalStripDisplay(nullptr);
+    };
+    draw();
+    std::vector<ScreenQuad> icons = Quads();
+    std::vector<ScreenQuad> backs = ScreenColourQuads(harness.gpu.draws);
+    ASSERT_EQ(icons.size(), 3u);
+    ASSERT_EQ(backs.size(), 3u);
+    // Settled icons are 32 across at size 640: places 3 and 2 centre at x 580 and 620, y 424.
+    const f32 centres[2] = {580.0f, 620.0f};
+    for (s32 i = 0; i < 2; i++) {
+        EXPECT_NEAR(icons[i].x0, centres[i] - 16.0f, 1e-3f) << i;
+        EXPECT_NEAR(icons[i].y0, 424.0f - 16.0f, 1e-3f) << i;
+        EXPECT_NEAR(icons[i].x1, centres[i] + 16.0f, 1e-3f) << i;
+        EXPECT_NEAR(backs[i].x0, centres[i] - 14.0f, 1e-3f) << i;
+        EXPECT_NEAR(backs[i].x1, centres[i] + 14.0f, 1e-3f) << i;
+    }
+    // The falling one: place 1 (x 660), 120 lower after 30 of its 60 frames, turned by
+    // 0xD400 - 768 x 30 units, its backing square turned with it.
+    const f32 a = (f32)(0xD400 - 768 * 30) * (6.2831853f / 65536.0f);
+    const f32 c = std::cos(a), sn = std::sin(a);
+    EXPECT_NEAR((backs[2].x0 + backs[2].x1) / 2.0f, 660.0f, 1e-2f);
+    EXPECT_NEAR((backs[2].y0 + backs[2].y1) / 2.0f, 544.0f, 1e-2f);
+    EXPECT_NEAR(backs[2].x1 - 660.0f, 14.0f * c - 14.0f * sn, 1e-2f);
+    EXPECT_NEAR(backs[2].y1 - 544.0f, 14.0f * sn + 14.0f * c, 1e-2f);
+    EXPECT_NEAR(icons[2].x1 - 660.0f, 16.0f * c - 16.0f * sn, 1e-2f);
+
+    // The pause variant: the live icons alone.
+    StageLoopState = 17;
+    draw();
+    EXPECT_EQ(Quads().size(), 2u);
+    EXPECT_EQ(ScreenColourQuads(harness.gpu.draws).size(), 0u);
+    StageLoopState = 0;
+
+    struct Hide {
+        u8 twoPlayers;
+        s16 stage;
+        u8 popups, cleared;
+    } hides[] = {{1, 13, 1, 0}, {0, 19, 1, 0}, {0, 62, 1, 0}, {0, 13, 0, 0}, {0, 13, 1, 1}};
+    for (const Hide& h : hides) {
+        TwoPlayerMode = h.twoPlayers;
+        StageNumber = h.stage;
+        HudPopupsOn = h.popups;
+        StageCleared = h.cleared;
+        draw();
+        EXPECT_TRUE(harness.gpu.draws.empty()) << h.stage << " " << int(h.twoPlayers);
+    }
+    TwoPlayerMode = 0;
+    HudPopupsOn = 1;
+    StageCleared = 0;
+    PlayerWorkTbl[0] = nullptr;
+    AnimalStrips[ANIMAL_STRIP_HERO] = {};
 }
 
 } // namespace
