@@ -163,9 +163,23 @@ void PieceDisplay(Task* task) {
     case PIECE_BAR2:
         PieceQuad(MissionTexList2, 0, x, -272.0f, x + 64.0f, 752.0f, 0, 0, 256, 256, alpha);
         break;
-    case PIECE_DISC: {
+    case PIECE_DISC: { // turned by its angle about the centre (394, 256)
+        if (!MissionTexList2) break;
         const f32 h = 128.0f * d->scale.x;
-        PieceQuad(MissionTexList2, 0, 394.0f - h, 256.0f - h, 394.0f + h, 256.0f + h, 0, 0, 256, 256, 1.0f);
+        const f32 a = (f32)(u16)d->ang[2] * (6.2831855f / 65536.0f);
+        const f32 c = std::cos(a), s = std::sin(a);
+        const f32 corner[4][4] = {{-h, -h, 0, 0}, {h, -h, 1, 0}, {-h, h, 0, 1}, {h, h, 1, 1}};
+        KzScreenTexVertex v[4];
+        for (s32 k = 0; k < 4; k++)
+            v[k] = {394.0f + corner[k][0] * c - corner[k][1] * s,
+                    256.0f + corner[k][0] * s + corner[k][1] * c,
+                    0.9993f,
+                    corner[k][2],
+                    corner[k][3],
+                    HUD_WHITE};
+        kzSetTextureList(MissionTexList2);
+        kzSetTexture(0);
+        kzDrawTextureQuad(v, 1);
         break;
     }
     case PIECE_ORNAMENT:
