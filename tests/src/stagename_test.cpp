@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/mission.h"
@@ -20,7 +24,9 @@
 #include "src/stagename.h"
 #include "src/task.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
@@ -237,6 +243,41 @@ TEST_F(NameCard, MissingOrCorruptMissionFileLogsOnceAndShowsNothing) {
     folder.Put("Message/MISSIONE.PRS", Bytes(PrsEncode(big)));
     MissionMessageLoad();
     EXPECT_EQ(MissionCanvas, nullptr);
+}
+
+// The card's turning square is drawn turned by its angle about (394, 256): at 45 degrees and full
+// size its corners stand on the vertical through the centre, 128 x 1.4142 above and below.
+TEST_F(NameCard, TurningSquareIsDrawnTurned) {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    kzInitLibrary();
+    ViewportReset();
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
+    StageNumber = 13;
+    MissionFile({{65, "Collect 100 rings"}});
+    ASSERT_EQ(StageNameShow(), 1);
+    Task* card = TaskFindByName("StageNameDisplayExecutor");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->child, nullptr);
+    Task* square = nullptr;
+    Task* t = card->child;
+    do {
+        if (t->data1 && t->data1->byte3 == 3) square = t; // the turning square
+        t = t->next;
+    } while (t && t != card->child);
+    ASSERT_NE(square, nullptr);
+    square->data1->ang[2] = 0x2000;
+    square->data1->scale.x = 1.0f;
+    harness.gpu.draws.clear();
+    square->disp5(square);
+    const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(q.size(), 1u);
+    const f32 d = 128.0f * 1.41421356f;
+    EXPECT_NEAR(q[0].x0, 394.0f, 1e-2f);
+    EXPECT_NEAR(q[0].y0, 256.0f - d, 1e-2f);
+    EXPECT_NEAR(q[0].x1, 394.0f, 1e-2f);
+    EXPECT_NEAR(q[0].y1, 256.0f + d, 1e-2f);
 }
 
 } // namespace
