@@ -3,11 +3,13 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Event/newevent.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/adx.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_miss.h"
@@ -17,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 
 namespace {
@@ -112,14 +115,20 @@ void BreathDisplay(Task* task) {
     f32 screen[2] = {0.0f, 0.0f};
     kzProjectPoint(screen, &at);
     const f32 frac = (f32)(c % 60) / 60.0f;
+    // One digit: its width (48, 44 on wide screens) spaces nothing, so only the scale is given.
     DigitsRecord r = {};
+    r.flags = DIGITS_SCALE;
     r.max = 9;
     r.value = (u32)(5 - c / 60);
     r.x = screen[0];
     r.y = screen[1] - 96.0f;
     r.scale = 2.0f * (1.0f + (frac < 0.3f ? frac : 0.3f));
     r.colour = 0xFFFFFFFFu;
+    FullScreenViewport full(SplitScreen == 1);
+    const bool fog = KzFogEnable != 0;
+    if (fog) EffFogOff();
     DigitsDraw(&r);
+    if (fog) EffFogRestore();
 }
 
 void HiddenModels(s32 base, const s32** list, s32* count) {

@@ -705,6 +705,13 @@ TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
             EXPECT_EQ(DigitsDrawCount - drawn, shown ? 1 : 0) << c;
             if (shown && DigitsDrawCount > drawn) {
                 EXPECT_EQ(DigitsDrawLast.value, 5u - (c - 360) / 60) << c;
+                // Twice the size, growing by the second's fraction up to 0.3.
+                EXPECT_TRUE(DigitsDrawLast.flags & DIGITS_SCALE) << c;
+                const u32 within = (c - 360) % 60;
+                const f32 scale = within == 0 ? 2.0f : within == 6 ? 2.2f : within >= 18 ? 2.6f : 0.0f;
+                if (scale > 0.0f) {
+                    EXPECT_NEAR(DigitsDrawLast.scale, scale, 1e-5f) << c;
+                }
             }
         }
         pw->breath = 0; // surfaced
