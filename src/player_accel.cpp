@@ -8,6 +8,7 @@
 #include "src/land.h"
 #include "src/path.h"
 #include "src/pad.h"
+#include "src/path.h"
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
@@ -692,4 +693,42 @@ void PlayerBoardTrickAccel(TaskData1* data1, PlayerWork* pw, TaskWork64* work64)
     const KZS_VECTOR G = BoardGravity(data1, work64, p.gravity + 0.05f);
     PlayerMove(work64)->target[1] = data1->ang[1];
     pw->accel = {G.x, G.y + p.dragY * pw->spd.y, G.z + p.dragZ * pw->spd.z};
+}
+
+// Following a path: gravity along the floor's normal, drag above speed 5 only (and backward),
+// the heading turned along the path's tangent at the nearest point, the stick steering across.
+void PlayerPathAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    const PlayerPhysics& p = pw->phys;
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_VECTOR G = {mv->push.x - p.gravity * pw->up.x, mv->push.y - p.gravity * pw->up.y,
+                    mv->push.z - p.gravity * pw->up.z};
+    VecWorldToLocal(&G, data1);
+    const KZS_VECTOR& v = pw->spd;
+    f32 ax = G.x, ay = G.y + p.dragY * v.y, az = G.z + p.dragZ * v.z;
+    if (v.x > 5.0f)
+        ax += p.dragX * (v.x - 5.0f);
+    else if (v.x < 0.0f)
+        ax += p.dragX * v.x;
+    const PathData* path = static_cast<const PathData*>(pw->path);
+    PathPos pp{};
+    f32 along = 0.0f;
+    if (path) {
+        PathNearest(path, &data1->pos, nullptr, &along);
+        pw->pathDist = along;
+        pp.dist = along;
+    }
+    if (path && PathEval(path, &pp)) {
+        KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
+        VecLocalToWorld(&fwd, data1);
+        mv->target[1] = (KZS_ANGLE)((data1->ang[1] + VecAngleBetween(&pw->up, &fwd, &pp.dir)) & 0xFFFF);
+        PlayerTurnLimited(data1, pw, mv->target[1]);
+    }
+    f32 m = 0.0f;
+    if (PlayerGetStick(data1, pw, nullptr, &m)) {
+        pw->stickAccel = BoardStickSide(pw) * m;
+        az += pw->stickAccel;
+    } else {
+        pw->stickAccel = 0.0f;
+    }
+    pw->accel = {ax, ay, az};
 }

@@ -23,6 +23,9 @@ void PlayerSlideAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
 // Pushing along a wall: the body faces the wall, the stick (class 1 or 4 against it) drives
 // the forward acceleration.
 void PlayerWallSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Following a path (the hero's carried and path-follow actions): gravity along the floor's
+// normal, the heading along the tangent at the nearest path point, the stick steering sideways.
+void PlayerPathAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Returns the forward acceleration.
 f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerGravityAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);

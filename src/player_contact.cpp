@@ -125,6 +125,16 @@ s32 PlayerHoldCheck(PlayerWork* pw, TaskData1* data1) {
     return 0;
 }
 
+s32 PlayerHeldKind10(TaskData1* data1, PlayerWork* pw) {
+    const Task* o = nullptr;
+    if (data1->status & PLST_HOLDING)
+        o = pw->held;
+    else if (data1->colli && (data1->colli->flags & (COLLI_HIT | COLLI_SIDE)) == (COLLI_HIT | COLLI_SIDE) &&
+             !(data1->status & PLST_HIT))
+        o = pw->contact;
+    return o && o->data1 && o->data1->kind == 10 ? PLRESP_CIRCLE : 0;
+}
+
 s32 PlayerContactVector(const PlayerWork* pw, const TaskData1* data1, KZS_VECTOR* out) {
     if (!pw->contact || !pw->contact->data1) return 0;
     KZS_VECTOR v = {data1->pos.x - pw->contact->data1->pos.x, data1->pos.y - pw->contact->data1->pos.y,

@@ -24,6 +24,8 @@ s32 PlayerObjectResponse(const TaskData1* objData1, const PlayerWork* pw, const 
 Task* PlayerFrontObjectFind(Task* playerTask, KZS_ANGLE facing);
 s32 PlayerContactFind(PlayerWork* pw, TaskData1* data1);
 s32 PlayerHoldCheck(PlayerWork* pw, TaskData1* data1);
+// 512 when the object in the hands (holding) or the contact (touching from the side) is of kind 10.
+s32 PlayerHeldKind10(TaskData1* data1, PlayerWork* pw);
 s32 PlayerContactVector(const PlayerWork* pw, const TaskData1* data1, KZS_VECTOR* out);
 void PlayerPushContact(TaskData1* data1, PlayerWork* pw);
 s32 PlayerObjectOrbit(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);

@@ -23,10 +23,10 @@ f32 Clamp(f32 v, f32 limit) {
 
 // The world velocity from spd: on a dynamic floor through the frame of up and the heading
 // (except while jumping upward), else through the player's angles; then the clamp.
-void ToWorld(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+void ToWorld(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, bool plainFrame = false) {
     PlayerWork64* mv = PlayerMove(work64);
     KZS_VECTOR v = pw->spd;
-    if ((pw->surfaceFlags & 0x100) && !(data1->action == 6 && mv->velocity.y <= 0.0f))
+    if (!plainFrame && (pw->surfaceFlags & 0x100) && !(data1->action == 6 && mv->velocity.y <= 0.0f))
         VecLocalToWorldUp(&pw->up, data1->ang[1], &v);
     else
         VecLocalToWorld(&v, data1);
@@ -53,7 +53,11 @@ void PlayerSpeedClear(PlayerWork* pw, KZS_VECTOR* vector) {
     if (vector) *vector = {0.0f, 0.0f, 0.0f};
 }
 
-void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+namespace {
+
+// The main integration; plainFrame turns the speed with the player's angles even on a dynamic
+// floor (the path riders' variant).
+void Integrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, bool plainFrame) {
     const PlayerPhysics& p = pw->phys;
     const bool input = PlayerStickInUse(data1, pw);
     const f32 slow = 0.87f * p.walkSpeed;
@@ -82,13 +86,23 @@ void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
     }
     pw->spd.x = nx;
     pw->spd.z = nz;
-    ToWorld(data1, pw, work64);
+    ToWorld(data1, pw, work64, plainFrame);
     if (!input) {
         KZS_VECTOR& v = PlayerMove(work64)->velocity;
         if (v.x >= -0.02f && v.x <= 0.02f) v.x = 0.0f;
         if (v.y >= -0.02f && v.y <= 0.02f) v.y = 0.0f;
         if (v.z >= -0.02f && v.z <= 0.02f) v.z = 0.0f;
     }
+}
+
+} // namespace
+
+void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    Integrate(data1, pw, work64, false);
+}
+
+void PlayerMoveIntegrateB(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    Integrate(data1, pw, work64, true);
 }
 
 void PlayerMoveStraight(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {

@@ -9,6 +9,9 @@ struct TaskWork64;
 struct PlayerWork;
 
 void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// The path riders' integration: the same rules, the speed always turned by the player's own
+// angles (a dynamic floor's frame is not used).
+void PlayerMoveIntegrateB(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 // World velocity x and z within +-maxSpeed, y within +-maxFallSpeed.
 void PlayerVelocityClamp(KZS_VECTOR* velocity, const PlayerWork* pw, const TaskData1* data1);
 // spd of the record and the vector set to 0 (either may be null).

@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
+#include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_contact.h"
@@ -26,10 +28,17 @@ KZS_ANGLE AngleOf(f32 radians) {
 }
 
 // Horizontal angle of a direction under the present gravity.
+// Under sideways gravity the two parts come from the axes the gravity angles x and z turned into
+// the horizontal plane; each part turns round when its angle is more than a quarter turn from
+// 0x4000.
 KZS_ANGLE HorizontalAngle(const KZS_VECTOR& n) {
     const KZS_VECTOR& g = GravityDir;
     if (g.y != 0.0f) return AngleOf(atan2f(-n.z, g.y < 0.0f ? -n.x : n.x));
-    return AngleOf(atan2f(-n.z, -n.y));
+    const f32 sx = AngleDistance(GravityAngX, 0x4000) > 0x4000 ? -1.0f : 1.0f;
+    const f32 sz = AngleDistance(GravityAngZ, 0x4000) > 0x4000 ? -1.0f : 1.0f;
+    if ((GravityAngX & 0xFFFF) == 0) return AngleOf(atan2f(-n.z * sx, -n.y * sz));
+    if ((GravityAngZ & 0xFFFF) != 0) return AngleOf(atan2f(-n.z * sx, n.x * sz));
+    return AngleOf(atan2f(n.y * sx, -n.x * sz));
 }
 
 s32 Classify(s32 d, s32 lower) {
@@ -47,6 +56,37 @@ KZS_VECTOR WorldSpeed(const TaskData1* data1, const PlayerWork* pw) {
     KZS_VECTOR w = pw->spd;
     VecLocalToWorld(&w, data1);
     return w;
+}
+
+// On walls and ceilings the stick is read against the player's screen camera: the camera's
+// forward direction turned about the floor normal by the raw stick's angle gives the way to go,
+// and the heading that faces it is returned. False without a camera or a usable direction.
+bool CameraStickHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* out) {
+    const s32 p = pw->pl;
+    const s32 screen = (TwoPlayerMode && p >= 0 && p < 2) ? p : 0;
+    const CameraView* view = CameraViewPtr[screen];
+    if (!view || p < 0 || p >= PLAYER_MAX) return false;
+    const KZS_VECTOR& n = pw->up;
+    KZS_VECTOR c = view->dir;
+    const f32 cl = sqrtf(c.x * c.x + c.y * c.y + c.z * c.z);
+    if (cl <= 0.0f) return false;
+    c = {c.x / cl, c.y / cl, c.z / cl};
+    // Rodrigues: c turned about n by the stick's angle.
+    const f32 a = atan2f((f32)PlayerPad[p].x1, (f32)PlayerPad[p].y1);
+    const f32 ca = cosf(a), sa = sinf(a), nc = n.x * c.x + n.y * c.y + n.z * c.z;
+    const KZS_VECTOR x = {n.y * c.z - n.z * c.y, n.z * c.x - n.x * c.z, n.x * c.y - n.y * c.x};
+    KZS_VECTOR d = {c.x * ca + x.x * sa + n.x * nc * (1.0f - ca), c.y * ca + x.y * sa + n.y * nc * (1.0f - ca),
+                    c.z * ca + x.z * sa + n.z * nc * (1.0f - ca)};
+    // Laid onto the floor's plane.
+    const f32 dn = d.x * n.x + d.y * n.y + d.z * n.z;
+    d = {d.x - dn * n.x, d.y - dn * n.y, d.z - dn * n.z};
+    const f32 dl = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (dl <= 1e-6f) return false;
+    d = {d.x / dl, d.y / dl, d.z / dl};
+    KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorld(&fwd, data1);
+    *out = (KZS_ANGLE)((data1->ang[1] + VecAngleBetween(&n, &fwd, &d)) & 0xFFFF);
+    return true;
 }
 
 } // namespace
@@ -259,8 +299,51 @@ void PlayerSlopeRunSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     PlayerTurnLimited(data1, pw, mv->target[1]);
 }
 
+void PlayerPathSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    const bool input = PlayerGetStick(data1, pw, nullptr, nullptr) != 0;
+    const f32 least = 1.2f * pw->phys.dashSpeed;
+    if (!input)
+        data1->status &= (u16)~PLST_PATH;
+    else if (pw->spd.x < least)
+        pw->spd.x = least;
+    const PathData* path = static_cast<const PathData*>(pw->path);
+    PathPos pp{};
+    pp.dist = pw->pathDist;
+    if (!path || !PathEval(path, &pp)) return;
+    KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorld(&fwd, data1);
+    KZS_VECTOR t = pp.dir;
+    if (fwd.x * t.x + fwd.y * t.y + fwd.z * t.z < 0.0f) {
+        pw->pathDist -= pw->spd.x;
+        t = {-t.x, -t.y, -t.z};
+    } else {
+        pw->pathDist += pw->spd.x;
+    }
+    pp.dist = pw->pathDist;
+    if (!PathEval(path, &pp)) return;
+    // The point 9 ahead along the tangent, seen from the player in the floor's plane.
+    const KZS_VECTOR& up = pw->up;
+    KZS_VECTOR to = {pp.pos.x + 9.0f * t.x - data1->pos.x, pp.pos.y + 9.0f * t.y - data1->pos.y,
+                     pp.pos.z + 9.0f * t.z - data1->pos.z};
+    const f32 d = to.x * up.x + to.y * up.y + to.z * up.z;
+    to = {to.x - d * up.x, to.y - d * up.y, to.z - d * up.z};
+    const f32 l = sqrtf(to.x * to.x + to.y * to.y + to.z * to.z);
+    if (l <= 0.0f) return;
+    to = {to.x / l, to.y / l, to.z / l};
+    // Its heading: the turn from the zero-heading forward axis (angles x and z only).
+    KZS_VECTOR zero = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorldAngles(&zero, data1->ang[0], 0, data1->ang[2]);
+    PlayerWork64* mv = PlayerMove(work64);
+    mv->target[1] = VecAngleBetween(&up, &zero, &to) & 0xFFFF;
+    PlayerTurnToAngle(data1, pw, mv->target[1]);
+}
+
 void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (data1->status & PLST_NO_INPUT) return;
+    if (data1->status & PLST_PATH) {
+        PlayerPathSteer(data1, work64, pw);
+        return;
+    }
     PlayerWork64* mv = PlayerMove(work64);
     KZS_ANGLE h = 0;
     if (!PlayerGetStick(data1, pw, &h, nullptr)) {
@@ -269,6 +352,9 @@ void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
             return;
         }
         mv->target[1] = data1->ang[1];
+    } else if ((pw->surfaceFlags & 0x100000) && CameraStickHeading(data1, pw, &h)) {
+        mv->target[1] = h;
+        PlayerTurnQuick(h, data1, pw);
     } else {
         mv->target[1] = h;
     }

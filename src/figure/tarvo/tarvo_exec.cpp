@@ -97,6 +97,13 @@ void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerSpeedToLocal(d, w, pw);
 }
 
+// The path riders' move: their own integration, the collision step, the speed back.
+void PathMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerMoveIntegrateB(d, pw, w);
+    PlayerColliStep(d, w, pw);
+    PlayerSpeedToLocal(d, w, pw);
+}
+
 void Air(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerAirUpright(d, pw);
     if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
@@ -375,15 +382,17 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             Move(d, w, pw);
             break;
         }
-        [[fallthrough]];
+        PlayerPathAccel(d, w, pw);
+        PathMove(d, w, pw);
+        break;
     case 52:
-        // Carried along a path: gravity and the move.
+        // Carried along a path: the path's acceleration while control is back, else gravity.
         PlayerAirUpright(d, pw);
-        if (d->action == 52 && pw->noCtrl < 1)
-            PlayerSlideAccel(w, d, pw);
+        if (pw->noCtrl < 1)
+            PlayerPathAccel(d, w, pw);
         else
             PlayerGravityAccel(w, d, pw);
-        Move(d, w, pw);
+        PathMove(d, w, pw);
         break;
     case 55: {
         PlayerAirUpright(d, pw);

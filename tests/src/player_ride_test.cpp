@@ -1,0 +1,265 @@
+// Path riding (steering, acceleration and the riders' integration), the wall classifiers under
+// sideways gravity and the held-object query, on the test character and hand-made records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/card.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_accel.h"
+#include "src/player_contact.h"
+#include "src/player_move.h"
+#include "src/player_steer.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class PlayerRide : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        StageNumber = 0;
+        std::memset(&Progress, 0, sizeof(Progress));
+        GravityDir = {0.0f, -1.0f, 0.0f};
+        GravityAngX = GravityAngZ = 0;
+        PlayerTablesReset();
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+        std::memset(PlayerPad, 0, sizeof(PlayerPad));
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        pw = PlayerWorkTbl[0];
+        d = PlayerData1Tbl[0];
+        mv = PlayerMove(PlayerWork64Tbl[0]);
+        pw->up = {0.0f, 1.0f, 0.0f};
+        pw->noCtrl = 0;
+        // A straight path along +z from (10, 0, 0), 100 long.
+        path = {2, 2, 100.0f, points, nullptr};
+        pw->path = &path;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        GravityDir = {0.0f, -1.0f, 0.0f};
+        GravityAngX = GravityAngZ = 0;
+        PadInputOn = 0;
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+        std::memset(PlayerPad, 0, sizeof(PlayerPad));
+    }
+    void Stick(f32 magnitude) {
+        PadInputOn = 1;
+        PlayerStick[0] = {0, magnitude};
+    }
+    PathPoint2 points[2] = {{{0.0f, 1.0f, 0.0f}, 100.0f, {10.0f, 0.0f, 0.0f}},
+                            {{0.0f, 1.0f, 0.0f}, 0.0f, {10.0f, 0.0f, 100.0f}}};
+    PathData path{};
+    PlayerWork* pw = nullptr;
+    TaskData1* d = nullptr;
+    PlayerWork64* mv = nullptr;
+};
+
+// On a path the ground steering keeps the rider at 1.2 x dashSpeed at least, moves it along and
+// aims 9 ahead along the tangent; without the stick the rider leaves the path.
+TEST_F(PlayerRide, TheGroundSteeringOnAPathAimsAlongItOrLetsGo) {
+    pw->phys.dashSpeed = 5.0f;
+    d->pos = {10.0f, 0.0f, 10.0f};
+    pw->pathDist = 10.0f;
+    struct Case {
+        f32 stick, speed;
+        f32 speedAfter, distAfter;
+        bool onPath;
+        KZS_ANGLE heading, target;
+    } cases[] = {
+        {1.0f, 0.5f, 6.0f, 16.0f, true, 0x3200, 0x4000}, // raised to 6; 4096 off: turns 4096 / 8
+        {1.0f, 8.0f, 8.0f, 18.0f, true, 0x3200, 0x4000}, // fast enough: kept
+        {0.0f, 0.5f, 0.5f, 10.5f, false, 0x3000, 0x3000}, // no stick: off the path, not raised
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Stick(c.stick);
+        d->status = PLST_PATH | PLST_GROUND;
+        d->ang[0] = d->ang[2] = 0;
+        d->ang[1] = 0x3000;
+        mv->target[1] = 0x3000;
+        pw->pathDist = 10.0f;
+        pw->spd = {c.speed, 0.0f, 0.0f};
+        pw->slope = 1.0f;
+        PlayerGroundSteer(d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ((d->status & PLST_PATH) != 0, c.onPath);
+        EXPECT_NEAR(pw->spd.x, c.speedAfter, 0.02f);
+        EXPECT_FLOAT_EQ(pw->pathDist, c.distAfter);
+        if (c.onPath) {
+            EXPECT_EQ(mv->target[1] & 0xFFFF, c.target);
+            EXPECT_EQ(d->ang[1] & 0xFFFF, c.heading);
+        }
+    }
+}
+
+// On wall-and-ceiling surfaces the stick is read against the screen camera's forward direction
+// turned about the floor normal by the raw stick's angle.
+TEST_F(PlayerRide, OnWallsTheStickFollowsTheCamera) {
+    CameraView view{};
+    view.dir = {0.0f, 0.0f, 2.0f}; // the camera looks along +z (heading 0x4000)
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    struct Case {
+        s16 x, y;
+        KZS_ANGLE target;
+    } cases[] = {{0, 64, 0x4000}, {64, 0, 0}, {0, -64, 0xC000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 1000 + c.y);
+        Stick(1.0f);
+        PlayerPad[0].x1 = c.x;
+        PlayerPad[0].y1 = c.y;
+        PlayerStick[0].angle = 0x2000; // the camera-relative heading is not used here
+        d->status = PLST_GROUND;
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        pw->surfaceFlags = 0x100000;
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        PlayerGroundSteer(d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ(mv->target[1] & 0xFFFF, c.target);
+    }
+    // Elsewhere the stick's own heading is the target.
+    pw->surfaceFlags = 0;
+    PlayerGroundSteer(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(mv->target[1] & 0xFFFF, 0x2000);
+    CameraViewPtr[0] = kept;
+}
+
+// Following a path: drag only above 5 (or backward), gravity along the floor normal, the heading
+// turned onto the tangent at the nearest point, the stick across the path.
+TEST_F(PlayerRide, PathAccelerationDragsAbove5AndSteersAcross) {
+    PlayerPhysics& p = pw->phys;
+    p.gravity = 0.1f;
+    p.dragX = -0.01f;
+    p.dragY = -0.02f;
+    p.dragZ = -0.5f;
+    d->ang[0] = d->ang[2] = 0;
+    struct Case {
+        f32 vx, vz, stickX, magnitude;
+        f32 ax, ay, az, stickAccel;
+    } cases[] = {
+        {6.0f, 0.0f, 0.0f, 0.0f, -0.01f, -0.1f, 0.0f, 0.0f},     // 1 above 5: dragged by 1
+        {4.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.1f, 0.0f, 0.0f},       // below 5: no forward drag
+        {-1.0f, 0.2f, 0.0f, 0.0f, 0.01f, -0.1f, -0.1f, 0.0f},    // backward: dragged; sideways drag
+        {4.0f, 0.0f, 64.0f, 0.5f, 0.0f, -0.1f, 0.5f, 0.5f},      // stick right: across by m
+        {4.0f, 0.0f, -64.0f, 0.5f, 0.0f, -0.1f, -0.5f, -0.5f},   // stick left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vx * 100.0f + c.stickX);
+        d->pos = {12.0f, 0.0f, 30.0f}; // 2 beside the path, 30 along it
+        d->ang[1] = 0x4000;            // along +z
+        d->status = PLST_GROUND;
+        mv->push = {0.0f, 0.0f, 0.0f};
+        mv->target[1] = 0;
+        pw->spd = {c.vx, 0.0f, c.vz};
+        pw->pathDist = 0.0f;
+        Stick(c.magnitude);
+        PlayerPad[0].x1 = (s16)c.stickX;
+        PlayerPathAccel(d, PlayerWork64Tbl[0], pw);
+        EXPECT_NEAR(pw->pathDist, 30.0f, 1e-3f);
+        EXPECT_EQ(mv->target[1] & 0xFFFF, 0x4000);
+        EXPECT_NEAR(pw->accel.x, c.ax, 1e-5f);
+        EXPECT_NEAR(pw->accel.y, c.ay, 1e-5f);
+        EXPECT_NEAR(pw->accel.z, c.az, 1e-5f);
+        EXPECT_NEAR(pw->stickAccel, c.stickAccel, 1e-5f);
+    }
+    // Gravity follows the floor's normal, not the gravity direction.
+    pw->up = {1.0f, 0.0f, 0.0f};
+    d->ang[1] = 0;
+    pw->spd = {0.0f, 0.0f, 0.0f};
+    Stick(0.0f);
+    PlayerPathAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_NEAR(pw->accel.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(pw->accel.x) + std::fabs(pw->accel.z), 0.1f, 1e-5f);
+}
+
+// The riders' integration turns the speed with the player's own angles even on a moving floor,
+// where the main integration uses the floor's frame.
+TEST_F(PlayerRide, TheRidersIntegrationKeepsThePlayersFrameOnAMovingFloor) {
+    Stick(1.0f);
+    d->status = PLST_GROUND;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    pw->surfaceFlags = 0x100;
+    pw->up = {1.0f, 0.0f, 0.0f}; // a floor standing on its side
+    pw->slope = 1.0f;
+    pw->accel = {0.0f, 0.0f, 0.0f};
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    PlayerMoveIntegrateB(d, pw, PlayerWork64Tbl[0]);
+    EXPECT_NEAR(mv->velocity.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(mv->velocity.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(mv->velocity.z, 0.0f, 1e-6f);
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    PlayerMoveIntegrate(d, pw, PlayerWork64Tbl[0]);
+    EXPECT_GT(std::fabs(mv->velocity.x - 1.0f) + std::fabs(mv->velocity.y) + std::fabs(mv->velocity.z), 0.1f);
+    // The stop rule is the main one: 0.2 without the stick on flat ground stops.
+    Stick(0.0f);
+    pw->surfaceFlags = 0;
+    pw->spd = {0.2f, 0.0f, 0.0f};
+    PlayerMoveIntegrateB(d, pw, PlayerWork64Tbl[0]);
+    EXPECT_EQ(pw->spd.x, 0.0f);
+}
+
+// Under sideways gravity a wall normal's horizontal angle comes from the gravity angles.
+TEST_F(PlayerRide, WallNormalAnglesUnderSidewaysGravity) {
+    GravityDir = {1.0f, 0.0f, 0.0f};
+    struct Case {
+        KZS_ANGLE gx, gz;
+        KZS_VECTOR n;
+        KZS_ANGLE heading;
+        s32 facing; // class against the heading
+    } cases[] = {
+        {0, 0x4000, {0.0f, -1.0f, 0.0f}, 0, 4},      // x 0: atan2(-z, -y)
+        {0, 0xC000, {0.0f, 1.0f, 0.0f}, 0, 4},       // the z part turned round
+        {0x4000, 0, {0.0f, 1.0f, 0.0f}, 0x4000, 4},  // z 0: atan2(y, -x)
+        {0x4000, 0, {0.0f, 1.0f, 0.0f}, 0xC000, 1},  // the other way
+        {0xC000, 0, {0.0f, -1.0f, 0.0f}, 0x4000, 4}, // the y part turned round
+        {0x4000, 0x4000, {1.0f, 0.0f, 0.0f}, 0, 4},  // both: atan2(-z, x)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gx * 0x10000 + c.gz);
+        GravityAngX = c.gx;
+        GravityAngZ = c.gz;
+        pw->wallNormal = c.n;
+        d->ang[1] = c.heading;
+        EXPECT_EQ(PlayerFacingVsWallNormal(d, pw), c.facing);
+    }
+}
+
+// The held object (holding) or the side contact is asked for kind 10.
+TEST_F(PlayerRide, HeldOrTouchedKind10) {
+    Task* obj = TaskSpawn(TASK_DATA1, 2, NullRoutine, "post");
+    ASSERT_NE(obj, nullptr);
+    struct Case {
+        bool holding;
+        u8 kind;
+        u16 flags;
+        s32 result;
+    } cases[] = {
+        {true, 10, 0, 0x200},
+        {true, 11, 0, 0},
+        {false, 10, COLLI_HIT | COLLI_SIDE, 0x200},
+        {false, 10, COLLI_SIDE, 0}, // no hit this step
+        {false, 12, COLLI_HIT | COLLI_SIDE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.holding);
+        obj->data1->kind = c.kind;
+        d->status = c.holding ? PLST_HOLDING : 0;
+        pw->held = c.holding ? obj : nullptr;
+        pw->contact = c.holding ? nullptr : obj;
+        d->colli->flags = c.flags;
+        EXPECT_EQ(PlayerHeldKind10(d, pw), c.result);
+    }
+    pw->held = pw->contact = nullptr;
+    d->status = 0;
+}
+
+} // namespace
