@@ -382,6 +382,16 @@ f32 FluteAlpha(f32 frame, s32 last) {
 }
 } // namespace
 
+namespace {
+// The flute's texture list: the two walkers have their own, the others share one.
+DataExportCache g_fluteTexlists[3] = {};
+KZS_TEXTURE_LIST* FluteTexlist(s32 base) {
+    static const char* const kNames[3] = {"texlist_flute", "texlist_flute_foxwalker", "texlist_flute_villainwalker"};
+    const s32 k = base == PLBASE_FOX_WALKER ? 1 : base == PLBASE_VILLAIN_WALKER ? 2 : 0;
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fluteTexlists[k], kNames[k], "flute"));
+}
+} // namespace
+
 Task* FluteCreate(s32 player) {
     PlayerWork* pw = Work(player);
     if (!pw || !Data1(player)) return nullptr;
@@ -396,6 +406,7 @@ Task* FluteCreate(s32 player) {
     task->disp = FluteDraw;
     w->player = (u8)player;
     w->model = PlayerModelTbl[kFluteModelNumber].model;
+    w->texlist = FluteTexlist(pw->baseChar);
     static bool s_logged = false;
     if (!w->model && !s_logged) {
         GameLogWarn("flute: no model %d loaded; the flute is not drawn", kFluteModelNumber);
@@ -440,7 +451,15 @@ void FluteDraw(Task* task) {
     ConstMaterialColour = {w->alpha - 1.0f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     if (w->texlist) kzSetTextureList(w->texlist);
-    kzDrawObject(w->model);
+    // Posed with the player's own motion at the controller's frame.
+    const PlayerWork* pw = Work(w->player);
+    const PlayerMotionCtrl* mc = pw ? &pw->motion : nullptr;
+    const s16 mo = mc && mc->entries && mc->cur >= 0 ? mc->entries[mc->cur].motion : -1;
+    KZS_MOTION* motion = mo >= 0 && mo < PLAYER_MOTION_MAX ? PlayerMotionTbl[mo].motion : nullptr;
+    if (motion)
+        kzDrawMotion(motion, w->model, mc->frame);
+    else
+        kzDrawObject(w->model);
     DrawCtrlFlags = savedCtrl;
     ConstMaterialColour = saved;
     kzPopMatrix();
@@ -711,6 +730,15 @@ s32 PoseEffectIndex(s32 charId) {
         if (kIds[i] == charId) return i;
     return -1;
 }
+// The pose effect's texture list, one per character of the table above.
+DataExportCache g_poseTexlists[11] = {};
+KZS_TEXTURE_LIST* PoseEffectTexlist(s32 i) {
+    static const char* const kNames[11] = {
+        "texlist_poseeffect_00", "texlist_poseeffect_01", "texlist_poseeffect_04", "texlist_poseeffect_05",
+        "texlist_poseeffect_06", "texlist_poseeffect_07", "texlist_poseeffect_08", "texlist_poseeffect_13",
+        "texlist_poseeffect_14", "texlist_poseeffect_15", "texlist_poseeffect_16"};
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_poseTexlists[i], kNames[i], "pose effect"));
+}
 } // namespace
 
 void PoseEffectManDraw(Task* task) {
@@ -734,6 +762,7 @@ void PoseEffectManDraw(Task* task) {
     kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
     KzFogEnable = 0;
     kzUpdateFog();
+    if (KZS_TEXTURE_LIST* list = PoseEffectTexlist(i)) kzSetTextureList(list);
     if (motion)
         kzDrawMotion(motion, model, w->frame);
     else
