@@ -243,18 +243,23 @@ void HuntRadarDisplay(Task*) {
 
 // ---- Hint text file ----
 
+namespace {
+// A text starts after the offset table and ends with its zero inside the file.
+bool HintTextInside(const u8* block, u32 size, s32 count, u32 offset) {
+    const u32 tableEnd = 4u * (u32)(count + 1);
+    return offset >= tableEnd && offset < size && std::memchr(block + offset, 0, size - offset);
+}
+} // namespace
+
 const char* HuntHintText(s32 n) {
     if (!HuntHintTexts || n < 0 || n >= HuntHintTextCount) return nullptr;
     const u8* block = static_cast<const u8*>(HuntHintTexts);
     u32 offset;
     std::memcpy(&offset, block + 4 * n, 4);
-    const u32 tableEnd = 4u * (u32)(HuntHintTextCount + 1);
-    if (offset < tableEnd || offset >= HuntHintTextsSize ||
-        !std::memchr(block + offset, 0, HuntHintTextsSize - offset)) {
-        GameLogWarn("hint file: text %d lies outside the file", (int)n);
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(block + offset);
+    // The load has said once how many texts lie outside the file.
+    return HintTextInside(block, HuntHintTextsSize, HuntHintTextCount, offset)
+               ? reinterpret_cast<const char*>(block + offset)
+               : nullptr;
 }
 
 void* LoadStageMessageFile(const char* name) {
@@ -296,6 +301,13 @@ void* LoadStageMessageFile(const char* name) {
         const u32 v = ((u32)w[0] << 24) | ((u32)w[1] << 16) | ((u32)w[2] << 8) | (u32)w[3];
         std::memcpy(w, &v, 4);
     }
+    s32 outside = 0;
+    for (s32 i = 0; i < count; i++) {
+        u32 offset;
+        std::memcpy(&offset, block + 4 * i, 4);
+        if (!HintTextInside(block, size, count, offset)) outside++;
+    }
+    if (outside) GameLogWarn("hint file: %s: %d of its %d texts lie outside the file", path, (int)outside, (int)count);
     HuntHintTexts = block;
     HuntHintTextsSize = size;
     HuntHintTextCount = count;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "port/launch_config.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
@@ -27,6 +28,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/Text.h"
+#include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
@@ -691,8 +693,13 @@ TEST_F(HintFile, LoadsConvertsAndChecksOffsets) {
     PlayerInputWay[0] = 0; // the keyboard's folder
     // Offsets 16 and 20, a third pointing past the end; texts "abc" and "de".
     Put("MessageK/eh0005e.prs", {16, 20, 400, 0xFFFFFFFFu}, std::string("abc\0de\0", 7));
+    plat::DebugCaptureStart();
     void* block = LoadStageMessageFile("eh0005");
     ASSERT_NE(block, nullptr);
+    for (int n = 0; n < 3; n++)
+        HuntHintText(2);
+    // The bad text is said once, by the load, however often it is asked for.
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "lie outside the file"), 1u);
     EXPECT_EQ(HuntHintTexts, block);
     EXPECT_EQ(HuntHintTextCount, 3);
     EXPECT_STREQ(HuntHintText(0), "abc");
