@@ -34,9 +34,6 @@ void PlayerRunAccel(TaskData1* data1, PlayerWork* pw);
 void PlayerGlideAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Climbing: the acceleration comes straight from the stick (x up the wall, z sideways).
 void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
-// Following a path: gravity along the player's up, the heading turned toward the path's
-// tangent at the nearest point (pathDist set there), the stick steering sideways across it.
-void PlayerPathAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Boards (gravity along the world's y axis): riding with a top speed (carving turns sideways
 // speed into forward speed), braking toward the slope, in the air, and in a trick jump.
 void PlayerBoardAccel(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, f32 topSpeed);
