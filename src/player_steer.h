@@ -33,6 +33,9 @@ void PlayerTurnQuick(KZS_ANGLE target, TaskData1* data1, PlayerWork* pw);
 void PlayerTurnWalker(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
 // Steering.
 void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Riding a path: at least 1.2 x dashSpeed while the stick is held (the rider lets go without it),
+// pathDist moved along, the heading turned toward the point 9 ahead on the tangent.
+void PlayerPathSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerStickTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerDownhillSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
