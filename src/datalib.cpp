@@ -12,12 +12,14 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
+#include "src/texture.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
 u32 DataLibraryGeneration = 1;
 
 void DataLibraryUnload() {
     DataLibraryGeneration++;
+    TexTableBindsForget(); // the lists bound by name lived in the module
     if (DataDll != nullptr) DllModuleRelease(DataDll); // also clears DataDll
     DataDll = nullptr;
     ConvertModuleSpansSet(nullptr, nullptr, 0);
@@ -61,6 +63,9 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
             GameLogWarn("%s: \"%s\" is not in the data module; going on without it", user ? user : "data",
                         name ? name : "");
     }
+    // A texture list binds by name to the stage's loaded texture tables.
+    if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0)
+        TexTableListBind(static_cast<KZS_TEXTURE_LIST*>(cache->object));
     return cache->object;
 }
 

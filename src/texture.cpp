@@ -290,8 +290,111 @@ static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list) {
     return result;
 }
 
+// Texture lists the stage's objects take from the data module are bound by name to the tables
+// loaded at the time (the same rule as the model lists of a table's groups), at their lookup
+// while a table is loaded, and unbound again when a table they took slots from is released. A
+// bound list binds again at its next lookup once another table was loaded or released.
+enum : u32 { TEX_TABLES_LOADED_MAX = 8, TEX_BOUND_LISTS_MAX = 256 };
+struct TexBoundList {
+    KZS_TEXTURE_LIST* list;
+    u32 epoch; // the tables' loads and releases it was bound under
+};
+static TexTableEntry* TexTablesLoaded[TEX_TABLES_LOADED_MAX];
+static TexBoundList TexBoundLists[TEX_BOUND_LISTS_MAX];
+static u32 TexBoundCount = 0;
+static bool TexBoundFullLogged = false;
+static u32 TexTableEpoch = 1;
+
+static bool TexTableHoldsList(const TexTableEntry* table, const KZS_TEXTURE_LIST* list) {
+    for (const TexTableEntry* p = table; p->list; p++)
+        if (p->list == list) return true;
+    return false;
+}
+
+static void TexTableLoadedAdd(TexTableEntry* table) {
+    TexTableEpoch++;
+    for (TexTableEntry* t : TexTablesLoaded)
+        if (t == table) return;
+    for (TexTableEntry*& t : TexTablesLoaded)
+        if (!t) {
+            t = table;
+            return;
+        }
+    GameLogWarn("texture tables: more than %u loaded at once; data lists do not bind to the last",
+                (u32)TEX_TABLES_LOADED_MAX);
+}
+
+// Clears the bound lists' entries that hold a slot of the table's lists; when no table is left
+// loaded, the bound lists are forgotten (they hold no slot of ours any more).
+static void TexTableUnbindLists(TexTableEntry* table) {
+    TexTableEpoch++;
+    bool loaded = false;
+    for (TexTableEntry*& t : TexTablesLoaded) {
+        if (t == table) t = nullptr;
+        loaded = loaded || t;
+    }
+    for (u32 b = 0; b < TexBoundCount; b++) {
+        KZS_TEXTURE_LIST* list = TexBoundLists[b].list;
+        for (u32 i = 0; i < list->count; i++) {
+            KZS_TEXTURE_NAME* e = &list->entries[i];
+            bool held = false;
+            for (const TexTableEntry* p = table; e->slot && p->list && !held; p++)
+                for (u32 j = 0; p->list->entries && j < p->list->count && !held; j++)
+                    held = p->list->entries[j].slot == e->slot;
+            if (held) {
+                e->attributes = 0;
+                e->slot = nullptr;
+            }
+        }
+    }
+    if (!loaded) {
+        TexBoundCount = 0;
+        TexBoundFullLogged = false;
+    }
+}
+
+void TexTableListBind(KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return;
+    TexBoundList* bound = nullptr;
+    for (u32 b = 0; b < TexBoundCount && !bound; b++)
+        if (TexBoundLists[b].list == list) bound = &TexBoundLists[b];
+    if (bound && bound->epoch == TexTableEpoch) return;
+    bool loaded = false;
+    for (TexTableEntry* t : TexTablesLoaded) {
+        if (!t) continue;
+        if (TexTableHoldsList(t, list)) return; // an archive's own list keeps its load
+        loaded = true;
+    }
+    if (!loaded) return;
+    if (!bound) {
+        // A list that already holds textures has an owner who loaded or bound it.
+        for (u32 i = 0; i < list->count; i++)
+            if (list->entries[i].slot) return;
+        if (TexBoundCount >= TEX_BOUND_LISTS_MAX) {
+            if (!TexBoundFullLogged)
+                GameLogWarn("texture tables: more than %u data lists to bind; the others stay unbound",
+                            (u32)TEX_BOUND_LISTS_MAX);
+            TexBoundFullLogged = true;
+            return;
+        }
+        bound = &TexBoundLists[TexBoundCount++];
+        bound->list = list;
+    }
+    bound->epoch = TexTableEpoch;
+    for (TexTableEntry* t : TexTablesLoaded) {
+        if (!t) continue;
+        for (TexTableEntry* p = t; p->list; p++) TexListBindByName(list, p->list);
+    }
+}
+
+void TexTableBindsForget() {
+    TexBoundCount = 0;
+    TexBoundFullLogged = false;
+}
+
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     if (!table) return;
+    TexTableLoadedAdd(table);
     for (TexTableEntry* p = table; p->list; p++) {
         if (p->name) {
             //! A list declared without entries takes the archive's own: its names are the
@@ -321,6 +424,7 @@ void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
         }
     }
     if (!table) return;
+    TexTableUnbindLists(table);
     for (TexTableEntry* p = table; p->list; p++) {
         if (!p->name) continue;
         kzReleaseTextureList(p->list);

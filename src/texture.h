@@ -45,6 +45,12 @@ s32 TexArchiveLoadFile(KZS_TEXTURE_LIST* list, const char* fileName, void* buffe
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups);
 // Clears the model lists' words, then releases the textures of each named pair.
 void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table);
+// Binds a texture list taken from the data module by name to every table loaded now (a table's
+// own lists and lists already holding textures are left alone), once until another table is
+// loaded or released; the release of a table unbinds the slots it gave.
+void TexTableListBind(KZS_TEXTURE_LIST* list);
+// Forgets the bound lists without touching them (their module is gone).
+void TexTableBindsForget();
 // Copies attribute and slot words from source entries of the same name (A-Z folded). Returns
 // modelList's count.
 s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* source);
