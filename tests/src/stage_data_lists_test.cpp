@@ -25,7 +25,7 @@ struct Case {
     const char* label;
     s32 stage;
     SetObjList* objects;
-    const char* setFirst, *setSecond; // a boss arena's own SET files (null: the stage's)
+    const char *setFirst, *setSecond; // a boss arena's own SET files (null: the stage's)
     const char* archive;
     std::vector<std::string> names; // the archive's textures, in order (ids 900 on)
     const char* list;               // the data module's list the stage looks up
@@ -79,7 +79,8 @@ TEST_P(StageDataLists, EnteredAgainTheStageBindsTheListAfresh) {
     ASSERT_EQ(List()->entries[0].slot, nullptr);
     ASSERT_EQ(StageLoad(), 1);
     StageInit();
-    for (int i = 0; i < 3; i++) Frame();
+    for (int i = 0; i < 3; i++)
+        Frame();
     EXPECT_EQ(BoundId(), 900 + c.archiveIndex);
     StageLeave();
     EXPECT_EQ(List()->entries[0].slot, nullptr);
@@ -89,14 +90,35 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, StageDataLists,
     ::testing::Values(
         // The hunt pieces' list, looked up as stage 25 starts; the archive's names differ in case.
-        Case{"Stage25", 25, &Stage25Objects, nullptr, nullptr, "objtex_stg25.PRS",
-             {"crate", "STG25_Piece", "stg25_bat"}, "texlist_stg25_piece", 1},
+        Case{"Stage25",
+             25,
+             &Stage25Objects,
+             nullptr,
+             nullptr,
+             "objtex_stg25.PRS",
+             {"crate", "STG25_Piece", "stg25_bat"},
+             "texlist_stg25_piece",
+             1},
         // The two-player stage takes the same pieces through stage 25's archive.
-        Case{"Stage59", 59, &Stage59Objects, nullptr, nullptr, "objtex_stg25.PRS",
-             {"stg25_piece"}, "texlist_stg25_piece", 0},
+        Case{"Stage59",
+             59,
+             &Stage59Objects,
+             nullptr,
+             nullptr,
+             "objtex_stg25.PRS",
+             {"stg25_piece"},
+             "texlist_stg25_piece",
+             0},
         // The golem arena's hall, looked up by its background display every frame.
-        Case{"GolemArena", 64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin", "bgbossgolem.PRS",
-             {"hall_floor", "golem_bg_flow", "GOLEM_BG_HALL"}, "texlist_golem_bg_hall", 2}),
+        Case{"GolemArena",
+             64,
+             &GolemObjects,
+             "set_b_Golem_s.bin",
+             "set_b_Golem_u.bin",
+             "bgbossgolem.PRS",
+             {"hall_floor", "golem_bg_flow", "GOLEM_BG_HALL"},
+             "texlist_golem_bg_hall",
+             2}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
 } // namespace

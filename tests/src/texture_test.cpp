@@ -85,6 +85,58 @@ TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
     EXPECT_EQ(srcEntries[0].slot, &s0); // a pair without a name is not released
 }
 
+TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSlots) {
+    KZS_TEXTURE_SLOT stageRock = {}, stageSky = {}, eventRock = {}, eventFlag = {}, owned = {};
+    KZS_TEXTURE_NAME stageEntries[2] = {{"ROCK", 0, &stageRock}, {"sky", 0, &stageSky}};
+    KZS_TEXTURE_LIST stageList = {stageEntries, 2};
+    KZS_TEXTURE_NAME eventEntries[2] = {{"rock", 0, &eventRock}, {"Flag", 0, &eventFlag}};
+    KZS_TEXTURE_LIST eventList = {eventEntries, 2};
+    TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}}; // bound only: nothing loaded
+    TexTableEntry event[] = {{nullptr, &eventList}, {nullptr, nullptr}};
+    KZS_TEXTURE_NAME dataEntries[3] = {{"rock", 0, nullptr}, {"flag", 0, nullptr}, {"sand", 0, nullptr}};
+    KZS_TEXTURE_LIST data = {dataEntries, 3};
+    KZS_TEXTURE_NAME ownedEntries[1] = {{"sky", 0, &owned}};
+    KZS_TEXTURE_LIST ownedList = {ownedEntries, 1};
+
+    TexTableListBind(&data); // no table loaded: nothing to bind to
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+
+    TexTableLoad(stage, nullptr);
+    TexTableListBind(&data);
+    TexTableListBind(&ownedList);  // already holds a texture: its owner's
+    TexTableListBind(&stageList);  // a table's own list keeps its load
+    EXPECT_EQ(dataEntries[0].slot, &stageRock);
+    EXPECT_EQ(dataEntries[1].slot, nullptr);
+    EXPECT_EQ(ownedEntries[0].slot, &owned);
+    EXPECT_EQ(stageEntries[0].slot, &stageRock);
+    EXPECT_EQ(stageEntries[1].slot, &stageSky);
+
+    // A table loaded later: the next lookup binds the list to it as well (the later table wins a
+    // name both hold, as with the model lists of a table's groups).
+    TexTableLoad(event, nullptr);
+    EXPECT_EQ(dataEntries[1].slot, nullptr);
+    TexTableListBind(&data);
+    EXPECT_EQ(dataEntries[0].slot, &eventRock);
+    EXPECT_EQ(dataEntries[1].slot, &eventFlag);
+
+    // Its release takes back only its own slots; the next lookup binds to the stage's again.
+    TexTableRelease(nullptr, event);
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+    EXPECT_EQ(dataEntries[1].slot, nullptr);
+    TexTableListBind(&data);
+    EXPECT_EQ(dataEntries[0].slot, &stageRock);
+    EXPECT_EQ(dataEntries[2].slot, nullptr); // no texture of that name anywhere
+
+    TexTableRelease(nullptr, stage);
+    for (const KZS_TEXTURE_NAME& e : dataEntries) {
+        EXPECT_EQ(e.slot, nullptr);
+        EXPECT_EQ(e.attributes, 0u);
+    }
+    TexTableListBind(&data); // no table loaded any more
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+    EXPECT_EQ(ownedEntries[0].slot, &owned);
+}
+
 TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
     // No package and no console file: the lists are remembered all the same.
     ModeTexturesLoad(SessionTextureTable);
