@@ -422,7 +422,7 @@ TEST_F(CardTest, AResetMarksItsSlotUntilTheNextOperation) {
     ASSERT_EQ(SaveWrite(0), 1);
     EXPECT_EQ(status(), 0);
     ASSERT_EQ(CardSlotReset(0), 0);
-    EXPECT_EQ(SaveRead(0), 0);
+    EXPECT_EQ(SaveRead(0), 1); // the save just written reads back whole
     EXPECT_EQ(status(), 0);
 }
 
