@@ -199,7 +199,8 @@ void PlayerLookExec(Task* task) {
             if (d->colli && d->colli->shapes && d->colli->shapeCount > 0)
                 ColliShapeWorldCenter(d, &d->colli->shapes[0], &centre);
             const KZS_VECTOR v = {point.x - centre.x, point.y - centre.y, point.z - centre.z};
-            const KZS_VECTOR forward = {kzCos(d->ang[1]), 0.0f, kzSin(d->ang[1])};
+            KZS_VECTOR forward = {1.0f, 0.0f, 0.0f}; // the facing, the body's tilt included
+            VecLocalToWorld(&forward, d);
             KZS_ANGLE out[3] = {0, 0, 0};
             VecDirectionAngles(&v, &forward, out);
             yaw = (s16)out[1];
@@ -710,6 +711,13 @@ void PoseEffectManExec(Task* task) {
     const PlayerWork* pw = Work(w->player);
     const TaskData1* d = Data1(w->player);
     const PlayerMotionCtrl* c = pw ? &pw->motion : nullptr;
+    // The controller never switches to an entry without a motion, so such a pose would hold
+    // every player for good: it ends at once instead.
+    if (c && PlayerMotionFrameCount(c, w->motion) == 0) {
+        GameLogWarn("pose effect: motion entry %d is not loaded; the pose ends", (int)w->motion);
+        PoseEnd(task, true);
+        return;
+    }
     const bool playing = d && c && d->action == kPoseAction &&
                          (c->cur == w->motion || c->prev != w->motion) && !(c->flags & PLMOT_FLAG_DONE);
     if (playing) {
@@ -879,7 +887,7 @@ Task* PoseEffect2PStartManCreate() {
         TaskData1* d = Data1(p);
         PlayerWork* pw = Work(p);
         d->action = kPoseAction;
-        if (p == 0) d->index = 0;
+        if (p == 1) d->index = 0; // the second player's pending request is dropped
         d->timer = 0;
         d->status = 0;
         pw->motion.mode = PLMOT_SWITCH;

@@ -2,8 +2,8 @@
 // synthetic stage through the game-mode machine; the fade-in from alpha 3 lands on 0 and play
 // starts one frame later; a shield given by the item routine follows its player in the display
 // pass (13/6 larger for a walker) and goes with its particles the frame after its bit clears;
-// invincibility clears its own bit at the end of its time; a pose early in the stage ends at
-// once, and the look-at task turns the head as the player's child.
+// invincibility clears its own bit at the end of its time; a pose early in the stage or without
+// its motion ends at once, and the look-at task turns the head as the player's child.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,6 +13,7 @@
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/player_item.h"
 #include "src/playersub.h"
 #include "src/screen_fade.h"
@@ -128,6 +129,30 @@ TEST_F(PlayerServices, LookAndPoseRunUnderThePlayFrame) {
     EXPECT_EQ(head.ang[0], 8192); // run as the player's child task
     EXPECT_EQ(eye1.ang[1], -512);
     EXPECT_EQ(pw->lookTime, -1);
+}
+
+// A special-move pose whose motion is not loaded ends at its first frame under the play frame:
+// play goes on for everyone and the player is sent back to standing.
+TEST_F(PlayerServices, APoseWithoutItsMotionEndsAndPlayGoesOn) {
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_GE(Until(90, [] { return GameFrameCount >= 60; }), 0); // earlier poses end at once anyway
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    ASSERT_NE(pw->motion.entries, nullptr);
+    const s32 slot = pw->motion.entries[0].motion;
+    ASSERT_TRUE(slot >= 0 && slot < PLAYER_MOTION_MAX);
+    KZS_MOTION* kept = PlayerMotionTbl[slot].motion;
+    PlayerMotionTbl[slot].motion = nullptr; // entry 0's motion is not loaded
+    Task* pose = PoseEffectManCreate(0, 0);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(FrozenPlayer, 1);
+    Frame();
+    PlayerMotionTbl[slot].motion = kept;
+    EXPECT_EQ(FrozenPlayer, 0);
+    EXPECT_EQ(SplitDrawSingle, 0);
+    EXPECT_EQ(TaskFindByName("PoseEffectMan"), nullptr);
+    Frame(); // the module takes the request to stand
+    EXPECT_NE(PlayerData1Tbl[0]->action, 54);
 }
 
 } // namespace

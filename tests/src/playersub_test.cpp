@@ -1,16 +1,22 @@
 // Player sub-tasks: the look-at task (endless and one-frame requests, the head's limit passing
 // the rest to the eyes, the body's pending turn), the afterimage's 20 frames, the delayed and
-// the per-action sounds, the special-move pose (ended at once early in a stage), the idle voice
-// tables, the two-player start poses in turn and the water splash sizes.
+// the per-action sounds, the special-move pose (ended at once early in a stage or without its
+// motion), the idle voice tables, the two-player start poses in turn and the water splash sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_local.h"
 #include "src/player_request.h"
 #include "src/playersub.h"
 #include "src/sound.h"
@@ -19,6 +25,7 @@
 #include "src/task.h"
 #include "src/c_colli.h"
 #include "src/task_disp.h"
+#include "tests/support/log_count.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -55,6 +62,7 @@ class PlayerSub : public ::testing::Test {
         ObjectLevelsHidden = 0;
         GameFrameCount = 0;
         PlayerSplashHook = nullptr;
+        PlayerMotionTbl[2].motion = nullptr;
     }
     std::vector<s32> Voices() {
         std::vector<s32> out;
@@ -122,6 +130,37 @@ TEST_F(PlayerSub, LookBeyondTheHeadsLimitGoesToTheEyesAndNeverEnds) {
     PlayerLookExec(look);
     EXPECT_EQ(pw->lookMode, 0);
     EXPECT_EQ(head.ang[0], 100); // no yaw: the head went back by one step
+}
+
+// A look at a point is measured from the player's facing, its tilt included: on a slope a
+// point level ahead of the body makes the head take the slope's pitch back.
+TEST_F(PlayerSub, LookAtAPointIsMeasuredFromTheTiltedFacing) {
+    Task* look = Look();
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(d->colli && d->colli->shapes);
+    for (const KZS_ANGLE tilt : {0, 0x400, -0x400}) {
+        SCOPED_TRACE(tilt);
+        d->ang[0] = 0;
+        d->ang[1] = 0x1000;
+        d->ang[2] = tilt;
+        KZS_VECTOR forward = {1.0f, 0.0f, 0.0f};
+        VecLocalToWorld(&forward, d);
+        KZS_VECTOR centre;
+        ColliShapeWorldCenter(d, &d->colli->shapes[0], &centre);
+        const f32 h = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+        pw->lookMode = 2;
+        pw->lookTime = -1;
+        pw->lookOfs = {centre.x + 10.0f * forward.x / h, centre.y, centre.z + 10.0f * forward.z / h};
+        PlayerLookExec(look);
+        // The head takes back the facing's own pitch (up from the horizontal, in angle units).
+        const s32 pitch = (s32)std::lround(std::atan2(forward.y, h) * 32768.0 / 3.14159265358979);
+        if (tilt != 0) EXPECT_GT(std::abs(pitch), 0x300);
+        EXPECT_NEAR(head.ang[2], pitch, 1);
+        EXPECT_NEAR(head.ang[0], 100, 1); // straight ahead: no yaw
+        pw->lookMode = 3;                 // back to rest for the next case
+        pw->lookAng[0] = pw->lookAng[1] = 0;
+        PlayerLookExec(look);
+    }
 }
 
 TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
@@ -203,7 +242,9 @@ TEST_F(PlayerSub, FluteFadesInSendsNotesAndEndsWithItsMotion) {
 }
 
 TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
-    const s32 pose = 2;
+    const s32 pose = 2; // the test character's entry 2 plays motion 2
+    KZS_MOTION poseMotion = {nullptr, 30, 0, 0};
+    PlayerMotionTbl[2].motion = &poseMotion;
     Task* t = PoseEffectManCreate(0, pose);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(d->action, 54);
@@ -231,6 +272,24 @@ TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
     // Not at all once the stage is cleared.
     StageCleared = 1;
     EXPECT_EQ(PoseEffectManCreate(0, pose), nullptr);
+}
+
+// A pose whose motion is not loaded would never play: it ends at its first frame with one
+// line, lets play go on and sends the player back to standing.
+TEST_F(PlayerSub, SpecialMovePoseWithoutItsMotionEndsAtOnce) {
+    ASSERT_EQ(PlayerMotionTbl[2].motion, nullptr);
+    Task* t = PoseEffectManCreate(0, 2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(FrozenPlayer, 1);
+    plat::DebugCaptureStart();
+    PoseEffectManExec(t);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "motion entry 2 is not loaded"), 1u);
+    EXPECT_EQ(t->exec, TaskRelease);
+    EXPECT_EQ(FrozenPlayer, 0);
+    EXPECT_EQ(SplitDrawSingle, 0);
+    EXPECT_EQ(ObjectLevelsHidden & 1, 0);
+    EXPECT_EQ(d->index, 15);
 }
 
 TEST_F(PlayerSub, IdleVoiceByCharacterAndStage) {
@@ -271,10 +330,12 @@ TEST_F(PlayerSub, TwoPlayerStartPosesInTurn) {
     TwoPlayerMode = 1;
     RoundWinnerChar = 0xFF;
     StageLoopState = 16;
+    PlayerData1Tbl[1]->index = 7; // a request of the second player still pending
     Task* t = PoseEffect2PStartManCreate();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(d->action, 54);
     EXPECT_EQ(PlayerData1Tbl[1]->action, 54);
+    EXPECT_EQ(PlayerData1Tbl[1]->index, 0);           // dropped
     EXPECT_EQ(PlayerWorkTbl[1]->motion.request, 180); // the start pose of character id 5
     EXPECT_EQ(FrozenPlayer, 1);
     Voices();
