@@ -511,6 +511,8 @@ s32 PlayerFloorResponseFree(TaskData1*, TaskWork64* work64, PlayerWork* pw, Land
     if (!bk) return 0;
     if (Len(q->move) <= ContactDist(*bk, q) || (pw->surfaceFlagsPrev & 0x100) || Zero(q->tangentMove))
         return 0;
+    // The motion across the floor's plane goes back into the slide.
+    q->tangentMove = Add(q->tangentMove, q->normalMove);
     pw->wallNormal = bk->orientedNormal;
     if (Zero(mv->velocity)) return 0;
     KZS_VECTOR k = Cross(bk->orientedNormal, q->tangentMove);

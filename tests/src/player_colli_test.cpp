@@ -140,6 +140,41 @@ TEST_F(PlayerColli, ACeilingBumpEndsTheJumpHold) {
     EXPECT_NEAR(mv->velocity.y, 0.0f, 1e-6f);
 }
 
+// A free-orientation player taking a floor meets a wall (normal -x, 1 away) head-on: the velocity
+// (3 along +x) turns along the crease of the wall and the plane spanned by the wall normal and
+// the residual; the motion across the floor's plane joins the residual first.
+TEST_F(PlayerColli, FreeFloorWallTurnsTheVelocityWithTheMotionAcrossThePlane) {
+    const f32 h = 3.0f / std::sqrt(2.0f);
+    struct Case {
+        KZS_VECTOR across;
+        KZS_VECTOR velocity;
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f, 0.0f}, {0.0f, h, h}},       // residual (0, 1, 1)
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}}, // residual (0, 0, 1)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.across.y);
+        LandSphereQuery q{};
+        q.up = {0.0f, 1.0f, 0.0f};
+        q.move = {2.0f, 0.0f, 0.0f};
+        q.contactCount = 1;
+        q.tangentMove = {0.0f, 0.0f, 1.0f};
+        q.normalMove = c.across;
+        LandContacts[0] = {};
+        LandContacts[0].orientedNormal = {-1.0f, 0.0f, 0.0f};
+        LandContacts[0].planePoint = {1.0f, 0.0f, 0.0f};
+        mv->velocity = {3.0f, 0.0f, 0.0f};
+        pw->surfaceFlagsPrev = 0;
+        EXPECT_EQ(PlayerFloorResponseFree(d, PlayerWork64Tbl[0], pw, &q, 0), 1);
+        EXPECT_NEAR(mv->velocity.x, c.velocity.x, 1e-5f);
+        EXPECT_NEAR(mv->velocity.y, c.velocity.y, 1e-5f);
+        EXPECT_NEAR(mv->velocity.z, c.velocity.z, 1e-5f);
+        EXPECT_NEAR(q.tangentMove.y, c.velocity.y, 1e-5f);
+        EXPECT_EQ(pw->wallNormal.x, -1.0f);
+    }
+}
+
 // A solid object the player has just been pushed off by the collision pass: its record names
 // the player as its last hit, the player's record has it as a side contact.
 struct Solid {
