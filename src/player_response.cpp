@@ -186,6 +186,7 @@ s32 PlayerWallsAhead(const LandSphereQuery* q) {
 void PlayerContactSnapZ(LandSphereQuery* q, const TaskData1* d) {
     if (fabsf(q->orientedNormal.z) >= 0.999999f) {
         q->orientedNormal.x = q->orientedNormal.y = 0.0f;
+        q->normal.x = q->normal.y = 0.0f; // the edge push off such a wall is along z only
         q->angleZ = d->ang[2];
     }
 }

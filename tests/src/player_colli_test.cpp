@@ -175,6 +175,27 @@ TEST_F(PlayerColli, FreeFloorWallTurnsTheVelocityWithTheMotionAcrossThePlane) {
     }
 }
 
+// A contact facing along z within a millionth is snapped flat onto z: its normal and edge push
+// lose x and y and the surface's z angle becomes the player's; a contact just off it is kept.
+TEST_F(PlayerColli, AContactFacingAlongZIsSnappedOntoIt) {
+    d->ang[2] = 0x123;
+    for (const f32 z : {0.9999995f, 0.99999f}) {
+        SCOPED_TRACE(z);
+        const bool snapped = z >= 0.999999f;
+        LandSphereQuery q{};
+        q.orientedNormal = {0.0005f, 0.0005f, z};
+        q.normal = {0.0005f, 0.0005f, z};
+        q.angleZ = 0x4000;
+        PlayerContactSnapZ(&q, d);
+        EXPECT_EQ(q.orientedNormal.x, snapped ? 0.0f : 0.0005f);
+        EXPECT_EQ(q.orientedNormal.y, snapped ? 0.0f : 0.0005f);
+        EXPECT_EQ(q.normal.x, snapped ? 0.0f : 0.0005f);
+        EXPECT_EQ(q.normal.y, snapped ? 0.0f : 0.0005f);
+        EXPECT_EQ(q.orientedNormal.z, z);
+        EXPECT_EQ(q.angleZ, snapped ? 0x123 : 0x4000);
+    }
+}
+
 // A solid object the player has just been pushed off by the collision pass: its record names
 // the player as its last hit, the player's record has it as a side contact.
 struct Solid {
