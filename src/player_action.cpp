@@ -476,11 +476,10 @@ s32 PlayerWallPushStart(TaskData1* d, PlayerWork* pw) {
 void PlayerActPush(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     Act(d, pw, PLACT_PUSH, PLMOTION_PUSH);
     d->status &= CLEAR_MODES;
-    KZS_VECTOR n = {0.0f, 0.0f, 0.0f};
-    if (!PlayerContactVector(pw, d, &n)) ColliGetContactDir(d, &n);
-    if (!w) return;
-    const bool up = GravityDir.y > 0.99999f;
-    PlayerMove(w)->target[1] = kzAngleFromRadians(atan2f(-n.z, up ? n.x : -n.x));
+    // The heading that faces the wall, under any gravity; without a wall direction the target
+    // heading stays.
+    KZS_ANGLE heading = 0;
+    if (w && PlayerWallHeading(d, pw, &heading)) PlayerMove(w)->target[1] = heading;
 }
 
 // ---------------------------------------------------------------------------------------------

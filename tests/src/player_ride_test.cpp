@@ -1,5 +1,6 @@
-// Path riding (steering, acceleration and the riders' integration), the wall classifiers under
-// sideways gravity and the held-object query, on the test character and hand-made records.
+// Path riding (steering, acceleration and the riders' integration), the wall classifiers and the
+// push's facing under sideways gravity and the held-object query, on the test character and
+// hand-made records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_accel.h"
+#include "src/player_action.h"
 #include "src/player_contact.h"
 #include "src/player_move.h"
 #include "src/player_steer.h"
@@ -230,6 +232,43 @@ TEST_F(PlayerRide, WallNormalAnglesUnderSidewaysGravity) {
         pw->wallNormal = c.n;
         d->ang[1] = c.heading;
         EXPECT_EQ(PlayerFacingVsWallNormal(d, pw), c.facing);
+    }
+}
+
+// Pushing turns the target heading to face the wall of the side contact, read under the present
+// gravity; without a wall direction the target heading stays.
+TEST_F(PlayerRide, PushingFacesTheWallUnderAnyGravity) {
+    struct Case {
+        KZS_VECTOR g;
+        KZS_ANGLE gx, gz;
+        KZS_VECTOR n; // from the wall toward the player; zero: no side contact
+        KZS_ANGLE target;
+    } cases[] = {
+        {{0.0f, -1.0f, 0.0f}, 0, 0, {0.0f, 0.0f, -1.0f}, 0x4000}, // atan2(-z, -x)
+        {{0.0f, -1.0f, 0.0f}, 0, 0, {1.0f, 0.0f, 0.0f}, 0x8000},
+        {{0.0f, 1.0f, 0.0f}, 0, 0, {1.0f, 0.0f, 0.0f}, 0},           // upward: atan2(-z, x)
+        {{1.0f, 0.0f, 0.0f}, 0x4000, 0, {0.0f, 1.0f, 0.0f}, 0x4000}, // sideways: atan2(y, -x)
+        {{1.0f, 0.0f, 0.0f}, 0, 0x4000, {0.0f, -1.0f, 0.0f}, 0},     // sideways: atan2(-z, -y)
+        {{0.0f, -1.0f, 0.0f}, 0, 0, {0.0f, 0.0f, 0.0f}, 0x1234},     // no wall: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        GravityDir = c.g;
+        GravityAngX = c.gx;
+        GravityAngZ = c.gz;
+        pw->contact = nullptr;
+        d->colli->contactDir = c.n;
+        if (c.n.x != 0.0f || c.n.y != 0.0f || c.n.z != 0.0f)
+            d->colli->flags |= COLLI_SIDE;
+        else
+            d->colli->flags &= (u16)~COLLI_SIDE;
+        mv->target[1] = 0x1234;
+        d->status |= PLST_FREE;
+        PlayerActPush(d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ(d->action, 14);
+        EXPECT_EQ(pw->motion.request, 19);
+        EXPECT_FALSE(d->status & PLST_FREE);
+        EXPECT_EQ(mv->target[1] & 0xFFFF, c.target);
     }
 }
 

@@ -9,12 +9,14 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player_file.h"
+#include "src/player_motion.h"
 #include "src/playersub.h"
 #include "src/stagelight.h"
 #include "src/task_disp.h"
@@ -29,6 +31,7 @@ class TarvoDisp : public StageSessionTest {
     void Prepare() override { pads.input.SetPadConnected(0, true); }
     void TearDown() override {
         if (faked_) std::memcpy(PlayerModelTbl, saved_, sizeof(saved_));
+        if (poseSlot_ >= 0) PlayerMotionTbl[poseSlot_].motion = poseKept_;
         TimeStopMask = 0;
         StageSessionTest::TearDown();
     }
@@ -62,7 +65,21 @@ class TarvoDisp : public StageSessionTest {
         return PlayerWorkTbl[0]->nodePos[6].x;
     }
 
+    // Gives the motion of the hero's entry n a length (the demo files leave some entries out), so
+    // that a pose on that entry plays.
+    void PoseMotion(s32 n) {
+        const PlayerMotionCtrl& c = PlayerWorkTbl[0]->motion;
+        ASSERT_NE(c.entries, nullptr);
+        poseSlot_ = c.entries[n].motion;
+        ASSERT_TRUE(poseSlot_ >= 0 && poseSlot_ < PLAYER_MOTION_MAX);
+        poseKept_ = PlayerMotionTbl[poseSlot_].motion;
+        if (!poseKept_) PlayerMotionTbl[poseSlot_].motion = &poseMotion_;
+    }
+
   private:
+    KZS_MOTION poseMotion_ = {nullptr, 120, 0, 0};
+    s32 poseSlot_ = -1;
+    KZS_MOTION* poseKept_ = nullptr;
     PlayerModelSlot saved_[PLAYER_MODEL_MAX];
     bool faked_ = false;
     KZS_OBJECT nodes_[3][2];
@@ -140,6 +157,7 @@ TEST_F(TarvoDisp, PoseLightOnThePosesScreen) {
     ASSERT_GE(Until(90, [] { return GameFrameCount >= 60; }), 0); // earlier poses end at once
     PoseLightIndex = 5;
     StageLightPlayer[0] = 3;
+    PoseMotion(0);
     ASSERT_NE(PoseEffectManCreate(0, 0), nullptr);
     Frame();
     EXPECT_EQ(StageLightPlayer[0], 5);
