@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "src/gametypes.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/main_gc.h"
 
@@ -178,6 +179,11 @@ void MenuPictureFree(TextureBinding** picture);
 // nothing without a frame table.
 void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,
                    f32 scaleX, f32 scaleY, f32 fade, u32 flags);
+// Sets the sprite constant colour to a panel's fade for what it draws (the shared digits and marks
+// are queued with the colour current at the call) and returns the colour it replaced, which
+// MenuFadeRestore puts back.
+KzColourF MenuFadeSet(f32 fade);
+void MenuFadeRestore(const KzColourF& colour);
 // The window's aspect ratio against 4:3: (width / 640) / (height / 480).
 f32 MenuAspect();
 
@@ -265,6 +271,9 @@ struct MenuItemLayout {
     f32 radius;
 };
 void MenuItemFlyPosition(const MenuItemLayout* layout, f32* out, s32 angle);
+// Where a point orbiting the screen's centre stands at an angle in degrees: (sin a x radius, 0,
+// cos a x radius + depth offset) projected with the fly-in's view at a scale of 0.8.
+void MenuOrbitPosition(const MenuItemLayout* layout, f32* out, s32 angle);
 
 // Theme colour and story start.
 extern f32 MenuThemeColour[4]; // alpha, red, green, blue
@@ -281,7 +290,15 @@ s32 MenuThemeGet();
 enum : s32 { MENU_SPRITE_QUEUE_SIZE = 512, MENU_RECT_RING_SIZE = 32 };
 extern s32 MenuSpriteCount;
 extern s32 MenuRectCount;
+// Draws a sprite at once, or with 0x20 queues it with the current sprite constant colour and
+// attribute word for the depth-sorted pass; with MENU_SPRITE_ADDITIVE it is drawn in the additive
+// blend (source alpha onto the destination) and the attribute word is put back afterwards.
+enum : u32 { MENU_SPRITE_ADDITIVE = 0x10 };
 void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attributes);
+// Sets the additive blend in the current attribute word for the sprites drawn or queued until
+// MenuBlendRestore, which puts back the word it returned.
+u32 MenuBlendAdditive();
+void MenuBlendRestore(u32 word);
 void MenuSpriteFlush();
 // Queued sprite i (0 to MenuSpriteCount - 1) as it will be drawn, its frame table holding the copy
 // of its frame; null outside the queue.
@@ -978,6 +995,8 @@ void SoundTestCreate();
 void SoundTestLoad();
 void SoundTestUnload();
 void SoundTestBuildLists();
+// The language picture n (0-3) of text languages 2 and above; null above 3 or when not loaded.
+TextureBinding* SoundTestPicture(s32 n);
 void SoundTestExec(Task* task);
 void SoundTestDisplay(Task* task);
 void SoundTestDiscDisplay(Task* task);

@@ -82,8 +82,25 @@ const KZS_SPRITE* MenuSpriteQueued(s32 i) {
     return i >= 0 && i < MenuSpriteCount && i < MENU_SPRITE_QUEUE_SIZE ? &g_sprites[i].sprite : nullptr;
 }
 
+u32 MenuBlendAdditive() {
+    const u32 word = TexAttribute();
+    TexAttributeSet((word & 0x03FFFFFFu) | 0x84000000u);
+    return word;
+}
+
+void MenuBlendRestore(u32 word) {
+    TexAttributeSet(word);
+}
+
 void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attributes) {
     if (!sprite) return;
+    if (attributes & MENU_SPRITE_ADDITIVE) {
+        // The attribute word goes with the sprite into the queue, so the blend holds for its draw.
+        const u32 word = MenuBlendAdditive();
+        MenuSpriteDraw(frame, sprite, depth, attributes & ~MENU_SPRITE_ADDITIVE);
+        MenuBlendRestore(word);
+        return;
+    }
     if (!(attributes & 0x20)) {
         kzDrawSprite2D(frame, sprite, depth, attributes);
         return;

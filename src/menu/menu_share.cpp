@@ -83,9 +83,19 @@ void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 f
     sprite.scaleY = scaleY;
     sprite.texlist = list;
     sprite.frames = frames;
-    MenuSetSpriteFade(fade);
+    const KzColourF keep = MenuFadeSet(fade);
     MenuSpriteDraw(frame, &sprite, depth, flags);
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
+}
+
+KzColourF MenuFadeSet(f32 fade) {
+    const KzColourF keep = ConstMaterialColour;
+    MenuSetSpriteFade(fade);
+    return keep;
+}
+
+void MenuFadeRestore(const KzColourF& colour) {
+    ConstMaterialColour = colour;
 }
 
 f32 MenuAspect() {
@@ -110,7 +120,7 @@ void MenuListDraw(const MenuListCursor* cursor, const MenuListDesc* desc, f32 sc
             if (frames[k] < 0) continue;
             const f32 point[3] = {desc->first[0] + desc->step[0] * (f32)i,
                                   desc->first[1] + desc->step[1] * (f32)i,
-                                  depth - (f32)k}; // the overlay one unit nearer
+                                  depth + (f32)k}; // the overlay one unit nearer
             if (desc->mode == 1) {
                 if (!desc->rects || !desc->textures || desc->textureWidth <= 0.0f ||
                     desc->textureHeight <= 0.0f)
@@ -156,6 +166,16 @@ void MenuItemFlyPosition(const MenuItemLayout* layout, f32* out, s32 angle) {
     const f32 k = (f32)angle / 180.0f;
     out[0] = px + (layout->restX - px) * k;
     out[1] = py + (layout->restY - py) * k;
+}
+
+void MenuOrbitPosition(const MenuItemLayout* layout, f32* out, s32 angle) {
+    constexpr f32 kDegrees = 3.14159265f / 180.0f;
+    constexpr f32 kFocal = 240.0f / 0.57735027f;
+    const f32 t = (f32)angle * kDegrees;
+    const f32 x = std::sin(t) * layout->radius;
+    const f32 z = std::cos(t) * layout->radius + layout->depthOffset;
+    out[0] = z > 1.0f ? 320.0f + 0.8f * kFocal * x / z : 320.0f; // behind the eye: the centre
+    out[1] = 240.0f;
 }
 
 // ---- Shared digits ----

@@ -400,9 +400,9 @@ TEST(MenuList, DrawRowsWithOverlaysAndTheLanguageOffset) {
         std::vector<Call> expect;
     } cases[] = {
         {0,
-         {{1, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -101, 1.1f, 0x22}, {8, 160, 230, -104, 1, 0x22}}},
+         {{1, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -99, 1.1f, 0x22}, {8, 160, 230, -104, 1, 0x22}}},
         {1,
-         {{11, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -101, 1.1f, 0x22}, {18, 160, 230, -104, 1, 0x22}}},
+         {{11, 160, 150, -100, 1.1f, 0x22}, {22, 160, 150, -99, 1.1f, 0x22}, {18, 160, 230, -104, 1, 0x22}}},
     };
     for (const Case& c : cases) {
         TextLanguage = c.language;
@@ -439,6 +439,29 @@ TEST(MenuList, SpriteRowPlacesFramesByTheirWidths) {
         EXPECT_EQ(MenuSpriteQueued(i)->frames->width, frames[1 + i].width) << i;
     }
     MenuSpriteCount = 0;
+}
+
+// An orbiting point: straight ahead at the centre, at +-90 degrees the circle's side projected
+// at four fifths of the fly-in's scale, and behind the eye the centre.
+TEST(MenuList, OrbitPointsProjectAtFourFifths) {
+    const f32 focal = 240.0f / std::tan(3.14159265f / 6.0f);
+    struct Case {
+        f32 radius, distance;
+        s32 angle;
+        f32 x;
+    } cases[] = {
+        {200.0f, 400.0f, 0, 320.0f},
+        {200.0f, 400.0f, 90, 320.0f + 0.8f * focal * 200.0f / 400.0f},
+        {200.0f, 400.0f, -90, 320.0f - 0.8f * focal * 200.0f / 400.0f},
+        {500.0f, 400.0f, 180, 320.0f},
+    };
+    for (const Case& c : cases) {
+        const MenuItemLayout layout = {0.0f, 0.0f, 0.0f, 0, c.distance, c.radius};
+        f32 out[2] = {-1.0f, -1.0f};
+        MenuOrbitPosition(&layout, out, c.angle);
+        EXPECT_NEAR(out[0], c.x, 1e-2f) << c.angle;
+        EXPECT_FLOAT_EQ(out[1], 240.0f) << c.angle;
+    }
 }
 
 // An item flying in: at angle 0 the projection of the circle point beside the eye line, at 90

@@ -7,6 +7,7 @@
 
 #include "engine/vertex_batch.h"
 #include "port/port_sprite_queue.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/menu/menu.h"
 #include "tests/support/raster.h"
@@ -68,6 +69,31 @@ TEST_F(MenuDraw, BlendedSpritesDrawInDepthOrderAfterTheOthers) {
     EXPECT_EQ(Xs(), std::vector<f32>({500}));
     MenuSpriteFlush();
     EXPECT_EQ(Xs(), std::vector<f32>({500, 0}));
+}
+
+// A queued sprite with the additive flag is drawn with the destination blend "one";
+// the attribute word is back as it was after the call, so the next sprites blend normally.
+TEST_F(MenuDraw, AdditiveSpritesBlendOntoTheScreenAndPutTheBlendBack) {
+    struct Case {
+        u32 attributes;
+        uint32_t destBlend;
+    } cases[] = {
+        {0x22 | MENU_SPRITE_ADDITIVE, plat::GpuBlendOne},
+        {0x20 | MENU_SPRITE_ADDITIVE, plat::GpuBlendOne},
+        {0x22, plat::GpuBlendInvSrcAlpha},
+    };
+    for (const Case& c : cases) {
+        harness.gpu.draws.clear();
+        const u32 word = kzCurrentTexState->attribute;
+        Sprite(100.0f, -5.0f, c.attributes);
+        EXPECT_EQ(kzCurrentTexState->attribute, word) << std::hex << c.attributes;
+        Sprite(200.0f, -1.0f, 0x22); // a normal sprite queued after it
+        MenuSpriteFlush();
+        ASSERT_EQ(harness.gpu.draws.size(), 2u) << std::hex << c.attributes;
+        EXPECT_EQ(Xs()[0], 100.0f);
+        EXPECT_EQ(harness.gpu.draws[0].destBlend, c.destBlend) << std::hex << c.attributes;
+        EXPECT_EQ(harness.gpu.draws[1].destBlend, plat::GpuBlendInvSrcAlpha) << std::hex << c.attributes;
+    }
 }
 
 TEST_F(MenuDraw, AFullSpriteQueueDrawsFurtherSpritesAtOnce) {
