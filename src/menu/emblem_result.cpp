@@ -297,15 +297,17 @@ void TotalsDraw(f32 a) {
         Sprite(76, 364.0f, 111.0f, -500.0f, 1.0f, 1.0f, a);
         Sprite(83, 356.0f, 136.0f, -500.0f, 1.0f, 1.0f, a);
     }
+    Sprite(81, 496.0f, 117.0f, -500.0f, 1.0f, 1.0f, a);
+    const KzColourF keep = MenuFadeSet(a); // the shared digits take the panel's fade
     f32 count[2] = {466.0f, 114.0f};
     ShareNumberDraw(-3, count, SaveImageBuf.emblemCount, 1.2f);
-    Sprite(81, 496.0f, 117.0f, -500.0f, 1.0f, 1.0f, a);
     f32 total[2] = {551.0f, 117.0f};
     ShareNumberDraw(-3, total, EMBLEM_TOTAL, 0.8f);
     s32 h, m, s;
     PlayTimeSplit(SaveImageBuf.playFramesTotal, &h, &m, &s);
     const f32 time[2] = {439.0f, 139.0f};
     MenuPlayTimeDraw(time, h, m, s, 0.7f);
+    MenuFadeRestore(keep);
 }
 
 const EmblemPageList& Page() {
@@ -347,7 +349,10 @@ void MarksDraw(f32 a) {
         for (s32 j = 0; j < row.markCount && j < 5; j++) {
             const f32 point[2] = {395.0f + 38.0f * j, 176.0f + 40.0f * k};
             Sprite(152, point[0], point[1], -500.0f, 1.0f, 1.0f, a);
-            if (row.marks[j]) ShareSpriteDraw(13, point, 0.7f);
+            if (!row.marks[j]) continue;
+            const KzColourF keep = MenuFadeSet(a);
+            ShareSpriteDraw(13, point, 0.7f);
+            MenuFadeRestore(keep);
         }
     }
 }

@@ -29,7 +29,7 @@ KartRaceWork KartRaceAnim;
 const u8 KartCharacters[6] = {0, 6, 4, 1, 7, 5};
 
 namespace {
-enum : s32 { FRAMES = 67, BAR_FRAME = 18, DRIVER_RECORDS = 12, EX_FRAMES = 8, DATA_FRAMES = 16 };
+enum : s32 { FRAMES = 67, BAR_FRAME = 18, DRIVER_RECORDS = 12 };
 constexpr f32 FADE_STEP = 1.0f / 30.0f;
 constexpr f32 BAR_STEP = 10.0f / 3.0f;
 
@@ -42,19 +42,32 @@ struct DriverRecord {
 };
 static_assert(sizeof(DriverRecord) == 16);
 
-KZS_TEXTURE_NAME g_exNames[EX_FRAMES];
-KZS_TEXTURE_LIST g_exList = {g_exNames, EX_FRAMES};
-KZS_TEXTURE_NAME g_dataNames[DATA_FRAMES];
-KZS_TEXTURE_LIST g_dataList = {g_dataNames, DATA_FRAMES};
 TextureBinding* g_frame = nullptr; // the best-time row frame
 TextureBinding* g_title = nullptr; // the title and texts of text languages 2 and above
 TextureBinding* g_texts = nullptr;
+
+// The course panel's texts in the language picture of text languages 2 and above (256 x 256
+// texels): the two halves of the title, then the three courses, selected and normal, in rows of 32.
+constexpr f32 TEXTS_SIZE = 256.0f;
+const f32 kTextRects[6][7] = {
+    {192, 32, 0, 64, 192, 96, 0},  {192, 32, 0, 96, 192, 128, 0},  {192, 32, 0, 128, 192, 160, 0},
+    {192, 32, 0, 160, 192, 192, 0}, {192, 32, 0, 192, 192, 224, 0}, {192, 32, 0, 224, 192, 256, 0},
+};
+const MenuListItem kCourses[3] = {{0, 1}, {2, 3}, {4, 5}};
+s32 g_courseTop = 0; // the course window never scrolls: three rows of three entries
 
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartRace"));
 }
 KZS_SPRITE_FRAME* Frames() {
     return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("kartRacePvr"));
+}
+// The karts' textures: the normal costume and the alternate one.
+KZS_TEXTURE_LIST* KartList() {
+    return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_cartData_kartRace"));
+}
+KZS_TEXTURE_LIST* KartExList() {
+    return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartExModel_kartRace"));
 }
 const DriverRecord* Drivers() {
     return static_cast<const DriverRecord*>(GetDataExport("player00"));
@@ -80,9 +93,23 @@ const DriverRecord* DriverOf(s32 kart, s32 alternate) {
     return &table[kart + (alternate ? 6 : 0)];
 }
 
-void Sprite(s32 frame, f32 x, f32 y, f32 sx, f32 sy, f32 alpha, u32 flags) {
+void Sprite(s32 frame, f32 x, f32 y, f32 sx, f32 sy, f32 alpha, u32 flags, f32 depth = -100.0f) {
     if (!KartRaceRec.h.loaded || frame < 0 || frame >= FRAMES) return;
-    MenuFrameDraw(List(), Frames(), frame, x, y, -100.0f, sx, sy, alpha, flags);
+    MenuFrameDraw(List(), Frames(), frame, x, y, depth, sx, sy, alpha, flags);
+}
+
+// Frames side by side from (x, y) at the screen's depth, in the additive blend when asked.
+void RowDraw(s32 first, s32 count, f32 x, f32 y, f32 alpha, bool additive) {
+    if (!KartRaceRec.h.loaded) return;
+    const f32 point[3] = {x, y, -100.0f};
+    const u32 word = additive ? MenuBlendAdditive() : 0;
+    SpriteRowDraw(List(), Frames(), first, count, point, alpha);
+    if (additive) MenuBlendRestore(word);
+}
+
+// A frame of the course list, queued at the course panel's fade.
+void CourseFrame(s32 frame, const f32* point, f32 scale, u32 flags) {
+    Sprite(frame, point[0], point[1], scale, scale, KartRaceAnim.courseAlpha, flags, point[2]);
 }
 
 bool Narrow() {
@@ -100,13 +127,13 @@ void PanelDraw(s32 player, f32 iconX, f32 iconY, f32 statX, f32 statY) {
             Sprite(static_cast<s32>(d->iconFrame), x, iconY, chosen ? 1.1f : 1.0f, chosen ? 1.1f : 1.0f,
                    alpha, 0x22);
         if (!chosen) continue;
-        Sprite(46, x, iconY, 1.0f, 1.0f, alpha, 0x22);
+        Sprite(46, x, iconY, 1.0f, 1.0f, alpha, 0x22, -99.0f); // the ring one unit nearer
         if (c.alternateAvailable) Sprite(33, x, iconY - 32.0f, 1.0f, 1.0f, alpha, 0x22);
     }
     Sprite(11, statX, statY, 1.0f, 1.0f, alpha, 0x22);
     for (s32 i = 0; i < 4; i++)
         Sprite(BAR_FRAME, statX + 40.0f, statY - 40.0f + 21.0f * i, KartRaceAnim.bars[player * 4 + i], 1.0f,
-               alpha, 0x20);
+               alpha, 0x22 | MENU_SPRITE_ADDITIVE);
 }
 
 void BestTimesDraw() {
@@ -118,7 +145,7 @@ void BestTimesDraw() {
     for (s32 rank = 0; rank < 3; rank++) {
         const KartEntry& e = record.best[rank];
         const f32 y = 300.0f + 38.0f * rank;
-        Sprite(37, 360.0f, y, 1.0f, 1.0f, alpha, 0x22);
+        Sprite(37, 360.0f, y, 1.0f, 1.0f, alpha, 0x22, -101.0f); // behind the rank
         Sprite(38 + rank, 360.0f, y, 1.0f, 1.0f, alpha, 0x22);
         if (g_frame)
             MenuRectQueue(g_frame, 380.0f, y - 16.0f, 160.0f, 32.0f, -50.0f, 0.0f, 0.0f, 0.625f, 0.5f,
@@ -128,13 +155,51 @@ void BestTimesDraw() {
             Sprite(kIcons[character] + (e.character & 0x80 ? 8 : 0), 580.0f, y, 1.0f, 1.0f, alpha, 0x22);
         const u8 time[3] = {e.minutes, e.seconds, e.hundredths};
         const f32 p[2] = {470.0f, y};
+        const KzColourF keep = MenuFadeSet(alpha); // the shared digits take the panel's fade
         ShareTimeDraw(p, time, 0.75f);
+        MenuFadeRestore(keep);
     }
     Sprite(36, 470.0f, 420.0f, 1.0f, 1.0f, alpha, 0x22);
     if (record.emblem) {
         const f32 mark[2] = {540.0f, 420.0f};
+        const KzColourF keep = MenuFadeSet(alpha);
         ShareSpriteDraw(13, mark, 1.0f);
+        MenuFadeRestore(keep);
     }
+}
+
+// The course panel's title and its list of three courses in a window that never scrolls.
+void CoursesDraw(f32 alpha) {
+    const KartRaceState& r = KartRaceRec;
+    const bool pictures = TextLanguage >= 2;
+    s32 row = r.courseCursor >= 0 && r.courseCursor <= 2 ? r.courseCursor : 0;
+    const MenuListCursor cursor = {&g_courseTop, &row, row, 3};
+    MenuListDesc list = {};
+    list.items = kCourses;
+    list.count = 3;
+    list.first[0] = 180.0f, list.first[1] = 200.0f, list.first[2] = -100.0f;
+    list.step[1] = 40.0f;
+    if (pictures) {
+        if (!g_texts) return;
+        TextureBinding* const textures[1] = {g_texts};
+        const u32 colour = 0xFFFFFF00u | (static_cast<u32>(alpha * 255.0f) & 0xFF);
+        for (s32 half = 0; half < 2; half++)
+            MenuRectQueue(g_texts, 128.0f + 192.0f * half, 104.0f, 192.0f, 32.0f, -0.01f, 0.0f,
+                          32.0f * half / TEXTS_SIZE, 0.75f, 32.0f * (half + 1) / TEXTS_SIZE, colour);
+        list.selectedOverlay = list.normalOverlay = -1;
+        list.mode = 1;
+        list.rects = kTextRects;
+        list.textures = textures;
+        list.textureWidth = list.textureHeight = TEXTS_SIZE;
+        list.colour = colour;
+        MenuListDraw(&cursor, &list, 1.0f);
+        return;
+    }
+    RowDraw(28, 3, 200.0f, 120.0f, alpha, false);
+    list.selectedOverlay = 26;
+    list.normalOverlay = 27;
+    list.draw = CourseFrame;
+    MenuListDraw(&cursor, &list, 1.0f);
 }
 
 const f32 kHelpPoint[2] = {0.0f, 400.0f};
@@ -159,8 +224,8 @@ void KartRaceCreate() {
 void KartRaceLoad() {
     if (KartRaceRec.h.loaded) return;
     if (KZS_TEXTURE_LIST* list = List()) TexArchiveLoad("kartRace", list);
-    TexArchiveLoad("kartExModel", &g_exList);
-    TexArchiveLoad("cartData", &g_dataList);
+    if (KZS_TEXTURE_LIST* list = KartExList()) TexArchiveLoad("kartExModel", list);
+    if (KZS_TEXTURE_LIST* list = KartList()) TexArchiveLoad("cartData", list);
     LightStand();
     KartModels();
     if (!g_frame) g_frame = TextureFileLoad("\\QEL\\kartrace\\kartrace_waku0_1.dds");
@@ -180,9 +245,8 @@ void KartRaceUnload() {
     MenuPictureFree(&g_frame);
     MenuPictureFree(&g_title);
     MenuPictureFree(&g_texts);
-    if (KZS_TEXTURE_LIST* list = List()) kzReleaseTextureList(list);
-    kzReleaseTextureList(&g_exList);
-    kzReleaseTextureList(&g_dataList);
+    for (KZS_TEXTURE_LIST* list : {List(), KartExList(), KartList()})
+        if (list) kzReleaseTextureList(list);
     KartRaceRec.h.loaded = 0;
 }
 
@@ -223,14 +287,13 @@ void KartRaceDisplay(Task*) {
                 MenuRectQueue(g_title, x, 34.0f, 512.0f, 32.0f, -10.0f, 0.0f, 0.0f, 1.0f, 1.0f,
                               0xFFFFFF00u | (static_cast<u32>(w.titleAlpha * 255.0f) & 0xFF));
         } else {
-            for (s32 i = 0; i < 3; i++)
-                Sprite(8 + i, x + 128.0f * i, 50.0f, 1.0f, 1.0f, w.titleAlpha, 0x22);
+            RowDraw(8, 3, x, 50.0f, w.titleAlpha, true);
         }
     }
     if (w.driversAlpha > 0.0f) {
-        const f32 shift = Narrow() ? 20.0f : 0.0f;
+        const bool narrow = Narrow(); // the left panel moves inward: icons 20, stats 25
         if (r.twoPlayers) {
-            PanelDraw(0, 50.0f + shift, 120.0f, 50.0f + shift + 5.0f, 350.0f);
+            PanelDraw(0, narrow ? 70.0f : 50.0f, 120.0f, narrow ? 75.0f : 50.0f, 350.0f);
             PanelDraw(1, 370.0f, 120.0f, 370.0f, 350.0f);
         } else {
             PanelDraw(0, 220.0f, 120.0f, 200.0f, 350.0f);
@@ -240,13 +303,7 @@ void KartRaceDisplay(Task*) {
     if (w.courseAlpha > 0.0f) {
         Sprite(45, 160.0f, 120.0f, 1.0f, 1.0f, w.courseAlpha, 0x22);
         Sprite(45, 480.0f, 120.0f, 1.0f, 1.0f, w.courseAlpha, 0x26);
-        for (s32 i = 0; i < 3; i++)
-            Sprite(28 + i, 200.0f + 128.0f * i, 120.0f, 1.0f, 1.0f, w.courseAlpha, 0x22);
-        for (s32 i = 0; i < 3; i++) {
-            const bool selected = r.courseCursor == i;
-            Sprite(2 * i + (selected ? 0 : 1), 180.0f, 200.0f + 40.0f * i, 1.0f, 1.0f, w.courseAlpha, 0x22);
-            Sprite(selected ? 26 : 27, 180.0f, 200.0f + 40.0f * i, 1.0f, 1.0f, w.courseAlpha, 0x22);
-        }
+        CoursesDraw(w.courseAlpha);
         if (!r.twoPlayers) BestTimesDraw();
         if (r.helpOn) KeepMessageShow(86, kHelpPoint, 1.0f);
     }
@@ -275,7 +332,7 @@ void KartRaceModelDisplay(Task*) {
             kzDrawObject(stand);
         }
         if (d && d->model) {
-            kzSetTextureList(c.alternate ? &g_exList : &g_dataList);
+            kzSetTextureList(c.alternate ? KartExList() : KartList());
             kzDrawObject(d->model);
         }
         kzPopMatrix();

@@ -263,6 +263,7 @@ void ControlMapDraw() {
     if (PortScreenInStage) ScreenEffectDisplay();
     if (r.fade == 0.0f) return;
     const u32 c = PortFadeColour(r.fade);
+    const KzColourF keep = MenuFadeSet(r.fade);
     const f32 s = MenuAspect() == 1.0f ? 0.67f : 1.0f;
     if (TextLanguage <= 1) {
         if (r.title)
@@ -275,6 +276,7 @@ void ControlMapDraw() {
     if (MenuButtonPack)
         TextureRectDraw(static_cast<TextureBinding*>(MenuButtonPack), HintColumn(0), 440, 256, 30, 0, 0,
                         0.1171875f, 1, 0.1738281f, c);
+    MenuFadeRestore(keep);
 }
 
 s32 ControlMapStep() {

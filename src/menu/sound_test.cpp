@@ -153,35 +153,42 @@ void Sprite(s32 frame, f32 x, f32 y, f32 scale, f32 alpha, u32 flags = 0x22) {
     MenuFrameDraw(&g_list, g_frames, frame, x, y, -100.0f, scale, scale, alpha, flags);
 }
 
-// A list of rows from (x, y), 36 apart, the selected one at 1.1.
-void ListDraw(const s16* selected, const s16* normal, s32 first, s32 rows, s32 count, s32 cursor, f32 x,
-              f32 y, f32 alpha) {
-    for (s32 k = 0; k < rows && first + k < count; k++) {
-        const s32 i = first + k;
-        const bool on = i == cursor;
-        Sprite(on ? selected[i] : normal[i], x, y + 36.0f * k, on ? 1.1f : 1.0f, alpha);
-    }
+f32 g_listAlpha = 0.0f; // the fade of the list being drawn
+
+void ListFrame(s32 frame, const f32* point, f32 scale, u32 flags) {
+    Sprite(frame, point[0], point[1], scale, g_listAlpha, flags);
+}
+
+// A list window of rows from (x, y), 36 apart, its selected row at 1.1.
+void ListDraw(const MenuListItem* items, s32 count, s32* top, s32* row, s32 rows, f32 x, f32 y, f32 alpha) {
+    const MenuListCursor cursor = {top, row, 0, rows};
+    MenuListDesc list = {};
+    list.items = items;
+    list.count = count;
+    list.selectedOverlay = list.normalOverlay = -1;
+    list.first[0] = x, list.first[1] = y, list.first[2] = -100.0f;
+    list.step[1] = 36.0f;
+    list.draw = ListFrame;
+    g_listAlpha = alpha;
+    MenuListDraw(&cursor, &list, 1.1f);
 }
 
 void CategoriesDraw(f32 a) {
     const SoundTestRecord& r = SoundTestRec;
-    const SoundTestWorkRecord& w = SoundTestWork;
+    SoundTestWorkRecord& w = SoundTestWork;
     if (LanguagePictures()) {
         for (s32 k = 0; k < CATEGORY_ROWS; k++) {
-            TextureBinding* p = g_pictures[k % 4];
+            TextureBinding* p = SoundTestPicture(k % 4);
             if (!p) continue;
             const f32 v0 = (k / 4) * 0.5f;
             MenuRectQueue(p, 80.0f, 120.0f + 36.0f * k, 256.0f, 32.0f, -100.0f, 0.0f, v0, 1.0f, v0 + 0.5f,
                           Colour(k == r.categoryCursor ? a : a * 0.6f));
         }
     } else {
-        s16 selected[SOUND_TEST_CATEGORIES], normal[SOUND_TEST_CATEGORIES];
-        for (s32 i = 0; i < SOUND_TEST_CATEGORIES; i++) {
-            normal[i] = static_cast<s16>(6 + i);
-            selected[i] = static_cast<s16>(r.categories[i].count ? i : 6 + i);
-        }
-        ListDraw(selected, normal, w.categoryTop, CATEGORY_ROWS, SOUND_TEST_CATEGORIES, r.categoryCursor,
-                 200.0f, 140.0f, a);
+        MenuListItem items[SOUND_TEST_CATEGORIES];
+        for (s32 i = 0; i < SOUND_TEST_CATEGORIES; i++) // a category without tracks is never lit
+            items[i] = {r.categories[i].count ? i : 6 + i, 6 + i};
+        ListDraw(items, SOUND_TEST_CATEGORIES, &w.categoryTop, &w.categoryRow, CATEGORY_ROWS, 200.0f, 140.0f, a);
     }
     if (r.helpOn) {
         const f32 p[2] = {0.0f, 400.0f};
@@ -191,14 +198,12 @@ void CategoriesDraw(f32 a) {
 
 void TracksDraw(s32 c, f32 a) {
     const SoundTestRecord& r = SoundTestRec;
-    const SoundTestWorkRecord& w = SoundTestWork;
+    SoundTestWorkRecord& w = SoundTestWork;
     const SoundTestTrackList& list = r.categories[c];
-    s16 selected[SOUND_TEST_LIST], normal[SOUND_TEST_LIST];
-    for (s32 i = 0; i < SOUND_TEST_LIST; i++) {
-        selected[i] = SoundTestLists.entries[c][i].selected;
-        normal[i] = SoundTestLists.entries[c][i].normal;
-    }
-    ListDraw(selected, normal, w.top[c], SOUND_TEST_WINDOW, list.count, list.cursor, 240.0f, 140.0f, a);
+    MenuListItem items[SOUND_TEST_LIST];
+    for (s32 i = 0; i < SOUND_TEST_LIST; i++)
+        items[i] = {SoundTestLists.entries[c][i].selected, SoundTestLists.entries[c][i].normal};
+    ListDraw(items, list.count, &w.top[c], &w.row[c], SOUND_TEST_WINDOW, 240.0f, 140.0f, a);
     if (w.top[c] > 0) Sprite(30, 240.0f, 110.0f, 1.0f, a, 0x26);
     if (w.top[c] < list.count - SOUND_TEST_WINDOW) Sprite(30, 240.0f, 330.0f, 1.0f, a);
     if (r.helpOn && list.cursor >= 0 && list.cursor < list.count) {
@@ -271,6 +276,10 @@ void SoundTestUnload() {
     SoundTestRec.h.loaded = 0;
 }
 
+TextureBinding* SoundTestPicture(s32 n) {
+    return n >= 0 && n < 4 ? g_pictures[n] : nullptr;
+}
+
 void SoundTestBuildLists() {
     SoundTestListSet& l = SoundTestLists;
     std::memset(l.entries, 0, sizeof(l.entries));
@@ -312,7 +321,8 @@ void SoundTestExec(Task*) {
     r.discMoving = FloatStepToward(&w.disc[1], r.discOn ? 0.0f : DISC_OUT, 1.0f) ? 1 : 0;
     if (r.discOn && r.playing) {
         w.discAngle[0] = AngleApproach(w.discAngle[0], 0xD000, 0x6EE);
-        w.discAngle[1] = AngleApproach(w.discAngle[1], Narrow() ? 0x10300 : 0x10455, 0x6EE);
+        const bool noWider = WindowHeight > 0.0f && WindowWidth / WindowHeight <= 1.6f;
+        w.discAngle[1] = AngleApproach(w.discAngle[1], noWider ? 0x10300 : 0x10455, 0x6EE);
         w.discAngle[2] += 0x71C;
     } else if (r.discOn) {
         w.discAngle[0] = AngleApproach(w.discAngle[0], 0, 0x6EE);

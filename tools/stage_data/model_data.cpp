@@ -4,7 +4,8 @@
 // test's disc and the tutorial's robot. Each part is a chunk model of one triangle strip whose
 // vertex count is its own, so that a draw log names the parts drawn. The shared digits
 // ("texlist_advShareData", "advShareDataPvr") are 20 frames, frame i on texture entry i. Host-order
-// records. The demo data set's module (ZEL_DEMO_SHAPES) gives the item boxes' parts shapes a person
+// records. The kart select's sprite frames ("kartRacePvr") are 67 frames of 32 x 32 on its list's
+// one texture. The demo data set's module (ZEL_DEMO_SHAPES) gives the item boxes' parts shapes a person
 // can see in place of the strips: a dark plinth (base), a frame of four corner posts on a floor
 // plate (body, open so that the item shows inside) and a pale lid (shell), 14 across and 15 high;
 // and the springs' parts: a dark two-step plinth (base), a coil of three flat gold rings (coil) and a
@@ -100,6 +101,7 @@ ZEL_EXPORT KZS_MOTION motion_eGet_emblem;
 ZEL_EXPORT DriverRecord player00[12];
 ZEL_EXPORT KZS_TEXTURE_LIST texlist_advShareData;
 ZEL_EXPORT KZS_SPRITE_FRAME advShareDataPvr[20];
+ZEL_EXPORT KZS_SPRITE_FRAME kartRacePvr[67];
 
 KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_shell;
 KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
@@ -112,6 +114,7 @@ KZS_TEXTURE_NAME g_shareNames[20];
 }
 KZS_TEXTURE_LIST texlist_advShareData = {g_shareNames, 20};
 KZS_SPRITE_FRAME advShareDataPvr[20];
+KZS_SPRITE_FRAME kartRacePvr[67];
 
 namespace {
 #ifdef ZEL_DEMO_SHAPES
@@ -210,6 +213,8 @@ struct Builder {
         object_tutorial_robot.child = &g_robotFace;
         for (int i = 0; i < 20; i++)
             advShareDataPvr[i] = {32, 32, 16, 16, 0, 0, 32, 32, (short)i, 0};
+        for (KZS_SPRITE_FRAME& f : kartRacePvr)
+            f = {32, 32, 0, 0, 0, 0, 32, 32, 0, 0};
         for (int k = 0; k < 12; k++) {
             const int kart = k % 6;
             g_karts[kart] = g_parts[KART0 + kart].node;

@@ -3,6 +3,8 @@
 // choice, and the loss of player 2's controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
@@ -229,6 +232,62 @@ TEST_F(KartModels, EachDriversKartOnItsLightStandOnceFadedIn) {
     EXPECT_EQ(Occurrences(log, "object_kartrace_kartlight_kartlight"), 1u);
     EXPECT_EQ(Occurrences(log, "\"player00\""), 1u);
     EXPECT_EQ(KartRaceRec.players[0].kart, 1);
+}
+
+// One driver at the course choice: the title banner (frames 8-10 side by side from x 120 on a
+// 4:3 window) and the stat bars (from 40 right of and 40 above the plate at (200, 350), ten
+// units of width per stat point) are drawn in the additive blend, the rest of the screen in the
+// normal one; the best times' shared digits carry the course panel's fade.
+TEST_F(KartModels, TitleAndBarsAddTheirLightAndTheBestTimesShow) {
+    SaveImageBuf.karts[0].best[0] = {1, 23, 45, 0};
+    struct Seen {
+        int title = 0, bars = 0, normal = 0, digits = 0;
+        std::map<f32, f32> barWidths; // by the bar's top
+    };
+    // The draws of one frame by kind.
+    auto frame = [this] {
+        Seen seen;
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        for (size_t i = before; i < gpu->gpu.draws.size(); i++) {
+            const plat::GpuDrawRecord& d = gpu->gpu.draws[i];
+            const std::vector<ScreenQuad> quads = ScreenQuads({d});
+            if (quads.size() != 1) continue;
+            const ScreenQuad& q = quads[0];
+            const f32 left = std::min(q.x0, q.x1), top = std::min(q.y0, q.y1);
+            const bool title = top == 34.0f && (left == 104.0f || left == 137.0f || left == 170.0f);
+            const bool bar = left == 240.0f && (top == 310.0f || top == 331.0f || top == 352.0f || top == 373.0f);
+            if (title || bar) {
+                EXPECT_EQ(d.destBlend, plat::GpuBlendOne) << left << "," << top;
+                seen.title += title;
+                seen.bars += bar;
+                if (bar) seen.barWidths[top] = std::abs(q.x1 - q.x0);
+            } else if (q.depth == 0.1f) { // the shared digits and separators stand at depth -10
+                EXPECT_EQ(q.colour, 0xFFFFFFFFu) << left << "," << top;
+                seen.digits++;
+            } else if (q.depth == 0.01f) {
+                EXPECT_EQ(d.destBlend, plat::GpuBlendInvSrcAlpha) << left << "," << top;
+                seen.normal++;
+            }
+        }
+        return seen;
+    };
+    Start();
+    KartMenuEnter();
+    MenuId = MENU_KART;
+    ASSERT_GE(Until(200, [] { return MenuStep == 3 && KartRaceAnim.bars[3] == 40.0f; }), 0);
+    Seen drivers = frame();
+    EXPECT_EQ(drivers.title, 3);
+    EXPECT_EQ(drivers.bars, 4);
+    // Kart 0's stats 1-4, one bar every 21 units.
+    EXPECT_EQ(drivers.barWidths, (std::map<f32, f32>{{310, 320}, {331, 640}, {352, 960}, {373, 1280}}));
+    EXPECT_GT(drivers.normal, 6); // icons, ring, plate
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [] { return MenuStep == 5 && KartRaceAnim.courseAlpha >= 1.0f; }), 0);
+    Seen course = frame();
+    EXPECT_EQ(course.title, 3);
+    EXPECT_EQ(course.digits, 3 * 8); // three times of six digits and two separators
+    EXPECT_GT(course.normal, 10);
 }
 
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
