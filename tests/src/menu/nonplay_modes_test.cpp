@@ -2,6 +2,11 @@
 // with its staff roll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/launch_config.h"
@@ -16,8 +21,10 @@
 #include "src/pad.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
 
@@ -158,6 +165,69 @@ TEST_F(StaffRollRun, ARollReleasedWithItsModesTasksLeavesNoPointer) {
     TaskReleaseAll();
     EXPECT_EQ(StaffRoll.task, nullptr);
     EXPECT_EQ(StaffRollRunning, 0);
+}
+
+// The roll's display on the recording device, line 190 (a logo picture) scrolled to y 300: the
+// story picture at (50, 50) at its fade, every text line from y -50 to 550 centred on x 440 in
+// its line's colour, and the logo (256 x 80, centred) untinted.
+TEST_F(StaffRollRun, DisplayDrawsThePictureTheCentredLinesAndTheLogo) {
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        Progress.currentStory = 1;
+        StaffRollLoad(STAFF_ROLL_HERO);
+        StaffRollStart();
+        TaskRunLevel(2);
+        TaskRunLevel(2); // picture 0 at a fade of 1/60
+        ASSERT_NE(StaffRoll.task, nullptr);
+        ASSERT_NE(StaffRoll.task->disp5, nullptr);
+        StaffRoll.scroll = 300.0f - 40.0f * 190.0f;
+        harness.gpu.draws.clear();
+        StaffRoll.task->disp5(StaffRoll.task);
+
+        std::map<f32, std::vector<ScreenQuad>> rows; // glyphs by their top
+        int pictures = 0, logos = 0;
+        for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws)) {
+            const f32 left = std::min(q.x0, q.x1), top = std::min(q.y0, q.y1);
+            const f32 w = std::abs(q.x1 - q.x0), h = std::abs(q.y1 - q.y0);
+            if (w == 256.0f && h == 256.0f) {
+                EXPECT_EQ(left, 50.0f);
+                EXPECT_EQ(top, 50.0f);
+                EXPECT_EQ(q.colour, 0x04040404u); // 255 / 60 in every channel
+                pictures++;
+            } else if (w == 256.0f && h == 80.0f) {
+                EXPECT_EQ(left, 440.0f - 128.0f);
+                EXPECT_EQ(top, 300.0f - 40.0f);
+                EXPECT_EQ(q.colour, 0xFFFFFFFFu);
+                logos++;
+            } else {
+                rows[top].push_back(q);
+            }
+        }
+        EXPECT_EQ(pictures, 1);
+        EXPECT_EQ(logos, 1);
+        const StaffRollLine* lines = StaffRollLines();
+        std::vector<f32> texts;
+        for (s32 i = 182; i <= 196; i++) // y from -50 to 550
+            if (lines[i].kind == 1 || lines[i].kind == 2) texts.push_back(40.0f * i + StaffRoll.scroll);
+        std::vector<f32> drawn;
+        for (const auto& [top, glyphs] : rows) {
+            drawn.push_back(top);
+            const StaffRollLine& line = lines[std::lround((top - StaffRoll.scroll) / 40.0f)];
+            const bool white = line.colour[1] == 1.0f && line.colour[2] == 1.0f && line.colour[3] == 1.0f;
+            f32 l = 1e9f, r = -1e9f;
+            for (const ScreenQuad& q : glyphs) {
+                l = std::min(l, std::min(q.x0, q.x1));
+                r = std::max(r, std::max(q.x0, q.x1));
+                // White names; headings (1, 1, 1, 0) lose one channel; companies keep alpha and green 149.
+                EXPECT_EQ(__builtin_popcount(q.colour), line.kind == 2 ? 24 : white ? 32 : 8 + 4) << top;
+            }
+            // The line's width is the glyphs' widths plus 2 after each, the last 2 included.
+            EXPECT_NEAR((l + r + 2.0f) / 2.0f, 440.0f, 0.01f) << top;
+        }
+        EXPECT_EQ(drawn, texts);
+    }
+    VertexBatchBufferFree();
 }
 
 TEST(StaffRollLines, CountsByKindAndGapsForMissingGlyphs) {
