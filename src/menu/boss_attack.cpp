@@ -129,6 +129,7 @@ void BossAttackDisplay(Task*) {
     Sprite(0, 450.0f, 260.0f, 1.0f);
     const s32 mode = r.storyCursor >= 0 && r.storyCursor <= 2 ? r.storyCursor : 0;
     const StageRecord& record = SaveImageBuf.bossAttack[mode];
+    const KzColourF keep = MenuFadeSet(BossAttackFade); // the shared digits take the screen's fade
     for (s32 i = 0; i < 3; i++) {
         const StageResultEntry& e = record.best[0][i];
         const u8 time[3] = {e.minutes, e.seconds, e.hundredths};
@@ -139,6 +140,7 @@ void BossAttackDisplay(Task*) {
         const f32 mark[2] = {533.0f, 205.0f};
         ShareSpriteDraw(13, mark, 1.0f);
     }
+    MenuFadeRestore(keep);
     if (BossAttackFade > HELP_FADE) KeepMessageShow(79, kHelpPoint, 1.0f);
 }
 

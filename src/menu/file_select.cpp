@@ -101,7 +101,7 @@ bool Step(s32* v, s32 goal, s32 step) {
     return true;
 }
 
-void RowDraw(const FileEntry& e, f32 left, f32 y, f32 brightness) {
+void RowParts(const FileEntry& e, f32 left, f32 y, f32 brightness) {
     Word(14, left + 160.0f, y, 1.0f, brightness);
     f32 p[2] = {left + 50.0f, y};
     ShareNumberDraw(-2, p, e.slot, 0.75f);
@@ -115,6 +115,13 @@ void RowDraw(const FileEntry& e, f32 left, f32 y, f32 brightness) {
     ShareSpriteDraw(13, mark, 1.0f);
     f32 count[2] = {left + 455.0f, y};
     ShareNumberDraw(0, count, e.emblems, 1.0f);
+}
+
+// A file's row; its shared digits and emblem mark at the row's brightness.
+void RowDraw(const FileEntry& e, f32 left, f32 y, f32 brightness) {
+    const KzColourF keep = MenuFadeSet(brightness);
+    RowParts(e, left, y, brightness);
+    MenuFadeRestore(keep);
 }
 
 void ListDraw() {

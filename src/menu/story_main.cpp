@@ -227,7 +227,9 @@ void StoryMainDisplay(Task*) {
             StorySprite(i + 4, 1.0f, p, 0x20, s.panelFade);
             if (StoryUnlocked(i)) {
                 const f32 mark[2] = {s.x + 78.0f, s.y + 270.0f};
+                const KzColourF keep = MenuFadeSet(s.panelFade);
                 ShareSpriteDraw(13, mark, 1.0f);
+                MenuFadeRestore(keep);
             }
             if (r.panels[i].newMark) {
                 const f32 at[2] = {s.x + 10.0f, s.y + 250.0f};

@@ -180,6 +180,58 @@ TEST_F(MenuMode, StageMapShowsTheChosenMissionsBestRecords) {
     DataLibraryUnload();
 }
 
+// The shared digits and emblem marks a screen queues carry its fade (they are drawn tinted by
+// the sprite colour current when queued): the boss attack's best times and the emblem results'
+// totals at a fade of one half.
+TEST_F(MenuMode, SharedDigitsShowAtTheScreensFade) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    AdvertiseProlog();
+    MenuModeInit();
+    AdvShareDataLoad();
+    SaveImageBuf.bossAttack[0].grades[0] = 1; // the course's emblem mark too
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        struct Case {
+            const char* screen;
+            void (*display)();
+            size_t digits; // digits, separators and marks
+        } cases[] = {
+            {"boss attack",
+             [] {
+                 BossAttackFade = 0.5f;
+                 BossAttackDisplay(nullptr);
+             },
+             3 * 8 + 1},
+            {"emblem results",
+             [] {
+                 EmblemPanelAlpha[3] = 0.5f;
+                 EmblemResultDisplay(nullptr);
+             },
+             3 + 3 + 8},
+        };
+        for (const Case& c : cases) {
+            harness.gpu.draws.clear();
+            MenuSpriteCount = 0;
+            ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+            c.display();
+            MenuSpriteFlush();
+            size_t shown = 0;
+            for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+                if (q.depth == 0.1f) { // the shared sprites stand at depth -10
+                    EXPECT_EQ(q.colour, 0x7F7F7F7Fu) << c.screen;
+                    shown++;
+                }
+            EXPECT_EQ(shown, c.digits) << c.screen;
+        }
+    }
+    BossAttackFade = 0.0f;
+    EmblemPanelAlpha[3] = 0.0f;
+    VertexBatchBufferFree();
+    DataLibraryUnload();
+}
+
 // The button-hint strips: three on a menu without a handler, two on the file menu, none while
 // hints are off or the loading overlay shows.
 TEST_F(MenuMode, HintStripsByMenuAndNoneUnderTheLoadingOverlay) {
