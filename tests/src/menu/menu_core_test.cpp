@@ -473,6 +473,55 @@ TEST(MenuList, DrawRowsWithOverlaysAndTheLanguageOffset) {
     TextLanguage = language;
 }
 
+// Rectangle mode: each row's rectangle of its frame, the selected one at the scale, placed at
+// x - width / 2 + 2 and y - height / 2, its texel rectangle over the texture's size.
+TEST(MenuList, RectangleRowsQueueTheirPictureStrips) {
+    static const MenuListItem kItems[2] = {{0, 1}, {2, 3}};
+    static const f32 kRects[4][7] = {{0, 0, 0, 0, 0, 0, 0},
+                                     {100, 20, 0, 32, 100, 52, 0},
+                                     {80, 16, 0, 64, 80, 80, 0},
+                                     {0, 0, 0, 0, 0, 0, 0}};
+    TextureBinding* const textures[1] = {nullptr};
+    MenuListDesc desc = {};
+    desc.items = kItems;
+    desc.count = 2;
+    desc.selectedOverlay = desc.normalOverlay = -1;
+    desc.first[0] = 200.0f, desc.first[1] = 100.0f, desc.first[2] = -100.0f;
+    desc.step[1] = 40.0f;
+    desc.mode = 1;
+    desc.rects = kRects;
+    desc.textures = textures;
+    desc.textureWidth = desc.textureHeight = 256.0f;
+    desc.colour = 0xFFFFFF80u;
+    s32 top = 0, row = 1;
+    const MenuListCursor cursor = {&top, &row, 1, 3};
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        MenuRectCount = 0;
+        MenuListDraw(&cursor, &desc, 1.2f);
+        EXPECT_EQ(MenuRectCount, 2);
+        MenuRectFlush();
+        const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(quads.size(), 2u);
+        struct Expect {
+            f32 left, top, right, u0, v0, u1;
+        } expect[2] = {
+            {200.0f - 50.0f + 2.0f, 100.0f - 10.0f, 252.0f, 0.0f, 32.0f / 256, 100.0f / 256}, // normal frame 1
+            {200.0f - 48.0f + 2.0f, 140.0f - 9.6f, 250.0f, 0.0f, 64.0f / 256, 80.0f / 256},  // frame 2 at 1.2
+        };
+        for (size_t i = 0; i < 2; i++) {
+            EXPECT_NEAR(quads[i].x0, expect[i].left, 1e-3f) << i;
+            EXPECT_NEAR(quads[i].y0, expect[i].top, 1e-3f) << i;
+            EXPECT_NEAR(quads[i].x1, expect[i].right, 1e-3f) << i;
+            EXPECT_FLOAT_EQ(quads[i].u0, expect[i].u0) << i;
+            EXPECT_FLOAT_EQ(quads[i].v0, expect[i].v0) << i;
+            EXPECT_FLOAT_EQ(quads[i].u1, expect[i].u1) << i;
+        }
+    }
+    VertexBatchBufferFree();
+}
+
 // Frames side by side: each next one half this width + half the next (integer halves) + 1 on.
 TEST(MenuList, SpriteRowPlacesFramesByTheirWidths) {
     KZS_SPRITE_FRAME frames[4] = {};
