@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/menu/menu.h"
@@ -43,6 +44,12 @@ TEST_F(PortScreens, ControlMapAndCreditsCloseWithBackIntoTheHelpPanel) {
     Press("X");
     ASSERT_GE(Until(120, [] { return MenuId == MENU_CONTROL_MAP && MenuStep == 2; }), 0);
     EXPECT_EQ(ControlMapRec.mapActive, 1);
+    // The map draws with the sprite colour at its fade and puts back the colour it found.
+    ConstMaterialColour = {0.25f, 0.5f, 0.75f, 1.0f};
+    ControlMapDraw();
+    EXPECT_EQ(ConstMaterialColour.a, 0.25f);
+    EXPECT_EQ(ConstMaterialColour.b, 1.0f);
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     Press("Z");
     ASSERT_GE(Until(150, [] { return MenuId == MENU_MAIN && MenuStep == 16; }), 0);
     EXPECT_EQ(ControlMapRec.mapActive, 0);
