@@ -48,6 +48,53 @@ u32 Alpha() {
 bool Wide() {
     return WindowHeight > 0.0f && WindowWidth / WindowHeight >= 1.6f;
 }
+
+// A frame of the mode list, queued at the screen's fade.
+void ListFrame(s32 frame, const f32* point, f32 scale, u32) {
+    if (!BossAttackRec.h.loaded || frame < 0 || frame >= FRAMES) return;
+    MenuFrameDraw(&g_list, g_frames, frame, point[0], point[1], point[2], scale, scale, BossAttackFade, 0x22);
+}
+
+// The list picture of text languages 2 and above (256 x 128 texels): a row of 32 per mode, the
+// same row whether selected or not; indexed by the items' frames.
+const f32 kListRects[11][7] = {
+    {}, {}, {}, {}, {256, 32, 0, 0, 256, 32, 0}, {256, 32, 0, 32, 256, 64, 0}, {},
+    {256, 32, 0, 0, 256, 32, 0}, {256, 32, 0, 32, 256, 64, 0}, {256, 32, 0, 64, 256, 96, 0},
+    {256, 32, 0, 64, 256, 96, 0},
+};
+
+// The two or three modes from (150, 150), 40 apart, the cursor's row with overlay 11, the others 12.
+void ModeListDraw(bool pictures) {
+    MenuListItem items[3];
+    const s32 entries = BossAttackEntries();
+    for (s32 mode = 0; mode < entries; mode++)
+        items[mode] = {BossAttackItemFrame(mode, 1), BossAttackItemFrame(mode, 0)};
+    s32 row = BossAttackRec.storyCursor >= 0 && BossAttackRec.storyCursor < entries ? BossAttackRec.storyCursor : 0;
+    BossAttackListTop = 0; // two or three rows: the window never scrolls
+    const MenuListCursor cursor = {&BossAttackListTop, &row, row, 3};
+    MenuListDesc list = {};
+    list.items = items;
+    list.count = entries;
+    list.first[0] = 150.0f, list.first[1] = 150.0f, list.first[2] = -100.0f;
+    list.step[1] = 40.0f;
+    TextureBinding* const textures[1] = {g_listPicture};
+    if (pictures) {
+        if (!g_listPicture) return;
+        list.selectedOverlay = list.normalOverlay = -1;
+        list.first[0] = 212.0f;
+        list.mode = 1;
+        list.rects = kListRects;
+        list.textures = textures;
+        list.textureWidth = 256.0f;
+        list.textureHeight = 128.0f;
+        list.colour = Alpha();
+    } else {
+        list.selectedOverlay = 11;
+        list.normalOverlay = 12;
+        list.draw = ListFrame;
+    }
+    MenuListDraw(&cursor, &list, 1.0f);
+}
 } // namespace
 
 s32 BossAttackEntries() {
@@ -109,23 +156,11 @@ void BossAttackDisplay(Task*) {
     if (pictures) {
         if (g_title)
             MenuRectQueue(g_title, titleX, 34.0f, 512.0f, 32.0f, -10.0f, 0.0f, 0.0f, 1.0f, 1.0f, Alpha());
-    } else {
-        for (s32 i = 0; i < 3; i++)
-            Sprite(1 + i, titleX + 128.0f * i, 50.0f, 1.0f);
+    } else if (r.h.loaded) {
+        const f32 point[3] = {titleX, 50.0f, -100.0f};
+        SpriteRowDraw(&g_list, g_frames, 1, 3, point, BossAttackFade);
     }
-    const s32 entries = BossAttackEntries();
-    for (s32 mode = 0; mode < entries; mode++) {
-        const f32 y = 150.0f + 40.0f * mode;
-        const bool selected = r.storyCursor == mode;
-        if (pictures) {
-            if (g_listPicture)
-                MenuRectQueue(g_listPicture, 86.0f, y - 16.0f, 256.0f, 32.0f, -10.0f, 0.0f, mode / 4.0f, 1.0f,
-                              (mode + 1) / 4.0f, Alpha());
-        } else {
-            Sprite(BossAttackItemFrame(mode, selected ? 1 : 0), 150.0f, y, 1.0f);
-        }
-        Sprite(selected ? 11 : 12, 150.0f, y, 1.0f);
-    }
+    ModeListDraw(pictures);
     Sprite(0, 450.0f, 260.0f, 1.0f);
     const s32 mode = r.storyCursor >= 0 && r.storyCursor <= 2 ? r.storyCursor : 0;
     const StageRecord& record = SaveImageBuf.bossAttack[mode];

@@ -2,6 +2,8 @@
 // modes and the help text once the screen has faded in.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/launch_config.h"
@@ -68,6 +70,34 @@ TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {
     EXPECT_EQ(BossAttackItemFrame(2, 1), 9);
     Press("DOWN", 2);
     EXPECT_EQ(BossAttackRec.storyCursor, 2);
+}
+
+// The screen's sprites: the title frames 1-3 as a row from x 120 on a 4:3 window, the modes as a
+// list from (150, 150) 40 apart with overlay 11 one unit nearer on the cursor's row and 12 on the
+// others; the locked mode under the cursor keeps its normal frame.
+TEST_F(BossAttackScreen, TitleRowAndModeListWithTheirOverlays) {
+    SaveImageBuf[13459] = 1; // modes 0 open, 1 and 2 locked
+    Enter();
+    ASSERT_GE(Until(60, [] { return BossAttackFade >= 1.0f; }), 0);
+    Press("DOWN", 2); // the cursor stops at the last of the two modes listed
+    ASSERT_EQ(BossAttackRec.storyCursor, 1);
+    MenuSpriteCount = 0;
+    BossAttackDisplay(nullptr);
+    struct Queued {
+        int frame;
+        f32 x, y, depth;
+        bool operator==(const Queued&) const = default;
+    };
+    std::vector<Queued> sprites;
+    for (s32 i = 0; const KZS_SPRITE* q = MenuSpriteQueued(i); i++)
+        if (q->frames->textureIndex != 0) // not the times plate, frame 0
+            sprites.push_back({q->frames->textureIndex, q->pos.x, q->pos.y, q->pos.z});
+    MenuSpriteCount = 0;
+    const std::vector<Queued> expect = {
+        {1, 120, 50, -100},  {2, 249, 50, -100},  {3, 378, 50, -100}, // 128 wide: 64 + 64 + 1 apart
+        {4, 150, 150, -100}, {12, 150, 150, -99}, {5, 150, 190, -100}, {11, 150, 190, -99},
+    };
+    EXPECT_EQ(sprites, expect);
 }
 
 // The second course's battles are recorded from entry 8 on, where its total screen reads them;
