@@ -88,6 +88,8 @@ MenuHandler HandlerOf(s32 id) {
         return StorySelectHandler;
     case MENU_STAGE_SELECT:
         return StageSelectHandler;
+    case MENU_VERSUS:
+        return VersusFlowStep;
     case MENU_SYNOPSIS:
         return StoryIntroStep;
     case MENU_OPTIONS:
@@ -114,7 +116,7 @@ MenuHandler HandlerOf(s32 id) {
     case MENU_HOW_TO_PLAY:
         return HowToPlayMenuHandler;
     default:
-        return nullptr; // ids 4 (versus) and 13 (tutorial) keep no flow
+        return nullptr; // id 13 (tutorial) keeps no flow
     }
 }
 } // namespace

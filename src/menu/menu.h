@@ -33,6 +33,7 @@ enum MenuIds : s32 {
     MENU_MAIN = 1,
     MENU_STORY = 2,
     MENU_STAGE_SELECT = 3,
+    MENU_VERSUS = 4,
     MENU_SYNOPSIS = 5,
     MENU_OPTIONS = 6,
     MENU_TV_SETTING = 7,
@@ -1164,6 +1165,14 @@ void TwoPVSExec(Task* task);
 void TwoPVSDisplay(Task* task);
 // The x scale of the group cards at a card x (1 at 200, 0 at 320, -1 at 440).
 f32 TwoPVSCardScale(f32 cardX);
+// The versus menu's entry (screen set, music, the record's language and tenth-stage flags), its
+// flow handler (1 when a battle starts) and the two battle starts: a game-type row's pairing
+// (rows 0-2, 3 random) for a side, and a battle stage (0-9) with the two versus character
+// numbers (0-5) of players 1 and 2.
+void VersusScreensLoad();
+s32 VersusFlowStep();
+void VersusStartPairing(s32 row, s32 group);
+void VersusStartStage(s32 index, u8 number1, u8 number2);
 
 // ---- Two-player battle select (menu id 16) -----------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // Two-player versus menu screen (row 4): two group cards that turn over as the group changes, a
 // list of five game types and, from its last row, the list of battle stages, each a character
-// pairing, with both players' win counts. No flow opens it; its record drives it.
+// pairing, with both players' win counts. The versus flow (menu id 4) drives it through its record.
 #include <cstring>
 
 #include "src/Kzutil/kzsprite.h"

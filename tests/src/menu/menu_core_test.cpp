@@ -239,7 +239,7 @@ TEST_F(MenuMode, HintStripsByMenuAndNoneUnderTheLoadingOverlay) {
     MenuModeInit();
     struct Case {
         s32 id, hints, loading, strips;
-    } cases[] = {{4, 1, 0, 3}, {9, 1, 0, 2}, {4, 0, 0, 0}, {4, 1, 1, 0}};
+    } cases[] = {{11, 1, 0, 3}, {9, 1, 0, 2}, {11, 0, 0, 0}, {11, 1, 1, 0}};
     for (const Case& c : cases) {
         MenuId = c.id;
         MenuHintsOn = c.hints;

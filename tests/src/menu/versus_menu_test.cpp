@@ -1,0 +1,192 @@
+// The two-player versus menu (menu id 4) over the running menu mode with two pads: a side and a
+// game-type row start a pairing's battle, the stage list starts a chosen battle stage after the
+// fade, and back or a lost second pad return to the main menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/input.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_start.h"
+#include "src/stage_loop.h"
+#include "src/stage_session.h"
+#include "tests/support/menu_fixture.h"
+
+namespace {
+
+class VersusMenu : public MenuModeTest {
+  protected:
+    void SetUp() override {
+        pads.input.SetPadConnected(0, true);
+        pads.input.SetPadConnected(1, true);
+        MenuModeTest::SetUp();
+    }
+    void TearDown() override {
+        MenuModeTest::TearDown();
+        SplitScreen = 0;
+        TwoPlayerMode = 0;
+        MenuReturnReason = 0;
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+    }
+    void Button(int pad, uint16_t bits, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.input.SetPadButton(pad, bits, true);
+            Frame();
+            pads.input.SetPadButton(pad, bits, false);
+            Frame();
+        }
+    }
+    // From the main menu into the versus menu, until the side can be chosen.
+    void ToGroupChoice() {
+        SaveSlot = 0;
+        Start();
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+        Button(0, plat::PAD_SLOT_START);
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+        VersusScreensLoad();
+        MenuId = MENU_VERSUS;
+        EXPECT_EQ(TwoPVSRec.h.loaded, 1);
+        ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0);
+        EXPECT_EQ(TwoPVSRec.groupArrows, 1);
+        EXPECT_EQ(TwoPVSRec.groupHelp, 1);
+        EXPECT_EQ(TwoPVSWork.cardsAlpha, 1.0f);
+    }
+    void ToGameTypes() {
+        ToGroupChoice();
+        Button(0, plat::PAD_SLOT_A);
+        EXPECT_EQ(TwoPVSRec.cardsOn, 0);
+        EXPECT_EQ(TwoPVSRec.groupArrows, 0);
+        ASSERT_GE(Until(100, [] { return MenuStep == 4; }), 0);
+        EXPECT_EQ(TwoPVSRec.gameTypeHelp, 1);
+        EXPECT_EQ(TwoPVSWork.gameTypeAlpha, 1.0f);
+    }
+};
+
+TEST_F(VersusMenu, ADarkSidePairingStartsOneOfItsThreeStagesWithThePlayersSwapped) {
+    ToGroupChoice();
+    Button(1, plat::PAD_SLOT_RIGHT); // either player turns the cards
+    EXPECT_EQ(TwoPVSRec.group, 1);
+    EXPECT_EQ(MenuSeLast, 0x8000);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [] { return MenuStep == 4; }), 0);
+    Button(0, plat::PAD_SLOT_DOWN, 2);
+    EXPECT_EQ(TwoPVSRec.gameTypeCursor, 2); // the treasure hunters
+    Button(0, plat::PAD_SLOT_A);
+    EXPECT_EQ(MenuReturnReason, 1);
+    EXPECT_EQ(TwoPVSRec.h.show, 0);
+    ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+    // The row's battles are stages 41, 5 and 32, picked by the frame count.
+    const s16 kStages[3] = {41, 5, 32};
+    EXPECT_EQ(StageNumber, kStages[RealFrameCount % 3]);
+    EXPECT_EQ(Player1Char, 5);
+    EXPECT_EQ(Player2Char, 4);
+    EXPECT_EQ(SplitScreen, 1);
+    EXPECT_EQ(TwoPlayerMode, 1);
+    EXPECT_EQ(DemoKind, 0);
+    EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
+}
+
+TEST_F(VersusMenu, TheStageListStartsTheChosenStageAfterTheFadeAndStopsAtTheNinth) {
+    ToGameTypes();
+    Button(0, plat::PAD_SLOT_UP); // clamped at the top: no sound
+    EXPECT_EQ(TwoPVSRec.gameTypeCursor, 0);
+    Button(0, plat::PAD_SLOT_DOWN, 5);
+    EXPECT_EQ(TwoPVSRec.gameTypeCursor, 4);
+    Button(0, plat::PAD_SLOT_A);
+    EXPECT_EQ(TwoPVSRec.stageListOn, 1);
+    ASSERT_GE(Until(100, [] { return MenuStep == 7; }), 0);
+    EXPECT_EQ(TwoPVSRec.stageListShown, 1);
+    EXPECT_EQ(TwoPVSWork.listOffset, -480.0f);
+
+    // Back to the game types and in again; then down past the ninth stage.
+    Button(0, plat::PAD_SLOT_B);
+    EXPECT_EQ(TwoPVSRec.stageListShown, 0);
+    ASSERT_GE(Until(100, [] { return MenuStep == 4; }), 0);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [] { return MenuStep == 7; }), 0);
+    Button(0, plat::PAD_SLOT_DOWN, 10);
+    EXPECT_EQ(TwoPVSRec.stageCursor, 8);
+    EXPECT_EQ(TwoPVSWork.stageTop, 5); // the window shows stages 5 to 8
+    Button(0, plat::PAD_SLOT_UP, 2);
+    EXPECT_EQ(TwoPVSRec.stageCursor, 6);
+    Button(0, plat::PAD_SLOT_A);
+    EXPECT_EQ(MenuReturnReason, 2);
+    EXPECT_EQ(FadeRecord.request, 1);
+    EXPECT_EQ(last, 0);
+    ASSERT_GE(Until(200, [this] { return last == 1; }), 0);
+    EXPECT_EQ(FadeRecord.alpha, 255);
+    EXPECT_EQ(StageNumber, 39); // the seventh stage: the walkers, one screen
+    EXPECT_EQ(Player1Char, 6);
+    EXPECT_EQ(Player2Char, 7);
+    EXPECT_EQ(SplitScreen, 0);
+    EXPECT_EQ(TwoPlayerMode, 2);
+}
+
+TEST_F(VersusMenu, BackAndALostSecondPadReturnToTheMainMenu) {
+    ToGroupChoice();
+    Button(1, plat::PAD_SLOT_B); // only player 1 backs out of the side choice
+    EXPECT_EQ(MenuId, MENU_VERSUS);
+    EXPECT_EQ(MenuStep, 2);
+    Button(0, plat::PAD_SLOT_B);
+    EXPECT_EQ(MenuSeLast, 0x8009);
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN; }), 0);
+    EXPECT_EQ(MainMenuRec.topOpen, 1);
+
+    // Again, and player 2's pad goes while the game types are open.
+    VersusScreensLoad();
+    MenuId = MENU_VERSUS;
+    ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [] { return MenuStep == 4; }), 0);
+    noSecondPad = true;
+    Frame();
+    EXPECT_EQ(TwoPVSRec.h.show, 0);
+    EXPECT_EQ(MenuSeLast, 0x8009);
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN; }), 0);
+    EXPECT_EQ(MenuReturnReason, 0);
+}
+
+// The battle starts by hand: stage index, the side's order of the pair, and the play bytes.
+TEST(VersusStart, StagesAndPairingsSetThePlayBytes) {
+    struct Case {
+        s32 index;
+        u8 number1, number2;
+        s16 stage;
+        u8 char1, char2, split;
+    };
+    const Case kCases[] = {
+        {0, 0, 1, 3, 0, 1, 1},  {3, 5, 4, 41, 5, 4, 1}, {8, 3, 2, 15, 7, 6, 0},
+        {9, 0, 1, 31, 0, 1, 1}, {6, 2, 3, 39, 6, 7, 0},
+    };
+    for (const Case& c : kCases) {
+        StageNumber = 12;
+        VersusStartStage(c.index, c.number1, c.number2);
+        EXPECT_EQ(PrevStageNumber, 12) << c.index;
+        EXPECT_EQ(StageNumber, c.stage) << c.index;
+        EXPECT_EQ(Player1Char, c.char1) << c.index;
+        EXPECT_EQ(Player2Char, c.char2) << c.index;
+        EXPECT_EQ(SplitScreen, c.split) << c.index;
+        EXPECT_EQ(TwoPlayerMode, 2) << c.index;
+    }
+    // The random row picks among all nine by the frame count.
+    RealFrameCount = 22; // 22 mod 9 = 4: stage 45, the walkers
+    VersusStartPairing(3, 0);
+    EXPECT_EQ(StageNumber, 45);
+    EXPECT_EQ(Player1Char, 6);
+    EXPECT_EQ(Player2Char, 7);
+    EXPECT_EQ(SplitScreen, 0);
+    EXPECT_EQ(TwoPlayerMode, 1);
+    RealFrameCount = 0;
+    StageNumber = 0;
+    PrevStageNumber = 0;
+    SplitScreen = 0;
+    TwoPlayerMode = 0;
+    Player1Char = Player2Char = 0;
+}
+
+} // namespace
