@@ -19,6 +19,7 @@
 #include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/play_counters.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -54,19 +55,21 @@ const KZS_MOTION* CameraMotion() {
     return static_cast<const KZS_MOTION*>(GetDataExport("cameraMoion"));
 }
 
-void Sprite(KZS_TEXTURE_LIST* list, s32 frame, f32 x, f32 y, f32 fade) {
-    if (!TutorialRec.h.loaded) return;
-    MenuFrameDraw(list, g_frames, frame, x, y, -100.0f, 1.0f, 1.0f, fade, 0x22);
-}
-
 f32 Distance2(const f32* a, const f32* b) {
     const f32 x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
     return x * x + y * y + z * z;
 }
 
-// The menu camera: 60 degrees across, looking down -z, moved by the camera motion.
+// The screen's two lights: a white key light from above left and a dimmer blue fill.
+const StageLightRecord kLayoutLights[2] = {{{-0.4f, -0.7f, -0.6f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}},
+                                           {{0.5f, -0.3f, -0.8f}, 0.6f, 0.3f, {0.7f, 0.8f, 1.0f}}};
+
+// The menu camera: 60 degrees across, looking down -z, moved by the camera motion; and the
+// layout's lights.
 void CameraSet() {
     static const KZS_CAMERA kDefaults = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -1000.0f};
+    for (s32 i = 0; i < 2; i++)
+        StageLightRecordSet(i, &kLayoutLights[i]);
     const KZS_MOTION* motion = CameraMotion();
     if (!motion || motion->frameCount == 0) {
         kzSetCamera(&kDefaults);
@@ -75,10 +78,30 @@ void CameraSet() {
     kzSetCameraMotion(&kDefaults, motion, TutorialWork.cameraFrame);
 }
 
-// The guide robot's model (body and face) from the data module.
-DataExportCache g_robot = {};
+// The guide robot's model (body and face) and the page's two models (the frame, drawn with the
+// tutorial textures, and the picture, drawn with the page's own list) from the data module.
+enum : s32 { MODEL_ROBOT, MODEL_PAGE_FRAME, MODEL_PAGE_PICTURE, MODEL_COUNT };
+const char* const kModelNames[MODEL_COUNT] = {"object_tutorial_robot", "object_tutorial_page_frame",
+                                              "object_tutorial_page_picture"};
+DataExportTable<MODEL_COUNT> g_models = {kModelNames, "tutorial"};
 KZS_OBJECT* RobotModel() {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_robot, "object_tutorial_robot", "tutorial"));
+    return g_models.Object(MODEL_ROBOT);
+}
+
+// The shown page slid in from the left by its fade: its frame, then its picture.
+void PageDraw(s32 page, f32 fade) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, (1.0f - fade) * -20.0f, 0.0f, 0.0f);
+    if (KZS_OBJECT* frame = g_models.Object(MODEL_PAGE_FRAME)) {
+        kzSetTextureList(&g_list);
+        kzDrawObject(frame);
+    }
+    KZS_OBJECT* picture = g_models.Object(MODEL_PAGE_PICTURE);
+    if (picture && TutorialRec.pageLoaded[page]) {
+        kzSetTextureList(&g_pages[page]);
+        kzDrawObject(picture);
+    }
+    kzPopMatrix();
 }
 } // namespace
 
@@ -211,11 +234,7 @@ void TutorialDisplay(Task*) {
         };
         MenuListDraw(&cursor, &desc, 1.0f);
     }
-    if (w.pageFade > 0.0f && r.page >= 0 && r.page < TUTORIAL_PAGES) {
-        const f32 shift = (1.0f - w.pageFade) * -20.0f;
-        Sprite(&g_list, 15, 440.0f + shift, 240.0f, w.pageFade);
-        if (r.pageLoaded[r.page]) Sprite(&g_pages[r.page], 0, 440.0f + shift, 240.0f, w.pageFade);
-    }
+    if (w.pageFade > 0.0f && r.page >= 0 && r.page < TUTORIAL_PAGES) PageDraw(r.page, w.pageFade);
 }
 
 void TutorialRobotDraw(Task*) {

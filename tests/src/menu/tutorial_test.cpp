@@ -1,5 +1,5 @@
-// The tutorial screen through its record (no flow opens it): the robot's flight, the fades and
-// the page archives, with the screen task run by the menu mode.
+// The tutorial screen through its record (no flow opens it): the robot's flight, the fades, the
+// page archives and the page's models, with the screen task run by the menu mode.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +160,71 @@ TEST(TutorialRobotModel, DrawnWhenPresentAndFliesTheSameWithout) {
     EXPECT_TRUE(gpu.VertexCountsSince(before, 27, 28).empty());
     EXPECT_EQ(Occurrences(log, "object_tutorial_robot"), 1u);
     EXPECT_TRUE(TutorialWork.waypoint != waypoint || TutorialWork.position[0] != x); // still flying
+
+    MenuModeFree();
+    TaskReleaseAll();
+    GameShutdown();
+    VertexBatchBufferFree();
+    MenuFixtureReset();
+    plat::ClockFakeSet(false);
+}
+
+// The shown page is two models of the data module (each a 34-vertex box of the writers): the
+// frame with the tutorial textures and the picture with the page's own list, drawn while the
+// page fades in and out; a page whose list is not loaded shows its frame alone.
+TEST(TutorialPageModels, FrameAndPictureDrawnWhileThePageShows) {
+    GpuFixture gpu;
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    MenuFixtureWrite(res);
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    plat::ClockFakeSet(true, 1000);
+    Timer::Instance()->Restart();
+    GameModeInit();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    pads.Start();
+    TitleIntroPending = 0;
+    AdvertiseProlog();
+    CurrentMode->init();
+    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(rows, 3);
+    auto boxes = [&gpu] {
+        const size_t before = gpu.gpu.draws.size();
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        const auto counts = gpu.VertexCountsSince(before, 34, 34);
+        return counts.empty() ? 0 : counts.begin()->second;
+    };
+    TutorialRec.h.show = 1;
+    TutorialRec.page = 2;
+    EXPECT_EQ(boxes(), 0); // no page shown yet
+    TutorialRec.pageView.target = 1;
+    EXPECT_EQ(boxes(), 2); // the first frame of the fade
+    for (int i = 0; i < 30; i++)
+        boxes();
+    EXPECT_EQ(TutorialWork.pageFade, 1.0f);
+    EXPECT_EQ(boxes(), 2);
+    TutorialRec.pageLoaded[2] = 0;
+    EXPECT_EQ(boxes(), 1);
+    TutorialRec.pageLoaded[2] = 1;
+    TutorialRec.pageView.target = 0;
+    for (int i = 0; i < 29; i++)
+        EXPECT_EQ(boxes(), 2) << i;
+    EXPECT_EQ(boxes(), 0); // faded out
+    EXPECT_EQ(TutorialWork.pageFade, 0.0f);
+
+    // Without the data module the page draws nothing, after one line per model.
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    TutorialRec.pageView.target = 1;
+    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(boxes(), 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "object_tutorial_page_frame"), 1u);
+    EXPECT_EQ(Occurrences(log, "object_tutorial_page_picture"), 1u);
 
     MenuModeFree();
     TaskReleaseAll();
