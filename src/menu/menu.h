@@ -760,6 +760,10 @@ void StageMapOpenRefresh();
 s32 StageMapCursorMove(s32 direction);
 s32 StageMapMissionOpen();
 s32 StageMapStart();
+// The wide screen's span of the whole-map picture for the map x: first and last column (of 2048)
+// and the drawn width.
+void StageMapWideColumns(f32* first, f32* last, f32* width);
+extern f32 StageMapWideColumn; // the span's first column while the map slides between places
 
 // ---- File select (row 12) and the save-file flow (menus 9 and 24) --------------------------------
 

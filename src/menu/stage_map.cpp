@@ -27,6 +27,7 @@ s32 StageMapOpen[STAGE_MAP_SPOTS];
 s32 StageMapX = 0;
 s32 StageMapMode = 0;
 f32 StageMapFade = 0.0f;
+f32 StageMapWideColumn = 0.0f;
 
 const StageMapSpot StageMapSpots[STAGE_MAP_SPOTS] = {
     {23, 6, 19, 1}, {28, 0, 19, 4}, {25, 4, 19, 5}, {26, 5, 18, 5}, {21, 7, 17, 1}, {18, 5, 15, 2},
@@ -52,6 +53,9 @@ f32 g_panelX = 480.0f, g_panelY = 200.0f;
 s32 g_frameCount = 0;
 
 constexpr s8 kIconFrames[11] = {5, 4, 6, 0, 1, 3, 6, 0, -1, 5, 4};
+// The garden's six entries: the character whose garden flag each one shows and opens.
+enum : s32 { GARDEN_ENTRIES = 6 };
+constexpr u8 kGardenEntryCharacters[GARDEN_ENTRIES] = {0, 6, 4, 1, 7, 5};
 
 bool Wide() {
     return WindowHeight > 0.0f && WindowWidth / WindowHeight > 1.6f;
@@ -103,6 +107,18 @@ s32 ModeGoal(s32 mode) {
     }
 }
 
+// The whole-map picture's columns at each resting place of the map on wide screens: the map x,
+// the first and last column, and the drawn width.
+struct WidePlace {
+    s32 mapX;
+    f32 first, last, width;
+};
+constexpr WidePlace kWidePlaces[4] = {{0, 0.0f, 853.0f, 853.0f},
+                                      {-320, 532.0f, 1385.0f, 853.0f},
+                                      {-640, 1385.0f, 2048.0f, 663.0f},
+                                      {-1280, 1385.0f, 2048.0f, 853.0f}};
+constexpr f32 WIDE_COLUMNS = 2048.0f, WIDE_SPAN = 853.0f, WIDE_SLIDE = 46.0f;
+
 void ElementFade(MenuElement& e, f32* value, s32* busy) {
     e.moving = StepTowardF(value, e.target ? 1.0f : 0.0f, 1.0f / 30.0f) ? 1 : 0;
     if (e.moving) *busy = 1;
@@ -148,6 +164,8 @@ void Exec(Task*) {
     ElementFade(r.spots, &g_spotsFade, &busy);
     ElementFade(r.info, &g_infoFade, &busy);
     r.map.moving |= StepToward(&StageMapX, ModeGoal(StageMapMode), 46) ? 1 : 0;
+    const s32 place = StageMapMode >= 0 && StageMapMode < 4 ? StageMapMode : 0;
+    FloatStepToward(&StageMapWideColumn, kWidePlaces[place].first, WIDE_SLIDE);
     const StageMapSpot& s = StageMapSpots[r.cursorSpot];
     const f32 panelGoalX = StageMapX + s.column * CELL > 339 ? 160.0f : 480.0f;
     const f32 panelGoalY = s.row * CELL < 237 ? 140.0f : 200.0f;
@@ -196,9 +214,8 @@ void GardenPanelDraw() {
         SpriteDraw(GARDEN_MARK, g_panelX - 100.0f + 50.0f * (i % 5), g_panelY - 10.0f + 35.0f * (i / 5),
                    -94.0f, 1.0f, *marks[i] ? g_infoFade : g_infoFade * 0.4f);
     static const s8 kEntryFrames[6] = {5, 6, 1, 4, 0, 3};
-    static const s8 kEntryFlags[6] = {0, 6, 4, 1, 7, 5};
-    for (s32 i = 0; i < 6; i++) {
-        const bool set = SaveImageBuf.gardenKeys[kEntryFlags[i]] != 0;
+    for (s32 i = 0; i < GARDEN_ENTRIES; i++) {
+        const bool set = SaveImageBuf.gardenKeys[kGardenEntryCharacters[i]] != 0;
         SpriteDraw(kEntryFrames[i], g_panelX - 100.0f + 40.0f * i, g_panelY + 70.0f, -94.0f, 0.6f,
                    set ? g_infoFade : g_infoFade * 0.4f);
     }
@@ -238,10 +255,12 @@ void Display(Task*) {
     if (!r.h.loaded) return;
     if (StageMapFade > 0.0f) {
         if (Wide()) {
+            f32 first, last, width;
+            StageMapWideColumns(&first, &last, &width);
             if (g_wideMap)
-                TextureRectDraw(g_wideMap, -(MenuAspect() / (4.0f / 3.0f) - 1.0f) * 320.0f, 0.0f, 853.0f,
-                                480.0f, -1.0f / (-1000.0f + 1.0f), -StageMapX / 2048.0f, 0.0f,
-                                (853.0f - StageMapX) / 2048.0f, 0.9375f, 0xFFFFFFFFu);
+                TextureRectDraw(g_wideMap, -(MenuAspect() / (4.0f / 3.0f) - 1.0f) * 320.0f, 0.0f, width,
+                                480.0f, -1.0f / (-1000.0f + 1.0f), first / WIDE_COLUMNS, 0.0f,
+                                last / WIDE_COLUMNS, 0.9375f, 0xFFFFFFFFu);
         } else {
             struct Tile {
                 s16 x, y, size;
@@ -334,6 +353,20 @@ void StageMapOpenRefresh() {
         StageMapOpen[i] = SpotOpen(i) ? 1 : 0;
 }
 
+void StageMapWideColumns(f32* first, f32* last, f32* width) {
+    for (const WidePlace& p : kWidePlaces)
+        if (StageMapX == p.mapX) {
+            *first = p.first;
+            *last = p.last;
+            *width = p.width;
+            return;
+        }
+    // Between two places: a span of the map that slides toward the new place.
+    *first = StageMapWideColumn;
+    *last = StageMapWideColumn + WIDE_SPAN < WIDE_COLUMNS ? StageMapWideColumn + WIDE_SPAN : WIDE_COLUMNS;
+    *width = WIDE_SPAN;
+}
+
 void StageMapCreate() {
     const s32 loaded = StageMapRec.h.loaded;
     std::memset(&StageMapRec, 0, sizeof(StageMapRec));
@@ -341,6 +374,7 @@ void StageMapCreate() {
     MenuScreenTaskCreate("stageMapExec", Exec, Display, [](Task*) { StageMapUnload(); });
     StageMapX = static_cast<s32>(Margin());
     StageMapMode = 0;
+    StageMapWideColumn = 0.0f;
     StageMapFade = g_spotsFade = g_infoFade = 0.0f;
     g_panelX = 480.0f;
     g_panelY = 200.0f;
@@ -422,7 +456,7 @@ s32 StageMapCursorMove(s32 direction) {
         if (sx > 520)
             StageMapMode = StageMapMode < 2 ? StageMapMode + 1 : 2;
         else if (sx < 60)
-            StageMapMode = StageMapMode == 3 ? 1 : (StageMapMode > 0 ? StageMapMode - 1 : 0);
+            StageMapMode = StageMapMode > 0 ? StageMapMode - 1 : 0;
     }
     return 1;
 }
@@ -431,7 +465,8 @@ s32 StageMapMissionOpen() {
     const StageMapRecord& r = StageMapRec;
     const StageMapSpot& s = StageMapSpots[r.cursorSpot];
     const s32 m = r.missionCursorFlow;
-    if (s.stage == 90) return (m < 8 && SaveImageBuf.gardenKeys[m]) ? 3 : 0;
+    if (s.stage == 90)
+        return m >= 0 && m < GARDEN_ENTRIES && SaveImageBuf.gardenKeys[kGardenEntryCharacters[m]] ? 3 : 0;
     if (m == 0) return 1;
     const s32 record = StageRecordOf(s.stage, s.character);
     if (record < 0 || record >= (s32)STAGE_RECORD_COUNT || m > 4) return 0;
@@ -445,6 +480,8 @@ s32 StageMapStart() {
     StageNumberSet(static_cast<s16>(stage));
     Mission = static_cast<u8>(s.stage == 31 ? 0 : r.missionCursorFlow);
     Player1Char = static_cast<u8>(s.character);
+    const s32 m = r.missionCursorFlow;
+    if (s.stage == 90 && m >= 0 && m < GARDEN_ENTRIES) Player1Char = kGardenEntryCharacters[m];
     SplitScreen = 0;
     TwoPlayerMode = 0;
     DemoKind = 0;

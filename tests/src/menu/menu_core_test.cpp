@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,81 @@ TEST_F(MenuMode, SharedDigitsShowAtTheScreensFade) {
     EmblemPanelAlpha[3] = 0.0f;
     VertexBatchBufferFree();
     DataLibraryUnload();
+}
+
+// On a wide screen the whole-map picture shows 853 of its 2048 columns at each resting place of
+// the map (663 at -640), and a span sliding 46 columns a frame toward the new place between them.
+TEST_F(MenuMode, StageMapWideMapSpansFollowTheMapPlace) {
+    const f32 width = WindowWidth, height = WindowHeight;
+    WindowWidth = 854.0f;
+    WindowHeight = 480.0f;
+    AdvertiseProlog();
+    MenuModeInit();
+    Task* map = TaskFindByName("stageMapExec");
+    ASSERT_NE(map, nullptr);
+    SaveImageBuf.stages[StageRecordIndex(23)].grades[0] = 1; // the cursor's spot 0 is open
+    StageMapOpenRefresh();
+    StageMapRec.cursorSpot = 0;
+    struct Step {
+        s32 mode, frames; // the mode set, then frames of the screen's exec
+        s32 mapX;
+        f32 first, last, width;
+    } steps[] = {
+        {0, 1, 0, 0, 853, 853},          // at rest
+        {1, 3, -138, 138, 991, 853},     // sliding toward -320
+        {1, 9, -320, 532, 1385, 853},    // at rest: columns 532 to 1385
+        {3, 19, -1194, 1385, 2048, 853}, // the span has arrived, the map has not: cut at 2048
+        {3, 2, -1280, 1385, 2048, 853},  // the far place
+        {2, 14, -640, 1385, 2048, 663},  // the place at -640 draws its columns 663 wide
+        {0, 1, -594, 1339, 2048, 853},   // back toward 0
+    };
+    for (const Step& st : steps) {
+        StageMapMode = st.mode;
+        for (s32 i = 0; i < st.frames; i++)
+            map->exec(map);
+        f32 first = -1, last = -1, w = -1;
+        StageMapWideColumns(&first, &last, &w);
+        EXPECT_EQ(StageMapX, st.mapX) << st.mode;
+        EXPECT_EQ(first, st.first) << st.mapX;
+        EXPECT_EQ(last, st.last) << st.mapX;
+        EXPECT_EQ(w, st.width) << st.mapX;
+    }
+    WindowWidth = width;
+    WindowHeight = height;
+    std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+}
+
+// A narrow screen lowers the map by one place when the cursor goes left of x 60, from the far
+// place too; the garden's entries open and start by their characters' garden flags.
+TEST_F(MenuMode, StageMapNarrowScrollAndGardenEntries) {
+    AdvertiseProlog();
+    MenuModeInit();
+    for (s32 stage : {23, 22}) // spots 0 and 24
+        SaveImageBuf.stages[StageRecordIndex(stage)].grades[0] = 1;
+    StageMapRecord& r = StageMapRec;
+    r.cursorSpot = 24;
+    StageMapMode = 3;
+    StageMapX = -1280;
+    EXPECT_EQ(StageMapCursorMove(2), 1);
+    EXPECT_EQ(r.cursorSpot, 0); // column 19: x 1140 - 1280 on screen
+    EXPECT_EQ(StageMapMode, 2);
+
+    SaveImageBuf.gardenKeys[6] = 1; // the second entry's character
+    r.cursorSpot = 22;              // the garden
+    struct Case {
+        u8 entry;
+        s32 open;
+    } cases[] = {{0, 0}, {1, 3}, {2, 0}};
+    for (const Case& c : cases) {
+        r.missionCursorFlow = c.entry;
+        EXPECT_EQ(StageMapMissionOpen(), c.open) << int(c.entry);
+    }
+    r.missionCursorFlow = 1;
+    EXPECT_EQ(StageMapStart(), 3);
+    EXPECT_EQ(StageNumber, 90);
+    EXPECT_EQ(Player1Char, 6);
+    std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+    Player1Char = 0;
 }
 
 // The button-hint strips: three on a menu without a handler, two on the file menu, none while
