@@ -644,7 +644,9 @@ constexpr KZS_SPRITE_FRAME kNumberFrames[12] = {
     {16, 16, 8, 8, 0, 0, 255, 255, 10, 0}, {32, 16, 16, 8, 0, 0, 255, 255, 11, 0}};
 enum : s32 { NUMBER_FRAME = 11 };
 
-// The lock number right of a mark on the screen: the frame, then one or two digits.
+// The lock number right of a mark on the screen: the frame, then one or two digits. The digits
+// are drawn at twice their size when counting marks come before this one; the first mark's
+// digits have no size (only its frame shows).
 void LockNumberDraw(const Task* task, f32 x, f32 y, f32 depth) {
     const s32 n = WalkerLockNumber(task);
     KZS_TEXTURE_LIST* font = HudTexListGet();
@@ -652,6 +654,7 @@ void LockNumberDraw(const Task* task, f32 x, f32 y, f32 depth) {
     KZS_SPRITE sprite = {{x + 32.0f, y, depth}, 1.0f, 1.0f, 0, font, kNumberFrames};
     kzDrawSprite2D(NUMBER_FRAME, &sprite, depth, SPRITE_BLEND_2D);
     sprite.pos.x = x + 16.0f;
+    sprite.scaleX = sprite.scaleY = n > 1 ? 2.0f : 0.0f;
     if (n >= 10) {
         kzDrawSprite2D((n / 10) % 10, &sprite, depth, SPRITE_BLEND_2D);
         sprite.pos.x = x + 24.0f;

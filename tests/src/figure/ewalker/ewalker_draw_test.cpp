@@ -8,8 +8,12 @@
 #include "src/Event/event_mode.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/player_action.h"
+#include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 
 namespace {
 
@@ -51,6 +55,49 @@ TEST_F(Walker, LockNumbersCountOnlyCountingMarks) {
     EXPECT_EQ(targets, (std::vector<Task*>{enemies[0], enemies[1], enemies[2], enemies[3]}));
     EXPECT_EQ(numbers, (std::vector<s32>{1, 0, 2, 3}));
     EXPECT_EQ(WalkerLockNumber(nullptr), 0);
+}
+
+// Each mark drawn at the screen centre (its point straight ahead at view depth 100): the sight,
+// then for a counting mark the number frame 32 right of it (32 wide) and the digit 16 right: no
+// size for the first counting mark, twice the font's 16 for the later ones; a mark that does not
+// count draws the sight alone.
+TEST_F(Walker, LockNumberDigitsDoubledAfterTheFirstCountingMark) {
+    Play();
+    Task* enemies[4];
+    Enemies(enemies);
+    enemies[1]->data1->colli->shapes[0].attr |= 0x800000;
+    Sight(26);
+    ASSERT_EQ(ww->lockCount, 4);
+    ASSERT_NE(HudTexListGet(), nullptr);
+    KZS_TEXTURE_LIST walkTex{};
+    const walker_test::TexListRestore restore{ww->walkTex};
+    ww->walkTex = &walkTex;
+    struct Want {
+        size_t quads;
+        f32 digitWidth;
+    };
+    const Want want[4] = {{3, 0.0f}, {1, 0.0f}, {3, 32.0f}, {3, 32.0f}};
+    int i = 0;
+    for (Task* t = ww->markChain; t && i < 4; t = SlotAs<WalkerMark*>(t->work16)->next, i++) {
+        SCOPED_TRACE(i);
+        WalkerMark* m = SlotAs<WalkerMark*>(t->work16);
+        m->point = {0.0f, 0.0f, -100.0f};
+        m->age = 7; // the sight at its own size
+        raster::DrawHarness harness;
+        kzInitMatrixStack();
+        HudShown = 1;
+        t->disp(t);
+        const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(quads.size(), want[i].quads);
+        EXPECT_NEAR(quads[0].x1 - quads[0].x0, 32.0f, 0.01f); // the sight
+        if (want[i].quads == 1) continue;
+        EXPECT_NEAR(quads[1].x0, 336.0f, 0.01f); // the frame: centre 320 + 32, 32 wide
+        EXPECT_NEAR(quads[1].x1, 368.0f, 0.01f);
+        EXPECT_NEAR(quads[2].x1 - quads[2].x0, want[i].digitWidth, 0.01f);
+        EXPECT_NEAR(quads[2].y1 - quads[2].y0, want[i].digitWidth, 0.01f);
+        EXPECT_NEAR((quads[2].x0 + quads[2].x1) * 0.5f, 336.0f, 0.01f);
+    }
+    EXPECT_EQ(i, 4);
 }
 
 // Taken over by a cut-scene (action 54 with a parts record), the body is posed by the record's
