@@ -5,7 +5,13 @@
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
+#include "src/player_accel.h"
 #include "src/player_action.h"
+#include "src/player_colli.h"
+#include "src/player_contact.h"
+#include "src/player_local.h"
+#include "src/player_move.h"
+#include "src/player_steer.h"
 #include "src/player_file.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -135,5 +141,84 @@ s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     default:
         return 0;
     }
+    return 1;
+}
+
+namespace {
+
+void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerMoveIntegrate(d, pw, w);
+    PlayerColliStep(d, w, pw);
+    PlayerSpeedToLocal(d, w, pw);
+}
+
+} // namespace
+
+s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScale) {
+    switch (d->action) {
+    case 7:
+    case 30:
+        PlayerAirAccel(d, w, pw);
+        break;
+    case 8:
+    case 31:
+        if (pw->spd.y >= pw->phys.riseSpeed)
+            PlayerSlideAccel(w, d, pw);
+        else
+            PlayerAirAccel(d, w, pw);
+        break;
+    case 28:
+    case 29:
+        PlayerAirUpright(d, pw);
+        if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
+        break;
+    case 20:
+    case 41:
+    case 43:
+    case 49:
+        PlayerSlideAccel(w, d, pw);
+        break;
+    case 22:
+    case 23:
+        PlayerObjectOrbit(w, d, pw);
+        PlayerWallSteer(d, w, pw);
+        PlayerPushMove(d, pw, w);
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        return 1;
+    case 25:
+        if (pw->motion.prev == 34 && pw->motion.cur != 34) pw->spd.x += pw->phys.walkSpeed;
+        PlayerGroundAccel(d, w, pw);
+        Move(d, w, pw);
+        PlayerRunMotionSelect(d, pw);
+        return 1;
+    case 26:
+    case 33:
+        if (d->action == 33) PlayerAirUpright(d, pw);
+        PlayerSteerToTarget(pw, d, w, 1);
+        PlayerSlideAccel(w, d, pw);
+        break;
+    case 27:
+    case 38:
+    case 42:
+    case 53:
+        PlayerGroundDrag(pw, d, w);
+        break;
+    case 34:
+        if (!pw->contact) PlayerContactFind(pw, d);
+        if (pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13) PlayerPushContact(d, pw);
+        return 1;
+    case 35:
+        if (pw->held && pw->held->work64) {
+            const f32 v = pw->motion.frame * windUpScale;
+            f32* words = reinterpret_cast<f32*>(pw->held->work64->word);
+            words[3] = words[4] = words[5] = v;
+        }
+        PlayerSlideAccel(w, d, pw);
+        break;
+    default:
+        return 0;
+    }
+    Move(d, w, pw);
     return 1;
 }

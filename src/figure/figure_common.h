@@ -12,6 +12,7 @@ struct Task;
 struct ColliShape;
 struct KZS_TEXTURE_LIST;
 struct TaskData1;
+struct TaskWork64;
 struct PlayerWork;
 
 // A character's level-1 task running exec, with its three records and its zeroed record of size
@@ -59,3 +60,11 @@ constexpr void MotionRowsFill(std::array<PlayerMotionEntry, N>& t, const MotionR
 // 48-50 (23, 44 and 50 set their action and motion and clear status bits 0x2500). 1 when the
 // offer was one of them, else 0 with nothing changed.
 s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
+
+// The movement rows that the hero type, the treasure hunter and the on-foot villain and fox run
+// step for step alike: the air accelerations (7, 8, 28-31), the slides (20, 41, 43, 49), the
+// object orbit (22, 23), the run-on after a turn (25), the steered slides (26, 33), the drags
+// (27, 38, 42, 53), the contact push (34) and the wind-up (35, whose held object's three floats
+// take the motion frame times windUpScale). 1 when the action is one of them (moved), else 0 with
+// nothing done.
+s32 FigureMoveShared(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, f32 windUpScale);

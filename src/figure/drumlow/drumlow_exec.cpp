@@ -716,14 +716,11 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         move();
         PlayerStandMotion(d, pw);
         break;
-    case 1:
-    case 25: {
-        const s16 turn = d->action == 1 ? 27 : 34;
-        if (pw->motion.prev == turn && pw->motion.cur != turn) pw->spd.x += pw->phys.walkSpeed;
+    case 1: {
+        if (pw->motion.prev == 27 && pw->motion.cur != 27) pw->spd.x += pw->phys.walkSpeed;
         PlayerGroundAccel(d, w, pw);
         PlayerMoveIntegrate(d, pw, w);
-        const s32 r = PlayerColliStep(d, w, pw);
-        if (d->action == 1 && r == PLCOLLI_STOPPED) {
+        if (PlayerColliStep(d, w, pw) == PLCOLLI_STOPPED) {
             if (m.wallVoice)
                 VoiceStart(2, m.wallVoice);
             else
@@ -745,22 +742,7 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         PlayerRunMotionSelect(d, pw);
         break;
     case 6:
-    case 28:
-    case 29:
         airSteer();
-        break;
-    case 7:
-    case 30:
-        PlayerAirAccel(d, w, pw);
-        move();
-        break;
-    case 8:
-    case 31:
-        if (pw->spd.y >= pw->phys.riseSpeed)
-            PlayerSlideAccel(w, d, pw);
-        else
-            PlayerAirAccel(d, w, pw);
-        move();
         break;
     case 9:
         PlayerGravityAccel(w, d, pw);
@@ -797,10 +779,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         move();
         break;
     case 19:
-    case 20:
-    case 41:
-    case 43:
-    case 49:
     case 60:
         PlayerSlideAccel(w, d, pw);
         move();
@@ -811,44 +789,12 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         move();
         if (pw->motion.request != 33) PlayerHoldStandMotion(d, pw);
         break;
-    case 22:
-    case 23:
-        PlayerObjectOrbit(w, d, pw);
-        PlayerWallSteer(d, w, pw);
-        PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
-        break;
-    case 26:
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        move();
-        break;
     case 32:
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
         PlayerColliStep(d, w, pw);
         PlayerSpeedToLocal(d, w, pw);
         PlayerHoldCheck(pw, d);
-        break;
-    case 33:
-        PlayerAirUpright(d, pw);
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        move();
-        break;
-    case 34:
-        if (!pw->contact) PlayerContactFind(pw, d);
-        if (pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13) PlayerPushContact(d, pw);
-        break;
-    case 35:
-        if (pw->held && pw->held->work64) {
-            const f32 v = pw->motion.frame * m.windUpScale;
-            f32* words = reinterpret_cast<f32*>(pw->held->work64->word);
-            words[3] = words[4] = words[5] = v;
-        }
-        PlayerSlideAccel(w, d, pw);
-        move();
         break;
     case 44:
         PlayerFaceContact(d, w, pw);
@@ -872,10 +818,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
     case 12:
     case 15:
     case 16:
-    case 27:
-    case 38:
-    case 42:
-    case 53:
         PlayerGroundDrag(pw, d, w);
         move();
         break;
@@ -883,6 +825,8 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         PlayerFreeMove(pw, d);
         break;
     default:
+        // The rows every on-foot module runs alike; other actions do not move.
+        FigureMoveShared(d, w, pw, m.windUpScale);
         break;
     }
 }

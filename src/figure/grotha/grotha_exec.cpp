@@ -124,22 +124,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         PlayerPathMove(pw, d, w);
         return;
     case PLACT_FREE_AIR:
-    case 28:
-    case 29:
         AirMove(d, w, pw);
-        return;
-    case 7:
-    case 30:
-        PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
-        return;
-    case 8:
-    case 31:
-        if (pw->phys.riseSpeed <= pw->spd.y)
-            PlayerSlideAccel(w, d, pw);
-        else
-            PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
         return;
     case PLACT_FALL:
         if (pw->motion.cur == 74) {
@@ -192,67 +177,16 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         PlayerGroundAccel(d, w, pw);
         Integrate(d, w, pw);
         return;
-    case 20:
-    case 41:
-    case 43:
-    case 49:
-        PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
-        return;
     case 21:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
         Integrate(d, w, pw);
         if (pw->motion.cur != 33) PlayerHoldStandMotion(d, pw);
         return;
-    case 22:
-    case 23:
-        PlayerObjectOrbit(w, d, pw);
-        PlayerWallSteer(d, w, pw);
-        PlayerPushMove(d, pw, w);
-        Collide(d, w, pw);
-        return;
-    case 25:
-        if (pw->motion.prev == 34 && pw->motion.cur != 34) pw->spd.x += pw->phys.walkSpeed;
-        PlayerGroundAccel(d, w, pw);
-        Integrate(d, w, pw);
-        PlayerRunMotionSelect(d, pw);
-        return;
-    case 26:
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
-        return;
-    case 27:
-    case 38:
-    case 42:
-    case 53:
-        PlayerGroundDrag(pw, d, w);
-        Integrate(d, w, pw);
-        return;
     case 32:
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
         Collide(d, w, pw);
-        return;
-    case 33:
-        PlayerAirUpright(d, pw);
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
-        return;
-    case 34:
-        if (!pw->contact) PlayerContactFind(pw, d);
-        if (pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13) PlayerPushContact(d, pw);
-        return;
-    case 35:
-        if (pw->held && pw->held->work64) {
-            const f32 v = pw->motion.frame * 0.01f;
-            for (s32 i = 3; i <= 5; i++)
-                std::memcpy(&pw->held->work64->word[i], &v, sizeof(v));
-        }
-        PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
         return;
     case 36:
     case 37:
@@ -409,6 +343,8 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         if (pw->nodePos[5].y < SurfaceY(pw)) SeKeep(0x7007, d, 1, 127, 4);
         return;
     default:
+        // The rows every on-foot module runs alike; other actions do not move.
+        FigureMoveShared(d, w, pw, 0.01f);
         return;
     }
 }

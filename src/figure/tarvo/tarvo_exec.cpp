@@ -236,19 +236,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Move(d, w, pw);
         Ball(pw, SpinBallThreeFrames, SpinBallC);
         break;
-    case 7:
-    case 30:
-        PlayerAirAccel(d, w, pw);
-        Move(d, w, pw);
-        break;
-    case 8:
-    case 31:
-        if (pw->spd.y >= pw->phys.riseSpeed)
-            PlayerSlideAccel(w, d, pw);
-        else
-            PlayerAirAccel(d, w, pw);
-        Move(d, w, pw);
-        break;
     case 9:
     case 87:
         if (d->action == 87) PlayerAirUpright(d, pw);
@@ -265,10 +252,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 12:
     case 16:
-    case 27:
-    case 38:
-    case 42:
-    case 53:
     case 64:
     case 65:
         Drag(d, w, pw);
@@ -303,10 +286,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Move(d, w, pw);
         break;
     case 19:
-    case 20:
-    case 41:
-    case 43:
-    case 49:
     case 74:
         PlayerSlideAccel(w, d, pw);
         Move(d, w, pw);
@@ -317,56 +296,12 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Move(d, w, pw);
         if (pw->motion.request != 33) PlayerHoldStandMotion(d, pw);
         break;
-    case 22:
-    case 23:
-        PlayerObjectOrbit(w, d, pw);
-        PlayerWallSteer(d, w, pw);
-        PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
-        break;
-    case 25: {
-        const PlayerMotionCtrl& m = pw->motion;
-        if (m.prev == 34 && m.cur != m.prev) pw->spd.x += pw->phys.walkSpeed;
-        PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
-        PlayerRunMotionSelect(d, pw);
-        break;
-    }
-    case 26:
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
-        break;
-    case 28:
-    case 29:
-        Air(d, w, pw);
-        Move(d, w, pw);
-        break;
     case 32:
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
         PlayerColliStep(d, w, pw);
         PlayerSpeedToLocal(d, w, pw);
         PlayerHoldCheck(pw, d);
-        break;
-    case 33:
-        PlayerAirUpright(d, pw);
-        PlayerSteerToTarget(pw, d, w, 1);
-        PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
-        break;
-    case 34:
-        if (!pw->contact) PlayerContactFind(pw, d);
-        if (pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13) PlayerPushContact(d, pw);
-        break;
-    case 35:
-        if (pw->held && pw->held->work64) {
-            f32* f = reinterpret_cast<f32*>(pw->held->work64);
-            f[3] = f[4] = f[5] = pw->motion.frame * 0.01f;
-        }
-        PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
         break;
     case 44:
         PlayerFaceContact(d, w, pw);
@@ -479,6 +414,8 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         if (StageNumber == 14) SeKeepOwned(5, d, &d->pos, 1, 0, 2);
         break;
     default:
+        // The rows every on-foot module runs alike; other actions do not move.
+        FigureMoveShared(d, w, pw, 0.01f);
         break;
     }
 }
