@@ -15,7 +15,9 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
+#include "src/gamelog.h"
 #include "src/menu/frontend.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/drumlow.h"
@@ -31,14 +33,26 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 
 // Node matrices kept by the node hook for the attachments (slots A-D) and the rival's shoes.
 KZS_MATRIX SlotMatrix[4];
 KZS_MATRIX ShoeMatrix[4];
+KZS_MATRIX JetMatrix[2];
 bool SlotKept[4];
 bool ShoeKept[4];
+bool JetKept[2];
+
+// The metal double's hover jet: the two nodes of its body whose matrices carry the jet (entries
+// 450 and 451 of its model file, after the 31 body entries from 419), the jet model with its UV
+// animation and the flame's model tree with its motion.
+constexpr s32 kMetalJetNode[2] = {450, 451};
+DataExportCache g_jet = {};
+DataExportCache g_jetUv = {};
+DataExportCache g_jetFlame = {};
+DataExportCache g_jetFlameMotion = {};
 
 enum { SLOT_A = 0, SLOT_B, SLOT_C, SLOT_D };
 
@@ -151,6 +165,11 @@ s32 HookDravik(KZS_OBJECT* node) {
 }
 s32 HookMetal(KZS_OBJECT* node) {
     Hook(node, kMetalMap);
+    for (s32 i = 0; i < 2; i++)
+        if (Is(node, kMetalJetNode[i])) {
+            JetMatrix[i] = *kzMatrixStack.current;
+            JetKept[i] = true;
+        }
     return 0;
 }
 
@@ -344,6 +363,7 @@ KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw) {
 void TarvoNodeMatricesForget() {
     for (s32 i = 0; i < 4; i++)
         SlotKept[i] = ShoeKept[i] = false;
+    JetKept[0] = JetKept[1] = false;
 }
 
 bool TarvoShoePartsDraw(const s32 (*models)[2]) {
@@ -387,6 +407,42 @@ void TarvoDisplay(Task* task) {
 }
 
 namespace {
+// The hover jet at the two jet matrices the body's draw kept: the jet model with its UV animation
+// at the first, the flame's tree at its motion's frame of the game frame count at the second; fog
+// off for both, and the blend bits of the current state left at 0x94000000.
+void MetalJetDraw() {
+    auto* jet = static_cast<KZS_OBJECT*>(DataExportOnce(&g_jet, "object_metal_jet", "metal jet"));
+    const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_jetUv, "metal_jet_uvcinfo", "metal jet"));
+    auto* flame =
+        static_cast<KZS_OBJECT*>(DataExportOnce(&g_jetFlame, "object_metal_jet_flame", "metal jet"));
+    const auto* flameMotion = static_cast<const KZS_MOTION*>(
+        DataExportOnce(&g_jetFlameMotion, "motion_metal_jet_flame", "metal jet"));
+    if (!JetKept[0] && !JetKept[1]) {
+        static bool told = false;
+        if (!told)
+            GameLogWarn("metal jet: the body has no jet nodes %d and %d; no jet is drawn", kMetalJetNode[0],
+                        kMetalJetNode[1]);
+        told = true;
+    }
+    EffFogOff();
+    if (JetKept[0] && jet) {
+        kzPushMatrix();
+        *kzMatrixStack.current = JetMatrix[0];
+        if (uv && jet->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(jet->model), GameFrameCount);
+        kzDrawObject(jet);
+        kzPopMatrix();
+    }
+    if (JetKept[1] && flame && flameMotion && flameMotion->frameCount > 0) {
+        kzPushMatrix();
+        *kzMatrixStack.current = JetMatrix[1];
+        kzDrawMotion(flameMotion, flame, (f32)(GameFrameCount % flameMotion->frameCount));
+        kzPopMatrix();
+    }
+    EffFogRestore();
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
+
 TarvoWork* SilhouetteWork = nullptr;
 void SilhouettePose(TaskData1* d, PlayerWork* pw) {
     (void)pw;
@@ -411,6 +467,7 @@ void TarvoJetDisplay(Task* task) {
     const u8 a = d->action;
     if ((tw->head.upgrades & 0x40008) && ((a >= 61 && a <= 63) || (a >= 66 && a <= 68)))
         UpgradeShellDraw(tw->head.pl);
+    if (tw->head.charId == METALTARVO_ID && a == 87 && tw->head.motion.request == 244) MetalJetDraw();
 }
 
 void DravikShoeFlameDisplay(Task* task) {

@@ -18,10 +18,12 @@
 #include "src/player_file.h"
 #include "src/player_motion.h"
 #include "src/playersub.h"
+#include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task_disp.h"
 #include "platform/input.h"
 #include "src/task.h"
+#include "tests/support/raster.h"
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
@@ -222,6 +224,57 @@ TEST(LirraHammer, SizeByMotionAndFrame) {
     for (const Case& c : cases)
         EXPECT_NEAR(LirraHammerScale(c.motion, c.frame, c.count), c.scale, 1e-5f)
             << "motion " << c.motion << " frame " << c.frame;
+}
+
+// The metal double hovering (action 87) in its jet motion (request 244): the body's draw keeps the
+// matrices of its two jet nodes (entries 450 and 451 under the body, 418), and the jet display
+// draws the jet model at the first and the flame tree at the second. In another motion, or with
+// a body whose jet nodes are missing, the jet draws nothing.
+TEST_F(TarvoDisp, MetalJetDrawnAtItsNodesWhileHovering) {
+    ASSERT_TRUE(StartAndPlay(12, 1));
+    TwoPlayerMode = 1;
+    PlayerAltCharacter[0] = 1;
+    TaskRelease(PlayerTaskTbl[0]);
+    CreateDravik(0);
+    TwoPlayerMode = 0;
+    PlayerAltCharacter[0] = 0;
+    Task* t = PlayerTaskTbl[0];
+    ASSERT_NE(t, nullptr);
+    TarvoWork* tw = TarvoWorkOf(0);
+    ASSERT_EQ(tw->head.charId, METALTARVO_ID);
+    EXPECT_EQ(t->disp2, TarvoJetDisplay);
+    PlayerModelSlot saved[PLAYER_MODEL_MAX];
+    std::memcpy(saved, PlayerModelTbl, sizeof(saved));
+    KZS_OBJECT body{}, jetA{}, jetB{};
+    for (KZS_OBJECT* o : {&body, &jetA, &jetB})
+        o->scale[0] = o->scale[1] = o->scale[2] = 1.0f;
+    body.child = &jetA;
+    jetA.sibling = &jetB;
+    jetA.pos[1] = 6.0f;
+    jetB.pos[1] = 4.0f;
+    TaskData1* d = t->data1;
+    struct Case {
+        s16 request;
+        bool nodes;
+        bool drawn;
+    } const cases[] = {{244, true, true}, {243, true, false}, {244, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "request " << c.request << " nodes " << c.nodes);
+        PlayerModelTbl[418].model = &body;
+        PlayerModelTbl[450].model = c.nodes ? &jetA : nullptr;
+        PlayerModelTbl[451].model = c.nodes ? &jetB : nullptr;
+        d->action = 87;
+        tw->head.motion.cur = 0; // entry 0 plays on the body, 418
+        tw->head.motion.request = c.request;
+        raster::DrawHarness harness;
+        kzInitMatrixStack();
+        t->disp(t);
+        const size_t body = harness.gpu.draws.size();
+        t->disp2(t);
+        EXPECT_EQ(harness.gpu.draws.size() > body, c.drawn);
+        if (c.drawn) EXPECT_GE(harness.gpu.draws.size(), body + 2); // the jet and its flame
+    }
+    std::memcpy(PlayerModelTbl, saved, sizeof(saved));
 }
 
 // The rival keeps a shoe-flame matrix at its two shoe nodes and at the nodes that give its foot
