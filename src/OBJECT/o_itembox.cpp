@@ -434,6 +434,30 @@ void RetireForGood(Task* t, bool parentToo) {
 }
 } // namespace
 
+namespace {
+// A burst box or balloon grows by step a frame and is gone for good past its limit.
+void BurstGrow(Task* t, f32 step, f32 limit, bool parentToo) {
+    TaskData1* d = t->data1;
+    d->scale.z += step;
+    if (d->scale.z > limit) {
+        d->scale.z = limit;
+        RetireForGood(t, parentToo);
+    }
+}
+
+// The states the standing and the floating box share after a burst: the base kept in the
+// collision lists, re-arming (uncounted, set up again), and any other state starting over.
+void AfterBurst(Task* t) {
+    TaskData1* d = t->data1;
+    if (d->action == BOX_BASE2) {
+        ColliEnlist(t);
+        return;
+    }
+    if (d->action == BOX_REARM) EnemyUncount(t);
+    d->action = BOX_SETUP;
+}
+} // namespace
+
 s32 ItemBoxRow(const Task* task) {
     return RowOf(task);
 }
@@ -481,15 +505,10 @@ void ItemBoxExec(Task* task) {
         d->action = BOX_BASE;
         return;
     case BOX_BASE:
-    case BOX_BASE2:
         ColliEnlist(task);
         return;
-    case BOX_REARM:
-        EnemyUncount(task);
-        d->action = BOX_SETUP;
-        return;
     default:
-        d->action = BOX_SETUP;
+        AfterBurst(task);
         return;
     }
 }
@@ -551,21 +570,10 @@ void ItemBoxAirExec(Task* task) {
         d->action = BOX_BASE;
         return;
     case BOX_BASE:
-        d->scale.z += 0.2f;
-        if (d->scale.z > 5.0f) {
-            d->scale.z = 5.0f;
-            RetireForGood(task, true);
-        }
-        return;
-    case BOX_BASE2:
-        ColliEnlist(task);
-        return;
-    case BOX_REARM:
-        EnemyUncount(task);
-        d->action = BOX_SETUP;
+        BurstGrow(task, 0.2f, 5.0f, true);
         return;
     default:
-        d->action = BOX_SETUP;
+        AfterBurst(task);
         return;
     }
 }
@@ -665,11 +673,7 @@ void ItemBoxBalloonExec(Task* task) {
         SeStart(SE_BALLOON_BURST, nullptr, 0, 0);
         return;
     case BOX_BASE:
-        d->scale.z += 0.05f;
-        if (d->scale.z > 3.0f) {
-            d->scale.z = 3.0f;
-            RetireForGood(task, false);
-        }
+        BurstGrow(task, 0.05f, 3.0f, false);
         return;
     case BOX_BASE2:
         ColliEnlist(task);
