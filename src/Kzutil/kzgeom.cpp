@@ -8,25 +8,16 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/gamelog.h"
 
 KZS_MATRIX kzSavedMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
 
-static KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-static KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-static KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-static f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-static KZS_VECTOR Cross(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using kzvec::Add;
+using kzvec::Cross;
+using kzvec::Dot;
+using kzvec::Scale;
+using kzvec::Sub;
 static f32 Len(const KZS_VECTOR& v) {
     f32 s = Dot(v, v);
     return s > 0.0f ? sqrtf(s) : 0.0f;
@@ -77,7 +68,7 @@ void kzBezierPoint(const KZS_BEZIER* c, KZS_VECTOR* out, f32 t) {
     if (!c || !out) return;
     f32 u = 1.0f - t;
     f32 k0 = u * u * u, k1 = 3.0f * t * u * u, k2 = 3.0f * t * t * u, k3 = t * t * t;
-    *out = Add(Add(Mul(c->p[0], k0), Mul(c->p[1], k1)), Add(Mul(c->p[2], k2), Mul(c->p[3], k3)));
+    *out = Add(Add(Scale(c->p[0], k0), Scale(c->p[1], k1)), Add(Scale(c->p[2], k2), Scale(c->p[3], k3)));
 }
 
 f32 kzTruncate(f32 x) {
@@ -234,7 +225,7 @@ f32 kzPlaneDistance(const KZS_PLANE* plane, KZS_VECTOR* foot, const KZS_VECTOR* 
         return 0.0f;
     }
     f32 e = Dot(n, *q) - Dot(n, plane->point);
-    if (foot) *foot = Sub(*q, Mul(n, e / nn));
+    if (foot) *foot = Sub(*q, Scale(n, e / nn));
     return fabsf(e) / sqrtf(nn);
 }
 
@@ -243,7 +234,7 @@ f32 kzLineDistance(const KZS_LINE* line, KZS_VECTOR* foot, const KZS_VECTOR* q) 
     const KZS_VECTOR& d = line->direction;
     f32 dd = Dot(d, d);
     f32 t = dd > 0.0f ? Dot(Sub(*q, line->point), d) / dd : 0.0f;
-    KZS_VECTOR f = Add(line->point, Mul(d, t));
+    KZS_VECTOR f = Add(line->point, Scale(d, t));
     if (foot) *foot = f;
     KZS_VECTOR e = Sub(*q, f);
     f32 s = Dot(e, e);
@@ -260,7 +251,7 @@ f32 kzLinePlaneIntersect(KZS_VECTOR* out, const KZS_LINE* line, const KZS_PLANE*
         return kzPlaneDistance(plane, out, &line->point);
     if (out) {
         f32 s = -(Dot(n, line->point) - Dot(n, plane->point)) / nd;
-        *out = Add(line->point, Mul(d, s));
+        *out = Add(line->point, Scale(d, s));
     }
     return 0.0f;
 }
@@ -340,7 +331,7 @@ static bool Near(const KZS_VECTOR& u, const KZS_VECTOR& n) {
 
 static KZS_VECTOR Unit(const KZS_VECTOR& v) {
     f32 l = Len(v);
-    return l > 0.0f ? Mul(v, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    return l > 0.0f ? Scale(v, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
 }
 
 // Which side of a face plane an end point lies on, kept over the six faces.
@@ -352,7 +343,7 @@ struct EndState {
 static void EndAgainstFace(EndState& st, const KZS_VECTOR& p, const KZS_VECTOR& k, const KZS_VECTOR& n,
                            f32 r) {
     f32 t = -Dot(Sub(p, k), n);
-    KZS_VECTOR q = Add(p, Mul(n, t));
+    KZS_VECTOR q = Add(p, Scale(n, t));
     KZS_VECTOR toPlane = Sub(q, p);
     if (Len(toPlane) > 0.0f && Near(Unit(toPlane), n)) {
         st.behind++;
@@ -384,7 +375,7 @@ s32 kzCapsuleHitsBox(const KZS_CAPSULE* cap, const KZS_BOX8* box) {
 
     const f32 L = kzDistance(&S, &E);
     const bool hasAxis = L > 0.0f;
-    const KZS_VECTOR a = hasAxis ? Mul(Sub(E, S), 1.0f / L) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    const KZS_VECTOR a = hasAxis ? Scale(Sub(E, S), 1.0f / L) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
     EndState es, ee;
 
     for (s32 f = 0; f < 6; f++) {
@@ -394,7 +385,7 @@ s32 kzCapsuleHitsBox(const KZS_CAPSULE* cap, const KZS_BOX8* box) {
         f32 an = Dot(a, n);
         if (hasAxis && fabsf(an) > KZ_DISTANCE_FLOOR) {
             f32 t = -Dot(Sub(S, K), n) / an;
-            KZS_VECTOR P = Add(S, Mul(a, t));
+            KZS_VECTOR P = Add(S, Scale(a, t));
             f32 dS = Len(Sub(P, S)), dE = Len(Sub(P, E));
             s32 all = 1, in = 0, cnt = 0, ends = 0;
             for (s32 j = 0; j < 4; j++) {
@@ -404,7 +395,7 @@ s32 kzCapsuleHitsBox(const KZS_CAPSULE* cap, const KZS_BOX8* box) {
                 KZS_VECTOR ab = Sub(A, B);
                 f32 abLen2 = Dot(ab, ab);
                 f32 s = abLen2 > 0.0f ? Dot(Sub(P, A), ab) / abLen2 : 0.0f;
-                KZS_VECTOR F = Add(A, Mul(ab, s));
+                KZS_VECTOR F = Add(A, Scale(ab, s));
                 KZS_VECTOR fp = Sub(F, P);
                 bool inner = Len(fp) > 0.0f && Near(Unit(fp), g);
                 if (inner && (dS <= r || dE <= r || fabsf(dS + dE - L) <= KZ_DISTANCE_FLOOR)) {

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
@@ -103,18 +104,10 @@ f32 Rand01() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Scale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Len(const KZS_VECTOR& a) {
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
+using kzvec::Add;
+using kzvec::Len;
+using kzvec::Scale;
+using kzvec::Sub;
 
 // The road template placed: translate(offset) . rotate Y(yaw) . translate(-centre).
 KZS_VECTOR RoadToWorld(const CarWork* w, const KZS_VECTOR& p) {

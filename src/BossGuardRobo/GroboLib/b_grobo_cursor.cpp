@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -37,15 +38,9 @@ template <class T> void PtrSet(s32& word, T* p) {
     std::memcpy(&word, &p, sizeof(p));
 }
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
+using kzvec::Add;
+using kzvec::Scale;
+using kzvec::Sub;
 
 // Toward target by at most step (0: at once), signed.
 s32 Approach(s32 value, s32 target, s32 step) {
@@ -312,7 +307,7 @@ void GroboMarkerExec(Task* task) {
         d->timer = 0;
         KZS_VECTOR dir = Sub(*target, *muzzle);
         const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-        if (len > 0.0f) dir = Mul(dir, 1.0f / len);
+        if (len > 0.0f) dir = Scale(dir, 1.0f / len);
         if (GroboRandom() < 0.2f) {
             const KZS_VECTOR bv = fw->bossVelocity ? *fw->bossVelocity : KZS_VECTOR{0.0f, 0.0f, 0.0f};
             const KZS_VECTOR v = {bv.x + 0.5f * dir.x, dir.y - 0.2f, bv.z};
@@ -344,9 +339,9 @@ void GroboTracerExec(Task* task) {
     KZS_VECTOR end = Add(*target, GroboRotY({4.0f, 0.0f, 0.0f}, d->ang[2]));
     end.y = 0.0f;
     const KZS_VECTOR span = {end.x - start.x, 0.0f - start.y, end.z - start.z};
-    tw->velocity = Mul(span, 0.07f);
-    d->pos = Add(start, Mul(tw->velocity, (f32)d->byte3));
-    tw->tail = Add(d->pos, Mul(span, 0.4f));
+    tw->velocity = Scale(span, 0.07f);
+    d->pos = Add(start, Scale(tw->velocity, (f32)d->byte3));
+    tw->tail = Add(d->pos, Scale(span, 0.4f));
     if (tw->tail.y < 0.0f) tw->tail = end;
     d->byte3++;
     if (d->pos.y < 0.0f) TaskRetire(task);

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -28,18 +29,10 @@ const ColliShape kMissileShape = {0, COLLI_FORM_SPHERE, 0, 0xA7, 0x600, {0.0f, 2
 
 enum : u8 { PHASE_OUT = 0, PHASE_STRAIGHT = 1, PHASE_CURVE = 2 };
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Len(const KZS_VECTOR& a) {
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
+using kzvec::Add;
+using kzvec::Len;
+using kzvec::Scale;
+using kzvec::Sub;
 
 // Grey smoke, its alpha 255, 224, 208, 192 ... 16, 0 by (age x 0.8); the end one step on.
 u32 SmokeColour(s32 index) {
@@ -94,9 +87,9 @@ void ExhaustExec(Task* task) {
     const KZS_VECTOR flat = {dir.x, 0.0f, dir.z};
     const KZS_VECTOR none = {0.0f, 0.0f, 0.0f};
     if (d->index == 0) {
-        const KZS_VECTOR p = Add(d->pos, Mul(flat, 7.5f));
+        const KZS_VECTOR p = Add(d->pos, Scale(flat, 7.5f));
         GlitterSpawn(&p, &none, 3.0f);
-        const KZS_VECTOR v = Mul(flat, 1.5f);
+        const KZS_VECTOR v = Scale(flat, 1.5f);
         SparkSpawn(&p, &v, 0.7f);
         SparkSpawn(&p, &v, 0.7f);
         d->index = 1;
@@ -106,9 +99,9 @@ void ExhaustExec(Task* task) {
         TaskRetire(task);
         return;
     }
-    const KZS_VECTOR q = Sub(d->pos, Mul(flat, 4.0f));
+    const KZS_VECTOR q = Sub(d->pos, Scale(flat, 4.0f));
     const f32 g = 1.5f + 1.5f * GroboRandom();
-    const KZS_VECTOR sv = Mul(flat, -g), bv = Mul(flat, -0.3f);
+    const KZS_VECTOR sv = Scale(flat, -g), bv = Scale(flat, -0.3f);
     SparkSpawn(&q, &sv, 1.0f);
     BlackSmokeSpawn(&q, &bv, 3.0f);
     GlitterSpawn(&q, &none, 5.0f);
@@ -135,7 +128,7 @@ void Fly(Task* task, GroboMissileWork* w) {
                 ex->data1->pos = d->pos;
                 ex->data1->byte3 = 5;
                 const f32 l = Len(w->velocity);
-                const KZS_VECTOR dir = l > 0.0f ? Mul(w->velocity, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+                const KZS_VECTOR dir = l > 0.0f ? Scale(w->velocity, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
                 std::memcpy(ex->work64->word, &dir, sizeof(dir));
             } else {
                 TaskRelease(ex);
@@ -149,10 +142,10 @@ void Fly(Task* task, GroboMissileWork* w) {
         d->pos.z += w->velocity.z;
         if (d->timer-- == 0) {
             const KZS_VECTOR toTarget = Sub(w->target, d->pos);
-            const KZS_VECTOR c = Add(d->pos, GroboRotY(Mul(toTarget, 0.5f), w->yawOffset));
+            const KZS_VECTOR c = Add(d->pos, GroboRotY(Scale(toTarget, 0.5f), w->yawOffset));
             w->curve[0] = d->pos;
             w->curve[1] = c;
-            w->curve[2] = Mul(Add(c, w->target), 0.5f);
+            w->curve[2] = Scale(Add(c, w->target), 0.5f);
             w->curve[3] = w->target;
             w->t = 0.0f;
             const f32 dist = Len(toTarget);
@@ -170,8 +163,8 @@ void Fly(Task* task, GroboMissileWork* w) {
     default:
         if (w->t <= 1.0f) {
             const f32 t = w->t, s = 1.0f - t;
-            const KZS_VECTOR p = Add(Add(Mul(w->curve[0], s * s * s), Mul(w->curve[1], 3.0f * s * s * t)),
-                                     Add(Mul(w->curve[2], 3.0f * s * t * t), Mul(w->curve[3], t * t * t)));
+            const KZS_VECTOR p = Add(Add(Scale(w->curve[0], s * s * s), Scale(w->curve[1], 3.0f * s * s * t)),
+                                     Add(Scale(w->curve[2], 3.0f * s * t * t), Scale(w->curve[3], t * t * t)));
             w->t += w->step;
             if (w->t > 1.0f) w->velocity = Sub(p, d->pos);
             d->pos = p;

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -68,21 +69,11 @@ u32 RunColour(s32 mode, s32 i) {
     return base | ((u32)(alpha < 0 ? 0 : alpha) << 24);
 }
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-f32 Len(const KZS_VECTOR& a) {
-    return std::sqrt(Dot(a, a));
-}
+using kzvec::Add;
+using kzvec::Dot;
+using kzvec::Len;
+using kzvec::Scale;
+using kzvec::Sub;
 KZS_VECTOR Unit(const KZS_VECTOR& v) {
     KZS_VECTOR u;
     kzNormalizeVector(&u, &v);
@@ -229,19 +220,19 @@ void MissileStepWith(Task* task, bool arena) {
         KZS_VECTOR t = Unit(to);
         const f32 dot = Dot(r->heading, t);
         if (dot <= -1.0f)
-            t = Add(t, Mul(NudgeOf(r->player), 0.1f));
+            t = Add(t, Scale(NudgeOf(r->player), 0.1f));
         else if (d->timer - r->countdown > 120 && dot < kzCos(4551))
             t = r->heading;
         d->scale = t;
         if (r->countdown < 1) {
-            r->heading = Unit(Add(Mul(r->heading, 8.5f), Mul(t, 1.5f)));
+            r->heading = Unit(Add(Scale(r->heading, 8.5f), Scale(t, 1.5f)));
             r->countdown = 0;
         } else {
             r->countdown--;
         }
     }
     const KZS_VECTOR old = d->pos;
-    d->pos = Add(d->pos, Mul(r->heading, r->speed));
+    d->pos = Add(d->pos, Scale(r->heading, r->speed));
     const bool blocked =
         arena ? std::sqrt(d->pos.x * d->pos.x + d->pos.z * d->pos.z) > 190.0f : NearASide(d->pos);
     if (blocked) {
@@ -357,7 +348,7 @@ void HomingLaserExec(Task* task) {
     KZS_VECTOR t = Sub(r->point, d->pos);
     if (Len(t) > 0.0f) {
         t = Unit(t);
-        if (Dot(r->heading, t) == -1.0f) t = Add(t, Mul(NudgeOf(r->player), 0.1f));
+        if (Dot(r->heading, t) == -1.0f) t = Add(t, Scale(NudgeOf(r->player), 0.1f));
     }
     if (r->countdown-- < 1) {
         r->countdown = (s16)(EffRandom() * 24.0f + 16.0f);
@@ -368,9 +359,9 @@ void HomingLaserExec(Task* task) {
     }
     const KZS_VECTOR dv = Unit(Add(r->heading, d->scale));
     const f32 w = (f32)(d->timer < 15 ? d->timer : 15);
-    r->heading = Unit(Add(Mul(dv, 70.0f - w), Mul(t, w)));
+    r->heading = Unit(Add(Scale(dv, 70.0f - w), Scale(t, w)));
     const KZS_VECTOR old = d->pos;
-    d->pos = Add(d->pos, Mul(r->heading, r->speed));
+    d->pos = Add(d->pos, Scale(r->heading, r->speed));
     LaserTrailSpawn(&d->pos, &old, ShooterOf(task));
     PlayerBodyCentre(r->player, &r->point);
     if (SetObjectCullFar(task, kAttackCullSq)) return;
@@ -435,7 +426,7 @@ void LaserSparkSpawn(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir) {
     KZS_VECTOR v = TurnY(*dir, (s32)(40960.0f - EffRandom() * 4096.0f));
     v = TurnX(v, (s32)(4096.0f - EffRandom() * 8192.0f));
     v = TurnZ(v, (s32)(4096.0f - EffRandom() * 8192.0f));
-    r->heading = Mul(v, 3.0f);
+    r->heading = Scale(v, 3.0f);
     task->disp2 = LaserSparkDisplay;
     task->dest = NullRoutine;
 }
