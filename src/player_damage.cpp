@@ -290,6 +290,15 @@ s32 HurtSound(s32 id) {
     }
 }
 
+// A voice of the hurt steps: a battle player's (kind 3) talks over the rest, whose channels give
+// way unless they play a voice of class 0 to 2; the others take class 2.
+void DamageVoice(const TaskData1* d, s32 clip) {
+    if (d->kind == 3)
+        VoicePlayOver(clip);
+    else
+        VoiceStart(2, clip);
+}
+
 // Knocked away by an attack (a tag-7 hit from a task): bursts, facing and speed.
 void KnockedAway(Task* attacker, TaskData1* d, PlayerWork* pw) {
     const s32 from = TaskPlayerNumber(attacker);
@@ -413,7 +422,7 @@ s32 PlayerDamageCheck(TaskData1* d, PlayerWork* pw) {
     PlayerSpecialAttackClear(pl);
 
     const s32 lifeVoice = LifeVoices(task, d, pw);
-    if (lifeVoice) VoiceStart(d->kind == 3 ? 3 : 2, lifeVoice);
+    if (lifeVoice) DamageVoice(d, lifeVoice);
     const bool knockOut =
         ((d->status & PLST_REQUEST) && d->index == PLREQ_MISSED) ||
         (d->kind == 3 && pw->life <= 0.0f && !(PlayerWorkTbl[0] && (PlayerWorkTbl[0]->status & PLWS_MISSED)));
@@ -421,7 +430,7 @@ s32 PlayerDamageCheck(TaskData1* d, PlayerWork* pw) {
         PlayerHoldRelease(d, pw);
         if (!lifeVoice) {
             const s32 clip = KnockOutVoice(d, pw);
-            if (clip) VoiceStart(d->kind == 3 ? 3 : 2, clip);
+            if (clip) DamageVoice(d, clip);
         }
         if (d->kind != 3 || pw->life <= 0.0f) {
             d->action = PLACT_KNOCKED_OUT;
@@ -433,7 +442,7 @@ s32 PlayerDamageCheck(TaskData1* d, PlayerWork* pw) {
     if (!lifeVoice) {
         if (d->kind == 3) {
             const s32 clip = HurtVoice(pw);
-            if (clip) VoiceStart(3, clip);
+            if (clip) DamageVoice(d, clip);
         } else if (const s32 se = HurtSound(pw->charId)) {
             SoundAt(d, se);
         }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
+#include "platform/audio_headless.h"
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
+#include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -363,6 +366,60 @@ TEST_F(PlayerRules, DamageOutcomes) {
             EXPECT_FLOAT_EQ(pw->spd.y, pw->phys.jumpSpeed);
         }
     }
+}
+
+// A stream kit whose streams all play, recording the ones stopped.
+class PlayingStreams : public plat::HeadlessStreamKit {
+  public:
+    void Stop(plat::StreamHandle handle) override { stopped.insert(handle); }
+    plat::StreamState State(plat::StreamHandle handle) override {
+        return stopped.count(handle) ? plat::StreamState::Stopped : plat::StreamState::Playing;
+    }
+    std::set<plat::StreamHandle> stopped;
+};
+
+// A battle player's hurt voice talks over the rest: a channel playing a voice of class 3 gives
+// way, one of class 2 goes on; an ordinary player's hurt leaves the talk alone.
+TEST_F(PlayerRules, ABattlePlayersHurtVoiceTalksOverTheRest) {
+    Frame();
+    MusicState music{};
+    MusicStatePtr = &music;
+    VoiceOn = 1;
+    PlayingStreams kit;
+    plat::StreamKitSet(&kit);
+    const s16 stageWas = StageNumber;
+    StageNumber = 19;
+    for (const u8 kind : {3, 0}) {
+        SCOPED_TRACE(kind);
+        kit.stopped.clear();
+        const s8 classes[2] = {3, 2};
+        for (int k = 0; k < 2; k++) {
+            music.voice[k].handle = (plat::StreamHandle)(0x70 + k);
+            music.voice[k].lastStatus = 3; // playing
+            music.voice[k].cls = classes[k];
+            music.voice[k].clip = -1;
+        }
+        d->kind = kind;
+        d->action = PLACT_RUN;
+        d->status = PLST_GROUND | PLST_HIT;
+        pw->status = 0;
+        pw->life = 5.0f;
+        EXPECT_EQ(PlayerDamageCheck(d, pw), 1);
+        if (kind == 3) {
+            EXPECT_EQ(kit.stopped, std::set<plat::StreamHandle>{(plat::StreamHandle)0x70});
+            EXPECT_EQ(music.voice[0].clip, 2237); // life 4, above 2
+            EXPECT_EQ(music.voice[0].cls, 3);
+        } else {
+            EXPECT_TRUE(kit.stopped.empty());
+            EXPECT_EQ(music.voice[0].clip, -1);
+        }
+        EXPECT_EQ(music.voice[1].clip, -1);
+    }
+    plat::StreamKitSet(nullptr);
+    StageNumber = stageWas;
+    d->kind = 0;
+    VoiceOn = 0;
+    MusicStatePtr = nullptr;
 }
 
 TEST_F(PlayerRules, PoseRequestsAndThePendingKnockOut) {
