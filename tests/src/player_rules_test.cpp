@@ -803,4 +803,37 @@ TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {
     EXPECT_EQ(pw->life, 12.0f);
 }
 
+// A walker repaired up to its maximum says its full-repair line once; at the maximum already, or
+// short of it, nothing is said.
+TEST_F(PlayerRules, AFullRepairSaysItsLineOnce) {
+    MusicState music{};
+    for (VoiceChannel& ch : music.voice)
+        ch.lastStatus = -1;
+    MusicStatePtr = &music;
+    VoiceOn = 1;
+    auto said = [&] {
+        std::vector<s32> out;
+        for (VoiceChannel& ch : music.voice) {
+            if (ch.clip > 0) out.push_back(ch.clip);
+            ch.clip = -1;
+        }
+        return out;
+    };
+    for (const s8 id : {13, 14}) {
+        SCOPED_TRACE(id);
+        pw->baseChar = PLBASE_VILLAIN_WALKER;
+        pw->charId = id;
+        pw->life = 8.0f;
+        said();
+        WalkerLifeAdd(0, 1.0f); // 9: short of the maximum
+        EXPECT_TRUE(said().empty());
+        WalkerLifeAdd(0, 5.0f); // overshoots: held at 10
+        EXPECT_EQ(said(), std::vector<s32>{id == 13 ? 2696 : 2707});
+        WalkerLifeAdd(0, 1.0f); // at the maximum already
+        EXPECT_TRUE(said().empty());
+    }
+    VoiceOn = 0;
+    MusicStatePtr = nullptr;
+}
+
 } // namespace
