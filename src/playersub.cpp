@@ -445,8 +445,12 @@ void FluteDraw(Task* task) {
     const FluteWork* w = FluteOf(task);
     const TaskData1* d = w ? Data1(w->player) : nullptr;
     if (!w || !d || !w->visible || !w->model || !kzPushMatrix()) return;
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
+    // Placed as the body is: the angles z and x, then the heading.
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, 0x8000 - d->ang[1]);
     const KzColourF saved = ConstMaterialColour;
     const u32 savedCtrl = DrawCtrlFlags;
     ConstMaterialColour = {w->alpha - 1.0f, 0.0f, 0.0f, 0.0f};

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
@@ -239,6 +241,46 @@ TEST_F(PlayerSub, FluteFadesInSendsNotesAndEndsWithItsMotion) {
     for (int f = 0; f < 200; f++)
         TaskRunLevel(4);
     EXPECT_EQ(TaskFindByName("psExecuteNote"), nullptr); // faded after 120 frames
+}
+
+// The matrix the flute's root node is drawn with (through the posing walk's node hook).
+KZS_MATRIX g_fluteRoot;
+KZS_OBJECT g_fluteModel;
+s32 CaptureFluteRoot(KZS_OBJECT* node) {
+    if (node == &g_fluteModel) g_fluteRoot = *kzMatrixStack.current;
+    return 0;
+}
+
+// The flute is placed as the body is: at the player's position, turned by its angles z and x,
+// then by the heading (0x8000 - angle y).
+TEST_F(PlayerSub, TheFluteIsPlacedWithTheBodysAngles) {
+    g_fluteModel = {};
+    g_fluteModel.scale[0] = g_fluteModel.scale[1] = g_fluteModel.scale[2] = 1.0f;
+    KZS_MOTION fluteMotion = {nullptr, 30, 0, 0}; // entry 82 plays motion 0
+    PlayerMotionTbl[0].motion = &fluteMotion;
+    KZS_OBJECT* const kept = PlayerModelTbl[420].model;
+    PlayerModelTbl[420].model = &g_fluteModel;
+    pw->motion.request = pw->motion.cur = 82;
+    pw->motion.frame = 10.0f;
+    d->pos = {5.0f, 6.0f, 7.0f};
+    d->ang[0] = 0x0800;
+    d->ang[1] = 0x1000;
+    d->ang[2] = 0x0400;
+    Task* flute = FluteCreate(0);
+    ASSERT_NE(flute, nullptr);
+    FluteExec(flute);
+    kzSetNodeHook(CaptureFluteRoot);
+    flute->disp(flute);
+    kzSetNodeHook(nullptr);
+    PlayerModelTbl[420].model = kept;
+    PlayerMotionTbl[0].motion = nullptr;
+    KZS_MATRIX want = kzUnitMatrix;
+    kzTranslate(&want, 5.0f, 6.0f, 7.0f);
+    kzRotateZ(&want, 0x0400);
+    kzRotateX(&want, 0x0800);
+    kzRotateY(&want, 0x8000 - 0x1000);
+    for (int i = 0; i < 12; i++)
+        EXPECT_NEAR(g_fluteRoot.m[i], want.m[i], 1e-5f) << i;
 }
 
 TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
