@@ -54,7 +54,7 @@ const f32 kTextRects[6][7] = {
     {192, 32, 0, 160, 192, 192, 0}, {192, 32, 0, 192, 192, 224, 0}, {192, 32, 0, 224, 192, 256, 0},
 };
 const MenuListItem kCourses[3] = {{0, 1}, {2, 3}, {4, 5}};
-s32 g_courseTop = 0; // the course window never scrolls: three rows of three entries
+s32 g_courseTop = 0; // the course window never scrolls: three rows for three entries
 
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartRace"));
@@ -172,7 +172,7 @@ void BestTimesDraw() {
 void CoursesDraw(f32 alpha) {
     const KartRaceState& r = KartRaceRec;
     const bool pictures = TextLanguage >= 2;
-    s32 row = r.courseCursor >= 0 && r.courseCursor <= 2 ? r.courseCursor : 0;
+    s32 row = r.courseCursor >= 0 && r.courseCursor <= 2 ? r.courseCursor : -1; // 3: a downloaded course
     const MenuListCursor cursor = {&g_courseTop, &row, row, 3};
     MenuListDesc list = {};
     list.items = kCourses;
@@ -184,7 +184,7 @@ void CoursesDraw(f32 alpha) {
         TextureBinding* const textures[1] = {g_texts};
         const u32 colour = 0xFFFFFF00u | (static_cast<u32>(alpha * 255.0f) & 0xFF);
         for (s32 half = 0; half < 2; half++)
-            MenuRectQueue(g_texts, 128.0f + 192.0f * half, 104.0f, 192.0f, 32.0f, -0.01f, 0.0f,
+            MenuRectQueue(g_texts, 128.0f + 192.0f * half, 104.0f, 192.0f, 32.0f, -10.0f, 0.0f,
                           32.0f * half / TEXTS_SIZE, 0.75f, 32.0f * (half + 1) / TEXTS_SIZE, colour);
         list.selectedOverlay = list.normalOverlay = -1;
         list.mode = 1;
