@@ -290,6 +290,39 @@ TEST_F(KartModels, TitleAndBarsAddTheirLightAndTheBestTimesShow) {
     EXPECT_GT(course.normal, 10);
 }
 
+// Two drivers' panels: player 1's icons from x 50 and its plate at x 50 on a wide window, moved
+// 20 and 25 inward on a narrow one; player 2's from x 370 on both.
+TEST_F(KartModels, TheLeftPanelMovesInwardOnNarrowWindows) {
+    struct Case {
+        f32 width, height;
+        std::vector<f32> icons, plates; // x of the first icon of each panel (y 120), of the plates (y 350)
+    } cases[] = {{1280.0f, 720.0f, {50, 370}, {50, 370}}, {640.0f, 480.0f, {70, 370}, {75, 370}}};
+    KartRaceRec = {};
+    KartRaceRec.h.loaded = 1;
+    KartRaceRec.twoPlayers = 1;
+    KartRaceRec.players[0].kart = 2; // neither panel's first icon is the chosen one
+    KartRaceRec.players[1].kart = 3;
+    KartRaceAnim = {};
+    KartRaceAnim.driversAlpha = 1.0f;
+    for (const Case& c : cases) {
+        WindowWidth = c.width;
+        WindowHeight = c.height;
+        MenuSpriteCount = 0;
+        KartRaceDisplay(nullptr);
+        std::vector<f32> icons = {1e9f, 1e9f}, plates; // the leftmost icon of each panel
+        for (s32 i = 0; const KZS_SPRITE* q = MenuSpriteQueued(i); i++) {
+            if (q->pos.y == 350.0f) plates.push_back(q->pos.x);
+            f32& first = icons[q->pos.x >= 360.0f ? 1 : 0];
+            if (q->pos.y == 120.0f) first = std::min(first, q->pos.x);
+        }
+        MenuSpriteCount = 0;
+        EXPECT_EQ(icons, c.icons) << c.width;
+        EXPECT_EQ(plates, c.plates) << c.width;
+    }
+    KartRaceRec = {};
+    KartRaceAnim = {};
+}
+
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
     struct Case {
         int bytes; // -1 no file
