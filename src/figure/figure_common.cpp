@@ -3,6 +3,8 @@
 
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_accel.h"
@@ -14,6 +16,7 @@
 #include "src/player_steer.h"
 #include "src/player_file.h"
 #include "src/sound.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
 
 namespace {
@@ -50,6 +53,10 @@ Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size,
     d->action = 0;
     d->index = 0;
     return task;
+}
+
+bool FigureAltCharacter(s32 player) {
+    return TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player];
 }
 
 void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, const ColliShape* shapes,
@@ -221,4 +228,20 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     }
     Move(d, w, pw);
     return 1;
+}
+
+void FigureFrameInGravity(Task* task, bool second, void (*frame)(Task*)) {
+    const KZS_VECTOR dir = GravityDir;
+    const KZS_ANGLE ax = GravityAngX, az = GravityAngZ;
+    if (second) {
+        GravityDir = GravityDir2;
+        GravityAngX = GravityAngX2;
+        GravityAngZ = GravityAngZ2;
+    }
+    frame(task);
+    if (second) {
+        GravityDir = dir;
+        GravityAngX = ax;
+        GravityAngZ = az;
+    }
 }

@@ -22,6 +22,10 @@ struct PlayerWork;
 Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
                        s8 baseChar, s8 charId);
 
+// Two-player play with the player's alternate-character flag set (players 0 and 1 only): the
+// character's create routine makes its two-player alternate instead.
+bool FigureAltCharacter(s32 player);
+
 // Registers the character of a task made so for the player (PlayerCommonInit), gives it its
 // action-motion table with the stand requested, and attaches its collision shapes with the first
 // one's radius from the physics row.
@@ -68,3 +72,8 @@ s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
 // take the motion frame times windUpScale). 1 when the action is one of them (moved), else 0 with
 // nothing done.
 s32 FigureMoveShared(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, f32 windUpScale);
+
+// Runs a character's frame (frame(task)); with second set, in the world's second gravity set (its
+// direction and two angle words) and with the first put back afterwards: the second player on the
+// stages that give each player a gravity of its own.
+void FigureFrameInGravity(Task* task, bool second, void (*frame)(Task*));

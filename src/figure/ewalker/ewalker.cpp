@@ -133,13 +133,13 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
 } // namespace
 
 WalkerWork* CreateDruWalker(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player])
+    if (FigureAltCharacter(player))
         return CreateDWalker(player);
     return Create(kDru, player, false);
 }
 
 WalkerWork* CreateCorvinWalker(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player])
+    if (FigureAltCharacter(player))
         return CreateCWalker(player);
     return Create(kCorvin, player, false);
 }

@@ -217,7 +217,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
 } // namespace
 
 void CreateGrotha(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player]) {
+    if (FigureAltCharacter(player)) {
         CreateOressa(player);
         return;
     }
@@ -225,7 +225,7 @@ void CreateGrotha(s32 player) {
 }
 
 void CreateVireen(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player]) {
+    if (FigureAltCharacter(player)) {
         CreateVendra0(player);
         return;
     }

@@ -579,18 +579,5 @@ void GrothaExec(Task* task) {
     // On the stages with two gravities the second player runs its frame in the second set; the
     // world's set is put back afterwards.
     const PlayerWork* pw = PlayerWorkOfTask(task);
-    const bool swap = (StageNumber == 44 || StageNumber == 50) && pw && pw->pl != 0;
-    const KZS_VECTOR dir = GravityDir;
-    const KZS_ANGLE ax = GravityAngX, az = GravityAngZ;
-    if (swap) {
-        GravityDir = GravityDir2;
-        GravityAngX = GravityAngX2;
-        GravityAngZ = GravityAngZ2;
-    }
-    ExecFrame(task);
-    if (swap) {
-        GravityDir = dir;
-        GravityAngX = ax;
-        GravityAngZ = az;
-    }
+    FigureFrameInGravity(task, (StageNumber == 44 || StageNumber == 50) && pw && pw->pl != 0, ExecFrame);
 }

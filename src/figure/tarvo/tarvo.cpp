@@ -146,7 +146,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
 } // namespace
 
 void CreateTarvo(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player]) {
+    if (FigureAltCharacter(player)) {
         CreateLirra(player);
         return;
     }
@@ -154,7 +154,7 @@ void CreateTarvo(s32 player) {
 }
 
 void CreateDravik(s32 player) {
-    if (TwoPlayerMode && player >= 0 && player < 2 && PlayerAltCharacter[player]) {
+    if (FigureAltCharacter(player)) {
         CreateMetalTarvo(player);
         return;
     }

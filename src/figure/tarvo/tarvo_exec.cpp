@@ -495,26 +495,11 @@ void ExecFrame(Task* task) {
     PlayerFrameStart(d, w, pw);
 }
 
-// On the stage with two gravities the second player lives in the second set for its own frame;
-// the first set is put back afterwards, also after a frame frozen by a time stop.
-struct GravitySet {
-    KZS_VECTOR dir;
-    KZS_ANGLE x, z;
-    static GravitySet Current() { return {GravityDir, GravityAngX, GravityAngZ}; }
-    void Install() const {
-        GravityDir = dir;
-        GravityAngX = x;
-        GravityAngZ = z;
-    }
-};
-
 } // namespace
 
 void TarvoExec(Task* task) {
+    // On the stage with two gravities the second player lives in the second set for its own
+    // frame, also a frame frozen by a time stop.
     const PlayerWork* pw = PlayerWorkOfTask(task);
-    const bool swap = StageNumber == 40 && pw && pw->pl != 0;
-    const GravitySet first = GravitySet::Current();
-    if (swap) GravitySet{GravityDir2, GravityAngX2, GravityAngZ2}.Install();
-    ExecFrame(task);
-    if (swap) first.Install();
+    FigureFrameInGravity(task, StageNumber == 40 && pw && pw->pl != 0, ExecFrame);
 }
