@@ -5,6 +5,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -68,19 +69,19 @@ bool CameraStickHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE*
     if (!view || p < 0 || p >= PLAYER_MAX) return false;
     const KZS_VECTOR& n = pw->up;
     KZS_VECTOR c = view->dir;
-    const f32 cl = sqrtf(c.x * c.x + c.y * c.y + c.z * c.z);
+    const f32 cl = kzvec::Len(c);
     if (cl <= 0.0f) return false;
     c = {c.x / cl, c.y / cl, c.z / cl};
     // Rodrigues: c turned about n by the stick's angle.
     const f32 a = atan2f((f32)PlayerPad[p].x1, (f32)PlayerPad[p].y1);
-    const f32 ca = cosf(a), sa = sinf(a), nc = n.x * c.x + n.y * c.y + n.z * c.z;
-    const KZS_VECTOR x = {n.y * c.z - n.z * c.y, n.z * c.x - n.x * c.z, n.x * c.y - n.y * c.x};
+    const f32 ca = cosf(a), sa = sinf(a), nc = kzvec::Dot(n, c);
+    const KZS_VECTOR x = kzvec::Cross(n, c);
     KZS_VECTOR d = {c.x * ca + x.x * sa + n.x * nc * (1.0f - ca), c.y * ca + x.y * sa + n.y * nc * (1.0f - ca),
                     c.z * ca + x.z * sa + n.z * nc * (1.0f - ca)};
     // Laid onto the floor's plane.
-    const f32 dn = d.x * n.x + d.y * n.y + d.z * n.z;
-    d = {d.x - dn * n.x, d.y - dn * n.y, d.z - dn * n.z};
-    const f32 dl = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
+    const f32 dn = kzvec::Dot(d, n);
+    d = kzvec::Sub(d, kzvec::Scale(n, dn));
+    const f32 dl = kzvec::Len(d);
     if (dl <= 1e-6f) return false;
     d = {d.x / dl, d.y / dl, d.z / dl};
     KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
@@ -132,7 +133,7 @@ s32 PlayerGetStick(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* outH
         } else {
             KZS_VECTOR sx = {1.0f, 0.0f, 0.0f};
             VecLocalToWorldAngles(&sx, data1->ang[0], h, data1->ang[2]);
-            h = (sx.x * u.x + sx.y * u.y + sx.z * u.z >= 0.0f) ? a : a + 0x8000;
+            h = (kzvec::Dot(sx, u) >= 0.0f) ? a : a + 0x8000;
         }
     } else if (GravityDir.y > 0.1f) {
         h = 0x8000 - h;
@@ -265,8 +266,8 @@ void PlayerDownhillSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (pw->noCtrl > 0 || (pw->surfaceFlags & 0x100)) return;
     const KZS_VECTOR& g = GravityDir;
     KZS_VECTOR v = mv->velocity;
-    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len > pw->phys.walkSpeed && (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return;
+    const f32 len = kzvec::Len(v);
+    if (len > pw->phys.walkSpeed && kzvec::Dot(v, g) / len < -0.86f) return;
     KZS_VECTOR gl = g;
     VecWorldToLocal(&gl, data1);
     const f32 low = StageNumber == 34 ? -0.9f : -0.87f;
@@ -285,8 +286,8 @@ void PlayerSlopeRunSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (pw->noCtrl > 0) return;
     const KZS_VECTOR& g = GravityDir;
     KZS_VECTOR v = mv->velocity;
-    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len <= pw->phys.walkSpeed || (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return;
+    const f32 len = kzvec::Len(v);
+    if (len <= pw->phys.walkSpeed || kzvec::Dot(v, g) / len < -0.86f) return;
     KZS_VECTOR gl = g;
     VecWorldToLocal(&gl, data1);
     if (gl.y > -0.87f) {
@@ -313,7 +314,7 @@ void PlayerPathSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
     VecLocalToWorld(&fwd, data1);
     KZS_VECTOR t = pp.dir;
-    if (fwd.x * t.x + fwd.y * t.y + fwd.z * t.z < 0.0f) {
+    if (kzvec::Dot(fwd, t) < 0.0f) {
         pw->pathDist -= pw->spd.x;
         t = {-t.x, -t.y, -t.z};
     } else {
@@ -325,9 +326,9 @@ void PlayerPathSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     const KZS_VECTOR& up = pw->up;
     KZS_VECTOR to = {pp.pos.x + 9.0f * t.x - data1->pos.x, pp.pos.y + 9.0f * t.y - data1->pos.y,
                      pp.pos.z + 9.0f * t.z - data1->pos.z};
-    const f32 d = to.x * up.x + to.y * up.y + to.z * up.z;
-    to = {to.x - d * up.x, to.y - d * up.y, to.z - d * up.z};
-    const f32 l = sqrtf(to.x * to.x + to.y * to.y + to.z * to.z);
+    const f32 d = kzvec::Dot(to, up);
+    to = kzvec::Sub(to, kzvec::Scale(up, d));
+    const f32 l = kzvec::Len(to);
     if (l <= 0.0f) return;
     to = {to.x / l, to.y / l, to.z / l};
     // Its heading: the turn from the zero-heading forward axis (angles x and z only).
@@ -400,8 +401,8 @@ f32 PlayerSlopeTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (pw->noCtrl > 0 || (pw->surfaceFlags & 0x100)) return 0.0f;
     const KZS_VECTOR& g = GravityDir;
     const KZS_VECTOR v = mv->velocity;
-    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len > pw->phys.walkSpeed && (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return 0.0f;
+    const f32 len = kzvec::Len(v);
+    if (len > pw->phys.walkSpeed && kzvec::Dot(v, g) / len < -0.86f) return 0.0f;
     KZS_VECTOR gl = g;
     VecWorldToLocal(&gl, data1);
     f32 c = 0.0f;
@@ -476,7 +477,7 @@ void PlayerAirUpright(TaskData1* data1, PlayerWork* pw) {
     if (data1->status & (PLST_GROUND | PLST_GROUND2)) return;
     const KZS_VECTOR& v = pw->spd;
     const f32 dash = pw->phys.dashSpeed;
-    if (!(pw->upgrades & 0x8000) && v.x * v.x + v.y * v.y + v.z * v.z > dash * dash) return;
+    if (!(pw->upgrades & 0x8000) && kzvec::Dot(v, v) > dash * dash) return;
     const KZS_VECTOR w = WorldSpeed(data1, pw);
     KZS_VECTOR c0 = {0.0f, pw->phys.height * 0.5f, 0.0f};
     VecLocalToWorld(&c0, data1);
