@@ -163,6 +163,34 @@ void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
 
 s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScale) {
     switch (d->action) {
+    case 0:
+    case 21:
+        PlayerGroundSteer(d, w, pw);
+        PlayerGroundAccel(d, w, pw);
+        Move(d, w, pw);
+        if (d->action == 0)
+            PlayerStandMotion(d, pw);
+        else if (pw->motion.request != 33)
+            PlayerHoldStandMotion(d, pw);
+        return 1;
+    case 10:
+        PlayerAirUpright(d, pw);
+        if (pw->motion.request == 74)
+            PlayerGravityAccel(w, d, pw);
+        else if (!PlayerJumpAssist(d, w, pw))
+            PlayerAirAccel(d, w, pw);
+        break;
+    case 32:
+        PlayerWallSteer(d, w, pw);
+        PlayerPushMove(d, pw, w);
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        PlayerHoldCheck(pw, d);
+        return 1;
+    case 44:
+        PlayerFaceContact(d, w, pw);
+        PlayerSlideAccel(w, d, pw);
+        break;
     case 7:
     case 30:
         PlayerAirAccel(d, w, pw);

@@ -710,12 +710,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         move();
     };
     switch (d->action) {
-    case 0:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        move();
-        PlayerStandMotion(d, pw);
-        break;
     case 1: {
         if (pw->motion.prev == 27 && pw->motion.cur != 27) pw->spd.x += pw->phys.walkSpeed;
         PlayerGroundAccel(d, w, pw);
@@ -748,14 +742,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         PlayerGravityAccel(w, d, pw);
         move();
         break;
-    case 10:
-        PlayerAirUpright(d, pw);
-        if (pw->motion.request == 74)
-            PlayerGravityAccel(w, d, pw);
-        else if (!PlayerJumpAssist(d, w, pw))
-            PlayerAirAccel(d, w, pw);
-        move();
-        break;
     case 14:
         if (pw->motion.request == 19) {
             PlayerGroundDrag(pw, d, w);
@@ -780,24 +766,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         break;
     case 19:
     case 60:
-        PlayerSlideAccel(w, d, pw);
-        move();
-        break;
-    case 21:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        move();
-        if (pw->motion.request != 33) PlayerHoldStandMotion(d, pw);
-        break;
-    case 32:
-        PlayerWallSteer(d, w, pw);
-        PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
-        PlayerHoldCheck(pw, d);
-        break;
-    case 44:
-        PlayerFaceContact(d, w, pw);
         PlayerSlideAccel(w, d, pw);
         move();
         break;

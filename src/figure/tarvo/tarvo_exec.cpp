@@ -195,12 +195,6 @@ void AirDashMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
     switch (d->action) {
-    case 0:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
-        PlayerStandMotion(d, pw);
-        break;
     case 1:
         RunMove(task, d, w, tw);
         break;
@@ -242,14 +236,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         PlayerGravityAccel(w, d, pw);
         Move(d, w, pw);
         break;
-    case 10:
-        PlayerAirUpright(d, pw);
-        if (pw->motion.request == 74)
-            PlayerGravityAccel(w, d, pw);
-        else if (!PlayerJumpAssist(d, w, pw))
-            PlayerAirAccel(d, w, pw);
-        Move(d, w, pw);
-        break;
     case 12:
     case 16:
     case 64:
@@ -287,24 +273,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 19:
     case 74:
-        PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
-        break;
-    case 21:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
-        if (pw->motion.request != 33) PlayerHoldStandMotion(d, pw);
-        break;
-    case 32:
-        PlayerWallSteer(d, w, pw);
-        PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
-        PlayerHoldCheck(pw, d);
-        break;
-    case 44:
-        PlayerFaceContact(d, w, pw);
         PlayerSlideAccel(w, d, pw);
         Move(d, w, pw);
         break;
