@@ -88,15 +88,73 @@ u8 PlayerModeFlag(const PlayerWork* pw) {
     return reinterpret_cast<const u8*>(pw)[sizeof(PlayerWork)];
 }
 
-void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
-    if (pw->surfaceFlags & 0x100) {
-        PlayerDynFloorAccel(data1, work64, pw);
-        return;
+namespace {
+
+// The turn of the wall-and-ceiling routine: the heading toward the way the stick asks for,
+// seen through the screen camera, held by speed while it stays on the forward axis' side of
+// the camera's way; at dash speed the whole turn, with a sideways push.
+void SurfaceTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, KZS_ANGLE h, f32* a, f32* az) {
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    const f32 vx = pw->spd.x;
+    if (vx == 0.0f && AngleDistance(h, data1->ang[1]) > 0x1000) {
+        *a = 0.0f;
+        mv->target[1] = h;
+    } else {
+        KZS_VECTOR cam, d, f;
+        s32 w = 0;
+        if (PlayerCameraStickDir(pw, &cam, &d) && PlayerForwardOnFloor(data1, pw, &f) &&
+            PlayerTurnOnFloor(data1, pw, d, &w)) {
+            // w, the signed angle from d to the forward axis counted right-handed about up, is
+            // the heading's turn from the forward axis to d: added to the heading it faces d.
+            const KZS_VECTOR fc = {f.y * cam.z - f.z * cam.y, f.z * cam.x - f.x * cam.z,
+                                   f.x * cam.y - f.y * cam.x};
+            const KZS_VECTOR dc = {d.y * cam.z - d.z * cam.y, d.z * cam.x - d.x * cam.z,
+                                   d.x * cam.y - d.y * cam.x};
+            if (fc.x * dc.x + fc.y * dc.y + fc.z * dc.z >= 0.0f) {
+                if (vx > p.dashSpeed) {
+                    *az += kzSin(w);
+                } else {
+                    //! The limits apply while forward and stick lie on one side of the
+                    //! camera's way; across it the whole turn is kept (the heading then turns
+                    //! by at most 8192 a frame).
+                    const s32 lim = vx > p.runSpeed    ? 256
+                                    : vx > p.jogSpeed  ? 512
+                                    : vx > p.walkSpeed ? 1024
+                                                       : 2048;
+                    w = std::clamp(w, -lim, lim);
+                }
+            }
+        }
+        mv->target[1] = (KZS_ANGLE)((data1->ang[1] + w) & 0xFFFF);
     }
+    // Downhill pull while moving and not climbing straight against gravity.
+    const KZS_VECTOR& g = GravityDir;
+    const KZS_VECTOR v = mv->velocity;
+    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len > p.walkSpeed && (v.x * g.x + v.y * g.y + v.z * g.z) / len >= -0.86f) {
+        KZS_VECTOR gl = g;
+        VecWorldToLocal(&gl, data1);
+        const KZS_ANGLE want = data1->ang[1] + kzAngleFromRadians(atan2f(gl.z, fabsf(gl.x)));
+        mv->target[1] = AngleApproach(mv->target[1], want, (s32)(fabsf(gl.z) * 512.0f));
+    }
+    PlayerTurnLimited(data1, pw, mv->target[1]);
+}
+
+// The ground routine; `surface` for wall-and-ceiling surfaces, where gravity presses along the
+// floor normal, there is no slope shaping, walker rule or tenfold slide, and the stick turns
+// the heading through the screen camera.
+void GroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, bool surface) {
     PlayerWork64* mv = PlayerMove(work64);
     const PlayerPhysics& p = pw->phys;
     const f32 g = p.gravity;
-    KZS_VECTOR G = LocalGravity(data1, work64, g, true);
+    KZS_VECTOR G;
+    if (surface) {
+        G = {mv->push.x - g * pw->up.x, mv->push.y - g * pw->up.y, mv->push.z - g * pw->up.z};
+        VecWorldToLocal(&G, data1);
+    } else {
+        G = LocalGravity(data1, work64, g, true);
+    }
     f32 ax = G.x, ay = G.y, az = G.z;
     KZS_ANGLE h = 0;
     f32 m = 0.0f;
@@ -104,26 +162,28 @@ void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     const f32 S = pw->slope;
     const f32 vx = pw->spd.x;
 
-    KZS_VECTOR upLocal = pw->up;
-    VecWorldToLocal(&upLocal, data1);
-    const bool fastDown = vx > 1.16f;
-    if (S < 0.1f && fabsf(upLocal.z) > 0.6f && fastDown) {
-        ax = 0.0f;
-        ay = -g;
-        az = 0.0f;
-    } else if (S < -0.4f && fastDown) {
-        ay -= 5.0f * g;
-    } else if (S < -0.3f && fastDown) {
-        ay -= 0.8f * g;
-    } else if (S < -0.1f && fastDown) {
-        ay -= 0.4f * g;
-    } else if (S < 0.5f && vx > -p.jogSpeed && vx < p.jogSpeed) {
-        ax *= 4.225f;
-        az *= 4.225f;
-    } else if (S < 0.7f && vx > -p.jogSpeed && vx < p.jogSpeed) {
-        az *= 2.0f;
-    } else if (S < 0.87f && vx > -p.jogSpeed && vx < p.walkSpeed) {
-        az *= 1.4f;
+    if (!surface) {
+        KZS_VECTOR upLocal = pw->up;
+        VecWorldToLocal(&upLocal, data1);
+        const bool fastDown = vx > 1.16f;
+        if (S < 0.1f && fabsf(upLocal.z) > 0.6f && fastDown) {
+            ax = 0.0f;
+            ay = -g;
+            az = 0.0f;
+        } else if (S < -0.4f && fastDown) {
+            ay -= 5.0f * g;
+        } else if (S < -0.3f && fastDown) {
+            ay -= 0.8f * g;
+        } else if (S < -0.1f && fastDown) {
+            ay -= 0.4f * g;
+        } else if (S < 0.5f && vx > -p.jogSpeed && vx < p.jogSpeed) {
+            ax *= 4.225f;
+            az *= 4.225f;
+        } else if (S < 0.7f && vx > -p.jogSpeed && vx < p.jogSpeed) {
+            az *= 2.0f;
+        } else if (S < 0.87f && vx > -p.jogSpeed && vx < p.walkSpeed) {
+            az *= 1.4f;
+        }
     }
 
     if (input && vx > p.speedCap && S > 0.96f)
@@ -139,32 +199,38 @@ void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
 
     f32 a = 0.0f;
     f32 pathExtra = 0.0f;
-    if (input) {
-        if (data1->status & PLST_PATH) {
-            pathExtra = -0.8f;
-        } else if (S < 0.94f && (pw->surfaceFlags & 0x80000)) {
-            PlayerSlopeRunSteer(data1, work64, pw);
-        }
+    if (input && (data1->status & PLST_PATH)) {
+        PlayerPathSteer(data1, work64, pw);
         a = BandAccel(pw, vx, m, S);
-        if (!(data1->status & PLST_PATH)) {
-            const s32 t = AngleDistance(h, data1->ang[1]);
-            if (vx != 0.0f || t < 4097) {
-                if (vx >= (p.walkSpeed + p.jogSpeed) * 0.5f && t > 4096) {
-                    a = p.slowDown;
-                    NormalTurn(data1, pw, h);
-                } else if ((vx >= p.walkSpeed && t < 4096) ||
-                           (vx >= p.dashSpeed && (pw->surfaceFlags & 0x80000))) {
-                    data1->ang[1] = h;
-                } else if (vx >= p.walkSpeed && vx <= p.runSpeed && t > 8192) {
-                    a *= 0.8f;
-                    NormalTurn(data1, pw, h);
-                } else {
-                    NormalTurn(data1, pw, h);
-                }
+        pw->stickAccel = a;
+        pathExtra = -0.8f;
+    } else if (input && surface) {
+        a = BandAccel(pw, vx, m, S);
+        SurfaceTurn(data1, work64, pw, h, &a, &az);
+        pw->stickAccel = a;
+    } else if (input) {
+        if (S < 0.94f && (pw->surfaceFlags & 0x80000)) PlayerSlopeRunSteer(data1, work64, pw);
+        a = BandAccel(pw, vx, m, S);
+        //! A touched wall does not turn the stick heading here: the collision's slide already
+        //! turns the heading along the wall, and a stick turned by the wall as well swung a
+        //! player that met a box head-on round its corner instead of letting it push.
+        const s32 t = AngleDistance(h, data1->ang[1]);
+        if (vx != 0.0f || t < 4097) {
+            if (vx >= (p.walkSpeed + p.jogSpeed) * 0.5f && t > 4096) {
+                a = p.slowDown;
+                NormalTurn(data1, pw, h);
+            } else if ((vx >= p.walkSpeed && t < 4096) ||
+                       (vx >= p.dashSpeed && (pw->surfaceFlags & 0x80000))) {
+                data1->ang[1] = h;
+            } else if (vx >= p.walkSpeed && vx <= p.runSpeed && t > 8192) {
+                a *= 0.8f;
+                NormalTurn(data1, pw, h);
             } else {
-                a = 0.0f;
                 NormalTurn(data1, pw, h);
             }
+        } else {
+            a = 0.0f;
+            NormalTurn(data1, pw, h);
         }
         pw->stickAccel = a;
         mv->target[1] = h;
@@ -179,7 +245,7 @@ void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     }
 
     const f32 L = ay * p.frictionStop * pw->grip;
-    if (!input && S < 0.71f && vx > -p.walkSpeed && vx < p.walkSpeed) {
+    if (!surface && !input && S < 0.71f && vx > -p.walkSpeed && vx < p.walkSpeed) {
         ax *= 10.0f;
         az *= 10.0f;
     } else if (vx != 0.0f && a >= 0.0f) {
@@ -229,6 +295,24 @@ void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
 
     az = SideFriction(pw, ay, az);
     pw->accel = {ax, ay + pathExtra, az};
+}
+
+} // namespace
+
+void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (pw->surfaceFlags & 0x100000) {
+        PlayerSurfaceAccel(data1, work64, pw);
+        return;
+    }
+    if (pw->surfaceFlags & 0x100) {
+        PlayerDynFloorAccel(data1, work64, pw);
+        return;
+    }
+    GroundAccel(data1, work64, pw, false);
+}
+
+void PlayerSurfaceAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    GroundAccel(data1, work64, pw, true);
 }
 
 void PlayerDynFloorAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {

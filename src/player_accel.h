@@ -13,6 +13,9 @@ struct PlayerWork;
 u8 PlayerModeFlag(const PlayerWork* pw);
 
 void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Walls and ceilings (surface flag 0x100000): gravity presses along the floor normal and the
+// stick turns the heading through the screen camera.
+void PlayerSurfaceAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerDynFloorAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerAirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // As the air acceleration without gravity (push velocity only) and without doubling.

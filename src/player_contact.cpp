@@ -7,6 +7,7 @@
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/player_motion.h"
+#include "src/player_steer.h"
 #include "src/player_file.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -224,10 +225,11 @@ void PlayerWallSlide(PlayerWork* pw, TaskData1* data1, KZS_VECTOR* velocity) {
     kzOuterProduct(&n, &d, &pw->up);
     if (kzInnerProduct(&d, velocity) < 0.0f) d = {-d.x, -d.y, -d.z};
     if (kzUnitVector(&d) == 0.0f) return;
-    const KZS_ANGLE before = AngleOf(atan2f(velocity->z, velocity->x));
+    // The heading turns with the velocity, by the angle between its old and new ways about up.
+    s32 turn = 0;
+    PlayerFloorTurn(pw, *velocity, d, &turn);
     *velocity = {d.x * speed, d.y * speed, d.z * speed};
-    const KZS_ANGLE after = AngleOf(atan2f(d.z, d.x));
-    data1->ang[1] = (u16)(data1->ang[1] + (s16)(after - before));
+    data1->ang[1] = (u16)(data1->ang[1] + turn);
     PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[pw->pl]);
     if (mv) {
         if (AngleDistance(data1->ang[1], mv->target[1]) > 0x6000)
@@ -239,24 +241,27 @@ void PlayerWallSlide(PlayerWork* pw, TaskData1* data1, KZS_VECTOR* velocity) {
 void PlayerPlaceObject(PlayerWork* pw, Task* objTask, TaskData1* data1) {
     if (!objTask || !objTask->data1) return;
     TaskData1* od = objTask->data1;
-    // The radius of the object's body: shape 0, unless shape 0 pushes nothing (a garden object's
-    // wide notice range), then its first shape that pushes something.
+    // The object's body: shape 0, unless shape 0 pushes nothing (a garden object's wide notice
+    // range), then its first shape that pushes something.
     const ColliInfo* oc = od->colli;
-    f32 r = 0.0f;
+    const ColliShape* body = nullptr;
     if (oc && oc->shapes && oc->shapeCount) {
-        r = oc->shapes[0].a;
+        body = &oc->shapes[0];
         for (s32 i = 0; i < oc->shapeCount && !(oc->shapes[0].pushMask & 0x0F); i++) {
             if (!(oc->shapes[i].pushMask & 0x0F)) continue;
-            r = oc->shapes[i].a;
+            body = &oc->shapes[i];
             break;
         }
     }
-    const f32 D = r + (pw->baseChar == 3 ? 5.0f : pw->phys.radius);
-    const f32 dx = od->pos.x - data1->pos.x, dz = od->pos.z - data1->pos.z;
+    KZS_VECTOR c = od->pos;
+    if (body) ColliShapeWorldCenter(od, body, &c);
+    const f32 D = (body ? body->a : 0.0f) + (pw->baseChar == 3 ? 5.0f : pw->phys.radius);
+    const f32 dx = c.x - data1->pos.x, dz = c.z - data1->pos.z;
     const f32 h = sqrtf(dx * dx + dz * dz);
     if (h >= D || h == 0.0f) return;
-    od->pos.x = data1->pos.x + dx / h * D;
-    od->pos.z = data1->pos.z + dz / h * D;
+    // The body's centre is moved out to D; the object goes with it.
+    od->pos.x += dx / h * D - dx;
+    od->pos.z += dz / h * D - dz;
 }
 
 s32 PlayerContactIsKind13(TaskData1* data1, PlayerWork* pw) {

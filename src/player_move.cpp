@@ -102,6 +102,8 @@ void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
 }
 
 void PlayerMoveIntegrateB(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    //! The riders stop with the main thresholds (0.87 x walkSpeed on the local speed, 0.02 on
+    //! each world component without the stick): no thresholds of their own are known.
     Integrate(data1, pw, work64, true);
 }
 

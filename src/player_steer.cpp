@@ -59,34 +59,68 @@ KZS_VECTOR WorldSpeed(const TaskData1* data1, const PlayerWork* pw) {
     return w;
 }
 
-// On walls and ceilings the stick is read against the player's screen camera: the camera's
-// forward direction turned about the floor normal by the raw stick's angle gives the way to go,
-// and the heading that faces it is returned. False without a camera or a usable direction.
-bool CameraStickHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* out) {
-    const s32 p = pw->pl;
-    const s32 screen = (TwoPlayerMode && p >= 0 && p < 2) ? p : 0;
-    const CameraView* view = CameraViewPtr[screen];
-    if (!view || p < 0 || p >= PLAYER_MAX) return false;
-    const KZS_VECTOR& n = pw->up;
-    KZS_VECTOR c = view->dir;
-    const f32 cl = kzvec::Len(c);
-    if (cl <= 0.0f) return false;
-    c = {c.x / cl, c.y / cl, c.z / cl};
-    // Rodrigues: c turned about n by the stick's angle.
-    const f32 a = atan2f((f32)PlayerPad[p].x1, (f32)PlayerPad[p].y1);
-    const f32 ca = cosf(a), sa = sinf(a), nc = kzvec::Dot(n, c);
-    const KZS_VECTOR x = kzvec::Cross(n, c);
-    KZS_VECTOR d = {c.x * ca + x.x * sa + n.x * nc * (1.0f - ca), c.y * ca + x.y * sa + n.y * nc * (1.0f - ca),
-                    c.z * ca + x.z * sa + n.z * nc * (1.0f - ca)};
-    // Laid onto the floor's plane.
-    const f32 dn = kzvec::Dot(d, n);
-    d = kzvec::Sub(d, kzvec::Scale(n, dn));
-    const f32 dl = kzvec::Len(d);
-    if (dl <= 1e-6f) return false;
-    d = {d.x / dl, d.y / dl, d.z / dl};
+// Unit vector, or false when it is (nearly) zero.
+bool Unit(KZS_VECTOR* v) {
+    const f32 l = kzvec::Len(*v);
+    if (l <= 1e-6f) return false;
+    *v = {v->x / l, v->y / l, v->z / l};
+    return true;
+}
+
+// v laid onto the plane normal to the unit vector n and made a unit vector.
+bool OnPlane(KZS_VECTOR v, const KZS_VECTOR& n, KZS_VECTOR* out) {
+    *out = kzvec::Sub(v, kzvec::Scale(n, kzvec::Dot(v, n)));
+    return Unit(out);
+}
+
+} // namespace
+
+bool PlayerForwardOnFloor(const TaskData1* data1, const PlayerWork* pw, KZS_VECTOR* out) {
     KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
     VecLocalToWorld(&fwd, data1);
-    *out = (KZS_ANGLE)((data1->ang[1] + VecAngleBetween(&n, &fwd, &d)) & 0xFFFF);
+    return OnPlane(fwd, pw->up, out);
+}
+
+bool PlayerFloorTurn(const PlayerWork* pw, const KZS_VECTOR& from, const KZS_VECTOR& to, s32* turn) {
+    KZS_VECTOR f, d;
+    if (!OnPlane(from, pw->up, &f) || !OnPlane(to, pw->up, &d)) return false;
+    *turn = (s16)VecAngleBetween(&pw->up, &f, &d);
+    return true;
+}
+
+bool PlayerTurnOnFloor(const TaskData1* data1, const PlayerWork* pw, const KZS_VECTOR& dir, s32* turn) {
+    KZS_VECTOR f = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorld(&f, data1);
+    return PlayerFloorTurn(pw, f, dir, turn);
+}
+
+bool PlayerCameraStickDir(const PlayerWork* pw, KZS_VECTOR* p, KZS_VECTOR* d) {
+    const s32 pl = pw->pl;
+    if (pl < 0 || pl >= PLAYER_MAX) return false;
+    const s32 screen = (TwoPlayerMode && pl < 2) ? pl : 0;
+    const CameraView* view = CameraViewPtr[screen];
+    const KZS_VECTOR& n = pw->up;
+    if (!view || !OnPlane(view->dir, n, p)) return false;
+    //! The stick's angle is measured as atan2(-X, -Y) and turns right-handed about the floor
+    //! normal: pushed up the way leads away from the camera and pushed right to the camera's
+    //! right, as the camera-relative stick does on the floor.
+    const KZS_ANGLE c = AngleOf(atan2f((f32)(-(s32)PlayerPad[pl].x1), (f32)(-(s32)PlayerPad[pl].y1)));
+    const f32 ca = kzCos(c), sa = kzSin(c);
+    const KZS_VECTOR x = kzvec::Cross(n, *p);
+    *d = {p->x * ca + x.x * sa, p->y * ca + x.y * sa, p->z * ca + x.z * sa};
+    return Unit(d);
+}
+
+namespace {
+
+// On walls and ceilings the ground steering reads the stick against the screen camera: the
+// heading that faces the camera's way turned by the raw stick. False without a camera or a
+// usable direction.
+bool CameraStickHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* out) {
+    KZS_VECTOR p, d;
+    s32 turn = 0;
+    if (!PlayerCameraStickDir(pw, &p, &d) || !PlayerTurnOnFloor(data1, pw, d, &turn)) return false;
+    *out = (KZS_ANGLE)((data1->ang[1] + turn) & 0xFFFF);
     return true;
 }
 
@@ -440,6 +474,16 @@ void PlayerSteerToTarget(PlayerWork* pw, TaskData1* data1, TaskWork64* work64, s
         return;
     }
     const ColliInfo* c = best->data1->colli;
+    // A target whose owner keeps no 64-byte motion record is not turned to: the stick steers.
+    //! Flags 0x2 would also let the stick steer for some targets with a record, by a value of the
+    //! record that is not known here; every target with a record is turned to.
+    if (!c->owner || !c->owner->work64) {
+        if (input) {
+            mv->target[1] = stick;
+            PlayerTurnQuick(stick, data1, pw);
+        }
+        return;
+    }
     KZS_VECTOR at = best->data1->pos;
     if (c->shapes && c->shapeCount > 0) {
         at.x += c->shapes[0].centre.x;

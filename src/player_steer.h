@@ -53,5 +53,17 @@ void PlayerFaceContact(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerAirUpright(TaskData1* data1, PlayerWork* pw);
 // Angles x (angle) and z (angle2) that lay the up axis onto the unit vector (x, y, z).
 void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z);
+// The player's forward axis laid onto the floor's plane (normal `up`) as a unit vector.
+bool PlayerForwardOnFloor(const TaskData1* data1, const PlayerWork* pw, KZS_VECTOR* out);
+// The signed turn (16-bit units) from one way to another about `up`, both laid onto the floor's
+// plane; false when either has no part in it.
+bool PlayerFloorTurn(const PlayerWork* pw, const KZS_VECTOR& from, const KZS_VECTOR& to, s32* turn);
+// The signed turn (16-bit units) from the forward axis to dir about `up`, both laid onto the
+// floor's plane; false when either has no part in it.
+bool PlayerTurnOnFloor(const TaskData1* data1, const PlayerWork* pw, const KZS_VECTOR& dir, s32* turn);
+// On walls and ceilings: p, the player's screen camera direction laid onto the floor's plane,
+// and d, p turned about `up` by the raw stick (the way the stick asks for). False without a
+// camera or a usable direction.
+bool PlayerCameraStickDir(const PlayerWork* pw, KZS_VECTOR* p, KZS_VECTOR* d);
 // Shared test of the stick being usable: input on, magnitude not 0, on a path or noCtrl 0.
 bool PlayerStickInUse(const TaskData1* data1, const PlayerWork* pw);

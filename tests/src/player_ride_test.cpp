@@ -105,16 +105,17 @@ TEST_F(PlayerRide, TheGroundSteeringOnAPathAimsAlongItOrLetsGo) {
 }
 
 // On wall-and-ceiling surfaces the stick is read against the screen camera's forward direction
-// turned about the floor normal by the raw stick's angle.
+// turned about the floor normal by the raw stick's angle, in the sense the camera-relative
+// stick has on the floor: pushed up away from the camera, pulled toward it, right to its right.
 TEST_F(PlayerRide, OnWallsTheStickFollowsTheCamera) {
     CameraView view{};
-    view.dir = {0.0f, 0.0f, 2.0f}; // the camera looks along +z (heading 0x4000)
+    view.dir = {0.0f, 0.0f, 2.0f}; // the camera looks along +z (heading 0x4000); its right is -x
     CameraView* const kept = CameraViewPtr[0];
     CameraViewPtr[0] = &view;
     struct Case {
         s16 x, y;
         KZS_ANGLE target;
-    } cases[] = {{0, 64, 0x4000}, {64, 0, 0}, {0, -64, 0xC000}};
+    } cases[] = {{0, 64, 0xC000}, {64, 0, 0x8000}, {0, -64, 0x4000}, {-64, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x * 1000 + c.y);
         Stick(1.0f);
@@ -133,6 +134,119 @@ TEST_F(PlayerRide, OnWallsTheStickFollowsTheCamera) {
     PlayerGroundSteer(d, PlayerWork64Tbl[0], pw);
     EXPECT_EQ(mv->target[1] & 0xFFFF, 0x2000);
     CameraViewPtr[0] = kept;
+}
+
+// The signed distance of two angles.
+s32 AngleOff(s32 a, s32 b) {
+    return (s16)(a - b);
+}
+
+// Walls and ceilings: standing with the stick far off the heading turns toward the stick
+// without pushing; otherwise the heading turns toward the way the camera-read stick asks for,
+// held by speed while forward and stick lie on one side of the camera's way, whole across it
+// and at dash speed (with a sideways push); the heading follows with the limited turn.
+TEST_F(PlayerRide, WallAndCeilingTurnsThroughTheCameraHeldBySpeed) {
+    CameraView view{};
+    view.dir = {0.0f, 0.0f, -1.0f}; // the camera looks along -z (heading 0xC000); its right is +x
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    PlayerPhysics& p = pw->phys;
+    p.walkSpeed = 0.5f;
+    p.jogSpeed = 1.5f;
+    p.runSpeed = 3.0f;
+    p.dashSpeed = 5.0f;
+    p.speedCap = 100.0f;
+    p.runAccel = 0.05f;
+    p.gravity = 0.08f;
+    p.dragX = p.dragY = p.dragZ = 0.0f;
+    p.frictionZ = 0.0f;
+    p.frictionStop = 0.0f;
+    struct Case {
+        f32 vx;
+        KZS_ANGLE stickAngle;
+        s16 x, y;
+        s32 target, heading; // from heading 0
+        f32 az;
+    } cases[] = {
+        {0.0f, 0x2000, 0, 0, 0x2000, 0x2000, 0.0f},          // standing, 0x2000 off: the stick heading
+        {0.3f, 0, 64, -64, -2048, -2048, 0.0f},              // up-right (heading -0x2000): held to 2048
+        {1.0f, 0, 64, -64, -1024, -1024, 0.0f},              // above walkSpeed: 1024
+        {2.0f, 0, 64, -64, -512, -512, 0.0f},                // above jogSpeed: 512
+        {4.0f, 0, 64, -64, -256, -256, 0.0f},                // above runSpeed: 256
+        {6.0f, 0, 64, -64, -0x2000, -0x2000, -0.70710677f},  // above dashSpeed: whole, pushed
+        {1.0f, 0, -64, -64, -0x6000, -0x2000, 0.0f},         // up-left, across the camera's way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vx << " " << c.x << "," << c.y);
+        Stick(1.0f);
+        PlayerStick[0].angle = c.stickAngle;
+        PlayerPad[0].x1 = c.x;
+        PlayerPad[0].y1 = c.y;
+        d->status = PLST_GROUND;
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        mv->velocity = {0.0f, 0.0f, 0.0f};
+        mv->push = {0.0f, 0.0f, 0.0f};
+        pw->surfaceFlags = 0x100000;
+        pw->slope = 1.0f;
+        pw->spd = {c.vx, 0.0f, 0.0f};
+        PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+        EXPECT_NEAR(AngleOff(mv->target[1], c.target), 0, 2);
+        EXPECT_NEAR(AngleOff(d->ang[1], c.heading), 0, 2);
+        EXPECT_NEAR(pw->accel.z, c.az, 1e-4f);
+        if (c.vx == 0.0f) EXPECT_EQ(pw->stickAccel, 0.0f);
+        else EXPECT_GT(pw->stickAccel, 0.0f);
+    }
+    CameraViewPtr[0] = kept;
+}
+
+// On walls and ceilings gravity presses along the floor normal, whatever the gravity direction,
+// and a player standing on a steep part does not get the floor's tenfold slide.
+TEST_F(PlayerRide, WallAndCeilingGravityPressesAlongTheFloorNormal) {
+    PlayerPhysics& p = pw->phys;
+    p.gravity = 0.5f;
+    p.dragX = p.dragY = p.dragZ = 0.0f;
+    p.frictionStop = 0.1f;
+    p.frictionZ = 0.0f;
+    GravityDir = {1.0f, 0.0f, 0.0f};
+    d->status = PLST_GROUND;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    mv->push = {0.0f, 0.0f, 0.0f};
+    mv->velocity = {0.0f, 0.0f, 0.0f};
+    pw->up = {0.6f, 0.8f, 0.0f};
+    pw->slope = 0.5f;
+    pw->spd = {0.0f, 0.0f, 0.0f};
+    pw->surfaceFlags = 0x100000;
+    Stick(0.0f);
+    PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_NEAR(pw->accel.x, -0.3f, 1e-5f); // -g x up, not ten times
+    EXPECT_NEAR(pw->accel.y, -0.4f, 1e-5f);
+    EXPECT_NEAR(pw->accel.z, 0.0f, 1e-5f);
+}
+
+// A rider on a path with the stick: the ground routine runs the path steering (raised to
+// 1.2 x dashSpeed, moved along, aimed 9 ahead) and presses 0.8 harder onto the floor.
+TEST_F(PlayerRide, TheGroundRoutineOnAPathSteersAlongItAndPressesDown) {
+    PlayerPhysics& p = pw->phys;
+    p.dashSpeed = 5.0f;
+    p.gravity = 0.1f;
+    p.dragX = p.dragY = p.dragZ = 0.0f;
+    p.speedCap = 100.0f;
+    Stick(1.0f);
+    d->pos = {10.0f, 0.0f, 10.0f};
+    d->status = PLST_PATH | PLST_GROUND;
+    d->ang[0] = d->ang[2] = 0;
+    d->ang[1] = 0x3000;
+    mv->target[1] = 0x3000;
+    mv->push = {0.0f, 0.0f, 0.0f};
+    pw->pathDist = 10.0f;
+    pw->spd = {8.0f, 0.0f, 0.0f};
+    pw->slope = 1.0f;
+    pw->surfaceFlags = 0;
+    PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_FLOAT_EQ(pw->pathDist, 18.0f);
+    EXPECT_EQ(mv->target[1] & 0xFFFF, 0x4000);
+    EXPECT_EQ(d->ang[1] & 0xFFFF, 0x3200);
+    EXPECT_NEAR(pw->accel.y, -0.1f - 0.8f, 1e-5f);
 }
 
 // Following a path: drag only above 5 (or backward), gravity along the floor normal, the heading
@@ -299,6 +413,116 @@ TEST_F(PlayerRide, HeldOrTouchedKind10) {
     }
     pw->held = pw->contact = nullptr;
     d->status = 0;
+}
+
+// Setting an object down: the centre of its body (an offset shape) is moved out horizontally to
+// the object's radius plus the player's; a body already that far stays where it is.
+TEST_F(PlayerRide, SettingDownMovesTheBodysCentreOutToTheSumOfTheRadii) {
+    Task* obj = TaskSpawn(TASK_DATA1, 2, NullRoutine, "box");
+    ASSERT_NE(obj, nullptr);
+    ColliShape shape{};
+    shape.pushMask = 0x1;
+    shape.attr = COLLI_ATTR_UNROTATED;
+    shape.centre = {0.0f, 0.0f, 2.0f};
+    shape.a = 3.0f;
+    ASSERT_EQ(ColliAttach(obj, &shape, 1, 4), 1);
+    pw->phys.radius = 4.0f; // 3 + 4: placed 7 from the player
+    d->pos = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        KZS_VECTOR at, placed;
+    } const cases[] = {
+        {{2.0f, 5.0f, -2.0f}, {7.0f, 5.0f, -2.0f}}, // body at (2, 5, 0): out along +x
+        {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 5.0f}},   // body at (0, 0, 3): out along +z
+        {{8.0f, 0.0f, -2.0f}, {8.0f, 0.0f, -2.0f}}, // body 8 away: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x * 10 + c.at.z);
+        obj->data1->pos = c.at;
+        PlayerPlaceObject(pw, obj, d);
+        EXPECT_NEAR(obj->data1->pos.x, c.placed.x, 1e-5f);
+        EXPECT_NEAR(obj->data1->pos.y, c.placed.y, 1e-5f);
+        EXPECT_NEAR(obj->data1->pos.z, c.placed.z, 1e-5f);
+    }
+}
+
+// Sliding along a wall on a sloped floor: the velocity takes the crease of the wall and the
+// floor, and the heading turns by the angle between the old and the new way about the floor's
+// up (51.3 degrees here, where the angle seen from above is 45).
+TEST_F(PlayerRide, AWallSlideOnASlopeTurnsTheHeadingAboutTheFloorsUp) {
+    d->status = PLST_GROUND;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    mv->target[1] = 0xE000;
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    pw->up = {0.6f, 0.8f, 0.0f};
+    d->colli->flags = COLLI_SIDE | COLLI_PUSHED;
+    d->colli->contactDir = {0.0f, 0.0f, -1.0f};
+    KZS_VECTOR v = {1.0f, 0.0f, 1.0f};
+    PlayerWallSlide(pw, d, &v);
+    const f32 len = std::sqrt(2.0f);
+    EXPECT_NEAR(v.x, 0.8f * len, 1e-4f);
+    EXPECT_NEAR(v.y, -0.6f * len, 1e-4f);
+    EXPECT_NEAR(v.z, 0.0f, 1e-4f);
+    // acos(0.6247) = 0.8961 rad: 9346 units, turned toward -z.
+    EXPECT_NEAR((s16)d->ang[1], -9346, 4);
+    EXPECT_EQ(mv->target[1], d->ang[1]);
+    EXPECT_EQ(pw->wallNormal.z, -1.0f);
+    d->colli->flags = 0;
+}
+
+// Turning to the nearest enemy of the near list (collision kinds 2 and 3, not data1 kind 10): by
+// 1024, 4096 (flags 0x1) or at once (0x10), not at all beyond 0x2c00 with flags 0x8; a target
+// whose owner keeps no motion record, or an empty list, leaves the quick turn to the stick; a
+// list of nothing that counts does nothing.
+TEST_F(PlayerRide, SteeringToTheNearestEnemyOrWithTheStick) {
+    ColliShape shape{};
+    shape.a = 2.0f;
+    Task* enemy = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "enemy");
+    Task* bare = TaskSpawn(TASK_DATA1, 2, NullRoutine, "bare");
+    Task* post = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "post");
+    ASSERT_TRUE(enemy && bare && post);
+    ASSERT_EQ(ColliAttach(enemy, &shape, 1, 3), 1);
+    ASSERT_EQ(ColliAttach(bare, &shape, 1, 2), 1);
+    ASSERT_EQ(ColliAttach(post, &shape, 1, 3), 1);
+    post->data1->kind = 10;
+    post->data1->pos = {3.0f, 0.0f, 0.0f};
+    enum Who { NONE, ENEMY, BARE, POST };
+    struct Case {
+        Who first, second;
+        KZS_VECTOR at; // the enemy's or the bare target's position
+        s32 flags;
+        KZS_ANGLE heading, target;
+        bool touched;
+    } const cases[] = {
+        {ENEMY, POST, {10.0f, 0.0f, 10.0f}, 0x0, 0x0400, 0x2000, true},  // the post is nearer: skipped
+        {ENEMY, NONE, {10.0f, 0.0f, 10.0f}, 0x1, 0x1000, 0x2000, true},
+        {ENEMY, NONE, {10.0f, 0.0f, 10.0f}, 0x10, 0x2000, 0x2000, true},
+        {ENEMY, NONE, {0.0f, 0.0f, 10.0f}, 0x8, 0x0000, 0x0000, false},  // 0x4000 off
+        {BARE, NONE, {10.0f, 0.0f, 10.0f}, 0x0, 0x0100, 0x4000, false},  // no record: the stick
+        {NONE, NONE, {10.0f, 0.0f, 10.0f}, 0x0, 0x0100, 0x4000, false},  // empty list: the stick
+        {POST, NONE, {10.0f, 0.0f, 10.0f}, 0x0, 0x0000, 0x0000, false},  // nothing counts: nothing
+    };
+    auto task = [&](Who w) { return w == ENEMY ? enemy : w == BARE ? bare : w == POST ? post : nullptr; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " flags " << c.flags);
+        Stick(1.0f);
+        PlayerStick[0].angle = 0x4000;
+        d->status = PLST_GROUND;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        mv->target[1] = 0;
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        pw->slope = 1.0f;
+        pw->touched = nullptr;
+        enemy->data1->pos = bare->data1->pos = c.at;
+        NearTargets[0][0] = {c.first == NONE ? nullptr : task(c.first)->data1, 50.0f};
+        NearTargets[0][1] = {c.second == NONE ? nullptr : task(c.second)->data1, 9.0f};
+        NearTargets[0][2] = {nullptr, 0.0f};
+        PlayerSteerToTarget(pw, d, PlayerWork64Tbl[0], c.flags);
+        EXPECT_EQ(d->ang[1] & 0xFFFF, c.heading);
+        EXPECT_EQ(mv->target[1] & 0xFFFF, c.target);
+        EXPECT_EQ(pw->touched, c.touched ? enemy : nullptr);
+    }
+    NearTargets[0][0] = {nullptr, 0.0f};
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The test character runs on a synthetic stage through the real task levels, the collision pass
 // and the land working set: acceleration to the speed cap, the drag-limited top speed, the hard
-// stop at a stopping wall, and a jump back onto the floor.
+// stop at a stopping wall, a jump back onto the floor, and the camera-read turn on
+// wall-and-ceiling surfaces.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -112,6 +114,47 @@ TEST_F(PlayerScenario, RunsToTheWallAndJumpsBackOntoTheFloor) {
     EXPECT_NEAR(landed, 998, 1);
     EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
     EXPECT_EQ(d->status & 0x3, 0x1);
+}
+
+// On a wall-and-ceiling surface (land flag 0x100000) the running player turns through the screen
+// camera, held to 256 a step above runSpeed: four steps of the stick to the camera's right turn
+// it by 0x400, where the plain floor turns it 2048 a step.
+TEST_F(PlayerScenario, OnAWallAndCeilingSurfaceTheRunningTurnIsHeldBySpeed) {
+    CameraView view{};
+    view.dir = {1.0f, 0.0f, 0.0f}; // the camera looks along +x; its right is +z
+    view.ang[1] = 0xC000;
+    CameraView* const keptView = CameraViewPtr[0];
+    const s32 keptRelative = StickCameraRelative;
+    CameraViewPtr[0] = &view;
+    StickCameraRelative = 1;
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* d = PlayerData1Tbl[0];
+    struct Case {
+        u32 flags;
+        s32 least, most;
+    } const cases[] = {{0x100001, 0x400, 0x400}, {0x1, 0x1800, 0x4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        entries[0].flags = c.flags;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        d->status = PLST_GROUND;
+        pw->spd = {3.0f, 0.0f, 0.0f};
+        pw->surfaceFlags = c.flags; // as the floor gave them last step
+        PlayerMove(PlayerWork64Tbl[0])->velocity = {3.0f, 0.0f, 0.0f};
+        LandPolyCacheUpdate();
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+        for (int i = 0; i < 4; i++)
+            Frame();
+        EXPECT_EQ(PlayerStick[0].angle, 0x4000u);
+        EXPECT_GE((s32)(s16)d->ang[1], c.least);
+        EXPECT_LE((s32)(s16)d->ang[1], c.most);
+        EXPECT_GT(pw->spd.x, 2.3f);
+    }
+    CameraViewPtr[0] = keptView;
+    StickCameraRelative = keptRelative;
+    entries[0].flags = 1;
 }
 
 } // namespace
