@@ -259,6 +259,13 @@ s32 PlayerStepProbe(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphere
     return 1;
 }
 
+// The signed angle from a to b about up, positive where a x b points along up. Headings turn
+// the other way (VecAngleBetween measures in their sense), so subtracting it from the heading
+// turns the heading with the slide.
+static s32 RightHandedAngle(const KZS_VECTOR& up, const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return -(s32)(s16)VecAngleBetween(&up, &a, &b);
+}
+
 void PlayerSlideAlongWall(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* back) {
     if (pw->baseChar == 6 || pw->baseChar == 7) return;
     PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[pw->pl]);
@@ -274,7 +281,7 @@ void PlayerSlideAlongWall(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, cons
     if ((pw->surfaceFlagsPrev & 0x80000) && mv) mv->velocity = Mul(s, Len(mv->velocity));
     if (Len(oldMove) > 0.2f) {
         const KZS_VECTOR a = Unit(oldMove), b = Unit(q->tangentMove);
-        d->ang[1] = (d->ang[1] - (s32)VecAngleBetween(&q->up, &a, &b)) & 0xFFFF;
+        d->ang[1] = (d->ang[1] - RightHandedAngle(q->up, a, b)) & 0xFFFF;
     }
     if (mv) {
         if (AngleDistance(d->ang[1], mv->target[1]) > 0x6000) d->ang[1] = (d->ang[1] + 0x8000) & 0xFFFF;
@@ -293,7 +300,7 @@ void PlayerSlideAlongWallFree(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, 
     }
     if (Zero(q->tangentMove)) return;
     const KZS_VECTOR a = Unit(q->move), b = Unit(q->tangentMove);
-    d->ang[1] = (d->ang[1] - (s32)VecAngleBetween(&q->up, &a, &b)) & 0xFFFF;
+    d->ang[1] = (d->ang[1] - RightHandedAngle(q->up, a, b)) & 0xFFFF;
     if (mv) {
         if (AngleDistance(d->ang[1], mv->target[1]) > 0x6000) d->ang[1] = (d->ang[1] + 0x8000) & 0xFFFF;
         mv->target[1] = d->ang[1];

@@ -1,7 +1,7 @@
 // The test character runs on a synthetic stage through the real task levels, the collision pass
 // and the land working set: acceleration to the speed cap, the drag-limited top speed, the hard
-// stop at a stopping wall, a jump back onto the floor, and the camera-read turn on
-// wall-and-ceiling surfaces.
+// stop at a stopping wall, a jump back onto the floor, the slide along a wall met at an angle,
+// and the camera-read turn on wall-and-ceiling surfaces.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,6 +114,37 @@ TEST_F(PlayerScenario, RunsToTheWallAndJumpsBackOntoTheFloor) {
     EXPECT_NEAR(landed, 998, 1);
     EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
     EXPECT_EQ(d->status & 0x3, 0x1);
+}
+
+// Running diagonally into the wall: the slide along it turns the heading with the motion, to
+// +z along the wall at the step of the contact; the player never passes the wall and runs on
+// along it, facing its way.
+TEST_F(PlayerScenario, RunningIntoAWallSlidesAlongItFacingItsWay) {
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* d = PlayerData1Tbl[0];
+    d->pos = {3560.0f, 0.0f, -40.0f};
+    d->ang[1] = 0x2000;
+    pw->spd = {3.0f, 0.0f, 0.0f};
+    PlayerMove(PlayerWork64Tbl[0])->velocity = {3.0f * 0.70710677f, 0.0f, 3.0f * 0.70710677f};
+    LandPolyCacheUpdate();
+    // Right and down on the pad: world heading 0x2000 (+x +z).
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 23170);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, -23170);
+    int touched = 0;
+    f32 z0 = 0.0f;
+    while (frame < 60) {
+        Frame();
+        ASSERT_EQ(PlayerStick[0].angle, 0x2000u);
+        if (!touched && pw->wallNormal.x < -0.9f) {
+            touched = frame;
+            z0 = d->pos.z;
+            EXPECT_NEAR((s16)(d->ang[1] - 0x4000), 0, 0x40);
+        }
+        EXPECT_LT(d->pos.x, 3600.0f);
+    }
+    ASSERT_GT(touched, 0);
+    EXPECT_NEAR((s16)(d->ang[1] - 0x4000), 0, 0x800);
+    EXPECT_GT(d->pos.z, z0 + 15.0f);
 }
 
 // On a wall-and-ceiling surface (land flag 0x100000) the running player turns through the screen
