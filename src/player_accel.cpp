@@ -439,7 +439,7 @@ void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
 }
 
 void PlayerSlideAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw) {
-    //! The contact query keeps no edge push of its own (zero), so nothing is added for it.
+    //! The contact query's edge push is not added here (see PlayerSlopeAccel).
     DragAccel(pw, data1, work64, false);
 }
 
@@ -474,9 +474,11 @@ f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, true);
     f32 ax = G.x, ay = G.y, az = G.z;
     if (pw->spd.x > p.jogSpeed && pw->slope < 0.0f) ay *= -8.0f;
-    if ((data1->status & (PLST_GROUND | PLST_GROUND2)) && pw->contactQuery && p.speedCap != 0.0f) {
-        // The contact query keeps no edge push of its own (zero), so nothing is added here.
-    }
+    //! The contact query's edge push (its first vector after the angles, the edge push that
+    //! PlayerEdgePush applies) is not added to ay and az on the ground: the land test fills it
+    //! with the contact polygon's normal, so on any floor it would lighten the floor's pressure
+    //! by (g / 1.4) / speedCap every step, and clearing it would hide the floor from the
+    //! modules that read it before the next collision step.
     if (!(data1->status & PLST_FREE) || pw->slope > 0.98f)
         ax += p.dragX * pw->spd.x;
     else
