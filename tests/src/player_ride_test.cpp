@@ -196,6 +196,17 @@ TEST_F(PlayerRide, WallAndCeilingTurnsThroughTheCameraHeldBySpeed) {
         if (c.vx == 0.0f) EXPECT_EQ(pw->stickAccel, 0.0f);
         else EXPECT_GT(pw->stickAccel, 0.0f);
     }
+    // Moving faster than walkSpeed with gravity across the surface (+z in the player's frame):
+    // the target is pulled toward the fall line, heading + 0x4000, by at most 512.
+    GravityDir = {0.0f, 0.0f, 1.0f};
+    PlayerPad[0].x1 = 64;
+    PlayerPad[0].y1 = -64;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    mv->velocity = {1.0f, 0.0f, 0.0f};
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(AngleOff(mv->target[1], 0), -1024 + 512);
+    EXPECT_EQ(AngleOff(d->ang[1], 0), -1024 + 512);
     CameraViewPtr[0] = kept;
 }
 
