@@ -73,6 +73,7 @@ s16 EmblemCountSeen = 0;
 s32 ExitLock = 0;
 u8 GamePauseByte = 0;
 u8 PlayShowFlag = 0;
+u8 PlaySubMode = 0;
 s32 PlayControlWord = 1;
 u8 CountdownEnabled = 1;
 s32 SaveImageInitPending = 1;

@@ -55,6 +55,7 @@ extern s16 EmblemCountSeen;      // the emblem count the player was last shown
 extern u8 GamePauseByte;    // while set the event time stands still; the event save wait clears it
 extern u8 PlayShowFlag;     // set by the event mode's free
 extern s32 PlayControlWord; // 0 while a two-player kart result choice is open, else 1
+extern u8 PlaySubMode;       // a play sub-mode byte; the file flow's reset clears it
 extern u8 CountdownEnabled; // the countdown HUD may draw; set by the event mode's free
 extern s32 ExitLock;             // 1 once the end of the program has been reported
 extern s32 SaveImageInitPending; // the first title entry zeroes the save image

@@ -364,6 +364,7 @@ s32 FileCreateNew() {
 
 void FileFlowReset() {
     MenuStep = 0;
+    PlaySubMode = 0;
     FileSelectRec.prompt = -1;
     MenuHintsOn = 1;
 }

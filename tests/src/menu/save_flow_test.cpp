@@ -285,7 +285,9 @@ TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoad
     ASSERT_GE(Until(100, [] { return MenuStep == 14; }), 0);
     EXPECT_EQ(Progress.storyPos, 9);
     EXPECT_EQ(SaveSlot, -2);
+    PlaySubMode = 5;
     ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(PlaySubMode, 0); // the flow's reset after the pause
     EXPECT_EQ(FileSelectRec.entries[1].damaged, 1);
     EXPECT_TRUE(SlotExists(2));
 }
