@@ -1,9 +1,12 @@
 // The port's own screens over the running menu mode and over a paused stage: the how-to-play
-// pages, the control map, the credits roll, the bonus video and the leaderboard texts.
+// pages, the control map, the credits roll, the bonus video and the leaderboard page and texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "engine/vertex_batch.h"
+#include "port/leaderboards.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 #include "src/card.h"
@@ -11,6 +14,7 @@
 #include "src/menu/port_screens.h"
 #include "src/pad.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
 
 namespace {
@@ -152,6 +156,55 @@ TEST(PortLeaderboard, TimesAndLongNames) {
     EXPECT_STREQ(text, "abcdefghijklmno");
     LeaderboardNameText("abcdefghijklmnop", text, sizeof(text)); // 16: cut
     EXPECT_STREQ(text, "abcdefghijklmn...");
+}
+
+// The leaderboard page on the recording device: each piece, glyph and strip is one draw. The
+// value column (six glyphs) shows on boards 0-30 but 8 and 25; the two arrows blink with the
+// manager's counter (shown 0-30); the loading strip and the messages of states 8 and 9.
+TEST(PortLeaderboard, PageDrawsTheValueColumnByBoardAndBlinksItsArrows) {
+    GpuFixture gpu;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    TextureBinding pictures[4] = {};
+    LeaderboardTextures = {1, &pictures[0], &pictures[1], &pictures[2], &pictures[3]};
+    QELLB* m = QELLB::Instance();
+    ASSERT_NE(m, nullptr);
+    m->entries.clear();
+    m->entries.push_back({0, 7, 42, 123456, "AB"});
+    m->pageRows = 1;
+    auto draws = [&](s32 state, s32 board, s32 blink) {
+        m->screenState = state;
+        m->board = board;
+        m->blink = blink;
+        const size_t before = gpu.gpu.draws.size();
+        LeaderboardScreenDraw();
+        VertexBatchReset();
+        return static_cast<int>(gpu.gpu.draws.size() - before);
+    };
+    const int page = draws(QELLB::SCREEN_PAGE, 0, 0);
+    // The three hint strips, 12 frame pieces with the arrows, the page number (6), the bar, and
+    // the row: rank 7 (1), "AB" (2), "20:34:56" (6 digits and 2 colons), value 000042 (6).
+    EXPECT_EQ(page, 3 + 12 + 6 + 1 + 1 + 2 + 8 + 6);
+    struct Case {
+        s32 state, board, blink, fewer;
+    } cases[] = {
+        {QELLB::SCREEN_PAGE, 8, 0, 6},
+        {QELLB::SCREEN_PAGE, 25, 0, 6},
+        {QELLB::SCREEN_PAGE, 31, 0, 6},
+        {QELLB::SCREEN_PAGE, 30, 0, 0},
+        {QELLB::SCREEN_PAGE, 0, 30, 0},
+        {QELLB::SCREEN_PAGE, 0, 31, 2},
+        // No bar and row (18) but a message strip; the loading strip in place of the number too.
+        {QELLB::SCREEN_EMPTY, 0, 0, 18 - 1},
+        {9, 0, 0, 18 - 1},
+        {3, 0, 0, 18 + 6 - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draws(c.state, c.board, c.blink), page - c.fewer)
+            << c.state << " " << c.board << " " << c.blink;
+    m->entries.clear();
+    LeaderboardRelease();
+    LeaderboardTextures = {};
+    VertexBatchBufferFree();
 }
 
 TEST(PortPages, OverAPausedStageClosingReturnsOneAndNeverEntersTheMainMenu) {
