@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/input.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -15,7 +17,9 @@
 #include "src/player_start.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
+#include "src/task.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -149,6 +153,82 @@ TEST_F(VersusMenu, BackAndALostSecondPadReturnToTheMainMenu) {
     EXPECT_EQ(MenuSeLast, 0x8009);
     ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN; }), 0);
     EXPECT_EQ(MenuReturnReason, 0);
+}
+
+// The screen's sprites as queued by its display: the win counts (above 99 shown as 99), the
+// game-type rows folding toward y 250 while the list fades, the cards edge-on at x 320, and the
+// stage list's up and down marks by the window's place.
+TEST_F(VersusMenu, DisplayShowsClampedWinsFoldingRowsAndTheListMarks) {
+    Start();
+    VersusScreensLoad();
+    Task* screen = TaskFindByName("twoPVSExec");
+    ASSERT_NE(screen, nullptr);
+    struct Drawn {
+        f32 x, y, sx, sy;
+        s32 angle;
+    };
+    auto display = [&] {
+        MenuSpriteCount = 0;
+        screen->disp(screen);
+        std::vector<Drawn> d;
+        for (s32 i = 0; const KZS_SPRITE* sp = MenuSpriteQueued(i); i++)
+            d.push_back({sp->pos.x, sp->pos.y, sp->scaleX, sp->scaleY, sp->angle});
+        MenuSpriteCount = 0;
+        return d;
+    };
+    auto at = [](const std::vector<Drawn>& d, f32 x, f32 y) {
+        std::vector<Drawn> out;
+        for (const Drawn& e : d)
+            if (e.x == x && e.y == y) out.push_back(e);
+        return out;
+    };
+    TwoPVSRec.h.show = 1;
+    TwoPVSRec.gameTypeOn = 1;
+    TwoPlayerWins[0] = 150;
+    TwoPlayerWins[1] = 7;
+    for (int i = 0; i < 40; i++)
+        screen->exec(screen);
+    std::vector<Drawn> d = display();
+    // Player 1: "99" as two digits 80 apart, y scale 2; player 2: one digit 50 right, scale 2.
+    ASSERT_EQ(at(d, 50.0f, 400.0f).size(), 1u);
+    EXPECT_EQ(at(d, 50.0f, 400.0f)[0].sy, 2.0f);
+    EXPECT_EQ(at(d, 50.0f, 400.0f)[0].sx, 1.0f);
+    EXPECT_EQ(at(d, 130.0f, 400.0f).size(), 1u);
+    ASSERT_EQ(at(d, 540.0f, 400.0f).size(), 1u);
+    EXPECT_EQ(at(d, 540.0f, 400.0f)[0].sx, 2.0f);
+
+    // Half faded: the five rows at 200, 225, 250, 275 and 300 (each with its marker).
+    TwoPVSWork.gameTypeAlpha = 0.5f;
+    d = display();
+    for (f32 y : {200.0f, 225.0f, 250.0f, 275.0f, 300.0f})
+        EXPECT_EQ(at(d, 320.0f, y).size(), 2u) << y;
+
+    // The cards edge-on in the middle.
+    TwoPVSWork.cardsAlpha = 1.0f;
+    TwoPVSWork.cardX = 320.0f;
+    d = display();
+    ASSERT_EQ(at(d, 320.0f, 180.0f).size(), 1u);
+    EXPECT_EQ(at(d, 320.0f, 180.0f)[0].sx, 0.0f);
+    TwoPVSWork.cardsAlpha = 0.0f;
+
+    // The stage list at rest: the down mark (turned -90 degrees at y 360) while the window is at
+    // its top, the up mark (+90 degrees) once it has moved down to stages 5 to 8.
+    TwoPVSRec.stageListOn = 1;
+    TwoPVSRec.stageListShown = 1;
+    for (int i = 0; i < 40; i++)
+        screen->exec(screen);
+    d = display();
+    ASSERT_EQ(at(d, 320.0f, 360.0f).size(), 1u);
+    EXPECT_EQ(at(d, 320.0f, 360.0f)[0].angle, -0x4000);
+    EXPECT_TRUE(at(d, 320.0f, 130.0f).empty());
+    TwoPVSRec.stageCursor = 8;
+    for (int i = 0; i < 10; i++)
+        screen->exec(screen);
+    d = display();
+    EXPECT_TRUE(at(d, 320.0f, 360.0f).empty());
+    ASSERT_EQ(at(d, 320.0f, 130.0f).size(), 1u);
+    EXPECT_EQ(at(d, 320.0f, 130.0f)[0].angle, 0x4000);
+    TwoPlayerWins[0] = TwoPlayerWins[1] = 0;
 }
 
 // The battle starts by hand: stage index, the side's order of the pair, and the play bytes.
