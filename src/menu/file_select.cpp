@@ -59,11 +59,13 @@ const MenuItemLayout kDialogLayout = {320.0f, 260.0f, 50.0f, 0, 400.0f, 200.0f};
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_fileSelect"));
 }
+// The frame table and the device models' roots; a missing one is said once and nothing of it drawn.
+DataExportCache g_framesExport = {}, g_cardsExport = {};
 KZS_SPRITE_FRAME* Frames() {
-    return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("_fileSelectPvr"));
+    return static_cast<KZS_SPRITE_FRAME*>(DataExportOnce(&g_framesExport, "_fileSelectPvr", "file select"));
 }
 KZS_OBJECT** CardRoots() {
-    return static_cast<KZS_OBJECT**>(GetDataExport("cardObj"));
+    return static_cast<KZS_OBJECT**>(DataExportOnce(&g_cardsExport, "cardObj", "file select"));
 }
 
 bool Japanese() {
@@ -262,7 +264,13 @@ void FileSelectExec(Task*) {
             }
         }
     }
-    if (r.cardsShown) FileSelectCardAngle = (FileSelectCardAngle + CARD_TURN) & 0xFFFF;
+    if (r.cardsShown) {
+        FileSelectCardAngle = (FileSelectCardAngle + CARD_TURN) & 0xFFFF;
+        // The selected device's model turns about y.
+        KZS_OBJECT** roots = CardRoots();
+        const s32 selected = (r.device == 1 ? 2 : 0) + (Japanese() ? 0 : 1);
+        if (roots && roots[selected]) roots[selected]->ang[1] = FileSelectCardAngle;
+    }
     const f32 k = FileSelectCardsFade;
     g_trailIndex = g_trailIndex >= TRAIL - 1 ? 0 : g_trailIndex + 1;
     g_trail[g_trailIndex][0] = kCardOut[0] + (kCardIn[0] - kCardOut[0]) * k;

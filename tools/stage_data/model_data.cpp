@@ -1,7 +1,9 @@
 // Models, a motion and the menus' shared digits of the synthetic data module, under the export
 // names the program looks up: the item box and balloon parts, the emblem of the emblem-get display with its 120-frame motion,
 // the kart select's light stand and karts (in the driver and kart table "player00"), the sound
-// test's disc and the tutorial's robot. Each part is a chunk model of one triangle strip whose
+// test's disc, the tutorial's robot and the file select's four device models ("cardObj"), with
+// the file select's 114 sprite frames ("_fileSelectPvr", all on entry 0 of its list). Each part
+// is a chunk model of one triangle strip whose
 // vertex count is its own, so that a draw log names the parts drawn. The shared digits
 // ("texlist_advShareData", "advShareDataPvr") are 20 frames, frame i on texture entry i. Host-order
 // records. The kart select's sprite frames ("kartRacePvr") are 67 frames of 32 x 32 on its list's
@@ -70,10 +72,12 @@ struct StripPart {
 
 enum Part {
     BOX_BASE, BOX_BODY, BOX_SHELL, BOX2_BASE, BOX2_BODY, BOX2_SHELL, BALLOON, EMBLEM, KART_LIGHT,
-    KART0, KART1, KART2, KART3, KART4, KART5, DISC, ROBOT_BODY, ROBOT_FACE, PART_COUNT
+    KART0, KART1, KART2, KART3, KART4, KART5, DISC, ROBOT_BODY, ROBOT_FACE, CARD0, CARD1, CARD2, CARD3,
+    PART_COUNT
 };
 // Strip lengths: the vertex counts the parts show in a draw log.
-constexpr int kStrip[PART_COUNT] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+constexpr int kStrip[PART_COUNT] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 StripPart g_parts[PART_COUNT];
 
@@ -102,6 +106,8 @@ ZEL_EXPORT DriverRecord player00[12];
 ZEL_EXPORT KZS_TEXTURE_LIST texlist_advShareData;
 ZEL_EXPORT KZS_SPRITE_FRAME advShareDataPvr[20];
 ZEL_EXPORT KZS_SPRITE_FRAME kartRacePvr[67];
+ZEL_EXPORT KZS_SPRITE_FRAME _fileSelectPvr[114];
+ZEL_EXPORT KZS_OBJECT* cardObj[4];
 
 KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_shell;
 KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
@@ -115,6 +121,8 @@ KZS_TEXTURE_NAME g_shareNames[20];
 KZS_TEXTURE_LIST texlist_advShareData = {g_shareNames, 20};
 KZS_SPRITE_FRAME advShareDataPvr[20];
 KZS_SPRITE_FRAME kartRacePvr[67];
+KZS_SPRITE_FRAME _fileSelectPvr[114];
+KZS_OBJECT* cardObj[4];
 
 namespace {
 #ifdef ZEL_DEMO_SHAPES
@@ -215,6 +223,10 @@ struct Builder {
             advShareDataPvr[i] = {32, 32, 16, 16, 0, 0, 32, 32, (short)i, 0};
         for (KZS_SPRITE_FRAME& f : kartRacePvr)
             f = {32, 32, 0, 0, 0, 0, 32, 32, 0, 0};
+        for (KZS_SPRITE_FRAME& f : _fileSelectPvr) // on the list's one entry
+            f = {64, 32, 0, 0, 0, 0, 64, 32, 0, 0};
+        for (int i = 0; i < 4; i++)
+            cardObj[i] = &g_parts[CARD0 + i].node;
         for (int k = 0; k < 12; k++) {
             const int kart = k % 6;
             g_karts[kart] = g_parts[KART0 + kart].node;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 #include "port/timer.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Text.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
@@ -22,7 +27,9 @@
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -290,6 +297,39 @@ TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoad
     EXPECT_EQ(PlaySubMode, 0); // the flow's reset after the pause
     EXPECT_EQ(FileSelectRec.entries[1].damaged, 1);
     EXPECT_TRUE(SlotExists(2));
+}
+
+// The screen over the data module's frames and device models: the header bar's five pieces,
+// a file's row (label, character, stage picture) and the new-file row; the English models of the
+// two present devices shown, the Japanese ones hidden, and the selected one turning 546 a frame.
+TEST_F(SaveFlow, ScreenDrawsItsRowsAndTurnsTheShownDeviceModel) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    TextLanguage = 1;
+    GoodSave(1, 13);
+    ToFileList();
+    ASSERT_EQ(FileSelectRec.count, 1);
+    ASSERT_GE(Until(60, [] { return !FileSelectRec.h.busy; }), 0);
+    Task* screen = TaskFindByName("fileSelectExec");
+    ASSERT_NE(screen, nullptr);
+    const void* list = GetDataExport("texlist_fileSelect");
+    MenuSpriteCount = 0;
+    screen->disp(screen);
+    std::map<f32, int> rows; // the screen's own sprites by y
+    for (s32 i = 0; const KZS_SPRITE* sp = MenuSpriteQueued(i); i++)
+        if (sp->texlist == list) rows[sp->pos.y]++;
+    MenuSpriteCount = 0;
+    EXPECT_EQ(rows, (std::map<f32, int>{{96.0f, 5}, {142.0f, 3}, {242.0f, 1}}));
+
+    KZS_OBJECT** roots = static_cast<KZS_OBJECT**>(GetDataExport("cardObj"));
+    ASSERT_NE(roots, nullptr);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ((roots[i]->evalFlags & 0x100u) != 0, i % 2 == 0) << i; // both devices are present
+    const s32 angle = roots[1]->ang[1];
+    screen->exec(screen);
+    EXPECT_EQ(roots[1]->ang[1], (angle + 546) & 0xFFFF);
+    DataLibraryUnload();
+    TextLanguage = 0;
 }
 
 TEST(FileSelectScreen, NewFileRowAndStagePictures) {
