@@ -410,6 +410,37 @@ TEST_F(MenuFlow, StageMapReachesOnlyOpenSpots) {
     EXPECT_EQ(MenuReturnReason, 3);
 }
 
+// The garden's entries through the stage select: the first entry (character 0) has no garden
+// flag and is refused; the second (character 6, whose flag is set) starts the garden with him.
+TEST_F(MenuFlow, StageMapGardenEntriesStartByTheirCharactersFlags) {
+    SaveImageBuf.stages[StageRecordIndex(13)].grades[0] = 1; // spot 23
+    SaveImageBuf.gardenKeys[6] = 1;                          // the garden's spot 22 opens
+    ToMainMenu();
+    Press("UP", 4);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 4; }), 0);
+    Press("RIGHT");
+    Press("X");
+    ASSERT_GE(Until(200, [] { return MenuId == MENU_STAGE_SELECT && MenuStep == 2 && !StageMapRec.h.busy; }),
+              0);
+    EXPECT_EQ(StageMapRec.cursorSpot, 23);
+    Press("RIGHT");
+    ASSERT_EQ(StageMapRec.cursorSpot, 22);
+    ASSERT_GE(Until(60, [] { return !StageMapRec.mapBusy; }), 0);
+    Press("X");
+    ASSERT_EQ(MenuStep, 3);
+    EXPECT_EQ(StageMapRec.missionCount, 6);
+    Press("X");
+    EXPECT_EQ(MenuSeLast, 0x800A);
+    EXPECT_EQ(MenuStep, 3);
+    Press("RIGHT");
+    Press("X");
+    ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+    EXPECT_EQ(StageNumber, 90);
+    EXPECT_EQ(Player1Char, 6);
+    EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
+}
+
 TEST_F(MenuFlow, StageMapCursorFallsBackAndStageThirtyFourPlaysAsThirtySix) {
     SaveImageBuf.stages[StageRecordIndex(8)].grades[0] = 1; // spot 10
     StageMapOpenRefresh();
