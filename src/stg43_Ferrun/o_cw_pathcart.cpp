@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
@@ -84,13 +85,8 @@ f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 KZS_VECTOR Unit(const KZS_VECTOR& v) {
     const f32 l = Len(v);

@@ -7,6 +7,7 @@
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzsprite.h"
@@ -72,14 +73,11 @@ bool Halted() {
     return TimeStopMask || GameHoldFlag;
 }
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
+using kzvec::Sub;
+
 KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    const f32 l = Length(v);
+    const f32 l = Len(v);
     return l > 0.0f ? KZS_VECTOR{v.x / l, v.y / l, v.z / l} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
 }
 
@@ -255,7 +253,7 @@ void BeamCreate(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     Task* t = Level3(BossGroboEBeamCExec, "BossGroboEBeamCExec", &from);
     if (!t) return;
     const KZS_VECTOR v = Sub(to, from);
-    const f32 len = Length(v);
+    const f32 len = Len(v);
     TaskData1* d = t->data1;
     d->ang[1] = GroboAtan2(v.x, v.z);
     d->ang[0] = len > 0.0f ? -(s32)(std::asin(v.y / len) * 10430.38f) : 0;
@@ -407,7 +405,7 @@ void GroboEGlowExec(Task* task) {
         d->pos = {d->pos.x + g->velocity.x, d->pos.y + g->velocity.y, d->pos.z + g->velocity.z};
         const f32 size = g->size ? *g->size : 0.0f;
         const KZS_VECTOR left = g->target ? Sub(*g->target, d->pos) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-        if (Length(left) < 0.8f * size || ++d->timer >= 180) d->action = 1;
+        if (Len(left) < 0.8f * size || ++d->timer >= 180) d->action = 1;
     } else {
         g->alpha -= 0.08f;
         if (g->alpha < 0.05f) TaskRetire(task);
@@ -431,7 +429,7 @@ Task* GroboEShotCreate(Task* parent, const KZS_VECTOR* from, const s32* angles, 
     w->lastTarget = *target;
     w->cursor = cursor;
     const KZS_VECTOR v = Sub(*target, *from);
-    if (Length(v) <= 10.0f)
+    if (Len(v) <= 10.0f)
         w->velocity = {0.5f * v.x, 0.5f * v.y, 0.5f * v.z};
     else
         w->velocity = GroboRotY({-10.0f, 0.0f, 0.0f}, d->ang[1] + 0x4000);
@@ -460,7 +458,7 @@ void GroboEShotExec(Task* task) {
     d->pos = {d->pos.x + w->velocity.x, d->pos.y + w->velocity.y, d->pos.z + w->velocity.z};
     BeamCreate(from, d->pos);
     const KZS_VECTOR to = Sub(w->lastTarget, d->pos);
-    if (Length(to) > 10.0f) {
+    if (Len(to) > 10.0f) {
         const KZS_VECTOR a = Unit(to), b = Unit(w->velocity);
         const f32 t = w->t;
         w->velocity = {10.0f * (t * a.x + (1.0f - t) * b.x), 10.0f * (t * a.y + (1.0f - t) * b.y),
