@@ -22,15 +22,25 @@ bool Cull(Task* task) {
 }
 } // namespace
 
-void TaimatsuCreate(Task* task) {
+void TorchLightCreate(Task* task, void (*exec)(Task*)) {
     if (Cull(task)) return;
-    task->exec = TaimatsuExec;
+    task->exec = exec;
+}
+
+void TorchLightStep(Task* task, const ObjLight* colours, bool (*dark)(s32 player)) {
+    if (Cull(task)) return;
+    const TaskData1* d = task->data1;
+    const ObjLight* light = &colours[SetParamMod(d->scale.z, 3)];
+    for (s32 p = 0; p < 2; p++) {
+        if (dark && dark(p)) continue;
+        if (ObjLight* added = ObjLightAdd(p, &d->pos, light, d->scale.x)) ObjLightFlicker(added);
+    }
+}
+
+void TaimatsuCreate(Task* task) {
+    TorchLightCreate(task, TaimatsuExec);
 }
 
 void TaimatsuExec(Task* task) {
-    if (Cull(task)) return;
-    const TaskData1* d = task->data1;
-    const ObjLight* light = &kLights[SetParamMod(d->scale.z, 3)];
-    for (s32 p = 0; p < 2; p++)
-        if (ObjLight* added = ObjLightAdd(p, &d->pos, light, d->scale.x)) ObjLightFlicker(added);
+    TorchLightStep(task, kLights, nullptr);
 }

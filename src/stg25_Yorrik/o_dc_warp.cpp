@@ -17,6 +17,7 @@
 #include "src/random.h"
 #include "src/screen_fade.h"
 #include "src/stage_play.h"
+#include "src/stagelight.h"
 #include "src/stg18_Teskara/stg18_warp.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -49,6 +50,15 @@ bool Warp2Entry() {
     if (!d || !w) return false;
     const s32 a = d->action;
     return (a == 61 || a == 62 || a == 63 || a == 78) && w->spd.x >= 0.5f;
+}
+
+bool AnyBody() {
+    return true;
+}
+
+void LightsBack() {
+    StageLightPlayer[0] = StageLightPlayerDefault;
+    StageLightPlayer[1] = StageLightPlayerDefault;
 }
 
 void Create(Task* task, f32 centreY, TaskRoutine exec, TaskRoutine disp) {
@@ -158,4 +168,20 @@ void WarpCreate(Task* task) {
 
 void WarpDisplay(Task* task) {
     Draw(task, false);
+}
+
+void WarpZoneCreate(Task* task, void (*exec)(Task*), const ColliShape* shape) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = exec;
+    task->disp = NullRoutine;
+    task->dest = NullRoutine;
+    d->timer = (s16)(d->ang[2] & 0xFFFF);
+    d->ang[2] = 0;
+    ColliAttach(task, shape, 1, 4);
+    Counter(task) = 0;
+}
+
+void WarpZoneStep(Task* task, bool camera) {
+    WarpSequenceStep(task, AnyBody, LightsBack, false, camera);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "src/gametypes.h"
 
+struct ColliShape;
 struct Task;
 
 enum { WARP_ARRIVAL = 75, WARP_END = 116 };
@@ -22,3 +23,9 @@ s32 WarpCounter(const Task* task);
 // zones) no puffs are made at either end; without camera (stage 28's warp) screen 0's camera
 // stays where it is and follows the player as usual.
 void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust = true, bool camera = true);
+// The invisible warp zones (stages 26 and 28): created with no display and no destructor, the SET
+// z angle kept as the arrival heading, the one shape in the collision pass and the counter at 0.
+void WarpZoneCreate(Task* task, void (*exec)(Task*), const ColliShape* shape);
+// Their frame: any player body starts the warp, no dust, both players' lights go back to the
+// stage's on arrival; camera as for WarpSequenceStep.
+void WarpZoneStep(Task* task, bool camera);

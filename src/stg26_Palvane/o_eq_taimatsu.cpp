@@ -1,9 +1,8 @@
 // The torch lights (see o_eq_taimatsu.h).
-#include "src/OBJECT/comobj.h"
 #include "src/stg26_Palvane/o_eq_taimatsu.h"
 
 #include "src/OBJECT/ef_objlight.h"
-#include "src/set.h"
+#include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
 #include "src/task.h"
 
@@ -12,30 +11,18 @@ const ObjLight kLights[3] = {{{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 0.75f, 1.0f
                              {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 0.5f}},
                              {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 0.75f, 0.25f}}};
 
-bool Cull(Task* task) {
-    const f32 r = task->data1->scale.x;
-    // A light of no range is gone at once (the shared cull reads a distance of 0 as "never").
-    if (r * r == 0.0f) {
-        task->exec = TaskRelease;
-        return true;
-    }
-    return SetObjectCullFar(task, r * r) != 0;
+// A player hiding in a HIDELIGHT zone gets no light.
+bool Hidden(s32 p) {
+    return HideLightRecord.touched[p] || HideLightRecord.inside[p];
 }
 } // namespace
 
 namespace stg26 {
 void TaimatsuCreate(Task* task) {
-    if (Cull(task)) return;
-    task->exec = TaimatsuExec;
+    TorchLightCreate(task, TaimatsuExec);
 }
 
 void TaimatsuExec(Task* task) {
-    if (Cull(task)) return;
-    const TaskData1* d = task->data1;
-    const ObjLight* light = &kLights[SetParamMod(d->scale.z, 3)];
-    for (s32 p = 0; p < 2; p++) {
-        if (HideLightRecord.touched[p] || HideLightRecord.inside[p]) continue;
-        if (ObjLight* added = ObjLightAdd(p, &d->pos, light, d->scale.x)) ObjLightFlicker(added);
-    }
+    TorchLightStep(task, kLights, Hidden);
 }
 } // namespace stg26

@@ -2,11 +2,9 @@
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 
 #include "src/Kzutil/kzgeom.h"
-#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/sound.h"
-#include "src/stagelight.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/task.h"
 
@@ -14,31 +12,14 @@ namespace {
 const ColliShape kBox = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, -10.0f, 0.0f}, 25.0f, 10.0f, 25.0f, 0, {0, 0, 0}};
 constexpr SeId kHum = 11;
 constexpr f32 kHumRange = 120.0f;
-
-bool AnyBody() {
-    return true;
-}
-
-void LightsBack() {
-    StageLightPlayer[0] = StageLightPlayerDefault;
-    StageLightPlayer[1] = StageLightPlayerDefault;
-}
 } // namespace
 
 void Stage28WarpCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    task->exec = Stage28WarpExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
-    d->timer = (s16)(d->ang[2] & 0xFFFF);
-    d->ang[2] = 0;
-    ColliAttach(task, &kBox, 1, 4);
-    task->spare = 0;
+    WarpZoneCreate(task, Stage28WarpExec, &kBox);
 }
 
 void Stage28WarpExec(Task* task) {
-    WarpSequenceStep(task, AnyBody, LightsBack, false, false);
+    WarpZoneStep(task, false);
     if (task->exec != Stage28WarpExec) return; // culled while idle
     TaskData1* d = task->data1;
     const TaskData1* p = PlayerData1Tbl[0];
