@@ -22,6 +22,7 @@
 #include "src/random.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg20_ewvstw/rival_battle.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -204,28 +205,16 @@ s32 ArenaClamp19(TaskData1* d) {
 }
 
 Task* ControlDravik_stg19Create() {
-    Task* t = TaskSpawn(0, 0, BattleCpuControl19, "ControlDravik_stg19");
-    if (!t) return nullptr;
-    auto* w = static_cast<CpuControlWork*>(MemCallocG(1, sizeof(CpuControlWork), kFile, 606));
-    if (!w) {
-        t->exec = TaskRelease;
-        return t;
-    }
-    t->work16 = reinterpret_cast<TaskWork16*>(w);
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (pw2) {
-        pw2->life = 3.0f;
-        BossGaugeCreate(t, &pw2->life);
-        if (pw2->baseChar == PLBASE_HERO) {
-            TexArchiveLoad("TITLETEX_TARVO", &TitleListTarvo);
-            t->dest = RivalTitleReleaseTarvo;
-        } else if (pw2->baseChar == PLBASE_RIVAL) {
-            TexArchiveLoad("TITLETEX_DRAVIK", &TitleListDravik);
-            t->dest = RivalTitleReleaseDravik;
-        }
-    }
-    w->state = CPU_WAIT;
-    return t;
+    static const RivalControlRules kRules = {
+        .name = "ControlDravik_stg19",
+        .exec = BattleCpuControl19,
+        .workSize = sizeof(CpuControlWork),
+        .file = kFile,
+        .line = 606,
+        .life = 3.0f,
+        .titles = {{PLBASE_HERO, "TITLETEX_TARVO", &TitleListTarvo, RivalTitleReleaseTarvo},
+                   {PLBASE_RIVAL, "TITLETEX_DRAVIK", &TitleListDravik, RivalTitleReleaseDravik}}};
+    return RivalControlCreate(kRules);
 }
 
 void BattleCpuControl19(Task* task) {

@@ -21,6 +21,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg20_ewvstw/rival_battle.h"
 #include "src/stg29_ewvstw2/control_twalker2.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -241,28 +242,16 @@ s32 WalkerNearCheck20(const TaskData1* p2, const TaskData1* p1) {
 }
 
 Task* ControlTWalkerCreate() {
-    Task* t = TaskSpawn(0, 0, BattleCpuControl20, "ControlTWalker");
-    if (!t) return nullptr;
-    auto* w = static_cast<TWalkerWork*>(MemCallocG(1, sizeof(TWalkerWork), kFile, 827));
-    if (!w) {
-        t->exec = TaskRelease;
-        return t;
-    }
-    t->work16 = reinterpret_cast<TaskWork16*>(w);
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (pw2) {
-        w->gauge = pw2->life * 0.5f;
-        BossGaugeCreate(t, &w->gauge);
-        if (pw2->baseChar == PLBASE_FOX_WALKER) {
-            TexArchiveLoad("TITLETEX_PIBBO", &TitleListPibbo);
-            t->dest = TitleListPibboRelease;
-        } else if (pw2->baseChar == PLBASE_VILLAIN_WALKER) {
-            TexArchiveLoad("TITLETEX_DRUMLOW", &TitleListDrumlow);
-            t->dest = ReleaseDrumlow;
-        }
-    }
-    w->state = TW_WAIT;
-    return t;
+    static const RivalControlRules kRules = {
+        .name = "ControlTWalker",
+        .exec = BattleCpuControl20,
+        .workSize = sizeof(TWalkerWork),
+        .file = kFile,
+        .line = 827,
+        .gaugeAt = offsetof(TWalkerWork, gauge),
+        .titles = {{PLBASE_FOX_WALKER, "TITLETEX_PIBBO", &TitleListPibbo, TitleListPibboRelease},
+                   {PLBASE_VILLAIN_WALKER, "TITLETEX_DRUMLOW", &TitleListDrumlow, ReleaseDrumlow}}};
+    return RivalControlCreate(kRules);
 }
 
 void BattleCpuControl20(Task* task) {

@@ -1,10 +1,13 @@
 // The rival battle stages' exec (see rival_battle.h).
 #include "src/stg20_ewvstw/rival_battle.h"
 
+#include "src/BossCommon/boss.h"
 #include "src/Camera/camera_modes.h"
+#include "src/memmgr.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 f32 RivalBattlePointHeight() {
     return StageNumber == 19 ? 10.0f : 18.0f;
@@ -35,4 +38,34 @@ void RivalBattleExec(Task* task) {
         d->pos = PlayerData1Tbl[1]->pos;
         d->pos.y += RivalBattlePointHeight();
     }
+}
+
+Task* RivalControlCreate(const RivalControlRules& rules) {
+    Task* t = TaskSpawn(0, 0, rules.exec, rules.name);
+    if (!t) return nullptr;
+    void* w = MemCallocG(1, rules.workSize, rules.file, rules.line);
+    if (!w) {
+        t->exec = TaskRelease;
+        return t;
+    }
+    t->work16 = reinterpret_cast<TaskWork16*>(w);
+    if (rules.disp) t->disp = rules.disp;
+    PlayerWork* pw2 = PlayerWorkTbl[1];
+    if (!pw2) return t;
+    f32* gauge = &pw2->life;
+    if (rules.life > 0.0f) {
+        pw2->life = rules.life;
+    } else {
+        gauge = reinterpret_cast<f32*>(static_cast<u8*>(w) + rules.gaugeAt);
+        *gauge = pw2->life * 0.5f;
+    }
+    BossGaugeCreate(t, gauge);
+    const s32 kind = rules.byCharId ? pw2->charId : pw2->baseChar;
+    for (const RivalTitle& title : rules.titles) {
+        if (kind != title.kind) continue;
+        TexArchiveLoad(title.archive, title.list);
+        t->dest = title.release;
+        break;
+    }
+    return t;
 }

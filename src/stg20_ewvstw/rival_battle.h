@@ -5,6 +5,9 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+#include <cstddef>
+
+struct KZS_TEXTURE_LIST;
 struct Task;
 
 void RivalBattleExec(Task* task);
@@ -13,3 +16,28 @@ void RivalBattleExec(Task* task);
 void RivalBattlePointPush(const KZS_VECTOR* point);
 // The height of the camera point above player 2 on the running stage.
 f32 RivalBattlePointHeight();
+
+// The rival's name card: the archive loaded when player 2 is of this kind, its list and the
+// destructor that frees it again.
+struct RivalTitle {
+    s32 kind; // player 2's base character (character id where the rules say so)
+    const char* archive;
+    KZS_TEXTURE_LIST* list;
+    void (*release)(Task*);
+};
+// What the rival battles' controllers differ in at creation.
+struct RivalControlRules {
+    const char* name = nullptr;
+    void (*exec)(Task*) = nullptr;
+    void (*disp)(Task*) = nullptr; // null: none
+    u32 workSize = 0;
+    const char* file = nullptr; // the work's allocation record
+    s32 line = 0;
+    f32 life = 0.0f;    // above 0: player 2's life set to it and shown by the gauge; 0: the gauge
+    size_t gaugeAt = 0; // shows a copy of half his life kept in the work at this offset
+    bool byCharId = false; // the title picked by player 2's character id, else by his base character
+    RivalTitle titles[2] = {};
+};
+// The controller task (level 0) with its zeroed work (none: released on its next frame), player
+// 2's gauge and his title archive.
+Task* RivalControlCreate(const RivalControlRules& rules);

@@ -338,27 +338,17 @@ void ControlTWalkerEnd(Task*) {
 }
 
 Task* ControlTWalkerCreate() {
-    Task* t = TaskSpawn(0, 0, ControlTWalkerExec, "ControlTWalker");
-    if (!t) return nullptr;
-    t->disp = NullRoutine;
-    auto* w = static_cast<TWalker2Work*>(MemCallocG(1, sizeof(TWalker2Work), kFile, 1168));
-    if (!w) {
-        t->exec = TaskRelease;
-        return t;
-    }
-    t->work16 = reinterpret_cast<TaskWork16*>(w);
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (!pw2) return t;
-    w->gauge = pw2->life * 0.5f;
-    BossGaugeCreate(t, &w->gauge);
-    if (pw2->baseChar == PLBASE_FOX_WALKER) {
-        TexArchiveLoad("TITLETEX_PIBBO", &TitleListPibbo);
-        t->dest = TitleListPibboRelease;
-    } else if (pw2->baseChar == PLBASE_VILLAIN_WALKER) {
-        TexArchiveLoad("TITLETEX_DRUMLOW", &TitleListDrumlow);
-        t->dest = ControlTWalkerEnd;
-    }
-    return t;
+    static const RivalControlRules kRules = {
+        .name = "ControlTWalker",
+        .exec = ControlTWalkerExec,
+        .disp = NullRoutine,
+        .workSize = sizeof(TWalker2Work),
+        .file = kFile,
+        .line = 1168,
+        .gaugeAt = offsetof(TWalker2Work, gauge),
+        .titles = {{PLBASE_FOX_WALKER, "TITLETEX_PIBBO", &TitleListPibbo, TitleListPibboRelease},
+                   {PLBASE_VILLAIN_WALKER, "TITLETEX_DRUMLOW", &TitleListDrumlow, ControlTWalkerEnd}}};
+    return RivalControlCreate(kRules);
 }
 
 void ControlTWalkerExec(Task* task) {

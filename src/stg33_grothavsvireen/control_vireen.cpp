@@ -23,6 +23,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg20_ewvstw/rival_battle.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -641,28 +642,17 @@ void VireenTaunt(VireenWork* w) {
 }
 
 Task* ControlVireenCreate() {
-    Task* t = TaskSpawn(0, 0, BattleCpuControl33, "ControlVireen");
-    if (!t) return nullptr;
-    auto* w = static_cast<VireenWork*>(MemCallocG(1, sizeof(VireenWork), kFile, 1931));
-    if (!w) {
-        t->exec = TaskRelease;
-        return t;
-    }
-    t->work16 = reinterpret_cast<TaskWork16*>(w);
-    t->disp = VentDraw33;
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    w->state = VR_WAIT;
-    if (!pw2) return t;
-    pw2->life = 3.0f;
-    BossGaugeCreate(t, &pw2->life);
-    if (pw2->baseChar == PLBASE_HUNTER) {
-        TexArchiveLoad("TITLETEX_GROTHA", &TitleListGrotha);
-        t->dest = ReleaseGrotha;
-    } else if (pw2->baseChar == PLBASE_HEROINE) {
-        TexArchiveLoad("TITLETEX_VIREEN", &TitleListVireen);
-        t->dest = ReleaseVireen;
-    }
-    return t;
+    static const RivalControlRules kRules = {
+        .name = "ControlVireen",
+        .exec = BattleCpuControl33,
+        .disp = VentDraw33,
+        .workSize = sizeof(VireenWork),
+        .file = kFile,
+        .line = 1931,
+        .life = 3.0f,
+        .titles = {{PLBASE_HUNTER, "TITLETEX_GROTHA", &TitleListGrotha, ReleaseGrotha},
+                   {PLBASE_HEROINE, "TITLETEX_VIREEN", &TitleListVireen, ReleaseVireen}}};
+    return RivalControlCreate(kRules);
 }
 
 void BattleCpuControl33(Task* task) {

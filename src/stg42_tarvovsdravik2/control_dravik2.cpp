@@ -21,6 +21,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg20_ewvstw/rival_battle.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -253,27 +254,17 @@ RivalWork* stg42::RivalWorkOf(const Task* task) {
 }
 
 Task* stg42::ControlDravikCreate() {
-    Task* t = TaskSpawn(0, 0, ControlDravikExec, "ControlDravik");
-    if (!t) return nullptr;
-    auto* w = static_cast<RivalWork*>(MemCallocG(1, sizeof(RivalWork), kFile, 300));
-    if (!w) {
-        t->exec = TaskRelease;
-        return t;
-    }
-    t->work16 = reinterpret_cast<TaskWork16*>(w);
-    if (PlayerWork* w2 = PlayerWorkTbl[1]) {
-        w2->life = kRivalLife;
-        BossGaugeCreate(t, &w2->life);
-        if (w2->charId == 0) {
-            TexArchiveLoad("TITLETEX_TARVO", &TitleListTarvo);
-            t->dest = RivalTitleReleaseTarvo;
-        } else if (w2->charId == 1) {
-            TexArchiveLoad("TITLETEX_DRAVIK", &TitleListDravik);
-            t->dest = RivalTitleReleaseDravik;
-        }
-    }
-    w->state = RIVAL_WAIT;
-    return t;
+    static const RivalControlRules kRules = {
+        .name = "ControlDravik",
+        .exec = ControlDravikExec,
+        .workSize = sizeof(RivalWork),
+        .file = kFile,
+        .line = 300,
+        .life = kRivalLife,
+        .byCharId = true,
+        .titles = {{0, "TITLETEX_TARVO", &TitleListTarvo, RivalTitleReleaseTarvo},
+                   {1, "TITLETEX_DRAVIK", &TitleListDravik, RivalTitleReleaseDravik}}};
+    return RivalControlCreate(kRules);
 }
 
 void stg42::ControlDravikExec(Task* task) {
