@@ -43,18 +43,8 @@ BossTitleLetter kDravikLetters[6] = {
 } // namespace
 
 BossTitleDesc RivalTitleDesc(s32 opponent) {
-    BossTitleDesc d{};
-    const bool hero = opponent == PLBASE_HERO;
-    d.text = hero ? kTarvoLetters : kDravikLetters;
-    d.textCount = hero ? 5 : 6;
-    d.flags = BOSS_TITLE_HOLD | BOSS_TITLE_SCALE;
-    d.hold = 360;
-    d.texList = hero ? &TitleListTarvo : &TitleListDravik;
-    d.x = 320.0f;
-    d.y = 240.0f;
-    d.scale = 2.0f;
-    d.colour = 0xFFFFFF;
-    return d;
+    return opponent == PLBASE_HERO ? RivalTitleCard(kTarvoLetters, 5, &TitleListTarvo)
+                                   : RivalTitleCard(kDravikLetters, 6, &TitleListDravik);
 }
 
 void RivalTitleReleaseTarvo(Task*) {
@@ -220,12 +210,10 @@ Task* ControlDravik_stg19Create() {
 void BattleCpuControl19(Task* task) {
     CpuControlWork* w = CpuControlWorkOf(task);
     if (!w) return;
-    if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared) return;
-    TaskData1* p1 = PlayerData1Tbl[0];
-    TaskData1* p2 = PlayerData1Tbl[1];
-    PlayerWork* pw1 = PlayerWorkTbl[0];
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (!p1 || !p2 || !pw1 || !pw2) return;
+    RivalPlayers r;
+    if (!RivalFrameGate(&r)) return;
+    TaskData1 *p1 = r.p1, *p2 = r.p2;
+    PlayerWork *pw1 = r.pw1, *pw2 = r.pw2;
     if ((pw1->status | pw2->status) & PLWS_MISSED) w->state = CPU_IDLE;
 
     switch (w->state) {

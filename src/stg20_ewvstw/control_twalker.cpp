@@ -124,18 +124,8 @@ void ToStrafe(TWalkerWork* w) {
 } // namespace
 
 BossTitleDesc TWalkerTitleDesc(s32 opponent) {
-    BossTitleDesc d{};
-    const bool fox = opponent == PLBASE_FOX_WALKER;
-    d.text = fox ? kPibboLetters : kDrumlowLetters;
-    d.textCount = fox ? 5 : 7;
-    d.flags = BOSS_TITLE_HOLD | BOSS_TITLE_SCALE;
-    d.hold = 360;
-    d.texList = fox ? &TitleListPibbo : &TitleListDrumlow;
-    d.x = 320.0f;
-    d.y = 240.0f;
-    d.scale = 2.0f;
-    d.colour = 0xFFFFFF;
-    return d;
+    return opponent == PLBASE_FOX_WALKER ? RivalTitleCard(kPibboLetters, 5, &TitleListPibbo)
+                                         : RivalTitleCard(kDrumlowLetters, 7, &TitleListDrumlow);
 }
 
 void TitleListPibboRelease(Task*) {
@@ -257,12 +247,10 @@ Task* ControlTWalkerCreate() {
 void BattleCpuControl20(Task* task) {
     TWalkerWork* w = TWalkerWorkOf(task);
     if (!w) return;
-    if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared) return;
-    TaskData1* p1 = PlayerData1Tbl[0];
-    TaskData1* p2 = PlayerData1Tbl[1];
-    PlayerWork* pw1 = PlayerWorkTbl[0];
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (!p1 || !p2 || !pw1 || !pw2) return;
+    RivalPlayers r;
+    if (!RivalFrameGate(&r)) return;
+    TaskData1 *p1 = r.p1, *p2 = r.p2;
+    PlayerWork *pw1 = r.pw1, *pw2 = r.pw2;
     if ((pw1->status | pw2->status) & PLWS_MISSED) w->state = TW_IDLE;
     const s32 base = Base();
 

@@ -3,9 +3,11 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/Camera/camera_modes.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -68,4 +70,24 @@ Task* RivalControlCreate(const RivalControlRules& rules) {
         break;
     }
     return t;
+}
+
+BossTitleDesc RivalTitleCard(BossTitleLetter* text, s16 count, KZS_TEXTURE_LIST* list) {
+    BossTitleDesc d{};
+    d.text = text;
+    d.textCount = count;
+    d.flags = BOSS_TITLE_HOLD | BOSS_TITLE_SCALE;
+    d.hold = 360;
+    d.texList = list;
+    d.x = 320.0f;
+    d.y = 240.0f;
+    d.scale = 2.0f;
+    d.colour = 0xFFFFFF;
+    return d;
+}
+
+bool RivalFrameGate(RivalPlayers* out) {
+    if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared) return false;
+    *out = {PlayerData1Tbl[0], PlayerData1Tbl[1], PlayerWorkTbl[0], PlayerWorkTbl[1]};
+    return out->p1 && out->p2 && out->pw1 && out->pw2;
 }

@@ -2,13 +2,16 @@
 // point camera on screen 0 with the exec task's data1 position as the point, and from then on
 // keeps that point above player 2 (10 up on stage 19, 18 on the walker stages).
 #pragma once
+#include "src/BossCommon/boss_title.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 #include <cstddef>
 
 struct KZS_TEXTURE_LIST;
+struct PlayerWork;
 struct Task;
+struct TaskData1;
 
 void RivalBattleExec(Task* task);
 // The battle's boss-point camera of screen 0 aimed at a point (distance and height 50, aim 0.5,
@@ -41,3 +44,16 @@ struct RivalControlRules {
 // The controller task (level 0) with its zeroed work (none: released on its next frame), player
 // 2's gauge and his title archive.
 Task* RivalControlCreate(const RivalControlRules& rules);
+// The rivals' title card: the letters of the list, held 360 frames, twice the size, white, in the
+// middle of the screen.
+BossTitleDesc RivalTitleCard(BossTitleLetter* text, s16 count, KZS_TEXTURE_LIST* list);
+// Both players' records for a controller's frame.
+struct RivalPlayers {
+    TaskData1* p1;
+    TaskData1* p2;
+    PlayerWork* pw1;
+    PlayerWork* pw2;
+};
+// False while the controllers rest (a mini event runs, time is stopped for player 2, the stage is
+// cleared) or a player's records are missing; else true with the records.
+bool RivalFrameGate(RivalPlayers* out);

@@ -354,12 +354,10 @@ Task* ControlTWalkerCreate() {
 void ControlTWalkerExec(Task* task) {
     TWalker2Work* w = TWalker2WorkOf(task);
     if (!w) return;
-    if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared == 1) return;
-    TaskData1* p1 = PlayerData1Tbl[0];
-    TaskData1* p2 = PlayerData1Tbl[1];
-    PlayerWork* pw1 = PlayerWorkTbl[0];
-    PlayerWork* pw2 = PlayerWorkTbl[1];
-    if (!p1 || !p2 || !pw1 || !pw2) return;
+    RivalPlayers r;
+    if (!RivalFrameGate(&r)) return;
+    TaskData1 *p1 = r.p1, *p2 = r.p2;
+    PlayerWork *pw1 = r.pw1, *pw2 = r.pw2;
     const f32 life = pw2->life;
     const bool hurt = p2->timer > 0;
     if (life <= 0.0f)

@@ -249,17 +249,9 @@ void Step(VireenWork* w) {
             PlayEnded = 1;
             w->state = VR_INTRO;
             w->limit = 480;
-            BossTitleDesc d{};
             const bool hunter = Base2() == PLBASE_HUNTER;
-            d.text = hunter ? kGrothaLetters : kVireenLetters;
-            d.textCount = 6;
-            d.flags = BOSS_TITLE_HOLD | BOSS_TITLE_SCALE;
-            d.hold = 360;
-            d.texList = hunter ? &TitleListGrotha : &TitleListVireen;
-            d.x = 320.0f;
-            d.y = 240.0f;
-            d.scale = 2.0f;
-            d.colour = 0xFFFFFF;
+            const BossTitleDesc d = hunter ? RivalTitleCard(kGrothaLetters, 6, &TitleListGrotha)
+                                           : RivalTitleCard(kVireenLetters, 6, &TitleListVireen);
             if (d.texList->count > 0)
                 BossTitleCreate(nullptr, &d);
             else

@@ -270,12 +270,10 @@ Task* stg42::ControlDravikCreate() {
 void stg42::ControlDravikExec(Task* task) {
     RivalWork* w = RivalWorkOf(task);
     if (!w) return;
-    if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared) return;
-    TaskData1* p1 = PlayerData1Tbl[0];
-    TaskData1* p2 = PlayerData1Tbl[1];
-    PlayerWork* w1 = PlayerWorkTbl[0];
-    PlayerWork* w2 = PlayerWorkTbl[1];
-    if (!p1 || !p2 || !w1 || !w2) return;
+    RivalPlayers r;
+    if (!RivalFrameGate(&r)) return;
+    TaskData1 *p1 = r.p1, *p2 = r.p2;
+    PlayerWork *w1 = r.pw1, *w2 = r.pw2;
 
     if (Missed(w1) || Missed(w2)) {
         w->state = RIVAL_FINISHED;
