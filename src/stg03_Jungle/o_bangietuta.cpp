@@ -85,6 +85,53 @@ bool VineMotionAllowed(const Task* task) {
     return (task->userWord & VINE_WORD_TIMESTOP) != 0 || TimeStopMask == 0;
 }
 
+bool VineFrameGate(Task* task, void (*retire)(Task*), bool mark) {
+    TaskData1* d = task->data1;
+    if (d->action != 1) {
+        d->action = 0;
+        return false;
+    }
+    if (!task->work16) return false;
+    if (retire && task->setStatus && task->setStatus->userByte == 0) {
+        retire(task);
+        return false;
+    }
+    if (mark && task->setStatus) task->setStatus->userByte = 1;
+    return PlayerInSphere(&d->pos, 4000.0f);
+}
+
+void VineRiderPose(s32 rider, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE heading) {
+    if (TaskData1* p = PlayerData1Tbl[rider]) {
+        p->ang[0] = pitch + 0x8000;
+        p->ang[1] = heading;
+        p->ang[2] = -roll;
+    }
+}
+
+void VineRiderHold(s32 rider, const KZS_VECTOR& tip, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE turn) {
+    const KZS_VECTOR at = VineHandPoint(tip, pitch, roll, turn, {-2.0f, -7.0f, 0.0f});
+    PlayerSetPosition(rider, at.x, at.y, at.z);
+    VineRiderPose(rider, pitch, roll, -turn);
+}
+
+bool VineRiderLost(s32 rider) {
+    const PlayerWork* pw = PlayerWorkTbl[rider];
+    return (pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider];
+}
+
+void VineCatch(Task* task, s32* hold, s32 p, s32 motion, s32 vib) {
+    PlayerRequest(p, 9, motion);
+    VibStart(p, 15, vib, 2);
+    task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
+    *hold = VINE_HELD;
+}
+
+void VineWaitStep(Task* task, s32* hold, s32 wait) {
+    if (*hold < 0 || TimeStopMask != 0) return;
+    *hold = std::min(*hold + 1, wait);
+    if (*hold == wait && (task->userWord & VINE_WORD_THROWN)) task->exec = TaskRelease;
+}
+
 KZS_OBJECT* VineNodesCopy(const KZS_OBJECT* tmpl, s32 count) {
     if (!tmpl || count <= 0) return nullptr;
     auto* nodes = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT) * (u32)count));
@@ -311,17 +358,8 @@ void BangieTutaExec(Task* task) {
         if (task->setStatus) task->setStatus->userByte = 1;
         return;
     }
-    if (d->action != 1) {
-        d->action = 0;
-        return;
-    }
+    if (!VineFrameGate(task, Retire, false)) return;
     BungeeWork* w = BungeeWorkOf(task);
-    if (!w) return;
-    if (task->setStatus && task->setStatus->userByte == 0) {
-        Retire(task);
-        return;
-    }
-    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
     const f32 p1 = d->scale.x, p3 = d->scale.z;
     const s32 rider = Rider(task);
     const bool allowed = VineMotionAllowed(task);
@@ -377,13 +415,8 @@ void BangieTutaExec(Task* task) {
             if (before > 65) PlayerRequest(rider, 9, JumpHeld(rider) ? 188 : 187);
             if (w->heldFrames == 65) w->depthSpeed = 2.0f;
         }
-        if (TaskData1* p = PlayerData1Tbl[rider]) {
-            p->ang[0] = w->tipPitch + 0x8000;
-            p->ang[1] = 0x8000 - d->ang[1];
-            p->ang[2] = -w->tipRoll;
-        }
+        VineRiderPose(rider, w->tipPitch, w->tipRoll, 0x8000 - d->ang[1]);
         if (allowed) {
-            const PlayerWork* pw = PlayerWorkTbl[rider];
             if (Sprung(d) && w->depth <= 2600.0f - p3) {
                 PlayerRequest(rider, 15, 0);
                 const TaskData1* p = PlayerData1Tbl[rider];
@@ -392,7 +425,7 @@ void BangieTutaExec(Task* task) {
                 task->userWord |= VINE_WORD_THROWN;
                 w->hold = 0;
                 w->depthSpeed *= -0.8f;
-            } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+            } else if (VineRiderLost(rider)) {
                 PlayerRequest(rider, 15, 0);
                 w->hold = 0;
                 w->depthSpeed *= -0.8f;
@@ -408,12 +441,9 @@ void BangieTutaExec(Task* task) {
                 w->hold = 0;
             } else {
                 BungeeCatchSway(w, p, d->ang[1]);
-                w->hold = VINE_HELD;
                 d->index = (u8)p;
                 w->heldFrames = 0;
-                PlayerRequest(p, 9, 189);
-                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
-                VibStart(p, 15, 2, 2);
+                VineCatch(task, &w->hold, p, 189, 2);
             }
         }
     }

@@ -92,6 +92,22 @@ void VineChainWalk(KZS_MATRIX m, const KZS_OBJECT* nodes, s32 count, bool scale,
 // The point hand in the frame translate(tip), rotate Z by -roll, X by pitch + 0x8000, Y by turn.
 KZS_VECTOR VineHandPoint(const KZS_VECTOR& tip, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE turn,
                          const KZS_VECTOR& hand);
+// The frame gate of a created vine: an unknown action goes back to creation; false without a
+// record, when culled (retire run; null: never culled) or with no player within 4000. With mark
+// the placement is marked alive (before the range test).
+bool VineFrameGate(Task* task, void (*retire)(Task*), bool mark);
+// The rider posed along the vine's end: pitch + 0x8000, the heading, -roll.
+void VineRiderPose(s32 rider, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE heading);
+// The rider held at the hand point (-2, -7, 0) of the end turned by turn, posed with heading -turn.
+void VineRiderHold(s32 rider, const KZS_VECTOR& tip, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE turn);
+// Whether a held rider has to be let go: he missed, the stage is cleared or he is gone.
+bool VineRiderLost(s32 rider);
+// Player p caught: he takes the hanging motion, the pad shakes (15 frames, strength vib), the
+// time-stop mask is copied and the vine holds him.
+void VineCatch(Task* task, s32* hold, s32 p, s32 motion, s32 vib);
+// The wait after a release, counted up to wait while no time stop runs; a vine that has thrown
+// its rider is let go at the wait's end.
+void VineWaitStep(Task* task, s32* hold, s32 wait);
 // Angle units of a value in degrees, truncated.
 inline s32 VineDeg(f32 degrees) {
     return kzFloatToInt(degrees * 182.04f);

@@ -159,29 +159,16 @@ void KaramiExec(Task* task) {
         if (task->setStatus) task->setStatus->userByte = 1;
         return;
     }
-    if (d->action != 1) {
-        d->action = 0;
-        return;
-    }
+    if (!VineFrameGate(task, nullptr, true)) return;
     KaramiWork* w = KaramiWorkOf(task);
-    if (!w) return;
-    if (task->setStatus) task->setStatus->userByte = 1;
-    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
     if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
     if (VineMotionAllowed(task)) Move(task, w, w->hold < 0);
     bool stillHeld = false;
     if (w->hold < 0) {
         const s32 rider = d->byte3;
         const KZS_ANGLE wrap = KaramiSignedWrap(task);
-        const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, d->ang[1] + wrap, {-2.0f, -7.0f, 0.0f});
-        PlayerSetPosition(rider, at.x, at.y, at.z);
-        if (TaskData1* p = PlayerData1Tbl[rider]) {
-            p->ang[0] = w->tipPitch + 0x8000;
-            p->ang[1] = -wrap - d->ang[1];
-            p->ang[2] = -w->tipRoll;
-        }
-        const PlayerWork* pw = PlayerWorkTbl[rider];
-        if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+        VineRiderHold(rider, w->tip, w->tipPitch, w->tipRoll, d->ang[1] + wrap);
+        if (VineRiderLost(rider)) {
             PlayerRequest(rider, 15, 0);
             w->hold = 0;
         } else {
@@ -199,17 +186,11 @@ void KaramiExec(Task* task) {
                 w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 2.5f, 4.0f, 30.0f);
                 d->byte3 = (u8)p;
                 SeStart(0, nullptr, 0, 0);
-                PlayerRequest(p, 9, 185);
-                w->hold = VINE_HELD;
-                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
-                VibStart(p, 15, 2, 2);
+                VineCatch(task, &w->hold, p, 185, 2);
             }
         }
     }
-    if (w->hold >= 0 && TimeStopMask == 0) {
-        w->hold = std::min(w->hold + 1, (s32)LOGVINE_WAIT);
-        if (w->hold == LOGVINE_WAIT && (task->userWord & VINE_WORD_THROWN)) task->exec = TaskRelease;
-    }
+    VineWaitStep(task, &w->hold, LOGVINE_WAIT);
 }
 
 void KaramiDisplay(Task* task) {

@@ -136,17 +136,8 @@ void RolTutaExec(Task* task) {
         w->lean = w->leanChange = w->speed = 0.0f;
         return;
     }
-    if (d->action != 1) {
-        d->action = 0;
-        return;
-    }
+    if (!VineFrameGate(task, TaskRelease, false)) return;
     RolTutaWork* w = RolTutaWorkOf(task);
-    if (!w) return;
-    if (task->setStatus && task->setStatus->userByte == 0) {
-        task->exec = TaskRelease;
-        return;
-    }
-    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
     if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
     const bool allowed = VineMotionAllowed(task);
     if (allowed) {
@@ -190,10 +181,7 @@ void RolTutaExec(Task* task) {
                 kzRotateY(&turn, -(w->roll + d->ang[1]));
                 kzCalcPoint(&turn, &v, &v, 1);
                 w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.0f, 10.0f);
-                PlayerRequest(p, 9, 185);
-                VibStart(p, 15, 2, 2);
-                w->hold = VINE_HELD;
-                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
+                VineCatch(task, &w->hold, p, 185, 2);
                 w->progress = 0.0f;
             }
         }
@@ -201,14 +189,7 @@ void RolTutaExec(Task* task) {
     if (w->hold < 0 && allowed) {
         const s32 rider = d->byte3;
         const KZS_ANGLE turn = w->roll + d->ang[1];
-        const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, turn, {-2.0f, -7.0f, 0.0f});
-        PlayerSetPosition(rider, at.x, at.y, at.z);
-        if (TaskData1* pd = PlayerData1Tbl[rider]) {
-            pd->ang[0] = w->tipPitch + 0x8000;
-            pd->ang[1] = -turn;
-            pd->ang[2] = -w->tipRoll;
-        }
-        const PlayerWork* pw = PlayerWorkTbl[rider];
+        VineRiderHold(rider, w->tip, w->tipPitch, w->tipRoll, turn);
         if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
             if (std::fabs(w->speed) > 0.5f) {
                 const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
@@ -219,7 +200,7 @@ void RolTutaExec(Task* task) {
                 task->userWord |= VINE_WORD_THROWN;
             }
             w->hold = 0;
-        } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+        } else if (VineRiderLost(rider)) {
             PlayerRequest(rider, 15, 0);
             w->hold = 0;
         }

@@ -58,13 +58,8 @@ void Ride(TaskData1* d, BungeeWork* w) {
         d->byte3 = MODE_STRETCH;
         PlayerRequest(rider, 9, 188);
     }
-    if (TaskData1* p = PlayerData1Tbl[rider]) {
-        p->ang[0] = w->tipPitch + 0x8000;
-        p->ang[1] = 0x8000 - d->ang[1];
-        p->ang[2] = -w->tipRoll;
-    }
+    VineRiderPose(rider, w->tipPitch, w->tipRoll, 0x8000 - d->ang[1]);
     const bool pressed = rider >= 0 && rider < 8 && (PlayerPad[rider].press & 4);
-    const PlayerWork* pw = PlayerWorkTbl[rider];
     if ((w->depthSpeed <= 0.6f && pressed) || ((w->depthSpeed > 0.2f || w->slack > 0.0f) && d->timer >= 2)) {
         KZS_VECTOR v = {(f32)(s16)d->ang[2] * 0.1f, std::fabs(w->depthSpeed) + d->scale.y, 0.0f};
         const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -76,7 +71,7 @@ void Ride(TaskData1* d, BungeeWork* w) {
         PlayerLaunchToward(rider, &v, speed);
         w->depthSpeed *= -0.8f;
         w->hold = 0;
-    } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+    } else if (VineRiderLost(rider)) {
         //! The rider is let go as stage 3's vine does: otherwise the vine would keep placing a
         //! player who has missed (and, after his restart, the new one) at its end.
         PlayerRequest(rider, 15, 0);
@@ -115,17 +110,8 @@ void FgBangieTutaExec(Task* task) {
         if (task->setStatus) task->setStatus->userByte = 1;
         return;
     }
-    if (d->action != 1) {
-        d->action = 0;
-        return;
-    }
+    if (!VineFrameGate(task, TaskRelease, false)) return;
     BungeeWork* w = BungeeWorkOf(task);
-    if (!w) return;
-    if (task->setStatus && task->setStatus->userByte == 0) {
-        task->exec = TaskRelease;
-        return;
-    }
-    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
     BungeeSway(w);
     Stretch(d, w);
     BungeeShape(task, w);

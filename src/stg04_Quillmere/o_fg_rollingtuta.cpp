@@ -89,17 +89,8 @@ void FgRolTutaExec(Task* task) {
         RideReset(w);
         return;
     }
-    if (d->action != 1) {
-        d->action = 0;
-        return;
-    }
+    if (!VineFrameGate(task, TaskRelease, false)) return;
     RolTutaWork* w = RolTutaWorkOf(task);
-    if (!w) return;
-    if (task->setStatus && task->setStatus->userByte == 0) {
-        task->exec = TaskRelease;
-        return;
-    }
-    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
     if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
     const bool allowed = VineMotionAllowed(task);
     if (allowed) Revolve(task, w);
@@ -109,10 +100,7 @@ void FgRolTutaExec(Task* task) {
             d->byte3 = (u8)p;
             KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
             w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.0f, 10.0f);
-            PlayerRequest(p, 9, 185);
-            VibStart(p, 15, 1, 2);
-            task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
-            w->hold = VINE_HELD;
+            VineCatch(task, &w->hold, p, 185, 1);
         } else if (p < 0 && w->hold >= ROLTUTA_WAIT) {
             RideReset(w);
         }
@@ -121,12 +109,7 @@ void FgRolTutaExec(Task* task) {
         const s32 rider = d->byte3;
         const KZS_ANGLE turn = w->roll + d->ang[1];
         PlayerSetPosition(rider, w->tip.x, w->tip.y, w->tip.z);
-        if (TaskData1* pd = PlayerData1Tbl[rider]) {
-            pd->ang[0] = w->tipPitch - 2 + 0x8000;
-            pd->ang[1] = -7 - turn;
-            pd->ang[2] = -w->tipRoll;
-        }
-        const PlayerWork* pw = PlayerWorkTbl[rider];
+        VineRiderPose(rider, w->tipPitch - 2, w->tipRoll, -7 - turn);
         if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
             if (std::fabs(w->speed) > 0.5f) {
                 const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
@@ -135,7 +118,7 @@ void FgRolTutaExec(Task* task) {
                 VibStart(rider, 30, 0, 5);
             }
             w->hold = 0;
-        } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+        } else if (VineRiderLost(rider)) {
             PlayerRequest(rider, 15, 0);
             w->hold = 0;
         }

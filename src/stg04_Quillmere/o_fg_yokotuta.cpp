@@ -228,9 +228,7 @@ void Run(Task* task, s32 kind) {
     if (!PlayerInSphere(&d->pos, 3000.0f)) return;
     const f32 drive = std::fabs(d->scale.z);
     if (VineMotionAllowed(task)) {
-        const PlayerWork* pw = PlayerWorkTbl[d->index];
-        if (w->hold < 0 && (StageCleared == 1 || !PlayerData1Tbl[d->index] || (pw && (pw->status & PLWS_MISSED))))
-            LetGo(d, w);
+        if (w->hold < 0 && VineRiderLost(d->index)) LetGo(d, w);
         w->swing += Round(w->swingSpeed * kDeg);
         if (w->hold < 0) {
             w->swingSpeed = w->swingSpeed * 0.99f + (w->swing > 2730 ? drive : drive * kKinds[kind].lowDrive);
@@ -259,12 +257,9 @@ void Run(Task* task, s32 kind) {
         const s32 p = w->hold >= SWINGVINE_WAIT ? VineGrabTest(&w->tip, 100.0f) : -1;
         if (p >= 0) {
             d->index = (u8)p;
-            w->hold = VINE_HELD;
             w->swingSpeed += drive * 10.0f;
-            PlayerRequest(p, 9, 185);
             SeKeep(0, d, 1, 120, 80);
-            task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
-            VibStart(p, 15, 1, 2);
+            VineCatch(task, &w->hold, p, 185, 1);
         }
     }
     if (w->hold < 0) {
@@ -286,11 +281,7 @@ void Run(Task* task, s32 kind) {
             KZS_VECTOR at;
             kzCalcPoint(&m, &at, &hand, 0);
             PlayerSetPosition(holder, at.x, at.y, at.z);
-            if (p) {
-                p->ang[0] = w->tipPitch + 0x8000;
-                p->ang[1] = 0x8000 - d->ang[1];
-                p->ang[2] = -w->tipRoll;
-            }
+            VineRiderPose(holder, w->tipPitch, w->tipRoll, 0x8000 - d->ang[1]);
         }
     }
 }
