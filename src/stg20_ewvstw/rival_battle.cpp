@@ -15,16 +15,16 @@ f32 RivalBattlePointHeight() {
     return StageNumber == 19 ? 10.0f : 18.0f;
 }
 
-void RivalBattlePointPush(const KZS_VECTOR* point) {
+void RivalBattlePointPush(const KZS_VECTOR* point, f32 distance, f32 targetHeight) {
     CameraBossPointRequest r{};
     r.point = point;
-    r.distance = 50.0f;
+    r.distance = distance;
     r.height = 50.0f;
     r.adjust = 10;
     r.colli = 1;
     r.look = 0;
     r.aim = 0.5f;
-    r.targetHeight = 20.0f;
+    r.targetHeight = targetHeight;
     r.toPlayer = 0;
     CameraPushBossPoint(0, &r);
 }

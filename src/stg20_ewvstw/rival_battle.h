@@ -14,9 +14,9 @@ struct Task;
 struct TaskData1;
 
 void RivalBattleExec(Task* task);
-// The battle's boss-point camera of screen 0 aimed at a point (distance and height 50, aim 0.5,
-// target height 20, adjust 10).
-void RivalBattlePointPush(const KZS_VECTOR* point);
+// The battle's boss-point camera of screen 0 aimed at a point (distance 50 unless given, height
+// 50, aim 0.5, target height 20 unless given, adjust 10).
+void RivalBattlePointPush(const KZS_VECTOR* point, f32 distance = 50.0f, f32 targetHeight = 20.0f);
 // The height of the camera point above player 2 on the running stage.
 f32 RivalBattlePointHeight();
 

@@ -58,12 +58,17 @@ void FirepotCreate(Task* task) {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 37.0f * h, 0.0f}, 9.0f * w, 20.0f * h, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x2000, {0.0f, 11.0f * h, 0.0f}, 15.0f * w, 11.0f * h, 0.0f, 0, {0, 0, 0}}};
     ColliAttach(task, shapes, 2, 4);
+    Stage25FireStart(task, FirepotExec, FirepotDisplay, FirepotFlameDisplay);
+}
+
+void Stage25FireStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), void (*flame)(Task*)) {
+    TaskData1* d = task->data1;
     d->ang[0] = 0;
     d->ang[2] = 0;
     task->spare = (u32)(GameRandom() & 15);
-    task->exec = FirepotExec;
-    task->disp = FirepotDisplay;
-    task->disp2 = FirepotFlameDisplay;
+    task->exec = exec;
+    task->disp = disp;
+    task->disp2 = flame;
     task->dest = NullRoutine;
 }
 
@@ -96,23 +101,37 @@ bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset) {
     return true;
 }
 
-void FirepotExec(Task* task) {
+bool Stage25ObjectPush(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
+void FirePotStep(Task* task, s32 sound) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
-    Stage25FireTick(task, &at);
+    FireCrackle(task, &at, 100.0f, sound, 20);
+    ColliEnlist(task);
+    FireCounterStep(task);
+}
+
+void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot) {
+    if (!Stage25ObjectPush(d)) return;
+    kzSetTextureList(list);
+    DrawMeshModelScaled(pot, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzPopMatrix();
+}
+
+void FirepotExec(Task* task) {
+    FirePotStep(task, 5);
 }
 
 void FirepotDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 v = Variant(task);
-    kzSetTextureList(List(v));
-    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")), d->scale.x + 1.0f,
-                        d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzPopMatrix();
+    FirePotDraw(task->data1, List(v),
+                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
 }
 
 // The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.

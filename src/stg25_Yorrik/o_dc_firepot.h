@@ -3,6 +3,8 @@
 // the fire crackles. The flame frame counter sits in the task's spare word (0-15).
 #pragma once
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 
 struct Task;
 struct TaskData1;
@@ -18,6 +20,17 @@ void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt);
 void FireCrackle(Task* task, const KZS_VECTOR* at, f32 range, s32 sound, s32 volume);
 void FireCounterStep(Task* task);
 bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset);
+// Pushes the matrix and places it at the object turned by its y angle (not turned at angle 0);
+// false when the stack is full.
+bool Stage25ObjectPush(const TaskData1* d);
+// The fire pots' frame (stages 25 and 26): culled, or the crackle of `sound` at 8 x (p2 + 1)
+// above the pot, the collision entry and the flame counter's step.
+void FirePotStep(Task* task, s32 sound);
+// The end of the fire objects' creation: level x and z angles, the flame counter started at a
+// random frame, the routines (display 2 the flame) and no destructor.
+void Stage25FireStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), void (*flame)(Task*));
+// The pot itself: at the object, turned, p1 + 1 wide and p2 + 1 high, with its list.
+void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot);
 // The flames' additive drawing: the chunks' own blend bits ignored and the chunk blend bits one
 // onto one; the end puts back the bits there were.
 void Stage25FlameBlendBegin();

@@ -31,13 +31,7 @@ void TorchCreate(Task* task) {
     TaskData1* d = task->data1;
     d->pos.y += d->scale.y;
     ColliAttach(task, kShapes, 3, 4);
-    d->ang[0] = 0;
-    d->ang[2] = 0;
-    task->spare = (u32)(GameRandom() & 15);
-    task->exec = TorchExec;
-    task->disp = TorchDisplay;
-    task->disp2 = TorchFlameDisplay;
-    task->dest = NullRoutine;
+    Stage25FireStart(task, TorchExec, TorchDisplay, TorchFlameDisplay);
 }
 
 void TorchExec(Task* task) {
@@ -49,9 +43,7 @@ void TorchExec(Task* task) {
 
 void TorchDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!Stage25ObjectPush(d)) return;
     kzSetTextureList(List());
     const s32 v = SetParamMod(d->scale.z, 3);
     if (auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH")))
@@ -61,9 +53,7 @@ void TorchDisplay(Task* task) {
 
 void TorchFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (Stage25ObjectPush(d)) {
         kzTranslate(kzMatrixStack.current, 0.0f, 0.1f - d->scale.y, 0.0f);
         kzSetTextureList(List());
         if (auto* spot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_spot, "mesh_stg25_torch_spot", "TORCH")))

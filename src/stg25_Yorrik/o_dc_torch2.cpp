@@ -38,19 +38,12 @@ void FogSwitch(u8 on) {
 
 void Torch2Create(Task* task) {
     if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
     const f32 s = Size(task);
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 15.5f * s, 5.0f * s}, 3.0f * s, 5.0f * s, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x2000, {0.0f, 2.5f * s, 0.0f}, 10.0f * s, 2.5f * s, 0.0f, 0, {0, 0, 0}}};
     ColliAttach(task, shapes, 2, 4);
-    d->ang[0] = 0;
-    d->ang[2] = 0;
-    task->spare = (u32)(GameRandom() & 15);
-    task->exec = Torch2Exec;
-    task->disp = Torch2Display;
-    task->disp2 = Torch2FlameDisplay;
-    task->dest = NullRoutine;
+    Stage25FireStart(task, Torch2Exec, Torch2Display, Torch2FlameDisplay);
 }
 
 void Torch2Exec(Task* task) {
@@ -62,9 +55,7 @@ void Torch2Exec(Task* task) {
 
 void Torch2Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!Stage25ObjectPush(d)) return;
     kzSetTextureList(List());
     const s32 v = SetParamMod(d->scale.z, 3);
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH2")), Size(task));

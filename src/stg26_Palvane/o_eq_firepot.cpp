@@ -75,24 +75,14 @@ void FirepotCreate(Task* task) {
 }
 
 void FirepotExec(Task* task) {
-    if (ComObjCull(task)) return;
-    const TaskData1* d = task->data1;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
-    FireCrackle(task, &at, 100.0f, 0, 20);
-    ColliEnlist(task);
-    FireCounterStep(task);
+    FirePotStep(task, 0);
 }
 
 void FirepotDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 v = Variant(task);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potLists[v], kPotListNames[v], "FIREPOT")));
-    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")), d->scale.x + 1.0f,
-                        d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzPopMatrix();
+    FirePotDraw(task->data1,
+                static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potLists[v], kPotListNames[v], "FIREPOT")),
+                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
 }
 
 void FirepotFlameDisplay(Task* task) {

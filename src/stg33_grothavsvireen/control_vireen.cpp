@@ -280,17 +280,7 @@ void Step(VireenWork* w) {
             PlayEnded = 0;
             To(w, VR_HOLD, 60.0f);
             CameraPopTop(0);
-            CameraBossPointRequest r{};
-            r.point = &w->point;
-            r.distance = 70.0f;
-            r.height = 50.0f;
-            r.adjust = 10;
-            r.colli = 1;
-            r.look = 0;
-            r.aim = 0.5f;
-            r.targetHeight = 0.0f;
-            r.toPlayer = 0;
-            CameraPushBossPoint(0, &r);
+            RivalBattlePointPush(&w->point, 70.0f, 0.0f);
         }
         break;
     case VR_CHASE:
