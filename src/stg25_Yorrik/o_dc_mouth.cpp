@@ -44,18 +44,30 @@ f32 High(const Task* task) {
 }
 } // namespace
 
-namespace stg25 {
-void MouthCreate(Task* task) {
-    if (ComObjCull(task)) return;
+void FireMouthBody(Task* task, const KZS_OBJECT* land, u8 pushMask, u8 state, u32 attr) {
     TaskData1* d = task->data1;
     const f32 w = Wide(task), h = High(task);
     const KZS_VECTOR size = {w, h, w};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
-    DynLandTake(task, LandTemplate(), 7u, &size, facing, 0x40000001u);
-    const ColliShape flow = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, -3.842f * h, 12.6816f * w},
+    DynLandTake(task, land, 7u, &size, facing, 0x40000001u);
+    const ColliShape flow = {0, COLLI_FORM_CYLINDER, pushMask, state, attr, {0.0f, -3.842f * h, 12.6816f * w},
                              3.5f * w, 11.725f * h, 0.0f, 0, {0, 0, 0}};
     ColliAttach(task, &flow, 1, 4);
     if (d->colli) d->colli->radius = 20.0f;
+}
+
+bool FireMouthCull(Task* task) {
+    if (ComObjCull(task)) return true;
+    TaskData1* d = task->data1;
+    const f32 w = Wide(task), h = High(task);
+    ComObjNearBit(d, &d->pos, 31.1f * (w > h ? w : h) + 10.0f);
+    return false;
+}
+
+namespace stg25 {
+void MouthCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    FireMouthBody(task, LandTemplate(), 0x77, 0, 0x400400);
     task->spare = (u32)(GameRandom() & 15);
     task->exec = MouthExec;
     task->disp = MouthDisplay;
@@ -64,24 +76,16 @@ void MouthCreate(Task* task) {
 }
 
 void MouthExec(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    const f32 w = Wide(task), h = High(task);
-    const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * h, d->pos.z};
-    ComObjNearBit(d, &d->pos, 31.1f * (w > h ? w : h) + 10.0f);
+    if (FireMouthCull(task)) return;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * High(task), d->pos.z};
     Stage25FireTick(task, &at);
 }
 
 void MouthDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(List());
     const s32 v = Variant(task);
-    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")), Wide(task),
-                        High(task), Wide(task));
-    kzPopMatrix();
+    FirePotDraw(task->data1, List(),
+                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
 }
 
 void MouthFlowDisplay(Task* task) {

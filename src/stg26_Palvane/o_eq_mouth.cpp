@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg25_Yorrik/o_dc_mouth.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/task.h"
 
@@ -35,27 +36,18 @@ s32 Variant(const Task* task) {
 namespace stg26 {
 void MouthCreate(Task* task) {
     if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     task->exec = MouthExec;
     task->disp = MouthDisplay;
     task->disp2 = MouthFlowDisplay;
     task->dest = DynLandRelease;
-    const KZS_VECTOR size = {s1, s2, s1};
-    const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
-    DynLandTake(task, LandTemplate(), 7u, &size, facing, 0x40000001u);
-    const ColliShape flow = {0, COLLI_FORM_CYLINDER, 0x70, 0x22, 0x400, {0.0f, -3.842f * s2, 12.6816f * s1},
-                             3.5f * s1, 11.725f * s2, 0.0f, 0, {0, 0, 0}};
-    ColliAttach(task, &flow, 1, 4);
-    if (d->colli) d->colli->radius = 20.0f;
+    FireMouthBody(task, LandTemplate(), 0x70, 0x22, 0x400);
     task->spare = FireCounterStart();
 }
 
 void MouthExec(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
-    ComObjNearBit(d, &d->pos, 31.1f * (s1 > s2 ? s1 : s2) + 10.0f);
+    if (FireMouthCull(task)) return;
+    const TaskData1* d = task->data1;
+    const f32 s2 = d->scale.y + 1.0f;
     ColliEnlist(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * s2, d->pos.z};
     FireCrackle(task, &at, 100.0f, 0, 20);
@@ -63,15 +55,9 @@ void MouthExec(Task* task) {
 }
 
 void MouthDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 v = Variant(task);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "MOUTH")));
-    DrawMeshModelScaled(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")),
-                        d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzPopMatrix();
+    FirePotDraw(task->data1, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "MOUTH")),
+                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
 }
 
 void MouthFlowDisplay(Task* task) {
