@@ -27,18 +27,9 @@ KZS_OBJECT* Node(const Task* t) {
     return SlotAs<KZS_OBJECT*>(t->work64);
 }
 
-f32 Radius(const KZS_OBJECT* node) {
-    const auto* m = static_cast<const LandColliModel*>(node->model);
-    return m ? m->radius : 0.0f;
-}
-
-u32 Flags(f32 r, s32 mode) {
-    u32 f = 1;
-    if (mode != ASHIBA_STATIC) f |= 0x8000000u;
-    if (r + 15.0f > 200.0f) return f;
-    if (r + 15.0f > 100.0f) return f | 0x20000000u;
-    if (r + 15.0f > 30.0f) return f | 0x40000000u;
-    return f | 0x60000000u;
+// A moving platform's node is marked as such.
+u32 Flags(const KZS_OBJECT* node, s32 mode) {
+    return Stg31PlatformFlags(node) | (mode != ASHIBA_STATIC ? 0x8000000u : 0u);
 }
 
 void Anchor(TaskData1* c, const TaskData1* p) {
@@ -49,6 +40,39 @@ void Anchor(TaskData1* c, const TaskData1* p) {
 
 // The named lists of the platform, bound by name to the stage's object archive.
 KZS_TEXTURE_LIST* Stg31AshibaTextureLists[] = {&g_tex, nullptr};
+
+void Stg31PlatformNodeSet(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d) {
+    *node = tmpl ? *tmpl : KZS_OBJECT{};
+    node->child = node->sibling = nullptr;
+    node->evalFlags &= ~3u;
+    node->ang[0] = node->ang[2] = 0;
+    node->ang[1] = d->ang[1];
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
+}
+
+f32 Stg31PlatformRadius(const KZS_OBJECT* node) {
+    const auto* m = static_cast<const LandColliModel*>(node->model);
+    return m ? m->radius : 0.0f;
+}
+
+u32 Stg31PlatformFlags(const KZS_OBJECT* node) {
+    const f32 r = Stg31PlatformRadius(node);
+    if (r + 15.0f > 200.0f) return 1;
+    if (r + 15.0f > 100.0f) return 0x20000001u;
+    if (r + 15.0f > 30.0f) return 0x40000001u;
+    return 0x60000001u;
+}
+
+void Stg31PlatformFree(Task* task, const char* file, s32 line) {
+    KZS_OBJECT* node = Node(task);
+    if (!node) return;
+    if (node->model) DynColliRemove(task, node);
+    MemFreeG(node, file, line);
+    task->work64 = nullptr;
+}
 
 s32 AshibaMode(f32 scaleX) {
     return SetParamInt(scaleX) & 3;
@@ -82,16 +106,8 @@ void Stg31AshibaInit(Task* task) {
     TaskData1* d = task->data1;
     d->action = 0;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_ashiba", "stage 31 platform"));
-    *node = tmpl ? *tmpl : KZS_OBJECT{};
-    node->child = node->sibling = nullptr;
-    node->evalFlags &= ~3u;
-    node->ang[0] = node->ang[2] = 0;
-    node->ang[1] = d->ang[1];
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
-    if (node->model) DynColliAdd(Flags(Radius(node), AshibaMode(task->parent->data1->scale.x)), node, task);
+    Stg31PlatformNodeSet(node, tmpl, d);
+    if (node->model) DynColliAdd(Flags(node, AshibaMode(task->parent->data1->scale.x)), node, task);
 }
 
 void Stg31AshibaExec(Task* task) {
@@ -132,7 +148,7 @@ void Stg31AshibaExec(Task* task) {
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
-    ComObjNearBit(d, &d->pos, Radius(node) + 30.0f);
+    ComObjNearBit(d, &d->pos, Stg31PlatformRadius(node) + 30.0f);
 }
 
 void Stg31AshibaDraw(Task* task) {
@@ -148,9 +164,5 @@ void Stg31AshibaDraw(Task* task) {
 }
 
 void Stg31AshibaFree(Task* task) {
-    KZS_OBJECT* node = Node(task);
-    if (!node) return;
-    if (node->model) DynColliRemove(task, node);
-    MemFreeG(node, kFile, 165);
-    task->work64 = nullptr;
+    Stg31PlatformFree(task, kFile, 165);
 }

@@ -6,7 +6,9 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct KZS_OBJECT;
 struct Task;
+struct TaskData1;
 
 enum : s32 { ASHIBA_SHUTTLE = 0, ASHIBA_STATIC = 2, ASHIBA_DROP = 3 };
 
@@ -14,6 +16,16 @@ enum : s32 { ASHIBA_SHUTTLE = 0, ASHIBA_STATIC = 2, ASHIBA_DROP = 3 };
 s32 AshibaMode(f32 scaleX);
 // The shuttle's offset along the local X axis at a frame of the game clock.
 f32 AshibaShuttleOffset(f32 speedValue, f32 travel, s32 frame);
+
+// The stage's platforms' land node (ASHIBA and FALLASHIBA): a copy of the template (an empty node
+// without one), unlinked and evaluated in full, at the placement turned by its y angle, unscaled.
+void Stg31PlatformNodeSet(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d);
+// The node's land radius (0 without a model).
+f32 Stg31PlatformRadius(const KZS_OBJECT* node);
+// Its dynamic-collision flags: 1 with the size class of the radius + 15.
+u32 Stg31PlatformFlags(const KZS_OBJECT* node);
+// The destructors' body: the node off the dynamic list and freed (allocation record file, line).
+void Stg31PlatformFree(Task* task, const char* file, s32 line);
 
 void Stg31AshibaCreate(Task* task);
 void Stg31AshibaInit(Task* task);

@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -37,17 +38,6 @@ KZS_OBJECT* Node(const Task* t) {
     return SlotAs<KZS_OBJECT*>(t->work64);
 }
 
-f32 Radius(const KZS_OBJECT* node) {
-    const auto* m = static_cast<const LandColliModel*>(node->model);
-    return m ? m->radius : 0.0f;
-}
-
-u32 Flags(f32 r) {
-    if (r + 15.0f > 200.0f) return 1;
-    if (r + 15.0f > 100.0f) return 0x20000001u;
-    if (r + 15.0f > 30.0f) return 0x40000001u;
-    return 0x60000001u;
-}
 } // namespace
 
 // The named lists of the intact platform and its pieces, bound by name to the stage's object archive.
@@ -73,16 +63,8 @@ void FallAshibaCreate(Task* task) {
     TaskData1* d = task->data1;
     d->action = FALLASHIBA_INTACT;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_fallashiba", "stage 31 platform"));
-    *node = tmpl ? *tmpl : KZS_OBJECT{};
-    node->child = node->sibling = nullptr;
-    node->evalFlags &= ~3u;
-    node->ang[0] = node->ang[2] = 0;
-    node->ang[1] = d->ang[1];
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
-    if (node->model) DynColliAdd(Flags(Radius(node)), node, task);
+    Stg31PlatformNodeSet(node, tmpl, d);
+    if (node->model) DynColliAdd(Stg31PlatformFlags(node), node, task);
 }
 
 void FallAshibaExec(Task* task) {
@@ -118,7 +100,7 @@ void FallAshibaExec(Task* task) {
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
     if (t <= 0.0f)
-        ComObjNearBit(d, &d->pos, Radius(node) + 30.0f);
+        ComObjNearBit(d, &d->pos, Stg31PlatformRadius(node) + 30.0f);
     else
         d->status &= (u16)~0x100;
 }
@@ -154,9 +136,5 @@ void FallAshibaDraw(Task* task) {
 }
 
 void FallAshibaFree(Task* task) {
-    KZS_OBJECT* node = Node(task);
-    if (!node) return;
-    if (node->model) DynColliRemove(task, node);
-    MemFreeG(node, kFile, 154);
-    task->work64 = nullptr;
+    Stg31PlatformFree(task, kFile, 154);
 }
