@@ -15,21 +15,14 @@
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
 namespace {
 const char kFile[] = "o_tp_cage";
 
 ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc, u32 attr = 0) {
-    ColliShape s{};
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.attr = attr;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, 0, attr);
 }
 
 struct Kind {

@@ -13,18 +13,12 @@
 #include "src/play_counters.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/o_rn_props.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
 namespace {
 ColliShape Shape(u8 form, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.form = form;
-    s.pushMask = 0x77;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(form, c, a, b, cc);
 }
 const ColliShape kFluo = Shape(COLLI_FORM_SPHERE, {0, 0, 0}, 5.0f, 0, 0);
 const ColliShape kMecha = Shape(COLLI_FORM_BOX, {0, 0, 2}, 10.0f, 10.0f, 5.0f);
@@ -48,27 +42,9 @@ template <class T> T* Export(DataExportCache* cache, const char* name, const cha
 }
 
 bool PushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool yawOnly) {
-    if (!d || !kzPushMatrix()) return false;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (yawOnly)
-        kzRotateY(kzMatrixStack.current, d->ang[1]);
-    else
-        kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
-    kzSetTextureList(texList);
-    return true;
+    return d && PropPushPlaced(d, texList, !yawOnly);
 }
 
-u32 Grey(f32 level) {
-    s32 g = (s32)(level * 255.0f);
-    if (g > 255) g = 255;
-    if (g < 0) g = 0;
-    return 0xFF000000u + (u32)g * 0x010101u;
-}
-
-void FogSend(u8 on) {
-    KzFogEnable = on;
-    if (!KzFogLock) kzUpdateFog();
-}
 
 // Queues a late draw of the object's model at its bounding centre under the current matrix.
 void QueueAtCentre(Task* task, const KZS_OBJECT* object, TaskRoutine routine) {
@@ -127,9 +103,9 @@ void SearchlightBeamDraw(Task*) {
     auto* beam = Export<KZS_OBJECT>(&g_search[2], "object_stg09_searchlight_beam", "searchlight");
     if (!beam) return;
     kzSetTextureList(&g_searchTex);
-    FogSend(0);
+    PropFogSend(0);
     kzDrawObject(beam);
-    FogSend(1);
+    PropFogSend(1);
 }
 
 void PiFluoDisplay(Task* task) {
@@ -137,9 +113,9 @@ void PiFluoDisplay(Task* task) {
     if (!PushPlaced(d, &g_fluoTex, false)) return;
     const f32 b = d->scale.z;
     if (auto* housing = Export<KZS_MESH_MODEL>(&g_fluo[0], "mesh_stg09_fluo_housing", "fluorescent lamp"))
-        LateDrawModelParam(housing, Grey(0.2f * b + 0.8f));
+        LateDrawModelParam(housing, PropGrey(0.2f * b + 0.8f));
     if (auto* tube = Export<KZS_MESH_MODEL>(&g_fluo[1], "mesh_stg09_fluo_tube", "fluorescent lamp"))
-        LateDrawModelParam(tube, Grey(0.8f * b + 0.2f));
+        LateDrawModelParam(tube, PropGrey(0.8f * b + 0.2f));
     kzPopMatrix();
 }
 

@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg11_prison/o_rn_elv.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -31,16 +32,7 @@ constexpr f32 kRimDown = -9.5f, kGateDown = -36.3f;
 enum : s32 { SE_PI_ELV_START = 6, SE_PI_ELV_RIDE = 10, SE_PI_ELV_ARRIVE = 11, SE_PI_STOP = 4129 };
 
 ColliShape Box(u8 tag, u32 attr, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.tag = tag;
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.attr = attr;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, tag, attr);
 }
 const ColliShape kElvWalls[6] = {
     Box(0, 0x2000, {10, 4.75f, -39}, 34, 4.75f, 1),   Box(0, 0x2000, {10, 4.75f, 39}, 34, 4.75f, 1),

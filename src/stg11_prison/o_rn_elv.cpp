@@ -20,6 +20,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -55,15 +56,7 @@ const KZS_OBJECT* Land(s32 n) {
 }
 
 ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc, u32 attr = 0) {
-    ColliShape s{};
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.attr = attr;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, 0, attr);
 }
 const ColliShape kElvWalls[4] = {Box({0, 4.75f, -39}, 39, 4.75f, 1), Box({0, 4.75f, 39}, 39, 4.75f, 1),
                                  Box({-39, 4.75f, 0}, 1, 4.75f, 39), Box({39, 4.75f, 0}, 1, 4.75f, 37)};

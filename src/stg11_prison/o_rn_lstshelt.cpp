@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg11_prison/o_rn_shelt.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
 s32 LastShutterStarted = 0;
@@ -71,16 +72,7 @@ s32 LinkKey(const TaskData1* d) {
 }
 
 ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.tag = 12;
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.attr = 0x800000;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, 12, 0x800000);
 }
 
 KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {

@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
 namespace {
@@ -26,14 +27,7 @@ f32 Rand() {
 }
 
 ColliShape Shape(u8 form, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.form = form;
-    s.pushMask = 0x77;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(form, c, a, b, cc);
 }
 const ColliShape kSiren = Shape(COLLI_FORM_SPHERE, {0, 0, 0}, 5.0f, 0, 0);
 const ColliShape kMecha = Shape(COLLI_FORM_BOX, {0, 20, 2}, 10.0f, 20.0f, 5.0f);
@@ -53,9 +47,9 @@ template <class T> T* Export(DataExportCache* cache, const char* name, const cha
     return static_cast<T*>(DataExportOnce(cache, name, user));
 }
 
-// The matrix at the position turned about z, y and x, with the texture list; false when the
-// matrix stack is full.
-bool PushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation) {
+} // namespace
+
+bool PropPushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation) {
     if (!kzPushMatrix()) return false;
     kzSetTextureList(texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -66,19 +60,17 @@ bool PushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation
     return true;
 }
 
-// A grey of level g (0-255 after truncation, at most 255) with full alpha.
-u32 Grey(f32 level) {
+unsigned PropGrey(float level) {
     s32 g = (s32)(level * 255.0f);
     if (g > 255) g = 255;
     if (g < 0) g = 0;
     return 0xFF000000u + (u32)g * 0x010101u;
 }
 
-void FogSend(u8 on) {
+void PropFogSend(unsigned char on) {
     KzFogEnable = on;
     if (!KzFogLock) kzUpdateFog();
 }
-} // namespace
 
 void PropLampDraw(DataExportCache* cache, const char* name, const char* user, unsigned colour) {
     auto* lamp = Export<KZS_OBJECT>(cache, name, user);
@@ -91,18 +83,18 @@ void PropLampDraw(DataExportCache* cache, const char* name, const char* user, un
 void FluoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !ViewDepthGet(&d->pos, 35.0f, nullptr)) return;
-    if (!PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_fluo[0], "texlist_stg11_fluo", "fluorescent lamp"), true)) return;
+    if (!PropPushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_fluo[0], "texlist_stg11_fluo", "fluorescent lamp"), true)) return;
     const f32 b = d->scale.z;
     if (auto* housing = Export<KZS_MESH_MODEL>(&g_fluo[1], "mesh_stg11_fluo_housing", "fluorescent lamp"))
-        LateDrawModelParam(housing, Grey(0.2f * b + 0.8f));
+        LateDrawModelParam(housing, PropGrey(0.2f * b + 0.8f));
     if (auto* tube = Export<KZS_MESH_MODEL>(&g_fluo[2], "mesh_stg11_fluo_tube", "fluorescent lamp"))
-        LateDrawModelParam(tube, Grey(0.8f * b + 0.2f));
+        LateDrawModelParam(tube, PropGrey(0.8f * b + 0.2f));
     kzPopMatrix();
 }
 
 void SirenDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_siren[0], "texlist_stg11_siren", "warning beacon"), true))
+    if (!d || !PropPushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_siren[0], "texlist_stg11_siren", "warning beacon"), true))
         return;
     if (auto* housing = Export<KZS_OBJECT>(&g_siren[1], "object_stg11_siren_housing", "warning beacon"))
         kzDrawObject(housing);
@@ -119,16 +111,16 @@ void SirenBeamDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* beam = Export<KZS_OBJECT>(&g_siren[2], "object_stg11_siren_beam", "warning beacon");
     if (!d || !beam) return;
-    FogSend(0);
+    PropFogSend(0);
     kzRotateY(kzMatrixStack.current, (u16)d->timer);
     kzDrawObject(beam);
-    FogSend(1);
+    PropFogSend(1);
 }
 
 void SignaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !ViewDepthGet(&d->pos, 25.0f, nullptr)) return;
-    if (!PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_signa[0], "texlist_stg11_signa", "sign"), true)) return;
+    if (!PropPushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_signa[0], "texlist_stg11_signa", "sign"), true)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_signa[1], "mesh_stg11_signa_body", "sign")) LateDrawModel(body);
     PropLampDraw(&g_signa[2], "meshobject_stg11_signa_lamp", "sign", FrameBlinkGrey());
     kzPopMatrix();
@@ -136,7 +128,7 @@ void SignaDisplay(Task* task) {
 
 void MechaDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !PushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_mecha[0], "texlist_stg11_mecha", "machine"), false)) return;
+    if (!d || !PropPushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_mecha[0], "texlist_stg11_mecha", "machine"), false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[1], "mesh_stg11_mecha_body", "machine")) LateDrawModel(body);
     PropLampDraw(&g_mecha[2], "meshobject_stg11_mecha_lamp", "machine",
                  GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
@@ -162,7 +154,7 @@ KZS_TEXTURE_LIST* BombeTex(const Task* task) {
 
 void BombeDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !PushPlaced(d, BombeTex(task), false)) return;
+    if (!d || !PropPushPlaced(d, BombeTex(task), false)) return;
     if (auto* body = LookExport<KZS_MESH_MODEL>(task, 1)) LateDrawModel(body);
     kzPopMatrix();
 }

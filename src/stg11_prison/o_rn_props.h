@@ -24,6 +24,14 @@ struct KZS_TEXTURE_LIST;
 // A prop's lamp: the data module's node by name (a mesh model at its place on the prop), drawn
 // late at that place in the colour; nothing without the node.
 void PropLampDraw(DataExportCache* cache, const char* name, const char* user, unsigned colour);
+struct TaskData1;
+// The props' placement (stages 9 and 11): the matrix pushed, the texture list set, at the object
+// turned about z, y and x (fullRotation) or about y only; false when the stack is full.
+bool PropPushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation);
+// A grey of the level (0-255 after truncation, at most 255) with full alpha.
+unsigned PropGrey(float level);
+// The fog switched on or off (sent on unless the fog is locked).
+void PropFogSend(unsigned char on);
 // What a stage draws its bomb barrel with: a fixed texture list or (null) the data module's list
 // by names[0]; the model (names[1], a mesh model drawn late) and the piece tree (names[2]).
 struct BombeLook {

@@ -23,6 +23,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -41,14 +42,7 @@ constexpr s32 kTurn = 320;
 const KZS_VECTOR kGadget = {-14.7f, 19.7f, 34.6f}; // trigger gadget, silo space
 
 ColliShape Shape(u8 form, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.form = form;
-    s.pushMask = 0x77;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(form, c, a, b, cc);
 }
 const ColliShape kBody = [] {
     ColliShape s = Shape(COLLI_FORM_CAPSULE, {4.7f, 0.4f, 0.0f}, 2.4f, 6.0f, 0.0f);

@@ -24,6 +24,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -38,16 +39,7 @@ constexpr f32 kTargetStep = 1.2f;
 
 // The five boxes: sill, panel (moves with the slide), two posts, lintel.
 ColliShape Box(u8 tag, u32 attr, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
-    ColliShape s{};
-    s.tag = tag;
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.attr = attr;
-    s.centre = c;
-    s.a = a;
-    s.b = b;
-    s.c = cc;
-    return s;
+    return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, tag, attr);
 }
 void ShapesFor(bool vertical, ColliShape out[5]) {
     const u8 tag = vertical ? 12 : 0;
