@@ -60,13 +60,6 @@ KZS_TEXTURE_LIST* TexList(bool vertical) {
                                               : DataExportOnce(&g_texList[0], "texlist_stg11_lshelth", "last shutter"));
 }
 
-// The panel's offset in shutter space: sideways panels move +slide along x with direction bit 8
-// set (else -slide), upright ones -slide along y with the bit set (else +slide).
-KZS_VECTOR PanelOffset(const TaskData1* d, bool vertical, f32 slide) {
-    const bool bit8 = (d->ang[0] & 0x100) != 0;
-    if (vertical) return {0.0f, bit8 ? -slide : slide, 0.0f};
-    return {bit8 ? slide : -slide, 0.0f, 0.0f};
-}
 s32 LinkKey(const TaskData1* d) {
     return d->ang[0] & 0xFF;
 }
@@ -167,14 +160,7 @@ void LastShutterExec(Task* task) {
         break;
     case SHUTTER_STEP1:
         w->slide = triggered ? 0.0f : w->slide - (d->scale.x + 0.05f);
-        if (w->slide <= kHalf) {
-            w->slide = kHalf;
-            if (d->timer < 0x7FFF) d->timer++;
-            if (d->timer > (s32)(u16)d->ang[2]) {
-                SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
-                d->action = SHUTTER_STEP2;
-            }
-        }
+        ShutterHalfHold(d, &w->slide);
         break;
     case SHUTTER_STEP2:
         SeKeep(SE_SHUTTER_SLIDE, d, 1, 0, 20);
@@ -184,23 +170,11 @@ void LastShutterExec(Task* task) {
             d->action = SHUTTER_CLOSED;
             d->timer = 0;
             Watch(w, LinkKey(d));
-            const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
-            KZS_VECTOR at = d->pos;
-            if (!vertical) {
-                const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
-                at = {at.x + up.x, at.y + up.y, at.z + up.z};
-            }
-            DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
-            w->slideVel += 0.5f;
+            ShutterLand(d, vertical, &w->slideVel);
         }
         break;
     case SHUTTER_CLOSED:
-        w->slide += w->slideVel;
-        w->slideVel = w->slideVel * 0.96f - w->slide * 0.4f;
-        if (w->slide < 0.0f) {
-            w->slide = 0.0f;
-            w->slideVel = std::fabs(w->slideVel);
-        }
+        ShutterBounce(&w->slide, &w->slideVel);
         if (triggered) {
             const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
             const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
@@ -216,10 +190,7 @@ void LastShutterExec(Task* task) {
     default:
         break;
     }
-    if (d->colli && d->colli->shapeCount > 1) {
-        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
-        d->colli->shapes[1].centre = {off.x, 25.0f + off.y, 0.0f};
-    }
+    ShutterPanelShape(d, vertical, w->slide);
     if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
 }
 
@@ -234,7 +205,7 @@ void LastShutterDisplay(Task* task) {
     if (KZS_OBJECT* frame = Frame(vertical)) kzDrawObject(frame);
     KZS_OBJECT* panel = Panel(vertical);
     if (panel && d->action != SHUTTER_BROKEN) {
-        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        const KZS_VECTOR off = ShutterPanelOffset(d, vertical, w->slide);
         kzTranslate(kzMatrixStack.current, off.x, off.y, off.z);
         kzDrawObject(panel);
     }

@@ -101,12 +101,6 @@ u32* Flags() {
     return ShutManTask ? &ShutManTask->userWord : nullptr;
 }
 
-// The panel's offset in shutter space for a slide s.
-KZS_VECTOR PanelOffset(const TaskData1* d, bool vertical, f32 s) {
-    const f32 signedSlide = (d->ang[0] & 0x100) ? -s : s;
-    if (vertical) return {0.0f, signedSlide, 0.0f};
-    return {-signedSlide, 0.0f, 0.0f};
-}
 
 KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
     KZS_MATRIX m = ComObjIdentity;
@@ -223,6 +217,48 @@ s32 ShutterAlarmCode(const TaskData1* d) {
 
 // ---- Shutter ------------------------------------------------------------------------------------
 
+KZS_VECTOR ShutterPanelOffset(const TaskData1* d, bool vertical, f32 slide) {
+    const f32 signedSlide = (d->ang[0] & 0x100) ? -slide : slide;
+    if (vertical) return {0.0f, signedSlide, 0.0f};
+    return {-signedSlide, 0.0f, 0.0f};
+}
+
+void ShutterHalfHold(TaskData1* d, f32* slide) {
+    if (*slide > kHalf) return;
+    *slide = kHalf;
+    if (d->timer < 0x7FFF) d->timer++;
+    if (d->timer > (s32)(u16)d->ang[2]) {
+        SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
+        d->action = SHUTTER_STEP2;
+    }
+}
+
+void ShutterLand(TaskData1* d, bool vertical, f32* slideVel) {
+    const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
+    KZS_VECTOR at = d->pos;
+    if (!vertical) {
+        const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
+        at = {at.x + up.x, at.y + up.y, at.z + up.z};
+    }
+    DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
+    *slideVel += 0.5f;
+}
+
+void ShutterBounce(f32* slide, f32* slideVel) {
+    *slide += *slideVel;
+    *slideVel = *slideVel * 0.96f - *slide * 0.4f;
+    if (*slide < 0.0f) {
+        *slide = 0.0f;
+        *slideVel = std::fabs(*slideVel);
+    }
+}
+
+void ShutterPanelShape(TaskData1* d, bool vertical, f32 slide) {
+    if (!d->colli || d->colli->shapeCount <= 1) return;
+    const KZS_VECTOR off = ShutterPanelOffset(d, vertical, slide);
+    d->colli->shapes[1].centre = {off.x, 25.0f + off.y, 0.0f};
+}
+
 ShutterWork* ShutterWorkOf(const Task* task) {
     return task ? SlotAs<ShutterWork*>(task->work64) : nullptr;
 }
@@ -255,14 +291,7 @@ void ShutterExec(Task* task) {
         break;
     case SHUTTER_STEP1:
         w->slide -= d->scale.x + 0.05f;
-        if (w->slide <= kHalf) {
-            w->slide = kHalf;
-            if (d->timer < 0x7FFF) d->timer++;
-            if (d->timer > (s32)(u16)d->ang[2]) {
-                SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
-                d->action = SHUTTER_STEP2;
-            }
-        }
+        ShutterHalfHold(d, &w->slide);
         break;
     case SHUTTER_STEP2:
         SeKeep(SE_SHUTTER_SLIDE, d, 1, 0, 20);
@@ -271,23 +300,11 @@ void ShutterExec(Task* task) {
             w->slide = 0.0f;
             d->timer = 0;
             d->action = SHUTTER_CLOSED;
-            const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
-            KZS_VECTOR at = d->pos;
-            if (!vertical) {
-                const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
-                at = {at.x + up.x, at.y + up.y, at.z + up.z};
-            }
-            DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
-            w->slideVel += 0.5f;
+            ShutterLand(d, vertical, &w->slideVel);
         }
         break;
     case SHUTTER_CLOSED: {
-        w->slide += w->slideVel;
-        w->slideVel = w->slideVel * 0.96f - w->slide * 0.4f;
-        if (w->slide < 0.0f) {
-            w->slide = 0.0f;
-            w->slideVel = std::fabs(w->slideVel);
-        }
+        ShutterBounce(&w->slide, &w->slideVel);
         // Target k comes out at timer 6k; one whose task could not be made is tried again on
         // the next frame (it would otherwise leave the shutter unbreakable).
         for (s32 k = 0; k < SHUTTER_TARGETS; k++) {
@@ -315,10 +332,7 @@ void ShutterExec(Task* task) {
     } else if (task->child) {
         task->child->exec = TaskRelease;
     }
-    if (d->colli && d->colli->shapeCount > 1) {
-        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
-        d->colli->shapes[1].centre = {off.x, 25.0f + off.y, 0.0f};
-    }
+    ShutterPanelShape(d, vertical, w->slide);
     if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
 }
 
@@ -335,7 +349,7 @@ void ShutterDisplay(Task* task) {
     if (!broken && DemoKind == 0) {
         const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < PLAYER_MAX ? CameraCurScreen : 0;
         const TaskData1* player = PlayerData1Tbl[screen];
-        const KZS_VECTOR off = TurnY(d->ang[1], PanelOffset(d, vertical, w->slide));
+        const KZS_VECTOR off = TurnY(d->ang[1], ShutterPanelOffset(d, vertical, w->slide));
         const KZS_VECTOR centre = {d->pos.x + off.x, d->pos.y + 25.0f + off.y, d->pos.z + off.z};
         f32 panelDepth = 0.0f, playerDepth = 0.0f;
         ViewDepthGet(&centre, 0.0f, &panelDepth);
@@ -350,7 +364,7 @@ void ShutterDisplay(Task* task) {
     kzSetTextureList(TexList(vertical));
     if (frame) kzDrawObject(frame);
     if (!broken) {
-        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        const KZS_VECTOR off = ShutterPanelOffset(d, vertical, w->slide);
         kzTranslate(kzMatrixStack.current, off.x, off.y, off.z);
         if (panel && panel->model)
             ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(panel->model), 8 + ShutterGroup(d));
@@ -407,7 +421,7 @@ void ShutterTargetExec(Task* task) {
     const TaskData1* pd = parent->data1;
     const ShutterWork* w = ShutterWorkOf(parent);
     const s32 k = d->byte3 & 3;
-    const KZS_VECTOR panel = PanelOffset(pd, Vertical(parent), w ? w->slide : 0.0f);
+    const KZS_VECTOR panel = ShutterPanelOffset(pd, Vertical(parent), w ? w->slide : 0.0f);
     const KZS_VECTOR node = TargetNodePoint(k);
     const KZS_VECTOR local = {node.x + panel.x, node.y + panel.y, node.z};
     const KZS_VECTOR world = TurnY(pd->ang[1], local);

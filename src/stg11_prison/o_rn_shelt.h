@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 struct Task;
@@ -55,6 +56,19 @@ s32 ShutManFlagTest(s32 bit);
 void ShutManFlagSet(s32 bit);
 // The flag word (0 when no manager could be made).
 u32 ShutManFlags();
+
+// Shared by the shutters and the last shutters, on their slide and bounce speed:
+// the panel's offset in shutter space (sideways: along x, upright: along y; direction bit 8);
+KZS_VECTOR ShutterPanelOffset(const TaskData1* d, bool vertical, f32 slide);
+// the first step's hold at half closed: after the hold (rotation z frames) the step sound and the
+// second step;
+void ShutterHalfHold(TaskData1* d, f32* slide);
+// the landing of the closed panel: dust along its edge and a bounce;
+void ShutterLand(TaskData1* d, bool vertical, f32* slideVel);
+// the closed panel's bounce;
+void ShutterBounce(f32* slide, f32* slideVel);
+// the panel's collision box moved with the slide.
+void ShutterPanelShape(TaskData1* d, bool vertical, f32 slide);
 
 // Group (rotation x low byte mod 5) and alarm code (rotation x >> 12, signed, mod 3) of a shutter.
 s32 ShutterGroup(const TaskData1* d);
