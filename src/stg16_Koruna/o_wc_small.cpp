@@ -118,6 +118,28 @@ s32 Variant(f32 v) {
     return std::abs((s32)v);
 }
 
+// Model k drawn at the object turned by its y angle, with its list.
+void DrawTurned(const TaskData1* d, s32 k) {
+    KZS_CHUNK_MODEL* m = Model(k);
+    if (!m || !Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    g_lists.SetList(k);
+    kzDrawModel(m);
+    kzPopMatrix();
+}
+
+// The fan's model k (its frame or its blades): the matrix pushed at the fan, turned by its y and
+// x angles and scaled by P2 + 1 across and P3 + 1 along its axis; null (nothing pushed) without
+// the model or room on the stack.
+KZS_CHUNK_MODEL* FanPush(const TaskData1* d, s32 k) {
+    KZS_CHUNK_MODEL* m = Model(k);
+    if (!m || !Push(d)) return nullptr;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    return m;
+}
+
 void BoxBreak(Task* task) {
     TaskData1* d = task->data1;
     const f32 g = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
@@ -199,13 +221,7 @@ void BoxExec(Task* task) {
 
 void BoxDraw(Task* task) {
     const TaskData1* d = task->data1;
-    const s32 k = d->action == WCBOX_INTACT ? M_BOX : M_BOX_BROKEN;
-    KZS_CHUNK_MODEL* m = Model(k);
-    if (!m || !Push(d)) return;
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    g_lists.SetList(k);
-    kzDrawModel(m);
-    kzPopMatrix();
+    DrawTurned(d, d->action == WCBOX_INTACT ? M_BOX : M_BOX_BROKEN);
 }
 
 // ---- BONE -------------------------------------------------------------------------------------
@@ -231,14 +247,7 @@ void BoneExec(Task* task) {
 }
 
 void BoneDraw(Task* task) {
-    const TaskData1* d = task->data1;
-    const s32 k = M_BONE;
-    KZS_CHUNK_MODEL* m = Model(k);
-    if (!m || !Push(d)) return;
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    g_lists.SetList(k);
-    kzDrawModel(m);
-    kzPopMatrix();
+    DrawTurned(task->data1, M_BONE);
 }
 
 // ---- BOARD2, POLE -----------------------------------------------------------------------------
@@ -330,11 +339,8 @@ void Stg16FanExec(Task* task) {
 void FanDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = M_FAN0 + (Variant(d->scale.x) & 1);
-    KZS_CHUNK_MODEL* m = Model(k);
-    if (!m || !Push(d)) return;
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    KZS_CHUNK_MODEL* m = FanPush(d, k);
+    if (!m) return;
     g_lists.SetList(k);
     kzDrawModel(m);
     kzPopMatrix();
@@ -343,11 +349,8 @@ void FanDraw(Task* task) {
 void FanBladesDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = M_BLADES0 + (Variant(d->scale.x) & 1);
-    KZS_CHUNK_MODEL* m = Model(k);
-    if (!m || !Push(d)) return;
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    KZS_CHUNK_MODEL* m = FanPush(d, k);
+    if (!m) return;
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)task->userWord);
     g_lists.SetList(k);
     kzDrawModel(m);
