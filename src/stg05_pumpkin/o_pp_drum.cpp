@@ -65,16 +65,11 @@ void Break(Task* task) {
 void Breaking(Task* task, bool drum) {
     TaskData1* d = task->data1;
     if (drum) ComObjSePlay(0, &d->pos);
-    if (d->byte3 == 2) {
-        if (!drum) ComObjSePlay(6, &d->pos);
-        const KZS_VECTOR v = {0.0f, drum ? 0.5f : 0.3f, 0.0f};
-        const auto* pieces = static_cast<const KZS_OBJECT*>(
-            drum ? DataExportOnce(&g_drumPieces, "object_stg05_drum_pieces", "DRMCN")
-                 : DataExportOnce(&g_shedPieces, "object_stg05_shed_pieces", "PPSHED"));
-        CrashPart* parts = drum ? g_drumParts : g_shedParts;
-        if (const s32 n = StagePartsFromTree(parts, drum ? 6 : 15, pieces, drum ? &g_drumTex : &g_shedTex))
-            CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
-    }
+    if (d->byte3 == 2 && !drum) ComObjSePlay(6, &d->pos);
+    if (drum)
+        BreakablePieces(d, g_drumParts, 6, &g_drumPieces, "object_stg05_drum_pieces", "DRMCN", &g_drumTex, 0.5f);
+    else
+        BreakablePieces(d, g_shedParts, 15, &g_shedPieces, "object_stg05_shed_pieces", "PPSHED", &g_shedTex, 0.3f);
     if (drum) ScoreAdd(DRUM_POINTS);
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
@@ -115,6 +110,21 @@ bool BreakableAttacked(Task* task) {
         if (h->other && PlayerHitIsAttack(task, h->other)) return true;
     }
     return false;
+}
+
+void DrumBurst(Task* task) {
+    BreakableBurst(task);
+    ScoreAdd(DRUM_POINTS);
+    ComObjSePlay(0, &task->data1->pos);
+}
+
+void BreakablePieces(const TaskData1* d, CrashPart* parts, s32 count, DataExportCache* cache, const char* name,
+                     const char* user, KZS_TEXTURE_LIST* tex, f32 rise) {
+    if (d->byte3 != 2) return;
+    const KZS_VECTOR v = {0.0f, rise, 0.0f};
+    const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
+    if (const s32 n = StagePartsFromTree(parts, count, pieces, tex))
+        CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
 }
 
 void BreakableRetire(Task* task) {

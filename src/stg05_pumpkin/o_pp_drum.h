@@ -6,6 +6,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 void DrumCreate(Task* task);
 void DrumExec(Task* task);
@@ -24,6 +25,15 @@ enum : s32 { DRUM_POINTS = 20, DRUM_DUST = 17 };
 void BreakableBurst(Task* task);
 bool BreakableAttacked(Task* task);
 void BreakableRetire(Task* task);
+struct CrashPart;
+struct DataExportCache;
+struct KZS_TEXTURE_LIST;
+// The break of the drums of stages 6 and 7: the burst, the points and the break sound.
+void DrumBurst(Task* task);
+// On the second frame of a break (byte 3 = 2): the pieces of the data module's tree `name` (at
+// most count, with the list) thrown up at `rise` from the object.
+void BreakablePieces(const TaskData1* d, CrashPart* parts, s32 count, DataExportCache* cache, const char* name,
+                     const char* user, KZS_TEXTURE_LIST* tex, f32 rise);
 
 struct KZS_TEXTURE_LIST;
 // The named texture lists its models draw with (null-terminated), bound by the stage.

@@ -66,20 +66,12 @@ void Stage6DrumExec(Task* task) {
         void** word = DrumLinkWord(task);
         if (AttackedByPlayer(task) || (word && *word)) {
             // The dust, the break counter and player 1's rebound as stage 5's drum has them.
-            BreakableBurst(task);
-            ScoreAdd(DRUM_POINTS);
-            ComObjSePlay(0, &d->pos);
+            DrumBurst(task);
         }
         ColliEnlist(task);
         return;
     }
-    if (d->byte3 == 2) {
-        const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
-        const auto* pieces =
-            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg06_drum_pieces", "DRMCN"));
-        if (const s32 n = StagePartsFromTree(g_parts, 6, pieces, &g_tex))
-            CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.9f, 0.5f, &up, d->pos.y - 10000.0f, 0);
-    }
+    BreakablePieces(d, g_parts, 6, &g_pieces, "object_stg06_drum_pieces", "DRMCN", &g_tex, 0.5f);
     if (d->byte3 > 4) {
         if (task->setStatus) SetObjectRetireNoRespawn(task);
         else task->exec = TaskRelease;

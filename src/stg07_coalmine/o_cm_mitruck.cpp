@@ -152,20 +152,12 @@ void Stg07DrumExec(Task* task) {
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
         if (BreakableAttacked(task) || *LinkOut(d) != nullptr) {
-            BreakableBurst(task);
-            ScoreAdd(DRUM_POINTS);
-            ComObjSePlay(0, &d->pos);
+            DrumBurst(task);
         }
         ColliEnlist(task);
         return;
     }
-    if (d->byte3 == 2) {
-        const KZS_VECTOR v = {0.0f, 0.5f, 0.0f};
-        const auto* pieces =
-            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_drumPieces, "object_stg07_drum_pieces", "DRMCN"));
-        if (const s32 n = StagePartsFromTree(g_drumParts, 6, pieces, &g_drumTex))
-            CrashPiecesFromList(&d->pos, d->ang[1], g_drumParts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
-    }
+    BreakablePieces(d, g_drumParts, 6, &g_drumPieces, "object_stg07_drum_pieces", "DRMCN", &g_drumTex, 0.5f);
     if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
 }

@@ -58,6 +58,19 @@ u32 Colour(const TaskData1* d) {
 void SetColour(TaskData1* d, u32 c) {
     std::memcpy(&d->scale.z, &c, sizeof c);
 }
+
+// One fade of the alarm colour: t steps on by rate from `from` to `to`; at the end the colour is
+// `to` and the fade `next` follows.
+void Fade(TaskData1* d, f32& t, f32 rate, u32 from, u32 to, u8 next) {
+    t += rate;
+    if (t >= 1.0f) {
+        SetColour(d, to);
+        t = 0.0f;
+        d->action = next;
+    } else {
+        SetColour(d, ArgbLerp(from, to, t));
+    }
+}
 } // namespace
 
 TankSpring* TankSpringOf(const Task* tank) {
@@ -160,34 +173,13 @@ void Stg24TankExec(Task* task) {
             SetColour(d, 0xFFFFFFFFu);
             break;
         case 1:
-            t += 0.05f;
-            if (t >= 1.0f) {
-                SetColour(d, 0xFFFF1E1Eu);
-                t = 0.0f;
-                d->action = 2;
-            } else {
-                SetColour(d, ArgbLerp(0xFFFFFFFFu, 0xFFFF1E1Eu, t));
-            }
+            Fade(d, t, 0.05f, 0xFFFFFFFFu, 0xFFFF1E1Eu, 2);
             break;
         case 2:
-            t += 0.033333335f;
-            if (t >= 1.0f) {
-                SetColour(d, 0xFF301010u);
-                t = 0.0f;
-                d->action = 3;
-            } else {
-                SetColour(d, ArgbLerp(0xFFFF1E1Eu, 0xFF301010u, t));
-            }
+            Fade(d, t, 0.033333335f, 0xFFFF1E1Eu, 0xFF301010u, 3);
             break;
         default:
-            t += 0.05f;
-            if (t >= 1.0f) {
-                SetColour(d, 0xFFFF1E1Eu);
-                t = 0.0f;
-                d->action = 2;
-            } else {
-                SetColour(d, ArgbLerp(0xFF301010u, 0xFFFF1E1Eu, t));
-            }
+            Fade(d, t, 0.05f, 0xFF301010u, 0xFFFF1E1Eu, 2);
             break;
         }
     }
