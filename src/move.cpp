@@ -7,6 +7,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/land_local.h"
@@ -17,15 +18,9 @@
 
 namespace {
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(Dot(a, a));
-}
+using kzvec::Dot;
+using kzvec::Len;
+using kzvec::Sub;
 
 s32 Atan2Angle(f32 y, f32 x) {
     return kzAngleFromRadians(atan2f(y, x));

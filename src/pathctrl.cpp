@@ -5,6 +5,7 @@
 // timer that a released player must wait out.
 #include <cmath>
 
+#include "src/Kzutil/kzvec.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -18,12 +19,8 @@ namespace {
 
 enum : s32 { GRAB_DELAY = 60, RIDE_DELAY = 12, RAIL_DELAY = 10 };
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 TaskData1* Data(s32 i) {
     return PlayerData1Tbl[i];

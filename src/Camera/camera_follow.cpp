@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/gamelog.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -96,18 +97,10 @@ const s16 FreeCandidates[FREE_CANDIDATES][2] = {
 s32 TrailSamples[CAMERA_SCREEN_MAX];
 s32 TrailLastIndex[CAMERA_SCREEN_MAX];
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Scale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
-}
+using kzvec::Add;
+using kzvec::Len;
+using kzvec::Scale;
+using kzvec::Sub;
 
 s32 BaseChar(s32 s) {
     const PlayerWork* w = (s >= 0 && s < PLAYER_MAX) ? PlayerWorkTbl[s] : nullptr;

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
@@ -92,12 +93,8 @@ f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 s32 WingsOff(const TaskData1* d) {
     return d->scale.y >= 1.0f;
@@ -261,7 +258,7 @@ void Hover(Task* task, MsgerWork* w) {
         w->part[1] = (s32)(kzSin((KZS_ANGLE)(GameFrameCount * 896u)) * 2048.0f);
         if (Rand() < 0.005f) w->swaySpeed += (Rand() - 0.2f) * 9.0f;
     }
-    if (Length(v) < 0.2f && !WingsOff(d))
+    if (Len(v) < 0.2f && !WingsOff(d))
         for (TrailRec* t : w->trails)
             if (t) TrailPopOldest(t);
 }
@@ -288,7 +285,7 @@ void MsgerSteer(Task* task, MsgerWork* w) {
     } else {
         d->ang[2] = (s32)((f32)(s16)d->ang[2] * 0.97f);
     }
-    const f32 len = Length(D);
+    const f32 len = Len(D);
     if (len > 0.0001f) {
         const f32 k = w->boost / len;
         v.x += D.x * k;
@@ -310,9 +307,9 @@ void MsgerFly(Task* task, MsgerWork* w) {
             w->boost += 0.003f;
             d->byte3--;
         }
-        const f32 before = Length(Sub(w->flyTo, d->pos));
+        const f32 before = Len(Sub(w->flyTo, d->pos));
         const KZS_VECTOR next = {d->pos.x + v.x, d->pos.y + v.y, d->pos.z + v.z};
-        if (before - Length(Sub(w->flyTo, next)) < 0.1f && d->byte3 == 0 && Rand() < 0.1f)
+        if (before - Len(Sub(w->flyTo, next)) < 0.1f && d->byte3 == 0 && Rand() < 0.1f)
             d->byte3 = (u8)(6 + (s32)(8.0f * Rand()));
         MsgerSteer(task, w);
         w->boost *= 0.96f;
@@ -321,15 +318,15 @@ void MsgerFly(Task* task, MsgerWork* w) {
             KZS_VECTOR pv, pp;
             MsgerPredict(p, &pv, &pp);
             bool done = false;
-            if (Length(Sub(pp, w->anchor)) > 28.0f) MsgerFollowPoint(task, &pp);
-            const f32 dist = Length(Sub(w->flyTo, d->pos));
+            if (Len(Sub(pp, w->anchor)) > 28.0f) MsgerFollowPoint(task, &pp);
+            const f32 dist = Len(Sub(w->flyTo, d->pos));
             if (dist < 8.0f || GameFrameCount % 200 == 0) {
                 MsgerFollowPoint(task, &pp);
                 done = true;
             }
             if (!done) {
                 v = {v.x * 0.99f, v.y * 0.99f, v.z * 0.99f};
-                if (dist < 18.0f && Length(v) > 0.8f) {
+                if (dist < 18.0f && Len(v) > 0.8f) {
                     v = {v.x * 0.95f, v.y * 0.95f, v.z * 0.95f};
                     d->byte3 = 0;
                 }
@@ -337,7 +334,7 @@ void MsgerFly(Task* task, MsgerWork* w) {
                 if (dist > 35.0f && d->byte3 == 0) d->byte3 = 1;
                 if (dist > 110.0f) {
                     const KZS_VECTOR r = Sub(d->pos, w->flyTo);
-                    const f32 l = Length(r);
+                    const f32 l = Len(r);
                     if (l > 0.0f)
                         d->pos = {w->flyTo.x + r.x * 110.0f / l, w->flyTo.y + r.y * 110.0f / l,
                                   w->flyTo.z + r.z * 110.0f / l};
@@ -345,7 +342,7 @@ void MsgerFly(Task* task, MsgerWork* w) {
             }
         }
     }
-    if (Rand() < 0.3f && Length(v) > 0.4f && !WingsOff(d)) {
+    if (Rand() < 0.3f && Len(v) > 0.4f && !WingsOff(d)) {
         const KZS_VECTOR at = {d->pos.x, d->pos.y + 4.5f + (Rand() - 0.5f) * 6.0f, d->pos.z};
         const KZS_VECTOR gv = {(Rand() - 0.5f) * 0.2f + 0.2f * v.x,
                                (Rand() - 0.5f) * 0.2f + 0.13f + 0.1f * v.y,
@@ -529,7 +526,7 @@ void MsgerExec(Task* task) {
     const bool held = (d->status & ST_HELD) != 0;
     if (!TimeStopMask) {
         w->noWindow = MsgWinCurrent ? 0 : (w->noWindow < 600 ? w->noWindow + 1 : 600);
-        const f32 far = Length(Sub(d->pos, w->home));
+        const f32 far = Len(Sub(d->pos, w->home));
         if (!(d->index & FLY_SHOWN))
             w->farCount = !held && far > 400.0f ? w->farCount + 3 : 0;
         else if (!held && far > 100.0f)
@@ -644,7 +641,7 @@ void MsgerExec(Task* task) {
             if (w->stateTimer == 110 && d->action == 0 && !StageCleared) {
                 const s32 p = NearestPlayer(&d->pos);
                 const TaskData1* pd = p >= 0 && p < PLAYER_MAX ? PlayerData1Tbl[p] : nullptr;
-                const bool close = pd && Length(Sub(pd->pos, d->pos)) < 1.0f;
+                const bool close = pd && Len(Sub(pd->pos, d->pos)) < 1.0f;
                 MessengerSysShowRandom(&w->windowSlot, close ? 20 : 24);
             }
         }
@@ -669,7 +666,7 @@ void MsgerExec(Task* task) {
         }
     }
     ComObjPhysStep(task);
-    if ((d->index & FLY_FLYING) && !TimeStopMask && Length(v) > 0.01f) {
+    if ((d->index & FLY_FLYING) && !TimeStopMask && Len(v) > 0.01f) {
         const f32 hz = std::sqrt(v.x * v.x + v.z * v.z);
         s32 pitch = (s32)(-std::atan2(v.y, hz) * kRadToAngle);
         if (pitch > 0x2000) pitch = 0x2000;

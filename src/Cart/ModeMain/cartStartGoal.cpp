@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
@@ -33,15 +34,9 @@ s32 KartRefereeKill = 0;
 s32 KartCameraFrame = 0;
 
 namespace {
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Cross(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using kzvec::Cross;
+using kzvec::Dot;
+using kzvec::Sub;
 
 void StartDestroy(Task*) {
     KartCountingDown = 0;
