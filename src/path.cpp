@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/task.h"
@@ -17,9 +18,7 @@ Task* ManagePathTask;
 
 namespace {
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using kzvec::Sub;
 KZS_VECTOR Lerp(const KZS_VECTOR& a, const KZS_VECTOR& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }

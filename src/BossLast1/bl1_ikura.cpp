@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -82,12 +83,8 @@ void DropFree(Task* t) {
     if (r && r->slot < 128 && RoeSlots[r->slot] == t) RoeSlots[r->slot] = nullptr;
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 void ShapeLevels(Task* t, s32 attack, s32 defence) {
     ColliInfo* ci = t->data1 ? t->data1->colli : nullptr;

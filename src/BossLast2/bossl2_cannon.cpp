@@ -18,6 +18,7 @@
 #include "src/task.h"
 #include "src/play_counters.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/datalib.h"
 #include "src/uvanim.h"
 
@@ -49,12 +50,8 @@ Beam* BeamOf(const Task* t) {
     return t && t->work16 ? reinterpret_cast<Beam*>(t->work16) : nullptr;
 }
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 bool Holding() {
     return LastBoss2Holding() == 1;

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -54,12 +55,8 @@ BubbleRec* Bubble(const Task* t) {
     return t && t->work16 ? reinterpret_cast<BubbleRec*>(t->work16) : nullptr;
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using kzvec::Len;
+using kzvec::Sub;
 
 void LauncherFree(Task* t) {
     if (LastBoss2Extra* x = LastBoss2ExtraOf(LastBoss2Task))

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/ef_spark.h"
 
 namespace {
@@ -21,11 +22,9 @@ Particle* Spawn(ParticleKind* kind, const KZS_VECTOR* velocity, const KZS_VECTOR
     return p;
 }
 
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 KZS_VECTOR Scaled(const KZS_VECTOR& v, f32 length) {
-    const f32 l = Length(v);
+    const f32 l = Len(v);
     if (!(l > 0.0f)) return v;
     return {v.x * length / l, v.y * length / l, v.z * length / l};
 }
@@ -41,14 +40,14 @@ s32 FloorStep(ParticleKind* kind, Particle* p, f32 zone, f32 slow, f32 keep) {
     p->frame += m.speed;
     const f32 floor = p->depthOffset;
     if (v.y < 0.0f && p->pos.y >= floor && p->pos.y <= floor + zone) {
-        const f32 len = Length(v);
+        const f32 len = Len(v);
         v.y *= slow;
         v = Scaled(v, len * keep);
     }
     if (p->pos.y < floor) {
-        f32 len = Length(v);
+        f32 len = Len(v);
         v.y = 0.0f;
-        if (Length(v) < 0.001f) {
+        if (Len(v) < 0.001f) {
             v.x = (EffectRandom() * 2.0f - 1.0f) * 0.05f;
             v.z = (EffectRandom() * 2.0f - 1.0f) * 0.05f;
         }

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
@@ -23,9 +24,7 @@ const char kFile[] = "o_switch";
 const f32 kRadToAngle = 10430.378f;
 const f32 kDegToRad = 0.017453292f;
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 void SwitchFree(Task* task) {
     if (SwitchWork* w = SwitchWorkOf(task)) MemFreeG(w, kFile, 1316);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -36,9 +37,7 @@ f32 WaveAt(s32 t) {
     return sum;
 }
 
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 } // namespace
 
 // The model lists above, for the stage's texture binding.
@@ -71,7 +70,7 @@ void RandomPointInBall(KZS_VECTOR* out, f32 r) {
         out->x = ((f32)(GameRandom() & 0x7FFF) / 32768.0f - 0.5f) * r * 2.0f;
         out->y = ((f32)(GameRandom() & 0x7FFF) / 32768.0f - 0.5f) * r * 2.0f;
         out->z = ((f32)(GameRandom() & 0x7FFF) / 32768.0f - 0.5f) * r * 2.0f;
-    } while (Length(*out) > r);
+    } while (Len(*out) > r);
 }
 
 Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name) {
@@ -127,7 +126,7 @@ bool FocusCloudShift(Task* task, f32 rise, KZS_VECTOR* shift) {
     *shift = {d->pos.x - focus.x, d->pos.y - focus.y, d->pos.z - focus.z};
     if (TimeStopMask == 0) shift->y += rise;
     d->pos = focus;
-    return d->action == 0 && Length(*shift) <= 100.0f;
+    return d->action == 0 && Len(*shift) <= 100.0f;
 }
 
 void FocusCloudMove(KZS_VECTOR* points, s32 count, const KZS_VECTOR& s, f32 radius) {

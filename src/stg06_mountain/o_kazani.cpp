@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -29,9 +30,7 @@ const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
 f32 R() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 s32 Clamp(s32 v, s32 lim) {
     return v > lim ? lim : (v < -lim ? -lim : v);
 }

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -30,9 +31,7 @@ f32 R() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 KZS_ANGLE Atan2(f32 y, f32 x) {
     return (KZS_ANGLE)(std::atan2(y, x) * 10430.38f);

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_flash.h"
@@ -60,9 +61,7 @@ f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 f32 HalfLen(const BurstWork* w) {
     return Len(w->half);

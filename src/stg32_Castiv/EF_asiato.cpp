@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -57,9 +58,7 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using kzvec::Dot;
 
 // The foot points and sole vectors the character module keeps: nodes 2 (first foot) and 3.
 const KZS_VECTOR& FootPoint(const PlayerWork* pw, s32 second) {

@@ -7,6 +7,7 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -51,9 +52,7 @@ f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 void SoundKeyOwner(void** key) {
     const TaskRoutine r = FireBallExec;

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_blast.h"
@@ -68,9 +69,7 @@ void VelocitySet(Task* t, const KZS_VECTOR& v) {
     if (t->work64) std::memcpy(t->work64, &v, sizeof v);
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 void Burst(Task* task) {
     const TaskData1* d = task->data1;

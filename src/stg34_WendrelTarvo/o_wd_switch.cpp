@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/c_colli.h"
@@ -62,9 +63,7 @@ s32 StopTime(const TaskData1* d) {
     return SetParamInt(d->scale.z) < 1 ? 0 : SetParamInt(d->scale.z);
 }
 
-f32 Len(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 f32 KnobBob() {
     return (kzCos((KZS_ANGLE)(GameFrameCount * 512)) + 1.0f) * 3.0f * 0.5f;

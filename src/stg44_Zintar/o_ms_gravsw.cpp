@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/gamelog.h"
@@ -28,9 +29,7 @@ bool Usable(const TaskData1* d) {
     return GravSwKind(d->ang[0]) != GRAVSW_CYLINDER || HalfLength(d) > 0.0f;
 }
 
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 // Into the source's frame: Rz(-angle Z) x Ry(-angle Y); back out: Ry(angle Y) x Rz(angle Z).
 KZS_VECTOR ToLocal(const TaskData1* d, const KZS_VECTOR& v) {
@@ -88,7 +87,7 @@ void GravSwPull(Task* source, const KZS_VECTOR* point, GravityRecord* record) {
     KZS_VECTOR v = {d->pos.x - point->x, d->pos.y - point->y, d->pos.z - point->z};
     const s32 kind = GravSwKind(d->ang[0]);
     if (kind == GRAVSW_NORMAL) {
-        if (Length(v) < reach) {
+        if (Len(v) < reach) {
             record->flags |= 1u;
             record->direction = {0.0f, -1.0f, 0.0f};
         }
@@ -96,7 +95,7 @@ void GravSwPull(Task* source, const KZS_VECTOR* point, GravityRecord* record) {
     }
     if (record->flags & 1u) return; // a newer source already claimed the point
     if (kind == GRAVSW_SPHERE) {
-        const f32 len = Length(v);
+        const f32 len = Len(v);
         if (len < reach && len > 0.0f) Add(record, v, len);
         return;
     }
@@ -106,7 +105,7 @@ void GravSwPull(Task* source, const KZS_VECTOR* point, GravityRecord* record) {
         l.y = 0.0f;
     else
         l.y = l.y > 0.0f ? l.y - h : l.y + h;
-    const f32 len = Length(l);
+    const f32 len = Len(l);
     if (len < reach && len > 0.0f) Add(record, ToWorld(d, l), len);
 }
 

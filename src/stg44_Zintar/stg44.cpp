@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_effobj.h"
@@ -345,9 +346,7 @@ void Stage44LandTextureAnimation(const char* tableName, const char* countName) {
 
 namespace {
 
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using kzvec::Dot;
 
 // The sky's models and their texture lists from the data module (a missing model is logged once
 // and not drawn).

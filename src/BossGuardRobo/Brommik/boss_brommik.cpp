@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -109,9 +110,7 @@ const GroboBodyDesc kDesc = {
     nullptr,
 };
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
+using kzvec::Add;
 
 BossWork* Boss(Task* t) {
     return BossWorkOf(t);

@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/BossCommon/boss.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
@@ -68,9 +69,7 @@ constexpr s32 kCaptureRows = 5 + 8 + 9;
 BossNodeTrack g_rows[kCaptureRows];
 KZS_MATRIX g_invModel;
 
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
+using kzvec::Add;
 
 // The boss's model matrix: the place, the heading and the tilts about the hover pivot 35 up.
 void ModelMatrix(const Task* task, KZS_MATRIX* m, bool swayed) {

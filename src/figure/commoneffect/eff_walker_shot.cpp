@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -32,9 +33,7 @@ const ColliShape kShotShape = {
     0, COLLI_FORM_SPHERE, 7, 0xE1, 0x800400 | kShotAttrIgnoreBodies, {0, 0, 0}, 2.0f, 0.0f, 0.0f,
     0, {0, 0, 0}};
 
-f32 Length(const KZS_VECTOR& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+using kzvec::Len;
 
 // The shooter of a shot: its parent's player, 0 without one.
 s32 Shooter(const Task* task) {
@@ -67,8 +66,8 @@ Task* ShotNew(Task* parent, TaskRoutine exec, const char* name, const KZS_VECTOR
         return nullptr;
     }
     d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-    ColliSetRadius(task, nullptr, Length(*vel) + 2.0f);
-    const f32 len = Length(*vel);
+    ColliSetRadius(task, nullptr, Len(*vel) + 2.0f);
+    const f32 len = Len(*vel);
     d->ang[0] = len > 0.0f ? kzAngleFromRadians(std::asin(-vel->y / len)) : 0;
     if (std::fabs(vel->z) < 0.00001f)
         d->ang[1] = vel->x < 0.0f ? -0x4000 : 0x4000;
