@@ -126,6 +126,13 @@ void VineCatch(Task* task, s32* hold, s32 p, s32 motion, s32 vib) {
     *hold = VINE_HELD;
 }
 
+void VineThrow(Task* task, s32 rider, const KZS_VECTOR& dir, f32 speed) {
+    PlayerRequest(rider, 15, 0);
+    VibStart(rider, 15, 0, 4);
+    task->userWord |= VINE_WORD_THROWN;
+    PlayerLaunchToward(rider, &dir, speed);
+}
+
 void VineWaitStep(Task* task, s32* hold, s32 wait) {
     if (*hold < 0 || TimeStopMask != 0) return;
     *hold = std::min(*hold + 1, wait);
@@ -226,13 +233,18 @@ void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bar
 
 // ---- Bungee vines --------------------------------------------------------------------------------
 
+const KZS_OBJECT* VineTemplateFrom(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, DataExportCache* cache,
+                                   const char* name, const char* user) {
+    VineTemplateBuild(nodes, lengths, count, bare, static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user)));
+    return nodes;
+}
+
 const KZS_OBJECT* BungeeTemplate() {
     static KZS_OBJECT nodes[BUNGEE_NODES];
     // The upper rope and the end carry no model; made again for each vine, with the models of the
     // module loaded then.
-    VineTemplateBuild(nodes, kBungeeLengths, BUNGEE_NODES, (1u << 1) | (1u << (BUNGEE_NODES - 1)),
-                      static_cast<const KZS_OBJECT*>(DataExportOnce(&g_bungeeTree, "object_stg03_vine_bungee", "BANGIETUTA")));
-    return nodes;
+    return VineTemplateFrom(nodes, kBungeeLengths, BUNGEE_NODES, (1u << 1) | (1u << (BUNGEE_NODES - 1)), &g_bungeeTree,
+                            "object_stg03_vine_bungee", "BANGIETUTA");
 }
 
 BungeeWork* BungeeWorkOf(const Task* task) {

@@ -76,6 +76,10 @@ void VineWorkDestroy(Task* task);
 // links (none where the chain is shorter, or without a chain), except the nodes whose bit is set
 // in bare.
 void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, const KZS_OBJECT* chain);
+// The same with the chain the data module's export `name` (looked up through cache); returns nodes.
+struct DataExportCache;
+const KZS_OBJECT* VineTemplateFrom(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, DataExportCache* cache,
+                                   const char* name, const char* user);
 // The first of players 0 and 1 whose first collision shape's centre is closer to point than the
 // square root of r2; -1 when neither.
 s32 VineGrabTest(const KZS_VECTOR* point, f32 r2);
@@ -105,6 +109,9 @@ bool VineRiderLost(s32 rider);
 // Player p caught: he takes the hanging motion, the pad shakes (15 frames, strength vib), the
 // time-stop mask is copied and the vine holds him.
 void VineCatch(Task* task, s32* hold, s32 p, s32 motion, s32 vib);
+// The rider thrown along dir at speed: let go, the pad shakes (15 frames, strength 0) and the vine
+// is marked as having thrown.
+void VineThrow(Task* task, s32 rider, const KZS_VECTOR& dir, f32 speed);
 // The wait after a release, counted up to wait while no time stop runs; a vine that has thrown
 // its rider is let go at the wait's end.
 void VineWaitStep(Task* task, s32* hold, s32 wait);

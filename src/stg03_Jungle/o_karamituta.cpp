@@ -93,10 +93,7 @@ void Throw(Task* task, KaramiWork* w) {
     KZS_MATRIX m = kzUnitMatrix;
     kzRotateY(&m, d->ang[1] + KaramiSignedWrap(task));
     kzCalcPoint(&m, &dir, &dir, 1);
-    PlayerRequest(rider, 15, 0);
-    VibStart(rider, 15, 0, 4);
-    task->userWord |= VINE_WORD_THROWN;
-    PlayerLaunchToward(rider, &dir, d->scale.z + w->speed);
+    VineThrow(task, rider, dir, d->scale.z + w->speed);
     w->hold = 0;
 }
 

@@ -36,9 +36,8 @@ const KZS_OBJECT* RolTutaTemplate() {
     static KZS_OBJECT nodes[ROLTUTA_NODES];
     // The end has no model; made again for each vine, with the models of the module loaded then.
     static DataExportCache chain;
-    VineTemplateBuild(nodes, kLengths, ROLTUTA_NODES, 1u << (ROLTUTA_NODES - 1),
-                      static_cast<const KZS_OBJECT*>(DataExportOnce(&chain, "object_stg03_vine_revolving", "ROLTUTA")));
-    return nodes;
+    return VineTemplateFrom(nodes, kLengths, ROLTUTA_NODES, 1u << (ROLTUTA_NODES - 1), &chain,
+                            "object_stg03_vine_revolving", "ROLTUTA");
 }
 
 RolTutaWork* RolTutaWorkOf(const Task* task) {
@@ -193,11 +192,8 @@ void RolTutaExec(Task* task) {
         if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
             if (std::fabs(w->speed) > 0.5f) {
                 const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
-                PlayerRequest(rider, 15, 0);
                 const f32 bonus = ((f32)(s16)d->ang[2] + 1.0f) * 0.1f;
-                PlayerLaunchToward(rider, &dir, std::fabs(w->speed) + bonus);
-                VibStart(rider, 15, 0, 4);
-                task->userWord |= VINE_WORD_THROWN;
+                VineThrow(task, rider, dir, std::fabs(w->speed) + bonus);
             }
             w->hold = 0;
         } else if (VineRiderLost(rider)) {

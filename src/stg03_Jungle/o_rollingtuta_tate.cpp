@@ -92,10 +92,7 @@ void Throw(Task* task, LogVineWork* w) {
     const KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
     KZS_VECTOR dir;
     kzCalcPoint(&m, &dir, &down, 1);
-    PlayerRequest(rider, 15, 0);
-    VibStart(rider, 15, 0, 4);
-    task->userWord |= VINE_WORD_THROWN;
-    PlayerLaunchToward(rider, &dir, d->scale.z + w->speed);
+    VineThrow(task, rider, dir, d->scale.z + w->speed);
     w->hold = 0;
     w->speed = 0.0f;
 }
@@ -105,9 +102,8 @@ const KZS_OBJECT* LogVineTemplate() {
     static KZS_OBJECT nodes[LOGVINE_NODES];
     // The end has no model; made again for each vine, with the models of the module loaded then.
     static DataExportCache chain;
-    VineTemplateBuild(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1),
-                      static_cast<const KZS_OBJECT*>(DataExportOnce(&chain, "object_stg03_vine_log", "ROLTUTAT")));
-    return nodes;
+    return VineTemplateFrom(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1), &chain, "object_stg03_vine_log",
+                            "ROLTUTAT");
 }
 
 f32 LogVineHubHeight(f32 p2) {
