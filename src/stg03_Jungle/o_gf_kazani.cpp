@@ -31,28 +31,9 @@ void DragonflySwarmBodyDisplay(Task* task) {
 }
 
 void DragonflySwarmWingDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const SwarmWork* w = SwarmWorkOf(task);
-    const SwarmParams* p = SwarmParamsOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    KZS_MATRIX* base = kzMatrixStack.current;
-    kzTranslate(base, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(base, d->ang[1]);
-    for (s32 i = 0; i < w->count; i++) {
-        const SwarmMember& m = w->members[i];
-        KZS_VECTOR view;
-        kzCalcPoint(base, &view, &m.pos, 0);
-        if (view.z > 25.0f || !kzPushMatrix()) continue;
-        const KZS_ANGLE ph = (KZS_ANGLE)((55 * i + GameFrameCount) & 0xFFFF);
-        KZS_MATRIX* mm = kzMatrixStack.current;
-        kzTranslate(mm, m.pos.x, m.pos.y, m.pos.z);
-        kzTranslate(mm, kPivot.x, kPivot.y + kzSin(256 * ph + 0x4000) * p->bob, kPivot.z);
-        kzRotateY(mm, m.ang[1]);
-        kzRotateX(mm, (KZS_ANGLE)(kzSin(256 * ph) * p->pitchWobble * kDeg) - m.ang[0] - 512);
-        kzRotateZ(mm, m.ang[2] + (KZS_ANGLE)(kzSin(224 * ph) * p->rollWobble * kDeg));
-        kzTranslate(mm, -kPivot.x, -kPivot.y, -kPivot.z);
-        DragonflyWingsDraw((KZS_ANGLE)(20.0f * kDeg * kzSin((KZS_ANGLE)(ph * 0x2E00))));
-        kzPopMatrix();
-    }
-    kzPopMatrix();
+    // The wings keep the list the body set; their beat follows each member's phase.
+    SwarmDisplayEach(
+        task, nullptr, kPivot,
+        [](const void*, KZS_ANGLE ph) { DragonflyWingsDraw((KZS_ANGLE)(20.0f * kDeg * kzSin((KZS_ANGLE)(ph * 0x2E00)))); },
+        nullptr);
 }

@@ -178,6 +178,16 @@ void SwarmDisplay(Task* task) {
 }
 
 void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, const KZS_VECTOR& pivot) {
+    SwarmDisplayEach(
+        task, tex, pivot,
+        [](const void* ctx, KZS_ANGLE) {
+            if (ctx) LateDrawModel(static_cast<KZS_MESH_MODEL*>(const_cast<void*>(ctx)));
+        },
+        model);
+}
+
+void SwarmDisplayEach(Task* task, KZS_TEXTURE_LIST* tex, const KZS_VECTOR& pivot,
+                      void (*draw)(const void* ctx, KZS_ANGLE phase), const void* ctx) {
     const TaskData1* d = task->data1;
     const SwarmWork* w = SwarmWorkOf(task);
     const SwarmParams* p = SwarmParamsOf(task);
@@ -185,7 +195,7 @@ void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, 
     KZS_MATRIX* base = kzMatrixStack.current;
     kzTranslate(base, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(base, d->ang[1]);
-    kzSetTextureList(tex);
+    if (tex) kzSetTextureList(tex);
     for (s32 i = 0; i < w->count; i++) {
         const SwarmMember& m = w->members[i];
         KZS_VECTOR view;
@@ -199,7 +209,7 @@ void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, 
         kzRotateX(mm, (KZS_ANGLE)(kzSin(256 * ph) * p->pitchWobble * kDeg) - m.ang[0] - 512);
         kzRotateZ(mm, m.ang[2] + (KZS_ANGLE)(kzSin(224 * ph) * p->rollWobble * kDeg));
         kzTranslate(mm, -pivot.x, -pivot.y, -pivot.z);
-        if (model) LateDrawModel(model);
+        draw(ctx, ph);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -52,6 +52,10 @@ void SwarmDisplay(Task* task);
 // The swarm's members drawn with a texture list and a model (through the late list) turned about
 // a pivot; a null model draws nothing.
 void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, const KZS_VECTOR& pivot);
+// The same placing of each member in view (turned about the pivot, bobbing and wobbling by its
+// phase), drawn by draw(ctx, phase); the texture list set first unless null.
+void SwarmDisplayEach(Task* task, KZS_TEXTURE_LIST* tex, const KZS_VECTOR& pivot,
+                      void (*draw)(const void* ctx, KZS_ANGLE phase), const void* ctx);
 void SwarmDestroy(Task* task);
 void SwarmRetarget(Task* task, SwarmMember* m);
 // One steering step of a member toward its target (sets its bank target).
