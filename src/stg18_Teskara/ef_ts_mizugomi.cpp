@@ -106,28 +106,22 @@ template <class Slot> void ChildRetire(Slot& slot) {
     SlotSet(slot, static_cast<Task*>(nullptr));
 }
 
-void WindBubbles(Task* child) {
-    TaskData1* d = child->data1;
+// The bubbles of a child while the currents show (action 0); null while they are hidden (action
+// 1) or without a record.
+BubbleSet* ShownBubbles(Task* child) {
     BubbleSet* b = stg18::BubblesOf(child);
-    if (!b) return;
-    if (!Stg18CurrentsVisible()) {
-        d->action = 1;
-        return;
-    }
-    d->action = 0;
-    ColumnParticlesStep(b->points, b->count, d->scale.y);
+    if (!b) return nullptr;
+    child->data1->action = Stg18CurrentsVisible() ? 0 : 1;
+    return child->data1->action == 0 ? b : nullptr;
+}
+
+void WindBubbles(Task* child) {
+    if (BubbleSet* b = ShownBubbles(child)) ColumnParticlesStep(b->points, b->count, child->data1->scale.y);
 }
 
 void SideBubbles(Task* child) {
-    TaskData1* d = child->data1;
-    BubbleSet* b = stg18::BubblesOf(child);
-    if (!b) return;
-    if (!Stg18CurrentsVisible()) {
-        d->action = 1;
-        return;
-    }
-    d->action = 0;
-    StreamParticlesStep(b->points, b->distances, b->count, d->ang[1], d->scale.y);
+    const TaskData1* d = child->data1;
+    if (BubbleSet* b = ShownBubbles(child)) StreamParticlesStep(b->points, b->distances, b->count, d->ang[1], d->scale.y);
 }
 
 // The current's sound level for a camera e beyond its radius (quieter above the water).
