@@ -123,6 +123,10 @@ void KeyholeExec(Task* task) {
 }
 
 void KeyholeStateStep(Task* task) {
+    KeyholeStatesRun(task, kExec);
+}
+
+void KeyholeStatesRun(Task* task, void (*const states[3])(Task*)) {
     KeyholeWork* w = KeyholeWorkOf(task);
     if (!w) return;
     if (w->nextState != -1) {
@@ -130,7 +134,7 @@ void KeyholeStateStep(Task* task) {
         w->nextState = -1;
         w->frames = 0;
     }
-    if (w->state >= 0 && w->state < 3) kExec[w->state](task);
+    if (w->state >= 0 && w->state < 3) states[w->state](task);
     w->frames++;
 }
 

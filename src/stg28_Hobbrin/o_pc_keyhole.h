@@ -23,6 +23,9 @@ void KeyholeCreate(Task* task);
 KeyholeWork* KeyholeWorkNew(Task* task);
 void KeyholeExec(Task* task);
 void KeyholeStateStep(Task* task);
+// The state step with the given three state routines (also stage 34's clear switch): a pending
+// state taken (its frame count restarted), the state's routine run, the frame counted.
+void KeyholeStatesRun(Task* task, void (*const states[3])(Task*));
 void KeyholeWaitExec(Task* task);
 void KeyholeSinkExec(Task* task);
 void KeyholeSunkExec(Task* task);

@@ -69,13 +69,7 @@ void ClearSwitchCreate(Task* task) {
 void ClearSwitchExec(Task* task) {
     KeyholeWork* w = KeyholeWorkOf(task);
     if (!w) return;
-    if (w->nextState != -1) {
-        w->state = w->nextState;
-        w->nextState = -1;
-        w->frames = 0;
-    }
-    if (w->state >= 0 && w->state < 3) kStates[w->state](task);
-    w->frames++;
+    KeyholeStatesRun(task, kStates);
     // Near bit: a player's body centre within 23.1 of the button.
     const KZS_VECTOR at = w->landSlot ? KZS_VECTOR{w->landSlot->pos[0], w->landSlot->pos[1], w->landSlot->pos[2]}
                                       : task->data1->pos;
