@@ -194,6 +194,17 @@ KZS_TEXTURE_LIST* VineTextures() {
     return &g_vineTex;
 }
 
+KZS_MATRIX* VineDisplayPush(Task* task, const KZS_VECTOR& at) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !task->work16 || !PlayerInSphere(&d->pos, 4000.0f)) return nullptr;
+    kzSetTextureList(&g_vineTex);
+    if (!kzPushMatrix()) return nullptr;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, at.x, at.y, at.z);
+    kzRotateY(m, d->ang[1]);
+    return m;
+}
+
 bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count) {
     if (task->work16) return true;
     auto* w = static_cast<VineHead*>(MEM_ALLOC(size));
@@ -334,14 +345,9 @@ bool BungeeWorkCreate(Task* task) {
 }
 
 void BungeeDisplay(Task* task) {
-    const TaskData1* d = task ? task->data1 : nullptr;
     const BungeeWork* w = BungeeWorkOf(task);
-    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
-    kzSetTextureList(&g_vineTex);
-    if (!kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, w->top.x, w->top.y + w->lift, w->top.z);
-    kzRotateY(m, d->ang[1]);
+    KZS_MATRIX* m = w ? VineDisplayPush(task, {w->top.x, w->top.y + w->lift, w->top.z}) : nullptr;
+    if (!m) return;
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();

@@ -119,6 +119,9 @@ void VineWaitStep(Task* task, s32* hold, s32 wait);
 inline s32 VineDeg(f32 degrees) {
     return kzFloatToInt(degrees * 182.04f);
 }
+// The vines' display start: nothing (null) without data or record, with no player within 4000
+// or a full matrix stack; else the list set and the pushed matrix at `at` turned by the heading.
+KZS_MATRIX* VineDisplayPush(Task* task, const KZS_VECTOR& at);
 // The vines' texture list ("zud64_green006").
 KZS_TEXTURE_LIST* VineTextures();
 

@@ -108,16 +108,11 @@ KZS_VECTOR RolTutaThrowDirection(const RolTutaWork* w, KZS_ANGLE turn) {
 }
 
 void RolTutaDisplay(Task* task) {
-    const TaskData1* d = task ? task->data1 : nullptr;
     const RolTutaWork* w = RolTutaWorkOf(task);
-    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
-    kzSetTextureList(VineTextures());
-    if (!kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, w->hub.x, w->hub.y, w->hub.z);
-    kzRotateY(m, d->ang[1]);
+    KZS_MATRIX* m = w ? VineDisplayPush(task, w->hub) : nullptr;
+    if (!m) return;
     kzRotateY(m, w->roll);
-    kzTranslate(m, d->scale.x, 0.0f, 0.0f);
+    kzTranslate(m, task->data1->scale.x, 0.0f, 0.0f);
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();

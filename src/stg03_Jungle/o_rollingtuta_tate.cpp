@@ -180,14 +180,9 @@ void RolTutaTateExec(Task* task) {
 }
 
 void LogVineDisplay(Task* task) {
-    const TaskData1* d = task ? task->data1 : nullptr;
     const LogVineWork* w = LogVineWorkOf(task);
-    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
-    kzSetTextureList(VineTextures());
-    if (!kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, w->hub.x, w->hub.y, w->hub.z);
-    kzRotateY(m, d->ang[1]);
+    KZS_MATRIX* m = w ? VineDisplayPush(task, w->hub) : nullptr;
+    if (!m) return;
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();
