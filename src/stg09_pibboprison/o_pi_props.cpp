@@ -9,38 +9,23 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-const ColliShape kRollShape = [] {
-    ColliShape s{};
-    s.form = COLLI_FORM_SEGMENT;
-    s.pushMask = 0x77;
-    s.a = 100.0f;
-    s.b = 20.0f;
+// A segment lying across (turned a quarter about y).
+ColliShape CrossSegment(KZS_VECTOR centre, f32 r, f32 half) {
+    ColliShape s = PrisonShape(COLLI_FORM_SEGMENT, centre, r, half, 0.0f);
     s.angle[1] = 0x4000;
-    return s;
-}();
-ColliShape FenceBox(f32 cy, f32 b, f32 c) {
-    ColliShape s{};
-    s.form = COLLI_FORM_BOX;
-    s.pushMask = 0x77;
-    s.centre = {0.0f, cy, 0.0f};
-    s.a = 0.5f;
-    s.b = b;
-    s.c = c;
     return s;
 }
+const ColliShape kRollShape = CrossSegment({0.0f, 0.0f, 0.0f}, 100.0f, 20.0f);
+ColliShape FenceBox(f32 cy, f32 b, f32 c) {
+    return PrisonShape(COLLI_FORM_BOX, {0.0f, cy, 0.0f}, 0.5f, b, c);
+}
 ColliShape FenceBar(f32 cy, f32 r) {
-    ColliShape s{};
-    s.form = COLLI_FORM_SEGMENT;
-    s.pushMask = 0x77;
-    s.centre = {0.0f, cy, 0.0f};
-    s.a = r;
-    s.b = 60.0f;
-    s.angle[1] = 0x4000;
-    return s;
+    return CrossSegment({0.0f, cy, 0.0f}, r, 60.0f);
 }
 const ColliShape kFenceShort[1] = {FenceBox(7.5f, 7.5f, 30.0f)};
 const ColliShape kFenceLong[3] = {FenceBox(20.0f, 20.0f, 60.0f), FenceBar(42.0f, 3.0f),

@@ -51,15 +51,7 @@ void ShapesFor(bool vertical, ColliShape out[5]) {
     out[4] = Box(tag, attr, {0, 57, 0}, 35, 7.5f, 10);
 }
 
-const ColliShape kTargetShape = [] {
-    ColliShape s{};
-    s.tag = 12;
-    s.form = COLLI_FORM_SPHERE;
-    s.pushMask = 0x77;
-    s.attr = 0x800000;
-    s.a = 3.0f;
-    return s;
-}();
+const ColliShape kTargetShape = PrisonShape(COLLI_FORM_SPHERE, {0.0f, 0.0f, 0.0f}, 3.0f, 0.0f, 0.0f, 12, 0x800000);
 
 // The models: per kind a frame and a panel with their texture list; the extra part, the lamps
 // (one top node per lamp) and the targets (one top node per target: its place on the panel in

@@ -23,6 +23,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
 namespace {
@@ -30,26 +31,12 @@ const char kFile[] = "o_rn_tank";
 constexpr u32 kWhite = 0xFFFFFFFF, kRed = 0xFFFF5050, kDark = 0xFF803838;
 
 ColliShape Sphere(f32 r, u8 tag, u32 attr) {
-    ColliShape s{};
-    s.tag = tag;
-    s.form = COLLI_FORM_SPHERE;
-    s.pushMask = 0x77;
-    s.attr = attr;
-    s.a = r;
-    return s;
+    return PrisonShape(COLLI_FORM_SPHERE, {0.0f, 0.0f, 0.0f}, r, 0.0f, 0.0f, tag, attr);
 }
 const ColliShape kTankTarget = Sphere(2.0f, 12, 0x800000);
 const ColliShape kCamTarget = Sphere(4.0f, 12, 0x800000);
 const ColliShape kCamBody = Sphere(8.5f, 0, 0);
-const ColliShape kTankBody = [] {
-    ColliShape s{};
-    s.form = COLLI_FORM_CYLINDER;
-    s.pushMask = 0x77;
-    s.centre = {0.0f, 27.5f, 0.0f};
-    s.a = 15.0f;
-    s.b = 29.5f;
-    return s;
-}();
+const ColliShape kTankBody = PrisonShape(COLLI_FORM_CYLINDER, {0.0f, 27.5f, 0.0f}, 15.0f, 29.5f, 0.0f);
 
 template <class T> T* LookExport(const Task* task, s32 n) {
     const PrisonDeviceLook* look = PrisonLookOf(task);
