@@ -48,7 +48,6 @@ void Place(const TaskData1* d, const KaramiWork* w, KZS_MATRIX* m) {
 void Shape(Task* task, KaramiWork* w) {
     const TaskData1* d = task->data1;
     const f32 x = d->scale.y + 1.0f;
-    const KZS_OBJECT* tmpl = LogVineTemplate();
     // Segments per quarter turn: more the more the rope is tilted off the trunk.
     const f32 c = kzCos(0x4000 - w->tilt);
     const s32 g = c > 1e-4f ? std::clamp(kzFloatToInt(1.0f / c * 3.14159265f / 15.0f + 1.0f), 1, 9) : 9;
@@ -63,23 +62,7 @@ void Shape(Task* task, KaramiWork* w) {
     if (Mirrored(d)) cy = -cy;
     const s32 cz =
         kzFloatToInt(w->wrapChange / (LogVineHubHeight(d->scale.y) * 2.0f * 3.14f) * 360.0f * -25.0f * 182.04f);
-    for (s32 i = 0; i < w->nodeCount && i < LOGVINE_NODES; i++) {
-        KZS_OBJECT& node = w->nodes[i];
-        node.evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
-        if (i < 4) {
-            node.pos[0] = tmpl[i].pos[0] * x;
-            node.ang[1] = 0;
-            node.ang[2] = w->tilt / 3;
-        } else if (i < 13) {
-            const s32 k = i - 4;
-            node.ang[2] = 0;
-            node.ang[1] = n > k ? h : (n == k ? r : 0);
-        } else {
-            const bool last = i + 1 == LOGVINE_NODES;
-            node.ang[1] = last ? cy / 2 : cy;
-            node.ang[2] = last ? cz / 2 : cz;
-        }
-    }
+    LogVineJoints(w->nodes, w->nodeCount, x, w->tilt, n, h, r, true, cy, cz);
     KZS_MATRIX m = kzUnitMatrix;
     Place(d, w, &m);
     VineChainWalk(m, w->nodes, w->nodeCount - 1, true, &w->tip, &w->tipPitch, &w->tipRoll);

@@ -53,29 +53,12 @@ void Shape(Task* task, LogVineWork* w) {
     const TaskData1* d = task->data1;
     const f32 x = d->scale.y + 1.0f;
     const KZS_ANGLE s = w->swing + w->wind;
-    const KZS_OBJECT* tmpl = LogVineTemplate();
     const s32 n = w->wind / kSixty, r = w->wind % kSixty;
     const s32 y = kzFloatToInt(kzSin(kzFloatToInt((f32)w->frame * 3.0f * 182.04f)) * w->speed * 182.04f);
     const s32 z = kzFloatToInt(-kzSin(s) * 5.0f * 182.04f) -
                   kzFloatToInt(Lean(s) * w->speed / (2.0f * 3.14f * LogVineHubHeight(d->scale.y)) * 360.0f * 25.0f *
                                182.04f);
-    for (s32 i = 0; i < w->nodeCount && i < LOGVINE_NODES; i++) {
-        KZS_OBJECT& node = w->nodes[i];
-        node.evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
-        if (i < 4) {
-            node.pos[0] = tmpl[i].pos[0] * x;
-            node.ang[1] = 0;
-            node.ang[2] = w->swing / 3;
-        } else if (i < 13) {
-            const s32 k = i - 4;
-            node.ang[1] = 0;
-            node.ang[2] = n > k ? kSixty : (n == k ? r : 0);
-        } else {
-            const bool last = i + 1 == LOGVINE_NODES;
-            node.ang[1] = last ? y / 2 : y;
-            node.ang[2] = last ? z / 2 : z;
-        }
-    }
+    LogVineJoints(w->nodes, w->nodeCount, x, w->swing, n, kSixty, r, false, y, z);
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, w->hub.x, w->hub.y, w->hub.z);
     kzRotateY(&m, d->ang[1]);
@@ -104,6 +87,29 @@ const KZS_OBJECT* LogVineTemplate() {
     static DataExportCache chain;
     return VineTemplateFrom(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1), &chain, "object_stg03_vine_log",
                             "ROLTUTAT");
+}
+
+void LogVineJoints(KZS_OBJECT* nodes, s32 count, f32 x, KZS_ANGLE upper, s32 n, s32 step, s32 rest, bool aboutY,
+                   s32 endY, s32 endZ) {
+    const KZS_OBJECT* tmpl = LogVineTemplate();
+    for (s32 i = 0; i < count && i < LOGVINE_NODES; i++) {
+        KZS_OBJECT& node = nodes[i];
+        node.evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+        if (i < 4) {
+            node.pos[0] = tmpl[i].pos[0] * x;
+            node.ang[1] = 0;
+            node.ang[2] = upper / 3;
+        } else if (i < 13) {
+            const s32 k = i - 4;
+            const s32 bend = n > k ? step : (n == k ? rest : 0);
+            node.ang[1] = aboutY ? bend : 0;
+            node.ang[2] = aboutY ? 0 : bend;
+        } else {
+            const bool last = i + 1 == LOGVINE_NODES;
+            node.ang[1] = last ? endY / 2 : endY;
+            node.ang[2] = last ? endZ / 2 : endZ;
+        }
+    }
 }
 
 f32 LogVineHubHeight(f32 p2) {

@@ -36,6 +36,12 @@ const KZS_OBJECT* LogVineTemplate();
 f32 LogVineHubHeight(f32 p2);
 // Winding or wrapping of a speed on a circle of radius r in angle units, truncated.
 s32 LogVineArc(f32 speed, f32 radius);
+// The 17-node chain's joints (the log vine's and the wrapping vine's): the upper rope (nodes 0-3,
+// the template's lengths times x) bent by upper / 3 about z; the wound part (nodes 4-12) bent by
+// n whole steps of `step` and the rest about y (aboutY) or z; the end (nodes 13-16) turned by endY
+// and endZ, the last node by half of them.
+void LogVineJoints(KZS_OBJECT* nodes, s32 count, f32 x, KZS_ANGLE upper, s32 n, s32 step, s32 rest, bool aboutY,
+                   s32 endY, s32 endZ);
 LogVineWork* LogVineWorkOf(const Task* task);
 void RolTutaTateExec(Task* task);
 void LogVineDisplay(Task* task);
