@@ -10,6 +10,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
@@ -37,10 +38,7 @@ void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_signTex);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     if (!model) {
         kzPopMatrix();

@@ -6,6 +6,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -77,10 +78,7 @@ void Display(Task* task) {
     if (!d || !model || !kzPushMatrix()) return;
     kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     LateDrawModel(model);
     kzPopMatrix();
 }

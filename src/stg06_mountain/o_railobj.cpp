@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -139,10 +140,7 @@ void PieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, 
 void PlaceAndDraw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_OBJECT* obj) {
     kzSetTextureList(tex);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     if (obj && obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
 }
 
@@ -317,10 +315,7 @@ void RailLampDisplay(Task* task) {
     if (!d || !obj || !kzPushMatrix()) return;
     kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     if (obj->ang[1]) kzRotateY(m, obj->ang[1]);
     if (obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
     if (const KZS_OBJECT* c = obj->child) {

@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/stage_models.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -87,10 +88,7 @@ f32 Rnd() {
 }
 
 void Pose(KZS_MATRIX* m, const TaskData1* d) {
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
 }
 
 KZS_VECTOR Placed(const TaskData1* d, const KZS_VECTOR& local) {

@@ -14,6 +14,7 @@
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -35,10 +36,7 @@ const ColliShape kShape[1] = {
 CrashPart g_drumParts[6] = {};
 
 void Pose(KZS_MATRIX* m, const TaskData1* d) {
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
 }
 
 MineCartWork* WorkOf(const Task* t) {

@@ -18,6 +18,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
@@ -231,10 +232,7 @@ void FloatDeckDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg07_ukiasiba", "UKIASIBA"))) {
         kzTranslate(m, -model->center[0], -model->center[1], -model->center[2]);
         DrawCtrlFlags |= 0x2400u;

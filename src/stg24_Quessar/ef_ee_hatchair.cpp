@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace {
@@ -142,10 +143,7 @@ void HatchAirDraw(Task* task) {
     kzUpdateFog();
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-        if (d->ang[1]) kzRotateY(m, d->ang[1]);
-        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+        JunglePlacedMatrix(d, m, true);
         EffBlendAdd(); // the air stream adds light
         kzSetTextureList(
             static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_airTex, "texlist_stg24_hatchair", "hatch air stream")));

@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_models.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
@@ -232,10 +233,7 @@ void MachineDraw(Task* task) {
     const KZS_OBJECT* pistonB = g_models.Object(M_PISTON_B);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     if (gear)
         LateDrawModelParam2(
             gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);

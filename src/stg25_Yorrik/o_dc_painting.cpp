@@ -10,6 +10,7 @@
 #include "src/datalib.h"
 #include "src/move.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -73,10 +74,7 @@ void ScorpionPlace(const TaskData1* d, KZS_MATRIX* m, KZS_ANGLE lights[3]) {
     lights[0] = (KZS_ANGLE)x;
     lights[1] = (KZS_ANGLE)y;
     lights[2] = (KZS_ANGLE)z;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     if (SetParamInt(d->scale.y) & 1) kzRotateX(m, (KZS_ANGLE)-0x4000);
 }
 

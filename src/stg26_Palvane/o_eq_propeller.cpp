@@ -5,6 +5,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -56,10 +57,7 @@ void PropellerDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     const s32 k = task->spare ? 1 : 0, v = SetParamMod(d->scale.x, 3);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "PROPELLER")));
     DrawModelUniform(DataChunkModelOnce(&g_models[k][v], kModelNames[k][v], "PROPELLER"), d->scale.z + 1.0f);

@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -141,10 +142,7 @@ void CylDraw(const TaskData1* d, s32 kind, bool bodyOnly) {
 bool PlaceObject(const TaskData1* d) {
     if (!kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     return true;
 }
 } // namespace

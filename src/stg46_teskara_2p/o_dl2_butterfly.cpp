@@ -11,6 +11,7 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -46,10 +47,7 @@ void stg46::LightingDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-        if (d->ang[0]) kzRotateX(m, d->ang[0]);
-        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        JunglePlacedMatrix(d, m, false);
         g_lighting.SetList(1);
         const f32 s = 1.0f + SetParamFloat(d->scale.x);
         const KZS_VECTOR scale = {s, s, 1.0f};
