@@ -75,8 +75,11 @@ inline constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
 inline constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
 inline constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
 inline constexpr u8 D1W56W16 = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
-// Clip flag: the row's own spawn distance.
+// Clip flags: the row's own spawn distance; made on the first spawn pass wherever it is (the
+// enemies); made at once and never culled.
 inline constexpr u16 C = SET_CLIP_DISTANCE;
+inline constexpr u16 E = SET_CLIP_FIRST;
+inline constexpr u16 FAR = SET_CLIP_ALWAYS;
 // A spawn distance is stored squared.
 constexpr f32 Sq(f32 v) {
     return v * v;

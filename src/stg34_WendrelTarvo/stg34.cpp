@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/datalib.h"
 #include "src/stage_frame.h"
+#include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_noinput.h"
@@ -98,7 +99,6 @@ u8 MessengerShown[2] = {0, 0};
 
 namespace {
 using namespace objrow;
-constexpr u16 E = SET_CLIP_FIRST;
 
 constinit ObjListRows<83> g_objects = {
     ObjHead(0, 15),
@@ -123,12 +123,7 @@ constinit ObjListRows<83> g_objects = {
     {D1W56W16, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
     {D1W56W16, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
     {D1, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
-    {D1W56, 2, C, 1000000.0f, Stg34StepCreate, "STEP"}, // 70
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
-    {D1W56, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"}, // 75
+    ObjRows(wendrelrows::kStepRows, 1, 7), // 70-75
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, 0, 0.0f, AiExec, "E AI"},

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
@@ -95,42 +96,16 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<82> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0x1, 4410000.0f, DynamiteCreate, "DYNAMITE"},
-    ObjHeadBlanked(19, 31),
-    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    ObjHead(32, 37),
-    {D1W56, 2, 0x1, 1440000.0f, GrodaiCreate, "GRODAI"},
-    ObjHeadBlanked(38, 56),
-    {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, 0x4, 0.0f, EmiExec, "E EMI"},
-    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, 0x5, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
-    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {D1, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
-    {D1, 2, 0x4, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
-    {D1, 2, 0x1, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
-    {D1W56, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {D1, 2, 0x1, 1440000.0f, CapsuleBomb34Create, "CAPSULEBOMB"},
-    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
-    {D1W56, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
-    {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
-    {D1W56W16, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
-    {D1W56W16, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
-    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 75
-    {D1, 2, 0x4, 0.0f, AiExec, "E AI"},
-    {D1, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
-    {D1, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
-    {D1, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {D1, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80
-    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    ObjRows(wendrelrows::kHead.rows, 0, 18),
+    {D1, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    ObjRows(wendrelrows::kHead.rows, 19, 37),
+    {D1W56, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"}, // 37
+    ObjRows(wendrelrows::kHead.rows, 38, 56),
+    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, E, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, E, 0.0f, KyokoExec, "E KYOKO"},
+    ObjRows(wendrelrows::kDoorRows.rows), // 60-81
 };
 static_assert(g_objects.kCount == stg35::TYPE_COUNT);
 

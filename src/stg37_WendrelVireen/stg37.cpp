@@ -66,6 +66,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -89,37 +90,24 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<80> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
-    ObjHeadBlanked(16, 31),
-    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    ObjHead(32, 37),
-    {D1W56, 2, 0x1, 640000.0f, GrodaiCreate, "GRODAI"},
-    ObjHeadBlanked(38, 56),
-    {D1, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
-    {D1, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 60
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
-    {D1W56, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
-    {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"}, // 65
-    {D1W56W16, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
-    {D1W56W16, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
-    {D1, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    ObjRows(wendrelrows::kHead.rows, 0, 37),
+    {D1W56, 2, C, 640000.0f, GrodaiCreate, "GRODAI"}, // 37
+    ObjRows(wendrelrows::kHead.rows, 38, 56),
+    {D1, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, E, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    ObjRows(wendrelrows::kStepRows, 0, 10), // 58-67
+    {D1, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1W56, 2, 0, 0.0f, ClearSwitchCreate, "CLEAR SW"}, // 70
-    {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
-    {D1, 2, 0x5, 6250000.0f, AiExec, "E AI"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, E, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, E | C, 6250000.0f, AiExec, "E AI"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 75
-    {D1, 2, 0x1, 360000.0f, SwitchGoalDoorCreate, "GOAL DOOR"},
+    {D1, 2, C, 360000.0f, SwitchGoalDoorCreate, "GOAL DOOR"},
     {D1, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
     {D1, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
-    {D1, 2, 0x1, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
+    {D1, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
 };
 static_assert(g_objects.kCount == stg37::TYPE_COUNT);
 

@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -109,39 +110,19 @@ using namespace stg38;
 
 namespace {
 using namespace objrow;
-constexpr u16 E = SET_CLIP_FIRST;
 
 // CC SWITCH is the time-stop switch of stage 34 (its "WD SWITCH", at the same place after STEPB),
 // as on stages 35 to 37.
 constinit ObjListRows<84> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
-    ObjHeadBlanked(16, 31),
-    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    ObjHeadBlanked(32, 53),
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1, 2, E, 0.0f, KyokoExec, "E KYOKO"}, // 55
+    ObjRows(wendrelrows::kHead.rows, 0, 53), // 0-52
+    ObjRows(wendrelrows::kHead.rows, 54, 56), // 53-54: no lens flare
+    {D1, 2, E, 0.0f, KyokoExec, "E KYOKO"},
     {D1, 2, E, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, E, 0.0f, EmiExec, "E EMI"},
     {D1, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
     {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, E | C, 360000.0f, SwitchGoalDoorCreate, "GOAL DOOR"}, // 60
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, C, 1000000.0f, Stg34StepCreate, "STEP"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 65
-    {D1W56, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
-    {D1W56, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"},
-    {D1, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
-    {D1W56W16, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
-    {D1W56W16, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"}, // 70
-    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, E, 0.0f, AiExec, "E AI"},
-    {D1, 2, E, 0.0f, NamieExec, "E NAMIE"},
-    {D1, 2, E, 0.0f, EVendraExec, "E VENDRA"},
-    {D1, 2, E, 0.0f, EPathVendraExec, "E PATHVENDRA"}, // 75
+    ObjRows(wendrelrows::kStepRows), // 61-75
     {D1, 2, 0, 0.0f, StreamCreate, "STREAM"},
     {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
     {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},

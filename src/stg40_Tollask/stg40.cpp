@@ -105,7 +105,6 @@ using namespace stg40;
 
 namespace {
 using namespace objrow;
-constexpr u16 E = SET_CLIP_FIRST;
 
 // The light bar, the scrolling end sign, the arrow, the platforms and the liftable picture are
 // stage 30's objects, which this stage places too.

@@ -124,7 +124,6 @@ using namespace stg44;
 
 namespace {
 using namespace objrow;
-constexpr u16 E = SET_CLIP_FIRST;
 
 constinit ObjListRows<93> g_objects = {
     ObjHeadBlanked(0, 15),
