@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
@@ -191,8 +192,6 @@ const char* const kExports[] = {"texlist_landtx04", nullptr};
 const s32 kExportRows[1] = {3};
 
 // ---- Lights, fog, sound, paths, motions ---------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // The stage's own sound effects (ids 0-5): cue n of the stage's sheet (5: the rain).
 const SeParam kSeEntries[6] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},
@@ -259,8 +258,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stage4Objects,
     .setBlock = &Stage4SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightDimA,
+    .lightB = &kStageLightDimB,
     .lightFile = "stg04_light.bin",
     .music = "w_jungl.adx",
     .bgmStart = BattleMusicStart,

@@ -74,6 +74,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
@@ -213,8 +214,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex05", &g_bgArchive}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
 
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
@@ -305,8 +304,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stage05Objects,
     .setBlock = &Stage05SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightDimA,
+    .lightB = &kStageLightDimB,
     .lightFile = "stg05_light.bin",
     .paths = g_paths,
     .world = &kWorld,

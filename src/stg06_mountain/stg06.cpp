@@ -71,6 +71,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -177,8 +178,6 @@ TexTableEntry g_objTextures[] = {{"objtex_stg06", &g_objTex}, {nullptr, nullptr}
 const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
 
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // The stage's own sounds 0-3, each cue n of the stage's sheet.
 const SeParam kSeEntries[4] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}};
@@ -244,7 +243,7 @@ const StageFrame kFrame = {
     .textures = g_landTextures, .textureGroups = g_modelGroups,
     .textures2 = g_objTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg06_light.bin",
+    .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg06_fog.bin", .fogRecord = &g_fog,

@@ -63,6 +63,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -199,8 +200,6 @@ const char* const kTextureExports[] = {"texlist_landtx07", nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
                                       FloatStepTextureLists, SuimenTextureLists,    nullptr};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 // The stage's own sounds 0-6 (the water's two flood sounds and its stop, the deck's splash, the
 // statue's fire, the cart's, the background's drips), each cue n of the stage's sheet.
 const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
@@ -282,8 +281,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stage07Objects,
     .setBlock = &Stage07SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightDimA,
+    .lightB = &kStageLightDimB,
     .lightFile = "stg07_light.bin",
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS,

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -208,8 +209,6 @@ TexTableEntry g_textures[] = {{"objtex_stg08", &g_objTex},
 const char* const kTextureExports[] = {"texlist_landtx08", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;  // "stg08_fog.bin"
 FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
 // The stage's own sounds 0-6 (the laser's hum and sparks, the cash box's dial and doors, the
@@ -292,8 +291,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stage8Objects,
     .setBlock = &Stage8SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightA,
+    .lightB = &kStageLightB,
     .lightFile = "stg08_light.bin",
     .music = "s_hall.adx",
     .paths = g_paths,

@@ -62,6 +62,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stagelight.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_lights.h"
@@ -160,8 +161,6 @@ TexTableEntry g_textures[] = {{"objtex_stg09", &g_objTex},
 KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists, PrisonPropTextureLists,
                                       TankTextureLists, nullptr};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const FallZone kZones[] = {{0, nullptr}};
 PathData* g_paths[] = {nullptr};
 FogRecord g_fog;
@@ -209,8 +208,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stg09Objects,
     .setBlock = &Stg09SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightA,
+    .lightB = &kStageLightB,
     .lightFile = "stg09_light.bin",
     .music = "morrath.adx",
     .demoMusic = "t9_corvin.adx",

@@ -60,6 +60,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -148,8 +149,6 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, Boa
 const char* const kTextureExports[] = {"texlist_landtx10", nullptr};
 
 // ---- Lights, sound, paths, zones --------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 // The stage's own sound effects (ids 0-12): cue n of the stage's sheet.
 const SeParam kSeEntries[13] = {
     {0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},   {0, 3, 0, 0, 0, 0},   {0, 4, 0, 0, 0, 0},
@@ -182,7 +181,7 @@ const StageFrame kFrame = {
     .textures = g_objTextures, .textureGroups = g_modelGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg10_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg10_light.bin",
     .music = "j_uvaro1.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",

@@ -67,6 +67,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -190,8 +191,6 @@ TexTableEntry g_textures[] = {{"objtex_stg11", &g_objTex},
                               {nullptr, nullptr},
                               {nullptr, nullptr}};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 // Three fall-out zones (their models are stage data; none loaded, so the table is empty).
 const FallZone kZones[] = {{0, nullptr}};
 FogRecord g_fogA, g_fogB;
@@ -226,8 +225,8 @@ const StageFrame kFrame = {
     .setMin = 2048,
     .objects = &Stg11Objects,
     .setBlock = &Stg11SetBlock,
-    .lightA = &kLightMain,
-    .lightB = &kLightSecond,
+    .lightA = &kStageLightDimA,
+    .lightB = &kStageLightDimB,
     .lightFile = "stg11_light.bin",
     .music = "i_gate.adx",
     .zones = kZones,

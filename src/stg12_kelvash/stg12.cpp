@@ -65,6 +65,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
@@ -127,8 +128,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgArchive}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx12", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // The stage's sounds 0-7 (truck engine, burst and landing, signal, container hum, signal post,
 // radar hums), one cue each.
@@ -190,7 +189,7 @@ const StageFrame kFrame = {
     .textures = g_landTextures, .textureGroups = g_modelGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg12_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg12_light.bin",
     .music = "W_BED.ADX",
     .paths = g_paths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,

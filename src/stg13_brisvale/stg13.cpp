@@ -67,6 +67,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -183,8 +184,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex13", &g_bgArchive}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // The stage's own sounds 0-16, each cue n of the stage's sheet.
 constexpr SeParam Se(u8 cue) {
@@ -248,7 +247,7 @@ const StageFrame kFrame = {
     .textures = g_landTextures, .textureGroups = g_modelGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage13Objects, .setBlock = &Stage13SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg13_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg13_light.bin",
     .music = "c_escap1.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BgmStart, .bgmStartNoDemo = 1,
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg13_fog.bin", .fogRecord = &g_fog,

@@ -69,6 +69,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -174,8 +175,6 @@ KZS_TEXTURE_LIST** g_objGroups[] = {Stg14LightTextureLists, Stg14PaliskTextureLi
 const char* const kTextureExports[] = {"texlist_landtx14", nullptr};
 
 // ---- Lights, fog, sound, paths, motions --------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 const SeParam kSe[9] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}, {5, 4, 0, 0, 0, 0},
                         {6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}, {6, 3, 0, 0, 0, 0}};
@@ -213,7 +212,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg14_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg14_light.bin", .lightUp = 1,
     .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,

@@ -70,6 +70,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -156,8 +157,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex16", &g_bgTex},
 const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 // The canyon light's record for the next frame (copied into record 10 one frame late).
 StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
 // The stage's sound-effect table is stage data still to come; the wind sounds keep their
@@ -247,7 +246,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textureGroups = g_objGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg16_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

@@ -67,6 +67,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -152,8 +153,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgArchive}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx17", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // Each id plays the cue of its number from the stage's sheet (its fixtures, cars, lights and lanes use ids
 // 0-16).
@@ -206,7 +205,7 @@ StageFrame g_frame = {
     .textures = g_landTextures, .textureGroups = g_objGroups,
     .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg17_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,

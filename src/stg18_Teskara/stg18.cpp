@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -188,8 +189,6 @@ KZS_TEXTURE_LIST** g_objGroups[] = {Stg18DebrisTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx18", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (its objects use ids 0-10).
 constexpr auto kSe = SeStageCues<11>();
@@ -287,7 +286,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg18_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,

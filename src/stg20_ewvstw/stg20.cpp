@@ -42,6 +42,7 @@
 #include "src/player_start.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -105,8 +106,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx20", nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 const SeParam kSe[8] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
                         {5, 4, 0, 0, 0, 0}, {5, 51, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}};
@@ -151,7 +150,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setFirst = "set0020_s.bin", .setSecond = "set0020_u.bin", .setMin = 1024, .objects = &Stage20Objects,
     .setBlock = &Stage20SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg20_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg20_light.bin", .lightUp = 1,
     .music = "BOSS_03.ADX",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg20_fog.bin", .fogRecord = &g_fog,

@@ -73,6 +73,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
@@ -174,8 +175,6 @@ const KZS_VECTOR kAttrOrigin = {-11300.0f, 0.0f, 703.1494f};
 const KZS_VECTOR kAttrCell = {26.59091f, 0.0f, 26.574802f};
 
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 
 constexpr SeParam Se(u8 bank, s8 cue, s8 cls, u8 flags, u16 distance = 0) {
@@ -268,7 +267,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage22Objects, .setBlock = &Stage22SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg22_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg22_light.bin", .lightUp = 1,
     .music = "f_nick.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg22_fog.bin", .fogRecord = &g_fog,

@@ -77,6 +77,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
@@ -192,8 +193,6 @@ const KZS_VECTOR kAttrOrigin = {-3216.0f, 0.0f, 419.203125f};
 const KZS_VECTOR kAttrCell = {19.80198f, 0.0f, 19.920319f};
 
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 
 constexpr SeParam Se(u8 bank, s8 cue) {
@@ -279,7 +278,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg24_light.bin", .lightUp = 1,
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg24_light.bin", .lightUp = 1,
     .music = "q_essar.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

@@ -79,6 +79,7 @@
 #include "src/sound_bank.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -201,8 +202,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
 const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // The stage's own sounds 0-10, each cue n of the stage's sheet.
 constexpr SeParam Se(u8 cue) {
@@ -329,7 +328,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg25_light.bin",
+    .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
     .paths = g_paths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,

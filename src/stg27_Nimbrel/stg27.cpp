@@ -82,6 +82,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -219,8 +220,6 @@ const KZS_VECTOR kAttrOrigin = {-1850.0f, 0.0f, 343.67358f};
 const KZS_VECTOR kAttrCell = {13.228963f, 0.0f, 13.061225f};
 
 // ---- Lights, fog, sound, zones, motions --------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fogA;
 FogRecord g_fogB;
 PathData* g_paths[] = {nullptr};
@@ -281,7 +280,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage27Objects, .setBlock = &Stage27SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg27_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg27_light.bin",
     .music = "n_nimbrel.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg27_fog.bin", .fogRecord = &g_fogA,

@@ -61,6 +61,7 @@
 #include "src/set.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg28_Hobbrin/o_containers.h"
@@ -182,8 +183,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx28", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 // The stage's own sounds (ids 0-13): cue n of the stage's sheet (among them 1-2 the key door,
 // 3-4 the sand glass, 5 the fires' hum, 8-9 the key, 10 the ship's engine, 11 the warp's hum,
@@ -261,7 +260,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage28Objects, .setBlock = &Stage28SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg28_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg28_light.bin",
     .music = "h_obbrin.adx",
     .paths = g_checkedPaths, .zones = Stage28Zones, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg28_fog.bin", .fogRecord = &g_fog,

@@ -47,6 +47,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg20_ewvstw/rival_battle.h"
@@ -102,8 +103,6 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 const FallZone g_zones[] = {{0, nullptr}};
 
@@ -139,7 +138,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setFirst = "set0029_s.bin", .setSecond = "set0029_u.bin", .setMin = 512, .objects = &Stage29Objects,
     .setBlock = &Stage29SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .lightA = &kStageLightA, .lightB = &kStageLightB,
     .music = "BOSS_03.ADX",
     .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg29_fog.bin", .fogRecord = &g_fog,

@@ -94,6 +94,7 @@
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -187,8 +188,6 @@ const KZS_VECTOR kAttrOrigin = {-640.0f, 0.0f, 24837.89f};
 const KZS_VECTOR kAttrCell = {52.63158f, 0.0f, 52.788845f};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const SeParam kSe[11] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 900}, {5, 3, 0, 0, 0, 900},
                          {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},   {5, 7, 0, 0, 0, 800},
                          {5, 8, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}, {6, 1, 2, 0, 0, 0}};
@@ -238,7 +237,7 @@ StageFrame g_frame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage30Objects, .setBlock = &Stage30SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg30_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg30_light.bin",
     .music = "d_revan.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -167,8 +168,6 @@ KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const char* const kBgBoundExports[2] = {"texlist_landtx31_uv", "texlist_landtx31_ani"};
 const char* const kTextureExports[] = {"texlist_landtx31", nullptr};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const SeParam kSe[2] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}};
 } // namespace
 const SeParamTable Stage31SeTable = {2, kSe};
@@ -202,7 +201,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg31_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg31_light.bin",
     .music = "l_mora.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogSwitch = STAGE_FOG_SWITCH_ON,

@@ -85,6 +85,7 @@
 #include "src/sound.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -198,8 +199,6 @@ KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const s32 kTextureRows[] = {3, 4, 5};
 
 // ---- Lights, fog, sound, paths, zones, motions ------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const SeParam kSe[12] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},
                          {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},
                          {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}, {5, 10, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}};
@@ -258,7 +257,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg32_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg32_light.bin",
     .music = "c_stiv.adx",
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE),

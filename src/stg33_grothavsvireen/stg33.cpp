@@ -41,6 +41,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg32_Castiv/o_md_small.h"
@@ -105,8 +106,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex33", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx33_uv", nullptr};
 const s32 kTextureExportRows[] = {4};
 
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 
 // Player 2 is the other treasure hunter, driven by the controller.
@@ -137,7 +136,7 @@ const StageFrame kFrame = {
     .textures = g_textures, .textures2 = g_bgTextures,
     .setFirst = "set0033_s.bin", .setSecond = "set0033_u.bin", .setMin = 512, .objects = &Stage33Objects,
     .setBlock = &Stage33SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond,
+    .lightA = &kStageLightA, .lightB = &kStageLightB,
     .music = "BOSS_03.ADX",
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_FLASH),
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg33_fog.bin", .fogRecord = &g_fog,

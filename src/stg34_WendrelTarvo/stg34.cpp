@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/datalib.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -162,8 +163,6 @@ KZS_TEXTURE_LIST** g_bgGroups[2] = {nullptr, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx34", nullptr};
 
 // ---- Lights, sound, zones, paths, motions -----------------------------------------------------
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 constexpr SeParam Se(u8 bank, s8 cue) {
     return {bank, cue, 0, 0, 0, 0};
@@ -210,7 +209,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
     .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
     .setMin = 512, .objects = &Stage34Objects, .setBlock = &Stage34SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg34_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg34_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_wd_ta.mlt", .seTable = &WendrelSeTable,

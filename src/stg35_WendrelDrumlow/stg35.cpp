@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -131,8 +132,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 const char* const kTextureExports[] = {"texlist_landtx35", "texlist_landtx35", nullptr};
 const s32 kTextureExportRows[] = {6, 9};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
@@ -185,7 +184,7 @@ const StageFrame kFrame = {
     .textureExportRows = kTextureExportRows,
     .textures = g_textures, .textures2 = &g_textures[8],
     .setMin = 2048, .objects = &Stage35Objects, .setBlock = &Stage35SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg35_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg35_light.bin",
     .music = "w_drel_1.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

@@ -68,6 +68,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -139,8 +140,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 TexTableEntry g_bgTextures[] = {{"bgtex36", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx36", nullptr};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
@@ -177,7 +176,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage36Objects, .setBlock = &Stage36SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg36_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg36_light.bin",
     .music = "w_drel_1.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

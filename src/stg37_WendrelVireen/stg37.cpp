@@ -66,6 +66,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
@@ -136,8 +137,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 const char* const kTextureExports[] = {"texlist_landtx37", "texlist_landtx37", nullptr};
 const s32 kTextureExportRows[] = {6, 9};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 // The stage's own world data from the data module: its two paths (point form 1, controller PathCtrlExecGrab) and
 // its two fall-out zones (flags 0x3FFFF).
@@ -179,7 +178,7 @@ const StageFrame kFrame = {
     .textureExportRows = kTextureExportRows,
     .textures = g_textures, .textures2 = &g_textures[8],
     .setMin = 2048, .objects = &Stage37Objects, .setBlock = &Stage37SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg37_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg37_light.bin",
     .music = "w_drel_2.adx",
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,

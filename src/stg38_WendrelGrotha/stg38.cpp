@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -154,8 +155,6 @@ TexTableEntry g_bgTextures[] = {{"bgtex38", &g_bgTex}, {nullptr, nullptr}, {null
 const char* const kTextureExports[] = {"texlist_landtx38", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
-const StageLightRecord kLightA = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 
 constexpr SeParam Se(u8 bank, s8 cue) {
     return {bank, cue, 0, 0, 0, 0};
@@ -213,7 +212,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg38_light.bin",
+    .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg38_light.bin",
     .music = "w_drel_2.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",

@@ -79,6 +79,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -171,8 +172,6 @@ const KZS_VECTOR kAttrOrigin = {-1850.0f, 0.0f, 20210.525f};
 const KZS_VECTOR kAttrCell = {39.408867f, 0.0f, 39.473682f};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 constexpr SeParam Se(u8 bank, s8 cue) {
     return {bank, cue, 0, 0, 0, 0};
 }
@@ -213,7 +212,7 @@ StageFrame g_frame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg40_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg40_light.bin",
     .music = "t_olask.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,

@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -61,8 +62,6 @@ TexTableEntry g_textures[] = {{"objtex_stg16", &g_objTex},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex41", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx41", nullptr};
-const StageLightRecord kLightA = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
@@ -114,7 +113,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage41Objects, .setBlock = &Stage41SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg41_light.bin",
+    .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg41_light.bin",
     .music = "k_oruna.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg41_fog.bin", .fogRecord = &g_fog,

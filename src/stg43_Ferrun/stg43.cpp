@@ -82,6 +82,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stage_draw.h"
@@ -176,8 +177,6 @@ const KZS_VECTOR kAttrOrigin = {-550.0f, 0.0f, 31549.4f};
 const KZS_VECTOR kAttrCell = {65.89147f, 0.0f, 66.60040f};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 // The stage bank's 19 effects, played by number; their parameters (class, flags, distance) are
 // the data module's "separam_stg43" (19 entries) when it holds them, else each plays its cue.
 constexpr auto kSeCues = SeStageCues<19>();
@@ -263,7 +262,7 @@ StageFrame g_frame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures2, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_textures2,
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
-    .lightA = &kLightMain, .lightB = &kLightSecond, .lightFile = "stg43_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

@@ -86,6 +86,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -191,8 +192,6 @@ const char* const kTextureExports[] = {"texlist_landtx44_uv", "texlist_landtx44"
 const s32 kTextureRows[] = {3, 4};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 constexpr SeParam Se(u8 bank, s8 cue) {
     return {bank, cue, 0, 0, 0, 0};
 }
@@ -305,7 +304,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg44_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

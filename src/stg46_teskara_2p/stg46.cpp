@@ -28,6 +28,7 @@
 #include "src/sound_cues.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -94,8 +95,6 @@ TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_tex[0]}, {"objtex_stg18", &g
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex46", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx46", nullptr};
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (stage 18's turtles, plants and pots use ids
 // 0-8; the waterfall, 6).
@@ -204,7 +203,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg46_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg46_light.bin",
     .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",
     .paths = g_paths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,

@@ -28,6 +28,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg23_Ulmaro/stg23.h"
@@ -94,8 +95,6 @@ const char* const kExports47[] = {"texlist_landtx47", nullptr};
 const char* const kExports48[] = {"texlist_landtx48", nullptr};
 
 // ---- Lights, fog, sound, zones, paths ---------------------------------------------------------
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
 LandTable g_land48;
 
@@ -183,8 +182,8 @@ StageFrame MakeFrame(bool is48) {
     f.setMin = 2048;
     f.objects = is48 ? &Stage48Objects : &Stage47Objects;
     f.setBlock = is48 ? &Stage48SetBlock : &Stage47SetBlock;
-    f.lightA = &kLightA;
-    f.lightB = &kLightB;
+    f.lightA = &kStageLightA;
+    f.lightB = &kStageLightB;
     f.lightFile = is48 ? "stg48_light.bin" : "stg47_light.bin";
     f.paths = g_paths;
     f.world = is48 ? &kWorld48 : nullptr;

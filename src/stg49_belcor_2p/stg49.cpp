@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -63,8 +64,6 @@ TexTableEntry g_textures[] = {{"objtex_stg07", &g_tex[0]},     {"objtex_stg49", 
 KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
                                       FloatStepTextureLists, SuimenTextureLists,    nullptr};
 const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg49_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (stage 7's water, decks, statues and carts use
 // ids 0-6).
@@ -114,7 +113,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textureGroups = g_modelGroups,
     .setMin = 2048, .objects = &Stage49Objects, .setBlock = &Stage49SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg49_light.bin",
+    .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg49_light.bin",
     .music = "B_ELCOR.ADX",
     .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg49_fog.bin", .fogRecord = &g_fog,

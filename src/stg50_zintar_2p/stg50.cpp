@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
@@ -73,8 +74,6 @@ TexTableEntry g_textures[] = {{"objtex_stg44", &g_tex44},
 TexTableEntry g_bgTextures[] = {{"bgtex44", &g_bgTex}, {nullptr, &g_tex50}, {nullptr, nullptr}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
 const s32 kTextureRows[] = {4, 5};
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
@@ -114,7 +113,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg50_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg50_light.bin",
     .music = "z_intar.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

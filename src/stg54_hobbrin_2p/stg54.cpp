@@ -22,6 +22,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -88,8 +89,6 @@ KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {"stg54_fire", &g_fireTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx54", nullptr};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 LandTable g_land;
 
 constexpr SeParam Se(u8 cue) {
@@ -165,7 +164,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
     .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg54_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg54_light.bin",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail

@@ -20,6 +20,7 @@
 #include "src/set.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg27_Nimbrel/stg27.h"
@@ -72,8 +73,6 @@ TexTableEntry g_textures[] = {{"objtex_stg27", &g_obj27Tex},
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx55", nullptr};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
@@ -121,7 +120,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_bgTextures, .textures2 = g_textures,
     .setMin = 2048, .objects = &Stage55Objects, .setBlock = &Stage55SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg55_light.bin",
+    .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg55_light.bin",
     .music = "n_nimbrel.adx",
     .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",

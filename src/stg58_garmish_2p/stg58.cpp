@@ -15,6 +15,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg11_prison/stg11.h"
@@ -65,8 +66,6 @@ TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
 KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
 
-const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
-const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
 
 constexpr SeParam Se(u8 cue) {
     return {5, (s8)cue, 0, 0, 0, 0};
@@ -106,7 +105,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
     .textures = g_textures, .textureGroups = g_objGroups,
     .setMin = 2048, .objects = &Stage58Objects, .setBlock = &Stage58SetBlock,
-    .lightA = &kLightA, .lightB = &kLightB, .lightFile = "stg58_light.bin",
+    .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg58_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg58_fog.bin", .fogRecord = &Stage58FogRecord,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_ig.mlt", .seTable = &g_seTable,
