@@ -142,9 +142,7 @@ void Background() {
 
 // The damaged walkers' smoke: player 1's, and player 2's when it exists.
 void Extras() {
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
-            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+    WalkerSmokeWatchersCreate();
 }
 
 const StageFrame kFrame = {

@@ -5,7 +5,9 @@
 #include "src/Camera/camera_modes.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
+#include "src/pad.h"
 #include "src/player.h"
+#include "src/player_start.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -90,4 +92,12 @@ bool RivalFrameGate(RivalPlayers* out) {
     if (MiniEventActive == 1 || (TimeStopMask & 2) || StageCleared) return false;
     *out = {PlayerData1Tbl[0], PlayerData1Tbl[1], PlayerWorkTbl[0], PlayerWorkTbl[1]};
     return out->p1 && out->p2 && out->pw1 && out->pw2;
+}
+
+void RivalOpponentSetUp(Task* (*control)()) {
+    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return;
+    PlayerPutAtStart(1);
+    PlayerData1Tbl[1]->kind = 3;
+    PlayerPadOn[1] = 0;
+    control();
 }

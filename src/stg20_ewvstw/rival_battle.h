@@ -57,3 +57,6 @@ struct RivalPlayers {
 // False while the controllers rest (a mini event runs, time is stopped for player 2, the stage is
 // cleared) or a player's records are missing; else true with the records.
 bool RivalFrameGate(RivalPlayers* out);
+// Player 2 as the stage has just made it to be player 1's rival, when it exists: put at its start,
+// marked a rival (kind 3), its pad off, and the stage's controller made for it.
+void RivalOpponentSetUp(Task* (*control)());

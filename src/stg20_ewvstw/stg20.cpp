@@ -42,6 +42,7 @@
 #include "src/player_start.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stg20_ewvstw/stg20_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -70,19 +71,7 @@ constinit ObjListRows<56> g_objects = {
     {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     ObjHead(9, 13),
-    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-    ObjHead(16, 21),
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    ObjHeadBlanked(46, 52),
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    ObjRows(walkerrows::kBattleRows.rows), // 13-34
     {6, 2, C, Sq(2000), Stg12FigureAiCreate, "FIG_AI"},
     {6, 2, C, Sq(2000), Stg12FigureEneCreate, "FIG_ENE"},
     ObjRows(stg12rows::kBaseRows),
@@ -122,16 +111,9 @@ void Opponent() {
         CreateCorvinWalker(1);
     else if (Player1Char == PLBASE_FOX_WALKER)
         CreateDruWalker(1);
-    if (PlayerTaskTbl[1] && PlayerData1Tbl[1]) {
-        PlayerPutAtStart(1);
-        PlayerData1Tbl[1]->kind = 3;
-        PlayerPadOn[1] = 0;
-        ControlTWalkerCreate();
-    }
+    RivalOpponentSetUp(ControlTWalkerCreate);
     // The damaged walkers' smoke, one watcher per player.
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
-            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+    WalkerSmokeWatchersCreate();
 }
 
 // The background is stage 12's: its sky around the camera, with this stage's own sky list, and

@@ -47,6 +47,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/stage_frame.h"
+#include "src/stg20_ewvstw/stg20_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -62,30 +63,7 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<39> g_objects = {
-    {D1, 2, 0, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
-    ObjHead(3, 8),
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-    ObjHead(16, 21),
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    ObjHeadBlanked(46, 52),
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    ObjRows(walkerrows::kRivalRows.rows), // 0-36
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, C, 90000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
 };
@@ -113,15 +91,8 @@ void Opponent() {
         CreateCorvinWalker(1);
     else if (Player1Char == PLBASE_FOX_WALKER)
         CreateDruWalker(1);
-    if (PlayerTaskTbl[1] && PlayerData1Tbl[1]) {
-        PlayerPutAtStart(1);
-        PlayerData1Tbl[1]->kind = 3;
-        PlayerPadOn[1] = 0;
-        stg29::ControlTWalkerCreate();
-    }
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
-            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+    RivalOpponentSetUp(stg29::ControlTWalkerCreate);
+    WalkerSmokeWatchersCreate();
 }
 
 void Background() {
