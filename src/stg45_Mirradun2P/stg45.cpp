@@ -48,6 +48,7 @@
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_2p_rows.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -60,30 +61,7 @@ void* Stage45SetBlock = nullptr;
 namespace {
 constinit ObjListRows<45> g_objects = {
     {0x2, 2, 0, 0.0f, Ring, "RING   "}, // 0
-    {0x2, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
-    {0x2, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
-    ObjHead(3, 8),
-    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 8
-    {0x2, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"}, // 9
-    {0x2, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, // 10
-    {0x2, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 11
-    {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 12
-    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 13
-    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 14
-    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 15
-    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 16
-    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 17
-    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 18
-    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 19
-    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 20
-    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 21
-    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 22
-    ObjHeadBlanked(46, 52),
-    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 29
-    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 30
-    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 31
-    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 32
-    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 33
+    ObjRows(twoprows::kBattleRows.rows), // 1-33
     {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 34
     {0x6, 2, 0x1, 1000000.0f, KaitenCreate, "KAITEN"}, // 35
     {0x2, 2, 0x1, 360000.0f, Stg23FenceCreate, "FENCE"}, // 36

@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_2p_rows.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/texture.h"
@@ -84,15 +85,9 @@ Task* Stage52BgTask = nullptr;
 
 namespace {
 constinit ObjListRows<102> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    ObjHeadBlanked(16, 28),
+    ObjRows(twoprows::kHead.rows, 0, 28),
     {0x2, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"}, // 28
-    {0x2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"}, // 29
-    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
-    {0x3, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
-    ObjHeadBlanked(32, 56),
-    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 56
+    ObjRows(twoprows::kHead.rows, 29, 57), // 29-56
     {0x2, 2, 0x4, 0.0f, AiExec, "E AI"}, // 57
     {0x2, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"}, // 58
     {0x2, 2, 0, 0.0f, BoardSwitchCreate, "BOARDCOL"}, // 59

@@ -68,6 +68,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stg43_Ferrun/stg43_rows.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg43_Ferrun/stg43.h"
@@ -85,46 +86,8 @@ SpaceSky Stage53Sky = {{"meshobject_stg53_sky_shell1", "meshobject_stg53_sky_she
 
 namespace {
 constinit ObjListRows<78> g_objects = {
-    ObjHeadBlanked(0, 14),
-    {0x2, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"}, // 14
-    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
-    {0x2, 2, 0x1, 1000000.0f, OriCreate, "ORI"}, // 17
-    {0x2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"}, // 18
-    {0x2, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"}, // 19
-    {0x2, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
-    ObjHeadBlanked(21, 26),
-    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 26
-    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 27
-    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 28
-    {0x3, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 29
-    ObjHead(32, 37),
-    {0x6, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
-    ObjHeadBlanked(38, 56),
-    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 54
-    {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
-    {0x2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"}, // 56
-    {0x2, 2, 0x5, 490000.0f, EPathExec, "E PATH"}, // 57
-    {0x2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"}, // 58
-    {0x2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 59
-    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 60
-    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 61
-    {0x2, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"}, // 62
-    {0x2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"}, // 63
-    {0x2, 2, 0, 0.0f, ArrowInit, "ARROW"}, // 64
-    {0x6, 2, 0x1, 640000.0f, Stage43PieceInit, "STAGE"}, // 65
-    {0x2, 2, 0, 0.0f, DrillColInit, "DRILLCOL"}, // 66
-    {0x2, 2, 0, 0.0f, SignEndInit, "SIGNEND"}, // 67
-    {0x6, 2, 0, 0.0f, stg43::GateInit, "GATE"}, // 68
-    {0x2, 2, 0, 0.0f, IndctrInit, "INDCTR"}, // 69
-    {0x6, 2, 0, 0.0f, VulcanInit, "VULCAN"}, // 70
-    {0x2, 2, 0, 0.0f, LockonInit, "LOCKON"}, // 71
-    {0x2, 2, 0, 0.0f, Stage43LazerInit, "LAZER"}, // 72
-    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 73
-    {0x2, 2, 0x1, 640000.0f, MeteoBulletInit, "METEOBULLET"}, // 74
-    {0x2, 2, 0x1, 640000.0f, MeteoBullet2Init, "METEOBULLET2"}, // 75
-    {0x2, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"}, // 76
-    {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
+    ObjRows(stg43rows::kRows.rows), // 0-76
+    {objrow::D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
 };
 static_assert(g_objects.kCount == stg53::TYPE_COUNT);
 

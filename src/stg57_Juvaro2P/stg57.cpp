@@ -74,6 +74,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_2p_rows.h"
 #include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
@@ -86,12 +87,7 @@ void* Stage57SetBlock = nullptr;
 
 namespace {
 constinit ObjListRows<93> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    ObjHeadBlanked(16, 31),
-    {0x3, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
-    ObjHeadBlanked(32, 56),
-    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 56
+    ObjRows(twoprows::kHead.rows), // 0-56
     {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 57
     {0x2, 2, 0x5, 1000000.0f, EPathExec, "E PATH"}, // 58
     {0x2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 59
