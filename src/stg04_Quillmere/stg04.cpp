@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_models.h"
@@ -98,21 +99,11 @@ Task* Stage4BgTask = nullptr;
 
 namespace {
 using namespace objrow;
-constexpr u16 FAR = SET_CLIP_ALWAYS;
 
 constinit ObjListRows<83> g_objects = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjRows(junglerows::kOpenRows.rows, 0, 9),
     {D1, 2, FAR, 0.0f, FgRolTutaExec, "ROLTUTA   "},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    ObjRows(junglerows::kOpenRows.rows, 9, 11),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
     {D1W56, 2, C, Sq(800.0f), FgShoukouLiftCreate, "SHOUKOU "},
@@ -128,10 +119,7 @@ constinit ObjListRows<83> g_objects = {
     {D1W56, 2, C, Sq(800.0f), FgTobokuFarCreate, "TOBOKU_FAR"},
     {D1W56, 2, C, Sq(800.0f), FgShoukouLiftKCreate, "SHOUKOUK "},
     {D1, 2, C, Sq(800.0f), FgTaimatuCreate, "TAIMATU"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    ObjRows(objhead::kJungleOrderRows),
+    ObjRows(junglerows::kOpenRows.rows, 12, 28),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
@@ -139,23 +127,12 @@ constinit ObjListRows<83> g_objects = {
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
     {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    ObjRows(junglerows::kKdRows),
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    ObjHead(42, 46),
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    ObjHead(46, 51),
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    ObjRows(junglerows::kTailRows.rows),
     {D1W64, 2, C, Sq(400.0f), FgPicCreate, "PIC"},
     {D1, 2, C, Sq(500.0f), SakuCreate, "SAKU"},
     {D1, 2, C, Sq(3000.0f), FgTakiCreate, "TAKI"},

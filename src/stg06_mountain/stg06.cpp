@@ -71,6 +71,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
+#include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -107,15 +108,10 @@ constinit ObjListRows<85> g_objects = {
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    ObjRows(objhead::kJungleOrderRows),
+    ObjRows(junglerows::kOpenRows.rows, 12, 28),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    ObjRows(junglerows::kOpenRows.rows, 28, 31),
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
@@ -145,20 +141,11 @@ constinit ObjListRows<85> g_objects = {
     {D1, 2, C, kOwn900, MoToolCreate, "MOTOOLF"},
     {D1W56, 2, C, kOwn900, MoAsibaCreate, "MOASIBAF"},
     {D1, 2, C, kOwn900, TimCreate, "TIMF"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    ObjRows(junglerows::kKdRows),
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    ObjHead(42, 46),
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    ObjHead(46, 51),
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    ObjRows(junglerows::kTailRows.rows, 0, 12),
+    {D1, 2, FAR, 0.0f, LensFlareCreate, "EFLENSF0"},
+    ObjRows(junglerows::kTailRows.rows, 12, 15),
     {D1, 2, C, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
 };
 static_assert(g_objects.kCount == 85);

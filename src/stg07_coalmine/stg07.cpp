@@ -63,6 +63,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -86,26 +87,11 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<111> g_objects = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0x4, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    ObjRows(junglerows::kOpenRows.rows, 0, 5),
+    {D1, 2, E, 0.0f, SwitchExec, "SWITCH"},
+    ObjRows(junglerows::kOpenRows.rows, 6, 14),
     {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},
-    ObjRows(objhead::kJungleOrderRows),
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjRows(junglerows::kOpenRows.rows, 15, 32), // 15-31
     {D1, 2, 0x5, Sq(250.0f), EmiExec, "E EMI"},
     {D1, 2, 0x5, Sq(250.0f), EGhostExec, "E GHOST"},
     {D1, 2, 0x5, Sq(250.0f), EKumiExec, "E KUMI"},

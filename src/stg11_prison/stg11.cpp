@@ -67,6 +67,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
 #include "src/stage_session.h"
 #include "src/stagelight.h"
@@ -96,26 +97,7 @@ constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
 // PANEL is stage 9's panel, on its land template from the data module.
 constinit ObjListRows<92> g_objects = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    ObjRows(objhead::kJungleOrderRows),
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjRows(junglerows::kOpenRows.rows), // 0-31
     {D1, 2, EN, 0.0f, EmiExec, "E EMI"},
     {D1, 2, EN, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
@@ -124,15 +106,9 @@ constinit ObjListRows<92> g_objects = {
     {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    ObjRows(junglerows::kKdRows),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    ObjHead(42, 46),
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    ObjHead(46, 51),
+    ObjRows(junglerows::kTailRows.rows, 0, 11),
     {D1W, 2, C, 700.0f * 700.0f, ElvCreate, "ELV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, SheltvCreate, "SHELTV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, ShelthCreate, "SHELTH"},

@@ -1,0 +1,61 @@
+// Object-list rows the jungle, lake, mountain, mine and prison stages (3, 4, 6, 7 and 11) place
+// alike, in their own order of the common objects.
+#pragma once
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/object_list_head.h"
+
+namespace junglerows {
+using namespace objrow;
+
+// Rows 0-31 of the prison's list (stage 11). The mine (7) places them all with a switch and an
+// emerald of its own (rows 5 and 14); the jungle and the lake (3, 4) rows 0-8, 9-10 and 12-27
+// between rows of their own; the mountain (6), whose first names are blank-padded, rows 12-31.
+inline constexpr ObjListRows<32> kOpenRows = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 5
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"}, // 10
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    ObjRows(objhead::kJungleOrderRows), // 15-27
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 29
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+};
+
+// The mini-game pieces in these lists' order.
+inline constexpr SetObjListEntry kKdRows[4] = {
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+};
+
+// The container, the mini-game rings and springs, the collision shapes, the messenger and the
+// enemies after them: the lake (4) places them all, the jungle (3) from row 1, the mountain (6)
+// rows 0-11 and 12-14 around its lens flare, the prison (11) rows 0-11.
+inline constexpr ObjListRows<16> kTailRows = {
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    ObjHead(42, 46),
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 5
+    ObjHead(46, 51),
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 11
+    {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, E, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
+};
+} // namespace junglerows
