@@ -1,5 +1,6 @@
-// The rows the hunt lists of stages 30, 32 and 40 place right after the shared head (rows 56-62
-// of each): the five enemies that spawn on the first pass, the link chains and the light zones.
+// The rows the hunt lists of stages 30, 32 and 40 open with: the shared head with its blank-padded
+// names and a goal ring, emerald, dynamite and skull of their own, then (rows 56-62 of each) the
+// five enemies that spawn on the first pass, the link chains and the light zones.
 #pragma once
 #include "src/Enemy/Gold/e_gold.h"
 #include "src/Enemy/Kumi/e_kumi.h"
@@ -8,6 +9,7 @@
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/OBJECT/o_light.h"
 #include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_skull.h"
 #include "src/object_list_head.h"
 
 namespace stg30rows {
@@ -20,5 +22,19 @@ inline constexpr SetObjListEntry kHuntRows[7] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+};
+
+// Rows 0-62 of stages 30 and 40; stage 32 places them with an emerald of its own (row 15).
+inline constexpr ObjListRows<63> kHeadRows = {
+    ObjHeadBlanked(0, 14),
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHeadBlanked(19, 31),
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    ObjHeadBlanked(32, 56),
+    ObjRows(kHuntRows), // 56-62
 };
 } // namespace stg30rows

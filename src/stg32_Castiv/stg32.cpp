@@ -133,16 +133,9 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<93> g_objects = {
-    ObjHeadBlanked(0, 14),
-    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    ObjRows(stg30rows::kHeadRows.rows, 0, 15),
     {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    ObjHeadBlanked(19, 31),
-    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    ObjHeadBlanked(32, 56),
-    ObjRows(stg30rows::kHuntRows), // 56-62
+    ObjRows(stg30rows::kHeadRows.rows, 16, 63), // 16-62
     {D1, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
     {D1, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65

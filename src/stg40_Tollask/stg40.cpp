@@ -110,16 +110,7 @@ using namespace objrow;
 // The light bar, the scrolling end sign, the arrow, the platforms and the liftable picture are
 // stage 30's objects, which this stage places too.
 constinit ObjListRows<84> g_objects = {
-    ObjHeadBlanked(0, 14),
-    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    ObjHeadBlanked(19, 31),
-    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    ObjHeadBlanked(32, 56),
-    ObjRows(stg30rows::kHuntRows), // 56-62
+    ObjRows(stg30rows::kHeadRows.rows), // 0-62
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, C, 360000.0f, Stage40ArrowCreate, "ARROW"}, // 65
