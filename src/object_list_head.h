@@ -290,3 +290,20 @@ struct ObjListRows {
     constexpr SetObjListEntry& operator[](u32 i) { return rows[i]; }
     constexpr const SetObjListEntry& operator[](u32 i) const { return rows[i]; }
 };
+
+namespace objhead {
+// The head as the lists of stages 10 and 12-15 and 19 give it: the save point with its small
+// record only, the missile without a work record, the gliding platform, mini-game platform and
+// warp hole without clip flags.
+inline constexpr ObjListRows<56> kRoadHead = {
+    ObjHead(0, 8),
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
+    ObjHead(9, 22),
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
+    ObjHead(23, 37),
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"}, // 37
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    ObjHead(40, 56),
+};
+} // namespace objhead

@@ -101,15 +101,7 @@ using namespace objrow;
 constexpr u8 D1W64B = TASK_DATA1 | TASK_WORK64; // sub-records 3
 
 constinit ObjListRows<102> g_objects = {
-    ObjHead(0, 8),
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    ObjHead(9, 22),
-    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    ObjHead(23, 37),
-    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    ObjHead(40, 56),
+    ObjRows(objhead::kRoadHead.rows), // 0-55
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"},

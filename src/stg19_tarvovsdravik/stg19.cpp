@@ -82,15 +82,7 @@ using namespace objrow;
 
 // The common rows of the action stages, then the arena's own extras and stage 3's jungle pieces.
 constinit ObjListRows<74> g_objects = {
-    ObjHead(0, 8),
-    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    ObjHead(9, 22),
-    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    ObjHead(23, 37),
-    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
-    ObjHead(40, 56),
+    ObjRows(objhead::kRoadHead.rows), // 0-55
     {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
     {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
     {D1, 2, 0, 0.0f, SkullStaticCreate, "DMY SKULL"},
