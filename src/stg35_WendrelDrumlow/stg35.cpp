@@ -154,19 +154,14 @@ constexpr ColliShape FenceBox(f32 x, f32 z, f32 a, f32 c) {
 const ColliShape kFenceShapes[4] = {FenceBox(48.0f, -23.0f, 27.5f, 2.0f), FenceBox(-48.0f, -23.0f, 27.5f, 2.0f),
                                     FenceBox(73.5f, 0.0f, 2.0f, 25.0f), FenceBox(-73.5f, 0.0f, 2.0f, 25.0f)};
 
+const WendrelBgRoutines kBg = {Stage35BgClip, Stage35BgExec, Stage35BgDisplay, Stage35BgDestroy, &Stage35BgTask};
+
 void Early() {
-    StageTaskCreate(0, Stage35BgClip, "BgClip");
-    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
-    SetPieceStageBegin();
+    WendrelBgEarly(kBg);
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage35BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage35BgDisplay;
-    t->dest = Stage35BgDestroy;
-    Stage35BgTask = t;
-    BrokenDownSmokeCreate();
+    WendrelBgCreate(kBg);
 }
 
 void Extras() {
@@ -206,6 +201,21 @@ void FencesCreate() {
 } // namespace
 
 SetObjList Stage35Objects = {g_objects.kCount, g_objects.rows};
+
+void WendrelBgEarly(const WendrelBgRoutines& bg) {
+    StageTaskCreate(0, bg.clip, "BgClip");
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    SetPieceStageBegin();
+}
+
+void WendrelBgCreate(const WendrelBgRoutines& bg) {
+    Task* t = StageTaskCreate(1, bg.exec, "BgExec");
+    if (!t) return;
+    t->disp = bg.disp;
+    t->dest = bg.dest;
+    *bg.keep = t;
+    BrokenDownSmokeCreate();
+}
 
 void Stage35Prolog() {
     CurrentMode = &g_mode;

@@ -43,6 +43,20 @@ void Stage35BgExec(Task* task);
 void Stage35BgDestroy(Task* task);
 void Stage35BgDisplay(Task* task);
 
+// The set-up steps stages 35 and 36 share, with each stage's background routines: early, the
+// area tracker ("BgClip", level 0), a black back colour and the set pieces' start; after the
+// paths, the "BgExec" task (level 1) with its display and destructor, kept in *keep, and then
+// player 1's damaged-walker smoke (not made when the task could not be).
+struct WendrelBgRoutines {
+    TaskRoutine clip;
+    TaskRoutine exec;
+    TaskRoutine disp;
+    TaskRoutine dest;
+    Task** keep;
+};
+void WendrelBgEarly(const WendrelBgRoutines& bg);
+void WendrelBgCreate(const WendrelBgRoutines& bg);
+
 // The area bit of a point (first match of the stage's tests wins).
 u32 Stage35AreaOf(f32 x, f32 y, f32 z);
 // The messenger's line in a window of 600 frames through a "MsgerDmyTaskExec" task (the

@@ -147,19 +147,14 @@ const StageWorldData kWorld = {.stage = 36, .zoneCount = 3, .zoneFlags = 0x3FFFF
 
 constexpr KZS_VECTOR kBodyPos = {-1991.0f, -1229.0f, -2500.0f};
 
+const WendrelBgRoutines kBg = {Stage36BgClip, Stage36BgExec, Stage36BgDisplay, Stage36BgDestroy, &Stage36BgTask};
+
 void Early() {
-    StageTaskCreate(0, Stage36BgClip, "BgClip");
-    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
-    SetPieceStageBegin();
+    WendrelBgEarly(kBg);
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage36BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage36BgDisplay;
-    t->dest = Stage36BgDestroy;
-    Stage36BgTask = t;
-    BrokenDownSmokeCreate();
+    WendrelBgCreate(kBg);
 }
 
 void Extras() {
