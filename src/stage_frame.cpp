@@ -14,7 +14,6 @@
 #include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_flash.h"
-#include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_objlight.h"
@@ -187,12 +186,6 @@ void StageCallbacksSet() {
     SlotSet(GardenHooks[STAGE_CB_TRAIL_ALLOC], &TrailBufAlloc);
     SlotSet(GardenHooks[STAGE_CB_TRAIL_DRAW], &TrailDraw);
     SlotSet(GardenHooks[STAGE_CB_TRAIL_FREE], &TrailBufFree);
-}
-
-void WalkerSmokeWatchersCreate() {
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
-            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }
 
 Task* StageTaskCreate(s32 level, TaskRoutine exec, const char* name) {

@@ -143,9 +143,6 @@ void StageCallbacksSet();
 // not null.
 Task* StageTaskCreate(s32 level, TaskRoutine exec, const char* name);
 
-// One damaged-walker smoke watcher ("BrokenDownSmokeExec") for each player present that has none.
-void WalkerSmokeWatchersCreate();
-
 // ---- Data module ------------------------------------------------------------------------------
 // The data module's export of the name made from format and number ("objLandTable%04d"), or
 // null with one log line when the module or the name is missing.

@@ -62,6 +62,7 @@
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stg20_ewvstw/rival_battle.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/o_wb_cont.h"

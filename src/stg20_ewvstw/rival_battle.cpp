@@ -3,6 +3,7 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/Camera/camera_modes.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -100,4 +101,10 @@ void RivalOpponentSetUp(Task* (*control)()) {
     PlayerData1Tbl[1]->kind = 3;
     PlayerPadOn[1] = 0;
     control();
+}
+
+void WalkerSmokeWatchersCreate() {
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
+            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }

@@ -60,3 +60,6 @@ bool RivalFrameGate(RivalPlayers* out);
 // Player 2 as the stage has just made it to be player 1's rival, when it exists: put at its start,
 // marked a rival (kind 3), its pad off, and the stage's controller made for it.
 void RivalOpponentSetUp(Task* (*control)());
+// One damaged-walker smoke watcher ("BrokenDownSmokeExec") for each player present that has none
+// (the walker stages 15, 20 and 29).
+void WalkerSmokeWatchersCreate();
