@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_2p.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_paths.h"
@@ -280,18 +281,13 @@ bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v) return false;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     if (!kzPushMatrix()) return false;
     const bool low = d && s < 2 && (d->action & (1 << s));
     kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1356.91f : -15.0f, v->pos.z);
     return true;
 }
 
-void FogBack() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 } // namespace
 
 SetObjList Stage3Objects = {g_objects.kCount, g_objects.rows};
@@ -346,7 +342,7 @@ void Stage3SkyDisplay(Task* task) {
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg03_sky", "stage 3 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
-    FogBack();
+    StageDrawFog(1);
 }
 
 void Stage3RiverDisplay(Task* task) {
@@ -381,7 +377,7 @@ void Stage3RiverDisplay(Task* task) {
         }
         kzPopMatrix();
     }
-    FogBack();
+    StageDrawFog(1);
 }
 
 void Stage3MotionsRegister() {

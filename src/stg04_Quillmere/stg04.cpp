@@ -72,6 +72,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
@@ -270,18 +271,13 @@ bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v || !d) return false;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     if (!kzPushMatrix()) return false;
     const bool low = s < 2 && (d->action & (1 << s));
     kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1317.0f : 0.0f, v->pos.z);
     return true;
 }
 
-void FogBack() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 } // namespace
 
 SetObjList Stage4Objects = {g_objects.kCount, g_objects.rows};
@@ -332,7 +328,7 @@ void Stage4SkyDisplay(Task* task) {
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg04_sky", "stage 4 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
-    FogBack();
+    StageDrawFog(1);
 }
 
 void Stage4MiddleDisplay(Task* task) {
@@ -354,5 +350,5 @@ void Stage4MiddleDisplay(Task* task) {
             static_cast<KZS_OBJECT*>(DataExportOnce(&g_curtain, "object_stg04_raincurtain", "stage 4 background")))
         kzDrawObject(curtain);
     kzPopMatrix();
-    FogBack();
+    StageDrawFog(1);
 }

@@ -70,6 +70,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
@@ -252,8 +253,7 @@ bool SkyPlace() {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v || !kzPushMatrix()) return false;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     const TaskData1* p = s < 2 ? PlayerData1Tbl[s] : nullptr;
     kzTranslate(kzMatrixStack.current, v->pos.x, (p ? p->pos.y : v->pos.y) + 400.0f, v->pos.z);
     return true;
@@ -262,8 +262,7 @@ bool SkyPlace() {
 // Fog back on after a background draw, whatever the init left.
 void SkyDone() {
     kzPopMatrix();
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 } // namespace
 

@@ -64,6 +64,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -156,15 +157,6 @@ const CameraView* View() {
     return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
 
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
-
 void Background() {
     Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
     if (!t) return;
@@ -228,7 +220,7 @@ void Stg12BgDisplay(Task*) {
 }
 
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
-    FogOff();
+    StageDrawFog(0);
     const CameraView* v = View();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
@@ -238,7 +230,7 @@ void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
     }
-    FogOn();
+    StageDrawFog(1);
 }
 
 void Stg12SeaDisplay(Task*) {
@@ -246,7 +238,7 @@ void Stg12SeaDisplay(Task*) {
 }
 
 void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
-    FogOff();
+    StageDrawFog(0);
     const CameraView* v = View();
     const KZS_OBJECT* sea = Stage12SeaTake();
     if (v && sea && kzPushMatrix()) {
@@ -259,5 +251,5 @@ void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
         WaterMeshRipplesUpdate();
         kzPopMatrix();
     }
-    FogOn();
+    StageDrawFog(1);
 }

@@ -66,6 +66,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -269,8 +270,7 @@ void SkyPass(bool drawSky) {
         kzSetTextureList(&g_skyTex);
         if (KZS_OBJECT* sky = g_bg.Object(N_SKY)) kzDrawMeshObject(sky);
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

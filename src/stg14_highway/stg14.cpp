@@ -68,6 +68,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -255,8 +256,7 @@ bool Stage14ScreenHidden() {
 
 void Stage14SkyDisplay(Task*) {
     if (Stage14ScreenHidden()) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (v && kzPushMatrix()) {
@@ -269,8 +269,7 @@ void Stage14SkyDisplay(Task*) {
         }
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 void Stage14BgFree(Task* task) {

@@ -66,6 +66,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -245,8 +246,7 @@ void Stage17Exec(Task*) {
 }
 
 void Stg17BgDisplay(Task*) {
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg17_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
@@ -256,8 +256,7 @@ void Stg17BgDisplay(Task*) {
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 void Stg17BgFree(Task* task) {

@@ -72,6 +72,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -464,8 +465,7 @@ void Stg18BgDisplay(Task*) {
     const bool under = Stg18UnderWater() != 0;
     const s32 n = GameFrameCount;
     if (!under) {
-        KzFogEnable = 0;
-        kzUpdateFog();
+        StageDrawFog(0);
         KzFogLock = 1;
         if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = 1;
         WaterState state(0x8000);
@@ -503,8 +503,7 @@ void Stg18BgDisplay(Task*) {
         if (mask & 0x1000u) SurfaceAt(Under(4), 0.0f, 0.0f, 0.0f, true);
     }
     // The ripple sheets, fog off while they draw.
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     {
         WaterState state(0x8300);
         const s32 f = (n >> 1) & 15;
@@ -515,6 +514,5 @@ void Stg18BgDisplay(Task*) {
             RippleAt(1, Ripple(1, f), 200.0f, 0.0f, 1450.0f);
         }
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }

@@ -72,6 +72,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -224,15 +225,6 @@ KZS_CHUNK_MODEL* BgModel(DataExportCache* cache, const char* name) {
     return DataChunkModelOnce(cache, name, "stage 22 background");
 }
 bool g_uvWarned = false;
-
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 
 void Background() {
     Task* t = StageTaskCreate(1, Stage22BgExec, "BgExec");
@@ -646,13 +638,13 @@ f32 Stage22PanelBrightness(s32 frame, s32 piece) {
 
 void Stage22BgDraw(Task* task) {
     // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames.
-    FogOff();
+    StageDrawFog(0);
     if (g_landUvTex) {
         kzSetTextureList(g_landUvTex);
         kzSetTexture(Stage22FlipFrame(GameFrameCount));
     }
     LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
-    FogOn();
+    StageDrawFog(1);
     // The conveyor beams scroll 200 every 300 frames.
     kzSetTextureList(TexList(&g_beamTex, "texlist_stg22_beam"));
     KZS_CHUNK_MODEL* beam = BgModel(&g_beamModel, "object_stg22_beam");
@@ -678,7 +670,7 @@ void Stage22BgDraw(Task* task) {
     // The sky piece around the camera where the screen sees out.
     if (ScreenMask(0) & 0x36C30u) {
         if (const CameraView* v = ScreenView()) {
-            FogOff();
+            StageDrawFog(0);
             auto* sky =
                 static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyModel, "object_stg22_sky", "stage 22 background"));
             if (sky && kzPushMatrix()) {
@@ -687,11 +679,11 @@ void Stage22BgDraw(Task* task) {
                 kzDrawObject(sky);
                 kzPopMatrix();
             }
-            FogOn();
+            StageDrawFog(1);
         }
     }
     // The pulsing land, tinted by a wave over the entries' places.
-    FogOff();
+    StageDrawFog(0);
     if (g_landXTex) kzSetTextureList(g_landXTex);
     const u16 timer = (u16)task->data1->timer;
     LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
@@ -700,11 +692,11 @@ void Stage22BgDraw(Task* task) {
                                                                              15.0f)));
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t), static_cast<KZS_CHUNK_MODEL*>(e.object->model));
     });
-    FogOn();
+    StageDrawFog(1);
 }
 
 void Stage22BgDraw2(Task* task) {
-    FogOff();
+    StageDrawFog(0);
     // The blinking panels: four phases of 38 frames.
     for (s32 tree = 0; tree < 2; tree++)
         for (s32 k = 0; k < 4; k++)
@@ -733,7 +725,7 @@ void Stage22BgDraw2(Task* task) {
     }
     const GravityShadeWork* w = Stage22ShadeOf(task);
     if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) ShadowDisc(task, w);
-    FogOn();
+    StageDrawFog(1);
 }
 
 void Stage22BgForget(Task* task) {

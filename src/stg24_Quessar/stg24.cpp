@@ -76,6 +76,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -227,15 +228,6 @@ s32 DrawChunkNode(void* model) {
 
 const CameraView* View() {
     return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
 }
 
 void Early() {
@@ -437,7 +429,7 @@ void Stage24BgExec(Task*) {
 void Stage24BgDraw(Task*) {
     const CameraView* v = View();
     if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
-        FogOff();
+        StageDrawFog(0);
         DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky");
         auto* inner = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[1], kSkyNames[1], "stage 24 sky"));
         auto* outer = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[0], kSkyNames[0], "stage 24 sky"));
@@ -465,7 +457,7 @@ void Stage24BgDraw(Task*) {
             }
             kzPopMatrix();
         }
-        FogOn();
+        StageDrawFog(1);
     }
     if (UseEntry(g_landUvTex, Stage24UvLandFrame(GameFrameCount))) DrawLandPieces(g_landUv);
 }

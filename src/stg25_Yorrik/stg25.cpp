@@ -78,6 +78,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -504,8 +505,7 @@ void Stage25FogDispOn(const FogRecord* fog) {
         FogParamsApply(fog);
     } else {
         // Fog off, held off against later switches this pass.
-        KzFogEnable = 0;
-        kzUpdateFog();
+        StageDrawFog(0);
         KzFogLock = 1;
     }
 }

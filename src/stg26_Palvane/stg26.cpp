@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -441,8 +442,7 @@ void Stage26FogDisp(Task*) {
         KzFogLock = 0;
         FogParamsApply(&g_fog);
     } else {
-        KzFogEnable = 0;
-        kzUpdateFog();
+        StageDrawFog(0);
         KzFogLock = 1;
     }
     if (Stage26MizugomiTask && Stage26MizugomiTask->data1) Stage26MizugomiTask->data1->action = under ? 0 : 1;

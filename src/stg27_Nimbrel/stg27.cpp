@@ -81,6 +81,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -306,11 +307,6 @@ KZS_TEXTURE_LIST g_poisonWindow = {nullptr, 1};
 
 const KZS_VECTOR* ScreenCameraOf(s32 screen) {
     return ScreenCamera(screen);
-}
-
-void FogSwitch(u8 on) {
-    KzFogEnable = on;
-    kzUpdateFog();
 }
 
 enum Variant : s32 { VARIANT_LIGHT, VARIANT_UV, VARIANT_POISON };
@@ -620,7 +616,7 @@ void Stage27LightLandDisp(Task*) {
     if (const TaskData1* p = PlayerData1Tbl[screen]) PlayerHeadlight(2, p, PlayerData1Tbl[0], -0.1f, 0.000072016453f);
     const KZS_VECTOR* cam = ScreenCameraOf(screen);
     if (!cam || Stage27SkyHidden(cam->x, cam->z)) return;
-    FogSwitch(0);
+    StageDrawFog(0);
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg27_sky", "stage 27 sky"));
     if (sky && kzPushMatrix()) {
         kzSetTextureList(&g_skyTex);
@@ -629,14 +625,14 @@ void Stage27LightLandDisp(Task*) {
         kzPopMatrix();
     }
     VariantLandDraw(VARIANT_LIGHT, nullptr);
-    FogSwitch(1);
+    StageDrawFog(1);
 }
 
 void Stage27UvPoisonLandDisp(Task* task) {
     const u16 counter = task && task->data1 ? (u16)task->data1->timer : 0;
-    FogSwitch(0);
+    StageDrawFog(0);
     VariantLandDraw(VARIANT_UV, &counter);
-    FogSwitch(1);
+    StageDrawFog(1);
     VariantLandDraw(VARIANT_POISON, &counter);
 }
 

@@ -93,6 +93,7 @@
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/path.h"
@@ -419,8 +420,7 @@ void Stage30SkyDraw() {
         kzDrawMeshObject(inner);
         kzPopMatrix();
     }
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     KZS_OBJECT* outer = SkyTree(&g_skyOuter, "meshobject_stg30_sky_outer");
     if (outer && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
@@ -440,8 +440,7 @@ void Stage30SkyDraw() {
         kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 // The sky, then the scrolled land without fog (nearer than 4500, any screen it is meant for).
@@ -450,8 +449,7 @@ void Stage30BgDisplay(Task*) {
     DrawPassWord = 1;
     Stage30SkyDraw();
     DrawPassWord = 3;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     if (UvLand) {
         LandTable view = *UvLand;
         view.drawDistance = 4500.0f;

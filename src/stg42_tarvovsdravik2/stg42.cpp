@@ -40,6 +40,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/sound_bank.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/OBJECT/o_modmod.h"
@@ -242,8 +243,7 @@ void Stage42BgDisp(Task*) {
     kzSetTextureList(&g_bgTex);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
     for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
     DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
     // The nebulae 2509.281 below, scaled 2, each turned about its own bounding centre.
@@ -262,6 +262,5 @@ void Stage42BgDisp(Task*) {
         kzDrawObject(nebula);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }

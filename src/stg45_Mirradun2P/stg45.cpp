@@ -47,6 +47,7 @@
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_2p_rows.h"
 #include "src/stage_paths.h"
@@ -160,8 +161,7 @@ void Stage45BgDisplay(Task*) {
     KZS_CHUNK_MODEL* fireModel = DataChunkModelOnce(&cache[1], "object_stg45_fire", user);
     const AreaSheet fire = {~0u, fireModel, &fireUv, &g_fireTex, true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
     AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[2], "object_stg45_sky", user))) {
         if (auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&cache[3], "texlist_stg45_sky", user)))
             kzSetTextureList(list);
@@ -177,6 +177,5 @@ void Stage45BgDisplay(Task*) {
         kzDrawModel(far);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }

@@ -27,6 +27,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -292,8 +293,7 @@ void Stage46FogDisplay(Task*) {
         KzFogLock = 0;
         FogParamsApply(&g_fog);
     } else {
-        KzFogEnable = 0;
-        kzUpdateFog();
+        StageDrawFog(0);
         KzFogLock = 1;
     }
 }
@@ -301,8 +301,7 @@ void Stage46FogDisplay(Task*) {
 void Stage46WaterDisplay(Task*) {
     const bool under = UnderWater();
     const u32 mask = (u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0];
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     kzSetTextureList(&g_tex[6]);
     Stage46AreaPieces(mask);
     // The water layers are added to what lies behind as well.
@@ -316,8 +315,7 @@ void Stage46WaterDisplay(Task*) {
         PieceAt(Layer(2), 200.0f, -6.9f, 1450.0f, (KZS_ANGLE)(-GameFrameCount * 16));
     }
     AddBlendEnd(blend);
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 f32 Stage46FallVolume(f32 d) {

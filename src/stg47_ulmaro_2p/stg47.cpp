@@ -27,6 +27,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -214,11 +215,6 @@ const CameraView* CurrentView() {
     return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
 
-void FogSet(u8 on) {
-    KzFogEnable = on;
-    kzUpdateFog();
-}
-
 void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGLE ax, KZS_TEXTURE_LIST* tex) {
     if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
@@ -264,12 +260,12 @@ void Stage48Free() {
 
 void Stage47BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    FogSet(0);
+    StageDrawFog(0);
     if (KZS_OBJECT* sky = g_looks.As<KZS_OBJECT>(LOOK_SKY)) {
         kzSetTextureList(g_skyTex);
         kzDrawObject(sky);
     }
-    FogSet(1);
+    StageDrawFog(1);
     const u32 t = (u32)GameFrameCount;
     if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND0)) {
         ModelTextureNumberSet(sand, (s32)((t / 2) % 32));

@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -184,16 +185,14 @@ void Stage50BgExec(Task*) {
 void Stage50SkyDisplay(Task*) {
     SkyPiecesDrawn = 0;
     if (StageBgScreenSkipped()) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     const s32 n = GameFrameCount;
     SkyPieceDraw(0, 1500.0f, 1.6f, 1.0f, 0, 0, true);
     SkyPieceDraw(1, 6000.0f, 1.0f, 1.0f, 0, 0, true);
     SkyPieceDraw(2, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(n + 0x3000), (KZS_ANGLE)(2 * n), false);
     SkyPieceDraw(3, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(2 * n + 0x3000), (KZS_ANGLE)(2 * n), false);
     SkyPieceDraw(4, 0.0f, 1.0f, 1.0f, 0, (KZS_ANGLE)(2 * n), false);
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 void Stage50BgFree(Task* task) {
