@@ -132,7 +132,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 const char* const kTextureExports[] = {"texlist_landtx35", "texlist_landtx35", nullptr};
 const s32 kTextureExportRows[] = {6, 9};
 
-
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 35, .zoneCount = 3, .zoneFlags = 0x3FFFF};

@@ -140,7 +140,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 TexTableEntry g_bgTextures[] = {{"bgtex36", &g_bgTex}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx36", nullptr};
 
-
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 36, .zoneCount = 3, .zoneFlags = 0x3FFFF};

@@ -137,7 +137,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 const char* const kTextureExports[] = {"texlist_landtx37", "texlist_landtx37", nullptr};
 const s32 kTextureExportRows[] = {6, 9};
 
-
 // The stage's own world data from the data module: its two paths (point form 1, controller PathCtrlExecGrab) and
 // its two fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 37, .pathCount = 2, .pathForm = 1, .pathControl = PathCtrlExecGrab,

@@ -73,7 +73,6 @@ TexTableEntry g_textures[] = {{"objtex_stg27", &g_obj27Tex},
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx55", nullptr};
 
-
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 

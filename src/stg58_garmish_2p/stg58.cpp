@@ -66,7 +66,6 @@ TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
 KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
 
-
 constexpr SeParam Se(u8 cue) {
     return {5, (s8)cue, 0, 0, 0, 0};
 }
