@@ -65,6 +65,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -158,11 +159,7 @@ const CameraView* View() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stg12BgDisplay;
-    t->disp3 = Stg12SeaDisplay;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stg12BgExec, Stg12BgDisplay, nullptr, Stg12SeaDisplay, nullptr});
 }
 
 void Extras() {

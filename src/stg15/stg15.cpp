@@ -126,11 +126,7 @@ void Early() {
 // The background is stage 12's sky around the camera, with this stage's own sky list, and its sea
 // below; neither is drawn on a screen the two-player screen skip leaves out.
 void Background() {
-    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stg15BgSkyDraw;
-    t->disp3 = Stg15BgWaterDraw;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stg12BgExec, Stg15BgSkyDraw, nullptr, Stg15BgWaterDraw, nullptr});
 }
 
 // The damaged walkers' smoke: player 1's, and player 2's when it exists.

@@ -41,6 +41,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stg20_ewvstw/stg20_rows.h"
 #include "src/stage_lights.h"
@@ -119,11 +120,7 @@ void Opponent() {
 // The background is stage 12's: its sky around the camera, with this stage's own sky list, and
 // its sea below.
 void Background() {
-    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stg20BgSkyDraw;
-    t->disp3 = Stg20BgWaterDraw;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stg12BgExec, Stg20BgSkyDraw, nullptr, Stg20BgWaterDraw, nullptr});
 }
 
 const StageFrame kFrame = {

@@ -76,6 +76,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -255,10 +256,7 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stg21BgSound, "BgExec");
-    if (!t) return;
-    t->disp = Stg21BgDraw;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stg21BgSound, Stg21BgDraw, nullptr, nullptr, nullptr});
 }
 
 void Setup() {

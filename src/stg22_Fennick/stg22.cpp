@@ -73,6 +73,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -227,11 +228,7 @@ KZS_CHUNK_MODEL* BgModel(DataExportCache* cache, const char* name) {
 bool g_uvWarned = false;
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage22BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage22BgDraw;
-    t->disp3 = Stage22BgDraw2;
-    t->dest = Stage22BgForget;
+    TwoPlayerBgExecCreate({Stage22BgExec, Stage22BgDraw, nullptr, Stage22BgDraw2, Stage22BgForget});
 }
 
 void Early() {

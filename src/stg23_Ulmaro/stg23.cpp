@@ -76,6 +76,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
@@ -198,10 +199,7 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage23Hum, "BgExec");
-    if (!t) return;
-    t->disp = Stage23BgDraw;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stage23Hum, Stage23BgDraw, nullptr, nullptr, nullptr});
 }
 
 void Extras() {

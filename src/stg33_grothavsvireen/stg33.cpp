@@ -40,6 +40,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/player_start.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stg20_ewvstw/rival_battle.h"
 #include "src/stg20_ewvstw/stg20_rows.h"
@@ -97,10 +98,7 @@ void Opponent() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stg33UvScroll, "BgExec");
-    if (!t) return;
-    t->disp = Stg33BgDraw;
-    t->dest = NullRoutine;
+    TwoPlayerBgExecCreate({Stg33UvScroll, Stg33BgDraw, nullptr, nullptr, nullptr});
 }
 
 const StageFrame kFrame = {
