@@ -1,6 +1,7 @@
 // Object-list rows the Wendrel stages (34-38) place alike.
 #pragma once
 #include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
@@ -32,6 +33,17 @@ inline constexpr ObjListRows<56> kHead = {
     ObjHeadBlanked(16, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 31
     ObjHeadBlanked(32, 56),
+};
+
+// Rows 0-56 of stages 35 and 36: the head above with their own dynamite and gliding platform
+// clip distances, and the first enemy.
+inline constexpr ObjListRows<57> kDrumlowHead = {
+    ObjRows(kHead.rows, 0, 18),
+    {D1, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    ObjRows(kHead.rows, 19, 37),
+    {D1W56, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"}, // 37
+    ObjRows(kHead.rows, 38, 56),
+    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"}, // 56
 };
 
 // The steps, lasers, switches, blocks and the enemies after them, in the order stages 37 and 38

@@ -101,12 +101,7 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<84> g_objects = {
-    ObjRows(wendrelrows::kHead.rows, 0, 18),
-    {D1, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"}, // 18
-    ObjRows(wendrelrows::kHead.rows, 19, 37),
-    {D1W56, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"}, // 37
-    ObjRows(wendrelrows::kHead.rows, 38, 56),
-    {D1, 2, E, 0.0f, EKumiExec, "E KUMI"},
+    ObjRows(wendrelrows::kDrumlowHead.rows), // 0-56
     {D1, 2, E, 0.0f, EUniExec, "E UNI"},
     {D1, 2, E, 0.0f, ESaruExec, "E SARU"},
     {D1, 2, E, 0.0f, E1000Exec, "E 1000"},
