@@ -73,13 +73,15 @@ KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
-                              {"objtex_stg29", &g_stageTex},
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
+} // namespace
+KZS_TEXTURE_LIST Stage29BgTex = {nullptr, 0};
+TexTableEntry Stage29Textures[5] = {{"efftex_common", &g_effTex},
+                                    {"objtex_common", &g_comTex},
+                                    {"boss_pwguage_tex", &g_gaugeTex},
+                                    {"objtex_stg29", &g_stageTex},
+                                    {nullptr, nullptr}};
+TexTableEntry Stage29BgTextures[2] = {{"bgtex29", &Stage29BgTex}, {nullptr, nullptr}};
+namespace {
 
 FogRecord g_fog;
 const FallZone g_zones[] = {{0, nullptr}};
@@ -106,7 +108,7 @@ void Background() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = Stage29Textures, .textures2 = Stage29BgTextures,
     .setFirst = "set0029_s.bin", .setSecond = "set0029_u.bin", .setMin = 512, .objects = &Stage29Objects,
     .setBlock = &Stage29SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB,
@@ -170,5 +172,5 @@ void WalkerArenaBackgroundDraw(WalkerArenaBackground& bg, KZS_TEXTURE_LIST* text
 
 void Stage29BgDisp(Task*) {
     if (StageBgScreenSkipped()) return;
-    WalkerArenaBackgroundDraw(Stage29Background, &g_bgTex);
+    WalkerArenaBackgroundDraw(Stage29Background, &Stage29BgTex);
 }

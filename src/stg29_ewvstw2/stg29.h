@@ -8,9 +8,15 @@
 
 struct Task;
 struct KZS_TEXTURE_LIST;
+struct TexTableEntry;
 
 extern SetObjList Stage29Objects;
 extern void* Stage29SetBlock;
+// The stage's texture tables (the common effect, object and gauge lists and its own; the
+// background), which the two-player arena (stage 56) loads too, and the background's list.
+extern TexTableEntry Stage29Textures[5];
+extern TexTableEntry Stage29BgTextures[2];
+extern KZS_TEXTURE_LIST Stage29BgTex;
 
 void Stage29Prolog();
 void Stage29Init();

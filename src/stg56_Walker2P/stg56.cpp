@@ -21,17 +21,7 @@
 void* Stage56SetBlock = nullptr;
 
 namespace {
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
-                              {"objtex_stg29", &g_stageTex},
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
+// Stage 29's tables: the same lists, loaded and released by this stage.
 
 FogRecord g_fog;
 // Each id plays the cue of its number from the stage's sheet (stage 29's capsule bombs blow up with id 21).
@@ -61,7 +51,7 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = Stage29Textures, .textures2 = Stage29BgTextures,
     .setMin = 2048, .objects = &Stage29Objects, .setBlock = &Stage56SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg29_light.bin",
     .music = "BOSS_03.ADX",
@@ -90,5 +80,5 @@ void Stage56Free() {
 
 void Stage56BgDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
-    WalkerArenaBackgroundDraw(g_bg, &g_bgTex);
+    WalkerArenaBackgroundDraw(g_bg, &Stage29BgTex);
 }
