@@ -92,17 +92,21 @@ void Slam(Task* t) {
     DoorStateSet(t, 0);
 }
 
+// The running glass of an opening or open door; without one the door slams and null is returned.
+Task* GlassOrSlam(Task* t) {
+    Task* g = RunningGlass(t);
+    if (!g) Slam(t);
+    return g;
+}
+
 void Closed(Task* t) {
     if (RunningGlass(t)) DoorStateSet(t, 1);
 }
 
 void Opening(Task* t) {
+    Task* g = GlassOrSlam(t);
+    if (!g) return;
     TaskData1* d = t->data1;
-    Task* g = RunningGlass(t);
-    if (!g) {
-        Slam(t);
-        return;
-    }
     const f32 e = Elapsed(g);
     d->scale.x = (1.0f - kzCos((s32)(e * (f32)0x555))) * kOpen;
     if (e >= 12.0f) {
@@ -114,12 +118,9 @@ void Opening(Task* t) {
 }
 
 void Open(Task* t) {
+    Task* g = GlassOrSlam(t);
+    if (!g) return;
     TaskData1* d = t->data1;
-    Task* g = RunningGlass(t);
-    if (!g) {
-        Slam(t);
-        return;
-    }
     const f32 e = Elapsed(g);
     d->scale.x = kOpen + d->scale.y * kzCos((s32)((e - 12.0f) * (f32)0x8000));
     d->scale.y *= 0.9f;

@@ -94,34 +94,42 @@ void TailDestruct(Task* t) {
     BogyTailFree(t);
 }
 
-// Sets up the wave vertices of a copied list; other vertex chunk types keep their vertices.
-void WaveSetup(TailRecord* r) {
+// Walks a copied vertex list: every vertex of a chunk type that holds positions, with the place
+// of its position in the list. Returns the first other chunk type met, -1 when there is none.
+template <class F> s32 EachVertex(TailRecord* r, F&& visit) {
     u32 i = 0, v = 0;
-    bool otherLogged = false;
+    s32 other = -1;
     while ((r->copy[i] & 0xFF) != 0xFF) {
         const u32 word = r->copy[i], type = word & 0xFF;
         const u32 stride = Stride(type);
         if (stride) {
             const u32 count = ChunkVertices(r->copy + i);
-            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v) {
-                KZS_VECTOR p;
-                std::memcpy(&p, &r->copy[i + 2 + k * stride], sizeof p);
-                TailVertex& tv = r->vertices[v];
-                kzCalcPoint(&r->matrix, &tv.rest, &p, 0);
-                const f32 x = tv.rest.x, y = tv.rest.y;
-                if (y <= 50.0f && x >= 40.0f && x > y / 3.0f + 40.0f) {
-                    const f32 out = x - 40.0f > 0.0f ? x - 40.0f : 0.0f;
-                    tv.wave = 1;
-                    tv.phase = (static_cast<s32>(out) % 8) * 8192;
-                    tv.amplitude = out < 80.0f ? out : 80.0f;
-                }
-            }
-        } else if (!otherLogged) {
-            GameLogWarn("ghost boss tail: vertex chunk type %u does not wave", type);
-            otherLogged = true;
+            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v)
+                visit(r->vertices[v], &r->copy[i + 2 + k * stride]);
+        } else if (other < 0) {
+            other = static_cast<s32>(type);
         }
         i += 1 + (word >> 16);
     }
+    return other;
+}
+
+// Sets up the wave vertices of a copied list; other vertex chunk types keep their vertices.
+void WaveSetup(TailRecord* r) {
+    const s32 other = EachVertex(r, [r](TailVertex& tv, const u32* at) {
+        KZS_VECTOR p;
+        std::memcpy(&p, at, sizeof p);
+        kzCalcPoint(&r->matrix, &tv.rest, &p, 0);
+        const f32 x = tv.rest.x, y = tv.rest.y;
+        if (y <= 50.0f && x >= 40.0f && x > y / 3.0f + 40.0f) {
+            const f32 out = x - 40.0f > 0.0f ? x - 40.0f : 0.0f;
+            tv.wave = 1;
+            tv.phase = (static_cast<s32>(out) % 8) * 8192;
+            tv.amplitude = out < 80.0f ? out : 80.0f;
+        }
+    });
+    if (other >= 0)
+        GameLogWarn("ghost boss tail: vertex chunk type %u does not wave", static_cast<u32>(other));
 }
 } // namespace
 
@@ -183,26 +191,16 @@ void BogyTailWave(Task* tail) {
     TailWork* w = tail ? Work(tail) : nullptr;
     if (!w || !w->record || TimeStopMask) return;
     TailRecord* r = w->record;
-    u32 i = 0, v = 0;
-    while ((r->copy[i] & 0xFF) != 0xFF) {
-        const u32 word = r->copy[i], type = word & 0xFF;
-        const u32 stride = Stride(type);
-        if (stride) {
-            const u32 count = ChunkVertices(r->copy + i);
-            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v) {
-                const TailVertex& tv = r->vertices[v];
-                if (!tv.wave) continue;
-                f32 c = 80.0f - tv.amplitude;
-                if (c < 0.0f) c = 0.0f;
-                KZS_VECTOR local = tv.rest;
-                local.z += kzSin(tv.phase + w->time) * c * 0.08f;
-                KZS_VECTOR p;
-                kzCalcPoint(&r->inverse, &p, &local, 0);
-                std::memcpy(&r->copy[i + 2 + k * stride], &p, sizeof p);
-            }
-        }
-        i += 1 + (word >> 16);
-    }
+    EachVertex(r, [r, w](const TailVertex& tv, u32* at) {
+        if (!tv.wave) return;
+        f32 c = 80.0f - tv.amplitude;
+        if (c < 0.0f) c = 0.0f;
+        KZS_VECTOR local = tv.rest;
+        local.z += kzSin(tv.phase + w->time) * c * 0.08f;
+        KZS_VECTOR p;
+        kzCalcPoint(&r->inverse, &p, &local, 0);
+        std::memcpy(at, &p, sizeof p);
+    });
     w->time += kTimeStep;
 }
 

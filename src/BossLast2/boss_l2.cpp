@@ -236,13 +236,7 @@ void Down(const Ctx& c) {
         WeakPointClose(c.x->weakPoint);
         VibStart(0, 24, 4, 3);
         PadsOff();
-        const u8 keep = RestartKeep;
-        RestartKeep = 1;
-        for (s32 p = 0; p < 2; p++) {
-            PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
-            PlayerPutAtStart(p);
-        }
-        RestartKeep = keep;
+        LastBoss2PlayersToStart();
         c.d->index = 2;
         break;
     }

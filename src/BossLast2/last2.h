@@ -161,6 +161,7 @@ extern LastBoss2PlayersRec* LastBoss2Players;
 Task* LastBoss2PlayersCreate();
 void LastBoss2GamePlayersManagerExecutor(Task* task);
 void LastBoss2PlayersSwitchStart();
+void LastBoss2PlayersToStart();
 s32 LastBoss2VoicesFree();
 // The active player (0 without a manager) and whether a hand-over runs (states 1-3).
 s32 LastBoss2Active();

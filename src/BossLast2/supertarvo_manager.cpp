@@ -52,8 +52,10 @@ void PadsOff() {
     PlayerPadOn[0] = PlayerPadOn[1] = 0;
 }
 
+} // namespace
+
 // Both forms stopped and put back at their starts, the rings and the clock kept.
-void BothToStart() {
+void LastBoss2PlayersToStart() {
     const u8 keep = RestartKeep;
     RestartKeep = 1;
     for (s32 p = 0; p < 2; p++) {
@@ -62,6 +64,8 @@ void BothToStart() {
     }
     RestartKeep = keep;
 }
+
+namespace {
 
 void Voice(s32 clip) {
     VoiceStart(3, clip);
@@ -272,7 +276,7 @@ void LastBoss2GamePlayersManagerExecutor(Task* t) {
             r->state = L2PL_FADE_IN;
             r->stateFrames = 0;
             r->active ^= 1;
-            BothToStart();
+            LastBoss2PlayersToStart();
             Pose(r->active ^ 1, 107);
             SwitchCamera(1.0f);
         }

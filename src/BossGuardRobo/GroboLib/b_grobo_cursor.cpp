@@ -29,14 +29,8 @@ const char* const kFile = "b_grobo_cursor";
 // A sphere of radius 7, attack 3 / defence 3.
 const ColliShape kCursorShape = {0, COLLI_FORM_SPHERE, 0, 0xAF, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-template <class T> T* PtrIn(const s32& word) {
-    T* p;
-    std::memcpy(&p, &word, sizeof(p));
-    return p;
-}
-template <class T> void PtrSet(s32& word, T* p) {
-    std::memcpy(&word, &p, sizeof(p));
-}
+using grobo::PtrIn;
+using grobo::PtrSet;
 
 using kzvec::Add;
 using kzvec::Scale;

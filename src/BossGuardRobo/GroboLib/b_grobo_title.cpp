@@ -23,14 +23,8 @@ const u8 kSkavver[] = {0, 60,  1, 6, 2, 6, 3, 6, 19, 6,  16, 6,  17, 6,
                        11, 6, 18, 6, 18, 6, 14, 6, 13, 6, 12, 6, 9, 6, 20, 20};
 static_assert(sizeof(kBrommik) == 26 && sizeof(kVarkel) == 26 && sizeof(kSkavver) == 30);
 
-template <class T> T* PtrIn(const s32& word) {
-    T* p;
-    std::memcpy(&p, &word, sizeof(p));
-    return p;
-}
-template <class T> void PtrSet(s32& word, T* p) {
-    std::memcpy(&word, &p, sizeof(p));
-}
+using grobo::PtrIn;
+using grobo::PtrSet;
 
 bool Held() {
     return TimeStopMask || GameHoldFlag || MiniEventActive;

@@ -8,6 +8,7 @@
 #pragma once
 #include "src/BossCommon/boss_shadow.h"
 #include <cstddef>
+#include <cstring>
 
 #include "src/BossCommon/boss.h"
 #include "src/Kzutil/kztypes.h"
@@ -496,3 +497,15 @@ void GroboAddSway(Task* task, s32 a, s32 b, s32 c);
 // x and z velocity halved, 0 below 0.005.
 void GroboHalveVelocity(Task* task);
 void GroboDeathSound();
+
+namespace grobo {
+// A pointer kept in a 32-bit word of a task's data record (the cursor's and the title's links).
+template <class T> T* PtrIn(const s32& word) {
+    T* p;
+    std::memcpy(&p, &word, sizeof(p));
+    return p;
+}
+template <class T> void PtrSet(s32& word, T* p) {
+    std::memcpy(&word, &p, sizeof(p));
+}
+} // namespace grobo
