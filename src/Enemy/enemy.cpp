@@ -212,6 +212,19 @@ s32 EnemyPlayerNearZone(const EnemyWork* work) {
     return NearFlat(work, work->home.x + work->zoneOffset.x, work->home.z + work->zoneOffset.z);
 }
 
+KZS_VECTOR EnemyTurnX(const KZS_VECTOR& v, KZS_ANGLE a) {
+    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
+    return {v.x, v.y * c - v.z * s, v.y * s + v.z * c};
+}
+KZS_VECTOR EnemyTurnY(const KZS_VECTOR& v, KZS_ANGLE a) {
+    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
+    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+}
+KZS_VECTOR EnemyTurnZ(const KZS_VECTOR& v, KZS_ANGLE a) {
+    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+
 f32 EnemyPlayerDistSq(s32 player, const TaskData1* data1) {
     const KZS_VECTOR* p = PlayerPos(player);
     if (!p || !data1) return 1.0e30f;

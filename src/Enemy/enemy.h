@@ -151,6 +151,11 @@ s32 EnemyPlayerNearHome(const EnemyWork* work);
 s32 EnemyPlayerNearZone(const EnemyWork* work);
 // Squared 3D distance from player i to the object (a large value when the player is absent).
 f32 EnemyPlayerDistSq(s32 player, const TaskData1* data1);
+// v turned about the x, y or z axis by an angle: about x y' = y cos - z sin, z' = y sin + z cos;
+// about y x' = x cos + z sin, z' = -x sin + z cos; about z x' = x cos - y sin, y' = x sin + y cos.
+KZS_VECTOR EnemyTurnX(const KZS_VECTOR& v, KZS_ANGLE a);
+KZS_VECTOR EnemyTurnY(const KZS_VECTOR& v, KZS_ANGLE a);
+KZS_VECTOR EnemyTurnZ(const KZS_VECTOR& v, KZS_ANGLE a);
 // 1 when the point projects inside 640 x 400 of the virtual screen.
 s32 EnemyOnScreen(const KZS_VECTOR* point);
 // target = player i's position plus offset n (0-3) turned by the camera's heading.

@@ -101,11 +101,6 @@ f32 Range(const TaskData1* d) {
     return d->scale.z + 80.0f;
 }
 
-KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
-}
-
 const TaskData1* NearestPlayerData(const KZS_VECTOR* from) {
     return PlayerData1Tbl[NearestPlayer(from)];
 }
@@ -246,7 +241,7 @@ void WalkMove(Task* task, TaskData1* d, EnemyWork* w) {
         w->vel.x = w->vel.x < -2.0f ? -2.0f : w->vel.x > 2.0f ? 2.0f : w->vel.x;
     }
     w->vel.z += w->accel.z;
-    const KZS_VECTOR step = TurnY({w->vel.x, 0.0f, w->vel.z}, d->ang[1]);
+    const KZS_VECTOR step = EnemyTurnY({w->vel.x, 0.0f, w->vel.z}, d->ang[1]);
     d->pos.x += step.x;
     d->pos.z += step.z;
     d->pos.y += w->vel.y;
@@ -542,9 +537,7 @@ void KyokoAimAtPlayer(const KZS_VECTOR* muzzle, const TaskData1* d, KZS_VECTOR* 
         }
     }
     pitch = pitch > 0x3000 ? 0x3000 : pitch < -0x3000 ? -0x3000 : pitch;
-    const f32 r = kzAngleToRadians(pitch), c = std::cos(r), s = std::sin(r);
-    const KZS_VECTOR v = {vector->x * c - vector->y * s, vector->x * s + vector->y * c, vector->z};
-    *vector = TurnY(v, d->ang[1]);
+    *vector = EnemyTurnY(EnemyTurnZ(*vector, pitch), d->ang[1]);
 }
 
 void KyokoTexRelease(Task* task) {

@@ -17,18 +17,6 @@
 #include "src/utility.h"
 
 namespace {
-// v turned about y by a: x' = x cos + z sin, z' = -x sin + z cos.
-KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
-}
-
-// v turned about z by a: x' = x cos - y sin, y' = x sin + y cos.
-KZS_VECTOR TurnZ(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
-}
-
 // The centre of the nearest player's first collision shape (its position without one); false
 // when there is no player.
 bool NearestPlayerCentre(const KZS_VECTOR* from, KZS_VECTOR* out) {
@@ -58,13 +46,13 @@ const KZS_VECTOR kMuzzles[3] = {{2.0f, -13.9f, 0.0f}, {2.0f, 7.0f, 12.1f}, {2.0f
 
 void EnemyLocalToWorld(const TaskData1* data1, KZS_VECTOR* point) {
     if (!data1 || !point) return;
-    const KZS_VECTOR v = TurnY(*point, data1->ang[1]);
+    const KZS_VECTOR v = EnemyTurnY(*point, data1->ang[1]);
     *point = {data1->pos.x + v.x, data1->pos.y + v.y, data1->pos.z + v.z};
 }
 
 void EnemyLocalVectorToWorld(KZS_VECTOR* vector, const TaskData1* data1) {
     if (!data1 || !vector) return;
-    *vector = TurnY(*vector, data1->ang[1]);
+    *vector = EnemyTurnY(*vector, data1->ang[1]);
 }
 
 void EnemyReturnHomeCheck(TaskData1* data1, EnemyWork* work) {
@@ -93,7 +81,7 @@ void EnemyAimAtPlayer(const KZS_VECTOR* muzzle, const TaskData1* data1, KZS_VECT
     const s32 off = AngleDiff(yaw, data1->ang[1]);
     if (off > 2048) yaw = data1->ang[1] + 2048;
     if (off < -2048) yaw = data1->ang[1] - 2048;
-    *vector = TurnY(TurnZ(*vector, pitch), yaw);
+    *vector = EnemyTurnY(EnemyTurnZ(*vector, pitch), yaw);
 }
 
 void EnemyRobotTurn(TaskData1* data1, EnemyWork* work) {
@@ -144,7 +132,7 @@ void EnemyHomingSteer(TaskData1* data1, EnemyWork* work) {
     if (NearestPlayerCentre(&data1->pos, &target)) AimAngles(data1->pos, target, &pitch, &yaw);
     data1->ang[0] = AngleApproach(data1->ang[0], pitch, 1024);
     data1->ang[1] = AngleApproach(data1->ang[1], yaw, 256);
-    work->vel = TurnY(TurnZ({2.4f, 0.0f, 0.0f}, data1->ang[0]), data1->ang[1]);
+    work->vel = EnemyTurnY(EnemyTurnZ({2.4f, 0.0f, 0.0f}, data1->ang[0]), data1->ang[1]);
 }
 
 bool EnemyAimAnglesAtPlayer(const KZS_VECTOR* from, KZS_ANGLE* pitch, KZS_ANGLE* yaw) {
@@ -154,5 +142,5 @@ bool EnemyAimAnglesAtPlayer(const KZS_VECTOR* from, KZS_ANGLE* pitch, KZS_ANGLE*
 }
 
 KZS_VECTOR EnemyTurnPitchYaw(const KZS_VECTOR& vector, KZS_ANGLE pitch, KZS_ANGLE yaw) {
-    return TurnY(TurnZ(vector, pitch), yaw);
+    return EnemyTurnY(EnemyTurnZ(vector, pitch), yaw);
 }

@@ -115,20 +115,6 @@ f32 Fraction(f32 v) {
     return v - std::trunc(v);
 }
 
-// v turned about x by a: y' = y cos - z sin, z' = y sin + z cos (and the like for y and z).
-KZS_VECTOR TurnX(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x, v.y * c - v.z * s, v.y * s + v.z * c};
-}
-KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
-}
-KZS_VECTOR TurnZ(const KZS_VECTOR& v, KZS_ANGLE a) {
-    const f32 r = kzAngleToRadians(a), c = std::cos(r), s = std::sin(r);
-    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
-}
-
 // The nearest player's position minus the flier's, or the last movement without a player.
 KZS_VECTOR TowardPlayer(const TaskData1* d, const EnemyWork* w) {
     const TaskData1* p = PlayerData1Tbl[NearestPlayer(&d->pos)];
@@ -139,7 +125,7 @@ KZS_VECTOR TowardPlayer(const TaskData1* d, const EnemyWork* w) {
 // x and z angles from the path's point angles: the up vector turned about x by the first,
 // about z by the second and about y by the path heading.
 void Bank(TaskData1* d, s32 first, s32 second, s32 heading) {
-    const KZS_VECTOR u = TurnY(TurnZ(TurnX({0.0f, 1.0f, 0.0f}, first), second), heading);
+    const KZS_VECTOR u = EnemyTurnY(EnemyTurnZ(EnemyTurnX({0.0f, 1.0f, 0.0f}, first), second), heading);
     const f32 s = u.z > 1.0f ? 1.0f : u.z < -1.0f ? -1.0f : u.z;
     d->ang[0] = kzAngleFromRadians(std::asin(s));
     d->ang[2] = kzAngleFromRadians(-std::atan2(u.x, u.y));
@@ -148,7 +134,7 @@ void Bank(TaskData1* d, s32 first, s32 second, s32 heading) {
 } // namespace
 
 void EPathFace(TaskData1* d, const KZS_VECTOR& dir) {
-    const KZS_VECTOR t = TurnX(TurnZ(dir, -d->ang[2]), -d->ang[0]);
+    const KZS_VECTOR t = EnemyTurnX(EnemyTurnZ(dir, -d->ang[2]), -d->ang[0]);
     if (t.x == 0.0f && t.z == 0.0f) return; // no horizontal direction: keep the heading
     d->ang[1] = kzAngleFromRadians(-std::atan2(t.z, t.x));
 }
@@ -208,7 +194,7 @@ void EPathStep(TaskData1* d, EnemyWork* w, const PathCtrlWork* pw, const EPathSt
         if (PathFindSegment(path, pp.dist, &seg) && seg < path->count - 2 && PathEval(path, &pp)) {
             KZS_VECTOR p = pp.pos;
             if (d->byte3 & EPATH_FLAG_MIRROR) p.x = -p.x;
-            p = TurnY(p, EPathHeading(w));
+            p = EnemyTurnY(p, EPathHeading(w));
             d->pos = {w->home.x + p.x, w->home.y + p.y, w->home.z + p.z};
             if (kind->bob) {
                 d->pos.y += 3.0f * kzSin(EPathPhase(w));
