@@ -2,11 +2,16 @@
 // the small slot queries shared by the garden and the behaviours.
 #include "src/Pemu/pemu.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
@@ -203,6 +208,22 @@ void PemuDisplay(Task* task) {
     }
     // Forms of 5 or more draw nothing.
     ShaderModeSet(kept);
+}
+
+void PemuPosedDraw(const TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame,
+                   KZS_TEXTURE_LIST* textures) {
+    if (!tree || !kzPushMatrix()) return;
+    kzSetTextureList(textures);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    if (motion && motion->frameCount > 0) {
+        const f32 n = static_cast<f32>(motion->frameCount);
+        kzDrawMotion(motion, tree, frame - n * std::floor(frame / n));
+    } else {
+        kzDrawObject(tree);
+    }
+    kzPopMatrix();
 }
 
 void PemuSpecialModelDraw(const MotionCtrl* ctrl, KZS_OBJECT* model) {

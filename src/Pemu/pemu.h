@@ -13,6 +13,8 @@ struct ALW_Entry;
 struct ColliShape;
 struct KZS_MATRIX;
 struct KZS_OBJECT;
+struct KZS_MOTION;
+struct KZS_TEXTURE_LIST;
 
 // The creature's permanent record (2048 bytes; the creature code uses the first 1244).
 struct PemuSlot {
@@ -263,6 +265,10 @@ void PemuColliBodyOff(Task* task);
 Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, u8 tag);
 // Draws a ziv, runner or special model posed by a motion controller (blended while it blends).
 void PemuSpecialModelDraw(const MotionCtrl* ctrl, KZS_OBJECT* model);
+// A tree of the data module at the task's place and yaw with a garden area's texture list, posed
+// by a motion at a frame (wrapped into the motion's length) or drawn as it stands without one.
+void PemuPosedDraw(const TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame,
+                   KZS_TEXTURE_LIST* textures);
 // Number of "PEMU" tasks created since start-up (a count for the garden's checks).
 extern s32 PemuCreatedCount;
 

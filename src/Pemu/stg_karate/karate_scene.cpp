@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/pemu.h"
 #include "src/datalib.h"
 #include "src/stagelight.h"
 #include "src/Pemu/stg_karate/karate.h"
@@ -123,23 +124,6 @@ void JudgeExec(Task* t) {
     d->pos = {j->offset, 7.5f, 4.0f};
 }
 
-// A tree of the data module posed by a motion at a frame (wrapped into the motion's length), at
-// the task's place and yaw, with the arena's object textures; the tree alone without the motion.
-void PosedDraw(TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame) {
-    if (!tree || !kzPushMatrix()) return;
-    kzSetTextureList(KarateObjTexList());
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetDrawMatrices();
-    if (motion && motion->frameCount > 0) {
-        const f32 n = static_cast<f32>(motion->frameCount);
-        kzDrawMotion(motion, tree, frame - n * std::floor(frame / n));
-    } else {
-        kzDrawObject(tree);
-    }
-    kzPopMatrix();
-}
-
 void JudgeDisplay(Task* t) {
     static DataExportCache tree, motions[7];
     static const char* const kMotions[7] = {"motion_karate_judge0", "motion_karate_judge1", "motion_karate_judge2",
@@ -150,7 +134,7 @@ void JudgeDisplay(Task* t) {
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&tree, "object_karate_judge", "karate judge"));
     const s32 m = j->motion >= 0 && j->motion < 7 ? j->motion : 2;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[m], kMotions[m], "karate judge"));
-    PosedDraw(t->data1, model, motion, j->frame);
+    PemuPosedDraw(t->data1, model, motion, j->frame, KarateObjTexList());
 }
 
 // ---- Drummers ----
@@ -182,7 +166,7 @@ void DrummerDisplay(Task* t) {
     if (!model) return;
     const f32 frame = d->byte3 == 1 && d->action <= 2 ? 0.0f : d->scale.x;
     StageLightSet(4);
-    PosedDraw(d, model, motion, frame);
+    PemuPosedDraw(d, model, motion, frame, KarateObjTexList());
     StageLightSetForPlayer(0);
     ShadowAdd(&d->pos, 3.0f);
 }

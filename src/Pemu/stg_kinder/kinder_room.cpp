@@ -168,25 +168,6 @@ void KinderDoorExec(Task* task) {
     }
 }
 
-namespace {
-// A tree of the data module at the task's place and yaw with the kindergarten's object textures,
-// posed by a motion at a frame (wrapped into its length) or drawn as it stands without one.
-void KinderPosedDraw(const TaskData1* d, KZS_OBJECT* tree, KZS_MOTION* motion, f32 frame) {
-    if (!tree || !kzPushMatrix()) return;
-    kzSetTextureList(KinderObjTexList());
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetDrawMatrices();
-    if (motion && motion->frameCount > 0) {
-        const f32 n = static_cast<f32>(motion->frameCount);
-        kzDrawMotion(motion, tree, frame - n * std::floor(frame / n));
-    } else {
-        kzDrawObject(tree);
-    }
-    kzPopMatrix();
-}
-} // namespace
-
 // A door: its model posed by the opening motion at the door's frame.
 void KinderDoorDisplay(Task* task) {
     static DataExportCache models[2], opening;
@@ -194,9 +175,10 @@ void KinderDoorDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     const s32 m = d->index & 1;
-    KinderPosedDraw(d, static_cast<KZS_OBJECT*>(DataExportOnce(&models[m], kModels[m], "kindergarten door")),
-                    static_cast<KZS_MOTION*>(DataExportOnce(&opening, "motion_kinder_door_open", "kindergarten door")),
-                    d->scale.x);
+    PemuPosedDraw(
+        d, static_cast<KZS_OBJECT*>(DataExportOnce(&models[m], kModels[m], "kindergarten door")),
+        static_cast<KZS_MOTION*>(DataExportOnce(&opening, "motion_kinder_door_open", "kindergarten door")),
+        d->scale.x, KinderObjTexList());
 }
 
 Task* KinderDoorCreate(Task* parent, s32 model, f32 x, f32 y, f32 z, s32 yaw) {
@@ -494,9 +476,10 @@ void FigureDisplay(Task* task) {
     if (!w || !task->data1 || w->kind < 0 || w->kind > 3) return;
     TaskData1 at;
     const s32 k = w->kind, m = KinderFigurePose(w, task->data1, &at);
-    KinderPosedDraw(&at, static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "kindergarten staff")),
-                    static_cast<KZS_MOTION*>(DataExportOnce(&motions[k][m], kMotions[k][m], "kindergarten staff")),
-                    w->frame);
+    PemuPosedDraw(
+        &at, static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "kindergarten staff")),
+        static_cast<KZS_MOTION*>(DataExportOnce(&motions[k][m], kMotions[k][m], "kindergarten staff")),
+        w->frame, KinderObjTexList());
 }
 
 // The swinging figure: the angle plus 0xC000 written as the turn of the model's first two nodes
@@ -512,7 +495,7 @@ void SwayDisplay(Task* task) {
         n->evalFlags &= ~0x2u;
         n->ang[0] = w->angle + 0xC000;
     }
-    KinderPosedDraw(task->data1, tree, nullptr, 0.0f);
+    PemuPosedDraw(task->data1, tree, nullptr, 0.0f, KinderObjTexList());
 }
 } // namespace
 

@@ -889,6 +889,17 @@ void RaceTree(Task* task) {
     ColliAttach(task, shapes, 2, 4);
 }
 
+void RaceItemMoveSet(Task* t, const KZS_VECTOR* velocity) {
+    if (MoveWork* m = MoveWorkCreate(t)) {
+        m->gravity = -0.05f;
+        m->probeHeight = 3.0f;
+        m->groundBounce = 0.8f;
+        m->groundFriction = 0.7f;
+        if (velocity) m->velocity = *velocity;
+        ColliSetAttrKind(t->data1, 10);
+    }
+}
+
 Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 4, FruitExec, "ALO_RaceFruit");
     if (!t) return nullptr;
@@ -907,14 +918,7 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
         {131, COLLI_FORM_CYLINDER, 0, 0, 0, {0.0f, -2.0f, 0.0f}, 4.2f, 5.0f, 0.0f, 0, {0, 0, 0}},
     };
     ColliAttach(t, shapes, 2, 5);
-    if (MoveWork* m = MoveWorkCreate(t)) {
-        m->gravity = -0.05f;
-        m->probeHeight = 3.0f;
-        m->groundBounce = 0.8f;
-        m->groundFriction = 0.7f;
-        if (velocity) m->velocity = *velocity;
-        ColliSetAttrKind(d, 10);
-    }
+    RaceItemMoveSet(t, velocity);
     ALW_Register(3, t, 0, nullptr);
     AlItemHoldSet(t, 2.0f, 1.0f);
     return t;

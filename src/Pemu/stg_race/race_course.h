@@ -97,6 +97,9 @@ extern Task* RaceStarterRobot; // the robot with the starter's pistol, or null
 // (1); held in 1 or 2: 3, which the item runs itself.
 void RaceItemStep(Task* task, s32* settleFrames, s32 heldWhileSettling);
 Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity);
+// A thrown race item's movement record (falls, bounces 0.8, friction 0.7, starting velocity) and
+// its collision kind 10.
+void RaceItemMoveSet(Task* t, const KZS_VECTOR* velocity);
 
 // The race mind and its behaviours.
 void RaceAiStep(Task* task);

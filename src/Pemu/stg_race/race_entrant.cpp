@@ -46,16 +46,22 @@ const u8 kNames[2][7][8] = {
      {'S' - 0x37, 'U' - 0x37, 'N' - 0x37, 'A' - 0x37, 0, 0, 0, 0}},
 };
 
-RaceOpponentProfile Mode1(u8 name, u8 kind, u8 a, u8 b, u8 partMode, const u16 (&bases)[7], u16 spread) {
+// The fields both kinds of profile set: name, kind, colours, part mode, axes and growth.
+RaceOpponentProfile ProfileHead(u8 name, u8 kind, u8 a, u8 b, u8 partMode, f32 axis) {
     RaceOpponentProfile p{};
     p.name = name;
     p.kindCode = kind;
     p.colourA = a;
     p.colourB = b;
     p.partMode = partMode;
-    p.axis[1] = p.axis[3] = 0.5f;
+    p.axis[1] = p.axis[3] = axis;
     p.growth[0] = 0.5f;
     p.growth[1] = 0.5f;
+    return p;
+}
+
+RaceOpponentProfile Mode1(u8 name, u8 kind, u8 a, u8 b, u8 partMode, const u16 (&bases)[7], u16 spread) {
+    RaceOpponentProfile p = ProfileHead(name, kind, a, b, partMode, 0.5f);
     p.skillMode = 1;
     for (s32 k = 0; k < 7; k++) {
         p.skill[k][0] = bases[k];
@@ -65,15 +71,7 @@ RaceOpponentProfile Mode1(u8 name, u8 kind, u8 a, u8 b, u8 partMode, const u16 (
 }
 
 RaceOpponentProfile Total(u8 name, u8 kind, u8 a, u8 b, u8 partMode, u32 total) {
-    RaceOpponentProfile p{};
-    p.name = name;
-    p.kindCode = kind;
-    p.colourA = a;
-    p.colourB = b;
-    p.partMode = partMode;
-    p.axis[1] = p.axis[3] = 1.0f;
-    p.growth[0] = 0.5f;
-    p.growth[1] = 0.5f;
+    RaceOpponentProfile p = ProfileHead(name, kind, a, b, partMode, 1.0f);
     p.skillTotal = total;
     return p;
 }

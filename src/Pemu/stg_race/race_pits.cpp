@@ -325,14 +325,7 @@ Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VEC
     Sphere(t, 0, 1.2f, 2.0f, 5);
     t->disp = ToyDisplay;
     t->dest = ToyFree;
-    if (MoveWork* m = MoveWorkCreate(t)) {
-        m->gravity = -0.05f;
-        m->probeHeight = 3.0f;
-        m->groundBounce = 0.8f;
-        m->groundFriction = 0.7f;
-        if (velocity) m->velocity = *velocity;
-        ColliSetAttrKind(d, 10);
-    }
+    RaceItemMoveSet(t, velocity);
     ALW_Register(ALW_CAT_TOY, t, 0, nullptr);
     AlItemHoldSet(t, 1.1f, 1.0f);
     return t;
