@@ -187,9 +187,9 @@ void SpriteDraw(s32 frame, f32 x, f32 y, f32 depth, f32 scale, f32 fade) {
     sprite.scaleX = sprite.scaleY = scale;
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
-    MenuSetSpriteFade(fade);
+    const KzColourF keep = MenuFadeSet(fade);
     MenuSpriteDraw(frame, &sprite, depth, 0x22);
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 
 // Stage picture frames by stage number (none where -1).
@@ -239,6 +239,7 @@ void RecordPanelDraw(const StageMapSpot& s) {
     const StageResultEntry& best = sr->best[m][0];
     const u8 time[3] = {best.minutes, best.seconds, best.hundredths};
     const f32 at[2] = {x + 90.0f, y};
+    const KzColourF keep = MenuFadeSet(1.0f); // the shared digits take the panel's (full) colour
     ShareTimeDraw(at, time, 0.6f);
     const f32 right = x + 230.0f;
     if (full) {
@@ -248,6 +249,7 @@ void RecordPanelDraw(const StageMapSpot& s) {
     }
     const f32 plays[2] = {right, y + 72.0f};
     ShareNumberDrawRight(plays, sr->attempts[m], 7, 0.6f);
+    MenuFadeRestore(keep);
 }
 
 void Display(Task*) {
@@ -275,7 +277,7 @@ void Display(Task*) {
             sprite.scaleX = sprite.scaleY = 1.0f;
             sprite.texlist = &g_bgList;
             sprite.frames = &frame;
-            MenuSetSpriteFade(StageMapFade);
+            const KzColourF keep = MenuFadeSet(StageMapFade);
             for (s32 i = 0; i < BG_TILES; i++) {
                 const f32 x = static_cast<f32>(StageMapX + kTiles[i].x);
                 if (x < -256.0f || x > 896.0f) continue;
@@ -283,7 +285,7 @@ void Display(Task*) {
                 sprite.pos = {x, static_cast<f32>(kTiles[i].y), -1000.0f};
                 MenuSpriteDraw(0, &sprite, -1000.0f, 0x22);
             }
-            MenuSetSpriteFade(0.0f);
+            MenuFadeRestore(keep);
         }
     }
     if (g_spotsFade > 0.0f) {
@@ -313,7 +315,9 @@ void Display(Task*) {
         SpriteDraw(89, 520.0f, 40.0f, -92.0f, 1.0f, g_spotsFade);
         SpriteDraw(TextLanguage == 0 ? 102 : 103, 470.0f, 40.0f, -91.0f, 1.0f, g_spotsFade);
         const f32 at[2] = {600.0f, 40.0f};
+        const KzColourF keep = MenuFadeSet(g_spotsFade);
         ShareNumberDrawRight(at, static_cast<s32>(TotalRings), 7, 0.6f);
+        MenuFadeRestore(keep);
     }
     const StageMapSpot& spot = StageMapSpots[r.cursorSpot];
     if (g_infoFade > 0.0f && spot.stage != 31) {

@@ -233,6 +233,61 @@ TEST_F(MenuMode, SharedDigitsShowAtTheScreensFade) {
     DataLibraryUnload();
 }
 
+// The stage map's shared digits are tinted by the colour current when queued: the chosen
+// mission's best time, score, rings and plays show in the record panel's full colour, and the
+// saved ring total at the spots' fade (full once the spots are in), as does the emblem mark.
+TEST_F(MenuMode, StageMapRecordsAndRingTotalShowInFullColour) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    TextLanguage = 1;
+    StageRecord& sr = SaveImageBuf.stages[13];
+    sr.grades[0] = 3;
+    sr.attempts[0] = 5;
+    sr.best[0][0].rings = 67;
+    sr.best[0][0].score = 12345;
+    sr.best[0][0].minutes = 1, sr.best[0][0].seconds = 23, sr.best[0][0].hundredths = 45;
+    TotalRings = 1234;
+    AdvertiseProlog();
+    MenuModeInit();
+    StageSelectEnter();
+    StageMapRecord& r = StageMapRec;
+    r.cursorSpot = 23;
+    r.h.show = r.baseShown = r.panelA = r.panelD = r.missionActive = 1;
+    Task* map = TaskFindByName("stageMapExec");
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        struct Case {
+            u8 missionOpen;
+            size_t shared; // digits, separators and the emblem mark
+        } cases[] = {
+            {1, 8 + 5 + 2 + 1 + 1}, // 01:23.45, 12345, 67, 5 and the mark
+            {0, 4 + 1},             // 1234 and the mark
+        };
+        for (const Case& c : cases) {
+            r.missionOpen = c.missionOpen;
+            for (int i = 0; i < 40; i++)
+                map->exec(map);
+            harness.gpu.draws.clear();
+            MenuSpriteCount = 0;
+            ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+            map->disp(map);
+            MenuSpriteFlush();
+            size_t shown = 0;
+            for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+                if (q.depth == 0.1f) { // the shared sprites stand at depth -10
+                    EXPECT_EQ(q.colour, 0xFFFFFFFFu) << int(c.missionOpen);
+                    shown++;
+                }
+            EXPECT_EQ(shown, c.shared) << int(c.missionOpen);
+        }
+    }
+    TotalRings = 0;
+    VertexBatchBufferFree();
+    DataLibraryUnload();
+}
+
 // On a wide screen the whole-map picture shows 853 of its 2048 columns at each resting place of
 // the map (663 at -640), and a span sliding 46 columns a frame toward the new place between them.
 TEST_F(MenuMode, StageMapWideMapSpansFollowTheMapPlace) {
