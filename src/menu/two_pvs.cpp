@@ -40,9 +40,9 @@ void Sprite(s32 frame, f32 x, f32 y, f32 depth, f32 sx, f32 sy, f32 alpha, u32 f
     sprite.angle = static_cast<s32>(g_frames[frame].attribute * 65536 / 360) + turn;
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
-    MenuSetSpriteFade(alpha);
+    const KzColourF keep = MenuFadeSet(alpha);
     MenuSpriteDraw(frame, &sprite, depth, sprite.angle ? flags | 1 : flags);
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 
 void WinsDraw(s32 wins, f32 x, f32 a) {
@@ -68,7 +68,9 @@ void ListsDraw() {
     const f32 a = w.gameTypeAlpha;
     Sprite(17, 80.0f, 80.0f, -400.0f, 1.0f, 1.0f, a, 0x32);
     Sprite(18, 208.0f, 80.0f, -400.0f, 1.0f, 1.0f, a, 0x32);
-    Sprite(12, 208.0f, 80.0f, -400.0f, 1.0f, 1.0f, a);
+    // Frame 12 lies over frame 18; the queue's sort leaves equal depths in no set order, so it
+    // stands a tenth of a unit nearer.
+    Sprite(12, 208.0f, 80.0f, -399.9f, 1.0f, 1.0f, a);
     for (s32 i = 0; i < 5; i++) {
         const f32 y = ((i + 3) * 50.0f + w.listOffset - 250.0f) * a + 250.0f;
         const bool on = i == r.gameTypeCursor;

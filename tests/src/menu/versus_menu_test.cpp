@@ -3,9 +3,11 @@
 // fade, and back or a lost second pad return to the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "engine/vertex_batch.h"
 #include "platform/input.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/card.h"
@@ -19,6 +21,8 @@
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -229,6 +233,55 @@ TEST_F(VersusMenu, DisplayShowsClampedWinsFoldingRowsAndTheListMarks) {
     ASSERT_EQ(at(d, 320.0f, 130.0f).size(), 1u);
     EXPECT_EQ(at(d, 320.0f, 130.0f)[0].angle, 0x4000);
     TwoPlayerWins[0] = TwoPlayerWins[1] = 0;
+}
+
+// The game-type list's title: frame 12 is drawn over frame 18 (the additive one under it at
+// (208, 80)) whatever the cursor row and whether the stage list is shown, though both share the
+// list's depth with many other sprites.
+TEST_F(VersusMenu, TheTitlesNormalFrameDrawsOverItsAdditiveFrame) {
+    Start();
+    VersusScreensLoad();
+    Task* screen = TaskFindByName("twoPVSExec");
+    ASSERT_NE(screen, nullptr);
+    TwoPVSRec.h.show = 1;
+    TwoPVSRec.gameTypeOn = 1;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        struct Case {
+            s8 cursor;
+            u8 stageList;
+        } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}};
+        for (const Case& c : cases) {
+            TwoPVSRec.gameTypeCursor = c.cursor;
+            TwoPVSRec.stageListOn = TwoPVSRec.stageListShown = c.stageList;
+            for (int i = 0; i < 40; i++)
+                screen->exec(screen);
+            harness.gpu.draws.clear();
+            MenuSpriteCount = 0;
+            screen->disp(screen);
+            MenuSpriteFlush();
+            const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+            ASSERT_EQ(quads.size(), harness.gpu.draws.size());
+            int additive = -1, normal = -1, normals = 0;
+            for (int i = 0; i < (int)quads.size(); i++) {
+                const ScreenQuad& q = quads[i];
+                const bool covers = std::min(q.x0, q.x1) < 208.0f && std::max(q.x0, q.x1) > 208.0f &&
+                                    std::min(q.y0, q.y1) < 80.0f && std::max(q.y0, q.y1) > 80.0f;
+                if (!covers) continue;
+                if (harness.gpu.draws[i].destBlend == plat::GpuBlendOne) {
+                    additive = i;
+                } else {
+                    normal = i;
+                    normals++;
+                }
+            }
+            ASSERT_GE(additive, 0) << int(c.cursor);
+            EXPECT_EQ(normals, 1) << int(c.cursor);
+            EXPECT_GT(normal, additive) << int(c.cursor) << " " << int(c.stageList);
+        }
+    }
+    VertexBatchBufferFree();
 }
 
 // The battle starts by hand: stage index, the side's order of the pair, and the play bytes.
