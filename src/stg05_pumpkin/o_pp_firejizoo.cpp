@@ -183,13 +183,8 @@ void JizooFireSpawnAt(Task* statue, bool water) {
 }
 
 Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size) {
-    Task* t = TaskNewLinked(3, JizooFireExec, "JizooFireExec");
+    Task* t = TaskSpawn(TASK_DATA1, 3, JizooFireExec, "JizooFireExec");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *start;
     d->ang[2] = (KZS_ANGLE)((Rnd() - 0.5f) * 120.0f * 182.04445f);

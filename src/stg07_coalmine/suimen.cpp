@@ -136,13 +136,8 @@ const WaterSurfaceRecord WaterSurfaceTable[WATER_SURFACE_COUNT] = {
 
 Task* SuimenManagerCreate() {
     if (SuimenManagerTask) return nullptr;
-    Task* t = TaskNewLinked(1, SuimenManagerWait, "SuimenManager");
+    Task* t = TaskSpawn(TASK_DATA1, 1, SuimenManagerWait, "SuimenManager");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->byte3 = 0;
     SuimenManagerTask = t;
     WaterLevel = 0;

@@ -136,13 +136,8 @@ CarCrashWork* CarCrashWorkOf(const Task* task) {
 Task* CarCrashStart(const CarKind* kind, const KZS_VECTOR* position, const KZS_ANGLE* angles, const KZS_VECTOR* launch,
                     const KZS_VECTOR* groundPoint, const KZS_ANGLE* groundAngles, s8 hitKind, s32 truckLife) {
     if (!kind || !position || !angles || !launch || !groundPoint || !groundAngles) return nullptr;
-    Task* task = TaskNewLinked(3, CarCrashExec, "ObjectCarCrashExec");
+    Task* task = TaskSpawn(TASK_DATA1, 3, CarCrashExec, "ObjectCarCrashExec");
     if (!task) return nullptr;
-    task->data1 = TaskData1New();
-    if (!task->data1) {
-        TaskRelease(task);
-        return nullptr;
-    }
     auto* w = static_cast<CarCrashWork*>(MEM_CALLOC(1, sizeof(CarCrashWork)));
     if (!w) {
         task->exec = TaskRelease;

@@ -102,13 +102,8 @@ PaperSheet* PaperSheetSpawn(const KZS_VECTOR* position, const KZS_ANGLE* angles,
                             const s32* spin, KZS_TEXTURE_LIST* texList, KZS_CHUNK_MODEL* model) {
     if (!position || !angles || !velocity) return nullptr;
     if (!PaperManagerTask) {
-        Task* t = TaskNewLinked(3, EfMsPaper3DExec, "EfMsPaper3DExec");
+        Task* t = TaskSpawn(TASK_DATA1, 3, EfMsPaper3DExec, "EfMsPaper3DExec");
         if (!t) return nullptr;
-        t->data1 = TaskData1New();
-        if (!t->data1) {
-            TaskRelease(t);
-            return nullptr;
-        }
         t->disp = EfMsPaper3DDisplay;
         t->dest = EfMsPaper3DFree;
         PaperManagerTask = t;

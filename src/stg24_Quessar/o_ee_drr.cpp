@@ -428,13 +428,8 @@ TrailRec*& TrailOf(Task* shot) {
 Task* ShotCreate(const KZS_VECTOR* velocity, const KZS_VECTOR* position, const KZS_VECTOR* origin, f32 range,
                  u8 index, s32 line) {
     if (!velocity || !position || !origin) return nullptr;
-    Task* t = TaskNewLinked(3, DrrTamaExec, "DrrTamaExec");
+    Task* t = TaskSpawn(TASK_DATA1, 3, DrrTamaExec, "DrrTamaExec");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     auto* rec = static_cast<DrrTamaRecord*>(MemCallocG(1, sizeof(DrrTamaRecord), "o_ee_drr", line));
     if (!rec) {
         TaskRelease(t);

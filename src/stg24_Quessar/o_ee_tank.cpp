@@ -225,13 +225,8 @@ void Stg24TankFree(Task* task) {
 // ---- Controller pulses -------------------------------------------------------------------------
 
 Task* TaVibStart(s32 strength, s32 count, s32 period, s32 duration) {
-    Task* t = TaskNewLinked(3, TaVibExec, "TaVibExec");
+    Task* t = TaskSpawn(TASK_DATA1, 3, TaVibExec, "TaVibExec");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->action = 0;
     d->index = (u8)count;

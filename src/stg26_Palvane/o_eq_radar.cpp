@@ -37,13 +37,8 @@ void Pulse(TaskData1* d) {
 } // namespace
 
 Task* FogRaderCreate() {
-    Task* t = TaskNewLinked(3, FogRaderExec, "FogRaderExec");
+    Task* t = TaskSpawn(TASK_DATA1, 3, FogRaderExec, "FogRaderExec");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->disp2 = FogRaderDisp;
     RobotTable[0] = RobotTable[1] = nullptr;
     RobotRadarOn = 0;

@@ -10,13 +10,8 @@ const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x70, 0xE2, 0x400, {0, 0, 0}, 
 
 Task* DmgColCreate(const KZS_VECTOR* position) {
     if (!position) return nullptr;
-    Task* t = TaskNewLinked(3, DmgColGrowExec, "DmgColExec");
+    Task* t = TaskSpawn(TASK_DATA1, 3, DmgColGrowExec, "DmgColExec");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = *position;
     t->data1->scale.x = 0.0f;
     ColliAttach(t, &kSphere, 1, 2);

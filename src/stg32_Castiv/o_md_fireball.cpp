@@ -117,13 +117,8 @@ Task* FireBallLaunch(const KZS_VECTOR& p, bool instant) {
     KZS_VECTOR s{}, t{};
     const f32 rx = Rand(), rz = Rand();
     FireBallAim(p, rx, rz, &s, &t);
-    Task* task = TaskNewLinked(2, FireBallStart, "ObjectFireBall");
+    Task* task = TaskSpawn(TASK_DATA1, 2, FireBallStart, "ObjectFireBall");
     if (!task) return nullptr;
-    task->data1 = TaskData1New();
-    if (!task->data1) {
-        TaskRelease(task);
-        return nullptr;
-    }
     task->data1->pos = s;
     task->data1->scale = t;
     task->data1->index = instant ? 1 : 0;

@@ -105,13 +105,8 @@ Task* MeteorSpawn() {
     const KZS_ANGLE turn = RandomAngle();
     const f32 dx = 3000.0f + r * 500.0f;
     const KZS_VECTOR at = {base->pos.x + dx * kzCos(turn), base->pos.y + 2500.0f, base->pos.z - dx * kzSin(turn)};
-    Task* t = TaskNewLinked(2, MeteorStart, "ObjectMeteoFall_stg40");
+    Task* t = TaskSpawn(TASK_DATA1, 2, MeteorStart, "ObjectMeteoFall_stg40");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = at;
     const f32 r1 = Rand(), r2 = Rand();

@@ -28,13 +28,8 @@ ZivJumpWork* ZivJumpWorkOf(const Task* task) {
 
 Task* ZivJumpCreate(const KZS_VECTOR* start) {
     if (!start) return nullptr;
-    Task* t = TaskNewLinked(2, ObjectZivJump, "ObjectZivJump");
+    Task* t = TaskSpawn(TASK_DATA1, 2, ObjectZivJump, "ObjectZivJump");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *start;
     d->scale = ZIVJUMP_LANDING;
