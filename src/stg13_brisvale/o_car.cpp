@@ -558,15 +558,8 @@ void Drive(Task* task, TaskData1* d, CarWork* w, const CarKind* kind) {
 bool PushPlayers(const TaskData1* d, const CarKind* kind, const KZS_MATRIX& m, const KZS_MATRIX& inv) {
     bool touched = false;
     for (s32 p = 0; p < 2; p++) {
-        const TaskData1* pd = PlayerData1Tbl[p];
-        PlayerWork* pw = PlayerWorkTbl[p];
-        if (!pd || !pw || !pd->colli || !pd->colli->shapes || pd->colli->shapeCount == 0) continue;
-        KZS_VECTOR c;
-        ColliShapeWorldCenter(pd, &pd->colli->shapes[0], &c);
-        const KZS_VECTOR vel = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
-        const KZS_VECTOR world = Add(c, vel);
-        KZS_VECTOR local;
-        kzCalcPoint(&inv, &local, &world, 0);
+        KZS_VECTOR c, vel, local;
+        if (!CarPlayerLocal(p, inv, &c, &vel, &local)) continue;
         const f32 hw = kind->pushHalfWidth, hh = kind->pushHalfHeight + 10.0f, hl = kind->pushHalfLength;
         if (!(std::fabs(local.x) < hw && std::fabs(local.y) < hh && std::fabs(local.z) < hl)) continue;
         touched = true;
@@ -578,15 +571,30 @@ bool PushPlayers(const TaskData1* d, const CarKind* kind, const KZS_MATRIX& m, c
         } else {
             local.x = local.x >= 0.0f ? hw : -hw;
         }
-        KZS_VECTOR back;
-        kzCalcPoint(&m, &back, &local, 0);
-        KZS_VECTOR push = Sub(Sub(back, c), vel);
-        if (push.y < 0.0f) push.y = 0.0f;
-        pw->carriedMove = push;
+        CarPushTo(p, m, local, c, vel);
     }
     return touched;
 }
 } // namespace
+
+bool CarPlayerLocal(s32 p, const KZS_MATRIX& inv, KZS_VECTOR* c, KZS_VECTOR* vel, KZS_VECTOR* local) {
+    const TaskData1* pd = PlayerData1Tbl[p];
+    const PlayerWork* pw = PlayerWorkTbl[p];
+    if (!pd || !pw || !pd->colli || !pd->colli->shapes || pd->colli->shapeCount == 0) return false;
+    ColliShapeWorldCenter(pd, &pd->colli->shapes[0], c);
+    *vel = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+    const KZS_VECTOR world = Add(*c, *vel);
+    kzCalcPoint(&inv, local, &world, 0);
+    return true;
+}
+
+void CarPushTo(s32 p, const KZS_MATRIX& m, const KZS_VECTOR& local, const KZS_VECTOR& c, const KZS_VECTOR& vel) {
+    KZS_VECTOR back;
+    kzCalcPoint(&m, &back, &local, 0);
+    KZS_VECTOR push = Sub(Sub(back, c), vel);
+    if (push.y < 0.0f) push.y = 0.0f;
+    if (PlayerWork* pw = PlayerWorkTbl[p]) pw->carriedMove = push;
+}
 
 void TrafficCarExec(Task* task) {
     TaskData1* d = task->data1;

@@ -15,6 +15,7 @@ struct Task;
 struct ColliShape;
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
+struct KZS_MATRIX;
 struct RoadPath;
 
 // One car kind (80 bytes).
@@ -118,3 +119,8 @@ void CarShapesUpdate(Task* task, s32 withTransform, const CarKind* kind);
 // strong; -1 none); -1 without a player.
 s32 CarHitClassify(Task* task, s32* kind);
 void CarWheelsDraw(KZS_OBJECT* wheel, KZS_ANGLE angle);
+// The push boxes of the traffic cars (stages 13 and 17). Player p's body centre c, his velocity
+// and the point he reaches this frame in the car's space (inv); false without his records or body.
+bool CarPlayerLocal(s32 p, const KZS_MATRIX& inv, KZS_VECTOR* c, KZS_VECTOR* vel, KZS_VECTOR* local);
+// His carried move to the box face point `local` (car space m) from c at vel, never downwards.
+void CarPushTo(s32 p, const KZS_MATRIX& m, const KZS_VECTOR& local, const KZS_VECTOR& c, const KZS_VECTOR& vel);

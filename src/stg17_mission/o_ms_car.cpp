@@ -27,6 +27,7 @@
 #include "src/set.h"
 #include "src/stage_models.h"
 #include "src/sound.h"
+#include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_light.h"
@@ -163,15 +164,8 @@ bool Push(const TaskData1* d, const CarKind* kind) {
     kzInvertMatrix(&m, &inv);
     bool touched = false;
     for (s32 p = 0; p < 2; p++) {
-        const TaskData1* pd = PlayerData1Tbl[p];
-        PlayerWork* pw = PlayerWorkTbl[p];
-        if (!pd || !pw || !pd->colli || !pd->colli->shapes || pd->colli->shapeCount == 0) continue;
-        KZS_VECTOR c;
-        ColliShapeWorldCenter(pd, &pd->colli->shapes[0], &c);
-        const KZS_VECTOR vel = PlayerVelocity(p);
-        const KZS_VECTOR world = {c.x + vel.x, c.y + vel.y, c.z + vel.z};
-        KZS_VECTOR local;
-        kzCalcPoint(&inv, &local, &world, 0);
+        KZS_VECTOR c, vel, local;
+        if (!CarPlayerLocal(p, inv, &c, &vel, &local)) continue;
         const f32 hw = kind->pushHalfWidth, hl = kind->pushHalfLength;
         if (!(std::fabs(local.x) < hw && std::fabs(local.y) < kind->pushHalfHeight + 10.0f && std::fabs(local.z) < hl))
             continue;
@@ -181,11 +175,7 @@ bool Push(const TaskData1* d, const CarKind* kind) {
             local.x = local.x >= 0.0f ? hw : -hw;
         else
             local.z = local.z >= 0.0f ? hl : -hl;
-        KZS_VECTOR back;
-        kzCalcPoint(&m, &back, &local, 0);
-        KZS_VECTOR push = {back.x - c.x - vel.x, back.y - c.y - vel.y, back.z - c.z - vel.z};
-        if (push.y < 0.0f) push.y = 0.0f;
-        pw->carriedMove = push;
+        CarPushTo(p, m, local, c, vel);
     }
     return touched;
 }
