@@ -146,15 +146,7 @@ void TarvoJumpExec(Task* task) {
         const KZS_VECTOR hand = {0.0f, -5.0f, 0.0f};
         kzCalcPoint(&m, &at, &hand, 0);
     }
-    if (kzPushMatrix()) {
-        *kzMatrixStack.current = m;
-        KZS_ANGLE a[3];
-        MatrixToAngles(a);
-        kzPopMatrix();
-        p->ang[0] = a[0];
-        p->ang[1] = 0x8000 - a[1];
-        p->ang[2] = a[2];
-    }
+    PlayerAnglesFromMatrix(p, m);
     PlayerSetPosition(rider, at.x, at.y, at.z);
     if (d->index < 2) {
         const f32 k = std::min(std::fabs(w->spinSpeed) + 0.8f, d->index == 0 ? 3.6f : 36.0f);
@@ -201,4 +193,15 @@ void TarvoJumpCamera(CameraScreen* screen, CameraSlot*) {
     CameraWork.colli = 1;
     CameraWork.look = 0;
     CameraWork.ang[2] = 0;
+}
+
+void PlayerAnglesFromMatrix(TaskData1* p, const KZS_MATRIX& m) {
+    if (!kzPushMatrix()) return;
+    *kzMatrixStack.current = m;
+    KZS_ANGLE a[3];
+    MatrixToAngles(a);
+    kzPopMatrix();
+    p->ang[0] = a[0];
+    p->ang[1] = 0x8000 - a[1];
+    p->ang[2] = a[2];
 }

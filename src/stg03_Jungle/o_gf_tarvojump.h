@@ -12,6 +12,8 @@
 struct Task;
 struct CameraScreen;
 struct CameraSlot;
+struct KZS_MATRIX;
+struct TaskData1;
 
 struct TarvoJumpWork {
     f32 spinSpeed; // degrees a frame of the somersault
@@ -41,3 +43,6 @@ void TarvoJumpDestroy(Task* task);
 TarvoJumpWork* TarvoJumpWorkOf(const Task* task);
 // The jump's USER camera.
 void TarvoJumpCamera(CameraScreen* screen, CameraSlot* slot);
+// A carried player's angles from his frame m (pitch, 0x8000 - heading, roll); unchanged when the
+// matrix stack is full. Also stage 13's iron bars.
+void PlayerAnglesFromMatrix(TaskData1* p, const KZS_MATRIX& m);

@@ -24,6 +24,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_gf_tarvojump.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -81,15 +82,7 @@ bool MustLetGo(const BarWork* w, const SwingBarRules& r) {
 void Pose(s32 player, const KZS_MATRIX& m, const KZS_VECTOR& hand) {
     TaskData1* p = PlayerData1Tbl[player];
     if (!p) return;
-    if (kzPushMatrix()) {
-        *kzMatrixStack.current = m;
-        KZS_ANGLE a[3];
-        MatrixToAngles(a);
-        kzPopMatrix();
-        p->ang[0] = a[0];
-        p->ang[1] = 0x8000 - a[1];
-        p->ang[2] = a[2];
-    }
+    PlayerAnglesFromMatrix(p, m);
     KZS_VECTOR at;
     kzCalcPoint(&m, &at, &hand, 0);
     PlayerSetPosition(player, at.x, at.y, at.z);

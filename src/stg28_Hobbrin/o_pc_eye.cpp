@@ -43,13 +43,18 @@ void EyeExec(Task* task) {
     ComObjNearBit(task->data1, &task->data1->pos, 210.0f);
 }
 
-void EyeDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+bool Stg28PushTurnedYXZ(const TaskData1* d) {
+    if (!d || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    return true;
+}
+
+void EyeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Stg28PushTurnedYXZ(d)) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_eye", "EYE")));
     if (KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eye, "object_stg28_eye", "EYE")) kzDrawModel(eye);
     MatrixFaceScreen(kzMatrixStack.current);

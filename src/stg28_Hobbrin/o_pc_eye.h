@@ -3,6 +3,11 @@
 #pragma once
 
 struct Task;
+struct TaskData1;
+
+// The matrix pushed at the object turned Y, X, Z (the eye's and the spider web's placement);
+// false without data or room on the stack.
+bool Stg28PushTurnedYXZ(const TaskData1* d);
 
 void EyeCreate(Task* task);
 void EyeExec(Task* task);

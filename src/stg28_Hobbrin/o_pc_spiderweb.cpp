@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stg28_Hobbrin/o_pc_eye.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -24,11 +25,7 @@ void SpiderWebCreate(Task* task) {
 
 void SpiderWebDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    if (!Stg28PushTurnedYXZ(d)) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_spiderweb", "SPIDERWEB")));
     DrawModelUniform(DataChunkModelOnce(&g_web, "object_stg28_spiderweb", "SPIDERWEB"), SetParamFloat(d->scale.x) + 1.0f);
     kzPopMatrix();
