@@ -37,6 +37,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/task.h"
@@ -100,15 +101,6 @@ KZS_VECTOR Turn(const KZS_VECTOR& v, KZS_ANGLE y, KZS_ANGLE x, KZS_ANGLE z) {
     kzRotateZ(&m, z);
     KZS_VECTOR out;
     kzCalcPoint(&m, &out, &v, 1);
-    return out;
-}
-
-KZS_VECTOR MapPoint(const TaskData1* d, const KZS_VECTOR& local) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(&m, d->ang[1]);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &local, 0);
     return out;
 }
 
@@ -338,7 +330,7 @@ void ContactUpdate(TaskData1* d, TruckWork* w) {
     c->data1->pos = d->pos;
     c->data1->ang[1] = d->ang[1];
     ColliInfo* ci = c->data1->colli;
-    const KZS_VECTOR centre = MapPoint(d, {0.0f, 0.0f, -200.0f});
+    const KZS_VECTOR centre = Stg12FramePoint(d, {0.0f, 0.0f, -200.0f});
     for (s32 k = 0; k < ci->shapeCount && k < 2; k++) {
         ColliShape& s = ci->shapes[k];
         if (d->index)
