@@ -155,21 +155,7 @@ void KaramiExec(Task* task) {
             stillHeld = true;
         }
     }
-    if (!stillHeld && w->hold >= 0) {
-        const s32 p = VineGrabTest(&w->tip, 100.0f);
-        if (p >= 0) {
-            if (w->hold < LOGVINE_WAIT) {
-                w->hold = 0;
-            } else {
-                const KZS_VECTOR v =
-                    PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
-                w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 2.5f, 4.0f, 30.0f);
-                d->byte3 = (u8)p;
-                SeStart(0, nullptr, 0, 0);
-                VineCatch(task, &w->hold, p, 185, 2);
-            }
-        }
-    }
+    if (!stillHeld && w->hold >= 0) LogVineGrab(task, w->tip, &w->hold, &w->speed, 4.0f, 185);
     VineWaitStep(task, &w->hold, LOGVINE_WAIT);
 }
 

@@ -112,6 +112,20 @@ void LogVineJoints(KZS_OBJECT* nodes, s32 count, f32 x, KZS_ANGLE upper, s32 n, 
     }
 }
 
+void LogVineGrab(Task* task, const KZS_VECTOR& tip, s32* hold, f32* speed, f32 least, s32 motion) {
+    const s32 p = VineGrabTest(&tip, 100.0f);
+    if (p < 0) return;
+    if (*hold < LOGVINE_WAIT) {
+        *hold = 0;
+        return;
+    }
+    const KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+    *speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 2.5f, least, 30.0f);
+    task->data1->byte3 = (u8)p;
+    SeStart(0, nullptr, 0, 0);
+    VineCatch(task, hold, p, motion, 2);
+}
+
 f32 LogVineHubHeight(f32 p2) {
     return (p2 + 1.0f) * 285.0f + 210.0f;
 }
@@ -167,21 +181,7 @@ void RolTutaTateExec(Task* task) {
     } else if (allowed && w->wind > 0x4000) {
         w->speed = w->speed * 0.98f - (f32)(w->swing + w->wind - 0x10000) / 65535.0f * 0.5f;
     }
-    if (w->hold >= 0) {
-        const s32 p = VineGrabTest(&w->tip, 100.0f);
-        if (p >= 0) {
-            if (w->hold < LOGVINE_WAIT) {
-                w->hold = 0;
-            } else {
-                const KZS_VECTOR v =
-                    PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
-                w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 2.5f, 3.0f, 30.0f);
-                d->byte3 = (u8)p;
-                SeStart(0, nullptr, 0, 0);
-                VineCatch(task, &w->hold, p, 186, 2);
-            }
-        }
-    }
+    if (w->hold >= 0) LogVineGrab(task, w->tip, &w->hold, &w->speed, 3.0f, 186);
     VineWaitStep(task, &w->hold, LOGVINE_WAIT);
 }
 

@@ -42,6 +42,9 @@ s32 LogVineArc(f32 speed, f32 radius);
 // and endZ, the last node by half of them.
 void LogVineJoints(KZS_OBJECT* nodes, s32 count, f32 x, KZS_ANGLE upper, s32 n, s32 step, s32 rest, bool aboutY,
                    s32 endY, s32 endZ);
+// The catch at the end of the log and wrapping vines: a player at the tip within the wait after a
+// release restarts it; after it he is caught at 2.5 times his speed (least .. 30) in the motion.
+void LogVineGrab(Task* task, const KZS_VECTOR& tip, s32* hold, f32* speed, f32 least, s32 motion);
 LogVineWork* LogVineWorkOf(const Task* task);
 void RolTutaTateExec(Task* task);
 void LogVineDisplay(Task* task);
