@@ -187,6 +187,14 @@ KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f3
     return node;
 }
 
+bool JunglePushTurned(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
+    if (!d || !kzPushMatrix()) return false;
+    kzSetTextureList(tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (zyx) {

@@ -9,6 +9,7 @@ struct Task;
 struct TaskData1;
 struct KZS_OBJECT;
 struct KZS_MATRIX;
+struct KZS_TEXTURE_LIST;
 
 enum : s32 { JP_VARIANTS = 18, JO_VARIANTS = 3 };
 enum : u16 { DYNLAND_NEAR = 0x100 };
@@ -39,6 +40,9 @@ void JungleLandNear(Task* task, f32 margin);
 KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f32 classRadius);
 // translate(position), then the object's angles Z, Y, X (zyx) or Z, X, Y; zero angles skipped.
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx);
+// The matrix pushed with the texture list set, at the object turned by its y angle (not at 0);
+// false without data or room on the stack.
+bool JunglePushTurned(const TaskData1* d, KZS_TEXTURE_LIST* tex);
 void JpCreate(Task* task);    // "JP "
 void JpFarCreate(Task* task); // "JP_FAR"
 void JpDisplay(Task* task);

@@ -34,10 +34,7 @@ void Exec(Task* task) {
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!JunglePushTurned(d, &g_tex)) return;
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_slgate", "SLGATE")))
         LateDrawModel(m);
     kzPopMatrix();

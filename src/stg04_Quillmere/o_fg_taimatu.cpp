@@ -15,6 +15,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
 
@@ -53,10 +54,7 @@ void Exec(Task* task) {
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_torchTex);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!JunglePushTurned(d, &g_torchTex)) return;
     if (auto* torch = static_cast<KZS_OBJECT*>(DataExportOnce(&g_torch, "meshobject_stg04_taimatu", "TAIMATU")))
         kzDrawMeshObject(torch);
     kzPopMatrix();

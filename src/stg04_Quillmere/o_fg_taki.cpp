@@ -6,6 +6,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
@@ -18,10 +19,7 @@ DataExportCache g_water, g_base;
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!JunglePushTurned(d, &g_tex)) return;
     const u16 scroll = (u16)(((u32)kzFloatToInt(d->scale.x) * (u32)GameFrameCount) & 0x1FF);
     if (auto* water = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_water, "mesh_stg04_taki_water", "TAKI")))
         LateDrawModelParam2(water, 0, scroll);
