@@ -66,6 +66,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -179,12 +180,9 @@ const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
 // ---- Lights, fog, sound -----------------------------------------------------------------------
 FogRecord g_fog;
 // The stage's own sounds 0-16, each cue n of the stage's sheet.
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSeEntries[17] = {Se(0), Se(1), Se(2),  Se(3),  Se(4),  Se(5),  Se(6),  Se(7), Se(8),
-                                Se(9), Se(10), Se(11), Se(12), Se(13), Se(14), Se(15), Se(16)};
-const SeParamTable g_seTable = {17, kSeEntries};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<17>();
+const SeParamTable g_seTable = {17, kSe.entries};
 // The stage's own world data from the data module: its 13 paths (point form 1, no controller) and its three fall-
 // out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 13, .pathCount = 13, .pathForm = 1, .zoneCount = 3, .zoneFlags = 0x3FFFF};

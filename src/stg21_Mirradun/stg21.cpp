@@ -76,6 +76,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -169,11 +170,9 @@ const char* const kTextureExports[] = {"texlist_landtx21", nullptr};
 FogRecord g_fog;
 LandTable g_land;
 
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSe[9] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8)};
-const SeParamTable g_seTable = {9, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<9>();
+const SeParamTable g_seTable = {9, kSe.entries};
 constexpr s8 kWindVolume = 100;
 
 // No path list of its own.

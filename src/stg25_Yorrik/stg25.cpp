@@ -76,6 +76,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/sound_bank.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
@@ -205,11 +206,9 @@ const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // The stage's own sounds 0-10, each cue n of the stage's sheet.
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSeEntries[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
-const SeParamTable g_seTable = {11, kSeEntries};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<11>();
+const SeParamTable g_seTable = {11, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};

@@ -26,6 +26,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -99,11 +100,9 @@ const char* const kExports48[] = {"texlist_landtx48", nullptr};
 FogRecord g_fog;
 LandTable g_land48;
 
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
-const SeParamTable g_seTable = {11, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<11>();
+const SeParamTable g_seTable = {11, kSe.entries};
 
 // The arenas' path list stays empty (no count of its paths is known).
 PathData* g_paths[] = {nullptr};

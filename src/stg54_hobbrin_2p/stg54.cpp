@@ -20,6 +20,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -91,11 +92,9 @@ const char* const kTextureExports[] = {"texlist_landtx54", nullptr};
 
 LandTable g_land;
 
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
-const SeParamTable g_seTable = {11, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<11>();
+const SeParamTable g_seTable = {11, kSe.entries};
 
 // No path list is loaded: how many paths the arena has is stage data its Part does not give.
 PathData* g_paths[] = {nullptr};

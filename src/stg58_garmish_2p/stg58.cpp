@@ -13,6 +13,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -66,11 +67,9 @@ TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
 KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
 
-constexpr SeParam Se(u8 cue) {
-    return {5, (s8)cue, 0, 0, 0, 0};
-}
-const SeParam kSe[8] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7)};
-const SeParamTable g_seTable = {8, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<8>();
+const SeParamTable g_seTable = {8, kSe.entries};
 
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 58, .zoneCount = 3, .zoneFlags = 0x3FFFF};
