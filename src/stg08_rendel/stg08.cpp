@@ -67,6 +67,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/path.h"
@@ -226,11 +227,8 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stg08BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stg08BgDisplay;
-    t->dest = Stg08BgDestruct;
-    if (!Stg08BgTask) Stg08BgTask = t;
+    Task* t = TwoPlayerBgExecCreate({Stg08BgExec, Stg08BgDisplay, nullptr, nullptr, Stg08BgDestruct});
+    if (t && !Stg08BgTask) Stg08BgTask = t;
 }
 
 // The hunt pieces' look on this stage: the stage's piece model for all three kinds, each kind with

@@ -61,6 +61,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stagelight.h"
@@ -182,11 +183,8 @@ void BgDestroy(Task* task) {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (!t) return;
-    t->disp = NullRoutine;
-    t->dest = BgDestroy;
-    if (!Stage09BgTask) Stage09BgTask = t;
+    Task* t = TwoPlayerBgExecCreate({NullRoutine, NullRoutine, nullptr, nullptr, BgDestroy});
+    if (t && !Stage09BgTask) Stage09BgTask = t;
 }
 
 void FreeTail() {

@@ -59,6 +59,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -153,11 +154,8 @@ PathData* g_paths[] = {nullptr};
 const StageWorldData kWorld = {.stage = 10, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stg10BgExec, "BgExec");
+    Task* t = TwoPlayerBgExecCreate({Stg10BgExec, Stg10BgDisplay, nullptr, Stg10BgSeaDisplay, nullptr});
     if (!t) return;
-    t->disp = Stg10BgDisplay;
-    t->disp3 = Stg10BgSeaDisplay;
-    t->dest = NullRoutine;
     if (!Stg10BgTask) Stg10BgTask = t;
     AsiotoTaskCreate(t, 0, 4, 3);
 }

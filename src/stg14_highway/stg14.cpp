@@ -190,11 +190,8 @@ StageNamedMotions g_namedMotions = {kMotionNames, g_motionCache, g_motionRecords
 DataExportCache g_sky;
 
 void Background() {
-    Stage14BgTask = StageTaskCreate(1, Stage14BgExec, "BgExec");
-    if (Stage14BgTask) {
-        Stage14BgTask->disp = Stage14SkyDisplay;
-        Stage14BgTask->dest = Stage14BgFree;
-    }
+    Stage14BgTask =
+        TwoPlayerBgExecCreate({Stage14BgExec, Stage14SkyDisplay, nullptr, nullptr, Stage14BgFree});
 }
 
 const StageFrame kFrame = {

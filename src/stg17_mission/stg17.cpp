@@ -67,6 +67,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_fog.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -184,10 +185,7 @@ s32 DrawChunkNode(void* model) {
 }
 
 void Background() {
-    Stage17BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (!Stage17BgTask) return;
-    Stage17BgTask->disp = Stg17BgDisplay;
-    Stage17BgTask->dest = Stg17BgFree;
+    Stage17BgTask = TwoPlayerBgExecCreate({NullRoutine, Stg17BgDisplay, nullptr, nullptr, Stg17BgFree});
 }
 
 // The damaged walker's smoke of player 1 (kept in FootstepTasks) after the texts and the sound

@@ -73,6 +73,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_fog.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -261,11 +262,8 @@ void Early() {
 }
 
 void Background() {
-    if (Task* bg = StageTaskCreate(1, Stg18BgSound, "BgExec")) {
-        bg->disp3 = Stg18BgDisplay;
-        bg->dest = ClearGlobal;
+    if (Task* bg = TwoPlayerBgExecCreate({Stg18BgSound, nullptr, nullptr, Stg18BgDisplay, ClearGlobal}))
         Stage18BgExec = bg;
-    }
 }
 
 void Extras() {

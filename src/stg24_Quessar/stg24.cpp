@@ -77,6 +77,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -244,12 +245,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage24BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage24BgDraw;
-    t->disp3 = Stage24BgDrawPoison;
-    t->dest = Stage24BgForget;
-    Stage24BgTask = t;
+    const TwoPlayerBgRow row = {Stage24BgExec, Stage24BgDraw, nullptr, Stage24BgDrawPoison, Stage24BgForget};
+    if (Task* t = TwoPlayerBgExecCreate(row)) Stage24BgTask = t;
 }
 
 void Extras() {

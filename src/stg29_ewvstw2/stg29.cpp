@@ -46,6 +46,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/player_start.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stg20_ewvstw/stg20_rows.h"
 #include "src/stage_lights.h"
@@ -98,11 +99,7 @@ void Opponent() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (t) {
-        t->disp = Stage29BgDisp;
-        t->dest = NullRoutine;
-    }
+    TwoPlayerBgExecCreate({NullRoutine, Stage29BgDisp, nullptr, nullptr, nullptr});
     if (!ExplosionTexHolder) ExplosionTexLoad();
 }
 
