@@ -180,7 +180,6 @@ const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
 // ---- Lights, fog, sound -----------------------------------------------------------------------
 FogRecord g_fog;
 // The stage's own sounds 0-16, each cue n of the stage's sheet.
-// Id n plays cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<17>();
 const SeParamTable g_seTable = {17, kSe.entries};
 // The stage's own world data from the data module: its 13 paths (point form 1, no controller) and its three fall-

@@ -206,7 +206,6 @@ const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // The stage's own sounds 0-10, each cue n of the stage's sheet.
-// Id n plays cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
 PathData* g_paths[] = {nullptr};

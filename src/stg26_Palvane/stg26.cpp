@@ -198,7 +198,6 @@ const char* const kTextureExports[] = {"texlist_landtx26", nullptr};
 const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg26_fog.bin", applied only under water
 // The stage's own sounds 0-9, each cue n of the stage's sheet.
-// Id n plays cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
 PathData* g_paths[] = {nullptr};
