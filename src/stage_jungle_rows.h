@@ -36,12 +36,16 @@ inline constexpr ObjListRows<32> kOpenRows = {
     {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
 };
 
-// The mini-game pieces in these lists' order.
-inline constexpr SetObjListEntry kKdRows[4] = {
+// The mini-game pieces in these lists' order (1-4), between the gliding platform and the solid
+// box and placeholder as the jungle and the lake (3, 4) place them.
+inline constexpr SetObjListEntry kKdRows[7] = {
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
     {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
 };
 
 // The container, the mini-game rings and springs, the collision shapes, the messenger and the

@@ -142,7 +142,7 @@ constinit ObjListRows<85> g_objects = {
     {D1, 2, C, kOwn900, MoToolCreate, "MOTOOLF"},
     {D1W56, 2, C, kOwn900, MoAsibaCreate, "MOASIBAF"},
     {D1, 2, C, kOwn900, TimCreate, "TIMF"},
-    ObjRows(junglerows::kKdRows),
+    ObjRows(junglerows::kKdRows, 1, 5),
     {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
     ObjRows(junglerows::kTailRows.rows, 0, 12),
     {D1, 2, FAR, 0.0f, LensFlareCreate, "EFLENSF0"},

@@ -106,7 +106,7 @@ constinit ObjListRows<92> g_objects = {
     {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    ObjRows(junglerows::kKdRows),
+    ObjRows(junglerows::kKdRows, 1, 5),
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     ObjRows(junglerows::kTailRows.rows, 0, 11),
     {D1W, 2, C, 700.0f * 700.0f, ElvCreate, "ELV"},
