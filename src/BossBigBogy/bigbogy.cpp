@@ -298,14 +298,7 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
         ColliSetRadius(t, nullptr, 400.0f);
     }
     BogyColliCreate();
-    for (u32 i = 0; i < 8; i++)
-        g_title[i] = {BossTitleTexIndex(&BogyTitleTex, i), 32, 32, 20, 32, 32, 0};
-    s16 glyphs = 0;
-    for (u32 i = 8; i < BogyTitleTex.count && glyphs < 16; i++)
-        g_titleSub[glyphs++] = {BossTitleTexIndex(&BogyTitleTex, i), 16, 16, 0, 16, 16, 0};
-    g_titleDesc.subCount = glyphs;
-    g_titleDesc.texList = &BogyTitleTex;
-    BossTitleCreate(t, &g_titleDesc);
+    BossTitleFromList(t, &g_titleDesc, &BogyTitleTex, 20);
     w->glow = GlowCreate(t, nullptr);
     w->eyeLeft = BogyEyeCreate(t, 0);
     w->eyeRight = BogyEyeCreate(t, 1);

@@ -1,6 +1,7 @@
 #include "src/BossCommon/boss_arena.h"
 
 #include "src/OBJECT/stage_light_file.h"
+#include "src/sound.h"
 #include "src/stagelight.h"
 
 namespace {
@@ -22,4 +23,20 @@ void BossFinalLightsSet(const char* lightFile, bool sideAt8) {
     StageLightPlayerDefaultSet(2);
     StageLightObjIndexSet(2);
     StageLightLoad(lightFile);
+}
+
+const SeParamTable* BossFinalSeTable(bool row19) {
+    struct Rows {
+        SeParam rows[20];
+        Rows() : rows{} {
+            for (s32 i = 0; i < 16; i++)
+                rows[i] = {5, (s8)i, 0, 0, 0, 0};
+            for (s32 i = 0; i < 3; i++)
+                rows[16 + i] = {6, (s8)i, 2, 2, 0, 0};
+            rows[19] = {6, 3, 0, 2, 0, 0};
+        }
+    };
+    static const Rows kRows;
+    static const SeParamTable kTables[2] = {{19, kRows.rows}, {20, kRows.rows}};
+    return &kTables[row19 ? 1 : 0];
 }

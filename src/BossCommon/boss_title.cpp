@@ -295,3 +295,14 @@ u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i) {
         return (u32)list->entries[i].slot->surface->id;
     return 0x7FFFu;
 }
+
+Task* BossTitleFromList(Task* parent, BossTitleDesc* desc, KZS_TEXTURE_LIST* list, u16 delay) {
+    for (u32 i = 0; i < 8; i++)
+        desc->text[i] = {BossTitleTexIndex(list, i), 32, 32, delay, 32, 32, 0};
+    s16 glyphs = 0;
+    for (u32 i = 8; i < list->count && glyphs < 16; i++)
+        desc->subText[glyphs++] = {BossTitleTexIndex(list, i), 16, 16, 0, 16, 16, 0};
+    desc->subCount = glyphs;
+    desc->texList = list;
+    return BossTitleCreate(parent, desc);
+}

@@ -66,6 +66,10 @@ void BossTitleDestroy(Task* task);
 void BossTitleLettersCopy(BossTitleLetter* dst, const BossTitleLetter* src, s32 count, u16 delayOverride);
 // The global index of entry i of a list (0x7FFF, a number no texture has, when it is not loaded).
 u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i);
+// The card of a name written by a texture list: entries 0-7 are the main line's eight 32x32
+// letters (each `delay` frames after the previous), entries from 8 on up to sixteen 16x16 letters
+// of the second line. Fills desc's text (8 letters), subText (16), subCount and texList.
+Task* BossTitleFromList(Task* parent, BossTitleDesc* desc, KZS_TEXTURE_LIST* list, u16 delay);
 f32 BossTitleTextWidth(s32 count, const BossTitleLetter* letters, s32 spacing, f32 scale);
 // 1 while the card exists and is closing.
 s32 BossTitleClosing();

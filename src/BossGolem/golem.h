@@ -247,6 +247,8 @@ Task* BodyPieceCreate(Task* golem, s32 index);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);
+// The hurting cylinder of a shock or head ring (radius, height; attack shape 0x400, state 0x23).
+void GolemRingShapeAttach(Task* t, f32 radius, f32 height);
 // A stone piece flying off the moving golem (ten records per debris task) or off a broken
 // platform (up to 25 per platform).
 struct GolemFlyingPiece {

@@ -106,6 +106,16 @@ void GolemShockModelsLoad(bool e) {
     m.ringTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem"));
 }
 
+void GolemRingShapeAttach(Task* t, f32 radius, f32 height) {
+    ColliShape s = {};
+    s.form = COLLI_FORM_CYLINDER;
+    s.attr = 0x400;
+    s.a = radius;
+    s.b = height;
+    s.state = 0x23;
+    ColliAttach(t, &s, 1, 4);
+}
+
 Task* ShockRingCreate(Task* golem, s32 count) {
     const GolemWork* w = GolemWorkPtr;
     if (!golem || !w) return nullptr;
@@ -127,12 +137,6 @@ Task* ShockRingCreate(Task* golem, s32 count) {
     d->ang[1] = a;
     const f32 h = count == 0 ? 200.0f : count == 1 ? 185.0f : 170.0f;
     d->pos = {kzSin(a) * 210.0f, h, kzCos(a) * 210.0f};
-    ColliShape s = {};
-    s.form = COLLI_FORM_CYLINDER;
-    s.attr = 0x400;
-    s.a = 15.0f;
-    s.b = 10.0f;
-    s.state = 0x23;
-    ColliAttach(t, &s, 1, 4);
+    GolemRingShapeAttach(t, 15.0f, 10.0f);
     return t;
 }

@@ -99,13 +99,7 @@ Task* HeadRingCreate(Task* golem, s32 harmless) {
     const KZS_VECTOR local = {0.0f, 100.0f, 0.0f};
     kzCalcPoint(&GolemHeadMatrix, &t->data1->pos, &local, 0);
     if (!harmless) {
-        ColliShape s = {};
-        s.form = COLLI_FORM_CYLINDER;
-        s.attr = 0x400;
-        s.a = 12.5f;
-        s.b = 6.0f;
-        s.state = 0x23;
-        ColliAttach(t, &s, 1, 4);
+        GolemRingShapeAttach(t, 12.5f, 6.0f);
         SeStart((SeId)8, golem, 0, 0);
         SeSetVolume(golem, (SeId)8, 125);
     }

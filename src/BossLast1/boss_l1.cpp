@@ -550,14 +550,7 @@ BossTitleDesc g_titleDesc = {g_title, 8, 0, 25, g_titleSub, 0, BOSS_TITLE_SCALE,
 } // namespace
 
 void LastBoss1TitleShow(Task* task) {
-    for (u32 i = 0; i < 8; i++)
-        g_title[i] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 32, 32, 25, 32, 32, 0};
-    s16 glyphs = 0;
-    for (u32 i = 8; i < LastBoss1TitleTex.count && glyphs < 16; i++)
-        g_titleSub[glyphs++] = {BossTitleTexIndex(&LastBoss1TitleTex, i), 16, 16, 0, 16, 16, 0};
-    g_titleDesc.subCount = glyphs;
-    g_titleDesc.texList = &LastBoss1TitleTex;
-    BossTitleCreate(task, &g_titleDesc);
+    BossTitleFromList(task, &g_titleDesc, &LastBoss1TitleTex, 25);
 }
 
 Task* LastBoss1Create() {

@@ -95,21 +95,6 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
 
 const StageMotionRecord g_motions[] = {{202, 62, &LastBoss1PlayerMotion}, {-1, 0, nullptr}};
 
-// Ids 0-15: bank 5 entries 0-15; 16-18: bank 6 entries 0-2, class 2, flags 2; 19: bank 6 entry 3,
-// flags 2.
-struct SeRows {
-    SeParam rows[20];
-    SeRows() : rows{} {
-        for (s32 i = 0; i < 16; i++)
-            rows[i] = {5, (s8)i, 0, 0, 0, 0};
-        for (s32 i = 0; i < 3; i++)
-            rows[16 + i] = {6, (s8)i, 2, 2, 0, 0};
-        rows[19] = {6, 3, 0, 2, 0, 0};
-    }
-};
-const SeRows kSeRows;
-const SeParamTable g_seTable = {20, kSeRows.rows};
-
 // The two ring paths: a half circle at height 0 from the near side to the far side, out over
 // the water and back.
 PathPoint1 g_ringPoints[2][11];
@@ -131,7 +116,6 @@ void RingPathsBuild() {
         g_ringPaths[k].length = GlidePathPointsFill(p, 11);
     }
 }
-
 
 ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
                      0,
@@ -194,7 +178,7 @@ void LastBoss1StageInit() {
     MessengerLoad("mh0065");
     StageHooksInstall(STAGE_HOOKS_WATER);
     LastBoss1ExportsBind();
-    SeBankLoad("se_ac_lb1.mlt", &g_seTable);
+    SeBankLoad("se_ac_lb1.mlt", BossFinalSeTable(true));
 }
 
 void LastBoss1StageFree() {

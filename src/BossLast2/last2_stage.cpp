@@ -40,19 +40,6 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex_space0", &g_space}, {nullptr, nullptr}};
 
-// Ids 0-15: bank 5 entries 0-15; 16-18: bank 6 entries 0-2 (class 2, flags 2).
-struct SeRows {
-    SeParam rows[19];
-    SeRows() : rows{} {
-        for (s32 i = 0; i < 16; i++)
-            rows[i] = {5, (s8)i, 0, 0, 0, 0};
-        for (s32 i = 0; i < 3; i++)
-            rows[16 + i] = {6, (s8)i, 2, 2, 0, 0};
-    }
-};
-const SeRows kSeRows;
-const SeParamTable g_seTable = {19, kSeRows.rows};
-
 // The background's models (module data; missing ones are not drawn).
 KZS_OBJECT* g_sky = nullptr;
 KZS_OBJECT* g_planet = nullptr;
@@ -105,7 +92,7 @@ void LastBoss2StageInit() {
     }
     LastBoss2TexturesLoad();
     MessengerLoad("mh0066");
-    SeBossBankLoad("se_ac_lb2.mlt", &g_seTable, 2);
+    SeBossBankLoad("se_ac_lb2.mlt", BossFinalSeTable(false), 2);
     if (!HosiTask) LastBoss2HosiCreate();
     g_sky = static_cast<KZS_OBJECT*>(StageExportNamed("object_bg_space0_sky"));
     g_planet = static_cast<KZS_OBJECT*>(StageExportNamed("object_bg_space0_planet"));
