@@ -43,6 +43,18 @@ void StayPut() {
     CameraWork.look = 0;
 }
 
+// The screen, the slot's record and the screen's player of a mode that follows the player;
+// without the record or the player the mode keeps the stored view and false is returned.
+bool FollowSetup(CameraScreen* screen, const CameraSlot* slot, s32* s, const CameraSetRecord** r,
+                 const TaskData1** d) {
+    *s = CameraScreenIndex(screen);
+    *r = Record(slot);
+    *d = CameraScreenPlayer(*s);
+    if (*r && *d) return true;
+    StayPut();
+    return false;
+}
+
 void Flags(s32 resolve, s32 colli, s32 look) {
     CameraWork.resolve = resolve;
     CameraWork.colli = colli;
@@ -159,13 +171,10 @@ void CameraModeFix(CameraScreen*, CameraSlot* slot) {
 }
 
 void CameraModePoint(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = CameraScreenIndex(screen);
-    const CameraSetRecord* r = Record(slot);
-    const TaskData1* d = CameraScreenPlayer(s);
-    if (!r || !d) {
-        StayPut();
-        return;
-    }
+    s32 s;
+    const CameraSetRecord* r;
+    const TaskData1* d;
+    if (!FollowSetup(screen, slot, &s, &r, &d)) return;
     CameraWork.target = {d->pos.x, d->pos.y + CameraHeadHeight(s) + r->height, d->pos.z};
     CameraWork.pos = Add(CameraWork.target, Scale(Unit(Sub(d->pos, r->point)), r->dist));
     CameraWork.ang[2] = 0;
@@ -173,13 +182,10 @@ void CameraModePoint(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeKlamath(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = CameraScreenIndex(screen);
-    const CameraSetRecord* r = Record(slot);
-    const TaskData1* d = CameraScreenPlayer(s);
-    if (!r || !d) {
-        StayPut();
-        return;
-    }
+    s32 s;
+    const CameraSetRecord* r;
+    const TaskData1* d;
+    if (!FollowSetup(screen, slot, &s, &r, &d)) return;
     f32* height = reinterpret_cast<f32*>(slot->work);
     if (slot->counter == 0) *height = r->height != 0.0f ? r->height : r->dist * 0.5f;
     const KZS_VECTOR p = d->pos;
