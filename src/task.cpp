@@ -48,6 +48,21 @@ void FreeRecord(void* record, s32 line) {
 }
 
 // One exec pass over a ring whose first task is read through *headSlot.
+// Puts a task at the end of the ring whose first task *headSlot holds (a ring of its own when empty).
+void RingAppend(Task** headSlot, Task* task) {
+    Task* head = *headSlot;
+    if (!head) {
+        task->next = task->prev = task;
+        *headSlot = task;
+        return;
+    }
+    Task* tail = head->prev;
+    task->next = head;
+    task->prev = tail;
+    tail->next = task;
+    head->prev = task;
+}
+
 void RunRing(Task** headSlot) {
     Task* head = *headSlot;
     if (!head) return;
@@ -79,17 +94,7 @@ Task* TaskNewLinked(s32 level, TaskRoutine exec, const char* name) {
     task->exec = exec ? exec : NullRoutine;
     task->name = name;
     if (level >= 0 && level < TASK_LEVEL_UNLINKED) {
-        Task* head = TaskLevelHeads[level];
-        if (!head) {
-            task->next = task->prev = task;
-            TaskLevelHeads[level] = task;
-        } else {
-            Task* tail = head->prev;
-            task->next = head;
-            task->prev = tail;
-            tail->next = task;
-            head->prev = task;
-        }
+        RingAppend(&TaskLevelHeads[level], task);
     } else {
         // Not in any ring yet: a ring of its own, so that a release unlinks it harmlessly.
         task->next = task->prev = task;
@@ -128,17 +133,7 @@ Task* TaskSpawn(u8 flags, s32 level, TaskRoutine exec, const char* name) {
 Task* TaskSpawnChild(u8 flags, TaskRoutine exec, Task* parent) {
     Task* task = TaskSpawn(flags, TASK_LEVEL_UNLINKED, exec, nullptr);
     if (!task) return nullptr;
-    Task* first = parent->child;
-    if (!first) {
-        task->next = task->prev = task;
-        parent->child = task;
-    } else {
-        Task* tail = first->prev;
-        task->next = first;
-        task->prev = tail;
-        tail->next = task;
-        first->prev = task;
-    }
+    RingAppend(&parent->child, task);
     task->parent = parent;
     if (task->data1 && parent->data1) {
         std::memcpy(task->data1->ang, parent->data1->ang, sizeof task->data1->ang);
