@@ -47,6 +47,13 @@ f32 ClampF(f32 v, f32 lo, f32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// A look value of the slot moved by x within [lo, hi]; the look is made again.
+void LookAdd(Task* task, f32 PemuSlot::*value, f32 x, f32 lo, f32 hi) {
+    PemuSlot* s = PemuSlotOf(task);
+    s->*value = ClampF(s->*value + x, lo, hi);
+    LookChanged(task);
+}
+
 const s16 kAnimalTable[25][10] = {
     {1, 0, 36, 12, 8, -24, 0, 20, 20, 0},  {1, 0, 40, -16, 0, 8, 0, 20, 20, 0},   {1, 0, 44, -4, 8, -16, 0, 20, 20, 0},
     {1, 0, 0, 8, 40, -16, 0, 20, 20, 0},   {1, 0, -8, -8, 40, 8, 0, 20, 20, 0},   {1, 0, -4, -12, 32, 16, 0, 20, 20, 0},
@@ -176,27 +183,19 @@ void PemuLifeTimer(Task* task) {
 }
 
 void PemuGrowthAdd(Task* task, f32 x) {
-    PemuSlot* s = PemuSlotOf(task);
-    s->growth = ClampF(s->growth + x, 0.0f, 1.2f);
-    LookChanged(task);
+    LookAdd(task, &PemuSlot::growth, x, 0.0f, 1.2f);
 }
 
 void PemuAxisAAdd(Task* task, f32 x) {
-    PemuSlot* s = PemuSlotOf(task);
-    s->axisA = ClampF(s->axisA + x, -1.0f, 1.0f);
-    LookChanged(task);
+    LookAdd(task, &PemuSlot::axisA, x, -1.0f, 1.0f);
 }
 
 void PemuAxisBAdd(Task* task, f32 x) {
-    PemuSlot* s = PemuSlotOf(task);
-    s->axisB = ClampF(s->axisB + x, -1.0f, 1.0f);
-    LookChanged(task);
+    LookAdd(task, &PemuSlot::axisB, x, -1.0f, 1.0f);
 }
 
 void PemuAlignmentAdd(Task* task, f32 x) {
-    PemuSlot* s = PemuSlotOf(task);
-    s->alignment = ClampF(s->alignment + x, -1.0f, 1.0f);
-    LookChanged(task);
+    LookAdd(task, &PemuSlot::alignment, x, -1.0f, 1.0f);
 }
 
 s32 PemuLifeAdd(Task* task, s32 n) {
