@@ -232,6 +232,14 @@ void GolemHealthCheck(Task* task) {
     GolemMotionBlend(task, GOLEM_MOT_COLLAPSE, 20);
 }
 
+void GolemBackToIdle(Task* task) {
+    GolemWork* w = GolemWorkPtr;
+    if (!w) return;
+    w->idleFrames = 0;
+    w->nextState = GOLEM_IDLE;
+    GolemMotionBlend(task, GOLEM_MOT_IDLE);
+}
+
 void GolemHeadFallback(Task* task) {
     const GolemWork* w = GolemWorkPtr;
     const TaskData1* d = task->data1;

@@ -134,6 +134,8 @@ void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(T
 void GolemExec(Task* task);
 void GolemDestroy(Task* task);
 void GolemHealthCheck(Task* task);
+// An attack over: the idle count restarts, the next state is idle and the idle motion blends in.
+void GolemBackToIdle(Task* task);
 // The frame step shared with golem E: camera, state change, state routine, hop, patience.
 // Returns false when the golem has no work.
 bool GolemFrameStart(Task* task, void (*const* states)(Task*));

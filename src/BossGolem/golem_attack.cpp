@@ -128,9 +128,7 @@ void Series(Task* task, bool right) {
         [[fallthrough]];
     case 8:
         if (GolemMotionEnded(task) || (w->phase == 8 && !GolemMotion(task))) {
-            w->idleFrames = 0;
-            w->nextState = GOLEM_IDLE;
-            GolemMotionBlend(task, GOLEM_MOT_IDLE);
+            GolemBackToIdle(task);
         }
         break;
     default:
@@ -192,9 +190,7 @@ void Stomp(Task* task, bool left) {
         break;
     case 5:
         if (++w->phaseFrames >= 120) {
-            w->idleFrames = 0;
-            w->nextState = GOLEM_IDLE;
-            GolemMotionBlend(task, GOLEM_MOT_IDLE);
+            GolemBackToIdle(task);
         }
         break;
     default:
@@ -296,9 +292,7 @@ void GolemBothHands(Task* task) {
         break;
     case 6:
         if ((GolemMotionEntry(task) == GolemMotionOf(35, 39, 43, b) && GolemMotionEnded(task)) || !GolemMotion(task)) {
-            w->idleFrames = 0;
-            w->nextState = GOLEM_IDLE;
-            GolemMotionBlend(task, GOLEM_MOT_IDLE);
+            GolemBackToIdle(task);
         }
         break;
     default:

@@ -168,9 +168,7 @@ void Stomp(Task* task, s32 rise) {
     case 3:
         GolemTurnStep();
         if ((e == rise + 2 && GolemMotionEnded(task)) || !GolemMotion(task)) {
-            w->idleFrames = 0;
-            w->nextState = GOLEM_IDLE;
-            GolemMotionBlend(task, GOLEM_MOT_IDLE);
+            GolemBackToIdle(task);
         }
         break;
     default:
