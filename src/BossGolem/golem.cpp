@@ -328,14 +328,8 @@ Task* GolemCreate(const KZS_VECTOR* position) {
     Task* weak = crown ? Child(task, WeakPointExec) : nullptr;
     if (!weak) return nullptr;
     crown->disp = CrownRingDisplay;
-    ColliShape hand = {};
-    hand.form = COLLI_FORM_SPHERE;
-    hand.a = 45.0f;
-    hand.b = 30.0f;
-    hand.state = 0x03 | 0x20; // attacks players
-    ColliAttach(right, &hand, 1, 4);
-    ColliAttach(left, &hand, 1, 4);
-    ColliAttach(crown, &hand, 1, 4);
+    for (Task* part : {right, left, crown}) // spheres that attack players
+        GolemShapeAttach(part, COLLI_FORM_SPHERE, 0, 0x03 | 0x20, 45.0f, 30.0f, 4);
     ColliShape wp[2] = {};
     wp[0].form = COLLI_FORM_CYLINDER;
     wp[0].a = 10.0f;

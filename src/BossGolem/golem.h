@@ -249,8 +249,9 @@ Task* BodyPieceCreate(Task* golem, s32 index);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);
-// The hurting cylinder of a shock or head ring (radius, height; attack shape 0x400, state 0x23).
-void GolemRingShapeAttach(Task* t, f32 radius, f32 height);
+// One collision shape at the task's origin (form, attribute bits, state, sizes a and b) attached
+// as the task's list of one with collision kind `kind`; ColliAttach's result.
+s32 GolemShapeAttach(Task* t, u8 form, u32 attr, u8 state, f32 a, f32 b, s32 kind);
 // A stone piece flying off the moving golem (ten records per debris task) or off a broken
 // platform (up to 25 per platform).
 struct GolemFlyingPiece {

@@ -106,14 +106,14 @@ void GolemShockModelsLoad(bool e) {
     m.ringTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem"));
 }
 
-void GolemRingShapeAttach(Task* t, f32 radius, f32 height) {
+s32 GolemShapeAttach(Task* t, u8 form, u32 attr, u8 state, f32 a, f32 b, s32 kind) {
     ColliShape s = {};
-    s.form = COLLI_FORM_CYLINDER;
-    s.attr = 0x400;
-    s.a = radius;
-    s.b = height;
-    s.state = 0x23;
-    ColliAttach(t, &s, 1, 4);
+    s.form = form;
+    s.attr = attr;
+    s.a = a;
+    s.b = b;
+    s.state = state;
+    return ColliAttach(t, &s, 1, kind);
 }
 
 Task* ShockRingCreate(Task* golem, s32 count) {
@@ -137,6 +137,6 @@ Task* ShockRingCreate(Task* golem, s32 count) {
     d->ang[1] = a;
     const f32 h = count == 0 ? 200.0f : count == 1 ? 185.0f : 170.0f;
     d->pos = {kzSin(a) * 210.0f, h, kzCos(a) * 210.0f};
-    GolemRingShapeAttach(t, 15.0f, 10.0f);
+    GolemShapeAttach(t, COLLI_FORM_CYLINDER, 0x400, 0x23, 15.0f, 10.0f, 4); // the hurting ring
     return t;
 }

@@ -99,7 +99,7 @@ Task* HeadRingCreate(Task* golem, s32 harmless) {
     const KZS_VECTOR local = {0.0f, 100.0f, 0.0f};
     kzCalcPoint(&GolemHeadMatrix, &t->data1->pos, &local, 0);
     if (!harmless) {
-        GolemRingShapeAttach(t, 12.5f, 6.0f);
+        GolemShapeAttach(t, COLLI_FORM_CYLINDER, 0x400, 0x23, 12.5f, 6.0f, 4); // the hurting ring
         SeStart((SeId)8, golem, 0, 0);
         SeSetVolume(golem, (SeId)8, 125);
     }

@@ -144,12 +144,7 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
             Task* target = TaskSpawnChild(TASK_DATA1, TargetExec, t);
             if (target) target->dest = TargetFree;
             if (target && EnemyInit(target)) {
-                ColliShape c = {};
-                c.form = COLLI_FORM_SPHERE;
-                c.a = 7.5f;
-                c.attr = 0x2400;
-                c.state = 0x04;
-                ColliAttach(target, &c, 1, 2);
+                GolemShapeAttach(target, COLLI_FORM_SPHERE, 0x2400, 0x04, 7.5f, 0.0f, 2);
             }
         }
         GolemStairs[n] = t;

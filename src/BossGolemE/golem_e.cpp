@@ -131,12 +131,7 @@ Task* Collider(Task* golem, TaskRoutine exec) {
     Task* t = TaskSpawnChild(TASK_DATA1, exec, golem);
     if (!t) return nullptr;
     t->dest = NullRoutine;
-    ColliShape s = {};
-    s.form = COLLI_FORM_SPHERE;
-    s.a = 45.0f;
-    s.b = 20.0f;
-    s.state = 0x23;
-    ColliAttach(t, &s, 1, 4);
+    GolemShapeAttach(t, COLLI_FORM_SPHERE, 0, 0x23, 45.0f, 20.0f, 4);
     return t;
 }
 

@@ -299,12 +299,7 @@ Task* GolemEPieceCreate(Task* golem, s32 index) {
         DynColliAdd(((index == 0 || index == 1) ? 0x18400001u : 0x18000001u), slot, t);
     }
     GolemWorkPtr->pieceSlots[index] = slot;
-    ColliShape s = {};
-    s.form = COLLI_FORM_CYLINDER;
-    s.attr = 0x2000;
-    s.a = 100.0f;
-    s.b = 100.0f;
-    ColliAttach(t, &s, 1, 4);
+    GolemShapeAttach(t, COLLI_FORM_CYLINDER, 0x2000, 0, 100.0f, 100.0f, 4);
     GolemPieceTasks[index] = t;
     return t;
 }
