@@ -94,7 +94,7 @@ void ListsDraw() {
         if (s == 9) frame = on ? (r.lastStageOpen ? 49 : 50) : (r.lastStageOpen ? 60 : 61);
         const f32 y = w.listOffset + 650.0f + 50.0f * row;
         Sprite(frame + shift, 320.0f, y, -400.0f, 1.0f, 1.0f, a);
-        Sprite(on ? 28 : 29, 320.0f, y, -402.0f, 1.0f, 1.0f, a);
+        Sprite(on ? 28 : 29, 320.0f, y, -398.0f, 1.0f, 1.0f, a); // two units nearer than its row
         Plates(320.0f, y, -400.0f, on, a, 120.0f, 520.0f);
     }
 }

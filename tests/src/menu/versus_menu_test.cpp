@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "engine/vertex_batch.h"
@@ -235,10 +236,10 @@ TEST_F(VersusMenu, DisplayShowsClampedWinsFoldingRowsAndTheListMarks) {
     TwoPlayerWins[0] = TwoPlayerWins[1] = 0;
 }
 
-// The game-type list's title: frame 12 is drawn over frame 18 (the additive one under it at
-// (208, 80)) whatever the cursor row and whether the stage list is shown, though both share the
-// list's depth with many other sprites.
-TEST_F(VersusMenu, TheTitlesNormalFrameDrawsOverItsAdditiveFrame) {
+// Frames laid over others: the game-type title's frame 12 is drawn over frame 18 (the additive
+// one under it at (208, 80)) whatever the cursor row and whether the stage list is shown, though
+// both share the list's depth with many other sprites; a stage row's marker lies nearer than it.
+TEST_F(VersusMenu, OverlaidFramesDrawOverWhatTheyCover) {
     Start();
     VersusScreensLoad();
     Task* screen = TaskFindByName("twoPVSExec");
@@ -282,6 +283,14 @@ TEST_F(VersusMenu, TheTitlesNormalFrameDrawsOverItsAdditiveFrame) {
         }
     }
     VertexBatchBufferFree();
+    // The stage list at rest: its first row at y 170, depth -400, its marker two units nearer.
+    MenuSpriteCount = 0;
+    screen->disp(screen);
+    std::multiset<f32> depths;
+    for (s32 i = 0; const KZS_SPRITE* sp = MenuSpriteQueued(i); i++)
+        if (sp->pos.x == 320.0f && sp->pos.y == 170.0f) depths.insert(sp->pos.z);
+    MenuSpriteCount = 0;
+    EXPECT_EQ(depths, (std::multiset<f32>{-400.0f, -398.0f}));
 }
 
 // The battle starts by hand: stage index, the side's order of the pair, and the play bytes.
