@@ -91,7 +91,9 @@ void StageListDraw(f32 dx) {
             const f32 x = 140.0f + 120.0f * col + dx;
             const s32 frame = col == 0 ? (TextLanguage == 0 ? 0 : 4) + level : cell->icon;
             Sprite(frame, x, y, -250.0f, lit && col > 0 ? 1.1f : 1.0f, lit ? 1.0f : 0.5f);
-            if (lit) Sprite(114, x, y, col > 0 ? -230.0f : -250.0f, col > 0 ? 1.1f : 1.0f, 1.0f, 0x32);
+            // The glow lies over its cell: 20 units nearer over an icon, a tenth of a unit over the
+            // random cell (equal depths leave the queue's order unset).
+            if (lit) Sprite(114, x, y, col > 0 ? -230.0f : -249.9f, col > 0 ? 1.1f : 1.0f, 1.0f, 0x32);
         }
     }
     const StageCell* cell = CellOf(kind, r.stageRow, r.stageColumn);

@@ -3,11 +3,13 @@
 // picks, random battles and the screens' records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "engine/vertex_batch.h"
 #include "platform/input.h"
 #include "port/controller_manager.h"
 #include "src/Kzutil/kzlight.h"
@@ -25,6 +27,8 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
 
 namespace {
@@ -137,6 +141,45 @@ TEST_F(BattleMenu, ActionRaceFromTheJoinToTheStageAndBackToTheSameCell) {
     Button(0, plat::PAD_SLOT_A);
     ASSERT_GE(Until(200, [this] { return last == 1; }), 0);
     EXPECT_EQ(RoundWinnerChar, 3);
+}
+
+// The stage list at rest with the cursor on a level's random cell (column 0, x 140): the cell's
+// additive glow is the last thing drawn over the cell's place, though both stand at its depth.
+TEST_F(BattleMenu, TheRandomCellsGlowDrawsOverTheCell) {
+    Start();
+    BattleBLoad();
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        for (s32 row = 0; row < 3; row++) {
+            BattleBRec.stageRow = static_cast<u8>(row);
+            BattleBRec.stageColumn = 0;
+            BattleBRec.buttonSelected = 0;
+            BattleBWork = {};
+            BattleBWork.settingsX = 640.0f;
+            harness.gpu.draws.clear();
+            MenuSpriteCount = 0;
+            BattleBDisplay(nullptr);
+            MenuSpriteFlush();
+            const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+            ASSERT_EQ(quads.size(), harness.gpu.draws.size());
+            const f32 y = 150.0f + 90.0f * row;
+            int lastOver = -1, glows = 0;
+            for (int i = 0; i < (int)quads.size(); i++) {
+                const ScreenQuad& q = quads[i];
+                if (std::min(q.x0, q.x1) < 140.0f && std::max(q.x0, q.x1) > 140.0f && std::min(q.y0, q.y1) < y &&
+                    std::max(q.y0, q.y1) > y) {
+                    lastOver = i;
+                    if (harness.gpu.draws[i].destBlend == plat::GpuBlendOne) glows++;
+                }
+            }
+            ASSERT_GE(lastOver, 0) << row;
+            EXPECT_EQ(glows, 1) << row;
+            EXPECT_EQ(harness.gpu.draws[lastOver].destBlend, plat::GpuBlendOne) << row;
+        }
+    }
+    VertexBatchBufferFree();
+    BattleBUnload();
 }
 
 TEST_F(BattleMenu, SettingsSetHandicapTimeLimitAndBattlesAndARandomCellDrawsFromItsLevel) {
