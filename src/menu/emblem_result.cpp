@@ -241,9 +241,9 @@ void SpriteTurned(s32 frame, f32 x, f32 y, f32 depth, s32 angle, f32 alpha) {
     sprite.angle = angle;
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
-    MenuSetSpriteFade(alpha);
+    const KzColourF keep = MenuFadeSet(alpha);
     MenuSpriteDraw(frame, &sprite, depth, 0x23);
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 
 u32 Colour(f32 alpha) {

@@ -372,9 +372,9 @@ void ItemDraw(s32 frame, f32 x, f32 y, f32 scale, bool highlighted, bool greyed)
     sprite.scaleX = sprite.scaleY = size;
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
-    MenuSetSpriteFade(greyed ? 0.4f : 1.0f);
+    const KzColourF keep = MenuFadeSet(greyed ? 0.4f : 1.0f);
     MenuSpriteDraw(frame, &sprite, -100.0f, 0x22);
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 
 void Display(Task*) {

@@ -414,11 +414,12 @@ void Display(Task*) {
     KZS_SPRITE sprite = {};
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
+    const KzColourF keep = ConstMaterialColour; // put back after the screen's draws
     LanguagePicturesDraw();
     ThemeCarouselDraw(sprite);
     ValueWindowsDraw(sprite);
     if (r.listWin.fade <= 0.0f) {
-        MenuSetSpriteFade(0.0f);
+        MenuFadeRestore(keep);
         return;
     }
     for (s32 i = 0; i < ENTRIES; i++) {
@@ -430,7 +431,7 @@ void Display(Task*) {
         MenuSetSpriteFade(r.listWin.fade);
         MenuSpriteDraw(kEntries[i].frame, &sprite, depth, 0x22);
     }
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 } // namespace
 

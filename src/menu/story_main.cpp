@@ -58,9 +58,9 @@ void StorySprite(s32 frame, f32 scale, const f32* point, u32 flags, f32 fade) {
     sprite.angle = static_cast<KZS_ANGLE>(g_frames[frame].attribute * DEGREES_TO_ANGLE);
     sprite.texlist = &g_list;
     sprite.frames = g_frames;
-    MenuSetSpriteFade(fade);
+    const KzColourF keep = MenuFadeSet(fade);
     MenuSpriteDraw(frame, &sprite, point[2], flags | (sprite.angle ? SPRITE_ROTATE : 0u));
-    MenuSetSpriteFade(0.0f);
+    MenuFadeRestore(keep);
 }
 
 bool StoryUnlocked(s32 story) {

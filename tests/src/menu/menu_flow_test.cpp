@@ -35,6 +35,7 @@
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -301,6 +302,33 @@ TEST_F(MenuLabels, OptionsDrawTheirPicturesWindowsAndThemeCarousel) {
     EXPECT_EQ(drawn(x - 64.0f * scale, 330.0f - 32.0f * scale, x + 64.0f * scale, 0.0f), 1);
     Press("Z");
     TextLanguage = language;
+}
+
+// A screen's display sets the sprite colour to each piece's fade and puts back the colour it
+// found: the main menu's labels and the options' carousel queue their sprites and leave the
+// colour as it was.
+TEST_F(MenuFlow, ScreenDisplaysPutBackTheSpriteColour) {
+    auto check = [](const char* name) {
+        Task* task = TaskFindByName(name);
+        ASSERT_NE(task, nullptr) << name;
+        const KzColourF marker = {0.25f, 0.5f, 0.75f, 1.0f};
+        ConstMaterialColour = marker;
+        MenuSpriteCount = 0;
+        task->disp(task);
+        EXPECT_GT(MenuSpriteCount, 0) << name;
+        EXPECT_EQ(ConstMaterialColour.r, marker.r) << name;
+        EXPECT_EQ(ConstMaterialColour.g, marker.g) << name;
+        EXPECT_EQ(ConstMaterialColour.b, marker.b) << name;
+        EXPECT_EQ(ConstMaterialColour.a, marker.a) << name;
+        MenuSpriteCount = 0;
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    ToMainMenu();
+    ASSERT_GE(Until(60, [] { return MainMenuRec.h.busy == 0; }), 0);
+    check("newMenuExec");
+    ToOptions();
+    ASSERT_GE(Until(60, [] { return OptionsRec.listWin.fade >= 1.0f; }), 0);
+    check("optionsExec");
 }
 
 TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
