@@ -742,7 +742,23 @@ static void LineBatchReset(LineBatch& b) {
     if (SplitDrawSingle || CameraCurScreen >= CameraScreenCount - 1) b.count = 0;
 }
 
+// Kind 3 batches hold the dots of unrelated particles (dust, sparks): they are drawn as points, since
+// one strip through them would fill triangles between particles far apart.
+static void DotsDraw(const KZS_VECTOR* points, u32 count, u32 colour) {
+    u8 fog;
+    FogOffAround(true, &fog);
+    kzResetDrawState();
+    kzBeginPoint3D(colour);
+    kzDrawPoints3D((s32)count, points, 1.0f);
+    kzResetDrawState();
+    FogOffAround(false, &fog);
+}
+
 static void StripDraw(const KZS_VECTOR* points, u32 count, s32 kind, u32 colour) {
+    if (kind == 3) {
+        DotsDraw(points, count, colour);
+        return;
+    }
     if (kind == 5) {
         u32 c = colour & 0xFF000000u;
         for (s32 shift = 16; shift >= 0; shift -= 8) {

@@ -54,7 +54,7 @@ void ModelDeformApply(ModelDeform* work);
 enum { LINE_BATCH_COUNT = 8, LINE_BATCH_POINTS = 512 };
 struct LineBatch {
     u32 count;  // points queued
-    s32 kind;   // 0-2 lines (two points each), 3 and above strips
+    s32 kind;   // 0-2 lines (two points each), 3 dots, 4 and above strips
     u32 colour; // ARGB
     KZS_VECTOR points[LINE_BATCH_POINTS];
 };

@@ -330,6 +330,20 @@ TEST_F(Lines, FullBatchesOverflowAndTheNinthColourIsDropped) {
     EXPECT_LE(fx.gpu.draws.size(), 1u);
 }
 
+TEST_F(Lines, KindThreeDotsOfManyParticlesDrawAsPointsNotAStrip) {
+    // Dust and sparks queue one dot each; the dots of particles far apart share one batch.
+    const u32 c = 0xFFFF9060u;
+    const KZS_VECTOR pts[3] = {{-50, 0, -10}, {60, 5, -10}, {0, 40, -10}};
+    for (const auto& p : pts)
+        DrawLine3D(&p, &c, 3);
+    ASSERT_EQ(Batches(), 1);
+    fx.gpu.draws.clear();
+    LineBatchTasks[0]->disp(LineBatchTasks[0]);
+    ASSERT_EQ(fx.gpu.draws.size(), 1u);
+    EXPECT_EQ(fx.gpu.draws[0].primitive, plat::GpuPrimitive::PointList);
+    EXPECT_EQ(fx.gpu.draws[0].primitiveCount, 3u);
+}
+
 TEST_F(Lines, StripsAndKindFiveColours) {
     const u32 c = 0x802040C0u;
     const KZS_VECTOR pts[4] = {{0, 0, -10}, {1, 0, -10}, {0, 1, -10}, {1, 1, -10}};
