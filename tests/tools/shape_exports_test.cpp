@@ -341,6 +341,33 @@ TEST_F(ShapeExports, TheDemoSpringsPartsAreShapesOfTheirOwn) {
 }
 
 
+// Stage 22's blinking panels and animated pieces are nodes at the world origin, where the demo data
+// starts the player: the demo set gives them the flat plate of the stage 21 sand flows (which lie
+// there too), the tests' module keeps its boxes.
+TEST_F(ShapeExports, TheDemoStage22PanelsAndPiecesAreFlatPlates) {
+    const auto vertices = [](const char* name) -> uint32_t {
+        const auto* node = static_cast<KZS_OBJECT*>(GetDataExport(name));
+        if (!node || !node->model) return 0;
+        const auto* words = static_cast<const uint32_t*>(static_cast<KZS_CHUNK_MODEL*>(node->model)->vertexChunks);
+        return words ? words[1] >> 16 : 0;
+    };
+    const char* const names[] = {"object_stg22_panel0_0", "object_stg22_panel1_3", "object_stg22_piece00",
+                                 "object_stg22_piece21"};
+    Load(StageDataModuleBytes());
+    const uint32_t plate = vertices("object_stg21_sandflow0");
+    ASSERT_NE(plate, 0u);
+    uint32_t kept[4];
+    for (int i = 0; i < 4; i++) {
+        kept[i] = vertices(names[i]);
+        EXPECT_NE(kept[i], 0u) << names[i];
+        EXPECT_NE(kept[i], plate) << names[i];
+    }
+    DataLibraryUnload();
+    Load(DemoDataModuleBytes());
+    EXPECT_EQ(vertices("object_stg21_sandflow0"), plate);
+    for (const char* name : names) EXPECT_EQ(vertices(name), plate) << name;
+}
+
 // The coal mine's lift stands at the world origin, where the demo data starts the player: both
 // modules give it a flat plate (a disc of twelve quads), not a box that would stand around the
 // player.

@@ -32,6 +32,12 @@ const char* const kRingWords[] = {"ring", "torus", nullptr};
 // the player: flat plates, not boxes standing in front of the player.
 const char* const kDiscWords[] = {"shadow", "disc", "plate", "water", "wave", "haze", "suimen", "sandflow", "sandedge",
                                   nullptr};
+#ifdef ZEL_DEMO_SHAPES
+// Stage 22's blinking panels and animated background pieces are nodes at the stage's origin, where
+// the demo data starts the player: in the demo set they are flat plates, not a block around the
+// player (the tests' module keeps them boxes).
+const char* const kDemoPlateWords[] = {"stg22_panel", "stg22_piece", nullptr};
+#endif
 const char* const kSpriteWords[] = {"spark", "flash", "glow", "beam", "light", "sign", "warning",
                                     "particle", "effect", "sky", "planet", nullptr};
 
@@ -66,6 +72,9 @@ ShapeArrays& Arrays() {
 } // namespace
 
 ShapeKind ShapeKindOf(const char* name) {
+#ifdef ZEL_DEMO_SHAPES
+    if (NameHasAny(name, kDemoPlateWords)) return ShapeKind::Disc;
+#endif
     if (NameHasAny(name, kRingWords)) return ShapeKind::Ring;
     if (NameHasAny(name, kDiscWords)) return ShapeKind::Disc;
     if (NameHasAny(name, kSpriteWords)) return ShapeKind::Sprite;
