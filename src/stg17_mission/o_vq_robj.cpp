@@ -142,6 +142,7 @@ const RoadObjRecord kRecords[10] = {
 } // namespace
 
 const RoadObjTable VqRoadObjTable = {kRecords, 10};
+KZS_TEXTURE_LIST* VqRoadObjTextureLists[] = {&g_tex, nullptr};
 
 void VqRoadObjCreate(Task* task) {
     NodesFromModule();

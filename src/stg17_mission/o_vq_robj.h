@@ -7,7 +7,10 @@
 
 struct Task;
 struct RoadObjTable;
+struct KZS_TEXTURE_LIST;
 
 extern const RoadObjTable VqRoadObjTable;
+// The road objects' named texture list (null-ended), bound by the arena that places them.
+extern KZS_TEXTURE_LIST* VqRoadObjTextureLists[];
 
 void VqRoadObjCreate(Task* task);

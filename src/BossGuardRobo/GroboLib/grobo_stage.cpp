@@ -109,6 +109,9 @@ TexTableEntry g_commonTextures[] = {{"efftex_common", &g_effCommon},
 TexTableEntry g_brommikTextures[] = {{"efftex_common", &g_effCommon}, {"objtex_common", &g_objCommon},
                                      {"grobo_eff_tex", &GroboEffTex},  {"objtex_stgbbf", &g_objBbf},
                                      {"objtex_stg17", &g_obj17},      {nullptr, nullptr}};
+// The street objects the first arena places bind their named lists to its archives by name.
+KZS_TEXTURE_LIST** g_brommikGroups[] = {Stg17CarTextureLists, Stg17LightTextureLists, Stg17SignTextureLists,
+                                        VqRoadObjTextureLists, nullptr};
 
 // Light records: A white, B half grey, C the red light of the 3D cursor.
 const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
@@ -185,7 +188,7 @@ void ModuleInit(const GroboModule& m) {
     StageMusicStart("boss_01.adx");
     LightsPreset(m.kind);
     if (m.lightFile) StageLightLoad(m.lightFile);
-    if (m.kind == GROBO_BROMMIK) TexTableLoad(m.textures, nullptr);
+    if (m.kind == GROBO_BROMMIK) TexTableLoad(m.textures, g_brommikGroups);
     MessengerLoad(m.messenger);
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
     GroboTexLoad(m.kind);
@@ -206,7 +209,7 @@ void ModuleFree(const GroboModule& m) {
     StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE));
     ParticleCoreTaskRelease();
     GroboTexRelease(m.kind);
-    TexTableRelease(nullptr, m.textures);
+    TexTableRelease(m.kind == GROBO_BROMMIK ? g_brommikGroups : nullptr, m.textures);
     SetObjectFree();
     StageSetFree(&GroboSetBlock);
     MessengerFree();

@@ -31,6 +31,12 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "tests/support/task_find.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_vq_robj.h"
+#include "src/stage_play.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 class BrommikScenario : public walker_test::Walker {
@@ -61,6 +67,35 @@ class BrommikScenario : public walker_test::Walker {
         return nullptr;
     }
 };
+
+// The street objects the arena places bind their named texture lists to the arena's street
+// archive by name at its start (a name the archive lacks stays unbound) and lose them at its free.
+TEST_F(BrommikScenario, TheStreetObjectsListsBindToTheArenasArchiveByName) {
+    FakeTextureSlots slots;
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"NOX64_CE041", "nox64_ms_car"}, 700));
+    res.Put("objtex_stg17.PRS", std::string(archive.begin(), archive.end()));
+    const struct {
+        KZS_TEXTURE_LIST* list;
+        u32 entry;
+        s32 id;
+    } cases[] = {{VqRoadObjTextureLists[0], 2, 700},
+                 {VqRoadObjTextureLists[0], 0, -1},
+                 {Stg17CarTextureLists[0], 0, 701}};
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    for (const auto& c : cases) {
+        ASSERT_LT(c.entry, c.list->count);
+        const KZS_TEXTURE_SLOT* slot = c.list->entries[c.entry].slot;
+        if (c.id < 0) {
+            EXPECT_EQ(slot, nullptr) << c.list->entries[c.entry].name;
+        } else {
+            ASSERT_NE(slot, nullptr) << c.list->entries[c.entry].name;
+            ASSERT_NE(slot->surface, nullptr);
+            EXPECT_EQ(slot->surface->id, c.id) << c.list->entries[c.entry].name;
+        }
+    }
+    StageLeave();
+    for (const auto& c : cases) EXPECT_EQ(c.list->entries[c.entry].slot, nullptr) << c.list->entries[c.entry].name;
+}
 
 TEST_F(BrommikScenario, FourCockpitHitsDestroyTheWalkerBossAndClearTheStage) {
     ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
