@@ -90,8 +90,17 @@ f32 FixedPick(f32 radius, const KZS_VECTOR& scale) {
     return k > 0.0f ? radius / k : radius;
 }
 
+// The turntable's collision shape comes from the data module ("collishape_stg21_kaiten", one
+// shape); without it (logged once) the table takes this flat cylinder of its own size.
 const ColliShape kTableShape = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 150.0f, 5.0f, 0.0f,
                                 0, {0, 0, 0}};
+DataExportCache g_tableShape;
+
+const ColliShape* TableShape() {
+    const auto* shape = static_cast<const ColliShape*>(DataExportOnce(&g_tableShape, "collishape_stg21_kaiten",
+                                                                      "stage 21 turntable"));
+    return shape ? shape : &kTableShape;
+}
 } // namespace
 
 KZS_VECTOR Stg21AshibaPlace(const KZS_VECTOR& rest, const s32 ang[3], const KZS_VECTOR& scale, u32 n, bool exec) {
@@ -195,7 +204,7 @@ void Stg21KaitenCreate(Task* task) {
     const KZS_VECTOR scale = {s, s, s};
     const KZS_ANGLE ang[3] = {0, a, 0};
     DynLandTake(task, TableTemplate(false), 0u, &scale, ang, kLandFlags);
-    ColliAttach(task, &kTableShape, 1, 4);
+    ColliAttach(task, TableShape(), 1, 4);
 }
 
 KZS_ANGLE Stg21KaitenAngle(const Task* task) {

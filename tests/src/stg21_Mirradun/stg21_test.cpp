@@ -388,6 +388,34 @@ TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
     End();
 }
 
+// The turntable's collision shape is the data module's record (one shape, list kind 4).
+TEST_F(Stage21Scenario, TheTurntableTakesItsCollisionShapeFromTheDataModule) {
+    stage.setObjects = {{0, {0, 0, 0}, {200.0f, G, 0.0f}, {0, 0, 0}, "KAITEN"}};
+    stage.stage = 21;
+    stage.objectList = &Stage21Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    auto* shape = static_cast<ColliShape*>(GetDataExport("collishape_stg21_kaiten"));
+    ASSERT_NE(shape, nullptr);
+    const ColliShape kept = *shape;
+    shape->a = 123.0f; // marked, so that the table's copy shows where it came from
+    shape->b = 7.0f;
+    DirectStart = {21, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    *shape = kept;
+    Task* table = Placed(stg21::TYPE_KAITEN);
+    ASSERT_NE(table, nullptr);
+    const ColliInfo* info = table->data1->colli;
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->kind, 4);
+    ASSERT_EQ(info->shapeCount, 1);
+    EXPECT_EQ(info->shapes[0].form, COLLI_FORM_CYLINDER);
+    EXPECT_EQ(info->shapes[0].a, 123.0f);
+    EXPECT_EQ(info->shapes[0].b, 7.0f);
+    End();
+}
+
 TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     // A footing swinging 40 along +z and bobbing 20; a still turntable; one turning 256 a frame.
     stage.setObjects = {{0, {0x4040, 0, 0}, {-200.0f, G + 60.0f, 0.0f}, {0, 20.0f, 40.0f}, "ASHIBA"},
