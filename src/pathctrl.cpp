@@ -19,6 +19,7 @@ namespace {
 
 enum : s32 { GRAB_DELAY = 60, RIDE_DELAY = 12, RAIL_DELAY = 10 };
 
+using kzvec::Add;
 using kzvec::Len;
 using kzvec::Sub;
 
@@ -141,7 +142,9 @@ bool RailPush(PathCtrlWork* w, s32 i, TaskData1* d) {
         PlayerSetVelocity(i, push.x, push.y, push.z);
         return true;
     }
-    if (pw) pw->accel = {pw->accel.x + push.x, pw->accel.y + push.y, pw->accel.z + push.z};
+    // A world push: it joins the frame's carried move (where collision pushes go too), which the
+    // rider's collision step adds to its motion; its acceleration is rebuilt by its own exec.
+    if (pw) pw->carriedMove = Add(pw->carriedMove, push);
     if (pw && pw->graceCounter < 2) pw->graceCounter = 2;
     return true;
 }

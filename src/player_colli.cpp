@@ -442,17 +442,20 @@ void PlayerSurfaceApply(PlayerWork* pw, u32 flags, const TaskData1* data1) {
     const PlayerPhysics& byId =
         PlayerPhysicsTable[pw->charId >= 0 && pw->charId < PLAYER_CHAR_COUNT ? pw->charId : 0];
     const f32 headTop = data1->pos.y + pw->phys.height;
-    if ((flags & 0x2) && headTop < pw->probe.upperHeight) {
+    // The liquid is the one the land probe found above the player: water-type land is never a floor,
+    // so a floor's own flags never carry these bits.
+    const u32 liquid = pw->probe.upperFlags;
+    if ((liquid & 0x2) && headTop < pw->probe.upperHeight) {
         PlayerPhysicsRestore(pw);
         pw->phys.gravity *= pw->baseChar == 8 ? 0.5f : 0.45f;
         pw->phys.dragY = 1.5f * byBase.dragY;
         pw->phys.runAccel = 0.65f * byId.runAccel;
-    } else if ((flags & 0x2000) && headTop < pw->probe.upperHeight) {
+    } else if ((liquid & 0x2000) && headTop < pw->probe.upperHeight) {
         PlayerPhysicsRestore(pw);
         pw->phys.gravity *= 0.6f;
         pw->phys.dragY = 2.0f * byBase.dragY;
         pw->phys.runAccel = 0.45f * byId.runAccel;
-    } else if (!(flags & 0x2)) {
+    } else if (!(liquid & 0x2)) {
         PlayerPhysicsRestore(pw);
         pw->phys.dragY = byBase.dragY;
         pw->phys.runAccel = byId.runAccel;

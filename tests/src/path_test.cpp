@@ -327,12 +327,33 @@ TEST_F(PathCtrl, RailTakesAPlayerOnARailSurface) {
     Run(t, {0, 20, 50}, 1);
     EXPECT_TRUE(Posted(35));
     EXPECT_EQ(pw.path, &path);
-    // Riding on the rail surface: the push toward and along the path goes into the acceleration.
+    // Riding on the rail surface: the push toward and along the path (dir +z, plus the unit vector
+    // to the nearest point when that lies farther than 1) is a world move added to the carried
+    // move; the rider's own acceleration is left alone.
     data.status = 0x2000;
-    pw.spd = {0, 0, 0};
-    Run(t, {0, 0.5f, 50}, 1);
-    EXPECT_NEAR(pw.accel.z, 24.0f, 1e-3f); // (dir + dir) x 3 x min(4, 1 / sqrt(0.01))
-    EXPECT_EQ(PlayerWorkTbl[0]->graceCounter, 2);
+    struct Push {
+        const char* name;
+        KZS_VECTOR at;
+        f32 speed;
+        KZS_VECTOR move;
+    } pushes[] = {
+        {"on the path, standing: f = 3 x 4", {0, 0.5f, 50}, 0.0f, {0, 0, 24}},
+        {"3 to the side, speed 1.98: f = 3 / sqrt(1)", {3, 0, 50}, 1.98f, {-3, 0, 3}},
+    };
+    for (const Push& c : pushes) {
+        SCOPED_TRACE(c.name);
+        pw.spd = {c.speed, 0, 0};
+        pw.carriedMove = {0, 1, 0};
+        pw.accel = {0.25f, 0, 0};
+        PlayerWorkTbl[0]->graceCounter = 0;
+        Run(t, c.at, 1);
+        EXPECT_NEAR(pw.carriedMove.x, c.move.x, 1e-3f);
+        EXPECT_NEAR(pw.carriedMove.y, 1.0f + c.move.y, 1e-3f);
+        EXPECT_NEAR(pw.carriedMove.z, c.move.z, 1e-3f);
+        EXPECT_EQ(pw.accel.x, 0.25f);
+        EXPECT_EQ(pw.accel.z, 0.0f);
+        EXPECT_EQ(PlayerWorkTbl[0]->graceCounter, 2);
+    }
     // Off the end of the path the ride ends.
     Run(t, {0, 0, 120}, 1);
     EXPECT_EQ(data.status & 0x2000, 0);

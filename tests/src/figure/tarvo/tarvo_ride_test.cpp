@@ -4,8 +4,11 @@
 // path, the path distance follows the nearest point, the stick pushes across the path, and a
 // player out of control falls by gravity alone; out of the water it runs on. A miss while riding
 // (action 57) keeps the ride's motion and rides on; off the ride it plays the knocked-out motion.
+// The water surface is no floor: a hero falls through it and takes the water physics under it;
+// the controller's push moves a rider on the water's surface word toward and along the path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input.h"
@@ -180,6 +183,77 @@ TEST_F(TarvoRide, AMissWhileRidingKeepsTheRideMotion) {
     tw->head.motion.cur = tw->head.motion.request = 0;
     Frame();
     EXPECT_EQ(tw->head.motion.request, PLMOTION_KNOCKED_OUT);
+}
+
+// The pool's water surface is no floor: a hero dropped over it falls through onto the bed, and
+// with its head under the surface the land probe's water sets the water physics (gravity x 0.45,
+// vertical drag x 1.5, run acceleration x 0.65 of the rows); its surface word stays without the
+// water bits. Out on the dry floor the rows come back.
+TEST_F(TarvoRide, FallsThroughTheWaterSurfaceAndTakesTheWaterPhysicsUnderIt) {
+    Play();
+    const PlayerPhysics& row = PlayerPhysicsTable[0];
+    EXPECT_FLOAT_EQ(tw->head.phys.gravity, row.gravity);
+    d->pos = {kPoolX, 10.0f, 0.0f};
+    d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
+    tw->head.spd = {0.0f, 0.0f, 0.0f};
+    PlayerMove(PlayerTaskTbl[0]->work64)->velocity = {0.0f, 0.0f, 0.0f};
+    Stick(0, -32767);
+    f32 lowest = d->pos.y;
+    const int landed = Until(240, [&] {
+        lowest = std::min(lowest, d->pos.y);
+        return (d->status & PLST_GROUND) && d->pos.y < -10.0f;
+    });
+    ASSERT_GE(landed, 0);
+    EXPECT_NEAR(d->pos.y, kBed, 0.5f);
+    EXPECT_GE(lowest, kBed - 0.5f);
+    Stick(0, 0);
+    Frame();
+    ASSERT_LT(d->pos.y + tw->head.phys.height, 0.0f);
+    EXPECT_NE(tw->head.probe.upperFlags & 0x2, 0u);
+    EXPECT_FLOAT_EQ(tw->head.probe.upperHeight, 0.0f);
+    EXPECT_EQ(tw->head.surfaceFlags & 0x2002, 0u);
+    EXPECT_FLOAT_EQ(tw->head.phys.gravity, row.gravity * 0.45f);
+    EXPECT_FLOAT_EQ(tw->head.phys.dragY, row.dragY * 1.5f);
+    EXPECT_FLOAT_EQ(tw->head.phys.runAccel, row.runAccel * 0.65f);
+    d->pos = {0.0f, 0.0f, 150.0f}; // the dry floor
+    Frame();
+    Frame();
+    EXPECT_EQ(tw->head.probe.upperFlags & 0x2002, 0u);
+    EXPECT_FLOAT_EQ(tw->head.phys.gravity, row.gravity);
+    EXPECT_FLOAT_EQ(tw->head.phys.dragY, row.dragY);
+    EXPECT_FLOAT_EQ(tw->head.phys.runAccel, row.runAccel);
+}
+
+// A rider on the water's surface word is pushed by the rail controller: toward the path's nearest
+// point and along the path, f = 3 x min(4, 1 / sqrt(|speed| / 2 + 0.01)) each, as a world move on
+// top of its own velocity in that frame's collision step.
+TEST_F(TarvoRide, TheRailPushMovesTheRiderTowardAndAlongThePath) {
+    Play();
+    StandAt(kPoolX + 20.0f, -50.0f);
+    ASSERT_TRUE(Board());
+    tw->head.noCtrl = 30; // gravity alone: no path steering, no stick
+    Frame();
+    ASSERT_EQ(d->action, 52);
+    struct Frame_ {
+        bool water;
+    } frames[] = {{true}, {false}};
+    for (const Frame_ c : frames) {
+        SCOPED_TRACE(c.water);
+        d->pos = {kPoolX + 20.0f, kBed, -50.0f};
+        if (c.water) tw->head.surfaceFlags |= 0x2;
+        const KZS_VECTOR spd = tw->head.spd;
+        const f32 speed = std::sqrt(spd.x * spd.x + spd.y * spd.y + spd.z * spd.z);
+        const f32 f = c.water ? 3.0f * std::min(4.0f, 1.0f / std::sqrt(speed / 2.0f + 0.01f)) : 0.0f;
+        const KZS_VECTOR before = d->pos;
+        Frame();
+        ASSERT_EQ(d->action, 52);
+        const KZS_VECTOR own = PlayerMove(PlayerTaskTbl[0]->work64)->velocity;
+        // The path lies 20 toward -x (farther than 1): v = (-1, 0, 0); its direction is +z. The
+        // sweep over the bed keeps all but a few hundredths of the move.
+        const f32 tol = 0.05f + 0.05f * f;
+        EXPECT_NEAR(d->pos.x - before.x - own.x, -f, tol);
+        EXPECT_NEAR(d->pos.z - before.z - own.z, f, tol);
+    }
 }
 
 } // namespace
