@@ -64,6 +64,37 @@ TEST_F(PlayerColli, FloorFlagsSetTheGrip) {
     }
 }
 
+// The liquid is the probe's surface above (a floor never carries the water bits): under water the
+// rows' gravity, vertical drag and run acceleration are scaled, under the second liquid by other
+// factors; water with the head above the surface leaves the physics as they are.
+TEST_F(PlayerColli, TheProbedLiquidOverTheHeadSetsThePhysics) {
+    const PlayerPhysics& row = PlayerPhysicsTable[0];
+    const struct {
+        const char* name;
+        u32 liquid;
+        f32 surface; // the head is at 0 + height
+        f32 gravity, dragY, runAccel;
+    } cases[] = {
+        {"water over the head", 0x2, 100.0f, 0.45f, 1.5f, 0.65f},
+        {"second liquid over the head", 0x2000, 100.0f, 0.6f, 2.0f, 0.45f},
+        {"water below the head: left as it was", 0x2, 1.0f, 7.0f, 7.0f, 7.0f},
+        {"no liquid", 0, 100.0f, 1.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->pos = {0.0f, 0.0f, 0.0f};
+        pw->probe.upperFlags = c.liquid;
+        pw->probe.upperHeight = c.surface;
+        pw->phys.gravity = row.gravity * 7.0f;
+        pw->phys.dragY = row.dragY * 7.0f;
+        pw->phys.runAccel = row.runAccel * 7.0f;
+        PlayerSurfaceApply(pw, 0, d);
+        EXPECT_FLOAT_EQ(pw->phys.gravity, row.gravity * c.gravity);
+        EXPECT_FLOAT_EQ(pw->phys.dragY, row.dragY * c.dragY);
+        EXPECT_FLOAT_EQ(pw->phys.runAccel, row.runAccel * c.runAccel);
+    }
+}
+
 TEST_F(PlayerColli, AStandingPlayerDoesNotCreepDownASlightSlope) {
     // A floor rising 0.05 per unit along x.
     mA.Quad({-100, -5, -100}, {-100, -5, 100}, {100, 5, -100}, {100, 5, 100});
