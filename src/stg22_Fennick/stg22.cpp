@@ -569,6 +569,8 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
 // The sky piece, the two blinking panel trees and the 22 animated pieces (object nodes placed in
 // the world) come from the data module: a missing one draws nothing.
 DataExportCache g_skyModel, g_skyTex, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
+// The main land's models the two panel trees stand in for.
+DataExportCache g_panelLand[2];
 const char* const kPanelNames[2][4] = {
     {"object_stg22_panel0_0", "object_stg22_panel0_1", "object_stg22_panel0_2", "object_stg22_panel0_3"},
     {"object_stg22_panel1_0", "object_stg22_panel1_1", "object_stg22_panel1_2", "object_stg22_panel1_3"}};
@@ -694,11 +696,29 @@ void Stage22BgDraw(Task* task) {
 
 void Stage22BgDraw2(Task* task) {
     StageDrawFog(0);
-    // The blinking panels: four phases of 38 frames.
-    for (s32 tree = 0; tree < 2; tree++)
+    // The blinking panels (four phases of 38 frames) stand in the place of the main land's drawn
+    // entries of the two panel models, those screen 0 sees within (-50, 800) in front.
+    const auto* land = static_cast<const LandTable*>(GetDataExport("objLandTable0022"));
+    const void* panelModel[2] = {
+        DataExportOnce(&g_panelLand[0], "model_fenni_bk0607_nc_1ti", "stage 22 panels"),
+        DataExportOnce(&g_panelLand[1], "model_fenni_bk0607_nc_2ti", "stage 22 panels")};
+    const s32 entries = LandEntryCount(land);
+    for (s32 i = 0; i < entries; i++) {
+        const LandEntry& e = land->entries[i];
+        if (!(e.flags & LAND_DRAWN) || !e.object || !e.object->model) continue;
+        if (e.groupMask != 0 && !(e.groupMask & ScreenMask(0))) continue;
+        const s32 tree = e.object->model == panelModel[0] ? 0 : e.object->model == panelModel[1] ? 1 : -1;
+        if (tree < 0 || !ViewDepthInRange(&e.centre, 50.0f, 800.0f)) continue;
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
+        kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
+        kzRotateY(kzMatrixStack.current, e.object->ang[1]);
+        kzRotateX(kzMatrixStack.current, e.object->ang[0]);
         for (s32 k = 0; k < 4; k++)
             ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
                             BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]));
+        kzPopMatrix();
+    }
     // The animated pieces the screen sees, each at its node's place with its first texture
     // stepping through 13 pictures, two frames each.
     kzSetTextureList(TexList(&g_pieceTex, "texlist_stg22_pieces"));

@@ -61,6 +61,12 @@ void QuadAt(f32 x0, f32 z0, f32 x1, f32 z1) {
     Quad(a, b, c, d);
 }
 
+// Tables that begin with the floor's entry (StageFloorTableWith): their first entries, filled
+// when the floor is made, whichever of the two comes first at load.
+LandEntry* g_floorCopies[4];
+int g_floorCopyCount = 0;
+bool g_floorMade = false;
+
 struct Builder {
     Builder() {
         for (int j = 0; j <= kCells; j++)
@@ -83,6 +89,9 @@ struct Builder {
         g_lowEntry = g_floor.entry;
         g_lowEntry.centre = {0.0f, kY - 20.0f, 0.0f};
         g_lowEntry.object = &g_lowObject;
+        g_floorMade = true;
+        for (int i = 0; i < g_floorCopyCount; i++)
+            *g_floorCopies[i] = g_floor.entry;
     }
 } g_builder;
 
@@ -93,6 +102,17 @@ constexpr LandTable Table() {
 
 LandTable StageFloorTable() {
     return Table();
+}
+
+LandTable StageFloorTableWith(LandEntry* entries, int count) {
+    if (g_floorMade)
+        entries[0] = g_floor.entry;
+    else if (g_floorCopyCount < 4)
+        g_floorCopies[g_floorCopyCount++] = &entries[0];
+    LandTable t = Table();
+    t.count = (s16)count;
+    t.entries = entries;
+    return t;
 }
 
 extern "C" {

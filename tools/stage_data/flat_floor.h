@@ -46,3 +46,6 @@ constexpr LandTable FlatFloorTable(LandEntry* entry, float drawDistance) {
 // The synthetic modules' stage floor (arena_data.cpp): a flat square of half size 4000 at
 // height -20, finely gridded near the origin.
 LandTable StageFloorTable();
+// The same floor followed by entries of a stage's own: a table of count entries whose first,
+// entries[0], becomes the floor's entry (the caller fills the others).
+LandTable StageFloorTableWith(LandEntry* entries, int count);

@@ -1,6 +1,7 @@
 // The synthetic stage's data module: one land table per stage number 3 to 59, exported as
 // "objLandTable0003" ... "objLandTable0059" like the game's data module, each the flat floor of
-// arena_data.cpp (which also holds stage 0's, the garden stage's and the bosses' arenas), beside
+// arena_data.cpp (which also holds stage 0's, the garden stage's and the bosses' arenas; stage
+// 22's adds two undrawn panel entries past the floor's), beside
 // an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
 // "texlist_landtx03_main" and "texlist_landtx03_suimen"), stage 13's motion table
 // "header_stg13" (stage 10's is in stage_motions_data.cpp), stage 22's UV scroll table "uvcd_stg22" with its
@@ -24,9 +25,41 @@ __attribute__((visibility("default"))) StageMotionRecord header_stg13[3] = {
     {299, 4, &g_stage13Motion}, {5000, 4, &g_stage13Motion}, {-1, 0, nullptr}};
 }
 
+// Stage 22's main land: the floor, then one entry for each panel model (stage22_panels_data.cpp),
+// drawn-flagged without collision bits and past the table's drawn part (the land itself draws
+// none of them: the stage's panel trees stand in their place): the first panel 300 to the right
+// of the floor's centre and 200 into the screen, the second as far to the left, turned half round.
+extern "C" KZS_MESH_MODEL model_fenni_bk0607_nc_1ti, model_fenni_bk0607_nc_2ti;
+namespace {
+KZS_OBJECT g_stage22PanelNodes[2] = {{0,
+                                      &model_fenni_bk0607_nc_1ti,
+                                      {300.0f, -20.0f, -200.0f},
+                                      {0, 0, 0},
+                                      {1.0f, 1.0f, 1.0f},
+                                      nullptr,
+                                      nullptr,
+                                      0.0f},
+                                     {0,
+                                      &model_fenni_bk0607_nc_2ti,
+                                      {-300.0f, -20.0f, -200.0f},
+                                      {0, 0x8000, 0},
+                                      {1.0f, 1.0f, 1.0f},
+                                      nullptr,
+                                      nullptr,
+                                      0.0f}};
+constinit LandEntry g_stage22Land[3] = {
+    {}, // the floor's
+    {{300.0f, -20.0f, -200.0f}, 20.0f, &g_stage22PanelNodes[0], 0, 0, LAND_DRAWN},
+    {{-300.0f, -20.0f, -200.0f}, 20.0f, &g_stage22PanelNodes[1], 0, 0, LAND_DRAWN}};
+
+LandTable StageLand(int stage) {
+    return stage == 22 ? StageFloorTableWith(g_stage22Land, 3) : StageFloorTable();
+}
+} // namespace
+
 #define STAGE_LAND(nn)                                                                                       \
     extern "C" {                                                                                             \
-    __attribute__((visibility("default"))) LandTable objLandTable00##nn = StageFloorTable();                  \
+    __attribute__((visibility("default"))) LandTable objLandTable00##nn = StageLand(1##nn - 100);            \
     __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx##nn = {nullptr, 0};               \
     }
 

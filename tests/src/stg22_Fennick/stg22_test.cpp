@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -48,7 +50,10 @@
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 #include "tests/support/texture_archive.h"
@@ -170,6 +175,70 @@ TEST_F(GravityState, KillVolumesAndTheShadowFace) {
     for (const Panel& p : panels) EXPECT_FLOAT_EQ(Stage22PanelBrightness(p.frame, p.piece), p.b) << p.frame << " " << p.piece;
 }
 
+// The blinking panel trees stand in the place of the main land's drawn entries of the two panel
+// models (the synthetic module's first at (300, -20, -200), the second at (-300, -20, -200)), on
+// the recording device: each tree's four pieces (boxes) carry their entry's translation, none the
+// origin's; an entry whose centre lies 50 or more behind the eye or beyond 800 in front, one
+// without the drawn flag and one of a group the screen does not see draw nothing.
+TEST(Stage22Panels, TreesStandAtTheirLandEntriesWithinTheDepthRange) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0022"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_EQ(land->count, 3);
+    LandEntry& first = land->entries[1];
+    const LandEntry kept = first;
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    const s32 keptMask = LandScreenMask[0];
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    // The eye 60 behind and 5 above the origin: the entries lie 260 in front (depth 60 - z).
+    const struct {
+        f32 centreZ;
+        u32 flags, group;
+        s32 screenMask;
+        int firstTree; // boxes at the first entry's place
+    } cases[] = {{-200.0f, LAND_DRAWN, 0, 0, 4},   {-200.0f, 0, 0, 0, 0},
+                 {-200.0f, LAND_DRAWN, 0x8, 0, 0}, {-200.0f, LAND_DRAWN, 0x8, 0x18, 4},
+                 {-735.0f, LAND_DRAWN, 0, 0, 4},   {-745.0f, LAND_DRAWN, 0, 0, 0},
+                 {100.0f, LAND_DRAWN, 0, 0, 4},    {120.0f, LAND_DRAWN, 0, 0, 0}};
+    for (const auto& c : cases) {
+        first.centre.z = c.centreZ;
+        first.flags = c.flags;
+        first.groupMask = c.group;
+        LandScreenMask[0] = c.screenMask;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw2(&task);
+        int at[2] = {0, 0}, elsewhere = 0;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++) {
+            if (fx.gpu.draws[i].vertexCount != 34) continue;
+            // The world registers are uploaded transposed: the translation is words 3, 7 and 11.
+            const float* w = fx.gpu.extras[i].world;
+            const bool row = std::fabs(w[7] + 25.0f) < 1e-3f && std::fabs(w[11] + 260.0f) < 1e-3f;
+            if (row && std::fabs(w[3] - 300.0f) < 1e-3f)
+                at[0]++;
+            else if (row && std::fabs(w[3] + 300.0f) < 1e-3f)
+                at[1]++;
+            else
+                elsewhere++;
+        }
+        EXPECT_EQ(at[0], c.firstTree) << c.centreZ << " " << c.flags << " " << c.group;
+        EXPECT_EQ(at[1], 4) << c.centreZ;
+        EXPECT_EQ(elsewhere, 0) << c.centreZ;
+    }
+    first = kept;
+    LandScreenMask[0] = keptMask;
+    CameraViewPtr[0] = keptView;
+    DataLibraryUnload();
+}
 
 TEST(GravityBoxes, RangeEndsBouncesAndContents) {
     struct Step {
