@@ -274,6 +274,27 @@ struct LowBuilder {
     }
 } g_lowBuilder; // after g_builder: the entries are made
 
+// Stage 22's land: the same, then one entry for each of its two panel models
+// (tools/stage_data/stage22_panels_data.cpp), drawn-flagged without collision bits and past the
+// drawn part (the land draws neither; the stage draws its blinking panel trees in their place),
+// 250 off the start on either side, clear of the features.
+extern "C" KZS_MESH_MODEL model_fenni_bk0607_nc_1ti, model_fenni_bk0607_nc_2ti;
+KZS_OBJECT g_stage22PanelNodes[2] = {
+    {0, &model_fenni_bk0607_nc_1ti, {250.0f, kY, -250.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f},
+    {0, &model_fenni_bk0607_nc_2ti, {-250.0f, kY, 250.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f}};
+LandEntry g_stage22Entries[kEntries + 2];
+struct Stage22Builder {
+    Stage22Builder() {
+        for (int i = 0; i < kEntries; i++)
+            g_stage22Entries[i] = g_entries[i];
+        for (int k = 0; k < 2; k++) {
+            const KZS_OBJECT& n = g_stage22PanelNodes[k];
+            g_stage22Entries[kEntries + k] = {{n.pos[0], n.pos[1], n.pos[2]}, 20.0f, &g_stage22PanelNodes[k], 0, 0,
+                                              LAND_DRAWN};
+        }
+    }
+} g_stage22Builder; // after g_builder: the entries are made
+
 // The table of a stage: its drawn land of the kind the stage draws, at the stage's ground height.
 constexpr LandTable Table(int stage) {
     LandTable t{};
@@ -287,6 +308,10 @@ constexpr LandTable Table(int stage) {
                    : stage == 33 ? &g_low33
                                  : nullptr;
     t.entries = low ? (plain ? low->chunkEntries : low->entries) : plain ? g_chunkEntries : g_entries;
+    if (stage == 22) {
+        t.count = (s16)(kEntries + 2);
+        t.entries = g_stage22Entries;
+    }
     return t;
 }
 } // namespace
