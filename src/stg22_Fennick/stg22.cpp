@@ -566,8 +566,9 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
     }
 }
 
-// The sky piece, the two blinking panel trees and the 22 animated pieces (object nodes placed in
-// the world) come from the data module: a missing one draws nothing.
+// The sky piece, the two blinking panel trees (drawn at the land entries of their panel models)
+// and the 22 animated pieces (object nodes placed in the world) come from the data module: a
+// missing one draws nothing.
 DataExportCache g_skyModel, g_skyTex, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
 // The main land's models the two panel trees stand in for.
 DataExportCache g_panelLand[2];

@@ -341,9 +341,9 @@ TEST_F(ShapeExports, TheDemoSpringsPartsAreShapesOfTheirOwn) {
 }
 
 
-// Stage 22's blinking panels and animated pieces are nodes at the world origin, where the demo data
-// starts the player: the demo set gives them the flat plate of the stage 21 sand flows (which lie
-// there too), the tests' module keeps its boxes.
+// Stage 22's animated pieces are nodes at the world origin, where the demo data starts the player,
+// and its blinking panels stand at land entries beside it: the demo set gives them the flat plate
+// of the stage 21 sand flows (which lie there too), the tests' module keeps its boxes.
 TEST_F(ShapeExports, TheDemoStage22PanelsAndPiecesAreFlatPlates) {
     const auto vertices = [](const char* name) -> uint32_t {
         const auto* node = static_cast<KZS_OBJECT*>(GetDataExport(name));
