@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class BrommikScenario : public walker_test::Walker {
             for (s32 n = VoiceRequests(clip); n > 0; n--)
                 heard.push_back(clip);
     }
+    // A test's own texture slots: kept until after the tear-down has released the tasks that
+    // still hold slots of it (the save indicator's canvas).
+    std::optional<FakeTextureSlots> textureSlots;
     Task* Gauge() {
         for (Task* t : TaskRingLive(TaskLevelHeads[3]))
             if (t->exec == BossPowerGuageExec) return t;
@@ -71,7 +75,7 @@ class BrommikScenario : public walker_test::Walker {
 // The street objects the arena places bind their named texture lists to the arena's street
 // archive by name at its start (a name the archive lacks stays unbound) and lose them at its free.
 TEST_F(BrommikScenario, TheStreetObjectsListsBindToTheArenasArchiveByName) {
-    FakeTextureSlots slots;
+    textureSlots.emplace();
     const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"NOX64_CE041", "nox64_ms_car"}, 700));
     res.Put("objtex_stg17.PRS", std::string(archive.begin(), archive.end()));
     const struct {
