@@ -30,10 +30,6 @@ KZS_TEXTURE_LIST* List(s32 v) {
 }
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
-s32 Variant(const Task* task) {
-    return SetParamMod(task->data1->scale.z, 3);
-}
-
 u32 g_blendBitsBefore = 0x2500u;
 } // namespace
 
@@ -117,6 +113,18 @@ void FirePotStep(Task* task, s32 sound) {
     FireCounterStep(task);
 }
 
+s32 FireVariant(const Task* task) {
+    return SetParamMod(task->data1->scale.z, 3);
+}
+
+KZS_CHUNK_MODEL* FireFlamePush(const Task* task, DataExportCache* caches, const char* const* names,
+                               const char* user, const KZS_VECTOR* offset) {
+    const s32 v = FireVariant(task);
+    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&caches[v], names[v], user);
+    if (!flame || !Stage25FlamePush(task->data1, offset)) return nullptr;
+    return flame;
+}
+
 void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot) {
     if (!Stage25ObjectPush(d)) return;
     kzSetTextureList(list);
@@ -129,20 +137,19 @@ void FirepotExec(Task* task) {
 }
 
 void FirepotDisplay(Task* task) {
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     FirePotDraw(task->data1, List(v),
                 static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
 }
 
 // The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.
 void FirepotFlameDisplay(Task* task) {
+    KZS_CHUNK_MODEL* flame = FireFlamePush(task, g_flames, kFlameNames, "FIREPOT", &kFlameOffset);
+    if (!flame) return;
     const TaskData1* d = task->data1;
-    const s32 v = Variant(task);
-    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "FIREPOT");
-    if (!flame || !Stage25FlamePush(d, &kFlameOffset)) return;
     ModelTextureNumberSet(flame, (s32)task->spare);
     Stage25FlameBlendBegin();
-    kzSetTextureList(List(v));
+    kzSetTextureList(List(FireVariant(task)));
     ModelDrawScaledTinted(flame, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
     Stage25FlameBlendEnd();
     kzPopMatrix();

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 
+struct DataExportCache;
 struct Task;
 struct TaskData1;
 
@@ -31,6 +32,13 @@ void FirePotStep(Task* task, s32 sound);
 void Stage25FireStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), void (*flame)(Task*));
 // The pot itself: at the object, turned, p1 + 1 wide and p2 + 1 high, with its list.
 void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot);
+// The look of the fire objects of stages 25 and 26: |p3| mod 3.
+s32 FireVariant(const Task* task);
+// The flame (or flow) of the task's look from caches/names, placed at the offset as
+// Stage25FlamePush places it; null, with nothing pushed, when the model is missing or the stack
+// is full.
+KZS_CHUNK_MODEL* FireFlamePush(const Task* task, DataExportCache* caches, const char* const* names,
+                               const char* user, const KZS_VECTOR* offset);
 // The flames' additive drawing: the chunks' own blend bits ignored and the chunk blend bits one
 // onto one; the end puts back the bits there were.
 void Stage25FlameBlendBegin();

@@ -32,10 +32,6 @@ const KZS_OBJECT* LandTemplate() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg25_cl_mouth", "MOUTH"));
 }
-
-s32 Variant(const Task* task) {
-    return SetParamMod(task->data1->scale.z, 3);
-}
 f32 Wide(const Task* task) {
     return task->data1->scale.x + 1.0f;
 }
@@ -83,16 +79,14 @@ void MouthExec(Task* task) {
 }
 
 void MouthDisplay(Task* task) {
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     FirePotDraw(task->data1, List(),
                 static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
 }
 
 void MouthFlowDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const s32 v = Variant(task);
-    KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_flows[v], kFlowNames[v], "MOUTH");
-    if (!flow || !Stage25FlamePush(d, &kFlowOffset)) return;
+    KZS_CHUNK_MODEL* flow = FireFlamePush(task, g_flows, kFlowNames, "MOUTH", &kFlowOffset);
+    if (!flow) return;
     ModelTextureNumberSet(flow, (s32)task->spare);
     Stage25FlameBlendBegin();
     kzSetTextureList(List());

@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_fog.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
@@ -56,14 +57,12 @@ void ArrowDisplay(Task* task) {
     }
     DrawCtrlClear(0x2400);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0005f, 0.0f);
-    KzFogEnable = 0;
-    if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    StageDrawFog(0);
     // The glow's culling radius grows with its scale.
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW"), size.x, size.y, size.z,
                             ArrowPulse(GameFrameCount));
     GlowStateAfter();
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    StageDrawFog(1);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -16,6 +16,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_draw.h"
+#include "src/stage_fog.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
@@ -30,10 +31,6 @@ const char* const kFlameNames[3] = {"object_stg26_firepot_flame0", "object_stg26
 const char* const kPotListNames[3] = {"texlist_stg26_firepot0", "texlist_stg26_firepot1", "texlist_stg26_firepot2"};
 const char* const kFlameListNames[3] = {"texlist_stg26_firepot_flame0", "texlist_stg26_firepot_flame1", "texlist_stg26_firepot_flame2"};
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
-
-s32 Variant(const Task* task) {
-    return SetParamMod(task->data1->scale.z, 3);
-}
 } // namespace
 
 namespace stg26 {
@@ -49,12 +46,10 @@ void GlowStateAfter() {
 
 void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
     ModelTextureNumberSet(model, (s32)counter);
-    KzFogEnable = 0;
-    if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    StageDrawFog(0);
     DrawModelAdditiveTint(model, 0xFFFFFFFFu);
     GlowStateAfter();
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    StageDrawFog(1);
 }
 
 void FirepotCreate(Task* task) {
@@ -79,17 +74,17 @@ void FirepotExec(Task* task) {
 }
 
 void FirepotDisplay(Task* task) {
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     FirePotDraw(task->data1,
                 static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potLists[v], kPotListNames[v], "FIREPOT")),
                 static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
 }
 
 void FirepotFlameDisplay(Task* task) {
+    KZS_CHUNK_MODEL* flame = FireFlamePush(task, g_flames, kFlameNames, "FIREPOT", &kFlameOffset);
+    if (!flame) return;
     const TaskData1* d = task->data1;
-    const s32 v = Variant(task);
-    KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "FIREPOT");
-    if (!flame || !Stage25FlamePush(d, &kFlameOffset)) return;
+    const s32 v = FireVariant(task);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameLists[v], kFlameListNames[v], "FIREPOT")));
     FlameDraw(flame, task->spare);

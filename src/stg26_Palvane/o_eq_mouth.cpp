@@ -27,10 +27,6 @@ const KZS_OBJECT* LandTemplate() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg26_cl_mouth", "MOUTH"));
 }
-
-s32 Variant(const Task* task) {
-    return SetParamMod(task->data1->scale.z, 3);
-}
 } // namespace
 
 namespace stg26 {
@@ -55,16 +51,16 @@ void MouthExec(Task* task) {
 }
 
 void MouthDisplay(Task* task) {
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     FirePotDraw(task->data1, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "MOUTH")),
                 static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
 }
 
 void MouthFlowDisplay(Task* task) {
+    KZS_CHUNK_MODEL* flow = FireFlamePush(task, g_flows, kFlowNames, "MOUTH", &kFlowOffset);
+    if (!flow) return;
     const TaskData1* d = task->data1;
-    const s32 v = Variant(task);
-    KZS_CHUNK_MODEL* flow = DataChunkModelOnce(&g_flows[v], kFlowNames[v], "MOUTH");
-    if (!flow || !Stage25FlamePush(d, &kFlowOffset)) return;
+    const s32 v = FireVariant(task);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flowLists[v], kFlowListNames[v], "MOUTH")));
     FlameDraw(flow, task->spare);

@@ -28,10 +28,6 @@ KZS_CHUNK_MODEL* Flame(s32 v) {
     return flame;
 }
 
-s32 Variant(const Task* task) {
-    return SetParamMod(task->data1->scale.z, 3);
-}
-
 void Body(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -71,7 +67,7 @@ void TorchExec(Task* task) {
 void TorchDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     if (KZS_CHUNK_MODEL* torch = DataChunkModelOnce(&g_torches[v], kTorchNames[v], "TORCH")) kzDrawModel(torch);
     kzPopMatrix();
 }
@@ -88,7 +84,7 @@ void TorchFlameDisplay(Task* task) {
     }
     kzPopMatrix();
     const KZS_VECTOR flame = {0.0f, 57.1593f, 0.0f};
-    KZS_CHUNK_MODEL* model = Flame(Variant(task));
+    KZS_CHUNK_MODEL* model = Flame(FireVariant(task));
     if (!model || !Stage25FlamePush(d, &flame)) return;
     FlameDraw(model, task->spare);
     kzPopMatrix();
@@ -123,7 +119,7 @@ void Torch2Exec(Task* task) {
 void Torch2Display(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
-    const s32 v = Variant(task);
+    const s32 v = FireVariant(task);
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches2[v], kTorch2Names[v], "TORCH2")),
                          task->data1->scale.x + 1.0f);
     kzPopMatrix();
@@ -136,7 +132,7 @@ void Torch2FlameDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, 0.0f, 6.8318f, 5.1163f);
     const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     if (v && (KZS_ANGLE)(s16)(v->ang[1] - d->ang[1]) != 0) kzRotateY(kzMatrixStack.current, v->ang[1] - d->ang[1]);
-    if (KZS_CHUNK_MODEL* model = Flame(Variant(task))) FlameDraw(model, task->spare);
+    if (KZS_CHUNK_MODEL* model = Flame(FireVariant(task))) FlameDraw(model, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -171,11 +172,9 @@ void StepDisp(Task* task) {
     DrawCtrlSet(0x2400);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_step, "mesh_stg27_step", "step")));
     DrawCtrlClear(0x2400);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glow, "mesh_stg27_step_glow", "step")));
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

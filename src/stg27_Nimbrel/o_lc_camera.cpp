@@ -8,6 +8,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/particlecore.h"
+#include "src/stage_fog.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/task.h"
 
@@ -41,11 +42,9 @@ void Disp(Task* task, s32 k) {
         if (turn) kzRotateY(kzMatrixStack.current, turn);
         LateDrawModel(Mesh(&g_head[k], kHeadNames[k]));
         kzTranslate(kzMatrixStack.current, kLamp.x, kLamp.y, kLamp.z);
-        KzFogEnable = 0;
-        kzUpdateFog();
+        StageDrawFog(0);
         LateDrawModelParam(Mesh(&g_lamp[k], kLampNames[k]), ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
-        KzFogEnable = 1;
-        kzUpdateFog();
+        StageDrawFog(1);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -42,11 +43,6 @@ const KZS_VECTOR kClamp[2] = {{-10.75f, -4.0f, 0.0f}, {10.75f, -4.0f, 0.0f}};
 f32 NodeRadius(const KZS_OBJECT& node) {
     const auto* m = static_cast<const LandColliModel*>(node.model);
     return m ? m->radius : 0.0f;
-}
-
-void FogSwitch(u8 on) {
-    KzFogEnable = on;
-    kzUpdateFog();
 }
 
 // Player 1 held: pulled 35 % of the way to the platform's middle and turned toward its facing.
@@ -224,9 +220,9 @@ void LastStepDrawStyled(Task* task, const LastStepStyle* style) {
     DrawCtrlSet(0x2400);
     draw(0);
     DrawCtrlClear(0x2400);
-    FogSwitch(0);
+    StageDrawFog(0);
     draw(1);
-    FogSwitch(1);
+    StageDrawFog(1);
     if (w->holdTimer > 0) {
         f32 c = (f32)w->holdTimer / 30.0f;
         if (c > 2.0f) c = 2.0f;

@@ -14,6 +14,7 @@
 #include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/set.h"
+#include "src/stage_fog.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
 
@@ -83,13 +84,11 @@ void SparkObjDisp(Task* task) {
     if (frame < 0) frame = 0;
     kzSetBlend(8, 0);
     kzSetBlend(10, 1);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     kzSetTextureList(sprites);
     const f32 size = d->scale.y + 1.0f;
     BillboardDrawIndexed(frame, &d->pos, size, size, (KZS_ANGLE)d->ang[2], 0xFFFFFFFFu, 1, 0.0f);
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
     kzSetBlend(8, 0);
     kzSetBlend(6, 1);
 }
@@ -111,8 +110,7 @@ void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allA
         kzPopMatrix();
         return;
     }
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_laserList, "texlist_stg27_redlaser", "stage 27 laser")));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -130,8 +128,7 @@ void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allA
                            ArgbLerp(0xFF000000u, 0xFFFFFFFFu, FrameBlinkFactor(40, 80, 8)));
     }
     kzPopMatrix();
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
 }
 
 KZS_OBJECT* LaserModel(DataExportCache* cache, const char* name) {

@@ -24,6 +24,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/stage_fog.h"
 #include "src/task.h"
 
 namespace stg30 {
@@ -355,11 +356,9 @@ void BurstDisplay(Task* task) {
     if (!model || !kzPushMatrix()) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[KindOf(d)], kListNames[KindOf(d)], "stage 30 debris")));
     Place(d, w);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     kzDrawModel(model);
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

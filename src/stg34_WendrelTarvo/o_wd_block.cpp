@@ -21,6 +21,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -258,12 +259,10 @@ void Draw(Task* task, bool vertical) {
     kzScale(s, s, s);
     LateDrawModel(Mesh(&g_cube[vertical], kCubeNames[vertical]));
     const s32 q = stg34::BlockPanelPeriod(d);
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     BlockPanelFade(Chunk(&g_panel[vertical][0], kPanelNames[vertical][0]), q, 0);
     BlockPanelFade(Chunk(&g_panel[vertical][1], kPanelNames[vertical][1]), q, (s32)((f32)q * 0.4f));
-    KzFogEnable = 1;
-    kzUpdateFog();
+    StageDrawFog(1);
     kzPopMatrix();
     DrawCtrlClear(0x2400);
     if (vertical) return;

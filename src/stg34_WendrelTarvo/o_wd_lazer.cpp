@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
+#include "src/stage_fog.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/task.h"
 
@@ -24,11 +25,6 @@ const char* const kNames[N_COUNT] = {"object_stg34_lazer_post_right", "object_st
                                      "object_stg34_lazer_beam", "texlist_stg34_lazer"};
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 laser fence"};
 
-void FogSend(u8 on) {
-    KzFogEnable = on;
-    if (!KzFogLock) kzUpdateFog();
-}
-
 // The fence's frame: its list, at its place turned by rotation y then z, moved down to the lowest
 // row; fog off. False (nothing pushed) when the matrix stack is full.
 bool FrameBegin(const TaskData1* d, s32 rows) {
@@ -39,12 +35,12 @@ bool FrameBegin(const TaskData1* d, s32 rows) {
     kzRotateY(m, d->ang[1]);
     kzRotateZ(m, d->ang[2]);
     kzTranslate(m, 0.0f, -(f32)(rows - 1) * (d->scale.y + 10.0f) * 0.5f, 0.0f);
-    FogSend(0);
+    StageDrawFog(0);
     return true;
 }
 
 void FrameEnd() {
-    FogSend(1);
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

@@ -22,6 +22,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -60,7 +61,6 @@ const ColliShape kShapes22[3] = {
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0x8000, {20.0f, 30.0f, 0.0f}, 60.0f, 30.0f, 18.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-55.0f, 30.0f, 0.0f}, 25.0f, 30.0f, 18.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_GRAVITY_BOX, 0x77, 0, 0, {-30.0f, -5.5f, 0.0f}, 100.0f, 5.0f, 20.0f, 0, {0, 0, 0}}};
-
 
 u8 Key(const TaskData1* d) {
     return (u8)(d->ang[0] & 0xFF);
@@ -118,15 +118,6 @@ void Shapes(Task* task, const ShutterStyle* style, const WdShutterWork* w) {
         }
     }
     ColliCalcRadius(task);
-}
-
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
 }
 
 u32 Lamp(f32 f) {
@@ -340,10 +331,10 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     if (far) {
         kzSetTextureList(look.List(LOOK_FAR_LIST));
         LateDrawModel(look.Mesh(LOOK_FAR));
-        FogOff();
+        StageDrawFog(0);
         if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
         piece(stateLamp, right, 0.0f, state, true);
-        FogOn();
+        StageDrawFog(1);
         kzPopMatrix();
         return;
     }
@@ -351,11 +342,11 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     piece(rightLeaf, right, 0.0f, 0, false);
     piece(look.Mesh(LOOK_TOP), 0.0f, top, 0, false);
     piece(look.Mesh(LOOK_HOUSING), right + 20.0f * w->light, 0.0f, 0, false);
-    FogOff();
+    StageDrawFog(0);
     if (!proximity) piece(closedLamp, right + 20.0f * w->light, 0.0f, closed, true);
     piece(look.Mesh(LOOK_LAMP_OPEN), right + 20.0f * w->light, 0.0f, open, true);
     piece(stateLamp, right, 0.0f, state, true);
-    FogOn();
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

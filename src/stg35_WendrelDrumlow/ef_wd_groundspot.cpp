@@ -15,6 +15,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
 
@@ -141,8 +142,7 @@ void GroundSpotDraw(Task* task, const char* landTexList) {
         kzSetTextureList(list);
         kzSetTexture(1);
     }
-    KzFogEnable = 0;
-    if (!KzFogLock) kzUpdateFog();
+    StageDrawFog(0);
     DrawCtrlFlags |= 0x2400u;
     if (kzCurrentTexState)
         kzCurrentTexState->attribute =
@@ -162,6 +162,5 @@ void GroundSpotDraw(Task* task, const char* landTexList) {
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03F87FFFu) | 0x94018000u;
     // Fog on again; the shader takes the current mode, which on the Wendrel stages is none.
-    KzFogEnable = 1;
-    if (!KzFogLock) kzUpdateFog();
+    StageDrawFog(1);
 }

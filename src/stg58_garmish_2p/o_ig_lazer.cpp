@@ -20,6 +20,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_fog.h"
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 
@@ -191,11 +192,9 @@ void Stage58LazerBeamDisplay(Task* task) {
             kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
             const KZS_ANGLE spin = (KZS_ANGLE)((u16)d->timer * 896);
             if (spin) kzRotateX(kzMatrixStack.current, spin);
-            KzFogEnable = 0;
-            kzUpdateFog();
+            StageDrawFog(0);
             if (KZS_CHUNK_MODEL* beam = Beam()) kzDrawModel(beam);
-            KzFogEnable = 1;
-            kzUpdateFog();
+            StageDrawFog(1);
             kzPopMatrix();
         }
     }
