@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/stage_draw.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace {
@@ -48,10 +49,7 @@ void BugExec(Task* task) {
 void BugDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     const s32 v = Variant(task);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "BUG")));
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "BUG")), Size(task));

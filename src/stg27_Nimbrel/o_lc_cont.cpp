@@ -9,7 +9,9 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/set.h"
+#include "src/stage_fog.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
@@ -46,10 +48,7 @@ namespace stg27 {
 
 void ContCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = ContDisp;
-    task->exec = ContExec;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kContShape, 1, 4);
+    StageObjectShapeStart(task, ContExec, ContDisp, &kContShape);
 }
 
 void ContExec(Task* task) {
@@ -77,10 +76,8 @@ void KazObjCreate(Task* task) {
 
 void KazObjGlowDisp(Task* task) {
     const u8 fog = KzFogEnable;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    StageDrawFog(0);
     KazObjDraw24(task);
-    KzFogEnable = fog;
-    kzUpdateFog();
+    StageDrawFog(fog);
 }
 } // namespace stg27

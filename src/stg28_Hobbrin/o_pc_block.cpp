@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/move.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -56,10 +57,7 @@ void BlockDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_block", "BLOCK")));
     const KZS_VECTOR s = Size(d);
     DrawModelScaled(&s, DataChunkModelOnce(&g_block, "object_stg28_block", "BLOCK"));

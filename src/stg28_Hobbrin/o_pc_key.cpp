@@ -17,6 +17,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
@@ -298,10 +299,7 @@ void KeyDisplay(Task* task) {
     const s32 pair = KeyPuzzlePair(d);
     const f32 pulse = Pulse();
     const bool onGround = w->state == KEY_FREE && !(d->status & kCarried);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEY")));
     KZS_CHUNK_MODEL* body = DataChunkModelOnce(&g_body[pair], kBodyNames[pair], "KEY");
     KZS_CHUNK_MODEL* second = DataChunkModelOnce(&g_second[pair], kSecondNames[pair], "KEY");

@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace {
@@ -69,10 +70,7 @@ void PyramidExec(Task* task) {
 void PyramidDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_pyramid", "PYRAMID")));
     if (KZS_CHUNK_MODEL* pyramid = DataChunkModelOnce(&g_pyramid, "object_stg28_pyramid", "PYRAMID")) kzDrawModel(pyramid);
     kzPopMatrix();

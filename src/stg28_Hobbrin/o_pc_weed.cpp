@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/player.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -81,10 +82,7 @@ void WeedDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     const s32 kind = Kind(d);
     const f32 s = Size(d);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     DataTextureListSetOnce(&g_tex[kind], kListNames[kind], kUser);
     if (FrameOf(task) != 0) {
         const KZS_VECTOR scale = {s, s, s};

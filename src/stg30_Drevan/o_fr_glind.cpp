@@ -19,6 +19,7 @@
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace stg30 {
@@ -219,10 +220,7 @@ void RailPieceDisplay(Task* task) {
     KZS_MESH_MODEL* rail = Mesh(&g_model[v], kModelNames[v]);
     if (!rail || !kzPushMatrix()) return;
     List(&g_list[v], kListNames[v]);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.x));
     LateDrawModelParam2(Mesh(&g_strip[v], kStripNames[v]), (u16)u, 0);
@@ -304,10 +302,7 @@ void RailStraightDraw(const TaskData1* d, DataExportTable<12>* look) {
     KZS_MESH_MODEL* rail = look->Mesh(k);
     if (!rail || !kzPushMatrix()) return;
     look->SetList(9 + k);
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.y));
     LateDrawModelParam2(look->Mesh(3 + k), (u16)u, 0);

@@ -8,6 +8,7 @@
 #include "src/datalib.h"
 #include "src/random.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/task.h"
@@ -63,10 +64,7 @@ void MeteoDisplay(Task* task) {
     StageLightSet(3);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_meteo", "stage 30 meteor")));
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+        JunglePlacedMatrix(d, kzMatrixStack.current, true);
         kzDrawModel(model);
         kzPopMatrix();
     }

@@ -13,6 +13,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/task.h"
 
@@ -36,10 +37,7 @@ void RingKazDisplay(Task* task) {
     auto* ring = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ring, "mesh_stg30_ringkaz", "stage 30 wind ring"));
     if (!ring || !kzPushMatrix()) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_ringkaz", "stage 30 wind ring")));
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(u16)d->timer);
     LateDrawModel(ring);
     LateDrawModelParam2(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_inner, "mesh_stg30_ringkaz_inner", "stage 30 wind ring")),

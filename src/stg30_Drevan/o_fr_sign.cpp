@@ -13,6 +13,8 @@
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/task.h"
 
@@ -103,10 +105,7 @@ void SignShipDisplay(Task* task) {
     List(0);
     KZS_MESH_MODEL* ship = Mesh(&g_ship, "mesh_stg30_signship");
     if (!ship || !kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     LateDrawModel(ship);
     LateDrawModelParam(Mesh(&g_shipLamp, "mesh_stg30_signship_lamp"), Pulse16());
     LateDrawModelParam2(Mesh(&g_shipScreen, "mesh_stg30_signship_screen"), 0, Scroll(5));
@@ -177,10 +176,7 @@ void SignEndECreate(Task* task) {
 
 void SignShipCreate(Task* task) {
     if (!Start(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = SignShipDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kShipShape, 1, 4);
+    StageObjectShapeStart(task, ObjCullEnlistExec, SignShipDisplay, &kShipShape);
 }
 
 void SignEndCreate(Task* task) {

@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/play_counters.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -23,11 +24,8 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 
 bool Setup(Task* task, TaskRoutine exec, TaskRoutine draw) {
     if (!task || !task->data1 || ComObjCull(task)) return false;
-    task->exec = exec;
-    task->disp = draw;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, exec, draw, &kStem);
     task->data1->action = 0;
-    ColliAttach(task, &kStem, 1, 4);
     return true;
 }
 

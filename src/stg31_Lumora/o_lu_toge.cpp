@@ -11,6 +11,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -26,11 +27,8 @@ KZS_TEXTURE_LIST* Stg31TogeTextureLists[] = {&g_tex, nullptr};
 
 void TogeCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = TogeExec;
-    task->disp = TogeDraw;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, TogeExec, TogeDraw, &kBox);
     task->data1->action = 0;
-    ColliAttach(task, &kBox, 1, 4);
 }
 
 void TogeExec(Task* task) {

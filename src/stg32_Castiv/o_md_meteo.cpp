@@ -14,6 +14,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace stg32 {
@@ -113,10 +114,7 @@ void Meteo32Display(Task* task) {
     StageLightSet(3);
     kzSetTextureList(List(KindOf(d)));
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+        JunglePlacedMatrix(d, kzMatrixStack.current, true);
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
         kzPopMatrix();
     }

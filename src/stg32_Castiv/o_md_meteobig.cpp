@@ -18,6 +18,7 @@
 #include "src/OBJECT/rendertex.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -167,10 +168,7 @@ void MeteoBigDisplay(Task* task) {
     StageLightSet(3);
     kzSetTextureList(List());
     if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
-        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+        JunglePlacedMatrix(d, kzMatrixStack.current, true);
         kzDrawModel(body);
         if (KZS_CHUNK_MODEL* glow = Model(Tree(&g_glow, "object_stg32_meteobig_glow")))
             ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(10, 14, 3)), glow);

@@ -23,6 +23,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 s32 CountDownTime = 0;
@@ -247,10 +248,7 @@ void WdSwitchKnobExec(Task* task) {
     const TaskData1* sd = sw->data1;
     const WdSwitchLeverWork* w = WdSwitchLeverOf(sw);
     KZS_MATRIX m = ComObjIdentity;
-    kzTranslate(&m, sd->pos.x, sd->pos.y, sd->pos.z);
-    kzRotateZ(&m, sd->ang[2]);
-    kzRotateX(&m, sd->ang[0]);
-    kzRotateY(&m, sd->ang[1]);
+    JunglePlacedMatrix(sd, &m, false);
     kzTranslate(&m, 0.0f, KnobBob() + (w ? w->offset.y : 0.0f), 0.0f);
     if (w) {
         kzRotateZ(&m, w->tiltZ);
@@ -276,10 +274,7 @@ void WdSwitchDraw(Task* task) {
     const u32 ring = ArgbLerp(0xFFEEEEDDu, 0xFF30304Fu, (f32)CountDownGlow / 255.0f);
     if (!kzPushMatrix()) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch")));
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     LateDrawModel(Mesh(&g_base, "mesh_stg34_wdswitch_base"));
     kzTranslate(kzMatrixStack.current, 0.0f, KnobBob(), 0.0f);
     kzRotateZ(kzMatrixStack.current, w->tiltZ);

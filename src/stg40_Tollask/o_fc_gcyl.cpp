@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -330,10 +331,7 @@ void FcgCyl1Display2(Task* task) {
 
 void FcgCylPartsCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = EnlistExec;
-    task->disp = FcgCylPartsDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kPartsShape, 1, 4);
+    StageObjectShapeStart(task, EnlistExec, FcgCylPartsDisplay, &kPartsShape);
 }
 
 void FcgCylPartsDisplay(Task* task) {
@@ -347,10 +345,7 @@ void FcgCylPartsDisplay(Task* task) {
 
 void FcgCylSparkCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = FcgCylSparkExec;
-    task->disp = FcgCylSparkDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kSparkShape, 1, 4);
+    StageObjectShapeStart(task, FcgCylSparkExec, FcgCylSparkDisplay, &kSparkShape);
 }
 
 void FcgCylSparkExec(Task* task) {

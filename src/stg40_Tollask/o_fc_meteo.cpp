@@ -19,7 +19,9 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace {
@@ -56,10 +58,7 @@ const ColliShape kFireballShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0
 
 bool DrawAt(const TaskData1* d) {
     if (!kzPushMatrix()) return false;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     return true;
 }
 
@@ -172,12 +171,9 @@ void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_T
 void Stage40FireballCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Stage40FireballExec;
-    task->disp = Stage40FireballDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, Stage40FireballExec, Stage40FireballDisplay, &kFireballShape);
     d->timer = 0;
     d->action = 0;
-    ColliAttach(task, &kFireballShape, 1, 4);
 }
 
 void Stage40FireballExec(Task* task) {

@@ -17,6 +17,8 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/sound.h"
@@ -55,10 +57,7 @@ const ColliShape kPicShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.
 bool PlaceZYX(const TaskData1* d, KZS_ANGLE spinZ = 0) {
     if (!kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     kzRotateZ(m, spinZ);
     return true;
 }
@@ -135,11 +134,8 @@ s32 Stage40SignEndModelSet(f32 param1) {
 
 void Stage40SignEndCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = Stage40SignEndExec;
-    task->disp = Stage40SignEndDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, Stage40SignEndExec, Stage40SignEndDisplay, &kSignShape);
     task->data1->timer = 0;
-    ColliAttach(task, &kSignShape, 1, 4);
 }
 
 void Stage40SignEndExec(Task* task) {
@@ -172,10 +168,7 @@ void Stage40SignEndDisplay(Task* task) {
 
 void Stage40PicCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = Stage40PicDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kPicShape, 1, 4);
+    StageObjectShapeStart(task, ObjCullEnlistExec, Stage40PicDisplay, &kPicShape);
 }
 
 void Stage40PicDisplay(Task* task) {
@@ -183,10 +176,7 @@ void Stage40PicDisplay(Task* task) {
     KZS_MESH_MODEL* const pic[3] = {MeshOf(M_PIC), MeshOf(M_PIC_LIGHT), MeshOf(M_PIC_GLOW)};
     if (!pic[0] || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     LateDrawModel(pic[0]);
     if (pic[1]) LateDrawModelParam(pic[1], SlowBlink(4096, 0xFF101010u));
     if (pic[2]) LateDrawModelParam2(pic[2], 0, (u16)((GameFrameCount * 5) % 512));

@@ -19,8 +19,10 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -120,19 +122,13 @@ void Exec(Task* task, bool second) {
 bool Push(const TaskData1* d) {
     if (!kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     return true;
 }
 
 void Create(Task* task, TaskRoutine exec, TaskRoutine disp) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = exec;
-    task->disp = disp;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kRockShape, 1, 4);
+    StageObjectShapeStart(task, exec, disp, &kRockShape);
 }
 } // namespace
 

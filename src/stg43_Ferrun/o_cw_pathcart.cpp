@@ -29,8 +29,10 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg43_Ferrun/o_cw_eggjump.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -97,10 +99,7 @@ KZS_VECTOR Unit(const KZS_VECTOR& v) {
 // The task's matrix: position, then Z, X, Y angles.
 void PoseMatrix(KZS_MATRIX* m, const TaskData1* d) {
     *m = ComObjIdentity;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
 }
 
 KZS_VECTOR Apply(const KZS_MATRIX* m, const KZS_VECTOR& v) {
@@ -462,21 +461,16 @@ void PathCartDisplay(Task* cart) {
     if (!d || !w || !CameraNearSq(&d->pos, 4000000.0f) || !kzPushMatrix()) return;
     kzSetTextureList(List(LOOK_CART_TEX));
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     if (w->bump > 0.01f)
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, w->bump), Model(LOOK_CART));
     else
         kzDrawModel(Model(LOOK_CART));
     // The glowing part is drawn without fog.
-    KzFogEnable = 0;
-    if (!KzFogLock) kzUpdateFog();
+    StageDrawFog(0);
     ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, (kzSin(FrameAngle(GameFrameCount, 1280)) + 1.0f) * 0.5f),
                     Model(LOOK_CART_GLOW));
-    KzFogEnable = 1;
-    if (!KzFogLock) kzUpdateFog();
+    StageDrawFog(1);
     f32 t = (f32)w->rideTimer / 32.0f;
     if (t > 2.0f) t = 2.0f;
     KZS_VECTOR barA, barB;
@@ -632,10 +626,7 @@ void DrillDisplay(Task* drill) {
     StageLightSet(4);
     kzSetTextureList(List(LOOK_DRILL_TEX));
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     kzDrawModel(Model(LOOK_DRILL));
     kzRotateZ(m, FrameAngle(GameFrameCount, 512));
     kzDrawModel(Model(LOOK_DRILL_HUB));

@@ -13,6 +13,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -171,10 +172,7 @@ void GateFree(Task* task) {
 
 void SignEndInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = SignEndDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kSignShape, 1, 4);
+    StageObjectShapeStart(task, ObjCullEnlistExec, SignEndDisplay, &kSignShape);
 }
 
 void SignEndDisplay(Task* task) {

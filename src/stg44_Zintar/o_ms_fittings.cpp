@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/stg44_Zintar/o_ms_solid.h"
 #include "src/task.h"
@@ -117,11 +118,8 @@ s32 PoleLightStep(s32 frame) {
 
 void PoleInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = PoleDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, ObjCullEnlistExec, PoleDisplay, &kPoleShape);
     task->data1->action = 0;
-    ColliAttach(task, &kPoleShape, 1, 4);
 }
 
 void PoleDisplay(Task* task) {
@@ -165,10 +163,7 @@ void PlanterDisplay(Task* task) {
 
 void SlInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = SlDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kSlShape, 1, 4);
+    StageObjectShapeStart(task, ObjCullEnlistExec, SlDisplay, &kSlShape);
 }
 
 void SlDisplay(Task* task) {

@@ -20,6 +20,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/task.h"
 
@@ -61,10 +62,7 @@ s32 Place(Task* task, f32 d, KZS_VECTOR* direction, f32 chordLength, bool headin
 
 KZS_MATRIX MoverMatrix(const TaskData1* d) {
     KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(&m, d->ang[2]);
-    kzRotateX(&m, d->ang[0]);
-    kzRotateY(&m, d->ang[1]);
+    JunglePlacedMatrix(d, &m, false);
     return m;
 }
 } // namespace
@@ -216,10 +214,7 @@ struct MadBoxWork {
 
 void Place(const TaskData1* d) {
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
 }
 
 // The box's model, and the matrix moved on by its node's offset; null without the tree.

@@ -17,7 +17,9 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stage_paths.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
@@ -88,10 +90,7 @@ MeteorWork* WorkOf(const Task* t) {
 
 void Stage44FireballInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = Stage44FireballExec;
-    task->disp = Stage44FireballDisplay;
-    task->dest = NullRoutine;
-    ColliAttach(task, &kMineShape, 1, 4);
+    StageObjectShapeStart(task, Stage44FireballExec, Stage44FireballDisplay, &kMineShape);
 }
 
 void Stage44FireballExec(Task* task) {
@@ -120,10 +119,7 @@ void Stage44FireballDisplay(Task* task) {
     if (!mine || !kzPushMatrix()) return;
     g_ex.SetList(L_MINE);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     u32 c = 0xFFFFFFFFu;
     if (d->timer > 0) {
         const f32 s = kzSin((KZS_ANGLE)((d->timer * 1280) & 0xFFFF));
@@ -176,10 +172,7 @@ void OrbitMeteorPlace(Task* meteor, f32 distance) {
     KZS_VECTOR at;
     Stage44PathAdvance(loop, &at, &w->segment, &w->fraction, distance, nullptr, nullptr, nullptr);
     KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, p->pos.x, p->pos.y, p->pos.z);
-    kzRotateZ(&m, p->ang[2]);
-    kzRotateY(&m, p->ang[1]);
-    kzRotateX(&m, p->ang[0]);
+    JunglePlacedMatrix(p, &m, true);
     const f32 k = Fb2Size(p->scale.y);
     const KZS_VECTOR scaled = {at.x * k, at.y * k, at.z * k};
     kzCalcPoint(&m, &meteor->data1->pos, &scaled, 0);
@@ -202,10 +195,7 @@ void OrbitMeteorDisplay(Task* meteor) {
     if (!rock || !kzPushMatrix()) return;
     g_ex.SetList(L_METEOR);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     kzDrawModel(rock);
     kzPopMatrix();
 }

@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace stg44 {
@@ -64,10 +65,7 @@ void Pieces(const TaskData1* d, s32 variant) {
     const ColliShape& s = kShapes[variant][0];
     const f32 R = s.a, H = s.b;
     KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(&m, d->ang[2]);
-    kzRotateX(&m, d->ang[0]);
-    kzRotateY(&m, d->ang[1]);
+    JunglePlacedMatrix(d, &m, false);
     for (s32 c = 0; c < 3; c++) {
         const KZS_ANGLE h = (KZS_ANGLE)(c * 21845);
         const f32 sh = kzSin(h), ch = kzCos(h);
@@ -144,10 +142,7 @@ void OreDisplay(Task* task) {
     if (!model || !kzPushMatrix()) return;
     g_ex.SetList(n + kListOf);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     const KZS_ANGLE wobble = (KZS_ANGLE)(s32)(d->scale.y * 182.044f);
     if (wobble) kzRotateX(m, wobble);
     const s32 k = variant == 0 ? 512 : 560;

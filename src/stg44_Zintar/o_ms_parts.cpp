@@ -11,6 +11,8 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/stage_object_start.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
 namespace stg44 {
@@ -54,10 +56,7 @@ void LightLineDisplay(Task* task) {
     if (!band || !kzPushMatrix()) return;
     g_ex.SetList(L_LINE);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
+    JunglePlacedMatrix(d, m, true);
     kzTranslate(m, 0.0f, d->scale.z * (f32)LINE_RISE, 0.0f);
     LateDrawModelParam(band, ArgbLerp(0xFFFFFFFFu, 0x00FFFFFFu, d->scale.z));
     kzPopMatrix();
@@ -134,11 +133,8 @@ u16 FenceScroll(f32 scaleX, s32 frame) {
 
 void FenceInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = FenceDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, ObjCullEnlistExec, FenceDisplay, &kFenceShape);
     task->data1->action = 0;
-    ColliAttach(task, &kFenceShape, 1, 4);
 }
 
 void FenceDisplay(Task* task) {

@@ -12,6 +12,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -90,10 +91,7 @@ void TruckDisplay(Task* truck) {
     if (!body || !kzPushMatrix()) return;
     g_ex.SetList(L_TRUCK);
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    JunglePlacedMatrix(d, m, false);
     // The head is drawn with the ordinary alpha blend whatever the draw before it left.
     if (d->index == 0 && kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
