@@ -29,13 +29,6 @@ namespace {
 enum : s32 { DOWNLOAD_COURSE = 3, KART_STAGE = 71, RETURN_FRAMES = 60 };
 constexpr s32 COURSE_BYTES = KART_DOWNLOAD_WORDS * 4;
 
-// The list screen's close: opened from the emblem results, the screen effect stays up for them.
-void Close() {
-    KartRaceRec.h.show = 0;
-    KartRaceRec.h.active = 0;
-    MenuHintsOn = 0;
-    if (KartRaceRec.returnMenu != 1) ScreenEffectRec.h.show = 0;
-}
 
 void CostumesRefresh() {
     for (KartDriverChoice& c : KartRaceRec.players) {
@@ -85,7 +78,7 @@ void DriverChoice() {
     KartRaceState& r = KartRaceRec;
     CostumesRefresh();
     if (DriverInput(0, PadPress[0]) || (r.twoPlayers && DriverInput(1, PadPress[1]))) {
-        Close();
+        ListScreenClose();
         MenuStep = 10;
         return;
     }
@@ -101,7 +94,7 @@ void DriverChoice() {
 void RaceChosen() {
     MenuRecordsSave();
     MenuReturnReason = 4;
-    Close();
+    ListScreenClose();
     ScreenEffectRec.h.show = 0;
     MenuStep = 11;
 }
@@ -203,6 +196,15 @@ void RaceStart() {
 }
 } // namespace
 
+// The list screen's close (the kart screen is the list screen): opened from the emblem results,
+// the screen effect stays up for them.
+void ListScreenClose() {
+    KartRaceRec.h.show = 0;
+    KartRaceRec.h.active = 0;
+    MenuHintsOn = 0;
+    if (KartRaceRec.returnMenu != 1) ScreenEffectRec.h.show = 0;
+}
+
 s32 KartCostumeUnlocked(s32 kart) {
     //! the six sets of perfect results open the six karts' alternate costumes
     return kart >= 0 && kart <= 5 && SaveImageBuf.completion[kart] != 0 ? 1 : 0;
@@ -258,7 +260,7 @@ s32 KartHandler() {
     KartRaceState& r = KartRaceRec;
     if (r.twoPlayers && PlayerPort[1] == -1 && !KartPad2Lost) {
         KartPad2Lost = 1;
-        Close();
+        ListScreenClose();
         MenuStep = 10;
         MenuSe(0x8009);
     }

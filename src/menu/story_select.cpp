@@ -24,6 +24,15 @@ bool StoryCleared(s32 story) {
     return story >= 0 && story <= 2 && SaveImageBuf[STORY_CLEARED + story] != 0;
 }
 
+// Leaving the story select for a story or its synopsis closes the list screen and the story
+// select's own screen with it (the synopsis loads over the story row, which would stay drawn).
+void StoryListLeave() {
+    ListScreenClose();
+    StorySelectRec.h.show = 0;
+    StorySelectRec.h.active = 0;
+    StorySelectRec.cursorShown = 0;
+}
+
 void StoryChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
     const bool third = r.panels[2].panelIn != 0;
@@ -52,7 +61,7 @@ void StoryChoice(u32 press) {
                 if (i != story) r.panels[i].centred = r.panels[i].listIn = r.panels[i].listShown = 0;
             MenuStep = 3;
         } else {
-            ListScreenClose();
+            StoryListLeave();
             ScreenEffectRec.h.show = 0;
             r.panels[story].listShown = 0;
             SynopsisSelect(story, SaveImageBuf[STORY_REACHED + story]);
@@ -94,7 +103,7 @@ void SceneChoice(u32 press) {
     } else if (press & MENU_CONFIRM) {
         MenuSe(0x8001);
         StoryStartAt(list.sceneCursor, r.storyCursor + 1);
-        ListScreenClose();
+        StoryListLeave();
         ScreenEffectRec.h.show = 0;
         list.listShown = 0;
         MenuStep = 7;
@@ -130,13 +139,6 @@ void StorySelectClose() {
     ScreenEffectRec.h.show = 0;
 }
 
-void ListScreenClose() {
-    StorySelectRec.h.show = 0;
-    StorySelectRec.h.active = 0;
-    StorySelectRec.cursorShown = 0;
-    MenuHintsOn = 0;
-    ScreenEffectRec.h.show = 0;
-}
 
 s32 StorySelectHandler() {
     StorySelectRecord& r = StorySelectRec;
