@@ -1,12 +1,16 @@
-// The start of a placed stage object that stands with one collision shape: its frame and display
-// routines, no destructor, and the shape attached as a collision list of kind 4.
+// The start of a placed stage object: its frame and display routines and no destructor; an
+// object that stands with one collision shape has the shape attached as a list of kind 4.
 #pragma once
 #include "src/c_colli.h"
 #include "src/task.h"
 
-inline void StageObjectShapeStart(Task* task, TaskRoutine exec, TaskRoutine disp, const ColliShape* shape) {
+inline void StageObjectStart(Task* task, TaskRoutine exec, TaskRoutine disp) {
     task->exec = exec;
     task->disp = disp;
     task->dest = NullRoutine;
+}
+
+inline void StageObjectShapeStart(Task* task, TaskRoutine exec, TaskRoutine disp, const ColliShape* shape) {
+    StageObjectStart(task, exec, disp);
     ColliAttach(task, shape, 1, 4);
 }

@@ -6,6 +6,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 
@@ -13,9 +14,7 @@ namespace stg25 {
 void BiribiriCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->spare = (u32)(GameRandom() & 63);
-    task->exec = BiribiriExec;
-    task->disp = BiribiriDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, BiribiriExec, BiribiriDisplay);
 }
 
 void BiribiriExec(Task* task) {

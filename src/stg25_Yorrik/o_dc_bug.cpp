@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/stage_draw.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
@@ -36,9 +37,7 @@ void BugCreate(Task* task) {
     const ColliShape body = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x402000, {0.0f, 0.0f, 3.0f}, 10.0f * k, 3.0f * k, 0.0f, 0, {0, 0x4000, 0}};
     ColliAttach(task, &body, 1, 4);
     ColliSetRadius(task, nullptr, 12.5f);
-    task->disp = BugDisplay;
-    task->exec = BugExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, BugExec, BugDisplay);
 }
 
 void BugExec(Task* task) {

@@ -23,6 +23,7 @@
 #include "src/stage_draw.h"
 #include "src/stage_loop.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
@@ -499,9 +500,7 @@ void DoorGhostDisplay(Task* task) {
 
 void DoorLightCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = DoorLightDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, DoorLightDisplay);
 }
 
 void DoorLightDisplay(Task* task) {

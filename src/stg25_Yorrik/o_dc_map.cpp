@@ -10,6 +10,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -49,10 +50,7 @@ void MapCreate(Task* task) {
     MapChannel* c = MapChannels(task);
     if (!c) return;
     for (s32 i = 0; i < 2; i++) c[i] = {0, (s16)(40.0f + 80.0f * Random01()), 0, {0, 0, 0}};
-    ColliAttach(task, &kBox, 1, 4);
-    task->exec = MapExec;
-    task->disp = MapDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, MapExec, MapDisplay, &kBox);
 }
 
 void MapExec(Task* task) {

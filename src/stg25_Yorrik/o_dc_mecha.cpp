@@ -8,6 +8,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 
@@ -28,9 +29,7 @@ s32 Variant(const Task* task) {
 
 void Setup(Task* task, TaskRoutine disp) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = disp;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, disp);
 }
 
 bool Place(const TaskData1* d) {

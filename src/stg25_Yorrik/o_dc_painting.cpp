@@ -10,6 +10,7 @@
 #include "src/datalib.h"
 #include "src/move.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
@@ -30,9 +31,7 @@ const char* const kScorpionListNames[6] = {"texlist_stg25_scorpion0", "texlist_s
 
 void Setup(Task* task, TaskRoutine disp) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = disp;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, disp);
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/screen_fade.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg18_Teskara/stg18_warp.h"
@@ -173,9 +174,7 @@ void WarpDisplay(Task* task) {
 void WarpZoneCreate(Task* task, void (*exec)(Task*), const ColliShape* shape) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = exec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, exec, NullRoutine);
     d->timer = (s16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
     ColliAttach(task, shape, 1, 4);

@@ -10,6 +10,7 @@
 #include "src/play_counters.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stage_fog.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
@@ -34,9 +35,7 @@ u32 ArrowPulse(s32 frame) {
 
 void ArrowCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = ArrowDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, ArrowDisplay);
 }
 
 void ArrowDisplay(Task* task) {

@@ -5,6 +5,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
 
@@ -20,9 +21,7 @@ KZS_TEXTURE_LIST g_skullTex = {nullptr, 0};
 namespace stg26 {
 void NorenCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = NorenDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, NorenDisplay);
     task->spare = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/task.h"
@@ -20,9 +21,7 @@ const char* const kListNames[2][3] = {{"texlist_stg26_propeller0", "texlist_stg2
 void Create(Task* task, u32 kind) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = stg26::PropellerExec;
-    task->disp = stg26::PropellerDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, stg26::PropellerExec, stg26::PropellerDisplay);
     task->spare = kind;
     if (d->scale.y != 0.0f) return;
     const f32 s = d->scale.z + 1.0f;

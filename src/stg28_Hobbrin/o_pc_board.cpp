@@ -8,6 +8,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -32,9 +33,7 @@ u32 BoardGlowLevel(u32 n) {
 namespace stg28 {
 void BoardCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = BoardDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, BoardDisplay);
 }
 
 void BoardDisplay(Task* task) {

@@ -14,6 +14,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -91,9 +92,7 @@ void ChimneyCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
     task->userWord = 0;
-    task->exec = ChimneyExec;
-    task->disp = ChimneyDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ChimneyExec, ChimneyDisplay);
     d->action = CHIMNEY_RESTING;
     const f32 s = Size(d);
     const ColliShape column = Column(s, s, s);

@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -40,9 +41,7 @@ void DrawPair(KZS_CHUNK_MODEL* model, f32 x, f32 stretch) {
 void HangRingCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = HangRingExec;
-    task->disp = HangRingDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, HangRingExec, HangRingDisplay);
     const f32 h = d->scale.x * 0.5f;
     const ColliShape wheel[4] = {
         {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {41.0f + h, 0.0f, 0.0f}, 2.0f, 19.0f + h, 0.0f, 0, {0, 0, 0x4000}},

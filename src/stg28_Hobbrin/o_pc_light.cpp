@@ -4,6 +4,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_objlight.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -30,9 +31,7 @@ const StageLightRecord* Stage28LightPreset(s32 preset) {
 namespace stg28 {
 void LightCreate(Task* task) {
     if (!task || !task->data1 || Cull(task)) return;
-    task->exec = LightExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, LightExec, NullRoutine);
 }
 
 void LightExec(Task* task) {

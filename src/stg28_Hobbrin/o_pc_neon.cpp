@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -34,9 +35,7 @@ constexpr StateFn kStates[2] = {NeonTurnState, NeonFlickerState};
 void NeonCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = NeonExec;
-    task->disp = NeonDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, NeonExec, NeonDisplay);
     d->action = NEON_TURNING;
     d->index = 0;
     task->userWord = kNone;

@@ -13,6 +13,7 @@
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -80,9 +81,7 @@ KZS_MOTION* ShipMotion(s32 kind) {
 
 void Stage28ShipCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = Stage28ShipExec;
-    task->disp = Stage28ShipDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stage28ShipExec, Stage28ShipDisplay);
     SetFrame(task, 0.0f);
 }
 

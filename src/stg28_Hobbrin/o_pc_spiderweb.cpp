@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -18,9 +19,7 @@ DataExportCache g_web, g_tex;
 
 void SpiderWebCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = SpiderWebDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, SpiderWebDisplay);
 }
 
 void SpiderWebDisplay(Task* task) {

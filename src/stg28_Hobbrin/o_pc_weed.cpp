@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/player.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -56,9 +57,7 @@ s32 WeedTouchTest(const Task* task) {
 namespace stg28 {
 void WeedCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = WeedExec;
-    task->disp = WeedDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, WeedExec, WeedDisplay);
     task->userWord = 0;
 }
 

@@ -7,6 +7,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
@@ -30,9 +31,7 @@ s32 KindOf(const TaskData1* d) {
 
 void Setup(Task* task, TaskRoutine exec) {
     TaskData1* d = task->data1;
-    task->exec = exec;
-    task->disp = MeteoDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, exec, MeteoDisplay);
     const ColliShape sphere = {
         0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, MeteoRadius(KindOf(d)), 0, 0, 0, {0, 0, 0}};
     if (ColliAttach(task, &sphere, 1, 4)) ColliCalcRadius(task);

@@ -13,6 +13,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/task.h"
@@ -48,9 +49,7 @@ void RingKazDisplay(Task* task) {
 
 void RingKazCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = RingKazExec;
-    task->disp = RingKazDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, RingKazExec, RingKazDisplay);
 }
 
 void RingKazExec(Task* task) {
@@ -72,9 +71,7 @@ void RingKazExec(Task* task) {
 
 void SeTunnelCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = SeTunnelExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SeTunnelExec, NullRoutine);
     task->data1->action = 0;
 }
 

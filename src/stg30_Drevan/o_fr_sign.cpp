@@ -162,16 +162,12 @@ bool Start(Task* task) {
 
 void SignTrickCreate(Task* task) {
     if (!Start(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = SignTrickDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, SignTrickDisplay);
 }
 
 void SignEndECreate(Task* task) {
     if (!Start(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = SignEndEDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, SignEndEDisplay);
 }
 
 void SignShipCreate(Task* task) {
@@ -181,10 +177,7 @@ void SignShipCreate(Task* task) {
 
 void SignEndCreate(Task* task) {
     if (!Start(task)) return;
-    ColliAttach(task, &kEndShape, 1, 4);
-    task->exec = SignEndExec;
-    task->disp = SignEndDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, SignEndExec, SignEndDisplay, &kEndShape);
 }
 
 // The sign's sound, refreshed every 32 frames and held 20: it pulses.
@@ -217,17 +210,12 @@ void ArrowDraw(const TaskData1* d, DataExportTable<4>* look) {
 
 void ArrowCreate(Task* task) {
     if (!Start(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = ArrowDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, ArrowDisplay);
 }
 
 void LightBarCreate(Task* task) {
     if (!Start(task)) return;
-    ColliAttach(task, &kBarShape, 1, 4);
-    task->exec = LightBarExec;
-    task->disp = LightBarDisplay;
-    task->dest = NullRoutine;
+    StageObjectShapeStart(task, LightBarExec, LightBarDisplay, &kBarShape);
 }
 
 void LightBarExec(Task* task) {

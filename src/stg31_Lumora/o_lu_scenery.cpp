@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -50,9 +51,7 @@ KZS_TEXTURE_LIST* Stg31SceneryTextureLists[] = {&g_palmTex, &g_rockTex, &g_totem
 
 void YasiCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->disp = YasiDraw;
-    task->exec = ObjCullEnlistExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjCullEnlistExec, YasiDraw);
     TaskData1* d = task->data1;
     d->action = 0;
     d->ang[0] = d->ang[2] = 0;

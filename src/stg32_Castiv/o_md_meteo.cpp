@@ -13,6 +13,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
@@ -74,9 +75,7 @@ void MeteorPieceAdd(const KZS_VECTOR* centre, f32 offset, f32 speed, f32 raise, 
 void MeteoCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
-    task->exec = MeteoBreakExec;
-    task->disp = Meteo32Display;
-    task->dest = NullRoutine;
+    StageObjectStart(task, MeteoBreakExec, Meteo32Display);
     const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, MeteoColliRadius(KindOf(d)),
                                0, 0, 0, {0, 0, 0}};
     if (ColliAttach(task, &sphere, 1, 4)) ColliCalcRadius(task);

@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
+#include "src/stage_object_start.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
@@ -143,9 +144,7 @@ s32 BreakDoorCounter(const Task* task) {
 void BreakDoorCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || Cull(task)) return;
-    task->disp = BreakDoorDisplay;
-    task->exec = BreakDoorExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, BreakDoorExec, BreakDoorDisplay);
     u8 state = task->setStatus ? task->setStatus->userByte : 0;
     if (state > BREAKDOOR_BROKEN) state = BREAKDOOR_BROKEN;
     if (state != BREAKDOOR_BROKEN && ColliAttach(task, &kBox, 1, 4)) ColliCalcRadius(task);

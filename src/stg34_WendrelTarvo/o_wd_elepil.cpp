@@ -11,6 +11,7 @@
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
@@ -34,9 +35,7 @@ void List(DataExportCache* cache, const char* name) {
 // A culled pillar stops before anything else: it draws no phase (no random number is used).
 void Setup(Task* task, const ColliShape* shape, TaskRoutine draw, bool phase) {
     if (!task->data1 || ComObjCull(task)) return;
-    task->disp = draw;
-    task->exec = ObjCullEnlistExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjCullEnlistExec, draw);
     if (phase) task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 30.0f);
     ColliAttach(task, shape, 1, 4);
 }

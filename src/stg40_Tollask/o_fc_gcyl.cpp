@@ -201,9 +201,7 @@ void GravityCylStart(Task* task) {
         d->colli->shapes[0].b = d->scale.y;
         ColliCalcRadius(task);
     }
-    task->exec = GravityCylExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, GravityCylExec, NullRoutine);
 }
 
 void GravityCylExec(Task* task) {

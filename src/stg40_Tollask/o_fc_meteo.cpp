@@ -78,9 +78,7 @@ s32 ModelOf(const TaskData1* d) {
 
 void RockSetup(Task* task, TaskRoutine exec, bool hurts) {
     TaskData1* d = task->data1;
-    task->exec = exec;
-    task->disp = MeteoDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, exec, MeteoDisplay);
     const s32 k = ModelOf(d);
     ColliShape shape = hurts ? kFireballShape : ColliShape{0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
     shape.a = MeteoRadius(k);
@@ -115,9 +113,7 @@ Task* MeteorSpawn() {
 }
 
 void MeteorStart(Task* task) {
-    task->exec = MeteorExec;
-    task->disp = MeteorDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, MeteorExec, MeteorDisplay);
 }
 
 void MeteorExec(Task* task) {

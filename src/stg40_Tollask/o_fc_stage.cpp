@@ -71,9 +71,7 @@ u32 SlowBlink(s32 rate, u32 dim) {
 
 void RingKazCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = RingKazExec;
-    task->disp = RingKazDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, RingKazExec, RingKazDisplay);
     task->data1->byte3 = 0;
 }
 
@@ -108,9 +106,7 @@ void RingKazDisplay(Task* task) {
 
 void SeTunnelCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = SeTunnelExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SeTunnelExec, NullRoutine);
     task->data1->action = 0;
 }
 
@@ -194,9 +190,7 @@ DataExportTable<4> g_arrows = {kArrowNames, "stage 40 arrow"};
 
 void Stage40ArrowCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = Stage40ArrowDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, Stage40ArrowDisplay);
 }
 
 void Stage40ArrowDisplay(Task* task) {

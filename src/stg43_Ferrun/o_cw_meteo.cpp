@@ -191,9 +191,7 @@ void MeteoBullet2Display(Task* task) {
 
 void ArrowInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = ArrowDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, ArrowDisplay);
 }
 
 void ArrowDisplay(Task* task) {

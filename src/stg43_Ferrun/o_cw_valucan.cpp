@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
@@ -174,9 +175,7 @@ f32 LockonBob(const Task* task, s32 frame) {
 void LockonInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = LockonExec;
-    task->disp = LockonDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, LockonExec, LockonDisplay);
     if (TwoParts(d)) {
         const KZS_VECTOR right = {d->pos.x + 10.0f, d->pos.y, d->pos.z};
         const KZS_VECTOR left = {d->pos.x - 10.0f, d->pos.y, d->pos.z};
@@ -239,9 +238,7 @@ void LockonDisplay(Task* task) {
 
 void IndctrInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = IndctrDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, IndctrDisplay);
 }
 
 void IndctrDisplay(Task* task) {

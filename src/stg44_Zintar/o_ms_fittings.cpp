@@ -147,9 +147,7 @@ void PoleDisplay(Task* task) {
 
 void PlanterInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = PlanterDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, PlanterDisplay);
     task->data1->action = 0;
 }
 

@@ -37,9 +37,7 @@ constexpr u16 kCarried = 0x8000;
 
 void LightLineInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = LightLineExec;
-    task->disp = LightLineDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, LightLineExec, LightLineDisplay);
     task->data1->action = 0;
 }
 
