@@ -15,6 +15,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -256,9 +257,7 @@ BatNode* BatListOf(const Task* task) {
 void BatCreate(Task* task) {
     const Colony c = ColonyOf(task);
     if (BatCullCheck(task, c)) return;
-    task->exec = BatExec;
-    task->disp = BatDisplay;
-    task->dest = BatDestruct;
+    StageObjectStart(task, BatExec, BatDisplay, BatDestruct);
     for (s32 i = 0; i < c.n; i++) BatSpawnOne(task, c);
 }
 

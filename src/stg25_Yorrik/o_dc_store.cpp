@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/stage_draw.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -34,9 +35,7 @@ void StoreCreate(Task* task) {
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, s};
     DynLandTake(task, LandTemplate(), 7u, &size, d->ang, 0x40000001u);
-    task->exec = StoreExec;
-    task->disp = StoreDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, StoreExec, StoreDisplay, DynLandRelease);
 }
 
 void StoreExec(Task* task) {

@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -25,9 +26,7 @@ DataExportCache g_model, g_tex;
 
 void LionHeadCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = LionHeadExec;
-    task->disp = LionHeadDisplay;
-    task->dest = ComObjPhysFree;
+    StageObjectStart(task, LionHeadExec, LionHeadDisplay, ComObjPhysFree);
     HoldableAnimalSetUp(task, kShapes);
     if (task->work64) task->work64->word[12] = 0xC00;
 }

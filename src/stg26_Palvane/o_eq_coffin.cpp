@@ -14,6 +14,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/task.h"
 
@@ -44,9 +45,7 @@ s32& Requested(Task* t) {
 namespace stg26 {
 void CoffinCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = CoffinExec;
-    task->disp = CoffinDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, CoffinExec, CoffinDisplay, DynLandRelease);
     Requested(task) = -1;
     if (task->setStatus && task->setStatus->userByte) {
         task->data1->action = COFFIN_BROKEN;

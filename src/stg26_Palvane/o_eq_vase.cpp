@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
 
@@ -22,9 +23,7 @@ DataExportCache g_model, g_tex;
 namespace stg26 {
 void VaseCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = LionHeadExec;
-    task->disp = VaseDisplay;
-    task->dest = ComObjPhysFree;
+    StageObjectStart(task, LionHeadExec, VaseDisplay, ComObjPhysFree);
     HoldableAnimalSetUp(task, kShapes);
     if (task->work64) task->work64->word[12] = 0x1000;
 }

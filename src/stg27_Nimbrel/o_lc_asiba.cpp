@@ -21,6 +21,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_object_start.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -99,9 +100,7 @@ void StepCreate(Task* task) {
     auto* w = static_cast<StepWork*>(MemCallocG(1, sizeof(StepWork), "o_lc_asiba", __LINE__));
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = StepExec;
-    task->disp = StepDisp;
-    task->dest = StepEnd;
+    StageObjectStart(task, StepExec, StepDisp, StepEnd);
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);

@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_object_start.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -105,9 +106,7 @@ void LastStepSetup(Task* task, const LastStepStyle* style, TaskRoutine exec, Tas
     auto* w = static_cast<StepWork*>(MemCallocG(1, sizeof(StepWork), style->wendrel ? "o_cc_lastasiba" : "o_lc_lastasiba", __LINE__));
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = exec;
-    task->disp = disp;
-    task->dest = stg27::LastStepEnd;
+    StageObjectStart(task, exec, disp, stg27::LastStepEnd);
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);

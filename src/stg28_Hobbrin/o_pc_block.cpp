@@ -10,6 +10,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/move.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -33,9 +34,7 @@ namespace stg28 {
 void BlockCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = BlockExec;
-    task->disp = BlockDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, BlockExec, BlockDisplay, DynLandRelease);
     KZS_MATRIX m = ComObjIdentity;
     kzRotateZ(&m, d->ang[2]);
     kzRotateX(&m, d->ang[0]);

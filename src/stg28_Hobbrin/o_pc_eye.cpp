@@ -10,6 +10,7 @@
 #include "src/move.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 
@@ -26,9 +27,7 @@ const KZS_OBJECT* LandNode() {
 void EyeCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     const TaskData1* d = task->data1;
-    task->exec = EyeExec;
-    task->disp = EyeDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, EyeExec, EyeDisplay, DynLandRelease);
     KZS_MATRIX m = ComObjIdentity;
     kzRotateY(&m, d->ang[1]);
     kzRotateX(&m, d->ang[0]);

@@ -15,6 +15,7 @@
 #include "src/set.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -49,9 +50,7 @@ void IronBarCreate(Task* task) {
         return;
     }
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->disp = IronBarDisplay;
-    task->exec = IronBarExec;
-    task->dest = IronBarDestruct;
+    StageObjectStart(task, IronBarExec, IronBarDisplay, IronBarDestruct);
     d->ang[2] &= 0xF;
     d->action = BAR_IDLE;
     if (ColliAttach(task, &kBarShape, 1, 4) && d->colli && d->colli->shapes) {

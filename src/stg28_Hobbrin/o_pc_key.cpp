@@ -17,6 +17,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/stg28_draw.h"
@@ -113,9 +114,7 @@ void KeyCreate(Task* task) {
         return;
     }
     KeyPuzzleSlots[KEYPUZZLE_KEY][KeyPuzzlePair(d)] = task;
-    task->exec = KeyExec;
-    task->disp = KeyDisplay;
-    task->dest = KeyDestruct;
+    StageObjectStart(task, KeyExec, KeyDisplay, KeyDestruct);
 }
 
 KeyWork* KeyWorkNew(Task* task) {

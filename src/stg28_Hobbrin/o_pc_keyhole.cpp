@@ -16,6 +16,7 @@
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/task.h"
@@ -98,9 +99,7 @@ void KeyholeCreate(Task* task) {
     KeyholeWork* w = KeyholeWorkNew(task);
     if (!w) return;
     KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][KeyPuzzlePair(task->data1)] = task;
-    task->disp = KeyholeDisplay;
-    task->exec = KeyholeExec;
-    task->dest = KeyholeDestruct;
+    StageObjectStart(task, KeyholeExec, KeyholeDisplay, KeyholeDestruct);
     w->landSlot = KeyPuzzleLandTake(task, LandTemplate());
 }
 

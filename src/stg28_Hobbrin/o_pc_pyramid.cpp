@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
@@ -34,9 +35,7 @@ f32 PyramidReleaseChance(u8 code) {
 void PyramidCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = PyramidExec;
-    task->disp = PyramidDisplay;
-    task->dest = ComObjPhysFree;
+    StageObjectStart(task, PyramidExec, PyramidDisplay, ComObjPhysFree);
     d->byte3 = (u8)(d->ang[2] & 0xFF);
     d->ang[2] = 0;
     ColliAttach(task, kShapes, 3, 4);

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -27,9 +28,7 @@ s32 Kind(const TaskData1* d) {
 
 void SnakeStatueCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = SnakeStatueExec;
-    task->disp = SnakeStatueDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, SnakeStatueExec, SnakeStatueDisplay, DynLandRelease);
     const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
     DynLandTake(task, LandNode(), 3u, nullptr, ang, 0x20000001u);
 }

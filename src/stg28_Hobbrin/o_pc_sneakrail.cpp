@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -21,9 +22,7 @@ const KZS_OBJECT* LandNode() {
 
 void SnakeRailCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = SnakeRailExec;
-    task->disp = SnakeRailDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, SnakeRailExec, SnakeRailDisplay, DynLandRelease);
     const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
     DynLandTake(task, LandNode(), 3u, nullptr, ang, 0x40000001u);
 }

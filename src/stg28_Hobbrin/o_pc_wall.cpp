@@ -10,6 +10,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/stage_draw.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/task.h"
@@ -44,9 +45,7 @@ f32 WallWidth(const Task* task) {
 void Stage28WallCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Stage28WallExec;
-    task->disp = Stage28WallDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, Stage28WallExec, Stage28WallDisplay, DynLandRelease);
     const f32 w = WallWidth(task);
     const KZS_VECTOR scale = {w, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};

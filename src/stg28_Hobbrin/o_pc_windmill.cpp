@@ -9,6 +9,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -45,9 +46,7 @@ KZS_VECTOR WindmillHub(const Task* task) {
 void WindmillCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = WindmillExec;
-    task->disp = WindmillDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, WindmillExec, WindmillDisplay, DynLandRelease);
     d->timer = (s16)(u16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
     task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 65535.0f) & 0xFFFFu;

@@ -19,6 +19,7 @@
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
@@ -104,9 +105,7 @@ void CurvedCreate(Task* task, u8 variant) {
     auto* w = static_cast<RailPieceWork*>(MEM_CALLOC(1, sizeof(RailPieceWork)));
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = RailPieceExec;
-    task->disp = RailPieceDisplay;
-    task->dest = RailPieceDestroy;
+    StageObjectStart(task, RailPieceExec, RailPieceDisplay, RailPieceDestroy);
     if (PathData* path = RailPiecePathBuild(&d->pos, d->ang, &RailCurvedTemplate, true)) {
         SlotSet(task->userWord, path);
         RailPieceControllerSpawn(task, path);
@@ -277,9 +276,7 @@ s32 RailStraightKind(f32 scaleX) {
 
 void RailBCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = RailBExec;
-    task->disp = RailBDisplay;
-    task->dest = RailBDestroy;
+    StageObjectStart(task, RailBExec, RailBDisplay, RailBDestroy);
     TaskData1* d = task->data1;
     PathData* path =
         RailPiecePathBuild(&d->pos, d->ang, &RailStraightTemplates[RailStraightKind(d->scale.x)], false);

@@ -21,6 +21,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -210,9 +211,7 @@ void StRocketCreate(Task* task) {
     if (!w) return;
     *w = RocketPadWork{};
     SlotSet(task->work64, w);
-    task->disp = StRocketPadDisplay;
-    task->exec = StRocketPadExec;
-    task->dest = RocketPadDestroy;
+    StageObjectStart(task, StRocketPadExec, StRocketPadDisplay, RocketPadDestroy);
     d->action = RPAD_READY;
     w->rides = 0;
     s32 h, p;
@@ -298,9 +297,7 @@ void StRocketBodyStart(Task* task) {
     if (!pad || !pad->data1 || !RocketPadWorkOf(pad) || !r) return;
     const TaskData1* d = pad->data1;
     RocketBodyColliAttach(task, Steep(d));
-    task->exec = StRocketBodyExec;
-    task->dest = RocketDestroy;
-    task->disp = StRocketBodyDisplay;
+    StageObjectStart(task, StRocketBodyExec, StRocketBodyDisplay, RocketDestroy);
     r->pos = d->pos;
     if (Steep(d)) {
         const KZS_VECTOR a = Ahead(d->ang[1], 10.0f);

@@ -13,6 +13,7 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -100,9 +101,7 @@ void Stg31AshibaInit(Task* task) {
         return;
     }
     SlotSet(task->work64, node);
-    task->disp = Stg31AshibaDraw;
-    task->exec = Stg31AshibaExec;
-    task->dest = Stg31AshibaFree;
+    StageObjectStart(task, Stg31AshibaExec, Stg31AshibaDraw, Stg31AshibaFree);
     TaskData1* d = task->data1;
     d->action = 0;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_ashiba", "stage 31 platform"));

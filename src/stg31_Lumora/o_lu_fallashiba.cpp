@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -57,9 +58,7 @@ void FallAshibaCreate(Task* task) {
     auto* node = static_cast<KZS_OBJECT*>(MemCallocG(1, sizeof(KZS_OBJECT), kFile, 93));
     if (!node) return;
     SlotSet(task->work64, node);
-    task->disp = FallAshibaDraw;
-    task->exec = FallAshibaExec;
-    task->dest = FallAshibaFree;
+    StageObjectStart(task, FallAshibaExec, FallAshibaDraw, FallAshibaFree);
     TaskData1* d = task->data1;
     d->action = FALLASHIBA_INTACT;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli, "object_stg31_cl_fallashiba", "stage 31 platform"));

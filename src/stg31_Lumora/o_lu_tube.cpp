@@ -7,6 +7,7 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/stage_paths.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
@@ -94,9 +95,7 @@ void Stg31TubeBuild(Task* manager) {
 }
 
 void Stg31TubeInit(Task* task) {
-    task->disp = NullRoutine;
-    task->exec = Stg31TubeController;
-    task->dest = WorkSlotsClear;
+    StageObjectStart(task, Stg31TubeController, NullRoutine, WorkSlotsClear);
     SetSegment(task, 0);
     SetSpeed(task, 0.0f);
     SetFraction(task, 0.0f);

@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -52,9 +53,7 @@ constexpr f32 kContBoxRadius = 45.0f; // the collision model's radius when it is
 void ContBoxCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = ContBoxDisplay;
-    task->exec = ContBoxExec;
-    task->dest = ContBoxDestroy;
+    StageObjectStart(task, ContBoxExec, ContBoxDisplay, ContBoxDestroy);
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_OBJECT* land = ContBoxLand();
@@ -103,9 +102,7 @@ void ContBoxDestroy(Task* task) {
 void Tank32Create(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = Tank32Display;
-    task->exec = Tank32Exec;
-    task->dest = SetStatusSaveIndex;
+    StageObjectStart(task, Tank32Exec, Tank32Display, SetStatusSaveIndex);
     d->action = 0;
     ColliAttach(task, kTankShapes, 2, 4);
     if (task->setStatus) d->index = task->setStatus->userByte;

@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -169,9 +170,7 @@ void FireBallStart(Task* task) {
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     FireBallCount++;
-    task->exec = FireBallExec;
-    task->disp = FireBallDisplay;
-    task->dest = FireBallDestroy;
+    StageObjectStart(task, FireBallExec, FireBallDisplay, FireBallDestroy);
     const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, SphereRadius(), 0, 0, 0, {0, 0, 0}};
     if (ColliAttach(task, &sphere, 1, 4)) ColliCalcRadius(task);
 }

@@ -10,6 +10,7 @@
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -58,9 +59,7 @@ void ClearSwitchCreate(Task* task) {
     if (SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultClip)) return;
     KeyholeWork* w = KeyholeWorkNew(task);
     if (!w) return;
-    task->exec = ClearSwitchExec;
-    task->disp = ClearSwitchDisplay;
-    task->dest = ClearSwitchFree;
+    StageObjectStart(task, ClearSwitchExec, ClearSwitchDisplay, ClearSwitchFree);
     w->landSlot = KeyPuzzleLandTake(task, LandTemplate());
     task->data1->kind = CLEARSW_KIND;
     ClearSwitchTask = task;

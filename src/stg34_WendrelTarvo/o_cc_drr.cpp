@@ -12,6 +12,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/memmgr.h"
+#include "src/stage_object_start.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/task.h"
 
@@ -63,9 +64,7 @@ Task* DrrShotCreate(const KZS_VECTOR* centre, const KZS_VECTOR* start, const KZS
     TaskData1* d = t->data1;
     d->pos = *start;
     d->scale = *velocity;
-    t->dest = DrrShotFree;
-    t->exec = DrrShotExec;
-    t->disp = DrrShotDisplay;
+    StageObjectStart(t, DrrShotExec, DrrShotDisplay, DrrShotFree);
     if (!EnemyWorkNew(t)) return nullptr; // the task retired itself
     ColliAttach(t, &kShape, 1, 2);
     TrailOf(t) = TrailBufAlloc(nullptr, 12);

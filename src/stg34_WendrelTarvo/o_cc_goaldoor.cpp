@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/task.h"
@@ -59,9 +60,7 @@ void SwitchGoalDoorCreate(Task* task) {
     w->state = GOALDOOR_WAITING;
     w->nextState = -1;
     SlotSet(task->work16, w);
-    task->exec = SwitchGoalDoorExec;
-    task->disp = SwitchGoalDoorDisplay;
-    task->dest = SwitchGoalDoorFree;
+    StageObjectStart(task, SwitchGoalDoorExec, SwitchGoalDoorDisplay, SwitchGoalDoorFree);
 }
 
 void SwitchGoalDoorExec(Task* task) {

@@ -23,6 +23,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -154,9 +155,7 @@ void ShutterSetup(Task* task, const ShutterStyle* style, TaskRoutine exec, TaskR
     auto* w = static_cast<WdShutterWork*>(MEM_CALLOC(1, sizeof(WdShutterWork)));
     if (!w) return;
     SlotSet(task->work64, w);
-    task->disp = draw;
-    task->exec = exec;
-    task->dest = ShutterDestroy;
+    StageObjectStart(task, exec, draw, ShutterDestroy);
     if (style->stage22) {
         ColliAttach(task, kShapes22, 3, 4);
         Shapes(task, style, w);

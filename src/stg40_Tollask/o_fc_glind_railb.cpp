@@ -5,6 +5,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/path.h"
+#include "src/stage_object_start.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/task.h"
 
@@ -27,9 +28,7 @@ PathData* GlindRbPath(const Task* task) {
 
 void GlindRbCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = GlindRbExec;
-    task->disp = GlindRbDisplay;
-    task->dest = GlindRbFree;
+    StageObjectStart(task, GlindRbExec, GlindRbDisplay, GlindRbFree);
     TaskData1* d = task->data1;
     const PathData* tmpl = &stg30::RailStraightTemplates[stg30::RailStraightKind(d->scale.x)];
     PathData* rail = GlindRbPathBuild(&d->pos, d->ang, tmpl);

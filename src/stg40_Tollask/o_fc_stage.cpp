@@ -238,9 +238,7 @@ void FrStageCreate(Task* task) {
     // model in the data the platform stands as a picture only.)
     if (!node && tmpl && tmpl->model) return;
     if (node) node->evalFlags |= 0x10u;
-    task->exec = Stage43PieceExec;
-    task->disp = FrStageDisplay;
-    task->dest = FrStageFree;
+    StageObjectStart(task, Stage43PieceExec, FrStageDisplay, FrStageFree);
     d->action = 0;
     const u32 parts = stg30::PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {

@@ -13,6 +13,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -85,9 +86,7 @@ f32 Stage43LazerGauge(const Task* task) {
 void Stage43LazerInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Stage43LazerExec;
-    task->disp = Stage43LazerDisplay;
-    task->dest = SetStatusKeepIndex;
+    StageObjectStart(task, Stage43LazerExec, Stage43LazerDisplay, SetStatusKeepIndex);
     d->action = LAZER_WAIT;
     if (task->setStatus) d->index = task->setStatus->userByte;
     if (d->index != 0) {

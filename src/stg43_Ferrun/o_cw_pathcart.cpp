@@ -30,6 +30,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_fog.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -405,9 +406,7 @@ void PathCartInit(Task* cart) {
     if (!w) return; // the same routine runs again at the next exec
     if (cart->work64) MemFreeG(cart->work64, kFile, 101);
     SlotSet(cart->work64, w);
-    cart->exec = PathCartExec;
-    cart->disp = PathCartDisplay;
-    cart->dest = PathCartFree;
+    StageObjectStart(cart, PathCartExec, PathCartDisplay, PathCartFree);
     PathCartPlace(cart, 0.0f, nullptr);
     const KZS_ANGLE ang[3] = {0, cart->data1->ang[1], 0};
     const KZS_OBJECT* node = CartLand();
@@ -513,9 +512,7 @@ s32 DrillInit(Task* drill, s32 segment, f32 fraction, f32 speed) {
     }
     if (drill->work64) MemFreeG(drill->work64, kFile, 311);
     SlotSet(drill->work64, w);
-    drill->exec = DrillExec;
-    drill->disp = DrillDisplay;
-    drill->dest = DrillFree;
+    StageObjectStart(drill, DrillExec, DrillDisplay, DrillFree);
     w->fraction = fraction;
     w->segment = segment;
     w->speed = speed;
@@ -692,9 +689,7 @@ void DrillColInit(Task* marker) {
         SlotSet(marker->work16, DrillMarkerChain);
         DrillMarkerChain = marker;
     }
-    marker->exec = NullRoutine;
-    marker->disp = NullRoutine;
-    marker->dest = DrillColFree;
+    StageObjectStart(marker, NullRoutine, NullRoutine, DrillColFree);
 }
 
 void DrillColFree(Task* marker) {

@@ -90,9 +90,7 @@ f32 Wave(s32 step) {
 void Stage43PieceInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Stage43PieceExec;
-    task->disp = Stage43PieceDisplay;
-    task->dest = Stage43PieceFree;
+    StageObjectStart(task, Stage43PieceExec, Stage43PieceDisplay, Stage43PieceFree);
     d->action = 0;
     if (KZS_OBJECT* node = TakeLand(task, PieceLand())) node->evalFlags |= 0x10u;
     if (d->ang[0] & 1) {
@@ -137,9 +135,7 @@ int GateCart(const Task* task) {
 
 void GateInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = GateExec;
-    task->disp = GateDisplay;
-    task->dest = GateFree;
+    StageObjectStart(task, GateExec, GateDisplay, GateFree);
     task->data1->action = 0;
     TakeLand(task, GateLand());
 }

@@ -94,9 +94,7 @@ void VulcanInit(Task* task) {
         task->work56 = TaskWork56New();
         if (!task->work56) return; // tried again at the next exec
     }
-    task->exec = VulcanExec;
-    task->disp = VulcanDisplay;
-    task->dest = VulcanFree;
+    StageObjectStart(task, VulcanExec, VulcanDisplay, VulcanFree);
     const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
     const auto* tmpl = static_cast<const KZS_OBJECT*>(Ex(X_TEMPLATE));
     if (tmpl && tmpl->model)

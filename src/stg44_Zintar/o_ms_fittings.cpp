@@ -177,9 +177,7 @@ void SlDisplay(Task* task) {
 void DmkInit(Task* task) {
     if (ComObjCull(task)) return;
     if (!Stage44SolidCreate(task, g_ex.Object(C_DMK), 0x1u, SOLID_ANGLES_XYZ)) return; // tried again
-    task->exec = DmkExec;
-    task->disp = DmkDisplay;
-    task->dest = DmkFree;
+    StageObjectStart(task, DmkExec, DmkDisplay, DmkFree);
 }
 
 void DmkExec(Task* task) {
@@ -207,9 +205,7 @@ void DmkFree(Task* task) {
 void ShutInit(Task* task) {
     if (ComObjCull(task)) return;
     if (!Stage44SolidCreate(task, g_ex.Object(C_SHUT), 0x08000001u, SOLID_ANGLES_Y)) return; // tried again
-    task->exec = ShutExec;
-    task->disp = ShutDisplay;
-    task->dest = ShutFree;
+    StageObjectStart(task, ShutExec, ShutDisplay, ShutFree);
     ColliAttach(task, &kShutShape, 1, 4);
     if (task->setStatus) task->data1->action = task->setStatus->userByte ? SHUT_OPEN : 0;
 }
@@ -257,9 +253,7 @@ void ShutFree(Task* task) {
 void AshibaInit(Task* task) {
     if (ComObjCull(task)) return;
     if (!Stage44SolidCreate(task, g_ex.Object(C_ASHIBA), 0x81u, SOLID_ANGLES_XYZ_BARE)) return; // tried again
-    task->exec = Stage43PieceExec;
-    task->disp = AshibaDisplay;
-    task->dest = AshibaFree;
+    StageObjectStart(task, Stage43PieceExec, AshibaDisplay, AshibaFree);
 }
 
 void AshibaDisplay(Task* task) {

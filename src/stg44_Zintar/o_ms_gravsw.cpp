@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -63,9 +64,7 @@ s32 GravSwKind(KZS_ANGLE angX) {
 
 void GravSwInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = GravSwExec;
-    task->disp = NullRoutine;
-    task->dest = GravSwFree;
+    StageObjectStart(task, GravSwExec, NullRoutine, GravSwFree);
     const TaskData1* d = task->data1;
     if (!Usable(d)) {
         GameLogWarn("GRAV_SW at (%.1f, %.1f, %.1f): radius %.2f, half length %.2f make no gravity source", d->pos.x,

@@ -20,6 +20,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/task.h"
@@ -231,9 +232,7 @@ void MadBoxInit(Task* box) {
     auto* w = static_cast<MadBoxWork*>(MEM_CALLOC(1, sizeof(MadBoxWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(box->work64, w);
-    box->exec = MadBoxExec;
-    box->disp = MadBoxDisplay;
-    box->dest = MadBoxFree;
+    StageObjectStart(box, MadBoxExec, MadBoxDisplay, MadBoxFree);
     box->dispExtra = MadBoxTexturePass;
     RenderTexCreate(0, nullptr, &w->tex, 64);
     TaskData1* d = box->data1;

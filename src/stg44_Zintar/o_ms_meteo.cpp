@@ -156,9 +156,7 @@ void OrbitMeteorInit(Task* meteor) {
     auto* w = static_cast<MeteorWork*>(MEM_CALLOC(1, sizeof(MeteorWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(meteor->work64, w);
-    meteor->exec = OrbitMeteorExec;
-    meteor->disp = OrbitMeteorDisplay;
-    meteor->dest = OrbitMeteorFree;
+    StageObjectStart(meteor, OrbitMeteorExec, OrbitMeteorDisplay, OrbitMeteorFree);
     meteor->userWord = meteor->parent->userWord;
     OrbitMeteorPlace(meteor, 0.0f);
     ColliAttach(meteor, SetParamFloat(meteor->parent->data1->scale.z) >= 1.0f ? &kRockShape : &kHotRockShape, 1, 4);

@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/task.h"
 
@@ -95,9 +96,7 @@ s32 OreVariant(f32 scaleX) {
 
 void OreInit(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = OreExec;
-    task->disp = OreDisplay;
-    task->dest = SetStatusKeepIndex;
+    StageObjectStart(task, OreExec, OreDisplay, SetStatusKeepIndex);
     TaskData1* d = task->data1;
     ColliAttach(task, kShapes[OreVariant(d->scale.x)], 2, 4);
     if (task->setStatus) d->index = task->setStatus->userByte;

@@ -12,6 +12,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
@@ -40,9 +41,7 @@ void TruckInit(Task* truck) {
     auto* w = static_cast<MoverWork*>(MEM_CALLOC(1, sizeof(MoverWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(truck->work64, w);
-    truck->exec = TruckExec;
-    truck->disp = TruckDisplay;
-    truck->dest = TruckFree;
+    StageObjectStart(truck, TruckExec, TruckDisplay, TruckFree);
     TaskData1* d = truck->data1;
     const bool head = d->index == 0;
     TruckPlace(truck, head ? (f32)TRUCK_GAP : 0.0f, nullptr);

@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg28_Hobbrin/o_pc_ship.h"
 #include "src/stg54_hobbrin_2p/stg54.h"
 #include "src/task.h"
@@ -61,9 +62,7 @@ bool ShipVolume(f32 d, s32* volume) {
 void ShipCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
-    task->disp = ShipDisplay;
-    task->exec = ShipExec;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, ShipExec, ShipDisplay, DynLandRelease);
     SlotSet(task->userWord, 0.0f);
     if (SetParamMod(d->scale.z, 2) == 1) return;
     const f32 s = Size(d);
