@@ -75,14 +75,9 @@ void RandomPointInBall(KZS_VECTOR* out, f32 r) {
 
 Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name) {
     if (p < 0 || p >= 2 || !PlayerData1Tbl[p] || groups <= 0) return nullptr;
-    Task* task = TaskNewLinked(1, exec, name);
+    Task* task = TaskSpawn(TASK_DATA1, 1, exec, name);
     if (!task) return nullptr;
-    TaskData1* d = TaskData1New();
-    if (!d) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = d;
+    TaskData1* d = task->data1;
     ScreenFocusPoint(&d->pos, p);
     d->byte3 = (u8)p;
     auto* w = static_cast<HosiWork*>(MEM_CALLOC(1, sizeof(HosiWork)));

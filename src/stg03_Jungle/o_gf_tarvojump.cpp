@@ -55,14 +55,9 @@ TarvoJumpWork* TarvoJumpWorkOf(const Task* task) {
 
 Task* ObjectTarvoJumpCreate(const KZS_VECTOR* start, s32 rider) {
     if (!start) return nullptr;
-    Task* task = TaskNewLinked(2, TarvoJumpFirstStep, "ObjectTarvoJump");
+    Task* task = TaskSpawn(TASK_DATA1, 2, TarvoJumpFirstStep, "ObjectTarvoJump");
     if (!task) return nullptr;
-    TaskData1* d = TaskData1New();
-    if (!d) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = d;
+    TaskData1* d = task->data1;
     d->pos = *start;
     d->scale = TarvoJumpLanding;
     d->timer = (s16)rider;

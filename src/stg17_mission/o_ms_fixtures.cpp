@@ -153,12 +153,7 @@ void Stg17BufferExec(Task* task) {
     if (n > 0) CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.5f, 0.8f, &up, ground, 0x2010);
     ScoreAdd(BUFFER_POINTS);
     SeStart(12, nullptr, 0, 0);
-    if (Task* sand = TaskNewLinked(2, Stg17SandStart, "ObjectSand")) {
-        sand->data1 = TaskData1New();
-        if (!sand->data1) {
-            TaskRelease(sand);
-            return;
-        }
+    if (Task* sand = TaskSpawn(TASK_DATA1, 2, Stg17SandStart, "ObjectSand")) {
         sand->data1->pos = d->pos;
         for (s32 k = 0; k < 3; k++)
             sand->data1->ang[k] = d->ang[k];

@@ -74,19 +74,9 @@ void HatchAirParticleReset(KZS_VECTOR* particle, u16* countdown, f32 a, s32 mode
 
 Task* HatchAirCreate(const KZS_ANGLE* angles, const KZS_VECTOR* position, f32 length, f32 size, Task* parent) {
     if (!angles || !position) return nullptr;
-    Task* t = nullptr;
-    if (parent) {
-        t = TaskSpawnChild(TASK_DATA1, HatchAirExec, parent);
-        if (!t || !t->data1) return t ? (TaskRelease(t), nullptr) : nullptr;
-    } else {
-        t = TaskNewLinked(3, HatchAirExec, "HatchAirExec");
-        if (!t) return nullptr;
-        t->data1 = TaskData1New();
-        if (!t->data1) {
-            TaskRelease(t);
-            return nullptr;
-        }
-    }
+    Task* t = parent ? TaskSpawnChild(TASK_DATA1, HatchAirExec, parent)
+                     : TaskSpawn(TASK_DATA1, 3, HatchAirExec, "HatchAirExec");
+    if (!t) return nullptr;
     TaskData1* d = t->data1;
     d->pos = *position;
     std::memcpy(d->ang, angles, sizeof d->ang);

@@ -230,14 +230,8 @@ void stg42::DodaiDisp(Task* task) {
 }
 
 Task* stg42::DodaiSpawn(f32 x, bool hurry) {
-    Task* t = TaskNewLinked(2, ObjectSS2Dodai, "ObjectSS2Dodai");
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, ObjectSS2Dodai, "ObjectSS2Dodai");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    t->work56 = TaskWork56New();
-    if (!t->data1 || !t->work56) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = {x, 0.0f, 0.0f};
     if (hurry) {
         t->data1->timer = DODAI_DROP_AT;
