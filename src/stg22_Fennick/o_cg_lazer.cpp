@@ -17,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/task.h"
 
@@ -49,14 +50,6 @@ void Hazards(Task* task, const LaserStyle* style) {
     }
 }
 
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 } // namespace
 
 s32 LaserBeamCount(f32 param) {
@@ -180,7 +173,7 @@ void LaserDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzTranslate(kzMatrixStack.current, 0.0f, -(f32)(n - 1) * (g + 10.0f) * 0.5f, 0.0f);
-    FogOff();
+    StageDrawFog(0);
     for (s32 k = 0; k < n; k++) {
         f32 s, e;
         LaserPulse(GameFrameCount + 20 * k, w, TimeStopMask != 0, &s, &e);
@@ -199,7 +192,7 @@ void LaserDraw(Task* task) {
         }
         kzTranslate(kzMatrixStack.current, 0.0f, g + 10.0f, 0.0f);
     }
-    FogOn();
+    StageDrawFog(1);
     kzPopMatrix();
 }
 

@@ -27,6 +27,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_paths.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -199,14 +200,6 @@ Task* ExitOf(const Task* controller) {
     return controller ? controller->child : nullptr;
 }
 
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 } // namespace
 
 TubeRecord TubeTable[TUBE_COUNT] = {
@@ -706,7 +699,7 @@ void TubeRingExec(Task* task) {
 void TubeRingDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!ViewDepthInRange(&d->pos, 50.0f, 800.0f)) return;
-    FogOff();
+    StageDrawFog(0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -718,5 +711,5 @@ void TubeRingDraw(Task* task) {
             LateDrawModelParam(ring, 0xFF000000u + (u32)g * 0x10101u);
         kzPopMatrix();
     }
-    FogOn();
+    StageDrawFog(1);
 }
