@@ -29,6 +29,7 @@
 #include "src/score.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
+#include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_paths.h"
@@ -509,12 +510,7 @@ void stg18::KameExec(Task* task) {
         d->kind = KAME_BOARD_KIND;
     }
     w->firstFrame = 0;
-    if (d->index != 255) {
-        d->action = d->index;
-        d->index = 255;
-        if (task->setStatus) task->setStatus->userByte = d->action;
-        w->sub = 0;
-    }
+    if (SetStateTake(task)) w->sub = 0;
     switch (d->action) {
     case KAME_SWIM:
         SwimState(task, w);

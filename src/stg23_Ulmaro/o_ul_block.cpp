@@ -15,6 +15,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/set.h"
+#include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_models.h"
@@ -26,7 +27,6 @@
 #include "src/uvanim.h"
 
 namespace {
-constexpr u8 kNone = 255;
 const f32 kKoteidaiHeights[5] = {10.0f, 60.0f, 110.0f, 160.0f, 210.0f};
 
 ColliShape Box(u8 state, u32 attr, f32 cy, f32 hx, f32 hy, f32 hz, f32 cx = 0.0f, f32 cz = 0.0f) {
@@ -123,31 +123,13 @@ void StageBlockCreate(Task* task) {
     ColliAttach(task, &box, 1, 4);
     d->action = task->setStatus ? task->setStatus->userByte : (u8)BLOCK_WHOLE;
     if (d->action > BLOCK_GONE) d->action = BLOCK_GONE;
-    d->index = kNone;
+    d->index = SET_STATE_NONE;
     Counter(task) = 0;
 }
 
 void BlockStepExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (ComObjCull(task)) return;
-    if (d->index != kNone) {
-        d->action = d->index;
-        if (task->setStatus) task->setStatus->userByte = d->action;
-        d->index = kNone;
-    }
-    switch (d->action) {
-    case BLOCK_WHOLE:
-        BlockWhole(task);
-        break;
-    case BLOCK_CRACKED:
-        BlockCracked(task);
-        break;
-    case BLOCK_BROKEN:
-        BlockBroken(task);
-        break;
-    default:
-        break;
-    }
+    static void (*const kSteps[BLOCK_GONE])(Task*) = {BlockWhole, BlockCracked, BlockBroken};
+    if (!ComObjCull(task)) SetStatesRun(task, kSteps, BLOCK_GONE);
 }
 
 void BlockWhole(Task* task) {

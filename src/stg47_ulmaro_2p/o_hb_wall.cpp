@@ -16,12 +16,12 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/set.h"
+#include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
 #include "src/task.h"
 
 namespace {
-constexpr u8 kNone = 255;
 
 // The wall's three looks in two kinds with their texture lists, its two piece trees with theirs
 // and its land template come from the data module by name (a missing one is logged once: that look
@@ -90,31 +90,13 @@ void WallCreate(Task* task) {
     }
     //! A user byte above 3 (never written by the wall) is taken as broken rather than run as a state.
     d->action = user > stg47::WALL_BROKEN ? (u8)stg47::WALL_BROKEN : user;
-    d->index = kNone;
+    d->index = SET_STATE_NONE;
     Counter(task) = 0;
 }
 
 void WallExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (ComObjCull(task)) return;
-    if (d->index != kNone) {
-        d->action = d->index;
-        if (task->setStatus) task->setStatus->userByte = d->action;
-        d->index = kNone;
-    }
-    switch (d->action) {
-    case 0:
-        WallState0(task);
-        break;
-    case 1:
-        WallState1(task);
-        break;
-    case 2:
-        WallState2(task);
-        break;
-    default:
-        break;
-    }
+    static void (*const kSteps[stg47::WALL_BROKEN])(Task*) = {WallState0, WallState1, WallState2};
+    if (!ComObjCull(task)) SetStatesRun(task, kSteps, stg47::WALL_BROKEN);
 }
 
 void WallState0(Task* task) {
