@@ -65,10 +65,7 @@ const ColliShape kLiftBox = Box({0, 0.5f, 0}, 19, 0.5f, 19, 0x400);
 } // namespace
 
 KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR home, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, d->ang[1]);
-    KZS_VECTOR o;
-    kzCalcVector(&v, &o, &m);
+    const KZS_VECTOR o = PrisonTurn(d->ang[1], v);
     return {home.x + o.x, home.y + o.y, home.z + o.z};
 }
 

@@ -68,13 +68,6 @@ ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc) {
     return PrisonShape(COLLI_FORM_BOX, c, a, b, cc, 12, 0x800000);
 }
 
-KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, yaw);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
 
 f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -177,7 +170,7 @@ void LastShutterExec(Task* task) {
         ShutterBounce(&w->slide, &w->slideVel);
         if (triggered) {
             const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-            const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
+            const KZS_VECTOR vel = PrisonTurn(d->ang[1], {0.0f, 1.5f, -3.0f});
             const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
             const KZS_OBJECT* panel = Panel(true);
             CrashPieceAdd(&d->pos, ang, panel ? panel->model : nullptr, TexList(true), d->pos.y, &spin, &vel, 3888);

@@ -64,22 +64,13 @@ s32 Key(const TaskData1* d) {
 
 // v in silo space into world space (yaw, and upside down for a hanging silo).
 KZS_VECTOR SiloPoint(const TaskData1* d, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, d->ang[1]);
-    if (Hanging(d)) kzRotateZ(&m, 0x8000);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
+    const KZS_VECTOR out = PrisonTurn(d->ang[1], v, Hanging(d) ? 0x8000 : 0);
     return {d->pos.x + out.x, d->pos.y + out.y, d->pos.z + out.z};
 }
 
 // v turned into the body's frame (yaw, then pitch).
 KZS_VECTOR BodyVector(const MissileWork* w, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, w->yaw);
-    kzRotateZ(&m, w->pitch);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
+    return PrisonTurn(w->yaw, v, w->pitch);
 }
 
 KZS_VECTOR Exhaust(const MissileWork* w) {

@@ -94,17 +94,10 @@ u32* Flags() {
 }
 
 
-KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, yaw);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
 
 void Break(Task* task, TaskData1* d, bool vertical) {
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
+    const KZS_VECTOR vel = PrisonTurn(d->ang[1], {0.0f, 1.5f, -3.0f});
     const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
     const KZS_OBJECT* panel = Panel(true);
     CrashPieceAdd(&d->pos, ang, panel ? panel->model : nullptr, TexList(true), d->pos.y, &spin, &vel, 3888);
@@ -168,13 +161,8 @@ void Create(Task* task, bool vertical) {
 
 void ShutManCreate() {
     if (ShutManTask) return;
-    Task* t = TaskNewLinked(3, NullRoutine, "ShutManTask");
+    Task* t = TaskSpawn(TASK_DATA1, 3, NullRoutine, "ShutManTask");
     if (!t) return;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
     t->dest = ShutManDestroy;
     t->userWord = 0;
     ShutManTask = t;
@@ -229,7 +217,7 @@ void ShutterLand(TaskData1* d, bool vertical, f32* slideVel) {
     const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
     KZS_VECTOR at = d->pos;
     if (!vertical) {
-        const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
+        const KZS_VECTOR up = PrisonTurn(d->ang[1], {0.0f, 25.0f, 0.0f});
         at = {at.x + up.x, at.y + up.y, at.z + up.z};
     }
     DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
@@ -341,7 +329,7 @@ void ShutterDisplay(Task* task) {
     if (!broken && DemoKind == 0) {
         const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < PLAYER_MAX ? CameraCurScreen : 0;
         const TaskData1* player = PlayerData1Tbl[screen];
-        const KZS_VECTOR off = TurnY(d->ang[1], ShutterPanelOffset(d, vertical, w->slide));
+        const KZS_VECTOR off = PrisonTurn(d->ang[1], ShutterPanelOffset(d, vertical, w->slide));
         const KZS_VECTOR centre = {d->pos.x + off.x, d->pos.y + 25.0f + off.y, d->pos.z + off.z};
         f32 panelDepth = 0.0f, playerDepth = 0.0f;
         ViewDepthGet(&centre, 0.0f, &panelDepth);
@@ -416,7 +404,7 @@ void ShutterTargetExec(Task* task) {
     const KZS_VECTOR panel = ShutterPanelOffset(pd, Vertical(parent), w ? w->slide : 0.0f);
     const KZS_VECTOR node = TargetNodePoint(k);
     const KZS_VECTOR local = {node.x + panel.x, node.y + panel.y, node.z};
-    const KZS_VECTOR world = TurnY(pd->ang[1], local);
+    const KZS_VECTOR world = PrisonTurn(pd->ang[1], local);
     d->pos = {pd->pos.x + world.x, pd->pos.y + world.y, pd->pos.z + world.z};
     d->ang[1] = pd->ang[1];
     f32 offset = ShutterTargetOffset(task) - kTargetStep;
@@ -424,8 +412,8 @@ void ShutterTargetExec(Task* task) {
     SlotSet(task->work56, offset);
     if (offset == 0.0f && (d->status & 0x4)) {
         parent->data1->index |= (u8)(1u << k);
-        const KZS_VECTOR dv = TurnY(d->ang[1], {0.0f, 0.0f, 0.3f});
-        const KZS_VECTOR p = TurnY(d->ang[1], {0.0f, -1.5f, 4.0f});
+        const KZS_VECTOR dv = PrisonTurn(d->ang[1], {0.0f, 0.0f, 0.3f});
+        const KZS_VECTOR p = PrisonTurn(d->ang[1], {0.0f, -1.5f, 4.0f});
         const KZS_VECTOR at = {d->pos.x + p.x, d->pos.y + p.y, d->pos.z + p.z};
         DustSpawn(&at, &dv, 6.0f);
         FlashStartPlain(at.x, at.y, at.z, 20.0f, 3);
@@ -436,7 +424,7 @@ void ShutterTargetExec(Task* task) {
     const TaskData1* player = (p >= 0 && p < 2) ? PlayerData1Tbl[p] : nullptr;
     if (!player) return;
     const KZS_VECTOR rel = {player->pos.x - d->pos.x, player->pos.y - d->pos.y, player->pos.z - d->pos.z};
-    const KZS_VECTOR front = TurnY(d->ang[1], {0.0f, 0.0f, 1.0f});
+    const KZS_VECTOR front = PrisonTurn(d->ang[1], {0.0f, 0.0f, 1.0f});
     if (rel.x * front.x + rel.y * front.y + rel.z * front.z > 0.0f) ColliEnlist(task);
 }
 

@@ -64,13 +64,6 @@ f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
 
-KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, yaw);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
 
 // A lock-on target child at the point: enemy record, one sphere of list kind 2.
 Task* TargetChild(Task* parent, TaskRoutine exec, const KZS_VECTOR& at, u8 number, const ColliShape* shape) {
@@ -117,7 +110,7 @@ TankWork* TankWorkOf(const Task* task) {
 
 KZS_VECTOR TankTargetPoint(const Task* tank, s32 i) {
     const TaskData1* d = tank->data1;
-    const KZS_VECTOR o = TurnY((KZS_ANGLE)(d->ang[1] + i * 0x8000), {15.0f, 27.5f * (f32)i, 0.0f});
+    const KZS_VECTOR o = PrisonTurn((KZS_ANGLE)(d->ang[1] + i * 0x8000), {15.0f, 27.5f * (f32)i, 0.0f});
     return {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z};
 }
 
@@ -179,7 +172,7 @@ void TankExec(Task* task) {
     for (s32 i = 0; i < TANK_TARGETS; i++) {
         if (!(d->index & (1u << i)) || !(Rand() < 0.07f)) continue;
         const KZS_VECTOR at = TankTargetPoint(task, i);
-        const KZS_VECTOR dir = TurnY((KZS_ANGLE)(d->ang[1] + i * 0x8000), {0.15f, 0.24f, 0.0f});
+        const KZS_VECTOR dir = PrisonTurn((KZS_ANGLE)(d->ang[1] + i * 0x8000), {0.15f, 0.24f, 0.0f});
         BlackSmokeSpawn(&at, &dir, 3.0f + Rand());
     }
     if (d->index) {
@@ -253,7 +246,7 @@ void CamCreate(Task* task) {
     task->exec = CamExec;
     task->disp = CamDisplay;
     task->dest = CamDestroy;
-    const KZS_VECTOR o = TurnY(d->ang[1], CamHeadPoint(task));
+    const KZS_VECTOR o = PrisonTurn(d->ang[1], CamHeadPoint(task));
     TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
     ColliAttach(task, &kCamBody, 1, 4);
     d->action = (task->setStatus && task->setStatus->userByte) ? 1 : 0;
@@ -274,7 +267,7 @@ void CamExec(Task* task) {
             d->timer = (s16)(d->timer + diff);
         }
         if (d->index) {
-            const KZS_VECTOR o = TurnY(d->ang[1], CamHeadPoint(task));
+            const KZS_VECTOR o = PrisonTurn(d->ang[1], CamHeadPoint(task));
             const KZS_VECTOR at = {d->pos.x + o.x, d->pos.y + o.y - 10.0f, d->pos.z + o.z};
             const KZS_ANGLE ang[3] = {0, d->timer, 0};
             const KZS_VECTOR vel = {0.0f, 0.2f, 0.0f};
