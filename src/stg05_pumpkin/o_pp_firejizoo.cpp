@@ -1,7 +1,7 @@
 // Stage 5's fire statue and its fireballs (see o_pp_firejizoo.h).
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 
-#include <cstring>
+#include <bit>
 
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -43,15 +43,10 @@ f32 Rnd() {
     return (f32)GameRandom() / 32768.0f;
 }
 f32 WordF(uintptr_t w) {
-    const u32 v = (u32)w;
-    f32 f;
-    std::memcpy(&f, &v, 4);
-    return f;
+    return std::bit_cast<f32>((u32)w);
 }
 uintptr_t FWord(f32 f) {
-    u32 v;
-    std::memcpy(&v, &f, 4);
-    return v;
+    return std::bit_cast<u32>(f);
 }
 s32 Phase(const TaskData1* d) {
     return SetParamInt(d->scale.y) + 120;
@@ -162,24 +157,28 @@ void JizooFireSpawn(Task* statue) {
     JizooFireSpawnAt(statue, false);
 }
 
-void JizooFireSpawnAt(Task* statue, bool water) {
-    const TaskData1* d = statue->data1;
+JizooBreath JizooBreathAim(const TaskData1* d, f32 factor, f32 (*rnd)()) {
     KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(&m, d->ang[1]);
     const KZS_VECTOR mouth = {0.0f, 9.0f, 6.0f};
     const KZS_VECTOR ahead = {0.0f, 0.0f, 1.5f};
-    KZS_VECTOR start, dir;
-    kzCalcPoint(&m, &start, &mouth, 0);
+    JizooBreath b;
+    KZS_VECTOR dir;
+    kzCalcPoint(&m, &b.start, &mouth, 0);
     kzCalcVector(&ahead, &dir, &m);
-    const f32 factor = SetParamFloat(d->scale.x) + 1.0f;
-    KZS_VECTOR v;
-    v.x = dir.x * factor + (Rnd() - 0.5f) * 0.1f;
-    v.y = dir.y * factor + (Rnd() - 0.5f) * 0.1f;
-    v.z = dir.z * factor + (Rnd() - 0.5f) * 0.1f;
-    const f32 size = 2.2f + 0.8f * Rnd();
-    if (water && !(start.y > FireJizooWaterAt(&start) + 1.0f)) return;
-    JizooFireCreate(&start, &v, size);
+    b.velocity.x = dir.x * factor + (rnd() - 0.5f) * 0.1f;
+    b.velocity.y = dir.y * factor + (rnd() - 0.5f) * 0.1f;
+    b.velocity.z = dir.z * factor + (rnd() - 0.5f) * 0.1f;
+    b.size = 2.2f + 0.8f * rnd();
+    return b;
+}
+
+void JizooFireSpawnAt(Task* statue, bool water) {
+    const TaskData1* d = statue->data1;
+    const JizooBreath b = JizooBreathAim(d, SetParamFloat(d->scale.x) + 1.0f, Rnd);
+    if (water && !(b.start.y > FireJizooWaterAt(&b.start) + 1.0f)) return;
+    JizooFireCreate(&b.start, &b.velocity, b.size);
 }
 
 Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size) {

@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 // The statue's record (zeroed, owned, in its 64-byte slot).
 struct JizooWork {
@@ -37,6 +38,14 @@ f32 FireJizooWaterAt(const KZS_VECTOR* point);
 // Launches one fireball from the statue's mouth (water: not into the water).
 void JizooFireSpawn(Task* statue);
 void JizooFireSpawnAt(Task* statue, bool water);
+// A fireball aimed from a statue's mouth (0, 9, 6 in its frame) along its facing (1.5 a frame)
+// times `factor`, each axis spread by a tenth of a random step, and its random size (2.2 to 3);
+// `rnd` is the stage's random fraction (drawn for x, y, z, then the size).
+struct JizooBreath {
+    KZS_VECTOR start, velocity;
+    f32 size;
+};
+JizooBreath JizooBreathAim(const TaskData1* d, f32 factor, f32 (*rnd)());
 // A fireball at start with the velocity and size; null when it cannot be made.
 Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size);
 void JizooFireExec(Task* task);

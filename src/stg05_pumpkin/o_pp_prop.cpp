@@ -1,7 +1,7 @@
 // Stage 5's shaking field props (see o_pp_prop.h).
 #include "src/stg05_pumpkin/o_pp_prop.h"
 
-#include <cstring>
+#include <bit>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -84,14 +84,10 @@ constexpr SeId kSeShake = 0x100a;
 // 64-byte slot, the texture list in the 56-byte slot, the shake speed in the 16-byte slot and
 // the shake offset in the task's last word.
 f32 WordF(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, 4);
-    return f;
+    return std::bit_cast<f32>(w);
 }
 u32 FWord(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, 4);
-    return w;
+    return std::bit_cast<u32>(f);
 }
 f32 SpeedOf(const Task* t) {
     return WordF((u32)reinterpret_cast<uintptr_t>(t->work16));

@@ -127,19 +127,8 @@ void StatueExec(Task* task) {
 
 void StatueSpawnFire(Task* statue) {
     const TaskData1* d = statue->data1;
-    KZS_MATRIX m = {};
-    m.m[0] = m.m[5] = m.m[10] = 1.0f;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
-    const KZS_VECTOR mouth = {0.0f, 9.0f, 6.0f};
-    const KZS_VECTOR ahead = {0.0f, 0.0f, 1.5f};
-    KZS_VECTOR start, dir;
-    kzCalcPoint(&m, &start, &mouth, 0);
-    kzCalcVector(&ahead, &dir, &m);
-    const f32 factor = d->scale.x + 1.0f;
-    const KZS_VECTOR v = {dir.x * factor + (R() - 0.5f) * 0.1f, dir.y * factor + (R() - 0.5f) * 0.1f,
-                          dir.z * factor + (R() - 0.5f) * 0.1f};
-    if (Task* t = JizooFireCreate(&start, &v, 2.2f + 0.8f * R())) t->exec = FireballExec;
+    const JizooBreath b = JizooBreathAim(d, d->scale.x + 1.0f, R);
+    if (Task* t = JizooFireCreate(&b.start, &b.velocity, b.size)) t->exec = FireballExec;
 }
 
 void FireballExec(Task* task) {
