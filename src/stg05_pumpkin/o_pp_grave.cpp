@@ -8,6 +8,7 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
@@ -55,13 +56,7 @@ void GraveStoneCreate(Task* task) {
     SlotSet(task->work56, w);
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg05_cl_grave", "GRAVE"));
     if (tmpl) w->node = *tmpl; // without it the stone stands without land
-    w->node.evalFlags &= ~3u;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
+    LandNodePlace(&w->node, d->pos, d->ang[1]);
     const f32 r = Reach(w);
     w->registered = w->node.model && Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;
     ColliAttachShared(4, task, g_shape, 1);

@@ -1,4 +1,5 @@
 // Stage 5's ghost-train turntable and gate (see o_pp_terminal.h).
+#include "src/land_node.h"
 #include "src/stg05_pumpkin/o_pp_terminal.h"
 
 #include <cmath>
@@ -74,12 +75,7 @@ void TerminalCreate(Task* task) {
     const auto* tmpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_deckLand, "object_stg05_cl_terminal_deck", "TERMINAL"));
     if (tmpl) w->node = *tmpl; // without it the deck runs without land
-    w->node.evalFlags &= ~3u;
-    w->node.ang[0] = w->node.ang[2] = 0;
-    w->node.ang[1] = w->heading;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y + 2.0f;
-    w->node.pos[2] = d->pos.z;
+    LandNodePlace(&w->node, {d->pos.x, d->pos.y + 2.0f, d->pos.z}, w->heading);
     const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
     w->registered = w->node.model && Stage05LandAdd(cls, &w->node, task) ? 1 : 0;

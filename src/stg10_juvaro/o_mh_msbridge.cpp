@@ -1,4 +1,5 @@
 // The gantry's walkways (see o_mh_msbridge.h).
+#include "src/land_node.h"
 #include "src/stg10_juvaro/o_mh_msbridge.h"
 
 #include <cstdint>
@@ -91,13 +92,7 @@ void MhBridgeCreate(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList
     d->action = 0;
     if (node) {
         w->node = *node;
-        w->node.evalFlags &= ~3u;
-        w->node.pos[0] = d->pos.x;
-        w->node.pos[1] = d->pos.y;
-        w->node.pos[2] = d->pos.z;
-        w->node.ang[0] = 0;
-        w->node.ang[1] = d->ang[1];
-        w->node.ang[2] = 0;
+        LandNodePlace(&w->node, d->pos, d->ang[1]);
     }
     if (w->node.model) {
         DynColliAdd(0x801u | LandSizeClass(FloorRadius(w) + kReach), &w->node, task);

@@ -1,4 +1,5 @@
 // The stopper and the wall (see o_wb_stopper.h).
+#include "src/land_node.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 
 #include <cstring>
@@ -70,13 +71,7 @@ Stg12LandNode* Stg12LandNodeNew(Task* task, const KZS_OBJECT& tmpl) {
     std::memset(rec, 0, sizeof *rec);
     task->work16 = reinterpret_cast<TaskWork16*>(rec);
     rec->node = tmpl;
-    rec->node.evalFlags &= ~3u;
-    rec->node.ang[0] = 0;
-    rec->node.ang[1] = d->ang[1];
-    rec->node.ang[2] = 0;
-    rec->node.pos[0] = d->pos.x;
-    rec->node.pos[1] = d->pos.y;
-    rec->node.pos[2] = d->pos.z;
+    LandNodePlace(&rec->node, d->pos, d->ang[1]);
     if (const LandColliModel* m = Model(rec->node)) {
         DynColliAdd(0x1u | LandSizeClass(m->radius + (f32)STG12_NODE_REACH), &rec->node, task);
         rec->centre = Stg12FramePoint(d, m->centre);

@@ -1,4 +1,5 @@
 // Stage 21's swinging footing and turntable (see o_so_platforms.h).
+#include "src/land_node.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 
 #include <cmath>
@@ -126,13 +127,9 @@ void Stg21AshibaCreate(Task* task) {
     if (!node) return;
     const f32 s = SizeOf(d);
     *node = *land;
-    node->evalFlags &= ~7u;
+    LandNodePlace(node, d->pos, ((d->ang[1] >> 8) & 0xFF) * 256);
+    node->evalFlags &= ~(u32)KZOBJ_NO_SCALE;
     node->child = node->sibling = nullptr;
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    node->ang[0] = node->ang[2] = 0;
-    node->ang[1] = ((d->ang[1] >> 8) & 0xFF) * 256;
     node->scale[0] = node->scale[2] = s;
     node->scale[1] = 1.0f;
     LandSlotKeep(task, node);

@@ -20,6 +20,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/particlecore.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -211,13 +212,8 @@ void HashiraBlockStart(Task* task) {
     if (HashiraBlockSolid(task)) {
         if (KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr) {
             *node = *land;
-            node->evalFlags &= ~3u;
+            LandNodePlace(node, d->pos, d->ang[1]);
             node->child = node->sibling = nullptr;
-            node->pos[0] = d->pos.x;
-            node->pos[1] = d->pos.y;
-            node->pos[2] = d->pos.z;
-            node->ang[0] = node->ang[2] = 0;
-            node->ang[1] = d->ang[1];
             node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
             LandSlotKeep(task, node);
             DynColliAdd(0x28000001u, node, task);
