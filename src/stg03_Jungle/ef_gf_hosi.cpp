@@ -73,7 +73,8 @@ void RandomPointInBall(KZS_VECTOR* out, f32 r) {
     } while (Len(*out) > r);
 }
 
-Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name) {
+Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name,
+                       Task** owner) {
     if (p < 0 || p >= 2 || !PlayerData1Tbl[p] || groups <= 0) return nullptr;
     Task* task = TaskSpawn(TASK_DATA1, 1, exec, name);
     if (!task) return nullptr;
@@ -96,15 +97,14 @@ Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exe
     task->dest = HosiDestroy;
     for (s32 i = 0; i < groups * group; i++)
         RandomPointInBall(&points[i], radius);
+    w->owner = owner;
+    if (owner) *owner = task;
     return task;
 }
 
 Task* HosiCreate(s32 p, s32 count, Task** owner) {
-    Task* task = FocusCloudCreate(p, count, HOSI_GROUPS, HOSI_RADIUS, HosiExec, "HosiExec");
-    if (!task) return nullptr;
-    HosiWorkOf(task)->owner = owner;
-    task->disp2 = HosiDisplay;
-    if (owner) *owner = task;
+    Task* task = FocusCloudCreate(p, count, HOSI_GROUPS, HOSI_RADIUS, HosiExec, "HosiExec", owner);
+    if (task) task->disp2 = HosiDisplay;
     return task;
 }
 

@@ -25,8 +25,10 @@ static_assert(sizeof(HosiWork) == 12);
 Task* HosiCreate(s32 p, s32 count, Task** owner);
 // A cloud of count points in groups of count / groups, each drawn in the ball of radius about
 // player p's focus point, kept by a task "name" of level 1 at that point (byte 3 = p) whose
-// destructor is HosiDestroy; null (one log line when the points cannot be had) otherwise.
-Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name);
+// destructor is HosiDestroy; null (one log line when the points cannot be had) otherwise. The
+// owner slot (may be null) is kept in the work and given the task.
+Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name,
+                       Task** owner);
 // The cloud's step: a task whose player is gone is released; otherwise the shift that keeps the
 // points in their world places as the focus point moves (plus rise upwards, outside a time
 // stop), and the focus kept. True when the points are to move: the task is not paused (action

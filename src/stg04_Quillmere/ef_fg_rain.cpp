@@ -23,11 +23,8 @@ KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 } // namespace
 
 Task* RainTaskCreate(s32 player, s32 n, Task** slot) {
-    Task* task = FocusCloudCreate(player, n, RAIN_LAYERS, RAIN_RADIUS, RainExec, "AmeExec");
-    if (!task) return nullptr;
-    HosiWorkOf(task)->owner = slot;
-    task->disp4 = RainDisplay;
-    if (slot) *slot = task;
+    Task* task = FocusCloudCreate(player, n, RAIN_LAYERS, RAIN_RADIUS, RainExec, "AmeExec", slot);
+    if (task) task->disp4 = RainDisplay;
     return task;
 }
 
