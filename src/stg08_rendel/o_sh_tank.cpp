@@ -1,6 +1,7 @@
 // The gas tanks (see o_sh_tank.h).
 #include "src/stg08_rendel/o_sh_tank.h"
 
+#include <bit>
 #include <cstring>
 
 #include "src/Kzutil/kzlatedraw.h"
@@ -37,9 +38,7 @@ f32 Random01() {
 }
 
 u32 BlinkColour(const TaskData1* d) {
-    u32 c;
-    std::memcpy(&c, &d->scale.z, sizeof c);
-    return c;
+    return std::bit_cast<u32>(d->scale.z);
 }
 void SetBlinkColour(TaskData1* d, u32 c) {
     std::memcpy(&d->scale.z, &c, sizeof c);

@@ -1,6 +1,7 @@
 // The fuel tank and the controller-pulse task (see o_ee_tank.h).
 #include "src/stg24_Quessar/o_ee_tank.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -50,9 +51,7 @@ f32& Blend(TaskData1* d) {
 }
 
 u32 Colour(const TaskData1* d) {
-    u32 c;
-    std::memcpy(&c, &d->scale.z, sizeof c);
-    return c;
+    return std::bit_cast<u32>(d->scale.z);
 }
 
 void SetColour(TaskData1* d, u32 c) {
