@@ -27,6 +27,14 @@ KZS_VECTOR Mix(const KZS_VECTOR& a, f32 wa, const KZS_VECTOR& b, f32 wb) {
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb};
 }
 
+// The other weight of a pair that sums to 1; a weight above 1 is taken as 1 (the other as 0).
+f32 OtherWeight(f32* w) {
+    const f32 other = 1.0f - *w;
+    if (other >= 0.0f) return other;
+    *w = 1.0f;
+    return 0.0f;
+}
+
 // The point at distance from a place, the place itself left as it is.
 KZS_VECTOR PointAt(const RoadPath* path, s32 segment, f32 fraction, f32 distance) {
     KZS_VECTOR p = {0.0f, 0.0f, 0.0f};
@@ -58,6 +66,12 @@ s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 di
     s32 i = *segment;
     f32 t = *fraction;
     KZS_VECTOR a, b;
+    const auto stop = [&](f32 at, const KZS_VECTOR& point) {
+        *segment = i;
+        *fraction = at;
+        if (out) *out = point;
+        return result;
+    };
     for (s32 steps = 0;; steps++) {
         const s32 offA = PathPointExtended(i, path->count, path->points, &a);
         const s32 offB = PathPointExtended(i + 1, path->count, path->points, &b);
@@ -66,12 +80,7 @@ s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 di
         // A zero-length segment off the road repeats for ever (a road of coinciding points):
         // the walk stops at point i. So does a zero distance on a zero-length segment.
         // A walk of absurd length (a broken speed) ends after 65536 segments.
-        if ((len == 0.0f && ((offA && offB) || d == 0.0f)) || steps >= 0x10000) {
-            *segment = i;
-            *fraction = t;
-            if (out) *out = a;
-            return result;
-        }
+        if ((len == 0.0f && ((offA && offB) || d == 0.0f)) || steps >= 0x10000) return stop(t, a);
         if (d > 0.0f) {
             f32 rem = len - t * len;
             if (rem < 0.0f) rem = 0.0f;
@@ -82,15 +91,8 @@ s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 di
                 continue;
             }
             f32 s = (rem - d) / len;
-            f32 u = 1.0f - s;
-            if (u < 0.0f) {
-                u = 0.0f;
-                s = 1.0f;
-            }
-            *segment = i;
-            *fraction = u;
-            if (out) *out = Mix(a, s, b, u);
-            return result;
+            const f32 u = OtherWeight(&s);
+            return stop(u, Mix(a, s, b, u));
         }
         f32 l = t * len;
         if (l > len) l = len;
@@ -101,15 +103,8 @@ s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 di
             continue;
         }
         f32 c = (l + d) / len;
-        f32 bw = 1.0f - c;
-        if (bw < 0.0f) {
-            bw = 0.0f;
-            c = 1.0f;
-        }
-        *segment = i;
-        *fraction = c;
-        if (out) *out = Mix(a, bw, b, c);
-        return result;
+        const f32 bw = OtherWeight(&c);
+        return stop(c, Mix(a, bw, b, c));
     }
 }
 
