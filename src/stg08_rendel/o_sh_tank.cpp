@@ -22,6 +22,7 @@
 #include "src/sound.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
+#include "src/wobble.h"
 
 namespace {
 // The tank's model, warning lamp, texture list and burst piece tree (stage data).
@@ -152,12 +153,7 @@ void GasTankExec(Task* task) {
     } else if (d->byte3 < TANK_COOLDOWN_MAX) {
         d->byte3++;
     }
-    w->offset.x += w->vel.x;
-    w->offset.y += w->vel.y;
-    w->offset.z += w->vel.z;
-    w->vel.x = 0.82f * w->vel.x - 0.63f * w->offset.x;
-    w->vel.y = 0.8f * w->vel.y - 0.62f * w->offset.y;
-    w->vel.z = 0.82f * w->vel.z - 0.68f * w->offset.z;
+    WobbleStep(&w->offset, &w->vel, kTankWobble);
     ColliEnlist(task);
 }
 

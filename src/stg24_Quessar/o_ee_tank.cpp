@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "src/wobble.h"
 
 namespace {
 // The tank's body, its upper part, its 15 burst parts (the top nodes of a tree: each a mesh model
@@ -187,14 +188,7 @@ void Stg24TankExec(Task* task) {
         ComObjSePlay(2, &d->pos);
         d->byte3 = d->index;
     }
-    if (TankSpring* s = TankSpringOf(task)) {
-        s->offset.x += s->velocity.x;
-        s->offset.y += s->velocity.y;
-        s->offset.z += s->velocity.z;
-        s->velocity.x = 0.82f * s->velocity.x - 0.63f * s->offset.x;
-        s->velocity.y = 0.8f * s->velocity.y - 0.62f * s->offset.y;
-        s->velocity.z = 0.82f * s->velocity.z - 0.68f * s->offset.z;
-    }
+    if (TankSpring* s = TankSpringOf(task)) WobbleStep(&s->offset, &s->velocity, kTankWobble);
 }
 
 void Stg24TankDraw(Task* task) {
