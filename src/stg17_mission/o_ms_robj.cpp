@@ -433,36 +433,22 @@ bool DrawStub(const TaskData1* d, const RoadObjRecord* r) {
     return true;
 }
 
+void DrawMesh(const KZS_OBJECT* node) {
+    if (KZS_MESH_MODEL* m = Mesh(node)) LateDrawModel(m);
+}
+
+const RoadObjLook kLook = {Place, DrawMesh, DrawAtNode};
+
 void DisplayP(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !Place(task, r, r->node ? r->node->ang[1] : 0)) return;
-    if (!(r->flags & ROBJ_F_NODRAW) && Mesh(r->node)) LateDrawModel(Mesh(r->node));
-    kzPopMatrix();
+    RoadObjShowPost(task, kLook, true);
 }
 
 void DisplayP2(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !Place(task, r, 0)) return;
-    if (!(r->flags & ROBJ_F_NODRAW) && Mesh(r->node)) LateDrawModel(Mesh(r->node));
-    kzPopMatrix();
+    RoadObjShowPost(task, kLook, false);
 }
 
 void DisplayS(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    const TaskData1* d = task->data1;
-    if (!r || !Place(task, r, 0)) return;
-    if (d->index) {
-        const f32 lean = RoadObjLean(task);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(s32)(-25.0f * lean * kDeg));
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(s32)(-12.5f * lean * kDeg));
-    }
-    if (Mesh(r->node)) LateDrawModel(Mesh(r->node));
-    if (!d->index && r->node && r->node->child) {
-        const u32 a = BlinkAlpha();
-        DrawAtNode(r->node->child, (a << 24) | 0xFFFFFFu);
-        DrawAtNode(r->node->child->sibling, ((255u - a) << 24) | 0xFFFFFFu);
-    }
-    kzPopMatrix();
+    RoadObjShowSign(task, kLook);
 }
 
 void DisplayL(Task* task) {
@@ -505,6 +491,34 @@ void DisplayBR(Task* task) {
     kzPopMatrix();
 }
 
+} // namespace
+
+void RoadObjShowPost(Task* task, const RoadObjLook& look, bool nodeTurn) {
+    const RoadObjRecord* r = RoadObjRecordOf(task);
+    if (!r || !look.place(task, r, nodeTurn && r->node ? r->node->ang[1] : 0)) return;
+    if (!(r->flags & ROBJ_F_NODRAW)) look.draw(r->node);
+    kzPopMatrix();
+}
+
+void RoadObjShowSign(Task* task, const RoadObjLook& look) {
+    const RoadObjRecord* r = RoadObjRecordOf(task);
+    const TaskData1* d = task->data1;
+    if (!r || !look.place(task, r, 0)) return;
+    if (d->index) {
+        const f32 lean = RoadObjLean(task);
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(s32)(-25.0f * lean * kDeg));
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(s32)(-12.5f * lean * kDeg));
+    }
+    look.draw(r->node);
+    if (!d->index && r->node && r->node->child) {
+        const u32 a = BlinkAlpha();
+        look.drawTinted(r->node->child, (a << 24) | 0xFFFFFFu);
+        look.drawTinted(r->node->child->sibling, ((255u - a) << 24) | 0xFFFFFFu);
+    }
+    kzPopMatrix();
+}
+
+namespace {
 void DisplayCH(Task* task) {
     const RoadObjRecord* r = RoadObjRecordOf(task);
     if (!r || !Place(task, r, 0)) return;

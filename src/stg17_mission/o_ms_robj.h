@@ -113,5 +113,18 @@ f32 RoadObjLean(const Task* task);
 // The record index of a parameter: truncated, clamped to 0..count-1.
 s32 RoadObjIndexClamp(f32 parameter, u32 count);
 
+// How a road-object table draws (stage 17's meshes through the late list, the street arena's
+// chunk models at once): its placement (the matrix pushed; false: nothing is drawn), a node's
+// model (nothing without one) and a node's model at the node's offset in a colour.
+struct RoadObjLook {
+    bool (*place)(Task* task, const RoadObjRecord* r, KZS_ANGLE extraY);
+    void (*draw)(const KZS_OBJECT* node);
+    void (*drawTinted)(const KZS_OBJECT* node, u32 colour);
+};
+// A post, turned by its node's own yaw when nodeTurn (not drawn with ROBJ_F_NODRAW).
+void RoadObjShowPost(Task* task, const RoadObjLook& look, bool nodeTurn);
+// A sign: leaning while it is hit (index set); at rest its two lamp children blink in turn.
+void RoadObjShowSign(Task* task, const RoadObjLook& look);
+
 // The object's named texture lists (null-ended), for the stage's archive binding.
 extern struct KZS_TEXTURE_LIST* Stg17RoadObjTextureLists[];

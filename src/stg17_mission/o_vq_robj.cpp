@@ -60,37 +60,22 @@ void DrawAt(const KZS_OBJECT* node, u32 tint) {
     kzPopMatrix();
 }
 
+void DrawChunk(const KZS_OBJECT* node) {
+    if (KZS_CHUNK_MODEL* m = Chunk(node)) kzDrawModel(m);
+}
+
+const RoadObjLook kLook = {Place, DrawChunk, DrawAt};
+
 void DisplayP(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !Place(task, r, r->node ? r->node->ang[1] : 0)) return;
-    if (!(r->flags & ROBJ_F_NODRAW) && Chunk(r->node)) kzDrawModel(Chunk(r->node));
-    kzPopMatrix();
+    RoadObjShowPost(task, kLook, true);
 }
 
 void DisplayP2(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !Place(task, r, 0)) return;
-    if (!(r->flags & ROBJ_F_NODRAW) && Chunk(r->node)) kzDrawModel(Chunk(r->node));
-    kzPopMatrix();
+    RoadObjShowPost(task, kLook, false);
 }
 
 void DisplayS(Task* task) {
-    const RoadObjRecord* r = RoadObjRecordOf(task);
-    const TaskData1* d = task->data1;
-    if (!r || !Place(task, r, 0)) return;
-    if (d->index) {
-        const f32 lean = RoadObjLean(task);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(s32)(-25.0f * lean * 182.04445f));
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(s32)(-12.5f * lean * 182.04445f));
-    }
-    if (Chunk(r->node)) kzDrawModel(Chunk(r->node));
-    if (!d->index && r->node && r->node->child) {
-        f32 a = FrameBlinkFactor(25, 50, 5) * 255.0f;
-        const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
-        DrawAt(r->node->child, (alpha << 24) | 0xFFFFFFu);
-        DrawAt(r->node->child->sibling, ((255u - alpha) << 24) | 0xFFFFFFu);
-    }
-    kzPopMatrix();
+    RoadObjShowSign(task, kLook);
 }
 
 void DisplayBR(Task* task) {
