@@ -337,11 +337,21 @@ void BungeeShape(Task* task, BungeeWork* w) {
     BungeeChainTip(task, w->nodes, w->nodeCount - 1, &w->tip, &w->tipPitch, &w->tipRoll);
 }
 
-bool BungeeWorkCreate(Task* task) {
-    if (!VineWorkCreate(task, sizeof(BungeeWork), BungeeTemplate(), BUNGEE_NODES)) return false;
+BungeeWork* BungeeStart(Task* task) {
+    if (!VineWorkCreate(task, sizeof(BungeeWork), BungeeTemplate(), BUNGEE_NODES)) return nullptr;
     task->disp = BungeeDisplay;
     task->dest = VineWorkDestroy;
-    return true;
+    TaskData1* d = task->data1;
+    BungeeWork* w = BungeeWorkOf(task);
+    d->action = 1;
+    w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
+    w->depth = 2600.0f - d->scale.x;
+    w->depthSpeed = 0.0f;
+    d->timer = 0;
+    w->rateX = 0.001f;
+    w->rateZ = -0.001f;
+    if (task->setStatus) task->setStatus->userByte = 1;
+    return w;
 }
 
 void BungeeDisplay(Task* task) {
@@ -359,21 +369,13 @@ void BangieTutaExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
-        if (!BungeeWorkCreate(task)) return;
-        BungeeWork* w = BungeeWorkOf(task);
-        d->action = 1;
-        w->hold = BUNGEE_WAIT;
-        w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
-        w->lift = d->scale.x;
-        w->slack = 0.0f;
-        w->depth = 2600.0f - d->scale.x;
-        w->depthSpeed = 0.0f;
-        w->swayX = w->swayZ = 0.0f;
-        d->byte3 = 0;
-        d->timer = 0;
-        w->rateX = 0.001f;
-        w->rateZ = -0.001f;
-        if (task->setStatus) task->setStatus->userByte = 1;
+        if (BungeeWork* w = BungeeStart(task)) {
+            w->hold = BUNGEE_WAIT;
+            w->lift = d->scale.x;
+            w->slack = 0.0f;
+            w->swayX = w->swayZ = 0.0f;
+            d->byte3 = 0;
+        }
         return;
     }
     if (!VineFrameGate(task, Retire, false)) return;

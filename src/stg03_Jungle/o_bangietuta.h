@@ -142,9 +142,10 @@ void BungeeSway(BungeeWork* w);
 // Joints from the sway, the slack and the depth limit (stage 3: the sprung level), then the tip.
 void BungeeShape(Task* task, BungeeWork* w);
 BungeeWork* BungeeWorkOf(const Task* task);
-// Creation of the work record and the node copy shared by the bungee vines; false when a block
-// cannot be had (the vine tries again next frame).
-bool BungeeWorkCreate(Task* task);
+// The first frame of both bungee vines: the work record and the node copy, the top 2600 above the
+// object, the depth 2600 - P1 at rest, the sway rates (0.001, -0.001), the state 1 (also in the
+// SET status); null when a block cannot be had (the vine tries again next frame).
+BungeeWork* BungeeStart(Task* task);
 void BungeeDisplay(Task* task);
 
 // Stage 3's BANGIETUTA ("BANGIETUTA "): object-list routine and exec.

@@ -57,9 +57,9 @@ void VineChainTip(Task* task, KZS_OBJECT* nodes, s32 count, f32 radius, KZS_ANGL
     VineChainWalk(m, nodes, count, false, tip, pitch, roll_out);
 }
 
-bool RolTutaSetup(Task* task) {
+RolTutaWork* RolTutaSetup(Task* task) {
     TaskData1* d = task->data1;
-    if (!VineWorkCreate(task, sizeof(RolTutaWork), RolTutaTemplate(), ROLTUTA_NODES)) return false;
+    if (!VineWorkCreate(task, sizeof(RolTutaWork), RolTutaTemplate(), ROLTUTA_NODES)) return nullptr;
     task->disp = RolTutaDisplay;
     task->dest = VineWorkDestroy;
     RolTutaWork* w = RolTutaWorkOf(task);
@@ -71,7 +71,8 @@ bool RolTutaSetup(Task* task) {
     w->hub = {d->pos.x - (kzSin(d->ang[0]) * p2 * 100.0f + d->scale.x), d->pos.y + kzCos(d->ang[0]) * p2 * 100.0f,
               d->pos.z};
     if (task->setStatus) task->setStatus->userByte = 1;
-    return true;
+    d->action = 1;
+    return w;
 }
 
 void RolTutaShape(Task* task, RolTutaWork* w) {
@@ -122,12 +123,11 @@ void RolTutaExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
-        if (!RolTutaSetup(task)) return;
-        RolTutaWork* w = RolTutaWorkOf(task);
-        d->action = 1;
-        w->hold = ROLTUTA_WAIT;
-        w->roll = w->leanAngle = 0;
-        w->lean = w->leanChange = w->speed = 0.0f;
+        if (RolTutaWork* w = RolTutaSetup(task)) {
+            w->hold = ROLTUTA_WAIT;
+            w->roll = w->leanAngle = 0;
+            w->lean = w->leanChange = w->speed = 0.0f;
+        }
         return;
     }
     if (!VineFrameGate(task, TaskRelease, false)) return;

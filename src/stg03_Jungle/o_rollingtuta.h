@@ -42,9 +42,9 @@ const KZS_OBJECT* RolTutaTemplate();
 void VineChainTip(Task* task, KZS_OBJECT* nodes, s32 count, f32 radius, KZS_ANGLE roll, KZS_VECTOR* tip,
                   KZS_ANGLE* pitch, KZS_ANGLE* roll_out);
 RolTutaWork* RolTutaWorkOf(const Task* task);
-// Work record, node copy, display and destructor, hub and turn limits (shared by stage 4's
-// vine); false when a block cannot be had.
-bool RolTutaSetup(Task* task);
+// Work record, node copy, display and destructor, hub and turn limits, then state 1 (shared by
+// stage 4's vine); null when a block cannot be had.
+RolTutaWork* RolTutaSetup(Task* task);
 // Joints from lean angle, lean change and speed (a, b of the chain), then the tip.
 void RolTutaShape(Task* task, RolTutaWork* w);
 // The throw: (-lean change, 1, -speed) normalised, turned about Y by turn (roll + heading).

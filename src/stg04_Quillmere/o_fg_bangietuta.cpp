@@ -96,18 +96,10 @@ void FgBangieTutaExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
-        if (!BungeeWorkCreate(task)) return;
-        BungeeWork* w = BungeeWorkOf(task);
-        d->action = 1;
-        w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
-        w->depth = 2600.0f - d->scale.x;
-        w->depthSpeed = 0.0f;
-        d->byte3 = MODE_REST;
-        d->timer = 0;
-        w->rateX = 0.001f;
-        w->rateZ = -0.001f;
-        w->hold = 0;
-        if (task->setStatus) task->setStatus->userByte = 1;
+        if (BungeeWork* w = BungeeStart(task)) {
+            d->byte3 = MODE_REST;
+            w->hold = 0;
+        }
         return;
     }
     if (!VineFrameGate(task, TaskRelease, false)) return;

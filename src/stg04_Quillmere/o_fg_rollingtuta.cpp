@@ -82,11 +82,10 @@ void FgRolTutaExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
-        if (!RolTutaSetup(task)) return;
-        RolTutaWork* w = RolTutaWorkOf(task);
-        d->action = 1;
-        w->hold = 0;
-        RideReset(w);
+        if (RolTutaWork* w = RolTutaSetup(task)) {
+            w->hold = 0;
+            RideReset(w);
+        }
         return;
     }
     if (!VineFrameGate(task, TaskRelease, false)) return;
