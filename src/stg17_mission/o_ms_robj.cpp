@@ -125,9 +125,13 @@ const RoadObjBreak kBreak4 = {&g_robjTex, &g_stubStays, g_pieces, 4, 0};
 const RoadObjBreak kBreakNoStub = {&g_robjTex, nullptr, g_pieces, 12, 0};
 const RoadObjBreak kBreakLamp = {&g_robjTex, &g_stubStays, g_pieces, 8, 0};
 
-void DisplayP(Task* task);
-void DisplayP2(Task* task);
-void DisplayS(Task* task);
+bool Place(Task* task, const RoadObjRecord* r, KZS_ANGLE extraY);
+void DrawMesh(const KZS_OBJECT* node);
+void DrawAtNode(const KZS_OBJECT* node, u32 colour);
+const RoadObjLook kLook = {Place, DrawMesh, DrawAtNode};
+constexpr TaskRoutine DisplayP = RoadObjPostDisplay<kLook, true>;
+constexpr TaskRoutine DisplayP2 = RoadObjPostDisplay<kLook, false>;
+constexpr TaskRoutine DisplayS = RoadObjSignDisplay<kLook>;
 void DisplayL(Task* task);
 void DisplayBR(Task* task);
 void DisplayCH(Task* task);
@@ -435,20 +439,6 @@ bool DrawStub(const TaskData1* d, const RoadObjRecord* r) {
 
 void DrawMesh(const KZS_OBJECT* node) {
     if (KZS_MESH_MODEL* m = Mesh(node)) LateDrawModel(m);
-}
-
-const RoadObjLook kLook = {Place, DrawMesh, DrawAtNode};
-
-void DisplayP(Task* task) {
-    RoadObjShowPost(task, kLook, true);
-}
-
-void DisplayP2(Task* task) {
-    RoadObjShowPost(task, kLook, false);
-}
-
-void DisplayS(Task* task) {
-    RoadObjShowSign(task, kLook);
 }
 
 void DisplayL(Task* task) {

@@ -125,6 +125,15 @@ struct RoadObjLook {
 void RoadObjShowPost(Task* task, const RoadObjLook& look, bool nodeTurn);
 // A sign: leaning while it is hit (index set); at rest its two lamp children blink in turn.
 void RoadObjShowSign(Task* task, const RoadObjLook& look);
+// The two as a record's display routine, in a table's look.
+template <const RoadObjLook& L, bool NodeTurn>
+void RoadObjPostDisplay(Task* task) {
+    RoadObjShowPost(task, L, NodeTurn);
+}
+template <const RoadObjLook& L>
+void RoadObjSignDisplay(Task* task) {
+    RoadObjShowSign(task, L);
+}
 
 // The object's named texture lists (null-ended), for the stage's archive binding.
 extern struct KZS_TEXTURE_LIST* Stg17RoadObjTextureLists[];

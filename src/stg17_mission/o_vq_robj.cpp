@@ -65,18 +65,9 @@ void DrawChunk(const KZS_OBJECT* node) {
 }
 
 const RoadObjLook kLook = {Place, DrawChunk, DrawAt};
-
-void DisplayP(Task* task) {
-    RoadObjShowPost(task, kLook, true);
-}
-
-void DisplayP2(Task* task) {
-    RoadObjShowPost(task, kLook, false);
-}
-
-void DisplayS(Task* task) {
-    RoadObjShowSign(task, kLook);
-}
+constexpr TaskRoutine DisplayP = RoadObjPostDisplay<kLook, true>;
+constexpr TaskRoutine DisplayP2 = RoadObjPostDisplay<kLook, false>;
+constexpr TaskRoutine DisplayS = RoadObjSignDisplay<kLook>;
 
 void DisplayBR(Task* task) {
     const RoadObjRecord* r = RoadObjRecordOf(task);
