@@ -70,7 +70,12 @@ KZS_VECTOR SiloPoint(const TaskData1* d, KZS_VECTOR v) {
 
 // v turned into the body's frame (yaw, then pitch).
 KZS_VECTOR BodyVector(const MissileWork* w, KZS_VECTOR v) {
-    return PrisonTurn(w->yaw, v, w->pitch);
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, w->yaw);
+    kzRotateZ(&m, w->pitch);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
 }
 
 KZS_VECTOR Exhaust(const MissileWork* w) {
