@@ -115,7 +115,6 @@ void BreathDisplay(Task* task) {
     f32 screen[2] = {0.0f, 0.0f};
     kzProjectPoint(screen, &at);
     const f32 frac = (f32)(c % 60) / 60.0f;
-    // One digit: its width (48, 44 on wide screens) spaces nothing, so only the scale is given.
     DigitsRecord r = {};
     r.flags = DIGITS_SCALE;
     r.max = 9;
@@ -127,7 +126,8 @@ void BreathDisplay(Task* task) {
     FullScreenViewport full(SplitScreen == 1);
     const bool fog = KzFogEnable != 0;
     if (fog) EffFogOff();
-    DigitsDraw(&r);
+    // The countdown's digit is wider than the HUD's: 48, or 44 on a screen 1.6 wide or wider.
+    DigitsDraw(&r, HudWindowAspect() >= 1.6f ? 44.0f : 48.0f);
     if (fog) EffFogRestore();
 }
 

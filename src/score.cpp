@@ -275,7 +275,7 @@ void HudBlendNormal() {
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
 }
 
-void DigitsDraw(const DigitsRecord* record) {
+void DigitsDraw(const DigitsRecord* record, f32 width) {
     if (!record) return;
     DigitsDrawLast = *record;
     DigitsDrawDepth = HudDepth;
@@ -283,7 +283,7 @@ void DigitsDraw(const DigitsRecord* record) {
     DigitsDrawCount++;
     const u8 flags = record->flags;
     const f32 scale = (flags & DIGITS_SCALE) ? record->scale : 1.0f;
-    const f32 w = 32.0f * scale;
+    const f32 w = width * scale;
     u32 v = record->value;
     if ((flags & DIGITS_MAX) && v > record->max) v = record->max;
     s32 n = 1;

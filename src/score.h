@@ -65,7 +65,8 @@ struct DigitsRecord {
 static_assert(sizeof(DigitsRecord) == 32);
 static_assert(offsetof(DigitsRecord, value) == 8 && offsetof(DigitsRecord, colour) == 28);
 
-void DigitsDraw(const DigitsRecord* record);
+// `width` is the digit width at scale 1 (32 for the HUD's digits; a caller may draw them wider).
+void DigitsDraw(const DigitsRecord* record, f32 width = 32.0f);
 // The depth value the freed-animal counter sets to 0 around its draw.
 extern f32 HudDepth;
 // The last record DigitsDraw was given, HudDepth then, and the number of calls (tests).

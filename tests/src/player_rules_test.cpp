@@ -10,6 +10,7 @@
 #include "platform/audio_headless.h"
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -27,6 +28,8 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
@@ -788,6 +791,41 @@ TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
         }
         TaskRelease(t);
     }
+}
+
+// The air counter's countdown digit is 48 wide at scale 1 (44 on a screen 1.6 wide or wider),
+// times its scale: 2 at the second's start, 2.2 six frames on.
+TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
+    struct Case {
+        f32 width, height;
+        u32 frames;
+        f32 quadWidth;
+    } cases[] = {
+        {640.0f, 480.0f, 361, 96.0f}, {640.0f, 480.0f, 367, 105.6f}, {768.0f, 480.0f, 361, 88.0f},
+        {854.0f, 480.0f, 367, 96.8f}, {700.0f, 480.0f, 361, 96.0f},
+    };
+    raster::DrawHarness harness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        KzWindowWidth = c.width;
+        KzWindowHeight = c.height;
+        pw->status = 0;
+        Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
+        ASSERT_NE(t, nullptr);
+        pw->breath = 1140;
+        for (u32 n = 0; n < c.frames; n++)
+            t->exec(t);
+        harness.gpu.draws.clear();
+        ASSERT_NE(t->disp, nullptr);
+        t->disp(t);
+        const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_NEAR(q[0].x1 - q[0].x0, c.quadWidth, 1e-3f);
+        EXPECT_NEAR(q[0].y1 - q[0].y0, c.quadWidth, 1e-3f);
+        TaskRelease(t);
+    }
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
 }
 
 TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {
