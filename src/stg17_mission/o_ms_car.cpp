@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_flash.h"
@@ -372,19 +373,49 @@ constexpr s32 kShadowWords = 256;
 u32 g_shadowWords[kShadowWords];
 KZS_CHUNK_MODEL g_shadowVolume;
 
-// The shadow volume's look: half-transparent black over the ground it reaches.
+// The shadow volume darkens what lies inside it. Its faces are drawn into the stencil's lowest bit
+// alone (no colour, no depth writes), each face in front of the scene flipping the bit, so a
+// pixel whose scene point lies inside the closed volume keeps it set; then one half-transparent
+// black screen quad darkens the marked pixels and clears their bit for the next volume.
+// Render device states by engine id: 3 depth test, 4 depth function, 5 depth write, 12 stencil
+// test, 13-15 stencil fail / depth fail / pass operations, 16 stencil function, 17 reference,
+// 18 read mask, 19 write mask, 20 colour-write mask.
 void ShadowVolumeDraw(KZS_CHUNK_MODEL* volume) {
-    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
-    const KzColourF colour = ConstMaterialColour;
-    DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
-    StripFlagAndMask = 255;
-    StripFlagOrMask = 0x800;
-    ConstMaterialColour = {0.5f, 0.0f, 0.0f, 0.0f};
+    static const s32 kStates[] = {3, 4, 5, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    constexpr s32 kCount = (s32)(sizeof kStates / sizeof kStates[0]);
+    s32 kept[kCount];
+    for (s32 i = 0; i < kCount; i++)
+        kept[i] = kzRenderStateGet(kStates[i]);
+    const u8 lock = KzDrawModeLock;
+    KzDrawModeLock = 1; // the model's draw leaves the depth states below alone
+    kzRenderStateSet(3, 1);
+    kzRenderStateSet(4, 3); // less or equal
+    kzRenderStateSet(5, 0);
+    kzRenderStateSet(20, 0);
+    kzRenderStateSet(12, 1);
+    kzRenderStateSet(16, 7); // always
+    kzRenderStateSet(13, 0); // keep
+    kzRenderStateSet(14, 0); // keep
+    kzRenderStateSet(15, 5); // invert
+    kzRenderStateSet(18, 1);
+    kzRenderStateSet(19, 1);
     kzDrawModel(volume);
-    ConstMaterialColour = colour;
-    StripFlagAndMask = andMask;
-    StripFlagOrMask = orMask;
-    DrawCtrlFlags = flags;
+    KzDrawModeLock = lock;
+    KzDrawMode = KZ_DRAWMODE_STALE;
+    kzRenderStateSet(20, 15);
+    kzRenderStateSet(16, 5); // not equal: the marked pixels
+    kzRenderStateSet(17, 0);
+    kzRenderStateSet(15, 1); // zero
+    // The whole screen of the 640 x 480 virtual space, with room for wide windows.
+    const f32 x0 = -320.0f, y0 = -240.0f, x1 = 960.0f, y1 = 720.0f;
+    const KzScreenColVertex quad[4] = {{x0, y0, 0.9987f, 0x80000000u},
+                                       {x1, y0, 0.9987f, 0x80000000u},
+                                       {x0, y1, 0.9987f, 0x80000000u},
+                                       {x1, y1, 0.9987f, 0x80000000u}};
+    kzDrawPolygon2D(1, 4, quad);
+    for (s32 i = 0; i < kCount; i++)
+        kzRenderStateSet(kStates[i], kept[i]);
+    KzDrawMode = KZ_DRAWMODE_STALE;
 }
 } // namespace
 

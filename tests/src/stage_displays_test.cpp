@@ -7,6 +7,7 @@
 // are checked by table.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <map>
@@ -138,6 +139,7 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
 
 namespace {
@@ -1382,12 +1384,56 @@ TEST_F(StageDisplays, ParkedCarDrawsItsShadowVolumeAndSeeThroughBody) {
     view.pos = {0.0f, 0.0f, 300.0f};
     Stg17CarSetup(&o.task);
     ASSERT_EQ(o.task.disp, Stg17CarDisplay);
-    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kBox, 2}}));
+    // The volume marks the stencil only (no colour, no depth writes, each face flipping the lowest
+    // bit); one black half-transparent screen quad then darkens the marked pixels and clears them;
+    // the stencil and colour states are back afterwards. The body draws as before.
+    static std::vector<std::array<s32, 3>> sets; // {draws so far, state, value}
+    static GpuFixture* gpu = nullptr;
+    static KzRenderStateSetFn forward = nullptr;
+    sets.clear();
+    gpu = &fx;
+    forward = kzRenderStateSetHook;
+    kzRenderStateSetHook = [](s32 id, s32 value) {
+        sets.push_back({(s32)gpu->gpu.draws.size(), id, value});
+        if (forward) forward(id, value);
+    };
+    const size_t first = fx.gpu.draws.size();
+    std::array<s32, 32> before{};
+    for (s32 id = 0; id < 21; id++)
+        before[id] = kzRenderStateGet(id);
+    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kBox, 2}, {kQuad, 1}}));
+    kzRenderStateSetHook = forward;
+    auto stateAt = [&](size_t draw, s32 id) { // the state the draw was made with
+        s32 v = before[id];
+        for (const auto& e : sets)
+            if ((size_t)e[0] <= draw && e[1] == id) v = e[2];
+        return v;
+    };
+    ASSERT_GE(fx.gpu.draws.size(), first + 3);
+    const size_t volume = first, darken = first + 1;
+    EXPECT_EQ(fx.gpu.draws[volume].vertexCount, kBox);
+    EXPECT_EQ(fx.gpu.draws[darken].vertexCount, kQuad);
+    const struct {
+        s32 id, volume, darken; // -1: not checked
+    } states[] = {{5, 0, 0},  {20, 0, 15}, {12, 1, 1},  {16, 7, 5},  {17, -1, 0},
+                  {15, 5, 1}, {13, 0, -1}, {14, 0, -1}, {18, 1, 1}, {19, 1, 1}};
+    for (const auto& st : states) {
+        if (st.volume >= 0) {
+            EXPECT_EQ(stateAt(volume, st.id), st.volume) << st.id;
+        }
+        if (st.darken >= 0) {
+            EXPECT_EQ(stateAt(darken, st.id), st.darken) << st.id;
+        }
+    }
+    EXPECT_EQ(ScreenColourQuads(fx.gpu.draws).back().colour, 0x80000000u);
+    for (s32 id : {12, 13, 14, 15, 16, 17, 18, 19, 20}) // the depth states are the body's draw mode's
+        EXPECT_EQ(kzRenderStateGet(id), before[id]) << id;
     view.pos = {0.0f, 2.0f, 0.0f};
     StripFlagAndMask = 0;
     StripFlagOrMask = 0;
-    // The volume, and the body through the tinted path, which draws it quad by quad.
-    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kQuad, 6}, {kBox, 1}}));
+    // The volume and its screen quad, and the body through the tinted path, which draws it quad
+    // by quad.
+    EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kQuad, 7}, {kBox, 1}}));
     EXPECT_EQ(StripFlagAndMask, 255u);
     EXPECT_EQ(StripFlagOrMask, 0x800u);
     Stg17CarFree(&o.task);
