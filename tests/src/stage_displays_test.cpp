@@ -422,9 +422,9 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 32 container", stg32::ContBoxDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 6}}},
         {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},
         {"stage 34 pillar", stg34::ElePilDraw, nullptr, {}, {{kBox, 1}, {kSprite, 1}}},
-        // The second pillar; its electric flip-book is the stage background's table, which the
-        // writers do not make.
-        {"stage 34 pillar 2", stg34::ElePil2Draw, nullptr, {}, {{kBox, 1}}},
+        // The second pillar, then its phase's model of the electric flip-book (the stage
+        // background's table).
+        {"stage 34 pillar 2", stg34::ElePil2Draw, nullptr, {}, {{kBox, 2}}},
         // The unmanned gun's model (stage 36's and stage 24's); the homing shot's core and the four rings of its glow shell,
         // and nothing on the flickering shot's off frames (age above 1080 with bit 1 set).
         {"unmanned gun", MujinGunDisplay, nullptr, {}, {{kBox, 1}}},

@@ -32,7 +32,7 @@
 
 namespace {
 
-const char* const kPrefixes[] = {"object_", "meshobject_", "mesh_", "texlist_", "motion_", "shape_"};
+const char* const kPrefixes[] = {"object_", "meshobject_", "mesh_", "texlist_", "motion_", "shape_", "model_"};
 
 bool NameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -89,8 +89,9 @@ class ShapeExports : public ::testing::Test {
 TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
     const std::set<std::string> names = LookedUpNames();
     ASSERT_GT(names.size(), 100u) << "the scan of src/ found too few names";
-    // Names the scan must see (the item box's, a texture list, a motion).
-    for (const char* n : {"object_itembox_base", "texlist_advShareData", "motion_eGet_emblem"})
+    // Names the scan must see (the item box's, a texture list, a motion, a chunk model).
+    for (const char* n : {"object_itembox_base", "texlist_advShareData", "motion_eGet_emblem",
+                          "model_ltarvo_un4_kuruma_BK040506__nc_un4_kuruma_11"})
         EXPECT_EQ(names.count(n), 1u) << n;
     for (const std::string& module : {StageDataModuleBytes(), DemoDataModuleBytes()}) {
         Load(module);
@@ -141,6 +142,9 @@ const std::set<std::string> kHandMadeTrees = {"object_bossbogy",
                                               "object_stg54_fire_points",
                                               "object_stg54_chimneys0",
                                               "object_stg54_chimneys1"};
+// Chunk-model names the modules write by hand as mesh models (stage 22's panels, the land
+// entries its second display finds by their model).
+const std::set<std::string> kHandMadeMeshModels = {"model_fenni_bk0607_nc_1ti", "model_fenni_bk0607_nc_2ti"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
 // (tools/stage_data/decks_data.cpp).
 const std::set<std::string> kHandMadeDecks = {
@@ -236,6 +240,10 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             kzDrawMotion(static_cast<KZS_MOTION*>(e), posed, 10.0f);
         } else if (prefix == "shape_") {
             kzDrawShapeMotion(nullptr, static_cast<KZS_MOTION*>(e), posed, 10.0f, kzNodeDrawModel, 0);
+        } else if (prefix == "model_" && kHandMadeMeshModels.count(n)) {
+            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(e));
+        } else if (prefix == "model_") {
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e));
         }
         if (fx.gpu.draws.size() == before) {
             ADD_FAILURE() << n << " drew nothing";
@@ -256,6 +264,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
     EXPECT_GT(landNodes, 0);
     EXPECT_GT(drawnByPrefix["motion_"], 0);
     EXPECT_GT(drawnByPrefix["shape_"], 0);
+    EXPECT_GT(drawnByPrefix["model_"], 2);
     for (uint32_t count : {34u, 286u, 70u, 10u})
         EXPECT_EQ(objectCounts.count(count), 1u) << count;
 }
@@ -387,6 +396,36 @@ TEST_F(ShapeExports, TheMineLiftIsAFlatPlate) {
         for (size_t i = before; i < fx.gpu.draws.size(); i++)
             vertices += fx.gpu.draws[i].vertexCount;
         EXPECT_EQ(vertices, 6 * discQuads - 2) << demo;
+        DataLibraryUnload();
+    }
+}
+
+// Stage 34's flip-book tables: every entry the background reads (its frame counters run to
+// these counts) is a chunk model that draws, in both modules.
+TEST_F(ShapeExports, TheStage34FlipBooksHoldADrawnModelPerFrame) {
+    GpuFixture fx;
+    const struct {
+        const char* name;
+        int frames;
+    } tables[] = {{"sUn0Tuuro0", 16}, {"sUn0Tuuro1", 16}, {"sUn0Tuuro2", 16}, {"sUn1Back", 16},
+                  {"sUn2Kabe", 8},    {"sUn3Kabe", 16},   {"sUn4Kabe", 8},    {"sUn5Kabe1", 16},
+                  {"sUn5Kabe2", 16},  {"sUn5Kabe3", 16},  {"sUn5Kabe4", 16},  {"sUn5Water6", 30},
+                  {"sUn5Water5", 60}, {"sUn5Water5_2", 60}, {"sUn1Beam", 49}, {"sUn2Beam", 79},
+                  {"sUn3Beam", 80},   {"sUn5Denki", 30}};
+    for (const bool demo : {false, true}) {
+        Load(demo ? DemoDataModuleBytes() : StageDataModuleBytes());
+        for (const auto& t : tables) {
+            auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(GetDataExport(t.name));
+            ASSERT_NE(table, nullptr) << t.name;
+            for (int i : {0, t.frames - 1}) {
+                ASSERT_NE(table[i], nullptr) << t.name << " " << i;
+                kzInitMatrixStack();
+                kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+                const size_t before = fx.gpu.draws.size();
+                kzDrawModel(table[i]);
+                EXPECT_GT(fx.gpu.draws.size(), before) << t.name << " " << i;
+            }
+        }
         DataLibraryUnload();
     }
 }

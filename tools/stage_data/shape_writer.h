@@ -3,6 +3,7 @@
 //   object_      a tree of chunk models (one node)      meshobject_  a tree of mesh models
 //   mesh_        one mesh model                         texlist_     a texture list of one entry
 //   motion_      a node motion (the root turns)         shape_       a shape motion (a swell)
+//   model_       one chunk model
 // and words in the name choose the shape and its colour: a ring ("ring", "torus"), a flat disc
 // ("shadow", "disc", "plate", "water", ...), a flat sprite ("spark", "flash", "glow", "beam",
 // ...) or else a box standing on its origin. An object_ name with the word "cl" between
@@ -120,6 +121,28 @@ constexpr KZS_OBJECT ShapeNode(void* model) {
     ZEL_SHAPE_STORE(n, ShapeMotion)                                                                     \
     extern "C" {                                                                                        \
     ZEL_SHAPE_EXPORT KZS_MOTION n = {n##_shape.nodes, kShapeMorphFrames, 0x10, 1};                      \
+    }
+
+// A chunk model exported by itself ("model_" names): the model record is the export, so its word
+// lists have fixed places the constant record can point at before the module's constructors fill
+// them (sized for the largest shape kind, the ring).
+constexpr int kShapeModelVertexWords = 1536;
+constexpr int kShapeModelPolyWords = 512;
+struct ShapeModelStore {
+    explicit ShapeModelStore(const char* name);
+    ShapeModelStore(const ShapeModelStore&) = delete;
+    ShapeModelStore& operator=(const ShapeModelStore&) = delete;
+    uint32_t vertexWords[kShapeModelVertexWords]{};
+    uint16_t polyWords[kShapeModelPolyWords]{};
+};
+static_assert(std::is_trivially_destructible_v<ShapeModelStore>);
+#define ZEL_SHAPE_MODEL(n)                                                                              \
+    namespace {                                                                                         \
+    ShapeModelStore n##_shape(#n);                                                                      \
+    }                                                                                                   \
+    extern "C" {                                                                                        \
+    ZEL_SHAPE_EXPORT KZS_CHUNK_MODEL n = {n##_shape.vertexWords, n##_shape.polyWords,                   \
+                                          {0.0f, kShapeCentreY, 0.0f}, kShapeRadius};                   \
     }
 
 // A UV animation record ("..._uvcinfo" names): a scroll over a key set of no meshes. Our shapes'

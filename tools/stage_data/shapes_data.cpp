@@ -2,6 +2,7 @@
 // shapes, and the one routine that fills a name's store in its form.
 #include "tools/stage_data/shape_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -118,6 +119,19 @@ ShapeStore::ShapeStore(const char* name, ShapeForm form) {
 
 ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY, float radius) {
     ShapeWrite(this, quads, form, centreY, radius, "");
+}
+
+ShapeModelStore::ShapeModelStore(const char* name) {
+    const ChunkShape chunk = ChunkShapeBuild(ShapeQuadsOf(ShapeKindOf(name), ShapeColourOf(name)));
+    // Lists that do not fit (no shape kind is that large) leave an empty model: its end words.
+    if (chunk.vertexWords.size() > (size_t)kShapeModelVertexWords ||
+        chunk.polyWords.size() > (size_t)kShapeModelPolyWords) {
+        vertexWords[0] = 0xFFu;
+        polyWords[0] = 0x00FFu;
+        return;
+    }
+    std::copy(chunk.vertexWords.begin(), chunk.vertexWords.end(), vertexWords);
+    std::copy(chunk.polyWords.begin(), chunk.polyWords.end(), polyWords);
 }
 
 void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
