@@ -2,6 +2,7 @@
 // else the console archive "<name>.PRS"), binding by texture name, the per-stage texture
 // tables and the archives the game-mode machine loads before every stage start.
 #include "src/texture.h"
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -305,6 +306,43 @@ static u32 TexBoundCount = 0;
 static bool TexBoundFullLogged = false;
 static u32 TexTableEpoch = 1;
 
+// The lists already looked at under the current epoch whose outcome depends on the loaded tables
+// alone (bound, a table's own, no table to bind to), by address in a small open-addressed table:
+// a display looks its list up every frame, and a repeated lookup then returns at once instead of
+// searching the bound lists and the tables again. Entries of older epochs are free for reuse; the
+// table is emptied with the module's lists.
+enum : u32 { TEX_BIND_SEEN_BITS = 10, TEX_BIND_SEEN_SIZE = 1u << TEX_BIND_SEEN_BITS, TEX_BIND_SEEN_PROBES = 8 };
+struct TexBindSeen {
+    const KZS_TEXTURE_LIST* list;
+    u32 epoch;
+};
+static TexBindSeen TexBindSeenTable[TEX_BIND_SEEN_SIZE];
+
+static u32 TexBindSeenHome(const KZS_TEXTURE_LIST* list) {
+    return ((u32)(uintptr_t)list * 2654435761u) >> (32 - TEX_BIND_SEEN_BITS);
+}
+
+static bool TexBindSeenNow(const KZS_TEXTURE_LIST* list) {
+    const u32 home = TexBindSeenHome(list);
+    for (u32 k = 0; k < TEX_BIND_SEEN_PROBES; k++) {
+        const TexBindSeen& e = TexBindSeenTable[(home + k) & (TEX_BIND_SEEN_SIZE - 1)];
+        if (e.list == list) return e.epoch == TexTableEpoch;
+        if (!e.list) return false;
+    }
+    return false;
+}
+
+static void TexBindSeenMark(const KZS_TEXTURE_LIST* list) {
+    const u32 home = TexBindSeenHome(list);
+    for (u32 k = 0; k < TEX_BIND_SEEN_PROBES; k++) {
+        TexBindSeen& e = TexBindSeenTable[(home + k) & (TEX_BIND_SEEN_SIZE - 1)];
+        if (e.list == list || !e.list || e.epoch != TexTableEpoch) {
+            e = {list, TexTableEpoch};
+            return;
+        }
+    }
+}
+
 static bool TexTableHoldsList(const TexTableEntry* table, const KZS_TEXTURE_LIST* list) {
     for (const TexTableEntry* p = table; p->list; p++)
         if (p->list == list) return true;
@@ -355,17 +393,27 @@ static void TexTableUnbindLists(TexTableEntry* table) {
 
 void TexTableListBind(KZS_TEXTURE_LIST* list) {
     if (!list || !list->entries) return;
+    if (TexBindSeenNow(list)) return;
     TexBoundList* bound = nullptr;
     for (u32 b = 0; b < TexBoundCount && !bound; b++)
         if (TexBoundLists[b].list == list) bound = &TexBoundLists[b];
-    if (bound && bound->epoch == TexTableEpoch) return;
+    if (bound && bound->epoch == TexTableEpoch) {
+        TexBindSeenMark(list);
+        return;
+    }
     bool loaded = false;
     for (TexTableEntry* t : TexTablesLoaded) {
         if (!t) continue;
-        if (TexTableHoldsList(t, list)) return; // an archive's own list keeps its load
+        if (TexTableHoldsList(t, list)) { // an archive's own list keeps its load
+            TexBindSeenMark(list);
+            return;
+        }
         loaded = true;
     }
-    if (!loaded) return;
+    if (!loaded) {
+        TexBindSeenMark(list);
+        return;
+    }
     if (!bound) {
         // A list that already holds textures has an owner who loaded or bound it.
         for (u32 i = 0; i < list->count; i++)
@@ -385,11 +433,14 @@ void TexTableListBind(KZS_TEXTURE_LIST* list) {
         if (!t) continue;
         for (TexTableEntry* p = t; p->list; p++) TexListBindByName(list, p->list);
     }
+    TexBindSeenMark(list);
 }
 
 void TexTableBindsForget() {
     TexBoundCount = 0;
     TexBoundFullLogged = false;
+    // The next module may put other lists at the same addresses.
+    std::memset(TexBindSeenTable, 0, sizeof TexBindSeenTable);
 }
 
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {

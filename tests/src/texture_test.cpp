@@ -137,6 +137,29 @@ TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSl
     EXPECT_EQ(ownedEntries[0].slot, &owned);
 }
 
+// Lookups repeated without a table loaded or released in between leave a bound list as it is;
+// once the module's lists are forgotten (another module may put its lists at the same places), a
+// list at the same place binds afresh.
+TEST_F(TextureTest, AForgottenModulesListBindsAfreshAtTheSamePlace) {
+    KZS_TEXTURE_SLOT rock = {};
+    KZS_TEXTURE_NAME stageEntries[1] = {{"rock", 0, &rock}};
+    KZS_TEXTURE_LIST stageList = {stageEntries, 1};
+    TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}};
+    KZS_TEXTURE_NAME dataEntries[1] = {{"rock", 0, nullptr}};
+    KZS_TEXTURE_LIST data = {dataEntries, 1};
+    TexTableLoad(stage, nullptr);
+    TexTableListBind(&data);
+    EXPECT_EQ(dataEntries[0].slot, &rock);
+    dataEntries[0].slot = nullptr; // its owner took it back: no new binding until the tables change
+    TexTableListBind(&data);
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+    TexTableBindsForget(); // the module was unloaded; a new list stands at the same place
+    TexTableListBind(&data);
+    EXPECT_EQ(dataEntries[0].slot, &rock);
+    TexTableRelease(nullptr, stage);
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+}
+
 TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
     // No package and no console file: the lists are remembered all the same.
     ModeTexturesLoad(SessionTextureTable);
