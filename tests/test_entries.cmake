@@ -36,3 +36,67 @@ zel_test_entries(src/Event/event_mode_test.cpp
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
   platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*")
+
+# The entries that usually take longest (seconds of one run on a busy machine), started first.
+zel_test_costs(
+  port.desktop_window 98
+  port.desktop_window.refused_context 62
+  tools.demo_data 50
+  platform.gl_gpu 37
+  src.Cart.ModeMain.cart_mode.whole_race 31
+  src.figure.ewalker.ewalker 29
+  src.figure.grotha.grotha 29
+  src.Pemu.pemu_look 29
+  src.stg03_Jungle.stg03 28
+  src.BossGuardRobo.varkel 28
+  platform.gl_features.lighting 26
+  platform.gl_gpu.buffers 26
+  src.figure.grotha.grotha_stage 26
+  src.BossLast2.last2 24
+  port.direct_stage_program 24
+  src.stg28_Hobbrin.stg28 24
+  src.figure.drumlow.drumlow 24
+  src.Cart.ModeMain.cart_mode 24
+  src.BossLast1.last1 23
+  src.stg13_brisvale.stg13 22
+  src.stage_displays 21
+  src.figure.grotha.grotha_draw 21
+  src.stg11_prison.prison_scenario 21
+  src.OBJECT.items 20
+  src.Event.event_mode 20
+  src.Enemy.ghost_vendra_scenario 20
+  src.stage_loop 20
+  src.colli_enlist_scenario 19
+  src.BossGolem.golem 19
+  src.stg04_Quillmere.stg04 19
+  src.Pemu.garden_draw 19
+  platform.gl_window 19
+  platform.gl_features 19
+  src.figure.tarvo.tarvo_moves 18
+  src.stg10_juvaro.stg10 18
+  src.Pemu.garden_scenario 18
+  src.stg22_Fennick.stg22 18
+  src.stg24_Quessar.stg24 17
+  src.figure.corvin.corvin 17
+  src.figure.ewalker.ewalker_parts 17
+  src.figure.ewalker.ewalker_move 17
+  src.stg27_Nimbrel.stg27 17
+  src.figure.tarvo.tar_eff 16
+  port.desktop_program 16
+  src.BossGuardRobo.brommik 16
+  tools.shape_exports 15
+  src.figure.ewalker.ewalker_special 15
+  src.figure.ewalker.ewalker_lock 15
+  src.stg17_mission.stg17 15
+  port.gl_scene.lost_context 15
+  src.stg43_Ferrun.stg43 14
+  platform.gl_gpu.basic 14
+  src.figure.tarvo.tarvo_rail 14
+  src.Pemu.garden_scenario.stadium 14
+  src.stg30_Drevan.stg30 13
+  src.stg25_Yorrik.stg25 13
+  src.Pemu.garden_scenario.race 13
+  src.stage_models 13
+  src.figure.grotha.grotha_moves 13
+  port.gl_scene.split_screen 12
+)
