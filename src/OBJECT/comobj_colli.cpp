@@ -14,6 +14,7 @@
 #include "src/memmgr.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/utility.h"
 
 namespace {
@@ -331,8 +332,7 @@ void HitPartExec(Task* task) {
         const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
         DustSpawn(&d->pos, &still, 6.0f);
         FlashStart(d->pos.x, d->pos.y, d->pos.z, 20.0f, 3, 30.0f);
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     if (parent && parent->parent && parent->parent->exec == TaskRelease) return;

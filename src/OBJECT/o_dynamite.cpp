@@ -21,6 +21,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -157,10 +158,7 @@ void DynamiteExec(Task* task) {
     if (!d || ComObjCull(task)) return;
     if (d->byte3 > 0) {
         if (++d->byte3 > DYNAMITE_FADE) {
-            if (task->setStatus)
-                SetObjectRetireNoRespawn(task);
-            else
-                task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
         }
         return;
     }

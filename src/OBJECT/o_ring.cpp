@@ -28,6 +28,7 @@
 #include "src/player_hooks.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task_disp.h"
 
@@ -325,10 +326,7 @@ void RingExec(Task* task, bool sight) {
             slot->flags |= 2;
             slot->task = nullptr;
         }
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
     }
 }
 } // namespace

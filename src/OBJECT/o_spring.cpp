@@ -14,6 +14,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -195,8 +196,7 @@ void SpringExec(Task* task, bool b, bool sg = false) {
         if (b) SeStart(SE_SPRING, nullptr, 0, 0);
         return;
     case SPRING_RETIRE:
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     default:
         return;

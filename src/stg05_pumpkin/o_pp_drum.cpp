@@ -15,6 +15,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/task.h"
 
@@ -71,7 +72,7 @@ void Breaking(Task* task, bool drum) {
     else
         BreakablePieces(d, g_shedParts, 15, &g_shedPieces, "object_stg05_shed_pieces", "PPSHED", &g_shedTex, 0.3f);
     if (drum) ScoreAdd(DRUM_POINTS);
-    if (d->byte3 > 4) BreakableRetire(task);
+    if (d->byte3 > 4) SetObjectRetireOrRelease(task);
     d->byte3++;
 }
 
@@ -125,13 +126,6 @@ void BreakablePieces(const TaskData1* d, CrashPart* parts, s32 count, DataExport
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
     if (const s32 n = StagePartsFromTree(parts, count, pieces, tex))
         CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
-}
-
-void BreakableRetire(Task* task) {
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
 }
 
 void DrumCreate(Task* task) {

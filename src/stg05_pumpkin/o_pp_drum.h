@@ -20,11 +20,9 @@ void DrumDestroy(Task* task);
 enum : s32 { DRUM_POINTS = 20, DRUM_DUST = 17 };
 
 // Shared with stage 7's breakables: the break's 17 dust particles from 10 above the object, break
-// counter 1 and player 1's rebound; whether a player's attack touched the object this frame; the
-// retirement for good (SET entry spent, or released without one).
+// counter 1 and player 1's rebound; whether a player's attack touched the object this frame.
 void BreakableBurst(Task* task);
 bool BreakableAttacked(Task* task);
-void BreakableRetire(Task* task);
 struct CrashPart;
 struct DataExportCache;
 struct KZS_TEXTURE_LIST;

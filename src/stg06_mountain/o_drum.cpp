@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/task.h"
 
@@ -73,8 +74,7 @@ void Stage6DrumExec(Task* task) {
     }
     BreakablePieces(d, g_parts, 6, &g_pieces, "object_stg06_drum_pieces", "DRMCN", &g_tex, 0.5f);
     if (d->byte3 > 4) {
-        if (task->setStatus) SetObjectRetireNoRespawn(task);
-        else task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     d->byte3++;

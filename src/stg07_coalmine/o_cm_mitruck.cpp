@@ -12,6 +12,8 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
+#include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -115,7 +117,7 @@ void MineCartStep(Task* task) {
         if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, &g_tex))
             CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
     }
-    if (d->byte3 > 4) BreakableRetire(task);
+    if (d->byte3 > 4) SetObjectRetireOrRelease(task);
     d->byte3++;
 }
 } // namespace
@@ -156,7 +158,7 @@ void Stg07DrumExec(Task* task) {
         return;
     }
     BreakablePieces(d, g_drumParts, 6, &g_drumPieces, "object_stg07_drum_pieces", "DRMCN", &g_drumTex, 0.5f);
-    if (d->byte3 > 4) BreakableRetire(task);
+    if (d->byte3 > 4) SetObjectRetireOrRelease(task);
     d->byte3++;
 }
 

@@ -17,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -315,10 +316,7 @@ void CashBoxExec(Task* task) {
         break;
     case CASHBOX_WAITING:
         if (!PlayerInSphere(&w->centre, ModelRadius(w) + 20.0f)) {
-            if (task->setStatus)
-                SetObjectRetireNoRespawn(task);
-            else
-                task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             ScoreAdd(CASHBOX_POINTS);
         }
         break;

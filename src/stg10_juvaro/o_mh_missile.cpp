@@ -30,6 +30,7 @@
 #include "src/random.h"
 #include "src/score.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_play.h"
@@ -660,10 +661,7 @@ void MhBcolExec(Task* task) {
     d->action = 1;
     if (d->ang[0] & 1) {
         PlayerRequest(p - 1, 34, 0);
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         if (MhMissileTask && MhMissileTask->data1 && MhMissileTask->data1->action != MH_MISSILE_MUSIC) {
             MhMissileTask->data1->action = MH_MISSILE_MUSIC;
             MhMissileTask->data1->timer = 0;

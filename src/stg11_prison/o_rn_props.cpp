@@ -16,6 +16,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/prison_shape.h"
@@ -236,8 +237,7 @@ void BombeExec(Task* task) {
     TaskData1* d = task->data1;
     ColliHitCursorReset();
     if (ColliHitByAttackTask(task)) {
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         KZS_ANGLE rot[3] = {0, 0, 0};
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
         const KZS_VECTOR v = {0.0f, 0.7f, 0.0f};

@@ -15,6 +15,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -129,8 +130,7 @@ void Break(Task* task) {
     ScoreAdd(FIG_POINTS);
     if (d->colli && d->colli->shapes && d->colli->shapeCount) d->colli->shapes[0].attr |= COLLI_ATTR_DISABLED;
     EnemyDefeat(d, EnemyWorkOf(task));
-    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stg27_Nimbrel/camend.h"
 #include "src/task.h"
 
@@ -57,8 +58,7 @@ void CommonExec(Task* task) {
     if (d->action == SHUTTER_BROKEN) {
         d->index |= 0x80;
         if (d->byte3 >= SHUTTER_GONE_AFTER) {
-            if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-            task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             return;
         }
         d->byte3++;

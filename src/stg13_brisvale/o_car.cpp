@@ -22,6 +22,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg13_brisvale/ef_wreck.h"
@@ -253,10 +254,7 @@ void KnockAway(Task* task, TaskData1* d, CarWork* w, const CarKind* kind, s32 pl
     SeKeepOwned(GameRandom() % 2 == 0 ? 3 : 4, owner, &d->pos, 0, 60, 80);
     task->disp = nullptr;
     task->disp3 = nullptr;
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
     ShakeRadStart(&d->pos, 300.0f, 0.3f);
     (void)w;
 }

@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
@@ -326,10 +327,7 @@ void Stg14ShakeLaneExec(Task* task) {
             w->fade -= 1.0f / 70.0f;
             if (w->fade <= 0.0f) {
                 w->fade = 0.0f;
-                if (task->setStatus)
-                    SetObjectRetireNoRespawn(task);
-                else
-                    task->exec = TaskRelease;
+                SetObjectRetireOrRelease(task);
                 return;
             }
             break;

@@ -26,6 +26,7 @@
 #include "src/random.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/sound.h"
 #include "src/stg13_brisvale/o_car.h"
@@ -232,10 +233,7 @@ void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
     SeKeepOwned(GameRandom() % 2 == 0 ? 0 : 1, &g_crashKeys[g_crashTurn++ % 6], &d->pos, 0, 60, 80);
     task->disp = nullptr;
     d->index |= CARMS_HIDDEN;
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
     ShakeRadStart(&d->pos, 300.0f, 0.3f);
 }
 

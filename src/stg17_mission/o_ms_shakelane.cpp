@@ -21,6 +21,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/datalib.h"
@@ -252,10 +253,7 @@ void Exec(Task* task, bool second) {
         w->fade -= 1.0f / 70.0f;
         if (w->fade < 0.0f) {
             w->fade = 0.0f;
-            if (task->setStatus)
-                SetObjectRetireNoRespawn(task);
-            else
-                task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             return;
         }
         break;

@@ -18,6 +18,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task.h"
 
@@ -65,10 +66,7 @@ void Stg21DynamiteExec(Task* task) {
     if (ComObjCull(task)) return;
     if (d->byte3 > 0) {
         if (d->byte3 > DYNAMITE_FADE) {
-            if (task->setStatus)
-                SetObjectRetireNoRespawn(task);
-            else
-                task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             return;
         }
         d->byte3++;

@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/datalib.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -146,10 +147,7 @@ void BoxStep(Task* task, bool iron) {
         ColliEnlist(task);
         break;
     default:
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     Spin(d);

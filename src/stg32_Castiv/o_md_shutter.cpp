@@ -21,6 +21,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
 #include "src/task.h"
@@ -88,13 +89,6 @@ bool PlayerNearHeight(const TaskData1* d) {
 
 BigShutterPieceWork* PieceWorkOf(const Task* t) {
     return t ? reinterpret_cast<BigShutterPieceWork*>(t->work64) : nullptr;
-}
-
-void Retire(Task* task) {
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
 }
 
 void FreeWork64(Task* task) {
@@ -170,7 +164,7 @@ void BigShutterExec(Task* task) {
             if (w->outer >= SHUTTER_OUTER_MAX) {
                 w->outer = SHUTTER_OUTER_MAX;
                 d->action = SHUTTER_OPEN;
-                Retire(task);
+                SetObjectRetireOrRelease(task);
                 return;
             }
         }

@@ -24,6 +24,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
@@ -95,13 +96,6 @@ bool PushZYX(const TaskData1* d) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     return true;
-}
-
-void Retire(Task* task) {
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
 }
 
 void PoleDisplay(Task* task) {
@@ -377,7 +371,7 @@ void HazBombExec(Task* task) {
         speed -= 0.06f;
         if (speed < 0.0f) {
             EnemyBombCreate(nullptr, &d->pos, 0, 1);
-            Retire(task);
+            SetObjectRetireOrRelease(task);
             return;
         }
     }

@@ -23,6 +23,7 @@
 #include "src/gamelog.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
@@ -55,15 +56,6 @@ DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp, g_jumpRampColli;
 // The dash panels' arrow scroll: the v offset of the plate's scrolling material, 16 bits kept
 // below 0x4000. The panels share the plate model, so they share its scroll.
 u16 g_dashScroll = 0;
-
-// Gone for good: a placed object's SET entry may not spawn it again; one made by another object
-// (a ring of a ring line) is released.
-void RetireForGood(Task* task) {
-    if (task->setStatus)
-        SetObjectRetireNoRespawn(task);
-    else
-        task->exec = TaskRelease;
-}
 
 // A panel, while not culled: on its first step its display and shape; later the cooldown, the push along the
 // panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
@@ -234,7 +226,7 @@ void CartRingExec(Task* task) {
         if (--d->timer <= 0) d->action = 1;
         break;
     default:
-        RetireForGood(task);
+        SetObjectRetireOrRelease(task);
         return;
     }
     d->ang[1] = (s32)(u16)(d->ang[1] + 364);
@@ -279,7 +271,7 @@ void KartRingLineExec(Task* task) {
         KartRingCreate(at);
         at = {at.x + d->scale.x, at.y + d->scale.y, at.z + d->scale.z};
     }
-    RetireForGood(task);
+    SetObjectRetireOrRelease(task);
 }
 
 void KartDashPanelExec(Task* task) {
@@ -360,7 +352,7 @@ void KartBalloonExec(Task* task) {
         if (--d->timer <= 0) d->action = 1;
         break;
     default:
-        RetireForGood(task);
+        SetObjectRetireOrRelease(task);
         break;
     }
 }
