@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
@@ -107,13 +108,7 @@ void GolemShockModelsLoad(bool e) {
 }
 
 s32 GolemShapeAttach(Task* t, u8 form, u32 attr, u8 state, f32 a, f32 b, s32 kind) {
-    ColliShape s = {};
-    s.form = form;
-    s.attr = attr;
-    s.a = a;
-    s.b = b;
-    s.state = state;
-    return ColliAttach(t, &s, 1, kind);
+    return ColliAttachOne(t, {.form = form, .state = state, .attr = attr, .a = a, .b = b}, kind);
 }
 
 Task* ShockRingCreate(Task* golem, s32 count) {

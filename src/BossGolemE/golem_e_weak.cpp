@@ -16,6 +16,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -105,12 +106,8 @@ void CubesCreate(Task* plate) {
         c->data1->scale = kCubes[i];
         c->data1->byte3 = (u8)i;
         EnemyWorkNew(c);
-        ColliShape s = {};
-        s.form = COLLI_FORM_SPHERE;
-        s.a = 5.0f;
-        s.attr = COLLI_ATTR_VULNERABLE;
-        s.state = 0x04;
-        ColliAttach(c, &s, 1, 2);
+        ColliAttachOne(
+            c, {.form = COLLI_FORM_SPHERE, .state = 0x04, .attr = COLLI_ATTR_VULNERABLE, .a = 5.0f}, 2);
     }
 }
 
@@ -169,12 +166,8 @@ void GolemWeakCreate() {
         const auto* plate = static_cast<const KZS_OBJECT*>(StageExportNamed(kPlates[i].model));
         p->model = plate ? plate->model : nullptr;
         p->texList = StageExportNamed(kPlates[i].texList);
-        ColliShape s = {};
-        s.form = COLLI_FORM_SPHERE;
-        s.a = 35.0f;
-        s.centre = {0.0f, 0.0f, 25.0f};
-        s.attr = 0x2000;
-        ColliAttach(t, &s, 1, 4);
+        ColliAttachOne(
+            t, {.form = COLLI_FORM_SPHERE, .attr = 0x2000, .centre = {0.0f, 0.0f, 25.0f}, .a = 35.0f}, 4);
         GolemWeakTable[i] = t;
     }
 }

@@ -13,6 +13,7 @@
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/memmgr.h"
@@ -156,11 +157,7 @@ Task* BossPointCamCreate() {
         return nullptr;
     }
     t->dest = BossPointCamFree;
-    ColliShape body = {};
-    body.form = COLLI_FORM_SPHERE;
-    body.state = 3 << 2; // defence 3
-    body.a = 10.0f;
-    ColliAttach(t, &body, 1, 5);
+    ColliAttachOne(t, {.form = COLLI_FORM_SPHERE, .state = 3 << 2, .a = 10.0f}, 5); // defence 3
     BossPointCamTask = t;
     return t;
 }

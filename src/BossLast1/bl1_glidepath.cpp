@@ -9,6 +9,7 @@
 #include "src/BossLast1/last1.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/path.h"
@@ -219,11 +220,7 @@ Task* GlideChainCreate(PathData** list, s32 count, s32 angle) {
         Task* m = TaskSpawnChild(TASK_DATA1, PerchExec, GlideChainFirst);
         if (m) {
             PathGetPoint(GlidePathFirst, 3, &m->data1->pos);
-            ColliShape s = {};
-            s.form = COLLI_FORM_SPHERE;
-            s.state = 3 << 2;
-            s.a = 7.0f;
-            if (!ColliAttach(m, &s, 1, 3)) TaskRetire(m);
+            if (!ColliAttachOne(m, {.form = COLLI_FORM_SPHERE, .state = 3 << 2, .a = 7.0f}, 3)) TaskRetire(m);
         }
     }
     return GlideChainFirst;

@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/datalib.h"
 #include "src/memmgr.h"
@@ -386,14 +387,10 @@ Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s3
     r->final = c ? c->final : 0;
     r->spinPhase = GameRandom();
     r->spinStep = 0x100 + (GameRandom() & 0x3FF);
-    ColliShape s = {};
-    s.form = COLLI_FORM_SPHERE;
-    s.state = 1;
-    s.attr = COLLI_ATTR_WORLD;
-    s.a = 5.0f;
-    s.centre = d->pos;
     t->dest = DropFree;
-    if (!ColliAttach(t, &s, 1, 3)) {
+    if (!ColliAttachOne(
+            t, {.form = COLLI_FORM_SPHERE, .state = 1, .attr = COLLI_ATTR_WORLD, .centre = d->pos, .a = 5.0f},
+            3)) {
         TaskRetire(t);
         return nullptr;
     }

@@ -21,6 +21,7 @@
 #include "src/OBJECT/ef_splash.h"
 #include "src/Pemu/al_math.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/move.h"
@@ -116,13 +117,13 @@ Task* LastBoss1WeakPointCreate(Task* boss, KZS_VECTOR* point) {
     if (!t) return nullptr;
     *Weak(t) = {boss, point, {0, 0}};
     t->data1->pos = *point;
-    ColliShape s = {};
-    s.form = COLLI_FORM_SPHERE;
-    s.state = kWeakAttack;
-    s.attr = COLLI_ATTR_VULNERABLE | COLLI_ATTR_UNROTATED;
-    s.centre = {0.0f, -10.0f, 0.0f};
-    s.a = 25.0f;
-    if (!ColliAttach(t, &s, 1, 3)) {
+    if (!ColliAttachOne(t,
+                        {.form = COLLI_FORM_SPHERE,
+                         .state = kWeakAttack,
+                         .attr = COLLI_ATTR_VULNERABLE | COLLI_ATTR_UNROTATED,
+                         .centre = {0.0f, -10.0f, 0.0f},
+                         .a = 25.0f},
+                        3)) {
         TaskRetire(t);
         return nullptr;
     }
@@ -221,12 +222,7 @@ Task* PerchCreate(Task* boss) {
     Task* t = TaskSpawnChild(TASK_DATA1, PerchExec, boss);
     if (!t) return nullptr;
     t->data1->pos = {0.0f, 147.0f, 0.0f};
-    ColliShape s = {};
-    s.form = COLLI_FORM_CYLINDER;
-    s.state = 3 << 2;
-    s.a = 65.0f;
-    s.b = 8.0f;
-    if (!ColliAttach(t, &s, 1, 4)) {
+    if (!ColliAttachOne(t, {.form = COLLI_FORM_CYLINDER, .state = 3 << 2, .a = 65.0f, .b = 8.0f}, 4)) {
         TaskRetire(t);
         return nullptr;
     }

@@ -19,6 +19,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzvec.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -251,12 +252,7 @@ Task* RoeBubbleCreate(Task* launcher, const KZS_VECTOR* home, s32 slot) {
     b->axis = {1.0f, 1.0f, 1.0f};
     b->phaseStep = 256 + (GameRandom() & 0xFF);
     t->dest = BubbleFree;
-    ColliShape s = {};
-    s.form = COLLI_FORM_SPHERE;
-    s.state = 1;
-    s.attr = COLLI_ATTR_WORLD;
-    s.a = 5.0f;
-    if (!ColliAttach(t, &s, 1, 3)) {
+    if (!ColliAttachOne(t, {.form = COLLI_FORM_SPHERE, .state = 1, .attr = COLLI_ATTR_WORLD, .a = 5.0f}, 3)) {
         TaskRetire(t);
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
+#include "src/c_colli_one.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -247,12 +248,12 @@ Task* WeakPointCreate(Task* boss, s32 side) {
     TaskData1* d = t->data1;
     d->scale = {1.0f, 0.0f, 1.0f};
     d->action = L2W_HIDDEN0;
-    ColliShape s = {};
-    s.form = COLLI_FORM_SPHERE;
-    s.state = 3 << 2;
-    s.attr = COLLI_ATTR_WORLD | COLLI_ATTR_DISABLED;
-    s.a = kWeakRadius;
-    if (!ColliAttach(t, &s, 1, 3)) {
+    if (!ColliAttachOne(t,
+                        {.form = COLLI_FORM_SPHERE,
+                         .state = 3 << 2,
+                         .attr = COLLI_ATTR_WORLD | COLLI_ATTR_DISABLED,
+                         .a = kWeakRadius},
+                        3)) {
         TaskRetire(t);
         return nullptr;
     }
