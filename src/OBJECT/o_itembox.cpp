@@ -25,6 +25,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -429,8 +430,7 @@ void RetireForGood(Task* t, bool parentToo) {
         t->parent->exec = TaskRelease;
         return;
     }
-    if (t->setStatus) t->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    t->exec = TaskRelease;
+    SetObjectRetireOrRelease(t);
 }
 } // namespace
 
@@ -456,6 +456,34 @@ void AfterBurst(Task* t) {
     if (d->action == BOX_REARM) EnemyUncount(t);
     d->action = BOX_SETUP;
 }
+
+// A box's frame starts with its data and the cull of a placed box (one made by another object,
+// index 1, is never culled); null when there is nothing to run.
+TaskData1* FrameData(Task* t) {
+    TaskData1* d = t->data1;
+    if (!d || (d->index == 0 && ComObjCull(t))) return nullptr;
+    return d;
+}
+
+// The set-up step's start: appearing next, from no size and no spin.
+void SetupStart(TaskData1* d) {
+    d->action = BOX_APPEAR;
+    d->scale.z = 0.0f;
+    d->scale.y = 0.0f;
+}
+
+// The set-up's last step: the destructor and the displays of both passes.
+void Routines(Task* t, TaskRoutine dest, TaskRoutine disp, TaskRoutine disp2) {
+    t->dest = dest;
+    t->disp = disp;
+    t->disp2 = disp2;
+}
+
+// The sight box and the balloon start over: their row slot cleared, set up again.
+void Rearm(Task* t) {
+    RowSlotClear(t);
+    t->data1->action = BOX_SETUP;
+}
 } // namespace
 
 s32 ItemBoxRow(const Task* task) {
@@ -463,14 +491,11 @@ s32 ItemBoxRow(const Task* task) {
 }
 
 void ItemBoxExec(Task* task) {
-    TaskData1* d = task->data1;
+    TaskData1* d = FrameData(task);
     if (!d) return;
-    if (d->index == 0 && ComObjCull(task)) return;
     switch (d->action) {
     case BOX_SETUP: {
-        d->action = BOX_APPEAR;
-        d->scale.z = 0.0f;
-        d->scale.y = 0.0f;
+        SetupStart(d);
         s32 row = SetParamInt(d->scale.x);
         row = row < 0 ? 0 : row > 10 ? 10 : row;
         row = RowAfterRestart(task, ItemBoxTable, row);
@@ -484,9 +509,7 @@ void ItemBoxExec(Task* task) {
         }
         if (!EnemyWorkNew(task)) return;
         RowSet(task, row);
-        task->dest = EnemyUncount;
-        task->disp = BoxMainDisplay;
-        task->disp2 = BoxDisplay;
+        Routines(task, EnemyUncount, BoxMainDisplay, BoxDisplay);
         return;
     }
     case BOX_APPEAR:
@@ -520,9 +543,8 @@ void ItemBox2Exec(Task* task) {
 }
 
 void ItemBoxAirExec(Task* task) {
-    TaskData1* d = task->data1;
+    TaskData1* d = FrameData(task);
     if (!d) return;
-    if (d->index == 0 && ComObjCull(task)) return;
     switch (d->action) {
     case BOX_SETUP: {
         const SetStatus* s = EntryOf(task);
@@ -530,9 +552,7 @@ void ItemBoxAirExec(Task* task) {
             RetireForGood(task, false);
             return;
         }
-        d->action = BOX_APPEAR;
-        d->scale.z = 0.0f;
-        d->scale.y = 0.0f;
+        SetupStart(d);
         //! The row is kept in one unsigned byte: a negative value wraps and becomes 10.
         u8 row = (u8)SetParamInt(d->scale.x);
         if (row > 10) row = 10;
@@ -547,9 +567,7 @@ void ItemBoxAirExec(Task* task) {
             ColliCalcRadius(task);
         }
         if (!EnemyWorkNew(task)) return;
-        task->dest = EnemyUncount;
-        task->disp = AirMainDisplay;
-        task->disp2 = AirDisplay;
+        Routines(task, EnemyUncount, AirMainDisplay, AirDisplay);
         return;
     }
     case BOX_APPEAR:
@@ -579,14 +597,11 @@ void ItemBoxAirExec(Task* task) {
 }
 
 void ItemBoxSightExec(Task* task) {
-    TaskData1* d = task->data1;
+    TaskData1* d = FrameData(task);
     if (!d) return;
-    if (d->index == 0 && ComObjCull(task)) return;
     switch (d->action) {
     case BOX_SETUP: {
-        d->action = BOX_APPEAR;
-        d->scale.z = 0.0f;
-        d->scale.y = 0.0f;
+        SetupStart(d);
         s32 row = SetParamInt(d->scale.x);
         if (row < 0) {
             GameLogWarn("SG_ITEMBOX: row %d selects no row; the empty row is used", (int)row);
@@ -596,9 +611,7 @@ void ItemBoxSightExec(Task* task) {
         RowSet(task, RowAfterRestart(task, ItemBoxSightTable, row));
         const SetStatus* s = EntryOf(task);
         if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
-        task->dest = RowSlotClear;
-        task->disp = SightMainDisplay;
-        task->disp2 = SightDisplay;
+        Routines(task, RowSlotClear, SightMainDisplay, SightDisplay);
         return;
     }
     case BOX_APPEAR:
@@ -612,14 +625,10 @@ void ItemBoxSightExec(Task* task) {
         return;
     }
     case BOX_BROKEN:
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     case BOX_BASE:
-        RowSlotClear(task);
-        d->action = BOX_SETUP;
+        Rearm(task);
         return;
     default:
         return;
@@ -627,15 +636,12 @@ void ItemBoxSightExec(Task* task) {
 }
 
 void ItemBoxBalloonExec(Task* task) {
-    TaskData1* d = task->data1;
+    TaskData1* d = FrameData(task);
     if (!d) return;
-    if (d->index == 0 && ComObjCull(task)) return;
     if (!TimeStopMask) d->timer++;
     switch (d->action) {
     case BOX_SETUP: {
-        d->action = BOX_APPEAR;
-        d->scale.z = 0.0f;
-        d->scale.y = 0.0f;
+        SetupStart(d);
         d->timer = 0;
         s32 row = SetParamInt(d->scale.x);
         row = row < 0 ? 0 : row > 10 ? 10 : row;
@@ -643,9 +649,7 @@ void ItemBoxBalloonExec(Task* task) {
         if (task->setStatus && (task->setStatus->flags & kBroken)) d->action = BOX_BROKEN;
         if (ColliAttach(task, &kBalloonShape, 1, 2)) ColliCalcRadius(task);
         if (!EnemyWorkNew(task)) return;
-        task->dest = RowSlotClear;
-        task->disp = BalloonMainDisplay;
-        task->disp2 = BalloonDisplay;
+        Routines(task, RowSlotClear, BalloonMainDisplay, BalloonDisplay);
         return;
     }
     case BOX_APPEAR:
@@ -679,8 +683,7 @@ void ItemBoxBalloonExec(Task* task) {
         ColliEnlist(task);
         return;
     case BOX_REARM:
-        RowSlotClear(task);
-        d->action = BOX_SETUP;
+        Rearm(task);
         return;
     default:
         return;
