@@ -210,11 +210,8 @@ void SplashColumnDraw(Task* task) {
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     if (SplashTexList) kzSetTextureList(SplashTexList);
     if (kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, d->ang[1]);
-        kzRotateX(m, d->ang[0]);
-        kzRotateZ(m, d->ang[2]);
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateByAngles(d->ang, 1); // y, x, z
         kzScale(d->scale.x, SlotAs<f32>(task->userWord), d->scale.x);
         if (shape->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(shape->model), d->timer / 4);
         kzDrawMotion(motion, shape, d->scale.z);

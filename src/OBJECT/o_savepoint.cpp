@@ -54,11 +54,8 @@ void PostDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_OBJECT* bar = GateModel(&g_barModel, "object_savepoint_bar");
     if (!d || !bar || !kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateZ(m, d->ang[2]);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateByAngles(d->ang, 1); // y, x, z
     kzSetTextureList(&g_gateTex);
     kzDrawObject(bar);
     kzPopMatrix();

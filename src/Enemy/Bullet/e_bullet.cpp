@@ -137,11 +137,8 @@ void EnemyBulletDisp(Task* task) {
     if (d->action == BULLET_FLYING) {
         if (!kzPushMatrix()) return;
         kzSetTextureList(&BulletTexList);
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, d->ang[1]);
-        kzRotateX(m, d->ang[0]);
-        kzRotateZ(m, d->ang[2]);
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateByAngles(d->ang, 1); // y, x, z
         kzDrawModel(BulletModel());
         kzPopMatrix();
     } else {
@@ -177,11 +174,8 @@ void EnemyBulletGhostDisp(Task* task) {
     if (d->scale.x > -1.0f && kzMatrixStack.current) {
         const KZS_MATRIX saved = *kzMatrixStack.current;
         ConstMaterialSet(d->scale.x, 0.0f, 0.0f, 0.0f);
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, d->ang[1]);
-        kzRotateX(m, d->ang[0]);
-        kzRotateZ(m, d->ang[2]);
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateByAngles(d->ang, 1); // y, x, z
         kzDrawModel(BulletGhostModel());
         *kzMatrixStack.current = saved;
     }

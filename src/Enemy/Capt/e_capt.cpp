@@ -117,11 +117,8 @@ void Holding(TaskData1* d, EnemyWork* w) {
 }
 
 void Place(const TaskData1* d, f32 sx, f32 sy, f32 sz) {
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateZ(m, d->ang[2]);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateByAngles(d->ang, 1); // y, x, z
     kzScale(sx, sy, sz);
 }
 } // namespace
@@ -180,11 +177,8 @@ void EnemyCaptureBulletExec(Task* task) {
             d->scale.y = FloatApproach(d->scale.y, -1.0f, 0.02f);
             if (d->scale.y <= -1.0f) d->action = CAPT_DONE;
         }
-        if (d->action != CAPT_POPPING) {
-            TaskRetire(task);
-            return;
-        }
-        break;
+        if (d->action == CAPT_POPPING) break;
+        [[fallthrough]]; // the state is over
     default:
         TaskRetire(task);
         return;

@@ -147,11 +147,8 @@ void EnemyLaserExec(Task* task) {
         break;
     case LASER_BREAKING:
         if (!stop && EnemyBurstStep(d, 25.0f, 1.0f, nullptr)) d->action = LASER_DONE;
-        if (d->action != LASER_BREAKING) {
-            TaskRetire(task);
-            return;
-        }
-        break;
+        if (d->action == LASER_BREAKING) break;
+        [[fallthrough]]; // the state is over
     default:
         TaskRetire(task);
         return;

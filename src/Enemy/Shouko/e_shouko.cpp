@@ -445,11 +445,8 @@ void ShoukoDisp(Task* task) {
     TaskData1* d = task->data1;
     if (!d || d->action >= SHOUKO_DESTROYED || !kzPushMatrix()) return;
     StageLightSet(8);
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateZ(m, d->ang[2]);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateByAngles(d->ang, 1); // y, x, z
     kzSetTextureList(&ShoukoTexList);
     if (KZS_OBJECT* hull = g_models.Object(0)) kzDrawObject(hull);
     kzPopMatrix();
@@ -626,11 +623,8 @@ void EnemyShoukoBombExecutor(Task* task) {
         if (!TimeStopMask &&
             EnemyBurstStep(d, 25.0f, 1.0f, d->colli && d->colli->shapes ? &d->colli->shapes[1] : nullptr))
             d->action = SHOUKO_BOMB_DONE;
-        if (d->action != SHOUKO_BOMB_BLAST) {
-            TaskRetire(task);
-            return;
-        }
-        break;
+        if (d->action == SHOUKO_BOMB_BLAST) break;
+        [[fallthrough]]; // the state is over
     default:
         TaskRetire(task);
         return;
