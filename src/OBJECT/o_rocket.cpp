@@ -65,17 +65,8 @@ s32 Approach(s32 from, s32 to, s32 step) {
     return from + diff;
 }
 
-KZS_VECTOR Turned(KZS_ANGLE yaw, KZS_ANGLE pitch, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, yaw);
-    if (pitch) kzRotateZ(&m, pitch);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
-
 KZS_VECTOR Nozzle(const TaskData1* r, bool upright) {
-    const KZS_VECTOR off = Turned(r->ang[1], r->ang[2], {upright ? 8.1f : -8.1f, 5.0f, 0.0f});
+    const KZS_VECTOR off = RocketTurned(r->ang[1], r->ang[2], {upright ? 8.1f : -8.1f, 5.0f, 0.0f});
     return {r->pos.x + off.x, r->pos.y + off.y, r->pos.z + off.z};
 }
 
@@ -85,7 +76,7 @@ void Hold(const TaskData1* d, RocketPadWork* w) {
     r->index = ROCKET_NO_RIDER;
     r->pos = d->pos;
     if (d->index == RPAD_UPRIGHT) {
-        const KZS_VECTOR ahead = Turned(d->ang[1], 0, {10.0f, 0.0f, 0.0f});
+        const KZS_VECTOR ahead = RocketTurned(d->ang[1], 0, {10.0f, 0.0f, 0.0f});
         r->pos = {r->pos.x + ahead.x, r->pos.y, r->pos.z + ahead.z};
     }
     r->pos.y -= 1.5f;
@@ -180,6 +171,15 @@ Task* Pad(const Task* rocket) {
     return rocket ? rocket->parent : nullptr;
 }
 } // namespace
+
+KZS_VECTOR RocketTurned(s32 yaw, s32 pitch, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, yaw);
+    kzRotateZ(&m, pitch);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
 
 KZS_VECTOR RocketHandPoint(s32 charId) {
     switch (charId) {
@@ -338,7 +338,7 @@ void RocketInit(Task* task) {
     task->exec = RocketExec;
     task->dest = RocketDestroy;
     task->disp = RocketDisplay;
-    const KZS_VECTOR off = Turned(d->ang[1], 0, {-5.0f, upright ? -13.0f : -10.0f, 0.0f});
+    const KZS_VECTOR off = RocketTurned(d->ang[1], 0, {-5.0f, upright ? -13.0f : -10.0f, 0.0f});
     r->pos = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
     r->ang[0] = 0;
     r->ang[1] = d->ang[1];

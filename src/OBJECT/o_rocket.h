@@ -49,3 +49,5 @@ void RocketShapeMode(Task* rocket, s32 shape, u8 mode);
 void RocketShapeOn(Task* rocket, s32 shape, bool on);
 // The in-flight hand point of a rider by character id.
 KZS_VECTOR RocketHandPoint(s32 charId);
+// v turned by a rocket's yaw (about y), then its pitch (about z): the pads' rockets and the missiles.
+KZS_VECTOR RocketTurned(s32 yaw, s32 pitch, KZS_VECTOR v);

@@ -17,6 +17,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -72,21 +73,6 @@ bool Watched(s32 key) {
     return false;
 }
 
-// v turned by the missile's yaw, then its pitch.
-KZS_VECTOR Turned(const RocketMissileWork* w, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, w->yaw);
-    kzRotateZ(&m, w->pitch);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
-
-KZS_VECTOR Nozzle(const RocketMissileWork* w) {
-    const KZS_VECTOR o = Turned(w, {-0.2f, 0.0f, 0.0f});
-    return {w->flightPos.x + o.x, w->flightPos.y + o.y, w->flightPos.z + o.z};
-}
-
 s32 Approach(s32 from, s32 to) {
     s32 diff = (s16)(to - from);
     if (diff > 320) diff = 320;
@@ -123,8 +109,8 @@ void Aim(Task* task, TaskData1* d, RocketMissileWork* w) {
     w->roll = (s32)(kzSin((KZS_ANGLE)(d->timer * 1024)) * 10.0f * 182.04445f);
     w->flightPos.y = d->pos.y + (inv ? -9.0f : 9.0f) + 0.3f * kzSin((KZS_ANGLE)(d->timer * 0x600));
     d->timer++;
-    const KZS_VECTOR a = Nozzle(w);
-    KZS_VECTOR v = Turned(w, {-2.7f, 0.0f, 0.0f});
+    const KZS_VECTOR a = RocketMissileNozzle(w->flightPos, w->yaw, w->pitch);
+    KZS_VECTOR v = RocketTurned(w->yaw, w->pitch, {-2.7f, 0.0f, 0.0f});
     v.x += (Rand() - 0.5f) * 0.8f;
     v.y += (Rand() - 0.5f) * 0.8f;
     v.z += (Rand() - 0.5f) * 0.8f;
@@ -162,7 +148,7 @@ void Fly(Task* task, TaskData1* d, RocketMissileWork* w) {
         w->flightPos = {w->flightPos.x + step.x, w->flightPos.y + step.y, w->flightPos.z + step.z};
         v = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
     }
-    const KZS_VECTOR a = Nozzle(w);
+    const KZS_VECTOR a = RocketMissileNozzle(w->flightPos, w->yaw, w->pitch);
     SeKeepOwned(SE_MISSILE_ENGINE, task, &a, 1, 0, 30);
     if (len > 2.0f * kFlightStep) {
         v.x += (Rand() - 0.5f) * 0.3f;
@@ -228,6 +214,11 @@ ObjLink* ObjLinkUnwatch(void** out) {
 void ObjLinkTableClear() {
     for (ObjLink& l : ObjLinkTable)
         l = {-1, nullptr};
+}
+
+KZS_VECTOR RocketMissileNozzle(const KZS_VECTOR& pos, s32 yaw, s32 pitch) {
+    const KZS_VECTOR o = RocketTurned(yaw, pitch, {-0.2f, 0.0f, 0.0f});
+    return {pos.x + o.x, pos.y + o.y, pos.z + o.z};
 }
 
 RocketMissileWork* RocketMissileWorkOf(const Task* task) {

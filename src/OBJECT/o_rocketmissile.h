@@ -59,3 +59,5 @@ void RocketMissileDestroy(Task* task);
 void RocketMissileBodyStart(Task* task);
 void RocketMissileBodyExec(Task* task);
 RocketMissileWork* RocketMissileWorkOf(const Task* task);
+// Where the exhaust of a missile at pos leaves it: 0.2 behind, along its turned body.
+KZS_VECTOR RocketMissileNozzle(const KZS_VECTOR& pos, s32 yaw, s32 pitch);

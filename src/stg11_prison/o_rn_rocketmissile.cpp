@@ -11,6 +11,7 @@
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
@@ -68,21 +69,6 @@ KZS_VECTOR SiloPoint(const TaskData1* d, KZS_VECTOR v) {
     return {d->pos.x + out.x, d->pos.y + out.y, d->pos.z + out.z};
 }
 
-// v turned into the body's frame (yaw, then pitch).
-KZS_VECTOR BodyVector(const MissileWork* w, KZS_VECTOR v) {
-    KZS_MATRIX m = ComObjIdentity;
-    kzRotateY(&m, w->yaw);
-    kzRotateZ(&m, w->pitch);
-    KZS_VECTOR out;
-    kzCalcVector(&v, &out, &m);
-    return out;
-}
-
-KZS_VECTOR Exhaust(const MissileWork* w) {
-    const KZS_VECTOR o = BodyVector(w, {-0.2f, 0.0f, 0.0f});
-    return {w->pos.x + o.x, w->pos.y + o.y, w->pos.z + o.z};
-}
-
 void Reset(const TaskData1* d, MissileWork* w) {
     w->pos = d->pos;
     w->yaw = d->ang[1];
@@ -120,11 +106,11 @@ void Aim(TaskData1* d, MissileWork* w) {
     else
         w->pitch = Toward(w->pitch, pitch);
     Rock(d, w);
-    const KZS_VECTOR at = Exhaust(w);
+    const KZS_VECTOR at = RocketMissileNozzle(w->pos, w->yaw, w->pitch);
     SeKeepOwned(SE_RMISSILE_ENGINE, d, &at, 1, 0, 30);
     if (Rand() < 0.6f) {
         const f32 r = Rand();
-        KZS_VECTOR v = BodyVector(w, {-1.0f, 0.0f, 0.0f});
+        KZS_VECTOR v = RocketTurned(w->yaw, w->pitch, {-1.0f, 0.0f, 0.0f});
         v.x += (Rand() - 0.5f) * 0.8f;
         v.y += (Rand() - 0.5f) * 0.8f;
         v.z += (Rand() - 0.5f) * 0.8f;
@@ -156,7 +142,7 @@ void Fly(TaskData1* d, MissileWork* w) {
         w->pos = {w->pos.x + step.x, w->pos.y + step.y, w->pos.z + step.z};
         half = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
     }
-    const KZS_VECTOR at = Exhaust(w);
+    const KZS_VECTOR at = RocketMissileNozzle(w->pos, w->yaw, w->pitch);
     SeKeepOwned(SE_RMISSILE_ENGINE, d, &at, 1, 0, 30);
     if (!(GameFrameCount & 2) && len > 2.0f * kStep) {
         const f32 r = Rand();
