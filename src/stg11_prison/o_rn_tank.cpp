@@ -22,6 +22,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -165,8 +166,7 @@ void TankExec(Task* task) {
         CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
         SeStartAt(SE_TANK_BURST, &d->pos, nullptr, 0, 0);
         ScoreAdd(20);
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     for (s32 i = 0; i < TANK_TARGETS; i++) {

@@ -12,6 +12,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/task.h"
 
@@ -30,8 +31,7 @@ const KZS_MESH_MODEL* ModelOf(const WreckWork* w) {
 }
 
 void Remove(Task* task) {
-    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_truck.h"
@@ -59,11 +60,6 @@ const KZS_MESH_MODEL* DetailModel(const CarKind* k) {
     return k && k->detailObject ? static_cast<const KZS_MESH_MODEL*>(k->detailObject->model) : nullptr;
 }
 
-void Spend(Task* task) {
-    if (task->setStatus)
-        task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
-}
 } // namespace
 
 s32 CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity) {
@@ -364,14 +360,14 @@ void CarCrashExec(Task* task) {
         if (d->timer != 0) {
             if (!frozen) d->timer++;
             if (d->timer > d->index) {
-                Spend(task);
+                SetObjectRetireOrRelease(task);
                 if (!frozen) w->age++;
                 return;
             }
         }
         ColliEnlist(task);
     } else if (!frozen) {
-        Spend(task);
+        SetObjectRetireOrRelease(task);
     }
     if (!frozen) w->age++;
 }

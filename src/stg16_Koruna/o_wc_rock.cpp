@@ -16,6 +16,7 @@
 #include "src/player_local.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
@@ -159,8 +160,7 @@ void PiecesMove(Task* task, RockWork* w) {
     }
     const u32 before = task->userWord++;
     if (before == (u32)ROCK_GONE) {
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -69,8 +70,7 @@ const KZS_OBJECT* PressTemplate() {
 }
 
 void Retire(Task* task) {
-    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 
 void RLightGlow(Task* task) {

@@ -23,6 +23,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/task.h"
@@ -355,8 +356,7 @@ void CoreTargetExec(Task* task) {
         d->index++;
         if (d->index >= DRR_TARGET_HITS) {
             if (Task* core = task->parent) MaskOf(core) |= 1u << (d->byte3 & 31);
-            if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-            task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             return;
         }
     } else if (d->index >= 1 && Random01() < 0.3f) {

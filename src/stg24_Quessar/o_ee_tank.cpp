@@ -22,6 +22,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "src/wobble.h"
@@ -135,8 +136,7 @@ void TankValveExec(Task* task) {
         const KZS_VECTOR zero = {0, 0, 0};
         DustSpawn(&d->pos, &zero, 6.0f);
         FlashStart(d->pos.x, d->pos.y, d->pos.z, 20.0f, 3, 30.0f);
-        if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     ColliEnlist(task);
@@ -154,8 +154,7 @@ void Stg24TankExec(Task* task) {
         ScoreAdd(TANK_POINTS);
         ComObjSePlay(3, &d->pos);
         TaVibStart(5, 2, 10, 55);
-        if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     for (s32 i = 0; i < TANK_VALVES; i++) {

@@ -15,6 +15,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
@@ -71,8 +72,7 @@ void FallAshibaExec(Task* task) {
     if (!d) return;
     if (d->action == FALLASHIBA_CRUMBLING) {
         if (++d->timer > FALLASHIBA_GONE) {
-            if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-            task->exec = TaskRelease;
+            SetObjectRetireOrRelease(task);
             return;
         }
     } else if (PlayerStandsOn(0, task)) {

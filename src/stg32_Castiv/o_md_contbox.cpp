@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/stage_object_start.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/task.h"
@@ -73,8 +74,7 @@ void ContBoxExec(Task* task) {
         const s32 n = PiecesOf(&g_contBoxPieces, "object_stg32_mdcontbox_pieces", pieces, 9);
         CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], pieces, n, 1.2f, 0.3f, &centre, -1000000.0f, 0x2000);
         ScoreAdd(BOX_SCORE);
-        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     ColliEnlist(task);

@@ -22,6 +22,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/datalib.h"
 #include "src/stage_object_start.h"
@@ -239,8 +240,7 @@ void FireBallExec(Task* task) {
                 p->colour = 0xFF3020FFu;
         return;
     }
-    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 
 void FireBallDisplay(Task* task) {

@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/stagelight.h"
@@ -82,8 +83,7 @@ void Break(Task* task, bool second) {
                       0);
     }
     ScoreAdd(METEO_POINTS);
-    if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 
 void Exec(Task* task, bool second) {

@@ -17,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stage_object_start.h"
@@ -74,8 +75,7 @@ f32 Rand() {
 }
 
 void Spend(Task* task) {
-    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    task->exec = TaskRelease;
+    SetObjectRetireOrRelease(task);
 }
 
 s32 TwoParts(const TaskData1* d) {
