@@ -9,11 +9,6 @@
 
 namespace {
 
-void RestStatus(const Side& a, const Side& b, u16 bitA, u16 bitB) {
-    if (a.info->kind == 0 && ColliHitByObjectTask(a.task)) a.data->status |= bitA;
-    b.data->status |= bitB;
-}
-
 // The player's work record behind a task, or null.
 PlayerWork* PlayerWorkOf(const Task* task) {
     const s32 pn = TaskPlayerNumber(task);
@@ -225,11 +220,7 @@ void ColliTestBodyPusherCylinder(Task* a, ColliShape* sa, Task* b, ColliShape* c
     const f32 standLine = 0.6f * botA + 0.4f * topA;
     const f32 feet = c->a + sa->c;
     if (botA < topC && topC < standLine && h2 < feet * feet) {
-        Hit(a, sa, b, c);
-        A.info->flags |= COLLI_ON_TOP;
-        B.info->flags |= COLLI_UNDER;
-        if (ColliPushAllowed(A.info, B.info, sa, c)) {
-            RestStatus(A, B, 0x0020, 0x0010);
+        if (RestContact(a, sa, b, c, A, B, true)) {
             A.data->ang[0] = 0;
             A.data->ang[2] = 0;
             A.data->pos.y += topC - 0.01f - botA;
@@ -240,13 +231,7 @@ void ColliTestBodyPusherCylinder(Task* a, ColliShape* sa, Task* b, ColliShape* c
     const f32 sides = c->a + sa->a;
     if (!(h2 < sides * sides)) return;
     if (topA > botC && topA < botC + 2.0f) {
-        Hit(a, sa, b, c);
-        A.info->flags |= COLLI_UNDER;
-        B.info->flags |= COLLI_ON_TOP;
-        if (ColliPushAllowed(A.info, B.info, sa, c)) {
-            RestStatus(A, B, 0x0010, 0x0020);
-            A.data->pos.y += botC + 0.01f - topA;
-        }
+        if (RestContact(a, sa, b, c, A, B, false)) A.data->pos.y += botC + 0.01f - topA;
         return;
     }
     if (topC > botA && topA > botC && topC > standLine) {
@@ -284,11 +269,7 @@ void ColliTestBodyBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     const f32 topX = cx.y + x->b, botX = cx.y - x->b;
     if (botA < topX && (topX < 0.6f * botA + 0.4f * topA || (lp.y > x->b + sa->b - 0.1f && lc.y < lp.y))) {
         if (!ColliInRect(&lc, x->a + sa->c, x->c + sa->c)) return;
-        Hit(a, sa, b, x);
-        A.info->flags |= COLLI_ON_TOP;
-        B.info->flags |= COLLI_UNDER;
-        if (ColliPushAllowed(A.info, B.info, sa, x)) {
-            RestStatus(A, B, 0x0020, 0x0010);
+        if (RestContact(a, sa, b, x, A, B, true)) {
             A.data->pos.y += topX - 0.01f - botA;
             ColliSetHistoryPos(&A.data->pos, a);
             A.data->ang[0] = 0;
@@ -299,11 +280,7 @@ void ColliTestBodyBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     }
     if (topA > botX && topA < botX + 2.0f) {
         if (!ColliInRect(&lc, 0.99f * ex, 0.99f * ez)) return;
-        Hit(a, sa, b, x);
-        A.info->flags |= COLLI_UNDER;
-        B.info->flags |= COLLI_ON_TOP;
-        if (ColliPushAllowed(A.info, B.info, sa, x)) {
-            RestStatus(A, B, 0x0010, 0x0020);
+        if (RestContact(a, sa, b, x, A, B, false)) {
             if (PlayerWork* pw = PlayerWorkOf(a)) pw->carriedMove.y = botX + 0.01f - topA;
         }
         ColliRestMark(b, x, a, sa);
@@ -540,22 +517,14 @@ void ColliTestBodyGravityBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     if (lc.y - bA < up &&
         (up < 0.4f * (lc.y + bA) + 0.6f * (lc.y - bA) || (lp.y - bA > up - 0.1f && lp.y > lc.y))) {
         if (!(fabsf(lc.x) < hx + sa->c && fabsf(lc.z) < hz + sa->c)) return;
-        Hit(a, sa, b, x);
-        A.info->flags |= COLLI_ON_TOP;
-        B.info->flags |= COLLI_UNDER;
-        if (ColliPushAllowed(A.info, B.info, sa, x)) {
-            RestStatus(A, B, 0x0020, 0x0010);
+        if (RestContact(a, sa, b, x, A, B, true)) {
             offset.y = up + bA - 0.001f - lc.y;
             apply = true;
         }
         ColliRestMark(a, sa, b, x);
     } else if (-up < lc.y + bA && lc.y + bA < 2.0f - up && fabsf(lc.x) < hx + sa->a &&
                fabsf(lc.z) < hz + sa->a) {
-        Hit(a, sa, b, x);
-        A.info->flags |= COLLI_UNDER;
-        B.info->flags |= COLLI_ON_TOP;
-        if (ColliPushAllowed(A.info, B.info, sa, x)) {
-            RestStatus(A, B, 0x0010, 0x0020);
+        if (RestContact(a, sa, b, x, A, B, false)) {
             offset.y = -bA - up - lc.y;
             apply = true;
         }

@@ -51,6 +51,24 @@ inline void Hit(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     ColliDamageCheck(a, sa, b, sb);
 }
 
+// The rest/underside status bits of A (kind 0 standing on a stage object) and of B.
+inline void RestStatus(const Side& a, const Side& b, u16 bitA, u16 bitB) {
+    if (a.info->kind == 0 && ColliHitByObjectTask(a.task)) a.data->status |= bitA;
+    b.data->status |= bitB;
+}
+
+// A touching B from above (aOnTop) or from below: the hit, both sides' on-top / under flags and,
+// when A may be pushed by B, A's and B's rest status bits. True then: the caller moves A.
+inline bool RestContact(Task* a, ColliShape* sa, Task* b, ColliShape* sb, const Side& A, const Side& B,
+                        bool aOnTop) {
+    Hit(a, sa, b, sb);
+    A.info->flags |= aOnTop ? COLLI_ON_TOP : COLLI_UNDER;
+    B.info->flags |= aOnTop ? COLLI_UNDER : COLLI_ON_TOP;
+    if (!ColliPushAllowed(A.info, B.info, sa, sb)) return false;
+    RestStatus(A, B, aOnTop ? 0x0020 : 0x0010, aOnTop ? 0x0010 : 0x0020);
+    return true;
+}
+
 // Two round shapes (radius a) whose world centres are nearer than their summed radii: records
 // the hit and gives the horizontal push direction from B to A and the overlap depth. False when
 // either side has no record or they do not touch.

@@ -193,12 +193,6 @@ void PushBy(const Side& x, const Side& y, const ColliShape* sx, const ColliShape
     if (ColliPushAllowed(x.info, y.info, sx, sy)) x.data->pos = ColliAdd(x.data->pos, v);
 }
 
-// The rest/underside status bits of A (kind 0 standing on a stage object) and of B.
-void RestStatus(const Side& a, const Side& b, u16 bitA, u16 bitB) {
-    if (a.info->kind == 0 && ColliHitByObjectTask(a.task)) a.data->status |= bitA;
-    b.data->status |= bitB;
-}
-
 // Moves a side of the sphere-sphere test: a parentless player takes the push as its carried move.
 void PlaceSphere(const Side& x, const KZS_VECTOR& v) {
     const s32 pn = TaskPlayerNumber(x.task);
@@ -261,13 +255,7 @@ void RoundTest(Task* a, ColliShape* sa, f32 ha, Task* b, ColliShape* sb, f32 hb,
     const f32 topB = cb.y + hb, botB = cb.y - hb;
     const f32 low = rules.lowZone;
     if (botA < topB && botA > low * botB + rules.upperZone * topB) {
-        Hit(a, sa, b, sb);
-        A.info->flags |= COLLI_ON_TOP;
-        B.info->flags |= COLLI_UNDER;
-        if (ColliPushAllowed(A.info, B.info, sa, sb)) {
-            RestStatus(A, B, 0x0020, 0x0010);
-            A.data->pos.y += topB + rules.raiseA - botA;
-        }
+        if (RestContact(a, sa, b, sb, A, B, true)) A.data->pos.y += topB + rules.raiseA - botA;
         ColliRestMark(a, sa, b, sb);
         return;
     }
@@ -373,25 +361,13 @@ static void BoxTest(Task* a, ColliShape* s, f32 h, Task* b, ColliShape* x, bool 
     const bool inside = ColliInRect(&local, ex, ez) != 0;
     if (topX > botS && topX < 0.6f * botS + 0.4f * topS) {
         if (!inside) return;
-        Hit(a, s, b, x);
-        A.info->flags |= COLLI_ON_TOP;
-        B.info->flags |= COLLI_UNDER;
-        if (ColliPushAllowed(A.info, B.info, s, x)) {
-            RestStatus(A, B, 0x0020, 0x0010);
-            A.data->pos.y += topX - 0.01f - botS;
-        }
+        if (RestContact(a, s, b, x, A, B, true)) A.data->pos.y += topX - 0.01f - botS;
         ColliRestMark(a, s, b, x);
         return;
     }
     if (topS > botX && topS < botX + 2.0f) {
         if (!inside) return;
-        Hit(a, s, b, x);
-        A.info->flags |= COLLI_UNDER;
-        B.info->flags |= COLLI_ON_TOP;
-        if (ColliPushAllowed(A.info, B.info, s, x)) {
-            RestStatus(A, B, 0x0010, 0x0020);
-            A.data->pos.y += botX + 0.01f - topS;
-        }
+        if (RestContact(a, s, b, x, A, B, false)) A.data->pos.y += botX + 0.01f - topS;
         return;
     }
     if (!(topS > botX && topX > botS && inside)) return;
