@@ -1,6 +1,7 @@
 // Common object framework: SET float conversion, the physics block of movable objects and its
 // step, simple and liftable objects, the stacking registry and the common object sounds.
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_holdable.h"
 #include "src/OBJECT/comobj_sight.h"
 
 #include <cmath>
@@ -507,13 +508,19 @@ void HoldableExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     if ((d->action & COMOBJ_CULL) && ComObjCull(task)) return;
+    ComObjHoldableStep(task, true);
+}
+
+void ComObjHoldableStep(Task* task, bool markCarried) {
+    TaskData1* d = task->data1;
     const bool carried = (d->status & kCarried) != 0;
     if (carried) {
         const s32 i = PlayerHoldingIndex(task);
         if (i >= 0) {
             d->index = (u8)i;
             if (PlayerData1Tbl[i]) d->ang[1] = 0x4000 - PlayerData1Tbl[i]->ang[1];
-            if (task->setStatus && !(task->setStatus->flags & 0x20)) task->setStatus->flags |= 0x20;
+            if (markCarried && task->setStatus && !(task->setStatus->flags & 0x20))
+                task->setStatus->flags |= 0x20;
         }
     }
     ComObjPhysStep(task);

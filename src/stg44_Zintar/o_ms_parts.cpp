@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_holdable.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -83,21 +84,7 @@ void PicSetup(Task* task) {
 void PicExec(Task* task) {
     TaskData1* d = task->data1;
     if ((d->action & COMOBJ_CULL) && ComObjCull(task)) return;
-    const bool carried = (d->status & kCarried) != 0;
-    if (carried) {
-        const s32 i = PlayerHoldingIndex(task);
-        if (i >= 0) {
-            d->index = (u8)i;
-            if (PlayerData1Tbl[i]) d->ang[1] = 0x4000 - PlayerData1Tbl[i]->ang[1];
-        }
-    }
-    ComObjPhysStep(task);
-    if (Task* child = task->child) {
-        if (child->data1) {
-            child->data1->pos = d->pos;
-            child->data1->action = carried ? 1 : 0;
-        }
-    }
+    ComObjHoldableStep(task, false); // its SET status is left as it is
 }
 
 void PicDisplay(Task* task) {
