@@ -85,6 +85,19 @@ void ContStart(Task* task) {
     ContGroundSet(task, CONT_NO_GROUND);
 }
 
+bool ContainerCreate(Task* task, TaskRoutine exec, TaskRoutine disp, ColliShape* shape) {
+    if (ComObjCull(task)) return false;
+    TaskData1* d = task->data1;
+    task->exec = exec;
+    task->disp = disp;
+    task->dest = ComObjUnregister;
+    ContStart(task);
+    d->byte3 = (u8)d->ang[2];
+    ColliAttachShared(4, task, shape, 1);
+    ComObjRegister(task);
+    return true;
+}
+
 void StackedDropStep(Task* task, const ColliShape* shape) {
     TaskData1* d = task->data1;
     if (d->scale.y > 0.0f) {
@@ -198,15 +211,7 @@ void ContRetire(Task* task) {
 }
 
 void ContIronCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    task->exec = ContIronExec;
-    task->disp = ContIronDisplay;
-    task->dest = ComObjUnregister;
-    ContStart(task);
-    d->byte3 = (u8)d->ang[2];
-    ColliAttachShared(4, task, &g_ironShape, 1);
-    ComObjRegister(task);
+    ContainerCreate(task, ContIronExec, ContIronDisplay, &g_ironShape);
 }
 
 void ContIronExec(Task* task) {

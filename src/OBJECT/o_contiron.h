@@ -31,6 +31,10 @@ f32 ContGround(const Task* task);
 void ContGroundSet(Task* task, f32 height);
 // Common start of every box: state intact, no ground yet, no pending drop.
 void ContStart(Task* task);
+// The set-up of a plain box (unless it was culled: false): exec and display, unregistered when
+// freed, the common start, its contents from angle z, the shape shared as a kind-4 record, and
+// registered with the common objects.
+bool ContainerCreate(Task* task, TaskRoutine exec, TaskRoutine disp, ColliShape* shape);
 // While a drop is pending the box falls with a collision child held at its landing place; the
 // step a drop ends raises dust when the box came to rest within 5 of its ground.
 void StackedDropStep(Task* task, const ColliShape* shape);

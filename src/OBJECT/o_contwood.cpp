@@ -97,16 +97,8 @@ const Task* CrateNearestToTarget(const CameraView* v, TaskRoutine exec, bool atL
 }
 
 void ContWoodCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    task->disp = ContWoodDisplay;
-    task->exec = ContWoodExec;
-    task->dest = ComObjUnregister;
+    if (!ContainerCreate(task, ContWoodExec, ContWoodDisplay, &g_woodShape)) return;
     if (NearStage()) task->disp3 = ContWoodNearDisplay;
-    ContStart(task);
-    ColliAttachShared(4, task, &g_woodShape, 1);
-    d->byte3 = (u8)d->ang[2];
-    ComObjRegister(task);
 }
 
 void ContWoodExec(Task* task) {

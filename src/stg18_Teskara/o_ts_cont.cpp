@@ -47,15 +47,7 @@ bool KeepsSpeed(s32 base, s32 action) {
 } // namespace
 
 void stg18::ContCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    task->disp = ContDisplay;
-    task->exec = ContExec;
-    task->dest = ComObjUnregister;
-    ContStart(task);
-    ColliAttachShared(4, task, &g_shape, 1);
-    d->byte3 = (u8)d->ang[2];
-    ComObjRegister(task);
+    ContainerCreate(task, ContExec, ContDisplay, &g_shape);
 }
 
 void stg18::ContExec(Task* task) {
