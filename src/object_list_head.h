@@ -306,4 +306,11 @@ inline constexpr ObjListRows<56> kRoadHead = {
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     ObjHead(40, 56),
 };
+
+// How the hunt stages (16, 18, 21-23, 25, 26, 44) open their lists: rows 0-14 with the
+// blank-padded names, then the hunt piece made on the first spawn pass (flags 0x84).
+inline constexpr ObjListRows<16> kHuntOpen = {
+    ObjHeadBlanked(0, 15),
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+};
 } // namespace objhead

@@ -225,11 +225,8 @@ const KZS_VECTOR kRiverPiecesAt = {90.0f, -1067.0f, 2857.0f};
 
 void Background() {
     kzSetClipZ(-3.0f, -28000.0f);
-    Stage3BgTask = StageTaskCreate(1, Stage3BgExec, "BgExec");
-    if (Stage3BgTask) {
-        Stage3BgTask->disp = Stage3SkyDisplay;
-        Stage3BgTask->disp3 = Stage3RiverDisplay;
-    }
+    Stage3BgTask =
+        TwoPlayerBgExecCreate({Stage3BgExec, Stage3SkyDisplay, nullptr, Stage3RiverDisplay, nullptr});
 }
 
 // Splash tasks and floating lights, then (after the sound bank) the fog manager, last of all.

@@ -202,11 +202,8 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 DataExportCache g_skyModel, g_midModel, g_curtain;
 
 void Background() {
-    Stage4BgTask = StageTaskCreate(1, Stage4BgExec, "BgExec");
-    if (Stage4BgTask) {
-        Stage4BgTask->disp = Stage4SkyDisplay;
-        Stage4BgTask->disp3 = Stage4MiddleDisplay;
-    }
+    Stage4BgTask =
+        TwoPlayerBgExecCreate({Stage4BgExec, Stage4SkyDisplay, nullptr, Stage4MiddleDisplay, nullptr});
 }
 
 void Extras() {

@@ -281,11 +281,8 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0005");
     StageHuntRoutesLoad(5, g_routes, 5, 0); // the data module's routes where it has them
-    HuntPieceRoutes = Stage05HuntRoutes;
-    HuntPieceRouteCount = 5;
+    HuntStageTablesSet(HuntHintTable, "eh0005", Stage05HuntRoutes, 5);
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
     SeBankLoad("se_ac_ph.mlt", &g_seTable);
@@ -353,11 +350,7 @@ void Stage05Init() {
 }
 
 void Stage05Free() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     StageFrameFree(kFrame);
 }
 

@@ -96,7 +96,7 @@ using namespace objrow;
 constexpr f32 kOwn900 = 900.0f * 900.0f;
 
 constinit ObjListRows<85> g_objects = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    ObjHeadBlanked(0, 1), // 0
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
     {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
@@ -204,11 +204,8 @@ void CloudLayerDraw(s32 i, s32 dv) {
 }
 
 void Background() {
-    Stage6BgTask = StageTaskCreate(1, Stage6BgExec, "BgExec");
-    if (Stage6BgTask) {
-        Stage6BgTask->disp = Stage6SkyDisplay;
-        Stage6BgTask->disp3 = Stage6CloudDisplay;
-    }
+    Stage6BgTask =
+        TwoPlayerBgExecCreate({Stage6BgExec, Stage6SkyDisplay, nullptr, Stage6CloudDisplay, nullptr});
 }
 
 // The smoke footsteps of player 1 and, in two-player play, player 2.

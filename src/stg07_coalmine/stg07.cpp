@@ -62,6 +62,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
@@ -226,19 +227,15 @@ PathData g_routes[8] = {{0, 2, 0.0f, g_routePoints[0], nullptr}, {0, 2, 0.0f, g_
 void Background() {
     MusicFadeIn(0);
     MusicSelectOrDefer("B_ELCOR.ADX");
-    Stage07BgTask = StageTaskCreate(1, Stg07BgExec, "BgExec");
-    if (Stage07BgTask) Stage07BgTask->disp = Stg07BgDisplay;
+    Stage07BgTask = TwoPlayerBgExecCreate({Stg07BgExec, Stg07BgDisplay, nullptr, nullptr, nullptr});
 }
 
 void Extras() {
     MuddyTaskCreate(0);
     SuimenManagerCreate();
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
-    HuntHintIndex = Stage07HuntHints;
-    LoadStageMessageFile("eh0007");
     StageHuntRoutesLoad(7, g_routes, 8, 0); // the data module's routes where it has them
-    HuntPieceRoutes = Stage07HuntRoutes;
-    HuntPieceRouteCount = 8;
+    HuntStageTablesSet(Stage07HuntHints, "eh0007", Stage07HuntRoutes, 8);
     SmokeTaskCreate(0);
     SplashTaskCreate(0);
     if (TwoPlayerMode) {
@@ -310,12 +307,9 @@ void Stage07Init() {
 }
 
 void Stage07Free() {
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
+    HuntStageTablesFree();
     if (MizugomiTask) TaskRelease(MizugomiTask);
     MizugomiTask = nullptr;
-    HuntPieceRoutes = nullptr;
-    HuntPieceRouteCount = -1;
     if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
     SuimenManagerTask = nullptr;
     StageFrameFree(kFrame);

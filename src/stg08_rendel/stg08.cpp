@@ -258,11 +258,8 @@ PathData* g_routeList[9];
 
 void Extras() {
     // Hunt data: the hiding places and their hint texts, the routes and the pieces' look.
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0008");
     const s32 routes = StagePathListLoad("pathlist_stg08_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
-    HuntPieceRoutes = routes > 0 ? g_routeList : nullptr;
-    HuntPieceRouteCount = routes;
+    HuntStageTablesSet(HuntHintTable, "eh0008", routes > 0 ? g_routeList : nullptr, routes);
     PieceLookSet();
     // Breath of the heroine (and of player 2 in two-player play).
     WhiteBreathCreate(0);
@@ -274,10 +271,7 @@ void Extras() {
 void FreeTail() {
     LateLightLift = 150.0f;
     EmeraldLook = EmeraldLookDefault;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
 }
 
 const StageFrame kFrame = {

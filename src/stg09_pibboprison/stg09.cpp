@@ -94,7 +94,7 @@ constinit ObjListRows<99> g_objects = {
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHead(32, 37),
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    ObjHead(38, 39), // 38
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     ObjHead(40, 56),
     {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},

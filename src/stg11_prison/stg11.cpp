@@ -66,6 +66,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
@@ -228,12 +229,10 @@ ModeRecord g_mode = {
 
 void Background() {
     KzSpriteAltPixelPath = 1; // sprites take blend preset 3 on this stage
-    Task* t = StageTaskCreate(1, Stage11BgExec, "BgExec");
+    Task* t = TwoPlayerBgExecCreate({Stage11BgExec, Stage11BgDisplay, nullptr, nullptr, Stage11BgDestroy});
     if (!t) return;
     if (!Stage11BgTask) Stage11BgTask = t;
     KzLightModel = 1;
-    t->disp = Stage11BgDisplay;
-    t->dest = Stage11BgDestroy;
 }
 
 void Extras() {

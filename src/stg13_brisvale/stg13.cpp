@@ -67,6 +67,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -215,11 +216,7 @@ void EarlyTasks() {
 void Background() {
     if (auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 13)))
         land->drawDistance *= TwoPlayerMode ? 0.75f : 1.0f;
-    Stage13BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (Stage13BgTask) {
-        Stage13BgTask->disp = Stage13BgDisplay;
-        Stage13BgTask->disp3 = Stage13BgDisplay3;
-    }
+    Stage13BgTask = TwoPlayerBgExecCreate({nullptr, Stage13BgDisplay, nullptr, Stage13BgDisplay3, nullptr});
 }
 
 void FreeTail() {

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/object_list_head.h"
+#include "src/stage_2p.h"
 #include "src/stage_models.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -95,16 +96,14 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<85> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
     ObjHead(16, 19),
     {D1, 2, C, Sq(1000.0f), ContWoodCreate, "CONTWOOD"},
     ObjHeadBlanked(20, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHeadBlanked(32, 53),
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, Stg16LensFlareCreate, "EFLENSF0"},
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    ObjHead(54, 56), // 54-55
     {D1, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
     {D1, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
     {D1W16, 2, C, Sq(1500.0f), Stg16WindCreate, "WIND"},
@@ -221,10 +220,7 @@ void Early() {
 
 void Background() {
     StageTaskCreate(1, Stg16CalcLight, "CalcLightForPlayer");
-    if (Task* bg = StageTaskCreate(1, Stg16BgSound, "BgExec")) {
-        bg->disp = Stg16BgSky;
-        bg->disp2 = Stg16BgWhirlwinds;
-    }
+    TwoPlayerBgExecCreate({Stg16BgSound, Stg16BgSky, Stg16BgWhirlwinds, nullptr, nullptr});
 }
 
 void Extras() {
@@ -284,10 +280,8 @@ void Stage16Free() {
 }
 
 void Stage16Exec(Task* task) {
-    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+    if (Task* t = TwoPlayerBgExecCreate({nullptr, nullptr, nullptr, Stg16Bg2Draw, nullptr}, 2, "Bg2Exec"))
         t->data1->pos = {220.0f, 320.0f, -30.0f};
-        t->disp3 = Stg16Bg2Draw;
-    }
     task->exec = NullRoutine;
 }
 

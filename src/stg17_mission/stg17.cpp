@@ -94,8 +94,7 @@ constinit ObjListRows<85> g_objects = {
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
     ObjHeadBlanked(9, 14),
     {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjHead(15, 17), // 15-16
     {D1, 2, C, 1210000.0f, OriCreate, "ORI"},
     ObjHeadBlanked(18, 22),
     {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},

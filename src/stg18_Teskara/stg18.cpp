@@ -104,28 +104,25 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<98> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
     ObjHead(16, 19),
     {D1, 2, C, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
     {D1, 2, C, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    ObjHeadBlanked(21, 23), // 21-22
     {D1, 2, C, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
     {D1, 2, C, Sq(800.0f), HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjHead(25, 27), // 25-26
     {D1, 2, C, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
     ObjHead(28, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHead(32, 35),
     {D1, 2, C, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(36, 37), // 36
     {D1W56, 2, C, Sq(800.0f), GrodaiCreate, "GRODAI"},
     ObjHeadBlanked(38, 53),
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, stg18::LensFlareCreate, "EFLENSF0"},
     {D1W56, 2, C, Sq(600.0f), BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    ObjHead(55, 56), // 55
     {D1, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, 0x5, Sq(800.0f), EmiExec, "E EMI"},
     {D1, 2, 0x5, Sq(2500.0f), AiExec, "E AI"},
@@ -355,10 +352,8 @@ void Stage18Free() {
 }
 
 void Stage18Exec(Task* task) {
-    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+    if (Task* t = TwoPlayerBgExecCreate({nullptr, nullptr, nullptr, Bg2Display, ClearGlobal}, 2, "Bg2Exec")) {
         t->data1->pos = {-438.0f, 320.0f, 1450.0f};
-        t->disp3 = Bg2Display;
-        t->dest = ClearGlobal;
         if (!Stage18Bg2Exec) Stage18Bg2Exec = t;
     }
     task->exec = StageExecFogStart;

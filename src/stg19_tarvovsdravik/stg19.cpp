@@ -60,6 +60,7 @@
 #include "src/player_start.h"
 #include "src/pad.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
@@ -144,8 +145,7 @@ void Opponent() {
 }
 
 void Background() {
-    Stage19BgTask = StageTaskCreate(1, Stg19BgTexAnim, "BgExec");
-    if (Stage19BgTask) Stage19BgTask->disp = Stg19BgDraw;
+    Stage19BgTask = TwoPlayerBgExecCreate({Stg19BgTexAnim, Stg19BgDraw, nullptr, nullptr, nullptr});
 }
 
 void FreeTail() {

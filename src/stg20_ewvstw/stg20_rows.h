@@ -16,8 +16,7 @@ inline constexpr ObjListRows<22> kBattleRows = {
     {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    ObjHead(24, 26), // 24-25
     {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
     ObjHeadBlanked(46, 52),
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},

@@ -101,10 +101,8 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<89> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
+    ObjHead(16, 18), // 16-17
     {D1, 2, C, Sq(2100.0f), Stg21DynamiteCreate, "DYNAMITE"},
     ObjHeadBlanked(19, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},

@@ -103,15 +103,13 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<79> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
+    ObjHead(16, 17), // 16
     {D1, 2, C, 1000000.0f, stg22::CageCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHead(18, 19), // 18
     {D1, 2, C, 4000000.0f, stg22::ContWoodCreate, "CGWOOD"},
     {D1, 2, C, 4000000.0f, stg22::ContIronCreate, "CGIRON"}, // 20
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    ObjHeadBlanked(21, 23), // 21-22
     {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {D1, 2, C, 4000000.0f, stg22::SolidBoxCreate, "SGOLID"}, // 25

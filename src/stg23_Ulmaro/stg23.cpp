@@ -100,16 +100,14 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<89> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
+    ObjHead(16, 18), // 16-17
     {D1, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"},
     ObjHeadBlanked(19, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHead(32, 37),
     {D1W56, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"},
-    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    ObjHead(38, 39), // 38
     {D1, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {D1W56, 2, C, 1000000.0f, KdDoorCreate, "KDDOOR"}, // 40
     ObjHeadBlanked(41, 56),

@@ -111,14 +111,14 @@ constinit ObjListRows<93> g_objects = {
     ObjHead(0, 14),
     {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjHead(16, 17), // 16
     {D1, 2, C, 1000000.0f, OriCreate, "ORI"},
     {D1, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
     {D1, 2, C, 360000.0f, ContWoodCreate, "CONTWOOD"},
     {D1, 2, C, 360000.0f, ContIronCreate, "CONTIRON"}, // 20
     ObjHead(21, 25),
     {D1W64, 2, C, 90000.0f, MsgerCreate, "MSGER"}, // 25
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjHead(26, 27), // 26
     {D1, 2, C, 250000.0f, SolidBoxCreate, "SOLIDBOX"},
     ObjHead(28, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},

@@ -78,6 +78,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -118,8 +119,7 @@ constexpr u8 F7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
 using namespace objrow;
 
 constinit ObjListRows<96> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},                // 15
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
     ObjHead(16, 19),
     {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
     {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},          // 20
@@ -298,10 +298,8 @@ void Background() {
     StageLightEntries[1] = StageLightEntries[0];
     StageTaskCreate(0, Stage25BgClip, "BgClip");
     if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage25FogDisp;
-    if (Task* bg = StageTaskCreate(1, Stage25BgExec, "BgExec")) {
-        bg->disp = Stage25BgDisp;
-        AsiotoTaskCreate(bg, 0, 9, 9);
-    }
+    const TwoPlayerBgRow row = {Stage25BgExec, Stage25BgDisp, nullptr, nullptr, nullptr};
+    if (Task* bg = TwoPlayerBgExecCreate(row)) AsiotoTaskCreate(bg, 0, 9, 9);
 }
 
 void Extras() {
@@ -585,11 +583,9 @@ void Stage25HuntLookSet() {
 }
 
 void Stage25FloorCreate() {
-    Task* t = StageTaskCreate(1, NullRoutine, "ObjectFloorExec");
-    if (!t) return;
-    t->disp = Stage25FloorDisp;
-    t->dest = NullRoutine;
-    g_floorTask = t;
+    const TwoPlayerBgRow bg = {nullptr, Stage25FloorDisp, nullptr, nullptr, nullptr};
+    if (Task* t = TwoPlayerBgExecCreate(bg, 1, "ObjectFloorExec"))
+        g_floorTask = t;
 }
 
 void Stage25FloorDisp(Task*) {

@@ -75,6 +75,7 @@
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -113,11 +114,10 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<94> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
+    ObjHead(16, 17), // 16
     {D1, 2, 0x1, Sq(450.0f), OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    ObjHead(18, 19), // 18
     {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
     {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
     ObjHeadBlanked(21, 31),
@@ -248,11 +248,8 @@ void Early() {
 void Background() {
     StageTaskCreate(0, Stage26BgClip, "BgClip");
     if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage26FogDisp;
-    if (Task* bg = StageTaskCreate(1, Stage26BgExec, "BgExec")) {
-        bg->disp = Stage26BgDisp;
-        bg->disp2 = Stage26WaterDisp;
+    if (Task* bg = TwoPlayerBgExecCreate({Stage26BgExec, Stage26BgDisp, Stage26WaterDisp, nullptr, nullptr}))
         AsiotoTaskCreate(bg, 0, 1, 1);
-    }
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
     if (!Stage26MizugomiTask)

@@ -70,6 +70,7 @@
 #include "engine/shader_manager.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/stage_2p.h"
 #include "src/stage_play.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -141,22 +142,20 @@ void Stg27BridgeDynaCreate(Task* task) {
 
 constinit ObjListRows<80> g_objects = {
     {D1, 2, 0x10, 0.0f, Ring, "RING    "}, // 0
-    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    ObjHead(1, 3), // 1-2
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA    "},
     {D1, 2, 0, 0.0f, SpringBExec, "SPRB    "},
-    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    ObjHead(5, 6), // 5
     {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP "},
     {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU  "},
-    {D1W56W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    ObjHead(8, 9), // 8
     {D1, 2, 0, 0.0f, SwitchExec, "SWITCH  "},
     {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX "}, // 10
     {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR "},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    ObjHead(12, 14), // 12-13
     {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjHead(16, 17), // 16
     {D1, 2, C, 1210000.0f, OriCreate, "ORI"},
     {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
     ObjHead(19, 31),
@@ -256,12 +255,9 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage27BgStart, "BgInit");
-    if (!t) return;
-    t->disp = Stage27LightLandDisp;
-    t->disp3 = Stage27UvPoisonLandDisp;
-    t->dest = Stage27BgEnd;
-    BgInitTask = t;
+    const TwoPlayerBgRow bg = {Stage27BgStart, Stage27LightLandDisp, nullptr, Stage27UvPoisonLandDisp,
+                               Stage27BgEnd};
+    if (Task* t = TwoPlayerBgExecCreate(bg, 1, "BgInit")) BgInitTask = t;
 }
 
 void Extras() {

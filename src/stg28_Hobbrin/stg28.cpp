@@ -104,21 +104,18 @@ constinit ObjListRows<95> g_objects = {
     {D1, 2, 0x1, Sq(800.0f), DashPanelExec, "KASOKU"},
     ObjHead(8, 15),
     {D1, 2, 0x10, 0.0f, Ring, "RING"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    ObjHead(16, 18), // 16-17
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
     {D1, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    ObjHead(21, 23), // 21-22
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    ObjHead(25, 26), // 25
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    ObjHead(27, 28), // 27
     {D1, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    ObjHead(29, 31), // 29-30
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHead(32, 56),
     {D1, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},

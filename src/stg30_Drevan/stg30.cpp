@@ -4,6 +4,7 @@
 
 #include "src/object_list_head.h"
 #include "src/stg30_Drevan/stg30_rows.h"
+#include "src/stage_2p.h"
 #include "src/stage_play.h"
 
 #include <cmath>
@@ -202,12 +203,8 @@ KZS_OBJECT* SkyTree(DataExportCache* cache, const char* name) {
 void Background() {
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
     UvTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx30_uv"));
-    Task* t = StageTaskCreate(1, BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage30BgDisplay;
-    t->disp3 = Stage30BgSkyOnly;
-    t->dest = Stage30BgDestroy;
-    BgTask = t;
+    const TwoPlayerBgRow bg = {BgExec, Stage30BgDisplay, nullptr, Stage30BgSkyOnly, Stage30BgDestroy};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
 }
 
 void Extras() {
@@ -270,13 +267,8 @@ void MeteorRain() {
     const f32 s = kzSin(turn), c = kzCos(turn);
     const KZS_VECTOR p = {centre->x + off.x * c + off.z * s, centre->y + off.y,
                           centre->z - off.x * s + off.z * c};
-    Task* t = TaskNewLinked(2, MeteoFallStart, "ObjectMeteoFall_stg30");
+    Task* t = StageTaskCreate(2, MeteoFallStart, "ObjectMeteoFall_stg30");
     if (!t) return;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
     TaskData1* d = t->data1;
     d->pos = p;
     d->scale.z = (2.0f * Rand() - 1.0f) * 40.0f;
@@ -286,13 +278,8 @@ void MeteorRain() {
 }
 
 Task* BurstNew(const KZS_VECTOR& pos) {
-    Task* t = TaskNewLinked(2, ObjectBurst, "ObjectBurst");
+    Task* t = StageTaskCreate(2, ObjectBurst, "ObjectBurst");
     if (!t) return nullptr;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = pos;
     return t;
 }
@@ -475,18 +462,22 @@ void MeteoFallStart(Task* task) {
 }
 
 void MeteoFallExec(Task* task) {
+    if (TimeStopMask) return;
+    MeteoFallStep(task, {20.0f, 30.0f, 0xFF0070FF, 0xFF3020FF});
+}
+
+void MeteoFallStep(Task* task, const MeteoFallTrail& trail) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || TimeStopMask) return;
+    if (!d) return;
     d->pos.x += d->scale.x;
     d->pos.y += d->scale.y;
     d->pos.z += d->scale.z;
     if (Rand() < 0.8f) {
         const KZS_VECTOR at = {d->pos.x + 0.5f * d->scale.x, d->pos.y + 0.5f * d->scale.y,
                                d->pos.z + 0.5f * d->scale.z};
-        Particle* p = SparkSpawnC(&at, &d->scale, 20.0f + 30.0f * Rand(), 0.0f);
-        if (p) {
+        if (Particle* p = SparkSpawnC(&at, &d->scale, trail.sparkBase + trail.sparkSpread * Rand(), 0.0f)) {
             const f32 f = (f32)(u16)d->timer / (f32)METEOR_LIFETIME;
-            p->colour = ArgbLerp(0xFF0070FF, 0xFF3020FF, f > 0.5f ? 2.0f * (f - 0.5f) : 0.0f);
+            p->colour = ArgbLerp(trail.colourYoung, trail.colourOld, f > 0.5f ? 2.0f * (f - 0.5f) : 0.0f);
         }
     }
     d->ang[0] = (KZS_ANGLE)(d->ang[0] + 65);

@@ -52,6 +52,17 @@ void Stage30BgDestroy(Task* task);
 void MeteoFallStart(Task* task);
 void MeteoFallExec(Task* task);
 void MeteoFallDisplay(Task* task);
+// The trail of a falling meteor: the spark size (base + spread x a random 0..1) and the two colours
+// the spark goes between over the meteor's second half of life.
+struct MeteoFallTrail {
+    f32 sparkBase;
+    f32 sparkSpread;
+    u32 colourYoung;
+    u32 colourOld;
+};
+// One frame of a falling meteor: it moves by its velocity (the common record's scale), drops a
+// spark of its trail behind it four frames in five, tumbles, ages, and ends after its lifetime.
+void MeteoFallStep(Task* task, const MeteoFallTrail& trail);
 // A falling meteor's model at its position, turned Y then X by its angles, with its texture list
 // (stage 32's rain draws its own model through it); nothing without the model.
 void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list);

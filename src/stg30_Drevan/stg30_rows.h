@@ -29,8 +29,7 @@ inline constexpr ObjListRows<63> kHeadRows = {
     ObjHeadBlanked(0, 14),
     {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    ObjHead(16, 18), // 16-17
     {D1, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
     ObjHeadBlanked(19, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},

@@ -67,6 +67,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -107,17 +108,14 @@ constinit ObjListRows<76> g_objects = {
     ObjHead(0, 14),
     {D1, 2, C, Sq(1100.0f), GoalRingCreate, "GOALRING"},
     {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    ObjHead(16, 18), // 16-17
     {D1, 2, C, Sq(1100.0f), DynamiteCreate, "DYNAMITE"},
     {D1, 2, 0, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
     {D1, 2, 0, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    ObjHead(21, 23), // 21-22
     {D1, 2, 0, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
     {D1, 2, 0, Sq(800.0f), HintBoxCreate, "HINTBOX"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjHead(25, 27), // 25-26
     {D1, 2, 0, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
     ObjHead(28, 31),
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
@@ -125,7 +123,7 @@ constinit ObjListRows<76> g_objects = {
     {D1, 2, 0, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
     ObjHead(36, 54),
     {D1W56, 2, 0, Sq(600.0f), BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    ObjHead(55, 56), // 55
     {D1, 2, 0x4, 0.0f, BeetonExec, "E BEETON"},
     {D1, 2, 0x4, 0.0f, BatabataExec, "E BATABATA"},
     {D1, 2, 0x4, 0.0f, AkahigeExec, "E AKAHIGE"},
@@ -189,11 +187,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (!t) return;
-    t->disp = Stg31BgDisplay;
-    t->dest = BgFree;
-    Stage31BgTask = t;
+    const TwoPlayerBgRow bg = {nullptr, Stg31BgDisplay, nullptr, nullptr, BgFree};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) Stage31BgTask = t;
 }
 
 const StageFrame kFrame = {

@@ -83,6 +83,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -212,11 +213,10 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage32BgExec, "BgExec");
+    const TwoPlayerBgRow bg = {Stage32BgExec, Stage32BgDisplay, nullptr, Stage32BgBackDisplay,
+                               Stage32BgDestroy};
+    Task* t = TwoPlayerBgExecCreate(bg);
     if (!t) return;
-    t->disp = Stage32BgDisplay;
-    t->disp3 = Stage32BgBackDisplay;
-    t->dest = Stage32BgDestroy;
     BgTask = t;
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_uv"));
     TaniLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_tani"));
@@ -226,23 +226,16 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0032");
     // The eight routes of moving pieces (point form 0) from the data module.
     const s32 routes = StagePathListLoad("pathlist_stg32_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
-    HuntPieceRoutes = routes > 0 ? g_routeList : nullptr;
-    HuntPieceRouteCount = routes;
+    HuntStageTablesSet(HuntHintTable, "eh0032", routes > 0 ? g_routeList : nullptr, routes);
     ExplosionTexLoad();
     BombTexturesLoad();
     LandModChgCreate(static_cast<const LandTable*>(StageExportNamed("objLandTable0032_ma")));
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
 }
 
 const StageFrame kFrame = {
@@ -273,13 +266,8 @@ void MeteorRain() {
     const f32 out = 3000.0f + 500.0f * Rand();
     const KZS_ANGLE turn = (KZS_ANGLE)(s32)(Rand() * 360.0f * 182.04445f);
     const f32 s = kzSin(turn), c = kzCos(turn);
-    Task* t = TaskNewLinked(2, MeteoFall32Start, "ObjectMeteoFall_stg32");
+    Task* t = StageTaskCreate(2, MeteoFall32Start, "ObjectMeteoFall_stg32");
     if (!t) return;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
     TaskData1* d = t->data1;
     d->pos = {v->pos.x + out * c, v->pos.y + 2500.0f, v->pos.z - out * s};
     d->scale.z = (2.0f * Rand() - 1.0f) * 40.0f;
@@ -350,24 +338,7 @@ void MeteoFall32Start(Task* task) {
 
 // Unlike stage 30's, these keep falling during a time stop.
 void MeteoFall32Exec(Task* task) {
-    TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
-    d->pos.x += d->scale.x;
-    d->pos.y += d->scale.y;
-    d->pos.z += d->scale.z;
-    if (Rand() < 0.8f) {
-        const KZS_VECTOR at = {d->pos.x + 0.5f * d->scale.x, d->pos.y + 0.5f * d->scale.y,
-                               d->pos.z + 0.5f * d->scale.z};
-        if (Particle* p = SparkSpawnC(&at, &d->scale, 38.0f + 70.0f * Rand(), 0.0f)) {
-            const f32 f = (f32)(u16)d->timer / (f32)METEOR_LIFETIME;
-            p->colour = ArgbLerp(0xFFFF7000, 0xFFFF2030, f > 0.5f ? 2.0f * (f - 0.5f) : 0.0f);
-        }
-    }
-    d->ang[0] = (KZS_ANGLE)(d->ang[0] + 65);
-    d->ang[1] = (KZS_ANGLE)(d->ang[1] + 81);
-    const s32 age = (u16)d->timer;
-    d->timer = (s16)(age + 1);
-    if (age > (s32)d->ang[2]) task->exec = TaskRelease;
+    stg30::MeteoFallStep(task, {38.0f, 70.0f, 0xFFFF7000, 0xFFFF2030});
 }
 
 void MeteoFall32Display(Task* task) {

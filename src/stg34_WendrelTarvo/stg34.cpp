@@ -106,8 +106,7 @@ constinit ObjListRows<83> g_objects = {
     {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
     ObjHead(16, 28),
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    ObjHead(29, 31), // 29-30
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
     ObjHead(32, 56),
     {D1, 2, E, 0.0f, EGhostExec, "E GHOST"},

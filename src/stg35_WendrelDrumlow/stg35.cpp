@@ -67,6 +67,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
@@ -203,10 +204,8 @@ void WendrelBgEarly(const WendrelBgRoutines& bg) {
 }
 
 void WendrelBgCreate(const WendrelBgRoutines& bg) {
-    Task* t = StageTaskCreate(1, bg.exec, "BgExec");
+    Task* t = TwoPlayerBgExecCreate({bg.exec, bg.disp, nullptr, nullptr, bg.dest});
     if (!t) return;
-    t->disp = bg.disp;
-    t->dest = bg.dest;
     *bg.keep = t;
     BrokenDownSmokeCreate();
 }

@@ -65,6 +65,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
@@ -152,10 +153,7 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage37BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage37BgDisplay;
-    t->disp2 = Stage37BgDisplay2;
+    TwoPlayerBgExecCreate({Stage37BgExec, Stage37BgDisplay, Stage37BgDisplay2, nullptr, nullptr});
 }
 
 void Setup() {

@@ -71,6 +71,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -187,11 +188,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage38BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage38BgDisplay;
-    t->disp2 = Stage38BgDisplay2;
-    BgTask = t;
+    const TwoPlayerBgRow bg = {Stage38BgExec, Stage38BgDisplay, Stage38BgDisplay2, nullptr, nullptr};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
 }
 
 void Extras() {

@@ -77,6 +77,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -183,12 +184,9 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage40BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage40SkyDisplay;
-    t->disp3 = Stage40SkyDisplay2;
-    t->dest = Stage40BgExecFree;
-    Stage40BgTask = t;
+    const TwoPlayerBgRow bg = {Stage40BgExec, Stage40SkyDisplay, nullptr, Stage40SkyDisplay2,
+                               Stage40BgExecFree};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) Stage40BgTask = t;
 }
 
 void Extras() {

@@ -149,11 +149,7 @@ void Stage41Free() {
 }
 
 void Stage41FirstFrame(Task* task) {
-    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
-        t->data1->pos = {220.0f, 320.0f, -30.0f};
-        t->disp3 = Stg16Bg2Draw;
-    }
-    task->exec = NullRoutine;
+    Stage16Exec(task); // stage 16's far piece, then nothing more
 }
 
 void Stage41BgClip(Task*) {

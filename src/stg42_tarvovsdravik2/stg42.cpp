@@ -40,6 +40,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
@@ -186,8 +187,7 @@ void Stage42Init() {
     SetObjectCreate(&Stage42Objects, Stage42SetBlock);
     CameraFilesLoad();
     ParticleCoreTaskCreate();
-    Stage42BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
-    if (Stage42BgTask) Stage42BgTask->disp = Stage42BgDisp;
+    Stage42BgTask = TwoPlayerBgExecCreate({nullptr, Stage42BgDisp, nullptr, nullptr, nullptr});
     StageLightLoad("stg42_light.bin");
     FogTaskManCreate("stg42_fog.bin", &g_fog);
     StageFogSwitch(1);

@@ -81,6 +81,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stg43_Ferrun/stg43_rows.h"
 #include "src/stage_lights.h"
@@ -198,12 +199,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage43BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage43BgDisplay;
-    t->disp3 = Stage43BgDisplay3;
-    t->dest = Stage43BgFree;
-    BgTask = t;
+    const TwoPlayerBgRow bg = {Stage43BgExec, Stage43BgDisplay, nullptr, Stage43BgDisplay3, Stage43BgFree};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
 }
 
 void Extras() {
@@ -352,13 +349,8 @@ s32 Stage43UvOffset(u32 speed, s32 frame) {
 
 void Stage43Exec(Task*) {
     if (Stage43ObjSetManTask) return;
-    Task* t = TaskNewLinked(2, Stage43ObjSetMan, "ObjSetManExec");
-    if (!t) return;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t); // tried again next frame
-        return;
-    }
+    Task* t = StageTaskCreate(2, Stage43ObjSetMan, "ObjSetManExec");
+    if (!t) return; // tried again next frame
     t->dest = Stage43ObjSetManFree;
     Stage43ObjSetManTask = t;
 }

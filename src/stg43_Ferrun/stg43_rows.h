@@ -22,7 +22,7 @@ inline constexpr ObjListRows<77> kRows = {
     ObjHeadBlanked(0, 14),
     {D1, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    ObjHead(16, 17), // 16
     {D1, 2, 0x1, 1000000.0f, OriCreate, "ORI"},
     {D1, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
     {D1, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"},

@@ -84,6 +84,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -127,8 +128,7 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<93> g_objects = {
-    ObjHeadBlanked(0, 15),
-    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjRows(objhead::kHuntOpen.rows), // 0-15
     ObjHeadBlanked(16, 29),
     {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 30
@@ -267,12 +267,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage44BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage44BgDisplay;
-    t->disp3 = Stage44BgDisplay3;
-    t->dest = Stage44BgFree;
-    Stage44BgTask = t;
+    const TwoPlayerBgRow bg = {Stage44BgExec, Stage44BgDisplay, nullptr, Stage44BgDisplay3, Stage44BgFree};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) Stage44BgTask = t;
 }
 
 void Setup() {
@@ -280,22 +276,15 @@ void Setup() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0044");
     const s32 sets =
         StagePathListLoad("pathlist_stg44_hunt", 8, 0, nullptr, nullptr, g_huntSets, g_huntSetList);
-    HuntPieceRoutes = sets > 0 ? g_huntSetList : nullptr;
-    HuntPieceRouteCount = sets;
+    HuntStageTablesSet(HuntHintTable, "eh0044", sets > 0 ? g_huntSetList : nullptr, sets);
     MeteorLoopTake();
     Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg44_fogA.bin", "stg44_fogB.bin");
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     Stage44MotionsRelease();
 }
 

@@ -26,6 +26,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -181,11 +182,8 @@ void Background() {
         fog->dest = ClearGlobal;
         if (!Stage46BgTask) Stage46BgTask = fog;
     }
-    if (Task* bg = StageTaskCreate(1, NullRoutine, "BgExec")) {
-        bg->disp3 = Stage46WaterDisplay;
-        bg->dest = Stage46BgFree;
+    if (Task* bg = TwoPlayerBgExecCreate({nullptr, nullptr, nullptr, Stage46WaterDisplay, Stage46BgFree}))
         if (!Stage46BgTask) Stage46BgTask = bg;
-    }
     SandyTaskCreate(0);
 }
 
@@ -269,16 +267,13 @@ void Stage46MotionsRelease() {
 }
 
 void Stage46FirstFrame(Task* task) {
-    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+    if (Task* t = TwoPlayerBgExecCreate({nullptr, nullptr, nullptr, Bg2Display, ClearGlobal}, 2, "Bg2Exec")) {
         t->data1->pos = {-438.0f, 320.0f, 1450.0f};
-        t->disp3 = Bg2Display;
-        t->dest = ClearGlobal;
         if (!Stage46Bg2Task) Stage46Bg2Task = t;
     }
-    if (Task* t = StageTaskCreate(2, Bg3Exec, "Bg3Exec")) {
+    const TwoPlayerBgRow bg3 = {Bg3Exec, nullptr, nullptr, Stage46Bg3Display, ClearGlobal};
+    if (Task* t = TwoPlayerBgExecCreate(bg3, 2, "Bg3Exec")) {
         t->data1->pos = {-500.0f, 320.0f, 1450.0f};
-        t->disp3 = Stage46Bg3Display;
-        t->dest = ClearGlobal;
         if (!Stage46Bg3Task) Stage46Bg3Task = t;
     }
     task->exec = NullRoutine;

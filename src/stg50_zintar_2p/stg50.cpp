@@ -21,6 +21,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -88,11 +89,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage50BgExec, "BgExec");
-    if (!t) return;
-    t->disp = Stage50SkyDisplay;
-    t->dest = Stage50BgFree;
-    Stage50BgTask = t;
+    const TwoPlayerBgRow bg = {Stage50BgExec, Stage50SkyDisplay, nullptr, nullptr, Stage50BgFree};
+    if (Task* t = TwoPlayerBgExecCreate(bg)) Stage50BgTask = t;
 }
 
 void Extras() {

@@ -93,11 +93,9 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, Stage55BgStart, "BgInit");
-    if (!t) return;
-    t->disp = Stage55PoisonDisplay;
-    t->dest = Stage55BgEnd;
-    Stage55BgTask = t;
+    const TwoPlayerBgRow bg = {Stage55BgStart, Stage55PoisonDisplay, nullptr, nullptr, Stage55BgEnd};
+    if (Task* t = TwoPlayerBgExecCreate(bg, 1, "BgInit"))
+        Stage55BgTask = t;
 }
 
 void Setup() {

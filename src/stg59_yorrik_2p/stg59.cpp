@@ -21,6 +21,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -80,8 +81,7 @@ void Early() {
 void Background() {
     StageTaskCreate(0, Stage25BgClip, "BgClip");
     if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage59FogDisp;
-    if (Task* bg = StageTaskCreate(1, Stage59BgExec, "BgExec")) {
-        bg->disp = Stage59BgDisp;
+    if (Task* bg = TwoPlayerBgExecCreate({Stage59BgExec, Stage59BgDisp, nullptr, nullptr, nullptr})) {
         AsiotoTaskCreate(bg, 0, 9, 9);
         AsiotoTaskCreate(bg, 1, 9, 9);
     }
