@@ -99,4 +99,6 @@ zel_test_costs(
   src.stage_models 13
   src.figure.grotha.grotha_moves 13
   port.gl_scene.split_screen 12
+  src.stg34_WendrelTarvo.stg34 11
+  src.BossBigBogy.bigbogy 11
 )
