@@ -231,18 +231,10 @@ void Background() {
 }
 
 void Extras() {
-    MuddyTaskCreate(0);
-    SuimenManagerCreate();
-    if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
+    CoalmineWaterTasksCreate();
     StageHuntRoutesLoad(7, g_routes, 8, 0); // the data module's routes where it has them
     HuntStageTablesSet(Stage07HuntHints, "eh0007", Stage07HuntRoutes, 8);
-    SmokeTaskCreate(0);
-    SplashTaskCreate(0);
-    if (TwoPlayerMode) {
-        SmokeTaskCreate(1);
-        SplashTaskCreate(1);
-    }
-    std::memset(SwitchFlags, 0, 32);
+    CoalminePlayerTasksCreate();
 }
 
 void FreeTail() {
@@ -287,6 +279,22 @@ const StageFrame kFrame = {
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '7', ' ', ' ', ' '}, 0, Stage07Init, Stage07Free,
                      MODE_EXEC_TASK(StageExecFogStart)};
 } // namespace
+
+void CoalmineWaterTasksCreate() {
+    MuddyTaskCreate(0);
+    SuimenManagerCreate();
+    if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
+}
+
+void CoalminePlayerTasksCreate() {
+    SmokeTaskCreate(0);
+    SplashTaskCreate(0);
+    if (TwoPlayerMode) {
+        SmokeTaskCreate(1);
+        SplashTaskCreate(1);
+    }
+    std::memset(SwitchFlags, 0, 32);
+}
 
 SetObjList Stage07Objects = {g_objects.kCount, g_objects.rows};
 const HuntHintEntry* const Stage07HuntHints = kHints.e;

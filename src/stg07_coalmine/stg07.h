@@ -22,3 +22,9 @@ void Stage07Prolog();
 void Stage07Init();
 void Stage07Free();
 void Stg07MotionsRegister();
+// The extras of the coal mine, shared with stage 49 that plays on its land: first the water
+// tasks (mud, the water surface manager, the floating specks once), then, after the stage's
+// hunt set-up, the smoke and splash of player 1 (and of player 2 in two-player play) and the
+// switch flags cleared.
+void CoalmineWaterTasksCreate();
+void CoalminePlayerTasksCreate();

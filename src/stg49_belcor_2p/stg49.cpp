@@ -78,19 +78,11 @@ void Background() {
 }
 
 void Extras() {
-    MuddyTaskCreate(0);
-    SuimenManagerCreate();
-    if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
+    CoalmineWaterTasksCreate();
     Stage25RoutesMake();
     StageHuntRoutesLoad(25, Stage25HuntRoutes[0], 8, 0); // stage 25's routes, from the data module where it has them
     HuntStageTablesSet(HuntHintTable, "eh0049", Stage25HuntRoutes, 8);
-    SmokeTaskCreate(0);
-    SplashTaskCreate(0);
-    if (TwoPlayerMode) {
-        SmokeTaskCreate(1);
-        SplashTaskCreate(1);
-    }
-    std::memset(SwitchFlags, 0, 32);
+    CoalminePlayerTasksCreate();
 }
 
 void FreeTail() {
