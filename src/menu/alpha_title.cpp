@@ -344,9 +344,7 @@ void TitleCreate() {
 }
 
 void TitleReset() {
-    const s32 loaded = TitleRec.h.loaded;
-    std::memset(&TitleRec, 0, sizeof(TitleRec));
-    TitleRec.h.loaded = loaded;
+    MenuRecordClear(TitleRec);
     TitleAlpha = 0.0f;
     TitleScroll = 0;
     TitleIntroFrame = 0;

@@ -342,9 +342,7 @@ void PanelsDraw() {
 } // namespace
 
 void BattleAReset() {
-    const s32 loaded = BattleARec.h.loaded;
-    std::memset(&BattleARec, 0, sizeof(BattleARec));
-    BattleARec.h.loaded = loaded;
+    MenuRecordClear(BattleARec);
     BattleARec.messageId = -1;
     for (s32 i = 0; i < 6; i++)
         BattleARec.slots[i].alternateAvailable = 1;

@@ -182,9 +182,7 @@ s32 BattleBStageFind(s32 stage, s32* kind, s32* level) {
 }
 
 void BattleBReset() {
-    const s32 loaded = BattleBRec.h.loaded;
-    std::memset(&BattleBRec, 0, sizeof(BattleBRec));
-    BattleBRec.h.loaded = loaded;
+    MenuRecordClear(BattleBRec);
     BattleBWork = {640.0f, 640.0f, 0.0f, 0, 0};
     for (s32 i = 0; i < FRAMES; i++) {
         g_frames[i] = {96, 48, 0, 0, 0, 0, 256, 256, static_cast<s16>(i % TEXTURES), 0};

@@ -556,9 +556,7 @@ s32 BattleHandler() {
         if (ControllerManager* m = ControllerManager::Instance()) m->startController = -1;
         JoinCount = 0;
         TwoPlayerMode = 0;
-        MainMenuEnter();
-        MainMenuReturn(3);
-        MenuId = MENU_MAIN;
+        MainMenuBack(3);
         break;
     case 7: {
         if (ScreensBusy()) break;

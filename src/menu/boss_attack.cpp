@@ -109,9 +109,7 @@ s32 BossAttackItemFrame(s32 mode, s32 selected) {
 void BossAttackCreate() {
     MenuScreenTaskCreate("bossAttackExec", BossAttackExec, BossAttackDisplay,
                          [](Task*) { BossAttackUnload(); });
-    const s32 loaded = BossAttackRec.h.loaded;
-    std::memset(&BossAttackRec, 0, sizeof(BossAttackRec));
-    BossAttackRec.h.loaded = loaded;
+    MenuRecordClear(BossAttackRec);
     BossAttackFade = 0.0f;
     BossAttackListTop = 0;
     for (s32 i = 0; i < FRAMES; i++) {

@@ -395,9 +395,7 @@ void EmblemResultBuild() {
 void EmblemResultCreate() {
     MenuScreenTaskCreate("emblemResultExec", EmblemResultExec, EmblemResultDisplay,
                          [](Task*) { EmblemResultUnload(); });
-    const s32 loaded = EmblemResultRec.h.loaded;
-    std::memset(&EmblemResultRec, 0, sizeof(EmblemResultRec));
-    EmblemResultRec.h.loaded = loaded;
+    MenuRecordClear(EmblemResultRec);
     EmblemResultRec.help = -1;
     for (f32& a : EmblemPanelAlpha)
         a = 0.0f;

@@ -213,9 +213,7 @@ s32 EmblemResultHandler() {
         break;
     case 3:
         if (r.h.busy) break;
-        MainMenuEnter();
-        MainMenuReturn(2);
-        MenuId = MENU_MAIN;
+        MainMenuBack(2);
         break;
     case 5:
         if (r.h.busy) break;
@@ -316,9 +314,7 @@ s32 SoundTestHandler() {
         break;
     case 8:
         if (r.h.busy) break;
-        MainMenuEnter();
-        MainMenuReturn(2);
-        MenuId = MENU_MAIN;
+        MainMenuBack(2);
         break;
     default:
         break;

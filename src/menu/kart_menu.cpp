@@ -249,9 +249,7 @@ void KartMenuBack() {
         r.returnMenu = 0;
         break;
     default:
-        MainMenuEnter();
-        MainMenuReturn(0);
-        MenuId = MENU_MAIN;
+        MainMenuBack(0);
         break;
     }
 }

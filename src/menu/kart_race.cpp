@@ -209,9 +209,7 @@ void KartRaceCreate() {
     if (Task* task =
             MenuScreenTaskCreate("kartRaceExec", KartRaceExec, KartRaceDisplay, [](Task*) { KartRaceUnload(); }))
         task->disp4 = KartRaceModelDisplay;
-    const s32 loaded = KartRaceRec.h.loaded;
-    std::memset(&KartRaceRec, 0, sizeof(KartRaceRec));
-    KartRaceRec.h.loaded = loaded;
+    MenuRecordClear(KartRaceRec);
     KartRaceAnim = {};
     if (KZS_SPRITE_FRAME* frames = Frames())
         for (s32 i = 0; i < FRAMES; i++) {

@@ -407,9 +407,7 @@ void Display(Task*) {
 } // namespace
 
 void MainMenuRecordDefaults() {
-    const s32 loaded = MainMenuRec.h.loaded;
-    std::memset(&MainMenuRec, 0, sizeof(MainMenuRec));
-    MainMenuRec.h.loaded = loaded;
+    MenuRecordClear(MainMenuRec);
     MainMenuRec.extras.cursor = 2;
 }
 
@@ -464,6 +462,12 @@ void MainMenuHide() {
     MainMenuRec.h.show = 0;
     MainMenuRec.h.active = 0;
     MenuHintsOn = 0;
+}
+
+void MainMenuBack(s32 kind) {
+    MainMenuEnter();
+    MainMenuReturn(kind);
+    MenuId = MENU_MAIN;
 }
 
 void MainMenuReturn(s32 kind) {

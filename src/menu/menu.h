@@ -7,6 +7,7 @@
 // the enter routines. Screens only animate and draw what their records say.
 #pragma once
 #include <cstddef>
+#include <cstring>
 
 #include "src/gametypes.h"
 #include "src/Kzutil/kzrender.h"
@@ -83,6 +84,13 @@ struct MenuFlowHeader {
     s32 loaded; // 1 while the screen's textures are loaded
 };
 static_assert(sizeof(MenuFlowHeader) == 16);
+
+// A screen record cleared to zero but for its textures' loaded word, which stays as it was.
+template <class Record> void MenuRecordClear(Record& rec) {
+    const s32 loaded = rec.h.loaded;
+    std::memset(&rec, 0, sizeof(rec));
+    rec.h.loaded = loaded;
+}
 
 // An animated element of a screen: the flow sets its target, the screen reports its moving.
 struct MenuElement {
@@ -411,6 +419,8 @@ extern s32 MenuQuitRequested; // the quit question was answered yes: the mode en
 void MainMenuEnter();
 void MainMenuHide();
 void MainMenuReturn(s32 kind);
+// Back to the main menu (MainMenuEnter), at the place the kind names (MainMenuReturn).
+void MainMenuBack(s32 kind);
 s32 MainMenuHandler();
 void MainMenuCreate();
 void MainMenuRecordDefaults();

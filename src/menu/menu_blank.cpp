@@ -27,9 +27,7 @@ void* MenuBlankRecord(s32 row) {
 void MenuBlankScreenCreate(s32 row, const char* name) {
     if (row < 0 || row >= MENU_FLOW_RECORDS) return;
     if (IsBlank(row)) {
-        const s32 loaded = g_records[row].h.loaded;
-        std::memset(&g_records[row], 0, sizeof(g_records[row]));
-        g_records[row].h.loaded = loaded;
+        MenuRecordClear(g_records[row]);
     }
     MenuScreenTaskCreate(name, static_cast<TaskRoutine>(NullRoutine), nullptr, nullptr);
 }

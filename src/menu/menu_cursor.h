@@ -1,5 +1,5 @@
 // List cursors of the menus: one place back, or one place on up to the last entry, with the
-// cursor sound whenever the cursor moves.
+// cursor sound whenever the cursor moves; and the opening steps of a screen's flow.
 #pragma once
 #include "src/gametypes.h"
 #include "src/menu/menu.h"
@@ -16,4 +16,19 @@ template <class Cursor> void MenuCursorOn(Cursor& cursor, s32 last) {
         cursor++;
         MenuSe(0x8000);
     }
+}
+
+// Steps 0 and 1 of a screen's flow: the screen is shown and the flow goes to step 1, where it
+// waits until the screen stops animating, then goes to step 2. True while the flow is in one of
+// them (the caller's own steps start at 2).
+inline bool MenuFlowOpening(MenuFlowHeader& h) {
+    if (MenuStep == 0) {
+        h.show = 1;
+        MenuStep = 1;
+    } else if (MenuStep == 1) {
+        if (!h.busy) MenuStep = 2;
+    } else {
+        return false;
+    }
+    return true;
 }

@@ -97,33 +97,16 @@ void InterviewOpen() {
 }
 
 s32 InterviewStep() {
-    InterviewRecord& r = InterviewRec;
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) MenuStep = 2;
-        break;
-    case 2: {
-        MoviePlayer* p = Player();
-        if (p) p->Update();
-        // A movie that cannot be played counts as finished.
-        const bool ended = !p || p->GetStatus() == MOVIE_ENDED || p->GetStatus() == MOVIE_ERROR ||
-                           p->GetStatus() == MOVIE_CLOSED;
-        if (ended || (PadPress[0] & 0x2)) {
-            InterviewClose();
-            MenuStep = 3;
-            SeStart(static_cast<SeId>(0x8009), nullptr, 0, 0);
-        }
-        break;
-    }
-    case 3:
-        if (!r.h.busy) PortBackToHelpPanel();
-        break;
-    default:
-        break;
+    if (!PortPageStepDue(InterviewRec.h)) return 0;
+    MoviePlayer* p = Player();
+    if (p) p->Update();
+    // A movie that cannot be played counts as finished.
+    const bool ended = !p || p->GetStatus() == MOVIE_ENDED || p->GetStatus() == MOVIE_ERROR ||
+                       p->GetStatus() == MOVIE_CLOSED;
+    if (ended || (PadPress[0] & 0x2)) {
+        InterviewClose();
+        MenuStep = 3;
+        SeStart(static_cast<SeId>(0x8009), nullptr, 0, 0);
     }
     return 0;
 }

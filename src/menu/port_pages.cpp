@@ -12,6 +12,7 @@
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/menu/port_screens.h"
 #include "src/move.h"
 #include "src/pad.h"
@@ -66,10 +67,16 @@ void PortFadeStep(MenuFlowHeader* h, f32* fade) {
     if (FloatStepToward(fade, h->show ? 1.0f : 0.0f, 1.0f / 30.0f)) h->busy = 1;
 }
 
-void PortBackToHelpPanel() {
-    MainMenuEnter();
-    MainMenuReturn(4);
-    MenuId = MENU_MAIN;
+void PortBackToHelpPanel(const MenuFlowHeader& h) {
+    if (h.busy) return;
+    MainMenuBack(4);
+}
+
+bool PortPageStepDue(MenuFlowHeader& h) {
+    if (MenuFlowOpening(h)) return false;
+    const s32 step = MenuStep;
+    if (step == 3) PortBackToHelpPanel(h);
+    return step == 2;
 }
 
 // ---- How-to-play ---------------------------------------------------------------------------------
@@ -135,34 +142,18 @@ void HowToPlayDraw() {
 
 s32 HowToPlayStep() {
     PortPageRecord& r = HowToPlayRec;
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) MenuStep = 2;
-        break;
-    case 2: {
-        const u32 p = Presses();
-        const s32 last = TextLanguage == 0 ? 22 : 21;
-        if (p & 0x40) {
-            if (r.page > 0) r.page--;
-        } else if (p & 0x80) {
-            if (r.page < last) r.page++;
-        } else if (p & 0x2) {
-            SeStart(static_cast<SeId>(0x8009), nullptr, 0, 0);
-            if (PortScreenInStage) return 1;
-            HowToPlayClose();
-            MenuStep = 3;
-        }
-        break;
-    }
-    case 3:
-        if (!r.h.busy) PortBackToHelpPanel();
-        break;
-    default:
-        break;
+    if (!PortPageStepDue(r.h)) return 0;
+    const u32 p = Presses();
+    const s32 last = TextLanguage == 0 ? 22 : 21;
+    if (p & 0x40) {
+        if (r.page > 0) r.page--;
+    } else if (p & 0x80) {
+        if (r.page < last) r.page++;
+    } else if (p & 0x2) {
+        SeStart(static_cast<SeId>(0x8009), nullptr, 0, 0);
+        if (PortScreenInStage) return 1;
+        HowToPlayClose();
+        MenuStep = 3;
     }
     return 0;
 }
@@ -281,14 +272,8 @@ void ControlMapDraw() {
 
 s32 ControlMapStep() {
     PortPageRecord& r = ControlMapRec;
+    if (MenuFlowOpening(r.h)) return 0;
     switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) MenuStep = 2;
-        break;
     case 2:
         if (Presses() & 0x2) {
             ControlMapClose();
@@ -297,10 +282,8 @@ s32 ControlMapStep() {
         }
         break;
     case 3:
-        if (!r.h.busy) {
-            if (PortScreenInStage) return 1;
-            PortBackToHelpPanel();
-        }
+        if (!r.h.busy && PortScreenInStage) return 1;
+        PortBackToHelpPanel(r.h);
         break;
     default:
         break;

@@ -30,8 +30,11 @@ u32 PortFadeColour(f32 fade);
 // One fade step of a screen toward 1 while its show word is set, else toward 0, by 1/30; busy
 // is 1 while the level moves.
 void PortFadeStep(MenuFlowHeader* h, f32* fade);
-// Back to the main menu's help-and-options panel.
-void PortBackToHelpPanel();
+// Back to the main menu's help-and-options panel, once the screen has stopped animating.
+void PortBackToHelpPanel(const MenuFlowHeader& h);
+// The steps of a page over the help panel around its own step 2: it opens (steps 0 and 1, as
+// MenuFlowOpening) and, at step 3, goes back to the panel once closed. True when step 2 is due.
+bool PortPageStepDue(MenuFlowHeader& h);
 
 // ---- Bitmap font ("leaderboard_font.png", 512 x 128) -------------------------------------------
 

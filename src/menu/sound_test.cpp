@@ -231,9 +231,7 @@ void SoundTestCreate() {
     Task* task = MenuScreenTaskCreate("soundTestExec", SoundTestExec, SoundTestDisplay,
                                       [](Task*) { SoundTestUnload(); });
     if (task) task->disp4 = SoundTestDiscDisplay;
-    const s32 loaded = SoundTestRec.h.loaded;
-    std::memset(&SoundTestRec, 0, sizeof(SoundTestRec));
-    SoundTestRec.h.loaded = loaded;
+    MenuRecordClear(SoundTestRec);
     SoundTestWork = {};
     SoundTestWork.disc[1] = DISC_OUT;
     SoundTestRec.categoryCount = SOUND_TEST_CATEGORIES;

@@ -372,9 +372,7 @@ void StageMapWideColumns(f32* first, f32* last, f32* width) {
 }
 
 void StageMapCreate() {
-    const s32 loaded = StageMapRec.h.loaded;
-    std::memset(&StageMapRec, 0, sizeof(StageMapRec));
-    StageMapRec.h.loaded = loaded;
+    MenuRecordClear(StageMapRec);
     MenuScreenTaskCreate("stageMapExec", Exec, Display, [](Task*) { StageMapUnload(); });
     StageMapX = static_cast<s32>(Margin());
     StageMapMode = 0;

@@ -140,9 +140,7 @@ s32 StoryListScroll(s32 story, s32 count, s32 cursor) {
 
 void StoryMainCreate() {
     MenuScreenTaskCreate("storyMainExec", StoryMainExec, StoryMainDisplay, [](Task*) { StoryMainUnload(); });
-    const s32 loaded = StorySelectRec.h.loaded;
-    std::memset(&StorySelectRec, 0, sizeof(StorySelectRec));
-    StorySelectRec.h.loaded = loaded;
+    MenuRecordClear(StorySelectRec);
     for (s32 i = 0; i < 3; i++) {
         StoryPanels[i] = {};
         StoryPanels[i].x = kPlaces[i][0].x;

@@ -81,9 +81,7 @@ void StoryChoice(u32 press) {
             BossAttackRec.fromEmblems = 0;
             r.fromEmblems = 0;
         } else {
-            MainMenuEnter();
-            MenuId = MENU_MAIN;
-            MainMenuReturn(0);
+            MainMenuBack(0);
         }
     }
 }
@@ -279,9 +277,7 @@ s32 StageSelectHandler() {
         break;
     case 4:
         if (!r.h.busy) {
-            MainMenuEnter();
-            MainMenuReturn(0);
-            MenuId = MENU_MAIN;
+            MainMenuBack(0);
         }
         break;
     case 5:
@@ -313,14 +309,8 @@ void BossAttackEnter() {
 s32 BossAttackHandler() {
     BossAttackRecord& r = BossAttackRec;
     const u32 press = MenuInput();
+    if (MenuFlowOpening(r.h)) return 0;
     switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) MenuStep = 2;
-        break;
     case 2:
         if (press & MENU_UP) {
             MenuCursorBack(r.storyCursor);
@@ -359,9 +349,7 @@ s32 BossAttackHandler() {
             EmblemResultEnter();
             MenuId = MENU_EMBLEMS;
         } else {
-            MainMenuEnter();
-            MainMenuReturn(0);
-            MenuId = MENU_MAIN;
+            MainMenuBack(0);
         }
         break;
     case 4:

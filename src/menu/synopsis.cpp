@@ -121,9 +121,7 @@ void SynopsisCreate() {
 }
 
 void SynopsisReset() {
-    const s32 loaded = SynopsisRec.h.loaded;
-    std::memset(&SynopsisRec, 0, sizeof(SynopsisRec));
-    SynopsisRec.h.loaded = loaded;
+    MenuRecordClear(SynopsisRec);
     SynopsisFade = 0.0f;
     SynopsisScroll = 0.0f;
     SynopsisSkip = 0;

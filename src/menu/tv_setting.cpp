@@ -55,9 +55,7 @@ void TextAt(s32 text, f32 y) {
 
 void TvSettingCreate() {
     MenuScreenTaskCreate("tvSettingExec", TvSettingExec, TvSettingDisplay, [](Task*) { TvSettingUnload(); });
-    const s32 loaded = TvSettingRec.h.loaded;
-    std::memset(&TvSettingRec, 0, sizeof(TvSettingRec));
-    TvSettingRec.h.loaded = loaded;
+    MenuRecordClear(TvSettingRec);
     TvBackgroundFade = TvPictureFade = 0.0f;
     TvItemsAngle = 0;
     for (s32 i = 0; i < 3; i++)

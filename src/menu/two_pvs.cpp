@@ -110,9 +110,7 @@ f32 TwoPVSCardScale(f32 cardX) {
 }
 
 void TwoPVSReset() {
-    const s32 loaded = TwoPVSRec.h.loaded;
-    std::memset(&TwoPVSRec, 0, sizeof(TwoPVSRec));
-    TwoPVSRec.h.loaded = loaded;
+    MenuRecordClear(TwoPVSRec);
     TwoPVSWork = {};
     std::memcpy(TwoPVSRec.gameTypePairs, kGameTypePairs, sizeof(kGameTypePairs));
     std::memcpy(TwoPVSRec.stagePairs, kStagePairs, sizeof(kStagePairs));

@@ -217,9 +217,7 @@ s32 VersusFlowStep() {
     }
     case LEAVE:
         if (r.h.busy) break;
-        MainMenuEnter();
-        MainMenuReturn(3);
-        MenuId = MENU_MAIN;
+        MainMenuBack(3);
         break;
     default:
         break;
