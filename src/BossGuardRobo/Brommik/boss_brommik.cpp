@@ -112,13 +112,6 @@ const GroboBodyDesc kDesc = {
 
 using kzvec::Add;
 
-BossWork* Boss(Task* t) {
-    return BossWorkOf(t);
-}
-MoveWork* Move(Task* t) {
-    return MoveWorkOf(t);
-}
-
 f32 HorizontalToPlayer(const TaskData1* d) {
     const TaskData1* p = PlayerData1Tbl[0];
     if (!p) return 0.0f;
@@ -127,7 +120,7 @@ f32 HorizontalToPlayer(const TaskData1* d) {
 }
 
 void Marker(Task* t) {
-    if (BossWork* b = Boss(t)) b->point = {t->data1->pos.x, Nodes().body.y, t->data1->pos.z};
+    if (BossWork* b = BossWorkOf(t)) b->point = {t->data1->pos.x, Nodes().body.y, t->data1->pos.z};
 }
 
 void Burners(Task* t, f32 s) {
@@ -142,7 +135,7 @@ void Burners(Task* t, f32 s) {
 }
 
 void Flight(Task* t, f32 thrust, f32 damping, f32 gain, f32 burner = 1.0f) {
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     TaskData1* d = t->data1;
     m->push.x += kzSin((KZS_ANGLE)d->ang[1]) * thrust;
     m->push.z += kzCos((KZS_ANGLE)d->ang[1]) * thrust;
@@ -202,7 +195,7 @@ void ReleaseChildren(Task* t, BrommikWork* w) {
     w->pit = nullptr;
     for (Task*& m : w->missiles)
         m = nullptr;
-    if (BossWork* b = Boss(t)) b->user6 = 0;
+    if (BossWork* b = BossWorkOf(t)) b->user6 = 0;
 }
 
 void RandomSpark(BrommikWork* w) {
@@ -235,7 +228,7 @@ void Wreck(Task* t, BrommikWork* w) {
 // ---- States ----
 void Intro(Task* t, BrommikWork*) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     b->point = {d->pos.x, d->pos.y + 38.0f, d->pos.z};
     if (d->index == 0) {
         const CameraBossInitRequest r = {0.6666f, d->ang[1] + 0xA000, &b->point, 100.0f, 60.0f, 0x471C};
@@ -260,7 +253,7 @@ void Intro(Task* t, BrommikWork*) {
 
 void TakeOff(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     switch (d->index) {
     case 0:
@@ -309,7 +302,7 @@ void TakeOff(Task* t, BrommikWork* w) {
             d->status &= (u16)~BROMMIK_LANDED;
             GroboMotion(t, 2);
         } else if (GroboMotionEnded(t)) {
-            GroboSetPasses(Boss(t), 3);
+            GroboSetPasses(BossWorkOf(t), 3);
             GroboMotion(t, 3);
             d->status &= (u16)~BROMMIK_GUN_PASS;
             Enter(t, BROMMIK_PASS);
@@ -330,7 +323,7 @@ void TakeOff(Task* t, BrommikWork* w) {
 
 void Pass(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const TaskData1* p = PlayerData1Tbl[0];
     const bool gun = d->status & BROMMIK_GUN_PASS;
     switch (d->index) {
@@ -365,7 +358,7 @@ void Pass(Task* t, BrommikWork* w) {
         if ((m->goal.x < 0.0f && d->pos.x < m->goal.x) || (m->goal.x > 0.0f && d->pos.x > m->goal.x)) {
             CursorRetire(w);
             GroboGunRest(w->guns[0]);
-            GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
+            GroboSetPasses(BossWorkOf(t), GroboPasses(BossWorkOf(t)) ? GroboPasses(BossWorkOf(t)) - 1u : 0u);
             Enter(t, BROMMIK_TURN);
         }
         break;
@@ -383,7 +376,7 @@ void Pass(Task* t, BrommikWork* w) {
 
 void Turn(Task* t, BrommikWork*) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const TaskData1* p = PlayerData1Tbl[0];
     switch (d->index) {
     case 0:
@@ -396,7 +389,7 @@ void Turn(Task* t, BrommikWork*) {
         break;
     default:
         if (std::fabs(d->pos.x) < 150.0f) {
-            if (GroboPasses(Boss(t)) == 0) {
+            if (GroboPasses(BossWorkOf(t)) == 0) {
                 Enter(t, BROMMIK_LAND);
             } else {
                 d->status |= BROMMIK_GUN_PASS;
@@ -410,9 +403,9 @@ void Turn(Task* t, BrommikWork*) {
 
 void Land(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     const f32 r = std::sqrt(d->pos.x * d->pos.x + d->pos.z * d->pos.z);
     switch (d->index) {
     case 0:
@@ -518,7 +511,7 @@ void Land(Task* t, BrommikWork* w) {
 
 void Volley(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     const TaskData1* p = PlayerData1Tbl[0];
     switch (d->index) {
     case 0:
@@ -565,7 +558,7 @@ void Volley(Task* t, BrommikWork* w) {
 }
 
 void Footsteps(Task* t) {
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (GroboMotionNow(t) != 7) return;
     const s32 f = (s32)b->motion->frame;
     if (f == 14) SeKeep(8, t, 1, 0, 40);
@@ -611,7 +604,7 @@ void GroundHit(Task* t, BrommikWork* w) {
             if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
             m = nullptr;
         }
-        GroboSetLoaded(Boss(t), 0);
+        GroboSetLoaded(BossWorkOf(t), 0);
         Enter(t, BROMMIK_TAKEOFF);
         break;
     }
@@ -619,7 +612,7 @@ void GroundHit(Task* t, BrommikWork* w) {
 
 void AirHit(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     const TaskData1* p = PlayerData1Tbl[0];
     switch (d->index) {
@@ -687,8 +680,8 @@ void AirHit(Task* t, BrommikWork* w) {
     default:
         Flight(t, 0.09f, 0.92f, 0.081f);
         if (std::fabs(d->pos.x) < 200.0f) {
-            const f32 h = Boss(t)->health;
-            GroboSetPasses(Boss(t), h == 1.0f ? 4u : h == 4.0f ? 2u : 3u);
+            const f32 h = BossWorkOf(t)->health;
+            GroboSetPasses(BossWorkOf(t), h == 1.0f ? 4u : h == 4.0f ? 2u : 3u);
             d->status &= (u16)~BROMMIK_TURNED;
             d->status |= BROMMIK_GUN_PASS;
             Enter(t, BROMMIK_PASS);
@@ -704,8 +697,8 @@ void DeathSounds(Task* t) {
 
 void DownGround(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
-    BossWork* b = Boss(t);
+    MoveWork* m = MoveWorkOf(t);
+    BossWork* b = BossWorkOf(t);
     if (d->index <= 2) DeathSounds(t);
     switch (d->index) {
     case 0:
@@ -750,7 +743,7 @@ void DownGround(Task* t, BrommikWork* w) {
 
 void DownAir(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     switch (d->index) {
     case 0:
@@ -800,7 +793,7 @@ void DownAir(Task* t, BrommikWork* w) {
 
 void Damage(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (w->pit && ColliCheckFlag20(w->pit) && !(d->status & (BROMMIK_HIT | BROMMIK_GUARD))) {
         const KZS_VECTOR back = {-2.5f, 1.8f, 0.0f};
         const KZS_ANGLE ang[3] = {0, d->ang[1] + 0x8000, 0};

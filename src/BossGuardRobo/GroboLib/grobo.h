@@ -444,6 +444,14 @@ void GroboBodyLoad(Task* task, f32 limit);
 // The last loaded missile launched at player 1 (an empty slot is counted, not launched); true
 // when the count left is a multiple of four.
 bool GroboBodyLaunchNext(Task* task);
+// Sub-steps 2 and 3 of a volley, each when the timer reaches 0. At 2 the next missile: after
+// every fourth 35 frames to sub-step 3, else 12 more. At 3, with none loaded, the hatch closes
+// (sound 11, the boss's hatch motion entry, its hatch bit cleared) and sub-step 4 waits
+// endFrames; else sub-step 1 starts the next four.
+void GroboBodyVolleyStep(Task* task, s32 hatchMotion, u16 hatchBit, s16 endFrames);
+// Sub-steps 2 and 3 of the energy attack: the shot, then one shot less; with shots left the gun
+// reloads and sub-step 1 tracks for 300 frames, else sub-step 4 waits endFrames.
+void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames);
 // The energy attack: the 3D cursor on player 1 (also the live cursor) and the gun at a point;
 // tracking the cursor with a turret; the shot (with the cursor's fire request); the end.
 void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint);

@@ -497,6 +497,48 @@ bool GroboBodyLaunchNext(Task* task) {
     return GroboLoaded(b) % 4 == 0;
 }
 
+void GroboBodyVolleyStep(Task* task, s32 hatchMotion, u16 hatchBit, s16 endFrames) {
+    TaskData1* d = task->data1;
+    if (!GroboTimerReaches(d)) return;
+    if (d->index == 2) {
+        if (GroboBodyLaunchNext(task)) {
+            d->timer = 35;
+            d->index = 3;
+        } else {
+            d->timer = 12;
+        }
+        return;
+    }
+    if (GroboLoaded(BossWorkOf(task)) == 0) {
+        SeStartAt(11, &d->pos, nullptr, 0, 10);
+        GroboMotion(task, hatchMotion);
+        d->status &= (u16)~hatchBit;
+        d->timer = endFrames;
+        d->index = 4;
+    } else {
+        d->index = 1;
+    }
+}
+
+void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames) {
+    TaskData1* d = task->data1;
+    BossWork* b = BossWorkOf(task);
+    if (d->index == 2) {
+        GroboBodyEnergyFire(task);
+        d->index = 3;
+        return;
+    }
+    GroboSetLoaded(b, GroboLoaded(b) ? GroboLoaded(b) - 1u : 0u);
+    if (GroboLoaded(b)) {
+        GroboEGunReload(w->eGun);
+        d->timer = 300;
+        d->index = 1;
+    } else {
+        d->timer = endFrames;
+        d->index = 4;
+    }
+}
+
 void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint) {
     GroboBody* w = GroboBodyOf(task);
     if (!w) return;

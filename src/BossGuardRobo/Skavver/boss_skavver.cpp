@@ -2,6 +2,7 @@
 // own steering, the plan of a series, the frame step with its damage rule, and its states.
 #include "src/BossGuardRobo/Skavver/skavver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/BossCommon/boss.h"
@@ -90,18 +91,8 @@ const GroboBodyDesc kDesc = {
     TouchDown,
 };
 
-BossWork* Boss(Task* t) {
-    return BossWorkOf(t);
-}
-MoveWork* Move(Task* t) {
-    return MoveWorkOf(t);
-}
 GroboNodes* Nodes() {
     return &GroboNodePoints[GROBO_SKAVVER];
-}
-
-f32 Clamp(f32 v, f32 lo, f32 hi) {
-    return v < lo ? lo : v > hi ? hi : v;
 }
 
 f32 Side(f32 v, f32 k) {
@@ -152,7 +143,7 @@ void Intro(Task* t, GroboBody*) {
 
 void Plan(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     s32 passes = 0, shots = 0;
     SkavverPlan(b->health, d->status & SKAVVER_SHORT_PLAN, &passes, &shots);
     GroboSetPasses(b, (u32)passes);
@@ -166,7 +157,7 @@ void Plan(Task* t, GroboBody*) {
 
 void Pass(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     const bool gun = d->status & SKAVVER_GUN_PASS;
     switch (d->index) {
@@ -185,7 +176,7 @@ void Pass(Task* t, GroboBody* w) {
         break;
     case 1:
         m->goal.x = p.x;
-        m->goal.z = Clamp(p.z, -145.0f, 145.0f);
+        m->goal.z = std::clamp(p.z, -145.0f, 145.0f);
         if (std::fabs(p.x - d->pos.x) < 40.0f) {
             m->goal.z = 0.0f;
             d->index = 2;
@@ -199,7 +190,7 @@ void Pass(Task* t, GroboBody* w) {
             if (w->cursor) TaskRetire(w->cursor);
             w->cursor = nullptr;
             GroboGunRest(w->guns[0]);
-            GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
+            GroboSetPasses(BossWorkOf(t), GroboPasses(BossWorkOf(t)) ? GroboPasses(BossWorkOf(t)) - 1u : 0u);
             GroboEnter(t, SKAVVER_TURN);
             return;
         }
@@ -223,12 +214,12 @@ void Pass(Task* t, GroboBody* w) {
 
 void Turn(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     switch (d->index) {
     case 0:
         m->goal.x = p.x;
-        m->goal.z = GroboPasses(Boss(t)) == 0 ? Side(p.z, 105.0f) : -Side(d->pos.z, 50.0f);
+        m->goal.z = GroboPasses(BossWorkOf(t)) == 0 ? Side(p.z, 105.0f) : -Side(d->pos.z, 50.0f);
         d->index = 1;
         break;
     case 1:
@@ -237,7 +228,7 @@ void Turn(Task* t, GroboBody*) {
     default:
         if (std::fabs(d->pos.x) < 260.0f) {
             SeStop(t, 3);
-            if (GroboPasses(Boss(t)) == 0) {
+            if (GroboPasses(BossWorkOf(t)) == 0) {
                 GroboEnter(t, SKAVVER_VOLLEY_SETUP);
             } else {
                 d->status |= SKAVVER_GUN_PASS;
@@ -253,13 +244,13 @@ void Turn(Task* t, GroboBody*) {
 // after a hit. True once the x angle is back at 0.
 void VolleySetup(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
-    BossWork* b = Boss(t);
+    MoveWork* m = MoveWorkOf(t);
+    BossWork* b = BossWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     switch (d->index) {
     case 0:
         m->goal.x = Side(d->pos.x, 170.0f);
-        m->goal.z = Clamp(p.z, -105.0f, 105.0f);
+        m->goal.z = std::clamp(p.z, -105.0f, 105.0f);
         d->status &= (u16)~SKAVVER_STEP;
         d->index = 1;
         break;
@@ -311,7 +302,7 @@ void VolleySetup(Task* t, GroboBody* w) {
 
 void Volley(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (d->index <= 1) {
         d->timer = 1;
         GroboFlightOf(t)->spareCount = GroboLoaded(b);
@@ -320,25 +311,8 @@ void Volley(Task* t, GroboBody*) {
     }
     switch (d->index) {
     case 2:
-        if (!GroboTimerReaches(d)) break;
-        if (GroboBodyLaunchNext(t)) {
-            d->timer = 35;
-            d->index = 3;
-        } else {
-            d->timer = 12;
-        }
-        break;
     case 3:
-        if (!GroboTimerReaches(d)) break;
-        if (GroboLoaded(b) == 0) {
-            GroboMotion(t, 2);
-            d->status &= (u16)~SKAVVER_HATCH;
-            d->timer = 60;
-            SeStartAt(11, &d->pos, nullptr, 0, 10);
-            d->index = 4;
-        } else {
-            d->index = 1;
-        }
+        GroboBodyVolleyStep(t, 2, SKAVVER_HATCH, 60);
         break;
     default:
         MoveWorkTurnToPlayer(t, 0, 0x200);
@@ -355,7 +329,7 @@ void Hover(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
     switch (d->index) {
     case 0:
-        d->timer = Boss(t)->health <= 3.0f ? 60 : 300;
+        d->timer = BossWorkOf(t)->health <= 3.0f ? 60 : 300;
         ColliShapeEnable(t, 3);
         d->index = 1;
         break;
@@ -414,7 +388,7 @@ void CloseUp(TaskData1* d) {
 
 void EnergyGun(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (d->index == 0) {
         GroboSetLoaded(b, b->health <= 1.0f ? 3u : 1u);
         d->timer = 300;
@@ -430,19 +404,8 @@ void EnergyGun(Task* t, GroboBody* w) {
         if (GroboTimerReaches(d)) d->index = 2;
         break;
     case 2:
-        GroboBodyEnergyFire(t);
-        d->index = 3;
-        break;
     case 3:
-        GroboSetLoaded(b, GroboLoaded(b) ? GroboLoaded(b) - 1u : 0u);
-        if (GroboLoaded(b)) {
-            GroboEGunReload(w->eGun);
-            d->timer = 300;
-            d->index = 1;
-        } else {
-            d->timer = 30;
-            d->index = 4;
-        }
+        GroboBodyEnergyShotStep(t, w, 30);
         break;
     default:
         GroboGunStep(w->guns[1]);
@@ -461,8 +424,8 @@ void EnergyGun(Task* t, GroboBody* w) {
 
 void Hit(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
-    BossWork* b = Boss(t);
+    MoveWork* m = MoveWorkOf(t);
+    BossWork* b = BossWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     switch (d->index) {
     case 0: {
@@ -562,7 +525,7 @@ void Hit(Task* t, GroboBody* w) {
 
 void Destroyed(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     switch (d->index) {
     case 0:
@@ -622,7 +585,7 @@ void TouchDown(Task* t) {
 
 void Damage(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (w->pit && ColliCheckFlag20(w->pit) && !(d->status & SKAVVER_HIT_BIT)) {
         GroboBodyThrow(-2.5f, 1.8f, d->ang[1] + 0x8000);
         if (d->action != SKAVVER_HIT && d->action != SKAVVER_DESTROYED) {
@@ -695,10 +658,10 @@ void SkavverPitRestore(Task* task) {
 
 void BossSkavverExec(Task* task) {
     TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
+    BossWork* b = BossWorkOf(task);
     GroboBody* w = GroboBodyOf(task);
     if (!d || !b || !w || TimeStopMask) return;
-    MoveWork* m = Move(task);
+    MoveWork* m = MoveWorkOf(task);
     if (MiniEventActive) {
         GroboAddSway(task, 1056, 1280, 1536);
         m->push.y += 0.03f;

@@ -2,6 +2,7 @@
 // frame, the frame step with its damage rule, and its states.
 #include "src/BossGuardRobo/Varkel/varkel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/BossCommon/boss.h"
@@ -87,18 +88,8 @@ const GroboBodyDesc kDesc = {
     nullptr,
 };
 
-BossWork* Boss(Task* t) {
-    return BossWorkOf(t);
-}
-MoveWork* Move(Task* t) {
-    return MoveWorkOf(t);
-}
 GroboNodes* Nodes() {
     return &GroboNodePoints[GROBO_VARKEL];
-}
-
-f32 Clamp(f32 v, f32 lo, f32 hi) {
-    return v < lo ? lo : v > hi ? hi : v;
 }
 
 // Three burner flames on the burner points, blowing along the body's down axis turned per flame.
@@ -123,7 +114,7 @@ void Burners(Task* t, f32 scale = -1.0f) {
 // A flight step with the lift and the burners.
 void Fly(Task* t, f32 thrust, f32 damping, f32 gain) {
     GroboBodyFlight(t, thrust, damping, gain);
-    Move(t)->push.y += 0.05f;
+    MoveWorkOf(t)->push.y += 0.05f;
     Burners(t);
 }
 
@@ -172,7 +163,7 @@ void Intro(Task* t, GroboBody*) {
 
 void TakeOff(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     const auto climb = [&] {
         if (GroboMotionNow(t) == 1 && GroboMotionHeld(t)) {
@@ -224,10 +215,10 @@ void TakeOff(Task* t, GroboBody* w) {
         if (GroboMotionHeld(t)) {
             GroboMotion(t, 3);
             d->status &= (u16)~VARKEL_GUN_PASS;
-            if (Boss(t)->health < 4.0f) {
+            if (BossWorkOf(t)->health < 4.0f) {
                 GroboEnter(t, VARKEL_ENERGY);
             } else {
-                GroboSetPasses(Boss(t), 2);
+                GroboSetPasses(BossWorkOf(t), 2);
                 GroboEnter(t, VARKEL_PASS);
             }
         }
@@ -248,7 +239,7 @@ void TakeOff(Task* t, GroboBody* w) {
 
 void Pass(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     const bool gun = d->status & VARKEL_GUN_PASS;
     switch (d->index) {
@@ -270,7 +261,7 @@ void Pass(Task* t, GroboBody* w) {
         break;
     case 1:
         m->goal.x = p.x;
-        m->goal.z = Clamp(p.z, -125.0f, 125.0f);
+        m->goal.z = std::clamp(p.z, -125.0f, 125.0f);
         if (std::fabs(p.x - d->pos.x) < 40.0f || (m->velocity.x > 0.0f && d->pos.x > 160.0f) ||
             (m->velocity.x < 0.0f && d->pos.x < -160.0f)) {
             m->goal.z = 0.0f;
@@ -285,7 +276,7 @@ void Pass(Task* t, GroboBody* w) {
             if (w->cursor) TaskRetire(w->cursor);
             w->cursor = nullptr;
             GroboGunRest(w->guns[0]);
-            GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
+            GroboSetPasses(BossWorkOf(t), GroboPasses(BossWorkOf(t)) ? GroboPasses(BossWorkOf(t)) - 1u : 0u);
             GroboEnter(t, VARKEL_TURN);
             return;
         }
@@ -311,18 +302,18 @@ void Pass(Task* t, GroboBody* w) {
 
 void Turn(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const KZS_VECTOR p = GroboPlayerPos();
     switch (d->index) {
     case 0: {
         m->goal.x = p.x;
         const f32 z = d->pos.z;
-        if (GroboPasses(Boss(t)) == 0)
+        if (GroboPasses(BossWorkOf(t)) == 0)
             m->goal.z = 0.0f;
         else if ((z > 87.5f && p.z > z) || (z < -87.5f && p.z < z))
             m->goal.z = 0.8f * z;
         else
-            m->goal.z = Clamp(p.z, -125.0f, 125.0f);
+            m->goal.z = std::clamp(p.z, -125.0f, 125.0f);
         d->index = GroboTowardCentre(t) ? 2 : 1;
         break;
     }
@@ -331,7 +322,7 @@ void Turn(Task* t, GroboBody*) {
         break;
     default:
         if (std::fabs(d->pos.x) < 270.0f) {
-            if (GroboPasses(Boss(t))) {
+            if (GroboPasses(BossWorkOf(t))) {
                 d->status |= VARKEL_GUN_PASS;
                 GroboEnter(t, VARKEL_PASS);
             } else {
@@ -348,7 +339,7 @@ void Turn(Task* t, GroboBody*) {
 bool NearCentre(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     if (!(std::fabs(d->pos.x) < 170.0f)) return false;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     m->push.x = m->push.z = 0.0f;
     m->goalAngle = AngleToPlayer(t, 0);
     w->xTarget = d->ang[0] - 0x400;
@@ -358,7 +349,7 @@ bool NearCentre(Task* t, GroboBody* w) {
 
 void Land(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     if (d->index == 0) {
         m->goal.x = m->goal.z = 0.0f;
@@ -452,7 +443,7 @@ void Land(Task* t, GroboBody* w) {
 
 void Volley(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     if (d->index == 0) {
         d->timer = 1;
@@ -466,25 +457,8 @@ void Volley(Task* t, GroboBody*) {
     }
     switch (d->index) {
     case 2:
-        if (!GroboTimerReaches(d)) break;
-        if (GroboBodyLaunchNext(t)) {
-            d->timer = 35;
-            d->index = 3;
-        } else {
-            d->timer = 12;
-        }
-        break;
     case 3:
-        if (!GroboTimerReaches(d)) break;
-        if (GroboLoaded(b) == 0) {
-            SeStartAt(11, &d->pos, nullptr, 0, 10);
-            GroboMotion(t, 10);
-            d->status &= (u16)~VARKEL_HATCH;
-            d->timer = 30;
-            d->index = 4;
-        } else {
-            d->index = 1;
-        }
+        GroboBodyVolleyStep(t, 10, VARKEL_HATCH, 30);
         break;
     default:
         if (GroboTimerReaches(d)) {
@@ -497,7 +471,7 @@ void Volley(Task* t, GroboBody*) {
 
 void Footsteps(Task* t) {
     if (GroboMotionNow(t) != 7) return;
-    const f32 f = Boss(t)->motion->frame;
+    const f32 f = BossWorkOf(t)->motion->frame;
     if (f >= 14.0f && f < 16.0f) SeKeep(8, t, 1, 0, 40);
     if (f >= 29.0f && f < 31.0f) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
 }
@@ -510,8 +484,8 @@ void Stomp(Task* t, GroboBody*) {
 
 void EnergyGun(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
-    BossWork* b = Boss(t);
+    MoveWork* m = MoveWorkOf(t);
+    BossWork* b = BossWorkOf(t);
     if (d->index == 0) {
         GroboSetLoaded(b, b->health > 1.0f ? 1u : 3u);
         d->timer = 300;
@@ -528,19 +502,8 @@ void EnergyGun(Task* t, GroboBody* w) {
         if (GroboTimerReaches(d)) d->index = 2;
         break;
     case 2:
-        GroboBodyEnergyFire(t);
-        d->index = 3;
-        break;
     case 3:
-        GroboSetLoaded(b, GroboLoaded(b) ? GroboLoaded(b) - 1u : 0u);
-        if (GroboLoaded(b) == 0) {
-            d->timer = 60;
-            d->index = 4;
-        } else {
-            GroboEGunReload(w->eGun);
-            d->timer = 300;
-            d->index = 1;
-        }
+        GroboBodyEnergyShotStep(t, w, 60);
         break;
     default:
         GroboGunStep(w->guns[1]);
@@ -590,7 +553,7 @@ void HitGround(Task* t, GroboBody* w) {
         GroboGunStep(w->guns[1]);
         if (GroboTimerReaches(d)) {
             GroboBodyUnload(t);
-            GroboSetLoaded(Boss(t), 0);
+            GroboSetLoaded(BossWorkOf(t), 0);
             GroboGunRest(w->guns[1]);
             GroboEnter(t, VARKEL_TAKEOFF);
         }
@@ -600,7 +563,7 @@ void HitGround(Task* t, GroboBody* w) {
 
 void HitAir(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const u8 index = d->index;
     switch (d->index) {
     case 0: {
@@ -682,7 +645,7 @@ void HitAir(Task* t, GroboBody* w) {
         GroboHalveVelocity(t);
         Burners(t);
         if (GroboNod(t, &w->xTarget)) {
-            GroboSetLoaded(Boss(t), Boss(t)->health > 1.0f ? 1u : 3u);
+            GroboSetLoaded(BossWorkOf(t), BossWorkOf(t)->health > 1.0f ? 1u : 3u);
             GroboBossPointWide();
             GroboEnter(t, VARKEL_ENERGY);
         }
@@ -735,7 +698,7 @@ void Wreck(Task* t, const KZS_VECTOR* burst, u8 count) {
 
 void DieGround(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     const u8 index = d->index;
     if (d->index == 0) {
@@ -779,7 +742,7 @@ void DieGround(Task* t, GroboBody* w) {
     }
     if (!(d->status & VARKEL_LANDED)) {
         GroboAddSway(t, 0x420, 0x500, 0x600);
-        Move(t)->push.y += 0.05f - 0.0003f;
+        MoveWorkOf(t)->push.y += 0.05f - 0.0003f;
         Burners(t);
     }
     if (index <= 2) GroboDeathSound();
@@ -790,7 +753,7 @@ void DieGround(Task* t, GroboBody* w) {
 
 void DieAir(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     GroboFlight* f = GroboFlightOf(t);
     const GroboNodes* n = Nodes();
     const u8 index = d->index;
@@ -842,7 +805,7 @@ void DieAir(Task* t, GroboBody* w) {
 // The wreck touches down on its body point's height.
 void TouchDown(Task* t) {
     TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
+    MoveWork* m = MoveWorkOf(t);
     const f32 body = Nodes()->body.y;
     if (body >= 11.5f) return;
     if (m->velocity.y < 0.0f) {
@@ -861,7 +824,7 @@ void TouchDown(Task* t) {
 
 void Damage(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
-    BossWork* b = Boss(t);
+    BossWork* b = BossWorkOf(t);
     if (w->pit && ColliCheckFlag20(w->pit) && !(d->status & VARKEL_HIT)) {
         const bool landed = d->status & VARKEL_LANDED;
         GroboBodyThrow(landed ? -2.5f : -5.5f, landed ? 1.8f : 3.0f, d->ang[1] + 0x8000);
@@ -905,7 +868,7 @@ void VarkelEnterIntro(Task* task) {
 void BossVarkelExec(Task* task) {
     if (GroboBodyHeld(task)) return;
     TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
+    BossWork* b = BossWorkOf(task);
     GroboBody* w = GroboBodyOf(task);
     GroboBodySounds(task, (d->status & VARKEL_LANDED) || d->action == VARKEL_DIE_AIR);
     if (d->action != VARKEL_ENERGY) b->point = {d->pos.x, Nodes()->body.y, d->pos.z};
