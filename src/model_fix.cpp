@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzword.h"
 #include "src/gamelog.h"
 
 namespace {
@@ -16,24 +17,14 @@ namespace {
 enum { RELOCATE_DEPTH_MAX = 64, RELOCATE_CHAIN_MAX = 65536 };
 
 // Words are read and written byte-wise (a damaged file may put a record on any address).
-inline u32 Rd32(const void* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Wr32(void* p, u32 v) {
-    std::memcpy(p, &v, 4);
-}
+using kzword::Rd32;
+using kzword::Wr32;
 
 void Swap32(void* p) {
     if (!ByteSwapSeen(p)) Wr32(p, kzSwap32(Rd32(p)));
 }
 void Swap16(void* p) {
-    if (ByteSwapSeen(p)) return;
-    u16 v;
-    std::memcpy(&v, p, 2);
-    v = kzSwap16(v);
-    std::memcpy(p, &v, 2);
+    if (!ByteSwapSeen(p)) kzword::Wr16(p, kzword::Be16(p));
 }
 
 // A field is an offset when it is nonzero and not above the base address.

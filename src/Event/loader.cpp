@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzword.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -71,11 +72,7 @@ const s16 kSelector[] = {0,   2,   3,   4,   5,   6,   11,  14,  15,  16,  17,  
 constexpr s32 kSelectorCount = (s32)(sizeof(kSelector) / sizeof(kSelector[0]));
 static_assert(kSelectorCount == 67);
 
-inline u32 Be32(const void* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return kzSwap32(v);
-}
+using kzword::Be32;
 
 // Reads a PRS file of the current folder and expands it; the expanded size, or -1 (logged).
 s32 PrsRead(const char* name, void* destination, u32 capacity) {

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzword.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 
@@ -124,28 +125,12 @@ bool Claim(const void* p, u32 size) {
 
 // Words are read and written byte-wise: a record the checks let through may still lie on any
 // address inside its image.
-inline u32 Rd32(const void* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Wr32(void* p, u32 v) {
-    std::memcpy(p, &v, 4);
-}
-inline u16 Rd16(const void* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Wr16(void* p, u16 v) {
-    std::memcpy(p, &v, 2);
-}
-inline u32 Be32(const void* p) {
-    return kzSwap32(Rd32(p));
-}
-inline u16 Be16(const void* p) {
-    return kzSwap16(Rd16(p));
-}
+using kzword::Be16;
+using kzword::Be32;
+using kzword::Rd16;
+using kzword::Rd32;
+using kzword::Wr16;
+using kzword::Wr32;
 inline void* At(void* rec, u32 off) {
     return (u8*)rec + off;
 }
