@@ -117,6 +117,10 @@ f32 EffRandom();
 // A task of the level with a zeroed record of size bytes in its work16 slot and the null
 // destructor; null, and nothing left behind, when either cannot be had.
 Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size);
+// That record, as the effect's own record type.
+template <class R> R* EffRecordOf(Task* task) {
+    return reinterpret_cast<R*>(task->work16);
+}
 // The drift of the small sparks: the count goes up; until it reaches end the spark swells by
 // 1.5 %, moves and slows by 5 %, at end it ends (exec released, disp2 cleared). 1 while it lives.
 s32 EffSparkDrift(Task* task, s16* count, s16 end, f32* size, KZS_VECTOR* pos, KZS_VECTOR* vel);

@@ -34,10 +34,6 @@ const DustRow kDustSnow[4] = {{0xFFE0E0E0, 44}, {0xFFD8D8F0, 60}, {0xFFE0E0E0, 4
 const DustRow kDustLeaf[4] = {{0xFF046010, 14}, {0xFF008010, 30}, {0xFF046010, 14}, {0xFF003000, 60}};
 const DustRow kDustEarth[4] = {{0xFFFF9060, 14}, {0xFFFF9070, 30}, {0xFFFF9060, 14}, {0xFFFFA090, 60}};
 
-template <class T> T* Rec(Task* task) {
-    return reinterpret_cast<T*>(task->work16);
-}
-
 // A level-3 particle task with a zeroed record; on a failed record the task frees itself at its
 // first exec and null is returned.
 void* ParticleNew(TaskRoutine exec, const char* name, u32 size, s32 line, Task** out) {
@@ -114,7 +110,7 @@ void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s3
 }
 
 void PowderExec(Task* task) {
-    PowderRecord* r = Rec<PowderRecord>(task);
+    PowderRecord* r = EffRecordOf<PowderRecord>(task);
     if (PlayerGone(r->pl) || r->life-- <= 0) {
         task->exec = TaskRelease;
         task->disp = nullptr;
@@ -129,7 +125,7 @@ void PowderExec(Task* task) {
 }
 
 void PowderDisplay(Task* task) {
-    PowderRecord* r = Rec<PowderRecord>(task);
+    PowderRecord* r = EffRecordOf<PowderRecord>(task);
     DrawLine3D(&r->pos, &r->colour, 3);
 }
 
@@ -153,7 +149,7 @@ void WaveSpawn(s32 player) {
 }
 
 void WaveExec(Task* task) {
-    WaveRecord* r = Rec<WaveRecord>(task);
+    WaveRecord* r = EffRecordOf<WaveRecord>(task);
     if (!EffPlayerWork(r->pl) || ++r->count >= 8) {
         task->exec = TaskRelease;
         task->disp = nullptr;
@@ -167,7 +163,7 @@ void WaveExec(Task* task) {
 }
 
 void WaveDisplay(Task* task) {
-    WaveRecord* r = Rec<WaveRecord>(task);
+    WaveRecord* r = EffRecordOf<WaveRecord>(task);
     PlayerWork* pw = EffPlayerWork(r->pl);
     if (!pw) return;
     if (r->mode < 2) {
@@ -292,7 +288,7 @@ void LineEffectSpawn(s32 player, s32 count, const KZS_VECTOR* pos, const KZS_VEC
 }
 
 void LineExec(Task* task) {
-    LineRecord* r = Rec<LineRecord>(task);
+    LineRecord* r = EffRecordOf<LineRecord>(task);
     if (PlayerGone(r->pl) || r->life-- <= 0) {
         task->exec = TaskRelease;
         task->disp2 = nullptr;
@@ -300,7 +296,7 @@ void LineExec(Task* task) {
 }
 
 void LineDisplay(Task* task) {
-    LineRecord* r = Rec<LineRecord>(task);
+    LineRecord* r = EffRecordOf<LineRecord>(task);
     const KZS_VECTOR points[2] = {r->head, r->tail};
     DrawLine3D(points, &r->colour, 2);
 }

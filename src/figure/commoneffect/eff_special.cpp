@@ -78,13 +78,9 @@ struct SpearRecord {
 };
 static_assert(sizeof(SpearRecord) == 60);
 
-template <class R> R* Rec(Task* task) {
-    return reinterpret_cast<R*>(task->work16);
-}
-
 template <class R> R* SpecialNew(s32 level, TaskRoutine exec, const char* name, Task** out) {
     *out = EffTaskWithRecord(level, exec, name, sizeof(R));
-    return *out ? Rec<R>(*out) : nullptr;
+    return *out ? EffRecordOf<R>(*out) : nullptr;
 }
 
 void End(Task* task) {
@@ -122,7 +118,7 @@ void PlaceAt(const KZS_VECTOR& p, KZS_ANGLE ay) {
 // ---- Blades ----
 void BladeStep2(Task* task);
 void BladeStep1(Task* task) {
-    BladeRecord* r = Rec<BladeRecord>(task);
+    BladeRecord* r = EffRecordOf<BladeRecord>(task);
     if (r->count++ >= 20) task->exec = BladeStep2;
     if (r->count >= 0) {
         r->scale = FloatApproach(r->scale, 0.1f, 0.02f);
@@ -131,7 +127,7 @@ void BladeStep1(Task* task) {
 }
 
 void BladeStep2(Task* task) {
-    BladeRecord* r = Rec<BladeRecord>(task);
+    BladeRecord* r = EffRecordOf<BladeRecord>(task);
     if (r->fade <= -1.0f) {
         End(task);
         return;
@@ -144,7 +140,7 @@ void BladeStep2(Task* task) {
 }
 
 void RingStep(Task* task) {
-    BladeRecord* r = Rec<BladeRecord>(task);
+    BladeRecord* r = EffRecordOf<BladeRecord>(task);
     const s16 old = r->count++;
     if (old == 120) {
         End(task);
@@ -155,7 +151,7 @@ void RingStep(Task* task) {
 }
 
 void BladeDisplay(Task* task) {
-    BladeRecord* r = Rec<BladeRecord>(task);
+    BladeRecord* r = EffRecordOf<BladeRecord>(task);
     if (r->count < 0 || !kzPushMatrix()) return;
     PlaceAt(r->pos, r->angle);
     kzScale(r->scale, r->scale, r->scale);
@@ -166,7 +162,7 @@ void BladeDisplay(Task* task) {
 // ---- Hearts ----
 void HeartStep2(Task* task);
 void HeartStep1(Task* task) {
-    StormHeartRecord* r = Rec<StormHeartRecord>(task);
+    StormHeartRecord* r = EffRecordOf<StormHeartRecord>(task);
     if (++r->count >= 20) task->exec = HeartStep2;
     if (r->count >= 0) {
         r->scale = FloatApproach(r->scale, 0.05f, 0.01f);
@@ -176,7 +172,7 @@ void HeartStep1(Task* task) {
 }
 
 void HeartStep2(Task* task) {
-    StormHeartRecord* r = Rec<StormHeartRecord>(task);
+    StormHeartRecord* r = EffRecordOf<StormHeartRecord>(task);
     if (r->fade <= -1.0f) {
         End(task);
         return;
@@ -190,7 +186,7 @@ void HeartStep2(Task* task) {
 }
 
 void HeartDisplay(Task* task) {
-    StormHeartRecord* r = Rec<StormHeartRecord>(task);
+    StormHeartRecord* r = EffRecordOf<StormHeartRecord>(task);
     if (r->count < 0 || !kzPushMatrix()) return;
     PlaceAt({r->pos.x, r->pos.y + r->height, r->pos.z}, r->angle);
     kzScale(r->scale, r->scale, r->scale);
@@ -199,7 +195,7 @@ void HeartDisplay(Task* task) {
 }
 
 void GeneratorStep(Task* task) {
-    StormGenRecord* g = Rec<StormGenRecord>(task);
+    StormGenRecord* g = EffRecordOf<StormGenRecord>(task);
     if (g->count++ == 120) {
         End(task);
         return;
@@ -234,7 +230,7 @@ void KissMove(KissRecord* r) {
 }
 
 void KissStep1(Task* task) {
-    KissRecord* r = Rec<KissRecord>(task);
+    KissRecord* r = EffRecordOf<KissRecord>(task);
     if (++r->count >= 20) task->exec = KissStep2;
     if (r->count >= 0) {
         KissMove(r);
@@ -243,7 +239,7 @@ void KissStep1(Task* task) {
 }
 
 void KissStep2(Task* task) {
-    KissRecord* r = Rec<KissRecord>(task);
+    KissRecord* r = EffRecordOf<KissRecord>(task);
     if (r->fade <= -1.0f) {
         End(task);
         return;
@@ -256,7 +252,7 @@ void KissStep2(Task* task) {
 }
 
 void KissDisplay(Task* task) {
-    KissRecord* r = Rec<KissRecord>(task);
+    KissRecord* r = EffRecordOf<KissRecord>(task);
     if (r->count < 0 || !kzPushMatrix()) return;
     PlaceAt(r->pos, r->angle);
     kzScale(0.25f, 0.25f, 0.25f);
@@ -266,7 +262,7 @@ void KissDisplay(Task* task) {
 
 // ---- Spears ----
 void SpearStep2(Task* task) {
-    SpearRecord* r = Rec<SpearRecord>(task);
+    SpearRecord* r = EffRecordOf<SpearRecord>(task);
     if (r->fade <= -1.0f)
         End(task);
     else
@@ -274,7 +270,7 @@ void SpearStep2(Task* task) {
 }
 
 void SpearStep1(Task* task) {
-    SpearRecord* r = Rec<SpearRecord>(task);
+    SpearRecord* r = EffRecordOf<SpearRecord>(task);
     if (r->count++ > 23) {
         r->count = 0;
         task->exec = SpearStep2;
@@ -287,7 +283,7 @@ void SpearStep1(Task* task) {
 }
 
 void SpearDisplay(Task* task) {
-    SpearRecord* r = Rec<SpearRecord>(task);
+    SpearRecord* r = EffRecordOf<SpearRecord>(task);
     if (r->count < 0 || !kzPushMatrix()) return;
     PlaceAt(r->pos, r->ang[1]);
     kzRotateX(kzMatrixStack.current, r->ang[0]);

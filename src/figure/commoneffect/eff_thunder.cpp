@@ -51,17 +51,13 @@ struct HunterSparkRecord {
 };
 static_assert(sizeof(HunterSparkRecord) == 36);
 
-template <class R> R* Rec(Task* task) {
-    return reinterpret_cast<R*>(task->work16);
-}
-
 void Strike(const KZS_VECTOR& p) {
     if (StageHitHook) StageHitHook(&p, 9.0f, 32, 6.0f);
 }
 
 void LineStep(Task* task) {
     if (TimeStopMask) return;
-    BoltLineRecord* r = Rec<BoltLineRecord>(task);
+    BoltLineRecord* r = EffRecordOf<BoltLineRecord>(task);
     const u32 c = r->colour;
     const u32 b = c & 0xFF, g = (c >> 8) & 0xFF, red = (c >> 16) & 0xFF;
     if (b == 0) {
@@ -74,7 +70,7 @@ void LineStep(Task* task) {
 }
 
 void LineDisplay(Task* task) {
-    BoltLineRecord* r = Rec<BoltLineRecord>(task);
+    BoltLineRecord* r = EffRecordOf<BoltLineRecord>(task);
     const KZS_VECTOR points[2] = {r->from, r->to};
     DrawLine3D(points, &r->colour, 2);
 }
@@ -82,7 +78,7 @@ void LineDisplay(Task* task) {
 Task* LineSpawn(const KZS_VECTOR& from, const KZS_VECTOR& to, u32 colour) {
     Task* task = EffTaskWithRecord(1, LineStep, "EffectThunderLightExecutor", sizeof(BoltLineRecord));
     if (!task) return nullptr;
-    BoltLineRecord* r = Rec<BoltLineRecord>(task);
+    BoltLineRecord* r = EffRecordOf<BoltLineRecord>(task);
     task->disp2 = LineDisplay;
     r->colour = colour;
     r->from = from;
@@ -93,7 +89,7 @@ Task* LineSpawn(const KZS_VECTOR& from, const KZS_VECTOR& to, u32 colour) {
 void BoltNew(const KZS_VECTOR* from, const KZS_VECTOR* to, s32 life, u32 colour) {
     Task* task = EffTaskWithRecord(3, ThunderBoltExec, "EffectThunderExecutor", sizeof(BoltRecord));
     if (!task) return;
-    BoltRecord* r = Rec<BoltRecord>(task);
+    BoltRecord* r = EffRecordOf<BoltRecord>(task);
     r->current = *from;
     r->line.point = *from;
     r->end = *to;
@@ -105,12 +101,12 @@ void BoltNew(const KZS_VECTOR* from, const KZS_VECTOR* to, s32 life, u32 colour)
 }
 
 void HunterSparkExec(Task* task) {
-    HunterSparkRecord* r = Rec<HunterSparkRecord>(task);
+    HunterSparkRecord* r = EffRecordOf<HunterSparkRecord>(task);
     EffSparkDrift(task, &r->count, 24, &r->size, &r->pos, &r->vel);
 }
 
 void HunterSparkDisplay(Task* task) {
-    HunterSparkRecord* r = Rec<HunterSparkRecord>(task);
+    HunterSparkRecord* r = EffRecordOf<HunterSparkRecord>(task);
     const GrothaWork* gw = GrothaWorkOf(r->pl);
     if (!gw || !gw->effTexList) return;
     const KZS_SPRITE_FRAME f = {32, 32, 16, 16, 0, 0, 256, 256, (s16)(r->count / 4), 0};
@@ -152,7 +148,7 @@ void ThunderStrike(s32 victim) {
 
 void ThunderBoltExec(Task* task) {
     if (TimeStopMask) return;
-    BoltRecord* r = Rec<BoltRecord>(task);
+    BoltRecord* r = EffRecordOf<BoltRecord>(task);
     if (r->life-- <= 0) {
         task->exec = TaskRelease;
         Strike(r->current);
@@ -189,7 +185,7 @@ void HunterSparkSpawn(const KZS_VECTOR* pos, s32 player) {
     if (TwoPlayerMode) return;
     Task* task = EffTaskWithRecord(3, HunterSparkExec, "exec", sizeof(HunterSparkRecord));
     if (!task) return;
-    HunterSparkRecord* r = Rec<HunterSparkRecord>(task);
+    HunterSparkRecord* r = EffRecordOf<HunterSparkRecord>(task);
     task->disp2 = HunterSparkDisplay;
     r->pl = (s8)player;
     r->count = (s16)(EffRandom() * 4.0f);

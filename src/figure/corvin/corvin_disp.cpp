@@ -14,6 +14,7 @@
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/figure_rules.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
@@ -51,9 +52,7 @@ s32 SilhouetteHook(KZS_OBJECT* node) {
     return 0;
 }
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 // The body pose: the villain's with the squash of entry 11 on the ground and the flight tilt.
 void Pose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {

@@ -9,6 +9,7 @@
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -30,18 +31,9 @@ CorvinWork* Fox(PlayerWork* pw) {
     return reinterpret_cast<CorvinWork*>(pw);
 }
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
-
-bool Holding(const TaskData1* d) {
-    return (d->status & PLST_HOLDING) != 0;
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
-    d->action = action;
-    pw->motion.request = motion;
-}
+using figrule::Act;
+using figrule::Holding;
+using figrule::OnGround;
 
 s32 FoxRequest(TaskData1* d, TaskWork64* w, PlayerWork* pw, bool held);
 

@@ -9,6 +9,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_rules.h"
 #include "src/gamelog.h"
 #include "src/gametypes.h"
 #include "src/pad.h"
@@ -29,14 +30,8 @@ namespace {
 constexpr s16 kFreeDead = 14;   // stick values within +-14 do not move
 constexpr f32 kFreeStep = 5.0f; // units per frame
 
-bool Holding(const TaskData1* d) {
-    return (d->status & PLST_HOLDING) != 0;
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
-    d->action = action;
-    pw->motion.request = motion;
-}
+using figrule::Act;
+using figrule::Holding;
 
 // A motion entry given with a request: out of the table it plays the standing entry.
 s16 ArgMotion(const FootModule& m, const PlayerWork* pw) {

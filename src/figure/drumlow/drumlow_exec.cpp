@@ -7,6 +7,7 @@
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -23,18 +24,9 @@
 
 namespace {
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
-
-bool Holding(const TaskData1* d) {
-    return (d->status & PLST_HOLDING) != 0;
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
-    d->action = action;
-    pw->motion.request = motion;
-}
+using figrule::Act;
+using figrule::Holding;
+using figrule::OnGround;
 
 void Sound(TaskData1* d, u16 id) {
     SeStart((SeId)id, d, 0, 0);

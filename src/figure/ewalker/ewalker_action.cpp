@@ -10,6 +10,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/ewalker/ewalker_input.h"
 #include "src/figure/ewalker/ewalker_special.h"
+#include "src/figure/figure_rules.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -44,9 +45,7 @@ bool PadOf(const PlayerWork* pw) {
 bool StickFlick(const PlayerWork* pw) {
     return PadOf(pw) && StickPushed[pw->pl];
 }
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 bool Villain(const PlayerWork* pw) {
     return pw->baseChar == PLBASE_VILLAIN_WALKER;
 }

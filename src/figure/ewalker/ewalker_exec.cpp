@@ -10,6 +10,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/ewalker/ewalker_special.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/player_accel.h"
@@ -32,9 +33,7 @@ namespace {
 bool Villain(const PlayerWork* pw) {
     return pw->baseChar == PLBASE_VILLAIN_WALKER;
 }
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 // Actions whose weapon step is the attack branch (the others stand the weapons down).
 bool AttackBranch(u8 a) {

@@ -5,6 +5,7 @@
 
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/player_action.h"
 #include "src/player_contact.h"
@@ -23,10 +24,7 @@ enum : u8 { GRACT_BRAKE = 12 };
 
 namespace {
 
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
-    d->action = action;
-    pw->motion.request = motion;
-}
+using figrule::Act;
 
 bool Falling(const TaskWork64* w) {
     return plv::DotG(PlayerMove(const_cast<TaskWork64*>(w))->velocity) >= 0.0f;

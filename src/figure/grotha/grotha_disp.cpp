@@ -327,6 +327,12 @@ bool Visible(const TaskData1* d, const PlayerWork* pw) {
     return !FrozenPlayer || FrozenPlayer == pw->pl + 1;
 }
 
+// The player's record when its task has both records and it is drawn on this screen, else null.
+GrothaWork* Shown(Task* task) {
+    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
+    return task->data1 && gw && Visible(task->data1, &gw->head) ? gw : nullptr;
+}
+
 // The body shows this frame: not in the blinking frames of a damaged player, unless one player
 // alone moves.
 bool BodyShows(const TaskData1* d) {
@@ -379,11 +385,10 @@ void NormalBlendSet() {
 }
 
 void Display(Task* task) {
+    GrothaWork* gw = Shown(task);
+    if (!gw) return;
     TaskData1* d = task->data1;
-    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
-    if (!d || !gw) return;
     PlayerWork* pw = &gw->head;
-    if (!Visible(d, pw)) return;
     FootStateBegin(pw);
     PlayerDrawLightSet(pw->pl);
     FootViewStore(d, pw, GrothaMotionCount(pw->charId));
@@ -487,11 +492,10 @@ void Vendra0Display(Task* task) {
 }
 
 void Vendra0DisplayLate(Task* task) {
+    GrothaWork* gw = Shown(task);
+    if (!gw) return;
     TaskData1* d = task->data1;
-    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
-    if (!d || !gw) return;
     PlayerWork* pw = &gw->head;
-    if (!Visible(d, pw)) return;
     // The state words are saved and bit 0x200 cleared, but this pass keeps the drawing flags.
     FootStateBegin(pw);
     DrawCtrlFlags = FootDraw.savedFlags;

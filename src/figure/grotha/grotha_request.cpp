@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/gamelog.h"
 #include "src/player_action.h"
@@ -25,10 +26,7 @@ using namespace gro;
 
 namespace {
 
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
-    d->action = action;
-    pw->motion.request = motion;
-}
+using figrule::Act;
 
 // A motion request taken from a request argument: entries outside the variant's table are
 // refused (stand motion instead).

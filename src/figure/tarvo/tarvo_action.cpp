@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -30,9 +31,7 @@
 
 namespace {
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 bool PadOn(const PlayerWork* pw) {
     return pw->pl >= 0 && pw->pl < 2 && PadInputOn && PlayerPadOn[pw->pl];

@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/adx.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -110,9 +111,7 @@ void Act(TaskData1* d, PlayerWork* pw, u8 action, s32 motion) {
     TarvoMotion(pw, motion);
 }
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);

@@ -10,6 +10,7 @@
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -30,9 +31,7 @@
 
 namespace {
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 bool Frozen(const PlayerWork* pw) {
     return pw->pl >= 0 && pw->pl < 8 && (TimeStopMask & (1u << pw->pl));

@@ -7,6 +7,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -28,9 +29,7 @@ namespace {
 
 constexpr f32 kFlipSpeed = 1.875f; // first somersault and the soft ends
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 bool InLiquid(const PlayerWork* pw) {
     return (pw->probe.upperFlags & 0x2002) != 0;

@@ -10,6 +10,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/path.h"
@@ -47,9 +48,7 @@ KZS_MOTION kTrickCamera[3] = {{const_cast<CameraNode*>(&kTrickCamNode), 36, 0x41
                               {const_cast<CameraNode*>(&kTrickCamNode), 28, 0x41, 2},
                               {const_cast<CameraNode*>(&kTrickCamNode), 30, 0x41, 2}};
 
-bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 
 bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
