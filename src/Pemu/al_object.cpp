@@ -351,6 +351,35 @@ void AlItemStateUnknown(Task* task, const char* who) {
     AlItemStateSet(task, AL_ITEM_MOVING, 1);
 }
 
+void AlItemCarriedHeldStep(Task* task, const char* who) {
+    switch (task->data1->action) {
+    case AL_ITEM_CARRIED:
+        AlItemCarriedStep(task);
+        break;
+    case AL_ITEM_HELD:
+        AlItemHeldStep(task);
+        break;
+    default:
+        AlItemStateUnknown(task, who);
+        break;
+    }
+}
+
+Task* AlItemTaskSpawn(s32 level, TaskRoutine exec, const char* name, f32 bounce) {
+    Task* task = TaskSpawn(TASK_DATA1, level, exec, name);
+    if (!task) return nullptr;
+    MoveWork* m = task->data1 ? MoveWorkCreate(task) : nullptr;
+    if (!m) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    m->gravity = -0.05f;
+    m->probeHeight = 3.0f;
+    m->groundBounce = bounce;
+    m->groundFriction = 0.7f;
+    return task;
+}
+
 void AlItemExecEnd(Task* task, f32 shadow) {
     AlItemFrameEnd(task);
     ColliEnlist(task);

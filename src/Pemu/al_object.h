@@ -88,6 +88,12 @@ s32 AlItemCarriedStep(Task* task);
 void AlItemHeldStep(Task* task);
 // A state outside the family's: logged, the item moves.
 void AlItemStateUnknown(Task* task, const char* who);
+// The carried and held states as above, and any other state as unknown (logged with who).
+void AlItemCarriedHeldStep(Task* task, const char* who);
+// An item's task of the level with its data record and a movement record that falls (gravity
+// -0.05), probes 3 below and on the ground bounces by bounce and keeps 0.7 of its speed; null,
+// and nothing left behind, when any of them cannot be had.
+Task* AlItemTaskSpawn(s32 level, TaskRoutine exec, const char* name, f32 bounce);
 // The end of an exec step: previous-frame position, collision, ground shadow of the size.
 void AlItemExecEnd(Task* task, f32 shadow);
 // A push of the collision pass carries into the velocity by the factor.

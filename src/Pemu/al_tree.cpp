@@ -699,14 +699,8 @@ void ALO_SeedExecutor(Task* task) {
         AlItemPhysics(task);
         if (!AlItemSettleInARow(task, 30) && AlItemCarried(task)) AlItemStateSet(task, AL_ITEM_CARRIED, 0);
         break;
-    case AL_ITEM_CARRIED:
-        AlItemCarriedStep(task);
-        break;
-    case AL_ITEM_HELD:
-        AlItemHeldStep(task);
-        break;
     default:
-        AlItemStateUnknown(task, "ALO_SeedExecutor");
+        AlItemCarriedHeldStep(task, "ALO_SeedExecutor");
         break;
     }
     AlItemExecEnd(task, 0.08f);
@@ -738,24 +732,11 @@ Task* SeedCreate(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocit
         GameLogWarn("SeedCreate: seed kind %d unknown, none is made", kind);
         return nullptr;
     }
-    Task* task = TaskSpawn(TASK_DATA1, 2, ALO_SeedExecutor, "ALO_SeedExecutor");
+    Task* task = AlItemTaskSpawn(2, ALO_SeedExecutor, "ALO_SeedExecutor", 0.7f);
     if (!task) return nullptr;
-    if (!task->data1) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    MoveWork* m = MoveWorkCreate(task);
-    if (!m) {
-        TaskRelease(task);
-        return nullptr;
-    }
     TaskData1* d = task->data1;
-    m->gravity = -0.05f;
-    m->probeHeight = 3.0f;
-    m->groundBounce = 0.7f;
-    m->groundFriction = 0.7f;
     if (position) d->pos = *position;
-    if (velocity) m->velocity = *velocity;
+    if (velocity) MoveWorkOf(task)->velocity = *velocity;
     d->ang[0] = kind;
     AlItemFrameEnd(task);
     AlItemShapesAttach(task, 0.8f, -4.0f, 8.0f, AL_TAG_SEED);

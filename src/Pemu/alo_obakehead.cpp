@@ -95,14 +95,8 @@ void ALO_ObakeHeadExecutor(Task* task) {
         AlItemPhysics(task);
         break;
     }
-    case AL_ITEM_CARRIED:
-        AlItemCarriedStep(task);
-        break;
-    case AL_ITEM_HELD:
-        AlItemHeldStep(task);
-        break;
     default:
-        AlItemStateUnknown(task, "ALO_ObakeHeadExecutor");
+        AlItemCarriedHeldStep(task, "ALO_ObakeHeadExecutor");
         break;
     }
     AlItemExecEnd(task, 0.24f);
@@ -130,26 +124,13 @@ Task* ALO_ObakeHeadCreate(s32 kind, const KZS_VECTOR* position, s32 yaw, const K
         GameLogWarn("ALO_ObakeHeadCreate: headwear kind %d has no model, none is made", kind);
         return nullptr;
     }
-    Task* task = TaskSpawn(TASK_DATA1, 4, ALO_ObakeHeadExecutor, "ALO_ObakeHeadExecutor");
+    Task* task = AlItemTaskSpawn(4, ALO_ObakeHeadExecutor, "ALO_ObakeHeadExecutor", 0.8f);
     if (!task) return nullptr;
-    if (!task->data1) {
-        TaskRelease(task);
-        return nullptr;
-    }
     TaskData1* d = task->data1;
-    MoveWork* m = MoveWorkCreate(task);
-    if (!m) {
-        TaskRelease(task);
-        return nullptr;
-    }
     if (position) d->pos = *position;
     d->ang[1] = yaw;
-    if (velocity) m->velocity = *velocity;
+    if (velocity) MoveWorkOf(task)->velocity = *velocity;
     d->ang[0] = kind;
-    m->gravity = -0.05f;
-    m->probeHeight = 3.0f;
-    m->groundBounce = 0.8f;
-    m->groundFriction = 0.7f;
     AlItemFrameEnd(task);
     AlItemShapesAttach(task, 2.0f, -2.0f, 5.0f, AL_TAG_HEADWEAR);
     task->disp = ObakeHeadDisplay;
