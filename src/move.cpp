@@ -42,6 +42,20 @@ f32 M(const KZS_MATRIX* m, s32 r, s32 c) {
     return m->m[r * 4 + c];
 }
 
+// The three angles into the outputs that are given.
+void PutAngles(s32* outX, s32* outY, s32* outZ, s32 x, s32 y, s32 z) {
+    if (outX) *outX = x;
+    if (outY) *outY = y;
+    if (outZ) *outZ = z;
+}
+
+// The angles of the current top of the matrix stack (a copy of it), by the given order's routine.
+void TopMatrixEuler(void (*euler)(const KZS_MATRIX*, s32*, s32*, s32*), s32* outX, s32* outY, s32* outZ) {
+    if (!kzMatrixStack.current) return;
+    const KZS_MATRIX copy = *kzMatrixStack.current;
+    euler(&copy, outX, outY, outZ);
+}
+
 // Turns the task's y angle toward goal by at most step; the remaining distance.
 s32 TurnToward(TaskData1* d, s32 goal, s32 step) {
     s32 cur = d->ang[1];
@@ -282,15 +296,11 @@ void MatrixEulerA(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     const bool wide = Wide(z);
     const s32 y = SecondAngle(-M(m, 2, 0), wide ? s : c, wide ? M(m, 1, 0) : M(m, 0, 0));
     const s32 x = Atan2Angle(s * M(m, 0, 2) - c * M(m, 1, 2), c * M(m, 1, 1) - s * M(m, 0, 1));
-    if (outX) *outX = x;
-    if (outY) *outY = y;
-    if (outZ) *outZ = z;
+    PutAngles(outX, outY, outZ, x, y, z);
 }
 
 void TopMatrixEulerA(s32* outX, s32* outY, s32* outZ) {
-    if (!kzMatrixStack.current) return;
-    const KZS_MATRIX copy = *kzMatrixStack.current;
-    MatrixEulerA(&copy, outX, outY, outZ);
+    TopMatrixEuler(MatrixEulerA, outX, outY, outZ);
 }
 
 void MatrixEulerC(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
@@ -300,9 +310,7 @@ void MatrixEulerC(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     const bool wide = Wide(y);
     const s32 z = SecondAngle(M(m, 1, 0), wide ? s : c, wide ? -M(m, 2, 0) : M(m, 0, 0));
     const s32 x = Atan2Angle(c * M(m, 2, 1) + s * M(m, 0, 1), c * M(m, 2, 2) + s * M(m, 0, 2));
-    if (outX) *outX = x;
-    if (outY) *outY = y;
-    if (outZ) *outZ = z;
+    PutAngles(outX, outY, outZ, x, y, z);
 }
 
 void MatrixEulerB(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
@@ -312,15 +320,11 @@ void MatrixEulerB(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     const bool wide = Wide(z);
     const s32 x = SecondAngle(M(m, 2, 1), wide ? s : c, wide ? -M(m, 0, 1) : M(m, 1, 1));
     const s32 y = Atan2Angle(c * M(m, 0, 2) + s * M(m, 1, 2), s * M(m, 1, 0) + c * M(m, 0, 0));
-    if (outX) *outX = x;
-    if (outY) *outY = y;
-    if (outZ) *outZ = z;
+    PutAngles(outX, outY, outZ, x, y, z);
 }
 
 void TopMatrixEulerB(s32* outX, s32* outY, s32* outZ) {
-    if (!kzMatrixStack.current) return;
-    const KZS_MATRIX copy = *kzMatrixStack.current;
-    MatrixEulerB(&copy, outX, outY, outZ);
+    TopMatrixEuler(MatrixEulerB, outX, outY, outZ);
 }
 
 void DirToAngles(s32* outX, f32 x, f32 y, f32 z, s32* outY) {

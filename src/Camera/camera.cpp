@@ -490,37 +490,25 @@ void CameraAnglesToVector(s32 pitch, s32 yaw, KZS_VECTOR* out) {
     *out = {-cp * kzSin(yaw), kzSin(pitch), -cp * kzCos(yaw)};
 }
 
+// The resolve mode says what the others are made from: 0 the direction from the position and
+// the target; 1 and 3 the direction from the angles and the length, 2 and 4 the angles and the
+// length from the direction; then 1 and 2 move the target, 3 and 4 the position along it.
 void CameraResolve() {
     CameraWorkRec& w = CameraWork;
-    switch (w.resolve) {
-    case 0:
-        w.dir = VecSub(w.target, w.pos);
-        w.dist = VecLen(w.dir);
-        CameraVectorToAngles(&w.dir, &w.ang[0], &w.ang[1]);
-        break;
-    case 1:
+    const s32 mode = w.resolve;
+    if (mode < 0 || mode > 4) return;
+    if (mode == 0) w.dir = VecSub(w.target, w.pos);
+    if (mode == 1 || mode == 3) {
         CameraAnglesToVector(w.ang[0], w.ang[1], &w.dir);
         w.dir = VecScale(w.dir, w.dist);
-        w.target = VecAdd(w.pos, w.dir);
-        break;
-    case 2:
-        CameraVectorToAngles(&w.dir, &w.ang[0], &w.ang[1]);
+    } else {
         w.dist = VecLen(w.dir);
-        w.target = VecAdd(w.pos, w.dir);
-        break;
-    case 3:
-        CameraAnglesToVector(w.ang[0], w.ang[1], &w.dir);
-        w.dir = VecScale(w.dir, w.dist);
-        w.pos = VecSub(w.target, w.dir);
-        break;
-    case 4:
         CameraVectorToAngles(&w.dir, &w.ang[0], &w.ang[1]);
-        w.dist = VecLen(w.dir);
-        w.pos = VecSub(w.target, w.dir);
-        break;
-    default:
-        break;
     }
+    if (mode == 1 || mode == 2)
+        w.target = VecAdd(w.pos, w.dir);
+    else if (mode >= 3)
+        w.pos = VecSub(w.target, w.dir);
 }
 
 static void StoreInto(CameraView& v) {

@@ -435,32 +435,25 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             strip = ((strip & StripFlagAndMask) | StripFlagOrMask) & 0xFFFF;
         u32 sflags = (strip >> 8) & 0xFF;
         u32 extra = body[0] >> 14;
-        if (w.positionsOnly) {
-            KzChunkLastStripFlags = sflags;
-            KzChunkStateDirty = 0;
-            if (extra > 0 && extra < MAX_LAYERS) {
-                w.layers[0] = chunk;
-                w.collected = 1;
-                w.pending = extra;
-                w.sflags = sflags;
-                continue;
-            }
-            WriteStrips(&chunk, 1, true, false, false, 0, true);
-            continue;
-        }
-        u32 changed = (sflags ^ KzChunkLastStripFlags) | KzChunkStateDirty;
+        const u32 changed = (sflags ^ KzChunkLastStripFlags) | KzChunkStateDirty;
         KzChunkLastStripFlags = sflags;
         KzChunkStateDirty = 0;
-        if (changed & 1) kzChunkLightingSetup(sflags);
-        kzChunkStripState(sflags | KzChunkStateDirty);
+        if (!w.positionsOnly) {
+            if (changed & 1) kzChunkLightingSetup(sflags);
+            kzChunkStripState(sflags | KzChunkStateDirty);
+        }
         if (extra > 0 && extra < MAX_LAYERS) {
+            // A layered strip: its layers' chunks follow; drawn once the last has come.
             w.layers[0] = chunk;
             w.collected = 1;
             w.pending = extra;
             w.sflags = sflags;
             continue;
         }
-        DrawStripChunks(&chunk, 1, sflags);
+        if (w.positionsOnly)
+            WriteStrips(&chunk, 1, true, false, false, 0, true);
+        else
+            DrawStripChunks(&chunk, 1, sflags);
     }
 }
 
