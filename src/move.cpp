@@ -42,6 +42,19 @@ f32 M(const KZS_MATRIX* m, s32 r, s32 c) {
     return m->m[r * 4 + c];
 }
 
+// Two angles of a rotation: the first atan2(p, q), the second from v over the first's larger
+// factor (SecondAngle with p for a wide first angle, else q); the first's sine and cosine with them.
+struct TwoAngles {
+    s32 first, second;
+    f32 s, c;
+};
+TwoAngles FirstTwoAngles(f32 p, f32 q, f32 v) {
+    const s32 a = Atan2Angle(p, q);
+    const f32 s = kzSin(a), c = kzCos(a);
+    const bool wide = Wide(a);
+    return {a, SecondAngle(v, wide ? s : c, wide ? p : q), s, c};
+}
+
 // The three angles into the outputs that are given.
 void PutAngles(s32* outX, s32* outY, s32* outZ, s32 x, s32 y, s32 z) {
     if (outX) *outX = x;
@@ -291,12 +304,10 @@ s32 AngleToPlayer(Task* task, s32 player) {
 
 void MatrixEulerA(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     if (!m) return;
-    const s32 z = Atan2Angle(M(m, 1, 0), M(m, 0, 0));
-    const f32 s = kzSin(z), c = kzCos(z);
-    const bool wide = Wide(z);
-    const s32 y = SecondAngle(-M(m, 2, 0), wide ? s : c, wide ? M(m, 1, 0) : M(m, 0, 0));
+    const TwoAngles zy = FirstTwoAngles(M(m, 1, 0), M(m, 0, 0), -M(m, 2, 0));
+    const f32 s = zy.s, c = zy.c;
     const s32 x = Atan2Angle(s * M(m, 0, 2) - c * M(m, 1, 2), c * M(m, 1, 1) - s * M(m, 0, 1));
-    PutAngles(outX, outY, outZ, x, y, z);
+    PutAngles(outX, outY, outZ, x, zy.second, zy.first);
 }
 
 void TopMatrixEulerA(s32* outX, s32* outY, s32* outZ) {
@@ -305,22 +316,18 @@ void TopMatrixEulerA(s32* outX, s32* outY, s32* outZ) {
 
 void MatrixEulerC(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     if (!m) return;
-    const s32 y = Atan2Angle(-M(m, 2, 0), M(m, 0, 0));
-    const f32 s = kzSin(y), c = kzCos(y);
-    const bool wide = Wide(y);
-    const s32 z = SecondAngle(M(m, 1, 0), wide ? s : c, wide ? -M(m, 2, 0) : M(m, 0, 0));
+    const TwoAngles yz = FirstTwoAngles(-M(m, 2, 0), M(m, 0, 0), M(m, 1, 0));
+    const f32 s = yz.s, c = yz.c;
     const s32 x = Atan2Angle(c * M(m, 2, 1) + s * M(m, 0, 1), c * M(m, 2, 2) + s * M(m, 0, 2));
-    PutAngles(outX, outY, outZ, x, y, z);
+    PutAngles(outX, outY, outZ, x, yz.first, yz.second);
 }
 
 void MatrixEulerB(const KZS_MATRIX* m, s32* outX, s32* outY, s32* outZ) {
     if (!m) return;
-    const s32 z = Atan2Angle(-M(m, 0, 1), M(m, 1, 1));
-    const f32 s = kzSin(z), c = kzCos(z);
-    const bool wide = Wide(z);
-    const s32 x = SecondAngle(M(m, 2, 1), wide ? s : c, wide ? -M(m, 0, 1) : M(m, 1, 1));
+    const TwoAngles zx = FirstTwoAngles(-M(m, 0, 1), M(m, 1, 1), M(m, 2, 1));
+    const f32 s = zx.s, c = zx.c;
     const s32 y = Atan2Angle(c * M(m, 0, 2) + s * M(m, 1, 2), s * M(m, 1, 0) + c * M(m, 0, 0));
-    PutAngles(outX, outY, outZ, x, y, z);
+    PutAngles(outX, outY, outZ, zx.second, y, zx.first);
 }
 
 void TopMatrixEulerB(s32* outX, s32* outY, s32* outZ) {
@@ -328,19 +335,15 @@ void TopMatrixEulerB(s32* outX, s32* outY, s32* outZ) {
 }
 
 void DirToAngles(s32* outX, f32 x, f32 y, f32 z, s32* outY) {
-    const s32 ay = Atan2Angle(x, z);
-    const bool wide = Wide(ay);
-    const s32 ax = SecondAngle(-y, wide ? kzSin(ay) : kzCos(ay), wide ? x : z);
-    if (outX) *outX = ax;
-    if (outY) *outY = ay;
+    const TwoAngles yx = FirstTwoAngles(x, z, -y);
+    if (outX) *outX = yx.second;
+    if (outY) *outY = yx.first;
 }
 
 void DirToAnglesB(s32* outA, f32 x, f32 y, f32 z, s32* outB) {
-    const s32 b = Atan2Angle(-x, y);
-    const bool wide = Wide(b);
-    const s32 a = SecondAngle(z, wide ? kzSin(b) : kzCos(b), wide ? -x : y);
-    if (outA) *outA = a;
-    if (outB) *outB = b;
+    const TwoAngles ba = FirstTwoAngles(-x, y, z);
+    if (outA) *outA = ba.second;
+    if (outB) *outB = ba.first;
 }
 
 s32 AngleLerpRatio(s32 a, s32 b, s32 c, s32 d) {
