@@ -54,6 +54,21 @@ static_assert(sizeof(WatchRec) == 16);
 WatchRec* Watch(Task* t) {
     return t->work16 ? reinterpret_cast<WatchRec*>(t->work16) : nullptr;
 }
+// A watcher under the boss with its record.
+Task* WatchCreate(Task* boss, TaskRoutine exec, const WatchRec& rec) {
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, exec, boss);
+    if (t) *Watch(t) = rec;
+    return t;
+}
+// A watcher's frame start: its data record placed on the watched point, or null when it does not
+// run this frame (no records, the time stop, or the game hold where the hold stops it).
+TaskData1* WatchPlace(Task* t, bool holdStops) {
+    TaskData1* d = t->data1;
+    const WatchRec* w = Watch(t);
+    if (!d || !w || TimeStopMask || (holdStops && GameHoldFlag)) return nullptr;
+    d->pos = *w->point;
+    return d;
+}
 
 // The weak point's pointers: its boss and the followed point.
 struct WeakRec {
@@ -234,18 +249,13 @@ Task* PerchCreate(Task* boss) {
 // ---- Splash watcher ----
 Task* SplashWatchCreate(Task* boss, KZS_VECTOR* point, f32 offset) {
     if (!boss || !point) return nullptr;
-    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, SplashWatchExec, boss);
-    if (!t) return nullptr;
-    *Watch(t) = {point, nullptr, offset, 0};
-    return t;
+    return WatchCreate(boss, SplashWatchExec, {point, nullptr, offset, 0});
 }
 
 void SplashWatchExec(Task* t) {
-    TaskData1* d = t->data1;
-    WatchRec* w = Watch(t);
-    if (!d || !w || TimeStopMask || GameHoldFlag) return;
-    d->pos = *w->point;
-    d->pos.y += w->offset;
+    TaskData1* d = WatchPlace(t, true);
+    if (!d) return;
+    d->pos.y += Watch(t)->offset;
     if (!(d->status & 1)) {
         if (d->pos.y < 1.0f) {
             SplashBurstCreate(&d->pos, nullptr, 5.8f, 1.2f);
@@ -267,17 +277,13 @@ void SplashWatchExec(Task* t) {
 // ---- Tail watcher ----
 Task* TailWatchCreate(Task* boss, KZS_VECTOR* base, KZS_VECTOR* watched) {
     if (!boss || !base || !watched) return nullptr;
-    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, TailWatchExec, boss);
-    if (!t) return nullptr;
-    *Watch(t) = {watched, base, 0.0f, 0};
-    return t;
+    return WatchCreate(boss, TailWatchExec, {watched, base, 0.0f, 0});
 }
 
 void TailWatchExec(Task* t) {
-    TaskData1* d = t->data1;
+    TaskData1* d = WatchPlace(t, false);
+    if (!d) return;
     WatchRec* w = Watch(t);
-    if (!d || !w || TimeStopMask) return;
-    d->pos = *w->point;
     const s32 a = LastBoss1AngleDiff(w->base, w->point);
     if ((a >= 0) != (w->lastAngle >= 0)) d->status |= 0x100;
     if ((d->status & 0x100) && (a > 512 || a < -512)) {
