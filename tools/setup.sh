@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386 ccache
+  # The linker the build takes when it is there (links in a third of GNU ld's time).
+  lld
   # Desktop back ends (window, events, pads and sound; the OpenGL device, on a window or offscreen
   # through EGL with Mesa's software rasteriser) and the tools of the window tests.
   libsdl2-dev:i386 libegl-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libegl-mesa0:i386 xvfb xdotool)
