@@ -23,8 +23,12 @@
 #include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/wobble.h"
 
 namespace {
+// The turret's recoil after a hit: a stiffer wobble than the gas tanks'.
+constexpr WobbleRules kVulcanRecoil = {{0.87f, 0.85f, 0.87f}, {0.53f, 0.52f, 0.58f}};
+
 // The models, texture lists, piece trees and the turret's collision template come from the data
 // module by name (a missing one is logged once: it is not drawn or thrown, and without the template
 // the turret has no land slot). Lock-on targets and indicators come in two looks ([0] and [1]).
@@ -118,12 +122,7 @@ void VulcanExec(Task* task) {
         ComObjSePlay(2, &d->pos);
     }
     if (d->byte3 > 0) d->byte3--;
-    w->recoil.x += w->recoilVel.x;
-    w->recoil.y += w->recoilVel.y;
-    w->recoil.z += w->recoilVel.z;
-    w->recoilVel.x = 0.87f * w->recoilVel.x - 0.53f * w->recoil.x;
-    w->recoilVel.y = 0.85f * w->recoilVel.y - 0.52f * w->recoil.y;
-    w->recoilVel.z = 0.87f * w->recoilVel.z - 0.58f * w->recoil.z;
+    WobbleStep(&w->recoil, &w->recoilVel, kVulcanRecoil);
     w->flash *= 0.975f;
     if (d->timer >= VULCAN_HITS) {
         const KZS_VECTOR up = {0.0f, 1.5f, 0.0f};
