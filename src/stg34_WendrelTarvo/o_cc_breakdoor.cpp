@@ -17,6 +17,7 @@
 #include "src/stage_draw.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
 #include "src/stage_object_start.h"
@@ -149,7 +150,7 @@ void BreakDoorCreate(Task* task) {
     if (state > BREAKDOOR_BROKEN) state = BREAKDOOR_BROKEN;
     if (state != BREAKDOOR_BROKEN && ColliAttach(task, &kBox, 1, 4)) ColliCalcRadius(task);
     d->action = state;
-    d->index = 0xFF;
+    d->index = SET_STATE_NONE;
     task->userWord = 0;
     d->timer = 0;
 }
@@ -157,11 +158,8 @@ void BreakDoorCreate(Task* task) {
 void BreakDoorExec(Task* task) {
     if (Cull(task)) return;
     TaskData1* d = task->data1;
-    if (d->index != 0xFF) {
-        d->action = d->index <= BREAKDOOR_BROKEN ? d->index : (u8)BREAKDOOR_BROKEN;
-        if (task->setStatus) task->setStatus->userByte = d->action;
-        d->index = 0xFF;
-    }
+    if (d->index != SET_STATE_NONE && d->index > BREAKDOOR_BROKEN) d->index = BREAKDOOR_BROKEN;
+    SetStateTake(task);
     kStates[d->action <= BREAKDOOR_BROKEN ? d->action : (u8)BREAKDOOR_BROKEN](task);
 }
 
