@@ -106,16 +106,8 @@ void Intro(CpuControlWork* w, const TaskData1* p2) {
 
 void IntroRuns(CpuControlWork* w, const PlayerWork* pw1) {
     if (w->counter > w->limit) {
-        if (w->msgShown == 0) {
-            w->msgShown = 1;
-            const s32 t = RivalHintIndex(pw1 && pw1->baseChar == PLBASE_RIVAL);
-            if (t >= 0) {
-                const f32 at[3] = {0.0f, kArena19CentreY + 300.0f, 0.0f};
-                MessengerShow(2, nullptr, at, 0, t);
-            }
-        }
-        PlayerPadOn[0] = 1;
-        PlayEnded = 0;
+        const f32 at[3] = {0.0f, kArena19CentreY + 300.0f, 0.0f};
+        RivalIntroEnd(&w->msgShown, pw1 && pw1->baseChar == PLBASE_RIVAL, at);
         w->counter = 0;
         w->state = CPU_CIRCLE;
         w->limit = (s16)(Random01() * 120.0f + 240.0f);
@@ -143,6 +135,16 @@ s32 RivalHintIndex(bool extra) {
     if (StageRetryCount == 0) return -1;
     const s32 t = StageRetryCount == 1 ? 0 : StageRetryCount == 2 ? 1 : 2;
     return extra ? t + 3 : t;
+}
+
+void RivalIntroEnd(u8* shown, bool extra, const f32 at[3]) {
+    if (!*shown) {
+        *shown = 1;
+        const s32 t = RivalHintIndex(extra);
+        if (t >= 0) MessengerShow(2, nullptr, at, 0, t);
+    }
+    PlayerPadOn[0] = 1;
+    PlayEnded = 0;
 }
 
 CpuControlWork* CpuControlWorkOf(const Task* task) {

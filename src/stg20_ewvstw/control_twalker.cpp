@@ -271,16 +271,8 @@ void BattleCpuControl20(Task* task) {
         break;
     case TW_INTRO:
         if (w->counter > w->limit) {
-            if (w->msgShown == 0) {
-                w->msgShown = 1;
-                const s32 t = RivalHintIndex(pw1->baseChar == PLBASE_VILLAIN_WALKER);
-                if (t >= 0) {
-                    const f32 at[3] = {15.0f, 130.0f, -20.0f};
-                    MessengerShow(2, nullptr, at, 0, t);
-                }
-            }
-            PlayerPadOn[0] = 1;
-            PlayEnded = 0;
+            const f32 at[3] = {15.0f, 130.0f, -20.0f};
+            RivalIntroEnd(&w->msgShown, pw1->baseChar == PLBASE_VILLAIN_WALKER, at);
             w->counter = 0;
             w->state = TW_STILL;
             w->limit = (s16)(Random01() * 120.0f + 240.0f);

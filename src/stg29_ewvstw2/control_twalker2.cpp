@@ -224,16 +224,8 @@ void Shoot(TWalker2Work* w, const TaskData1* p1, const TaskData1* p2, bool hurt)
 void Intro(TWalker2Work* w, const PlayerWork* pw1) {
     if (w->count == 120) VoiceStart(2, Base(1) == PLBASE_FOX_WALKER ? 2270 : 2079);
     if (w->count <= w->limit) return;
-    if (!w->started) {
-        w->started = 1;
-        const s32 m = RivalHintIndex(pw1->baseChar == PLBASE_VILLAIN_WALKER);
-        if (m >= 0) {
-            const f32 at[3] = {15.0f, 250.0f, -20.0f};
-            MessengerShow(2, nullptr, at, 0, m);
-        }
-    }
-    PlayerPadOn[0] = 1;
-    PlayEnded = 0;
+    const f32 at[3] = {15.0f, 250.0f, -20.0f};
+    RivalIntroEnd(&w->started, pw1->baseChar == PLBASE_VILLAIN_WALKER, at);
     To(w, TW2_IDLE, 240.0f + Random01() * 120.0f);
     CameraPopTop(0);
     RivalBattlePointPush(&w->point);

@@ -268,16 +268,8 @@ void Step(VireenWork* w) {
             VoiceStart(3, Base2() == PLBASE_HUNTER ? 2107 : 2194);
         }
         if (w->counter > w->limit) {
-            if (!w->msgShown) {
-                w->msgShown = 1;
-                const s32 t = RivalHintIndex(pw1->baseChar == PLBASE_HEROINE);
-                if (t >= 0) {
-                    const f32 at[3] = {0.0f, 300.0f, 0.0f};
-                    MessengerShow(2, nullptr, at, 0, t);
-                }
-            }
-            PlayerPadOn[0] = 1;
-            PlayEnded = 0;
+            const f32 at[3] = {0.0f, 300.0f, 0.0f};
+            RivalIntroEnd(&w->msgShown, pw1->baseChar == PLBASE_HEROINE, at);
             To(w, VR_HOLD, 60.0f);
             CameraPopTop(0);
             RivalBattlePointPush(&w->point, 70.0f, 0.0f);

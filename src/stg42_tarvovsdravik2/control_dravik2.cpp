@@ -114,16 +114,8 @@ void Intro(RivalWork* w, const TaskData1* p2, PlayerWork* w1, PlayerWork* w2) {
     PlayerLookAt(w2, PlayerTaskTbl[0], &head, 3);
     PlayerLookAt(w1, PlayerTaskTbl[1], &head, 3);
     if (w->count > w->limit) {
-        if (!w->started) {
-            w->started = 1;
-            const s32 t = RivalHintIndex(w1->baseChar == PLBASE_HERO);
-            if (t >= 0) {
-                const f32 at[3] = {0.0f, 300.0f, 0.0f};
-                MessengerShow(2, nullptr, at, 0, t);
-            }
-        }
-        PlayerPadOn[0] = 1;
-        PlayEnded = 0;
+        const f32 at[3] = {0.0f, 300.0f, 0.0f};
+        RivalIntroEnd(&w->started, w1->baseChar == PLBASE_HERO, at);
         w->count = 0;
         w->state = RIVAL_RACE;
         w->limit = RandomLimit(180, 120);
