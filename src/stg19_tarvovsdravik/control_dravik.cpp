@@ -137,16 +137,6 @@ s32 RivalHintIndex(bool extra) {
     return extra ? t + 3 : t;
 }
 
-void RivalIntroEnd(u8* shown, bool extra, const f32 at[3]) {
-    if (!*shown) {
-        *shown = 1;
-        const s32 t = RivalHintIndex(extra);
-        if (t >= 0) MessengerShow(2, nullptr, at, 0, t);
-    }
-    PlayerPadOn[0] = 1;
-    PlayEnded = 0;
-}
-
 CpuControlWork* CpuControlWorkOf(const Task* task) {
     return task ? reinterpret_cast<CpuControlWork*>(task->work16) : nullptr;
 }

@@ -73,9 +73,6 @@ s32 RivalDodgeCheck19(const TaskData1* player, const TaskData1* opponent);
 // The hint of a rival battle's introduction by the stage's restarts: none (-1) on the first try,
 // 0 after the first restart, 1 after the second, 2 after more; 3 more with extra.
 s32 RivalHintIndex(bool extra);
-// The end of a rival battle's introduction: the hint (by RivalHintIndex(extra)) is shown once at
-// `at` (`*shown` is set the first time), then player 1's pad is on and play runs again.
-void RivalIntroEnd(u8* shown, bool extra, const f32 at[3]);
 // Puts the opponent back on the arena: 1 when it was outside the radius, else 0 (a fall below the
 // arena floor is lifted back in either case).
 s32 ArenaClamp19(TaskData1* opponent);

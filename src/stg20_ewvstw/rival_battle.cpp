@@ -4,6 +4,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/Camera/camera_modes.h"
 #include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/o_messenger.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -11,6 +12,7 @@
 #include "src/player_start.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -107,4 +109,14 @@ void WalkerSmokeWatchersCreate() {
     for (s32 p = 0; p < 2; p++)
         if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
             FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
+void RivalIntroEnd(u8* shown, bool extra, const f32 at[3]) {
+    if (!*shown) {
+        *shown = 1;
+        const s32 t = RivalHintIndex(extra);
+        if (t >= 0) MessengerShow(2, nullptr, at, 0, t);
+    }
+    PlayerPadOn[0] = 1;
+    PlayEnded = 0;
 }

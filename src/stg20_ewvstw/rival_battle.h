@@ -19,6 +19,9 @@ void RivalBattleExec(Task* task);
 void RivalBattlePointPush(const KZS_VECTOR* point, f32 distance = 50.0f, f32 targetHeight = 20.0f);
 // The height of the camera point above player 2 on the running stage.
 f32 RivalBattlePointHeight();
+// The end of a rival battle's introduction: the hint (by RivalHintIndex(extra)) is shown once at
+// `at` (`*shown` is set the first time), then player 1's pad is on and play runs again.
+void RivalIntroEnd(u8* shown, bool extra, const f32 at[3]);
 
 // The rival's name card: the archive loaded when player 2 is of this kind, its list and the
 // destructor that frees it again.
