@@ -78,7 +78,8 @@ s32 PlayControlWord = 1;
 u8 CountdownEnabled = 1;
 s32 SaveImageInitPending = 1;
 s32 TipsFirstPending = 1;
-s32 LoadingTipsShow = 0;
+// The tips flag is the loading overlay's own: setting it here is what shows the tips panel.
+s32& LoadingTipsShow = TipsShown;
 s32 LoadingTipsPage = 0;
 void* MenuButtonPack = nullptr;
 u32 RealFrameCount = 0;

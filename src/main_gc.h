@@ -60,7 +60,7 @@ extern u8 CountdownEnabled; // the countdown HUD may draw; set by the event mode
 extern s32 ExitLock;             // 1 once the end of the program has been reported
 extern s32 SaveImageInitPending; // the first title entry zeroes the save image
 extern s32 TipsFirstPending;     // the first title entry switches the loading tips on
-extern s32 LoadingTipsShow;      // asks the now-loading overlay to show the tips pages
+extern s32& LoadingTipsShow;     // the now-loading overlay's tips flag (TipsShown)
 extern s32 LoadingTipsPage;      // page counter of the tips
 extern void* MenuButtonPack;     // the menu button image package, loaded once
 extern u32 RealFrameCount;       // frames counted in logic steps

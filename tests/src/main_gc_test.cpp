@@ -429,6 +429,25 @@ TEST_F(GameModeSessionTest, APlaySessionStartsRunsAndEndsByItsResult) {
     EXPECT_EQ(EventQueue[0], 100);
 }
 
+TEST_F(GameModeSessionTest, ASessionStartPutsTheTipsPanelOnTheLoadingOverlay) {
+    // The game-mode step's tips flag is the one the overlay reads: after a session start one
+    // overlay pass lays out the tips robot and text above the icon and caption.
+    ScriptedSession::Install({{0, 10, 0}});
+    TipsShown = 0;
+    LoadingIconReady = 1;
+    GameModeState = GM_SESSION_NEW;
+    GameModeStep();
+    EXPECT_EQ(TipsShown, 1);
+    OverlayRect rects[4];
+    ASSERT_EQ(LoadingOverlayLayout(640, 480, rects, 4), 4);
+    EXPECT_EQ(rects[0].picture, OVERLAY_TIP_ROBOT);
+    EXPECT_EQ(rects[1].picture, OVERLAY_TIP_TEXT);
+    EXPECT_EQ(rects[2].picture, OVERLAY_ICON);
+    EXPECT_EQ(rects[3].picture, OVERLAY_CAPTION);
+    TipsShown = 0;
+    EXPECT_EQ(LoadingOverlayLayout(640, 480, rects, 4), 2);
+}
+
 TEST_F(GameModeSessionTest, AChainedSequenceGivesPlayerOneTheCharacterOfTheNextStage) {
     // Stages 34 to 38 of a chained sequence each have their character.
     const s16 stages[] = {34, 35, 36, 37, 38, 39};

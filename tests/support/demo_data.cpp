@@ -245,6 +245,16 @@ void Textures(const Put& put) {
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",
                            dds(256, 32, 0x00000000u, "NOW LOADING"), ""});
     PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
+    // The loading tips of each text language, pad and keyboard: the robot's frames and the tip
+    // texts (small pictures: the overlay takes its cells and rows by fractions).
+    for (int lang = 0; lang < 6; lang++) {
+        for (const char* kind : {"tips", "tipsK"}) {
+            const std::string folder = std::string(kind) + std::to_string(lang);
+            PutGd(put, "QEL/" + folder + ".pak",
+                  Bytes(PakFixtureImage({{folder + "\\blinke.dds", dds(64, 64, 0xFF4080C0u, ""), ""},
+                                         {folder + "\\tips.dds", dds(128, 64, 0xFF203020u, "TIPS"), ""}})));
+        }
+    }
 }
 
 // The garden's common textures ("AL_TEX_COMMON") and the kindergarten's object textures
