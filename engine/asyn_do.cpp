@@ -47,8 +47,17 @@ class EngineThread {
         started_ = 1;
         thread_ = plat::ThreadStart(name_, &EngineThread::Entry, runner_);
         if (!thread_) EngineLogWrite(LOG_ERROR, kLogModule, "the worker thread could not be started");
+        SetIdealProcessor(2); // the loading thread prefers the third processor
         return thread_ != nullptr;
     }
+    void SetPriority(int level) {
+        if (thread_) plat::ThreadPrioritySet(thread_, EngineThreadPriority(level));
+    }
+    // Only a processor the process may use is asked for.
+    void SetIdealProcessor(int processor) {
+        if (thread_) plat::ThreadIdealProcessorSet(thread_, processor);
+    }
+    plat::Thread* Handle() const { return thread_; }
     void Wait() {
         if (thread_) plat::ThreadJoin(thread_);
         thread_ = nullptr;
@@ -65,6 +74,21 @@ class EngineThread {
     uint8_t started_ = 0;
     char name_[16]; // at most 15 characters and the terminator
 };
+
+plat::ThreadPriority EngineThreadPriority(int level) {
+    switch (level) {
+    case 0:
+        return plat::ThreadPriority::Lowest;
+    case 1:
+        return plat::ThreadPriority::BelowNormal;
+    case 3:
+        return plat::ThreadPriority::AboveNormal;
+    case 4:
+        return plat::ThreadPriority::Highest;
+    default:
+        return plat::ThreadPriority::Normal;
+    }
+}
 
 ThreadRunner::ThreadRunner(Orvex::Base::Thread::IThreadProcess* p) : process(p) {
     thread = new (std::nothrow) EngineThread(this);

@@ -33,6 +33,13 @@ class QELThreadProcess : public Orvex::Base::Thread::IThreadProcess {
 };
 
 class EngineThread;
+namespace plat {
+enum class ThreadPriority;
+}
+
+// The scheduling level of an engine thread's priority level: 0 lowest, 1 below normal,
+// 3 above normal, 4 highest, any other normal.
+plat::ThreadPriority EngineThreadPriority(int level);
 
 // Holds the thread made for one process.
 struct ThreadRunner {

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -349,6 +350,21 @@ void ThreadJoin(Thread* thread) {
     pthread_join(thread->handle, nullptr);
     Record(std::string("thread.join ") + thread->name);
     delete thread;
+}
+
+void ThreadPrioritySet(Thread* thread, ThreadPriority priority) {
+    if (!thread) return;
+    Record(std::string("thread.priority ") + thread->name + " " + std::to_string(int(priority)));
+}
+
+bool ThreadIdealProcessorSet(Thread* thread, int processor) {
+    if (!thread) return false;
+    const int n = ((processor % 32) + 32) % 32;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(n, &allowed)) return false;
+    Record(std::string("thread.ideal ") + thread->name + " " + std::to_string(n));
+    return true;
 }
 
 std::string ThreadCurrentName() {

@@ -133,6 +133,15 @@ struct Thread;
 Thread* ThreadStart(const char* name, void (*routine)(void*), void* argument);
 // Waits for the thread to end and frees its record.
 void ThreadJoin(Thread* thread);
+// Scheduling levels of a thread, lowest first.
+enum class ThreadPriority { Lowest, BelowNormal, Normal, AboveNormal, Highest };
+// Asks for a scheduling level; recorded ("thread.priority <name> <level 0-4>"). Normal is what
+// every thread starts with; this system keeps its scheduler's choice for the others.
+void ThreadPrioritySet(Thread* thread, ThreadPriority priority);
+// Asks that the thread prefer processor n (taken modulo 32) when the process may run on it;
+// false, and nothing asked, when it may not. Recorded ("thread.ideal <name> <n>") when asked.
+// The preference is a hint: this system's scheduler may keep the thread anywhere.
+bool ThreadIdealProcessorSet(Thread* thread, int processor);
 // The name of the calling thread.
 std::string ThreadCurrentName();
 

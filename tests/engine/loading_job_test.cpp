@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <new>
+#include <sched.h>
 #include <string>
 
 #include "port/loading_screen.h"
 #include "engine/resource_file.h"
+#include "platform/record.h"
 #include "platform/system.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/nothrow_failure.h"
@@ -66,6 +68,32 @@ TEST(LoadingJob, FinishedBeforeTheFirstTestDrawsNothing) {
     EXPECT_EQ(screen.passes.load(), 0);
     EXPECT_EQ(LoadingActive, 1);
     EXPECT_EQ(LoadingAfterFrames, 0);
+}
+
+TEST(LoadingJob, TheWorkerThreadPrefersTheThirdProcessorWhenItMayRunThere) {
+    FakeScreen screen;
+    plat::RecordClear();
+    JobData data;
+    QEL_AsynDoWithNowLoading(&Job, &data);
+    EXPECT_EQ(data.value, 42);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const std::vector<std::string> asked = plat::RecordedWith("thread.ideal");
+    if (CPU_ISSET(2, &allowed))
+        EXPECT_EQ(asked, (std::vector<std::string>{"thread.ideal AsynDo 2"}));
+    else
+        EXPECT_TRUE(asked.empty()); // a processor the process may not use is not asked for
+    // Priority levels: 0 lowest, 1 below normal, 3 above normal, 4 highest, the rest normal.
+    const struct {
+        int level;
+        plat::ThreadPriority priority;
+    } levels[] = {{0, plat::ThreadPriority::Lowest},  {1, plat::ThreadPriority::BelowNormal},
+                  {2, plat::ThreadPriority::Normal},  {3, plat::ThreadPriority::AboveNormal},
+                  {4, plat::ThreadPriority::Highest}, {5, plat::ThreadPriority::Normal},
+                  {-1, plat::ThreadPriority::Normal}};
+    for (const auto& c : levels)
+        EXPECT_EQ(EngineThreadPriority(c.level), c.priority) << c.level;
 }
 
 TEST(LoadingJob, JobOfSeveralFramesRedrawsUntilDone) {
