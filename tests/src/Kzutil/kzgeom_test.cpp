@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzgeom.h"
+#include "port/port_matrix.h"
 
 namespace {
 
@@ -78,6 +79,23 @@ TEST(KzGeom, MatrixStackHelpers) {
     EXPECT_NEAR(dst.x, 1.0f, 1e-4f);
     EXPECT_NEAR(dst.y, -1.0f, 1e-4f);
     EXPECT_NEAR(dst.z, 1.0f, 1e-4f);
+}
+
+TEST(KzGeom, TranslateByAVectorOnTheCurrentMatrix) {
+    // The translation comes after the scale already on the current matrix: the origin lands on
+    // (1, 1, 1) scaled by (2, 3, 4).
+    kzInitMatrixStack();
+    kzLoadIdentity();
+    kzScaleOpt(nullptr, 2, 3, 4);
+    const f32 v[3] = {1, 1, 1};
+    kzTranslateVCurrent(v);
+    KZS_VECTOR origin = {0, 0, 0}, out;
+    kzCalcPoints(1, &out, &origin);
+    EXPECT_NEAR(out.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(out.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 4.0f, 1e-5f);
+    kzTranslateVCurrent(nullptr); // nothing to do
+    kzInitMatrixStack();
 }
 
 // Unit box [0, 1]^3 with the corner numbering the face table expects.
