@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/record.h"
+#include "platform/window.h"
 
 namespace {
 constexpr s32 kButtonSpacing = 6;
@@ -190,6 +191,7 @@ void XMessageBoxCopy(const CXDialogTemplate& dialog) {
 
 int XMessageBoxRun(CXDialogTemplate* dialog, plat::WindowId owner) {
     if (!dialog) return XMB_ID_CANCEL;
+    owner = XMessageBoxOwner(owner);
     // Esc and the close box answer "cancel", which the box ignores: it asks again until a
     // button is pressed. Ctrl+C copies the box and it stays up. Any other answer means no box
     // could be shown.
@@ -208,11 +210,25 @@ int XMessageBoxRun(CXDialogTemplate* dialog, plat::WindowId owner) {
     return dialog->result;
 }
 
+XMessageBoxMetrics XMessageBoxSystemMetrics() {
+    XMessageBoxMetrics metrics;
+    const int screen = plat::MetricGet(plat::Metric::ScreenWidth);
+    if (screen > 0) metrics.screenWidth = screen;
+    return metrics;
+}
+
+plat::WindowId XMessageBoxOwner(plat::WindowId given) {
+    const plat::WindowId owner = given ? given : plat::WindowMain();
+    plat::WindowState state{};
+    if (owner && plat::WindowStateGet(owner, &state) && state.style == plat::WindowStyle::Popup) return 0;
+    return owner;
+}
+
 int XMessageBoxShow(plat::WindowId owner, const char* text) {
     XMessageBoxParams params;
     params.styleFlags |= XMB_NEWER_STYLE;
-    CXDialogTemplate* dialog =
-        new (std::nothrow) CXDialogTemplate("ZELVARO 2", text ? text : "", params, XMessageBoxMetrics{});
+    CXDialogTemplate* dialog = new (std::nothrow)
+        CXDialogTemplate("ZELVARO 2", text ? text : "", params, XMessageBoxSystemMetrics());
     plat::MessageBeep();
     if (!dialog) return XMB_ID_CANCEL;
     int result = XMessageBoxRun(dialog, owner);

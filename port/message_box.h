@@ -85,6 +85,13 @@ const char* XMessageBoxLabel(s32 index);
 void XMessageBoxMeasure(const std::string& text, s32 wrapWidth, const XMessageBoxMetrics& metrics, s32* width,
                         s32* height);
 
+// The metrics of this system: the primary screen's width from the platform; the dialog base
+// units and the font cell are the fixed ones of the headless measurement.
+XMessageBoxMetrics XMessageBoxSystemMetrics();
+// The window a box is shown over: the given one, else the program's main window; none when that
+// window is a full-screen (pop-up) window.
+plat::WindowId XMessageBoxOwner(plat::WindowId given);
+
 // Shows text with caption "ZELVARO 2", the buttons "&Yes" and "&No" and a beep as it opens;
 // returns the pressed button's identifier (6 or 7; -1 when no box could be shown).
 int XMessageBoxShow(plat::WindowId owner, const char* text);

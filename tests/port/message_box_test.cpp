@@ -4,6 +4,7 @@
 
 #include "platform/record.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "port/message_box.h"
 #include "port/shell/winmain.h"
 
@@ -96,4 +97,37 @@ TEST(MessageBoxTest, QuitQuestionCopiesOnCtrlCAndAsksAgainAfterCancel) {
     // With the queue used up, the standing answer holds again.
     EXPECT_EQ(QuitConfirm(0), plat::ANSWER_YES);
     XMessageBoxClipboardSet = previous;
+}
+
+TEST(MessageBoxTest, TheBoxWrapsAtThisScreensWidthAndOwnsNoFullScreenWindow) {
+    plat::HeadlessReset();
+    // Sixty five-cell words at 7 pixels a cell: a 1024-pixel screen wraps at 502 pixels (14
+    // words a line, 5 lines), an 800-pixel one at 390 (11 words a line, 6 lines).
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "word ";
+    XMessageBoxParams p;
+    p.styleFlags = XMB_NEWER_STYLE;
+    const struct { int screen, lines; } cases[] = {{1024, 5}, {800, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        plat::MetricSet(plat::Metric::ScreenWidth, c.screen);
+        const XMessageBoxMetrics m = XMessageBoxSystemMetrics();
+        EXPECT_EQ(m.screenWidth, c.screen);
+        CXDialogTemplate d("ZELVARO 2", text, p, m);
+        EXPECT_EQ(d.messageRect.bottom, c.lines * 13 + 61);
+    }
+    // The owner: the given window, else the main one; a full-screen window owns no box.
+    auto proc = [](plat::WindowId, const plat::Event&) -> intptr_t { return 0; };
+    ASSERT_TRUE(plat::WindowClassRegister(plat::ProgramInstance(), "BoxOwnerTest", proc, 0));
+    const plat::WindowId framed =
+        plat::WindowCreate("BoxOwnerTest", "framed", plat::WindowStyle::Captioned, 0, 0, 640, 480);
+    const plat::WindowId full =
+        plat::WindowCreate("BoxOwnerTest", "full", plat::WindowStyle::Popup, 0, 0, 640, 480);
+    ASSERT_NE(framed, 0);
+    ASSERT_NE(full, 0);
+    EXPECT_EQ(XMessageBoxOwner(framed), framed);
+    EXPECT_EQ(XMessageBoxOwner(0), framed);
+    EXPECT_EQ(XMessageBoxOwner(full), plat::WindowId(0));
+    plat::HeadlessReset();
 }
