@@ -2,6 +2,8 @@
 // waiting for the user and the stats, a failed stats request emptying the queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/local_store.h"
 #include "platform/system.h"
 #include "port/achievements.h"
@@ -107,4 +109,30 @@ TEST_F(AchievementsTest, CallbacksOfAnotherGameAreIgnored) {
     store.RunCallbacks();
     EXPECT_EQ(m->statsReady, 0);
     EXPECT_EQ(AchievementOverlayOpen(), 0);
+}
+
+TEST_F(AchievementsTest, AProgressAnswerInsteadOfAnUnlockEmptiesTheQueue) {
+    for (int n : {8, 9, 10})
+        AchievementUnlock(n, 0);
+    QELWAchievement* m = QELWAchievement::Instance();
+    Frames(2); // stats requested and received, then idle with nothing sent yet
+    ASSERT_EQ(m->state, 3);
+    ASSERT_EQ(m->queue.size(), 3u);
+    plat::StoreCallback cb;
+    cb.id = plat::STORE_USER_ACHIEVEMENT_STORED;
+    cb.gameId = m->gameId[0];
+    std::snprintf(cb.name, sizeof cb.name, "achievement08");
+    cb.curProgress = 1;
+    cb.maxProgress = 5;
+    plat::DebugCaptureStart();
+    m->OnAchievementStored(cb);
+    EXPECT_NE(plat::DebugCaptureTake().find("Achievement 'achievement08' progress callback, (1,5)"),
+              std::string::npos);
+    EXPECT_EQ(m->state, 5);
+    AchievementUpdate(m);
+    EXPECT_TRUE(m->queue.empty());
+    EXPECT_EQ(m->state, 3);
+    Frames(5);
+    for (const char* name : {"achievement08", "achievement09", "achievement10"})
+        EXPECT_FALSE(store.Achieved(name)) << name;
 }
