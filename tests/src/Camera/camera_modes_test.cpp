@@ -282,6 +282,37 @@ TEST_F(CameraSweep, SlidesOutOfTheWallUnlessTheMoveIsACut) {
     ExpectVec(r.result, {0, 10, 5});
 }
 
+// The free-view search of the base mode: the sight line from the player's head to a point is
+// blocked by the wall; one candidate is tried per call, and the index wraps after the sixtieth.
+TEST_F(CameraSweep, FreeViewSearchTriesOneCandidatePerCallAndWraps) {
+    PlayerAt({10, 0, 0}); // head at (10, 10, 0), facing +x: the sight starts at (9, 10, 0)
+    PlayerWorkTbl[0] = nullptr;
+    CameraCurScreen = 0;
+    LandPolyCacheUpdate();
+    const KZS_VECTOR behind = {-20, 10, 0}, front = {30, 10, 0};
+    EXPECT_EQ(CameraLineBlocked(&behind, 0), 1);
+    EXPECT_EQ(CameraLineBlocked(&front, 0), 0);
+
+    // Base yaw 0x8000: candidate 0 (yaw -0x4000) looks along -x through the wall to (-25, 0, 0),
+    // candidate 1 (yaw +0x4000) along +x to (45, 0, 0).
+    CameraFreeSearch search = {0, 0x8000, 0, 35.0f, {0, 0, 0}};
+    KZS_VECTOR found = {0, 0, 0};
+    EXPECT_EQ(CameraFreeViewSearch(&search, &found), 0);
+    EXPECT_EQ(search.index, 1);
+    EXPECT_EQ(CameraFreeViewSearch(&search, &found), 1);
+    EXPECT_EQ(search.index, 1);
+    ExpectVec(found, {45, 0, 0}, 0.05f);
+
+    // Candidate 59 (pitch +150 degrees) with base yaw -0x4000 points up and back through the
+    // wall to (-20.31, 17.5, 0): blocked, and the next call starts again at candidate 0.
+    search = {0, -0x4000, 59, 35.0f, {0, 0, 0}};
+    EXPECT_EQ(CameraFreeViewSearch(&search, &found), 0);
+    EXPECT_EQ(search.index, 0);
+    PlayerData1Tbl[0] = nullptr; // no player: no line is blocked, nothing is searched
+    EXPECT_EQ(CameraLineBlocked(&behind, 0), 0);
+    EXPECT_EQ(CameraFreeViewSearch(&search, &found), 0);
+}
+
 TEST_F(CameraModes, PlacedModes) {
     CameraSetRecord* r = Rec(0);
     *r = {};
