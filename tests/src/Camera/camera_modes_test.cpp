@@ -313,6 +313,67 @@ TEST_F(CameraSweep, FreeViewSearchTriesOneCandidatePerCallAndWraps) {
     EXPECT_EQ(CameraFreeViewSearch(&search, &found), 0);
 }
 
+// Through the camera task: when the treasure hunters' stored view is hidden behind the wall, the
+// base mode drops the blend of the top and starts its free-view search, whose frames look
+// straight at the head; other characters, an open view or actions 65-68 keep chasing.
+TEST_F(CameraSweep, BaseModeSearchesWhenTheHuntersViewIsHidden) {
+    struct Case {
+        s8 baseChar;
+        KZS_VECTOR stored;
+        u8 action;
+        bool search;
+    };
+    const Case cases[] = {{4, {-20, 10, 0}, 0, true},
+                          {5, {-20, 10, 0}, 0, true},
+                          {0, {-20, 10, 0}, 0, false},
+                          {4, {40, 20, 0}, 0, false},
+                          {4, {-20, 10, 0}, 66, false}};
+    const KZS_VECTOR head = {10, 10, 0};
+    PlayerWork pw{};
+    pw.phys.headHeight = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((int)c.baseChar * 1000 + c.action + (c.stored.x > 0 ? 100 : 0));
+        PlayerAt({10, 0, 0}); // facing +x, 10 in front of the wall
+        pw.baseChar = c.baseChar;
+        PlayerWorkTbl[0] = &pw;
+        PlayerHistoryIndex[0] = 0;
+        for (auto& h : PlayerHistoryPos[0])
+            h = player1.pos;
+        LandPolyCacheUpdate();
+        StageNumber = 60;
+        CameraNoInit = 0;
+        CameraCreate(1);
+        // The first frames start from a view at the origin, which the wall hides: the hunters'
+        // camera searches and moves out in front before the case begins.
+        for (s32 i = 0; i < 45; i++) {
+            TaskRunLevel(0);
+            GameFrameCount++;
+        }
+        ASSERT_EQ(CameraLineBlocked(&CameraScreens[0].view.pos, 0), 0);
+        ASSERT_EQ(CameraGetLevel(0), 0);
+        ASSERT_EQ(CameraGetModeAt(0, 0), CAMERA_CARMEL);
+        player1.action = c.action;
+        CameraScreens[0].view.pos = c.stored;
+        CameraScreens[0].view.target = {0, 0, 0};
+        ASSERT_EQ(CameraSetAdjust(0, 0, CAMERA_ADJ_RELATIVE1), 1);
+        TaskRunLevel(0);
+        GameFrameCount++;
+        EXPECT_EQ(CameraScreens[0].adjusts[0].id, c.search ? CAMERA_ADJ_NONE : CAMERA_ADJ_RELATIVE1);
+        TaskRunLevel(0);
+        GameFrameCount++;
+        const KZS_VECTOR t = CameraScreens[0].view.target;
+        const f32 off = sqrtf((t.x - head.x) * (t.x - head.x) + (t.y - head.y) * (t.y - head.y) +
+                              (t.z - head.z) * (t.z - head.z));
+        if (c.search)
+            EXPECT_LT(off, 1e-3f);
+        else
+            EXPECT_GT(off, 1.0f); // the chase eases toward the head by a tenth a frame
+        CameraRelease();
+    }
+    PlayerWorkTbl[0] = nullptr;
+    StageNumber = 0;
+}
+
 TEST_F(CameraModes, PlacedModes) {
     CameraSetRecord* r = Rec(0);
     *r = {};
