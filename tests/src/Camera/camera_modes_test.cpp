@@ -402,6 +402,127 @@ TEST_F(CameraModes, PlacedModes) {
     ExpectVec(View().target, {0, 0, 0});
 }
 
+// The fixed, pointing and leaving cameras of the records and the editor's copy, one frame each.
+TEST_F(CameraModes, FixPointLeaveAndEditorCopy) {
+    works[0].phys.headHeight = 5.0f;
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_FIX;
+    r->camPos = {10, 20, 30};
+    r->point = {1, 2, 3};
+    r->roll = 0x100;
+    Place(3, r);
+    Frame();
+    ExpectVec(View().pos, {10, 20, 30});
+    ExpectVec(View().target, {1, 2, 3});
+    EXPECT_EQ(View().ang[2], 0x100);
+
+    // LEAVE keeps the position and roll it found and looks at the moving player's head.
+    CameraSetRecord* leave = Rec(1);
+    *leave = {};
+    leave->mode = CAMERA_LEAVE;
+    Place(3, leave);
+    g_step = {4, 0, 0};
+    Frame(3);
+    g_step = {0, 0, 0};
+    ExpectVec(View().pos, {10, 20, 30});
+    ExpectVec(View().target, {12, 5, 0});
+    EXPECT_EQ(View().ang[2], 0x100);
+
+    // POINT: beyond the player on the line from the reference point, at the head plus word 31.
+    PlayerData1Tbl[0]->pos = {0, 0, 0};
+    CameraSetRecord* point = Rec(2);
+    *point = {};
+    point->mode = CAMERA_POINT;
+    point->point = {0, 0, 100};
+    point->dist = 50.0f;
+    point->height = 7.0f;
+    Place(3, point);
+    Frame();
+    ExpectVec(View().target, {0, 12, 0});
+    ExpectVec(View().pos, {0, 12, -50});
+    EXPECT_EQ(View().ang[2], 0);
+
+    CameraEditor = {{-5, 6, 7}, {8, 9, -10}, 0x200};
+    CameraReleaseLevel(0, 3);
+    CameraSetMode(0, 3, CAMERA_EDITOR2);
+    Frame();
+    ExpectVec(View().pos, {-5, 6, 7});
+    ExpectVec(View().target, {8, 9, -10});
+    EXPECT_EQ(View().ang[2], 0x200);
+}
+
+// Requests of objects: the two-point camera, the camera outside a sliding axis and the image
+// written by an object, each pushed above a fixed camera.
+TEST_F(CameraModes, TwoPointSlidingAxisAndObjectImage) {
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_FIX;
+    r->camPos = {50, 0, 100};
+    r->point = {50, 0, 0};
+    Place(3, r);
+    Frame();
+    const KZS_VECTOR a = {0, 0, 0}, b = {100, 0, 0};
+    const CameraSSRequest ss = {CAMERA_ADJ_NONE, &a, &b, 0.5f};
+    ASSERT_EQ(CameraPushSS(&ss), 1);
+    EXPECT_EQ(CameraGetModeAt(0, 4), CAMERA_SS);
+    Frame();
+    // 100 from (50, 0, 0) along (0, 0.5, 1) normalised, a fifth of the way from (50, 0, 100).
+    ExpectVec(View().target, {50, 0, 0});
+    ExpectVec(View().pos, {50, 8.9443f, 97.8885f}, 1e-2f);
+    CameraPopTop(0);
+
+    CameraBossKlamathRequest bk{};
+    bk.a = &a;
+    bk.b = &b;
+    bk.distance = 50.0f;
+    bk.height = 20.0f;
+    bk.adjust = CAMERA_ADJ_NONE;
+    bk.t = 0.5f;
+    ASSERT_EQ(CameraPushBossKlamath(0, &bk), 1);
+    Frame();
+    // Axis halfway, at (50, 0): the camera 50 beyond the player at the origin, 100 from the axis,
+    // the target raised by (100 - 50) x 20 / 100.
+    ExpectVec(View().pos, {-50, 20, 0});
+    ExpectVec(View().target, {0, 10, 0});
+    CameraPopTop(0);
+
+    CameraEasySet[0] = {};
+    CameraEasySet[0].pos = {1, 2, 3};
+    CameraEasySet[0].target = {4, 5, 6};
+    ASSERT_NE(CameraPushMode(0, CAMERA_EASYSET), nullptr);
+    Frame();
+    ExpectVec(View().pos, {1, 2, 3});
+    ExpectVec(View().target, {4, 5, 6});
+}
+
+// The digital pad move: eight headings about the stored yaw, up and down, and none while the
+// steering button is held.
+TEST_F(CameraModes, PadMoveHeadings) {
+    const f32 h = 0.70710678f;
+    struct Case {
+        u32 on;
+        KZS_VECTOR move;
+    } cases[] = {
+        {0x20, {0, 0, 1}},    {0xa0, {h, 0, h}},     {0x80, {1, 0, 0}},  {0x90, {h, 0, -h}},
+        {0x10, {0, 0, -1}},   {0x50, {-h, 0, -h}},   {0x40, {-1, 0, 0}}, {0x60, {-h, 0, h}},
+        {0x20000, {0, 1, 0}}, {0x10000, {0, -1, 0}}, {0x28, {0, 0, 0}},  {0, {0, 0, 0}},
+    };
+    Screen().view.ang[1] = 0;
+    for (const Case& c : cases) {
+        PlayerPad[0].on = c.on;
+        KZS_VECTOR p = {0, 0, 0};
+        CameraPadMove(0, &p, 1.0f, 0);
+        ExpectVec(p, c.move, 1e-3f);
+    }
+    // The heading turns with the stored yaw: a quarter turn sends "forward" along +x.
+    Screen().view.ang[1] = 0x4000;
+    PlayerPad[0].on = 0x20;
+    KZS_VECTOR p = {0, 0, 0};
+    CameraPadMove(0, &p, 2.0f, 0);
+    ExpectVec(p, {2, 0, 0}, 1e-3f);
+}
+
 TEST_F(CameraModes, TwoPlayerFraming) {
     CameraSetRecord* r = Rec(0);
     *r = {};
@@ -603,6 +724,27 @@ TEST_F(CameraModes, GakugakuEntryTest) {
     for (s32 i = 0; i < 180; i++)
         EXPECT_EQ(CameraGakuTest(0), 0);
     EXPECT_EQ(CameraGakuTest(0), 1);
+}
+
+// Through the camera's own frame: a still player under a settled POINT camera gets GAKUGAKU
+// pushed and released in the same frame, which restarts POINT; a trigger above 30 keeps it off.
+TEST_F(CameraModes, GakugakuHoldsASettledCameraThroughTheFrame) {
+    StageNumber = 10;
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_POINT;
+    r->point = {0, 0, 100};
+    r->dist = 50.0f;
+    Place(3, r);
+    Frame(200); // past the hold after creation and ten samples of a settled view
+    EXPECT_EQ(CameraGetLevel(0), 3);
+    EXPECT_EQ(Screen().modes[3].id, CAMERA_POINT);
+    EXPECT_EQ(Screen().modes[3].counter, 0); // restarted by this frame's release
+    EXPECT_EQ(Screen().modes[4].id, 0);
+    PlayerPad[0].trigger1 = 40;
+    Frame(5);
+    EXPECT_EQ(CameraGetLevel(0), 3);
+    EXPECT_EQ(Screen().modes[3].counter, 5);
 }
 
 TEST(CameraSpace, ChainsStopAtThirtyNodesAndAtLinksOutsideTheFile) {
