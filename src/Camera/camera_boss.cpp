@@ -60,20 +60,6 @@ struct BossKlamathWork {
     CameraBossKlamathRequest request;
 };
 
-// Camera placed outside the axis point c at a distance and height, looking at the player, with
-// the target raised toward the camera's height as the camera leaves the distance ring.
-void OutsideAxis(const TaskData1* d, f32 cx, f32 cz, f32 dist, f32 height) {
-    const KZS_VECTOR p = d->pos;
-    const KZS_VECTOR h = Unit({p.x - cx, 0.0f, p.z - cz});
-    CameraWork.target = p;
-    CameraWork.pos = {p.x + dist * h.x, p.y + height, p.z + dist * h.z};
-    const f32 lx = CameraWork.pos.x - cx, lz = CameraWork.pos.z - cz;
-    const f32 L = sqrtf(lx * lx + lz * lz);
-    //! On the axis itself (L = 0) the target stays unraised instead of dividing by zero.
-    if (L > 0.0f) CameraWork.target.y += (L - dist) * height / L;
-    CameraWork.ang[2] = 0;
-}
-
 // GAKUGAKU's ring of recent stored positions per screen.
 struct GakuRing {
     KZS_VECTOR pos[10];
@@ -243,7 +229,8 @@ void CameraModeBossKlamath(CameraScreen* screen, CameraSlot* slot) {
         return;
     }
     const f32 cx = r.t * r.b->x + (1.0f - r.t) * r.a->x, cz = r.t * r.b->z + (1.0f - r.t) * r.a->z;
-    OutsideAxis(d, cx, cz, r.distance, r.height);
+    OutsideAxis(d->pos, cx, cz, r.distance, r.height, &CameraWork.pos, &CameraWork.target);
+    CameraWork.ang[2] = 0;
     CameraWork.resolve = 0;
     CameraWork.colli = r.colli;
     CameraWork.look = r.look;

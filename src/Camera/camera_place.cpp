@@ -188,14 +188,7 @@ void CameraModeKlamath(CameraScreen* screen, CameraSlot* slot) {
     if (!FollowSetup(screen, slot, &s, &r, &d)) return;
     f32* height = reinterpret_cast<f32*>(slot->work);
     if (slot->counter == 0) *height = r->height != 0.0f ? r->height : r->dist * 0.5f;
-    const KZS_VECTOR p = d->pos;
-    const KZS_VECTOR h = Unit({p.x - r->point.x, 0.0f, p.z - r->point.z});
-    CameraWork.target = p;
-    CameraWork.pos = {p.x + r->dist * h.x, p.y + *height, p.z + r->dist * h.z};
-    const f32 lx = CameraWork.pos.x - r->point.x, lz = CameraWork.pos.z - r->point.z;
-    const f32 L = sqrtf(lx * lx + lz * lz);
-    //! On the axis itself (L = 0) the target stays unraised instead of dividing by zero.
-    if (L > 0.0f) CameraWork.target.y += (L - r->dist) * *height / L;
+    OutsideAxis(d->pos, r->point.x, r->point.z, r->dist, *height, &CameraWork.pos, &CameraWork.target);
     CameraWork.ang[2] = 0;
     Flags(0, 1, 1);
 }
