@@ -496,6 +496,36 @@ TEST_F(CameraModes, TwoPointSlidingAxisAndObjectImage) {
     ExpectVec(View().target, {4, 5, 6});
 }
 
+// The free cameras through the frame: EDITOR's distance buttons (fast with 0x400) only while 0x8
+// is held, never below 5; SNAPSHOT starts on the player and its point rises with 0x20000.
+TEST_F(CameraModes, EditorAndSnapshotSteering) {
+    CameraEditor = {{0, 0, 0}, {1, 2, 3}, 0};
+    CameraSetMode(0, 3, CAMERA_EDITOR);
+    Frame();
+    ExpectVec(View().target, {1, 2, 3});
+    const f32 d0 = View().dist; // already at least 5
+    PlayerPad[0].on = 0x20000;  // without 0x8: no change
+    Frame();
+    EXPECT_NEAR(View().dist, d0, 1e-3f);
+    const f32 d1 = View().dist;
+    PlayerPad[0].on = 0x8 | 0x20000;
+    Frame(2);
+    EXPECT_NEAR(View().dist, d1 + 4.0f, 1e-3f);
+    PlayerPad[0].on = 0x8 | 0x400 | 0x20000;
+    Frame();
+    EXPECT_NEAR(View().dist, d1 + 14.0f, 1e-3f);
+    PlayerPad[0].on = 0x8 | 0x400 | 0x10000;
+    Frame(20);
+    EXPECT_NEAR(View().dist, 5.0f, 1e-3f);
+
+    PlayerPad[0].on = 0x20000;
+    CameraReleaseLevel(0, 3);
+    CameraSetMode(0, 3, CAMERA_SNAPSHOT);
+    Frame(3); // the first frame takes the player's position, the next two raise it by 1 each
+    ExpectVec(View().target, {0, 2, 0});
+    EXPECT_NEAR(View().dist, 5.0f, 1e-3f);
+}
+
 // The digital pad move: eight headings about the stored yaw, up and down, and none while the
 // steering button is held.
 TEST_F(CameraModes, PadMoveHeadings) {
