@@ -729,6 +729,28 @@ TEST_F(CameraModes, BossPointAimsAndPushesRespectTheTop) {
     EXPECT_EQ(CameraGetModeAt(0, 15), CAMERA_FIX2);
 }
 
+// The owner's hold through CameraBossPointWork: the camera starts hold / 60 of the way back to the
+// stored view, and the height goal is approached by a tenth per frame.
+TEST_F(CameraModes, BossPointHoldAndGoals) {
+    const KZS_VECTOR boss = {0, 0, -100};
+    CameraBossPointRequest req{};
+    req.point = &boss;
+    req.distance = 50.0f;
+    ASSERT_EQ(CameraPushBossPoint(0, &req), 1);
+    ASSERT_NE(CameraBossPointWork[0], nullptr);
+    CameraBossPointWork[0]->hold = 31;
+    CameraSlot& slot = Screen().modes[Screen().top];
+    Screen().view.pos = {0, 0, 150};
+    CameraModeBossPoint(&Screen(), &slot);
+    EXPECT_EQ(CameraBossPointWork[0]->hold, 30);
+    ExpectVec(CameraWork.pos, {0, 0, 100}); // halfway from (0, 0, 50) to the stored view
+    CameraBossPointWork[0]->hold = 0;
+    CameraBossPointParams(0, 20.0f, 50.0f, 0.0f);
+    CameraModeBossPoint(&Screen(), &slot);
+    ExpectVec(CameraWork.pos, {0, 2, 50}); // a tenth of the way to height 20
+    CameraPopTop(0);
+}
+
 TEST_F(CameraModes, GakugakuEntryTest) {
     Screen().playerStill = 1;
     CameraHold[0] = 0;
