@@ -292,8 +292,7 @@ void ColliTestBodyBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     if (!ColliPushAllowed(A.info, B.info, sa, x)) return;
     const KZS_VECTOR tn = TurnY(n, yaw);
     const KZS_VECTOR td = TurnY(d, yaw);
-    A.info->contactDir.x = td.x;
-    A.info->contactDir.z = td.z;
+    A.info->contactDir = td; // level: an older contact's up component must not stay behind
     A.info->flags |= COLLI_PUSH_DIR;
     A.data->pos = ColliVec(tn.x + cx.x, tn.y + cx.y - sa->b, tn.z + cx.z);
     ColliSetHistoryPos(&A.data->pos, a);

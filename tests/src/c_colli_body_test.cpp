@@ -100,6 +100,7 @@ TEST_F(ColliBodyTest, BoxSidesAndHeadBumps) {
         Task* box = Thing(ColliTestShape(COLLI_FORM_BOX, 10, 5, 10));
         Task* a = Character(c.cur, 0, c.prev);
         S(a)->attr |= c.attr;
+        I(a)->contactDir = {0.3f, 0.7f, 0.2f}; // left by an earlier, sloped contact
         ColliShapePairTest(a, S(a), box, S(box));
         EXPECT_EQ(I(a)->flags & (COLLI_SIDE | COLLI_UNDER | COLLI_ON_TOP), c.flag);
         EXPECT_NEAR(a->data1->pos.x, c.place.x, 1e-4f);
@@ -108,6 +109,7 @@ TEST_F(ColliBodyTest, BoxSidesAndHeadBumps) {
         if (c.flag == COLLI_SIDE) {
             EXPECT_NEAR(I(a)->contactDir.x, c.dir.x, 1e-5f);
             EXPECT_NEAR(I(a)->contactDir.z, c.dir.z, 1e-5f);
+            EXPECT_EQ(I(a)->contactDir.y, 0.0f); // the box's sides are upright
             EXPECT_EQ(PlayerHistoryPos[0][7].x, a->data1->pos.x);
         } else {
             EXPECT_NEAR(g_work[0].carriedMove.y, -5.0f + 0.01f - (-12.5f + 8.0f), 1e-5f);
