@@ -13,6 +13,8 @@
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
+#include "src/Camera/camera.h"
+#include "src/task_disp.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
@@ -434,6 +436,40 @@ TEST_F(EffectLand, DisplayQueuesVisibleTranslucentModels) {
     LateDrawList.count = 0;
     EpTaskDisplay(EpTaskPtr);
     EXPECT_EQ(LateDrawList.count, 0);
+}
+
+TEST_F(EffectLand, HiddenScreensDrawNothingAndTheTableServesWithoutRecords) {
+    FxScene s;
+    LandManagerCreateFx(16, &s.table);
+    ASSERT_NE(EpTaskPtr, nullptr);
+    LandScreenMask[0] = 0x1;
+    CameraCurScreen = 0;
+    struct Case {
+        u8 hidden;
+        s32 queued;
+    } cases[] = {{1, 0}, {2, 2}, {3, 0}, {0, 2}}; // 1 hides screen 0, 2 screen 1, 3 every screen
+    for (const Case& c : cases) {
+        ObjectLevelsHidden = c.hidden;
+        LateDrawList.count = 0;
+        EpTaskDisplay(EpTaskPtr);
+        EXPECT_EQ(LateDrawList.count, c.queued) << (int)c.hidden;
+    }
+    ObjectLevelsHidden = 0;
+
+    // Centres 60 ahead, radius 8. With records the reach is drawDistance + r = 56: out of reach.
+    FxLandTable.drawDistance = 48;
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    EXPECT_EQ(LateDrawList.count, 0);
+    // Without records the entries are walked from the table and reach 2r + drawDistance = 64.
+    FxRecord* records = FxRecords;
+    FxRecords = nullptr;
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    FxRecords = records;
+    ASSERT_EQ(LateDrawList.count, 2);
+    EXPECT_EQ(LateDrawList.entries[0].routine, &s.model);
+    EXPECT_NEAR(LateDrawList.entries[0].depth, -60.0f - 8.0f, 1e-3f);
 }
 
 } // namespace
