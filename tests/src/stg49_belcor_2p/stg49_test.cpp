@@ -81,7 +81,9 @@ TEST_F(Stage49Scenario, FogFollowsTheCameraAgainstTheWater) {
         v->pos = kept;
         // Above water only the shader's fog is switched off and locked: the library keeps its own
         // fog state for the next pass under water.
-        if (!c.under) EXPECT_EQ(KzFogEnable, 1) << c.at.y;
+        if (!c.under) {
+            EXPECT_EQ(KzFogEnable, 1) << c.at.y;
+        }
         EXPECT_EQ(Stage49UnderWater, c.under) << c.at.x << " " << c.at.y;
         EXPECT_EQ(KzFogLock, c.under ? 0 : 1);
         EXPECT_EQ(MizugomiTask->data1->action, c.under ? 0 : 1); // specks move under water
