@@ -110,6 +110,17 @@ static_assert(offsetof(EnemyWork, floorNormal) == 160 && offsetof(EnemyWork, pro
 static_assert(offsetof(EnemyWork, wallTurn) == 232 && offsetof(EnemyWork, probe) == 244);
 static_assert(offsetof(EnemyWork, squashVel) == 448 && offsetof(EnemyWork, motion) == 480);
 
+// A kind's own name for one of EnemyWork's owner fields (or one element of an owner array):
+// `constexpr EnemyOwnerField<&EnemyWork::short72> Interval{};` reads and writes as Interval(w).
+template <auto Field, s32 Element = -1> struct EnemyOwnerField {
+    decltype(auto) operator()(EnemyWork* w) const {
+        if constexpr (Element < 0)
+            return (w->*Field);
+        else
+            return ((w->*Field)[Element]);
+    }
+};
+
 // Live counted enemies of each radar kind; cleared at stage start (with the gunships' triggers).
 extern u8 EnemyKindCount[256];
 void EnemyKindCountClear();

@@ -50,15 +50,11 @@ const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x8400, {0.0f, 0.0
                             0, {0, 0, 0}};
 
 // EnemyWork use: the arc coordinate s, the swoop direction a, the pitch and the waiting interval.
-f32& Arc(EnemyWork* w) {
-    return w->float148;
-}
+constexpr EnemyOwnerField<&EnemyWork::float148> Arc{};
 KZS_ANGLE Direction(const EnemyWork* w) {
     return (KZS_ANGLE)w->word1;
 }
-s16& Interval(EnemyWork* w) {
-    return w->short72;
-}
+constexpr EnemyOwnerField<&EnemyWork::short72> Interval{};
 
 f32 HalfLength(const TaskData1* d) {
     return d->scale.x;

@@ -81,12 +81,8 @@ BeetonWork* BeetonOf(const Task* task) {
 KZS_ANGLE Direction(const EnemyWork* w) {
     return (KZS_ANGLE)w->word1;
 }
-u8& Shots(EnemyWork* w) {
-    return w->byte71;
-}
-s16& Interval(EnemyWork* w) {
-    return w->short72;
-}
+constexpr EnemyOwnerField<&EnemyWork::byte71> Shots{};
+constexpr EnemyOwnerField<&EnemyWork::short72> Interval{};
 
 void Init(Task* task, TaskData1* d) {
     auto* b = static_cast<BeetonWork*>(MemCallocG(1, sizeof(BeetonWork), kFile, 0));

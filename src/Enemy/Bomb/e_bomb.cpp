@@ -52,9 +52,7 @@ const ColliShape kSetC[4] = {
 enum : s32 { SHAPE_BODY = 0, SHAPE_BLAST = 1, SHAPE_CORE = 2, SHAPE_BLAST2 = 3 };
 
 // The size factor lives in the last float of the owner block before leash (kind 2 grows it).
-f32& SizeFactor(EnemyWork* w) {
-    return w->float148;
-}
+constexpr EnemyOwnerField<&EnemyWork::float148> SizeFactor{};
 
 ColliShape* ShapeAt(TaskData1* d, s32 i) {
     return d->colli && d->colli->shapes && i < d->colli->shapeCount ? &d->colli->shapes[i] : nullptr;

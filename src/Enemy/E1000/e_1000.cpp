@@ -82,18 +82,10 @@ KZS_MATRIX g_rotorMatrix;
 E1000Work* WorkOf(Task* task) {
     return reinterpret_cast<E1000Work*>(task->work16);
 }
-u8& Shots(EnemyWork* w) {
-    return w->byte71;
-}
-s16& Interval(EnemyWork* w) {
-    return w->short72;
-}
-s16& Scroll(EnemyWork* w) {
-    return w->short80;
-}
-s32& Phase(EnemyWork* w) {
-    return w->word452;
-}
+constexpr EnemyOwnerField<&EnemyWork::byte71> Shots{};
+constexpr EnemyOwnerField<&EnemyWork::short72> Interval{};
+constexpr EnemyOwnerField<&EnemyWork::short80> Scroll{};
+constexpr EnemyOwnerField<&EnemyWork::word452> Phase{};
 f32 Zone(const TaskData1* d) {
     return d->scale.z + 60.0f;
 }

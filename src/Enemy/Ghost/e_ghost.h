@@ -75,19 +75,11 @@ struct GhostDeformSet {
 };
 
 // The owner fields of EnemyWork the ghosts use.
-inline s32& GhostCircleAngle(EnemyWork* w) {
-    return w->word1;
-}
-inline s32& GhostCircleSpeed(EnemyWork* w) {
-    return w->word4;
-}
-inline s16& GhostCountdown(EnemyWork* w) {
-    return w->short72;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::word1> GhostCircleAngle{};
+inline constexpr EnemyOwnerField<&EnemyWork::word4> GhostCircleSpeed{};
+inline constexpr EnemyOwnerField<&EnemyWork::short72> GhostCountdown{};
 // Fade alpha: 0 visible, -1 gone.
-inline f32& GhostAlpha(EnemyWork* w) {
-    return w->float172[0];
-}
+inline constexpr EnemyOwnerField<&EnemyWork::float172, 0> GhostAlpha{};
 
 extern KZS_TEXTURE_LIST GhostTexList, GhostTexList2, GhostTexList3;
 extern Task* GhostTexHolder;

@@ -25,9 +25,7 @@ const ColliShape kShape = {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x400, {0.0f, 5.0f,
 const GhostDeformSet kBody = {0, 0.9f, 0x3000, 3020};
 
 // Drift speed: |fraction of parameter 3| x 10 units a frame.
-f32& DriftSpeed(EnemyWork* w) {
-    return w->float156;
-}
+constexpr EnemyOwnerField<&EnemyWork::float156> DriftSpeed{};
 
 PathCtrlWork* PathWorkOf(const Task* task) {
     return SlotAs<PathCtrlWork*>(task->work16);

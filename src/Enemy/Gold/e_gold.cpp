@@ -41,9 +41,7 @@ DataExportTable<3> g_models = {kModelNames, "E GOLD"};
 const ColliShape kShape = {
     0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}};
 
-s16& Lifetime(EnemyWork* w) {
-    return w->short72;
-}
+constexpr EnemyOwnerField<&EnemyWork::short72> Lifetime{};
 
 void Seen(TaskData1* d, const EnemyWork* w) {
     if (EnemyFindPlayer(w, d))

@@ -102,21 +102,11 @@ f32 Range(const TaskData1* d) {
     return d->scale.z + 60.0f;
 }
 // The owner words: bob accumulator, own bob counter, circle base angle, period or interval.
-s32& BobAcc(EnemyWork* w) {
-    return w->word452;
-}
-s32& OwnCounter(EnemyWork* w) {
-    return w->word460;
-}
-s32& CircleBase(EnemyWork* w) {
-    return w->word1;
-}
-s16& Period(EnemyWork* w) {
-    return w->short72;
-}
-f32* Fade(EnemyWork* w) {
-    return w->float172; // alpha, red, green, blue
-}
+constexpr EnemyOwnerField<&EnemyWork::word452> BobAcc{};
+constexpr EnemyOwnerField<&EnemyWork::word460> OwnCounter{};
+constexpr EnemyOwnerField<&EnemyWork::word1> CircleBase{};
+constexpr EnemyOwnerField<&EnemyWork::short72> Period{};
+constexpr EnemyOwnerField<&EnemyWork::float172> Fade{}; // alpha, red, green, blue
 
 void BobInPlace(TaskData1* d, EnemyWork* w) {
     d->pos.y = w->home.y + kzSin(d->ang[2] * GameFrameCount + d->ang[0]) * d->scale.y;

@@ -23,9 +23,7 @@ const ColliShape kLaserShape = {
     12, COLLI_FORM_CAPSULE, 0x70, 0xee, 0x808600, {0.0f, 0.0f, 0.0f}, 0.25f, 0.5f, 0.0f, 0, {0, 0, 0}};
 
 // The full beam length lives in the owner float after leash.
-f32& FullLength(EnemyWork* w) {
-    return w->float156;
-}
+constexpr EnemyOwnerField<&EnemyWork::float156> FullLength{};
 
 Task* LaserMake(Task* parent, const KZS_VECTOR* muzzle, f32 size, const KZS_VECTOR* velocity) {
     if (!muzzle || !velocity) return nullptr;

@@ -56,21 +56,13 @@ PathData* EPathGet(s32 n);
 
 // The owner fields of EnemyWork that the path fliers share.
 // Path heading (rotation y & 0xFF00).
-inline s32& EPathHeading(EnemyWork* w) {
-    return w->word1;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::word1> EPathHeading{};
 // Hover and bob phase.
-inline s32& EPathPhase(EnemyWork* w) {
-    return w->word3;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::word3> EPathPhase{};
 // Distance flown along the path.
-inline f32& EPathFlown(EnemyWork* w) {
-    return w->float148;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::float148> EPathFlown{};
 // Reload counter.
-inline s16& EPathReload(EnemyWork* w) {
-    return w->short72;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::short72> EPathReload{};
 
 // Reads the SET record of a path flier: the path number (rotation x bits 12-15) into
 // pathWork->path, the flag byte (bits 4-11) into byte 3, the attack stretch (rotation z high and

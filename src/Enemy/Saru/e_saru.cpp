@@ -74,21 +74,11 @@ constexpr f32 kTwoPi = 6.28318548f;
 
 // EnemyWork use: dust flag, bomb kind and throw interval; the circle angle and the circling
 // speed; turnStep holds the wanted circling speed while circling.
-u8& DustFlag(EnemyWork* w) {
-    return w->byte70;
-}
-u8& BombKind(EnemyWork* w) {
-    return w->byte71;
-}
-s16& Interval(EnemyWork* w) {
-    return w->short72;
-}
-s32& CircleAngle(EnemyWork* w) {
-    return w->word1;
-}
-s32& CircleSpeed(EnemyWork* w) {
-    return w->word4;
-}
+constexpr EnemyOwnerField<&EnemyWork::byte70> DustFlag{};
+constexpr EnemyOwnerField<&EnemyWork::byte71> BombKind{};
+constexpr EnemyOwnerField<&EnemyWork::short72> Interval{};
+constexpr EnemyOwnerField<&EnemyWork::word1> CircleAngle{};
+constexpr EnemyOwnerField<&EnemyWork::word4> CircleSpeed{};
 
 f32 Radius(const TaskData1* d) {
     return d->scale.y + 40.0f;

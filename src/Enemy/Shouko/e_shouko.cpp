@@ -102,12 +102,8 @@ const PathData* PathOf(Task* task) {
 }
 
 // Distance flown along the path and the distance at which the bombing starts.
-f32& Flown(EnemyWork* w) {
-    return w->float148;
-}
-f32& BombStart(EnemyWork* w) {
-    return w->float156;
-}
+constexpr EnemyOwnerField<&EnemyWork::float148> Flown{};
+constexpr EnemyOwnerField<&EnemyWork::float156> BombStart{};
 s32 Type(const TaskData1* d) {
     return d->index & 3;
 }

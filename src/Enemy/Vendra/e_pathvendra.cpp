@@ -38,9 +38,7 @@ DataExportTable<1> g_motionKeys = {kMotionKeysNames, "E PATHVENDRA"};
 const EnemyMotionEntry kMotions[1] = {{&g_floatMotion, EMOT_LOOP, 0, 0, 0, 1.0f, 0.2f}};
 
 // Drift speed: |fraction of parameter 3| x 10 units a frame.
-f32& DriftSpeed(EnemyWork* w) {
-    return w->float156;
-}
+constexpr EnemyOwnerField<&EnemyWork::float156> DriftSpeed{};
 
 PathCtrlWork* PathWorkOf(const Task* task) {
     return SlotAs<PathCtrlWork*>(task->work16);

@@ -89,18 +89,10 @@ struct VendraWork {
 static_assert(offsetof(VendraWork, xMax) == 4 && offsetof(VendraWork, eye) == 20);
 
 // The owner fields of EnemyWork the creatures use.
-inline f32& VendraLaserSpeed(EnemyWork* w) {
-    return w->float148;
-}
-inline f32& VendraSweepRate(EnemyWork* w) {
-    return w->leash;
-}
-inline f32& VendraCharge(EnemyWork* w) {
-    return w->float156;
-}
-inline s16& VendraPeriod(EnemyWork* w) {
-    return w->short72;
-}
+inline constexpr EnemyOwnerField<&EnemyWork::float148> VendraLaserSpeed{};
+inline constexpr EnemyOwnerField<&EnemyWork::leash> VendraSweepRate{};
+inline constexpr EnemyOwnerField<&EnemyWork::float156> VendraCharge{};
+inline constexpr EnemyOwnerField<&EnemyWork::short72> VendraPeriod{};
 
 extern KZS_TEXTURE_LIST VendraTexList;
 extern Task* VendraTexHolder;
