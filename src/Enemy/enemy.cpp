@@ -13,6 +13,7 @@
 #include "src/c_colli.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/gamelog.h"
+#include "src/land_bounce.h"
 #include "src/memmgr.h"
 #include "src/memmgr_tag.h"
 #include "src/minimal/minimal.h"
@@ -130,20 +131,14 @@ EnemyWork* EnemyWorkNew(Task* task) {
     work->walkerDamage = 3.0f;
     if (task->data1) work->home = task->data1->pos;
     work->floorNormal = {0.0f, 1.0f, 0.0f};
-    work->probeOffset = {0.0f, 5.0f, 0.0f};
-    work->ceilingHeight = 10.0f;
-    work->wallRadius = 15.0f;
-    work->floorOffset = -1.0f;
+    EnemyProbeSet(work, {0.0f, 5.0f, 0.0f}, 10.0f, 15.0f, -1.0f);
     work->cliffDepth = 50.0f;
-    work->wallBounce = 0.7f;
-    work->floorBounce = 0.9f;
-    work->floorFriction = 0.8f;
+    LandBounceSet(work, 0.7f, 0.9f, 0.8f);
     work->float228 = 0.1f;
     work->wallTurn = 1024;
     work->turnStep = 256;
     work->viewHalfAngle = 14563;
-    work->farRangeSq = 22500.0f;
-    work->nearRangeSq = 1225.0f;
+    EnemyRangeSet(work, 150.0f, 35.0f);
     // A 64-byte record made with the task is replaced (and freed) rather than leaked.
     if (task->work64) MemFreeG(task->work64, kEnemyFile, 0);
     SlotSet(task->work64, work);
@@ -154,6 +149,18 @@ EnemyWork* EnemyWorkNew(Task* task) {
 EnemyWork* EnemyWorkKnown(const Task* task) {
     EnemyWork* work = EnemyWorkOf(task);
     return work && MemBlockTag(work) == ENEMY_WORK_TAG ? work : nullptr;
+}
+
+void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 wall, f32 floor) {
+    work->probeOffset = offset;
+    work->ceilingHeight = ceiling;
+    work->wallRadius = wall;
+    work->floorOffset = floor;
+}
+
+void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach) {
+    work->farRangeSq = farReach * farReach;
+    work->nearRangeSq = nearReach * nearReach;
 }
 
 EnemyWork* EnemyInit(Task* task) {

@@ -147,6 +147,11 @@ EnemyWork* EnemyWorkNew(Task* task);
 // heading keeps its high byte), a hunt candidate is registered for a kind other than 255 and the
 // kind is counted (flag ENEMY_COUNTED).
 EnemyWork* EnemyInit(Task* task);
+// The land probe of a kind: its centre from the position (in the enemy's frame) and its reach
+// above it to the ceiling, out to the walls and below it to the feet.
+void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 wall, f32 floor);
+// The reach of the far and of the near player test (kept squared).
+void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach);
 // lastPos = the position; keeps a hunt piece hidden in the enemy with it. Returns the hunt slot
 // (1-3, 0 none, 4 no manager) or 255 for radar kind 255.
 u8 EnemyPositionSave(EnemyWork* work, const TaskData1* data1);

@@ -27,10 +27,7 @@ void EnemyShotFace(TaskData1* data1, const KZS_VECTOR* v) {
 }
 
 void EnemyShotProbe(EnemyWork* work, f32 r) {
-    work->probeOffset = {0.0f, 0.0f, 0.0f};
-    work->ceilingHeight = r;
-    work->wallRadius = r;
-    work->floorOffset = -r;
+    EnemyProbeSet(work, {0.0f, 0.0f, 0.0f}, r, r, -r);
 }
 
 void EnemyLandSteps(EnemyWork* work, TaskData1* data1) {

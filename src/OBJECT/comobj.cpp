@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/land_bounce.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -131,9 +132,7 @@ ComObjPhys* ComObjPhysCreate(const KZS_VECTOR* position) {
     p->wallRadius = 10.0f;
     p->footOffset = -5.0f;
     p->ledgeDrop = 50.0f;
-    p->wallBounce = 0.8f;
-    p->floorBounce = 0.7f;
-    p->floorFriction = 0.7f;
+    LandBounceSet(p, 0.8f, 0.7f, 0.7f);
     p->extraCoef = 0.1f;
     p->wallSpin = 1024;
     if (position) p->lastPos = *position;

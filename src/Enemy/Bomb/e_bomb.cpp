@@ -19,6 +19,7 @@
 #include "src/datalib.h"
 #include "src/deform.h"
 #include "src/land.h"
+#include "src/land_bounce.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/random.h"
 #include "src/player.h"
@@ -285,9 +286,7 @@ Task* EnemyBombCreate(Task* parent, const KZS_VECTOR* position, s32 kind, s32 mo
     if (w) {
         EnemyShotProbe(w, kind == 2 ? 10.0f : 3.0f);
         if (kind == 2) w->ceilingHeight = 12.0f;
-        w->wallBounce = 0.7f;
-        w->floorBounce = 0.5f;
-        w->floorFriction = 0.5f;
+        LandBounceSet(w, 0.7f, 0.5f, 0.5f);
     }
     d->scale = {1.0f, 1.0f, 1.0f};
     if (mode == BOMB_HOLD) {

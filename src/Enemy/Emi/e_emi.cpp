@@ -435,11 +435,8 @@ void EmiInit(Task* task) {
     d->action = type == 2 ? EMI_SIT : type == 3 ? EMI_MORTAR : EMI_WANDER;
     d->timer = 0;
     const f32 range = d->scale.z + 80.0f;
-    w->nearRangeSq = w->farRangeSq = range * range;
-    w->probeOffset = {0.0f, 8.0f, 0.0f};
-    w->ceilingHeight = 6.0f;
-    w->wallRadius = 18.0f;
-    w->floorOffset = -9.0f;
+    EnemyRangeSet(w, range, range);
+    EnemyProbeSet(w, {0.0f, 8.0f, 0.0f}, 6.0f, 18.0f, -9.0f);
     w->floorBounce = 0.2f;
     w->floorFriction = 1.0f;
     if (type == 4) w->cliffDepth = 1.0f;

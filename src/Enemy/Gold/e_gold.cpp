@@ -146,7 +146,7 @@ void EGoldInit(TaskData1* d, Task* task) {
     w->turnStep = 384;
     w->viewHalfAngle = 0x4000;
     const f32 range = d->scale.z + 60.0f;
-    w->farRangeSq = w->nearRangeSq = range * range;
+    EnemyRangeSet(w, range, range);
     w->home = d->pos;
     w->motion.table = kMotions;
     EnemyMotionKeysFromData(&g_hover, &g_motionKeys);

@@ -450,7 +450,7 @@ void EKumiInit(TaskData1* d, Task* task) {
     EnemyMotionStep(&w->motion);
     w->turnStep = 384;
     w->viewHalfAngle = 0x4000;
-    w->farRangeSq = w->nearRangeSq = Range(d) * Range(d);
+    EnemyRangeSet(w, Range(d), Range(d));
     w->vel.x = 0.4f;
     if (d->index == KUMI_FLIER || d->index == KUMI_ELECTRIC_FLIER) {
         const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);

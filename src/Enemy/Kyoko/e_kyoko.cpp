@@ -338,7 +338,7 @@ void KyokoInit(Task* task) {
     d->action = type >= 5 ? (u8)KYOKO_HIDDEN : kStart[type];
     w->float148 = d->scale.x;
     const f32 range = Range(d);
-    w->nearRangeSq = w->farRangeSq = range * range;
+    EnemyRangeSet(w, range, range);
     w->leash = 0.0f;
     d->ang[0] = d->ang[2] = 0;
     w->home = d->pos;

@@ -198,7 +198,7 @@ void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
     d->scale.y = 2.0f;
     d->ang[0] = d->ang[2] = 0;
     w->viewHalfAngle = 29127;
-    w->farRangeSq = w->nearRangeSq = range * range;
+    EnemyRangeSet(w, range, range);
     w->turnStep = 768;
     w->vel.x = 0.4f;
     LightTexturesLoad();

@@ -13,6 +13,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/land_bounce.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -289,9 +290,7 @@ void NamieOrbsCreate(Task* robot) {
         EnemyWork* w = EnemyWorkNew(orb);
         if (!w) continue;
         EnemyShotProbe(w, 3.0f);
-        w->wallBounce = 0.7f;
-        w->floorBounce = 0.68f;
-        w->floorFriction = 0.5f;
+        LandBounceSet(w, 0.7f, 0.68f, 0.5f);
         w->float228 = 0.7f;
         w->flags = ENEMY_DEFEAT_DRIVE;
         w->spotSize = 5.0f;

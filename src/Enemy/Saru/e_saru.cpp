@@ -138,7 +138,7 @@ void Init(Task* task, TaskData1* d) {
     d->action = variant == 0 ? SARU_CIRCLE_THROWER : SARU_CIRCLE_HOPPER;
     w->flags |= ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_SPARK;
     const f32 range = d->scale.z + 80.0f;
-    w->nearRangeSq = w->farRangeSq = range * range;
+    EnemyRangeSet(w, range, range);
     w->vel.x = w->vel.z = 0.0f;
     if (d->ang[0] & 0xf000) {
         const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);

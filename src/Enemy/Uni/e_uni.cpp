@@ -26,6 +26,7 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/land_bounce.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player_request.h"
 #include "src/score.h"
@@ -251,13 +252,8 @@ void PuffBallsCreate(Task* body) {
         if (!t) continue;
         t->data1->ang[1] = kPuffOrbits[i];
         EnemyWork* w = EnemyWorkOf(t);
-        w->probeOffset = {0.0f, 0.0f, 0.0f};
-        w->ceilingHeight = 3.0f;
-        w->wallRadius = 3.0f;
-        w->floorOffset = -3.0f;
-        w->wallBounce = 0.7f;
-        w->floorBounce = 0.5f;
-        w->floorFriction = 0.5f;
+        EnemyShotProbe(w, 3.0f);
+        LandBounceSet(w, 0.7f, 0.5f, 0.5f);
     }
 }
 
@@ -276,13 +272,10 @@ void Init(Task* task, TaskData1* d) {
     d->timer = 0;
     w->flags |= ENEMY_CLIFF_GUARD | ENEMY_FLOOR_TILT | ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_SPARK;
     const f32 zone = d->scale.z + 80.0f;
-    w->nearRangeSq = w->farRangeSq = zone * zone;
+    EnemyRangeSet(w, zone, zone);
     RollSpeed(w) = RollAccel(w) = 0.0f;
-    w->probeOffset = {0.0f, 10.0f, 0.0f};
+    EnemyProbeSet(w, {0.0f, 10.0f, 0.0f}, 12.0f, 18.0f, -20.0f);
     w->turnStep = 0x180;
-    w->ceilingHeight = 12.0f;
-    w->wallRadius = 18.0f;
-    w->floorOffset = -20.0f;
     w->floorFriction = 1.0f;
     w->floorBounce = 0.2f;
     w->wantAngle = d->ang[1];
