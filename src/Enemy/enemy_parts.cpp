@@ -136,16 +136,23 @@ void EnemyPartsGather(KZS_CHUNK_MODEL** out, KZS_CHUNK_MODEL* const* models, s32
     out[k] = nullptr;
 }
 
-Task* EnemyPieceNew(TaskRoutine exec) {
-    Task* task = TaskNewLinked(3, exec, "exec");
+Task* EnemyLinkedTaskNew(TaskRoutine exec, const char* name, u32 size, const char* file, bool retire) {
+    Task* task = TaskNewLinked(3, exec, name);
     if (!task) return nullptr;
-    void* record = MemCallocG(1, sizeof(EnemyPiece), kEnemyFile, 0);
+    void* record = MemCallocG(1, size, file, 0);
     if (!record) {
-        TaskRelease(task);
+        if (retire)
+            TaskRetire(task);
+        else
+            TaskRelease(task);
         return nullptr;
     }
     task->work16 = static_cast<TaskWork16*>(record);
     return task;
+}
+
+Task* EnemyPieceNew(TaskRoutine exec) {
+    return EnemyLinkedTaskNew(exec, "exec", sizeof(EnemyPiece), kEnemyFile);
 }
 
 void EnemyBreakApart(TaskData1* data1, KZS_CHUNK_MODEL* const* models, KZS_TEXTURE_LIST* texList) {

@@ -48,6 +48,10 @@ void EnemyBreakApart(TaskData1* data1, KZS_CHUNK_MODEL* const* models, KZS_TEXTU
 void EnemyDebrisSpawn(s32 n, const KZS_ANGLE* angles, const KZS_VECTOR* point);
 // A level-3 task "exec" with a zeroed piece record; null on failure.
 Task* EnemyPieceNew(TaskRoutine exec);
+// A level-3 task named name running exec, with a zeroed record of size bytes (from file) in its
+// 16-byte record slot; without memory for the record the task is released (retired, when
+// retire is set) and null is returned.
+Task* EnemyLinkedTaskNew(TaskRoutine exec, const char* name, u32 size, const char* file, bool retire = false);
 void EnemyPieceExec(Task* task);
 void EnemyPieceDisp(Task* task);
 void EnemyDebrisExec(Task* task);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzmath.h"
@@ -12,6 +13,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/deform.h"
+#include "src/fall_step.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -212,14 +214,10 @@ void CapturePiecesSpawn(const KZS_VECTOR* point, const KZS_ANGLE* rotation) {
     if (!point || !rotation) return;
     KZS_ANGLE turn = 0;
     for (s32 i = 0; i < 8; i++) {
-        Task* t = TaskNewLinked(3, CapturePieceExec, "EnemyCapturingBulletPiecesExecutor");
+        Task* t = EnemyLinkedTaskNew(CapturePieceExec, "EnemyCapturingBulletPiecesExecutor",
+                                     sizeof(CaptPiece), kFile);
         if (!t) return;
-        auto* p = static_cast<CaptPiece*>(MemCallocG(1, sizeof(CaptPiece), kFile, 0));
-        if (!p) {
-            TaskRelease(t);
-            return;
-        }
-        t->work16 = reinterpret_cast<TaskWork16*>(p);
+        auto* p = reinterpret_cast<CaptPiece*>(t->work16);
         turn += 0x2000;
         const f32 r1 = EffectRandom();
         const f32 r2 = EffectRandom();
@@ -241,12 +239,7 @@ void CapturePiecesSpawn(const KZS_VECTOR* point, const KZS_ANGLE* rotation) {
 void CapturePieceExec(Task* task) {
     CaptPiece* p = reinterpret_cast<CaptPiece*>(task->work16);
     if (!p || TimeStopMask) return;
-    p->pos.x += p->vel.x;
-    p->pos.y += p->vel.y;
-    p->pos.z += p->vel.z;
-    p->vel.x += 0.04f * GravityDir.x;
-    p->vel.y += 0.04f * GravityDir.y;
-    p->vel.z += 0.04f * GravityDir.z;
+    FallStep(&p->pos, &p->vel, 0.04f);
     p->scale = FloatApproach(p->scale, 0.0f, 0.025f);
     p->alpha = FloatApproach(p->alpha, -1.0f, 0.05f);
     if (p->alpha <= -1.0f) TaskRetire(task);

@@ -2,6 +2,7 @@
 // the shells drawn from "E_EXPTEX".
 #include "src/Enemy/Explosion/e_explosion.h"
 
+#include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -135,14 +136,9 @@ Task* CreateExplosion(const KZS_VECTOR* position, s32 kind) {
         GameLogWarn("explosion: kind %d is not one of 0-9; nothing made", (int)kind);
         return nullptr;
     }
-    Task* task = TaskNewLinked(3, ExplosionExec, "exec");
+    Task* task = EnemyLinkedTaskNew(ExplosionExec, "exec", sizeof(ExplosionWork), kFile);
     if (!task) return nullptr;
-    auto* w = static_cast<ExplosionWork*>(MemCallocG(1, sizeof(ExplosionWork), kFile, 0));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(w);
+    auto* w = reinterpret_cast<ExplosionWork*>(task->work16);
     task->disp = ExplosionDisp;
     task->dest = NullRoutine;
     w->kind = (u8)kind;

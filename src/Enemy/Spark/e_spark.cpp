@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "src/Enemy/enemy_parts.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/deform.h"
+#include "src/fall_step.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -27,13 +29,9 @@ EnemySpark* SparkOf(Task* task) {
 void SparkBurst(s32 count, const KZS_VECTOR* point, const KZS_VECTOR* velocity) {
     if (!point) return;
     for (s32 i = 0; i < count; i++) {
-        Task* task = TaskNewLinked(3, SparkBurstExec, "SparkExecute");
+        Task* task = EnemyLinkedTaskNew(SparkBurstExec, "SparkExecute", sizeof(EnemySpark), kFile, true);
         if (!task) return;
-        auto* s = static_cast<EnemySpark*>(MemCallocG(1, sizeof(EnemySpark), kFile, 0));
-        if (!s) {
-            TaskRetire(task);
-            return;
-        }
+        EnemySpark* s = SparkOf(task);
         const f32 px = (0.5f - EffectRandom()) * 0.5f;
         const f32 py = (0.5f - EffectRandom()) * 0.5f;
         const f32 pz = (0.5f - EffectRandom()) * 0.5f;
@@ -50,7 +48,6 @@ void SparkBurst(s32 count, const KZS_VECTOR* point, const KZS_VECTOR* velocity) 
         }
         s->colour = kColours[i % 4].colour;
         s->life = (s16)(s->life + kColours[i % 4].life);
-        task->work16 = reinterpret_cast<TaskWork16*>(s);
         task->disp = SparkBurstDisp;
     }
 }
@@ -62,12 +59,7 @@ void SparkBurstExec(Task* task) {
         TaskRetire(task);
         return;
     }
-    s->pos.x += s->vel.x;
-    s->pos.y += s->vel.y;
-    s->pos.z += s->vel.z;
-    s->vel.x += 0.02f * GravityDir.x;
-    s->vel.y += 0.02f * GravityDir.y;
-    s->vel.z += 0.02f * GravityDir.z;
+    FallStep(&s->pos, &s->vel, 0.02f);
 }
 
 void SparkBurstDisp(Task* task) {
