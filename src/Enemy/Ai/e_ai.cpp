@@ -611,17 +611,12 @@ void AiHitCheck(EnemyWork* w, TaskData1* d, Task* task) {
         const KZS_VECTOR scale = {0.12f, 0.12f, 0.12f}, offset = {0.0f, -17.0f, -5.0f};
         EnemyBallCreate(w->holder, g_models.Object(ModelOf(d)), &AiTexList, &scale, &offset);
     }
-    d->action = AI_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
     KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)};
     KZS_CHUNK_MODEL* parts[3];
     EnemyPartsGather(parts, listed, 2);
-    EnemyBreakApart(d, parts, &AiTexList);
-    const s32 points = d->index == SHIELDED ? 200 : 100;
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 2 * points : points);
-    EnemyDefeat(d, w);
+    // The grabbed robot's ball is made above, before the break-up.
+    const EnemyBreakUp b = {parts, &AiTexList, nullptr, {}, {}, false};
+    EnemyDestroyedBreakUp(task, d, w, AI_DESTROYED, d->index == SHIELDED ? 200 : 100, &b);
 }
 
 void AiDisp(Task* task) {

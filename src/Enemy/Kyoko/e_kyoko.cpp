@@ -479,10 +479,6 @@ void KyokoHidden(Task* task, TaskData1* d, EnemyWork* w) {
 
 void KyokoHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return;
-    d->action = KYOKO_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
     const s32 weapon = Weapon(d);
     KZS_OBJECT* model = Model();
     const s32 gun = weapon == KYOKO_LASER ? 2 : weapon == KYOKO_CAPTURE ? 3 : 1;
@@ -490,13 +486,8 @@ void KyokoHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
                                         weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)};
     KZS_CHUNK_MODEL* parts[4];
     EnemyPartsGather(parts, listed, 3);
-    EnemyBreakApart(d, parts, &KyokoTexList);
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 400 : 200);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.09f, 0.09f, 0.09f}, offset = {20.0f, -22.0f, 0.0f};
-        EnemyBallCreate(w->holder, model, &KyokoTexList, &scale, &offset);
-    }
+    const EnemyBreakUp b = {parts, &KyokoTexList, model, {0.09f, 0.09f, 0.09f}, {20.0f, -22.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, KYOKO_DESTROYED, 200, &b);
 }
 
 void KyokoDisp(Task* task) {

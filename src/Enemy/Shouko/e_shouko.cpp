@@ -204,20 +204,12 @@ void Turn(EnemyWork* w, TaskData1* d) {
 
 void HitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return;
-    d->action = SHOUKO_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
     KZS_CHUNK_MODEL* const listed[3] = {g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)};
     KZS_CHUNK_MODEL* parts[4];
     EnemyPartsGather(parts, listed, 3);
-    EnemyBreakApart(d, parts, &ShoukoTexList);
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 1000 : 500);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.05f, 0.05f, 0.05f};
-        EnemyBallCreate(w->holder, g_models.Object(0), &ShoukoTexList, &scale, nullptr);
-    }
+    const EnemyBreakUp b = {
+        parts, &ShoukoTexList, g_models.Object(0), {0.05f, 0.05f, 0.05f}, {0.0f, 0.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, SHOUKO_DESTROYED, 500, &b);
 }
 
 void Jets(TaskData1* d, EnemyWork* w) {
