@@ -54,18 +54,7 @@ void AkahigePodHitTest(Task* pod) {
 
 void AkahigePodBlast(Task* pod, bool fromBelow, const KZS_VECTOR* point) {
     if (!pod || !pod->data1 || !point) return;
-    TaskData1* d = pod->data1;
-    if (ChainPartnerNear(pod, point)) {
-        d->index = fromBelow ? 8 : 9;
-        CreateExplosion(point, d->index);
-        return;
-    }
-    d->index = fromBelow ? 0 : 1;
-    CreateExplosion(point, d->index);
-    SparkBurst(20, point, nullptr);
-    SeStartAt(0x4019, point, nullptr, 0, 90);
-    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
-    SparkSpawn(point, &origin, 15.0f);
+    NamieOrbExplode(pod, point, fromBelow, ChainPartnerNear(pod, point), true);
 }
 
 void AkahigePodDisplay(Task* pod) {

@@ -136,6 +136,10 @@ struct NamieOrbRules {
 };
 // One frame of an orb under the family's rules.
 void NamieOrbRun(Task* orb, const NamieOrbRules* rules);
+// The blast of an orb at point: kind 8 (fromBelow) or 9 alone when it chains on a blast close by;
+// else kind 0 or 1 with twenty sparks, the blast sound (at the point, or as the robot kind plays
+// it) and a spark of size 15. Whether the full blast was made.
+bool NamieOrbExplode(Task* orb, const KZS_VECTOR* point, bool fromBelow, bool chained, bool soundAtPoint);
 // The hit test of an orb under the family's rules (starts the blast on a hit).
 void NamieOrbHitTest(Task* orb, const NamieOrbRules* rules);
 void NamieOrbDisp(Task* orb);

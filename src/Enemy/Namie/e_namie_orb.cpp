@@ -92,6 +92,28 @@ void BlastSound(Task* orb, const KZS_VECTOR* point) {
     else
         SeStartOnceAt(0x4019, SoundOwner(orb), point, 110, 120);
 }
+} // namespace
+
+bool NamieOrbExplode(Task* orb, const KZS_VECTOR* point, bool fromBelow, bool chained, bool soundAtPoint) {
+    TaskData1* d = orb->data1;
+    if (chained) {
+        d->index = fromBelow ? 8 : 9;
+        CreateExplosion(point, d->index);
+        return false;
+    }
+    d->index = fromBelow ? 0 : 1;
+    CreateExplosion(point, d->index);
+    SparkBurst(20, point, nullptr);
+    if (soundAtPoint)
+        SeStartAt(0x4019, point, nullptr, 0, 90);
+    else
+        BlastSound(orb, point);
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    SparkSpawn(point, &zero, 15.0f);
+    return true;
+}
+
+namespace {
 
 // The slot offset rides in the scale while the orb is attached.
 KZS_VECTOR SlotOffset(const TaskData1* d) {
@@ -106,23 +128,14 @@ void BlastArm(Task* orb, TaskData1* d) {
 }
 
 void OrbBlast(Task* orb, bool onFloor, const KZS_VECTOR* point) {
-    TaskData1* d = orb->data1;
     NamieWork* n = RobotWork(orb);
+    bool chained = false;
     if (n && n->hasBigBlast && n->frame - n->lastBigBlastFrame < 15) {
         const f32 dx = point->x - n->lastBigBlastPos.x, dy = point->y - n->lastBigBlastPos.y,
                   dz = point->z - n->lastBigBlastPos.z;
-        if (dx * dx + dy * dy + dz * dz < 30.0f * 30.0f) {
-            d->index = onFloor ? 8 : 9;
-            CreateExplosion(point, d->index);
-            return;
-        }
+        chained = dx * dx + dy * dy + dz * dz < 30.0f * 30.0f;
     }
-    d->index = onFloor ? 0 : 1;
-    CreateExplosion(point, d->index);
-    SparkBurst(20, point, nullptr);
-    BlastSound(orb, point);
-    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-    SparkSpawn(point, &zero, 15.0f);
+    if (!NamieOrbExplode(orb, point, onFloor, chained, false)) return;
     if (n) {
         n->hasBigBlast = 1;
         n->lastBigBlastFrame = n->frame;
