@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -94,12 +95,9 @@ ThreeSpringWork* ThreeSpringWorkOf(const Task* task) {
 void ThreeSpringCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    ThreeSpringWork* w = static_cast<ThreeSpringWork*>(MemCallocG(1, sizeof(ThreeSpringWork), kFile, 201));
+    ThreeSpringWork* w = ComObjWorkNew<ThreeSpringWork>(task, kFile, 201, ThreeSpringDisplay, ThreeSpringExec,
+                                                        ThreeSpringFree);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = ThreeSpringDisplay;
-    task->exec = ThreeSpringExec;
-    task->dest = ThreeSpringFree;
     d->index = 0;
     d->scale.x = SetParamFloat(d->scale.x);
     if (ColliAttach(task, &kShape, 1, 4) && d->colli) d->colli->flags |= COLLI_NEAR_LIST;

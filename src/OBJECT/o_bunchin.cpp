@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -306,12 +307,8 @@ f32 BunchinSpeed(const Task* task) {
 void BunchinCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    BunchinWork* w = static_cast<BunchinWork*>(MemCallocG(1, sizeof(BunchinWork), kFile, 250));
+    BunchinWork* w = ComObjWorkNew<BunchinWork>(task, kFile, 250, BunchinDisplay, BunchinExec, BunchinFree);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = BunchinDisplay;
-    task->exec = BunchinExec;
-    task->dest = BunchinFree;
     task->dispExtra = BunchinShadeDisplay;
     d->index = BUNCHIN_UP;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};

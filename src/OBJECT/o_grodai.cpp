@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/msg_file.h"
@@ -163,12 +164,8 @@ GrodaiWork* GrodaiWorkOf(const Task* task) {
 void GrodaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    GrodaiWork* w = static_cast<GrodaiWork*>(MemCallocG(1, sizeof(GrodaiWork), kFile, 228));
+    GrodaiWork* w = ComObjWorkNew<GrodaiWork>(task, kFile, 228, GrodaiDisplay, GrodaiExec, GrodaiDestroy);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = GrodaiDisplay;
-    task->exec = GrodaiExec;
-    task->dest = GrodaiDestroy;
     ComObjLandRegister(&w->node, Slab(), task, 1u | 0x80u, 32.0f);
     if (!KdKeyTable[Key(d)]) KdKeyTable[Key(d)] = task;
 }

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/c_colli.h"
@@ -107,12 +108,8 @@ void KdDoorCreate(Task* task) {
         return;
     }
     if (ComObjCull(task)) return;
-    KdDoorWork* w = static_cast<KdDoorWork*>(MemCallocG(1, sizeof(KdDoorWork), kFile, 181));
+    KdDoorWork* w = ComObjWorkNew<KdDoorWork>(task, kFile, 181, KdDoorDisplay, KdDoorExec, KdDoorDestroy);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = KdDoorDisplay;
-    task->exec = KdDoorExec;
-    task->dest = KdDoorDestroy;
     d->index = KDDOOR_CLOSED;
     if (ColliAttach(task, Lying(task) ? kLying : kUpright, KDDOOR_SHAPES, 4)) ColliCalcRadius(task);
     w->offset = 0.0f;

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
@@ -408,13 +409,10 @@ KZS_TEXTURE_LIST* UpgradeTexlistFor(s32 character, s32 player) {
 void UpgradeStandCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    UpgradeStandWork* w = static_cast<UpgradeStandWork*>(MemCallocG(1, sizeof(UpgradeStandWork), kFile, 862));
+    UpgradeStandWork* w =
+        ComObjWorkNew<UpgradeStandWork>(task, kFile, 862, StandDisplay, StandExec, StandFree);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = StandDisplay;
     task->disp3 = StandAuraDisplay;
-    task->exec = StandExec;
-    task->dest = StandFree;
     d->action = UPGRADE_OFFERED;
     w->row = (s32)((u8)SetParamInt(d->scale.x) % UPGRADE_ROWS);
     w->cameraLevel = -1;

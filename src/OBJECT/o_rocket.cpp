@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
@@ -211,12 +212,9 @@ RocketPadWork* RocketPadWorkOf(const Task* task) {
 void RocketPadCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    RocketPadWork* w = static_cast<RocketPadWork*>(MemCallocG(1, sizeof(RocketPadWork), kFile, 415));
+    RocketPadWork* w =
+        ComObjWorkNew<RocketPadWork>(task, kFile, 415, RocketPadDisplay, RocketPadExec, RocketPadDestroy);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = RocketPadDisplay;
-    task->exec = RocketPadExec;
-    task->dest = RocketPadDestroy;
     d->action = RPAD_READY;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const f32 dx = d->scale.x - d->pos.x, dy = d->scale.y - d->pos.y, dz = d->scale.z - d->pos.z;

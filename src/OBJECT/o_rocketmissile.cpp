@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
@@ -228,13 +229,9 @@ RocketMissileWork* RocketMissileWorkOf(const Task* task) {
 void RocketMissileCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    RocketMissileWork* w =
-        static_cast<RocketMissileWork*>(MemCallocG(1, sizeof(RocketMissileWork), kFile, 261));
+    RocketMissileWork* w = ComObjWorkNew<RocketMissileWork>(task, kFile, 261, RocketMissileDisplay,
+                                                            RocketMissileExec, RocketMissileDestroy);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = RocketMissileDisplay;
-    task->exec = RocketMissileExec;
-    task->dest = RocketMissileDestroy;
     d->action = MISSILE_READY;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     w->flightPos = d->pos;

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
@@ -204,13 +205,9 @@ ReelWork* ReelWorkOf(const Task* task) {
 void ReelCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    ReelWork* w = static_cast<ReelWork*>(MemCallocG(1, sizeof(ReelWork), kFile, 371));
+    ReelWork* w = ComObjWorkNew<ReelWork>(task, kFile, 371, ReelDisplay, ReelExec, ReelDestroy);
     if (!w) return;
-    SlotSet(task->work64, w);
-    task->disp = ReelDisplay;
     task->disp2 = ReelShadowDisplay;
-    task->exec = ReelExec;
-    task->dest = ReelDestroy;
     if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
         const f32 t = d->scale.x;
         d->scale.x = d->scale.y;
