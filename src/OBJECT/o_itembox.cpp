@@ -490,50 +490,203 @@ s32 ItemBoxRow(const Task* task) {
     return RowOf(task);
 }
 
-void ItemBoxExec(Task* task) {
+namespace {
+// One box kind's steps through the states the boxes share: its set-up, the rate it appears at,
+// its intact step, its broken and base steps and what any later state does (null: nothing);
+// ticks: the common timer counts the frames.
+struct BoxSteps {
+    void (*setup)(Task* t, TaskData1* d);
+    f32 appearRate;
+    void (*intact)(Task* t, TaskData1* d);
+    void (*broken)(Task* t);
+    void (*base)(Task* t);
+    void (*later)(Task* t);
+    bool ticks;
+};
+
+void BoxFrame(Task* task, const BoxSteps& s) {
     TaskData1* d = FrameData(task);
     if (!d) return;
+    if (s.ticks && !TimeStopMask) d->timer++;
     switch (d->action) {
-    case BOX_SETUP: {
-        SetupStart(d);
-        s32 row = SetParamInt(d->scale.x);
-        row = row < 0 ? 0 : row > 10 ? 10 : row;
-        row = RowAfterRestart(task, ItemBoxTable, row);
-        const SetStatus* s = EntryOf(task);
-        if (s && (s->flags & kBroken)) {
-            AttachBroken(task);
-            d->action = BOX_BASE;
-        } else {
-            ColliAttachShared(2, task, g_intact, 2);
-            ColliCalcRadius(task);
-        }
-        if (!EnemyWorkNew(task)) return;
-        RowSet(task, row);
-        Routines(task, EnemyUncount, BoxMainDisplay, BoxDisplay);
+    case BOX_SETUP:
+        s.setup(task, d);
         return;
-    }
     case BOX_APPEAR:
-        Appear(d, 0.11f);
+        Appear(d, s.appearRate);
         return;
-    case BOX_INTACT: {
-        const s32 p = Breaker(task);
-        if (p >= 0) Break(task, p, ItemBoxTable[RowOf(task)], 7.5f);
-        ColliEnlist(task);
-        Spin(d);
+    case BOX_INTACT:
+        s.intact(task, d);
         return;
-    }
     case BOX_BROKEN:
-        ColliDetach(task);
-        AttachBroken(task);
-        d->action = BOX_BASE;
+        s.broken(task);
         return;
     case BOX_BASE:
-        ColliEnlist(task);
+        s.base(task);
         return;
     default:
-        AfterBurst(task);
+        if (s.later) s.later(task);
         return;
     }
+}
+
+// The standing box.
+void StandSetup(Task* task, TaskData1* d) {
+    SetupStart(d);
+    s32 row = SetParamInt(d->scale.x);
+    row = row < 0 ? 0 : row > 10 ? 10 : row;
+    row = RowAfterRestart(task, ItemBoxTable, row);
+    const SetStatus* s = EntryOf(task);
+    if (s && (s->flags & kBroken)) {
+        AttachBroken(task);
+        d->action = BOX_BASE;
+    } else {
+        ColliAttachShared(2, task, g_intact, 2);
+        ColliCalcRadius(task);
+    }
+    if (!EnemyWorkNew(task)) return;
+    RowSet(task, row);
+    Routines(task, EnemyUncount, BoxMainDisplay, BoxDisplay);
+}
+
+void StandIntact(Task* task, TaskData1* d) {
+    const s32 p = Breaker(task);
+    if (p >= 0) Break(task, p, ItemBoxTable[RowOf(task)], 7.5f);
+    ColliEnlist(task);
+    Spin(d);
+}
+
+void StandBroken(Task* task) {
+    ColliDetach(task);
+    AttachBroken(task);
+    task->data1->action = BOX_BASE;
+}
+
+// The floating box.
+void AirSetup(Task* task, TaskData1* d) {
+    const SetStatus* s = EntryOf(task);
+    if (s && (s->flags & kBroken)) {
+        RetireForGood(task, false);
+        return;
+    }
+    SetupStart(d);
+    //! The row is kept in one unsigned byte: a negative value wraps and becomes 10.
+    u8 row = (u8)SetParamInt(d->scale.x);
+    if (row > 10) row = 10;
+    d->byte3 = (u8)RowAfterRestart(task, ItemBoxAirTable, row);
+    if (ColliAttach(task, &kAirShape, 1, 2) && d->colli) {
+        KZS_MATRIX m = ComObjIdentity;
+        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(&m, d->ang[1]);
+        kzRotateZ(&m, d->ang[2]);
+        const KZS_VECTOR up = {0.0f, 14.0f, 0.0f};
+        kzCalcPoint(&m, &d->colli->shapes[0].centre, &up, 0);
+        ColliCalcRadius(task);
+    }
+    if (!EnemyWorkNew(task)) return;
+    Routines(task, EnemyUncount, AirMainDisplay, AirDisplay);
+}
+
+void AirIntact(Task* task, TaskData1* d) {
+    const s32 p = Breaker(task);
+    if (p >= 0) {
+        Break(task, p, ItemBoxAirTable[d->byte3], 0.0f);
+        if (task->setStatus) task->setStatus->flags |= kBroken;
+    } else {
+        ColliEnlist(task);
+    }
+    Spin(d);
+}
+
+void Enlist(Task* task) {
+    ColliEnlist(task);
+}
+
+void BaseNext(Task* task) {
+    task->data1->action = BOX_BASE;
+}
+
+void AirBase(Task* task) {
+    BurstGrow(task, 0.2f, 5.0f, true);
+}
+
+// The sight box.
+void SightSetup(Task* task, TaskData1* d) {
+    SetupStart(d);
+    s32 row = SetParamInt(d->scale.x);
+    if (row < 0) {
+        GameLogWarn("SG_ITEMBOX: row %d selects no row; the empty row is used", (int)row);
+        row = ITEMBOX_ROW_EMPTY;
+    }
+    if (row > 10) row = 10;
+    RowSet(task, RowAfterRestart(task, ItemBoxSightTable, row));
+    const SetStatus* s = EntryOf(task);
+    if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
+    Routines(task, RowSlotClear, SightMainDisplay, SightDisplay);
+}
+
+void SightIntact(Task* task, TaskData1* d) {
+    const KZS_VECTOR top = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
+    const s32 p = SightPlayerNear(&top, 15.0f);
+    if (p >= 0) Break(task, p, ItemBoxSightTable[RowOf(task)], 7.5f, true);
+    Spin(d);
+}
+
+// The balloon.
+void BalloonSetup(Task* task, TaskData1* d) {
+    SetupStart(d);
+    d->timer = 0;
+    s32 row = SetParamInt(d->scale.x);
+    row = row < 0 ? 0 : row > 10 ? 10 : row;
+    RowSet(task, RowAfterRestart(task, ItemBoxBalloonTable, row));
+    if (task->setStatus && (task->setStatus->flags & kBroken)) d->action = BOX_BROKEN;
+    if (ColliAttach(task, &kBalloonShape, 1, 2)) ColliCalcRadius(task);
+    if (!EnemyWorkNew(task)) return;
+    Routines(task, RowSlotClear, BalloonMainDisplay, BalloonDisplay);
+}
+
+void BalloonIntact(Task* task, TaskData1* d) {
+    const ColliInfo* info = d->colli;
+    const ColliInfo* other = info && (info->flags & COLLI_HIT) ? info->lastOther : nullptr;
+    const s32 p = other && other->kind <= 1 ? TaskPlayerNumber(other->owner) : -1;
+    if (p >= 0) {
+        if (!Missed(p)) {
+            Award(task, p, ItemBoxBalloonTable[RowOf(task)]);
+            if (PlayerData1Tbl[p] && !(PlayerData1Tbl[p]->status & 0x3))
+                PlayerSetVelocity(p, 0.0f, 2.0f, 0.0f);
+        }
+        Burst(d, p, &d->pos, 0.3f, 26.0f);
+        if (task->setStatus) task->setStatus->flags |= kBroken;
+    }
+    ColliEnlist(task);
+    d->scale.y += 5.0f;
+}
+
+void BalloonBroken(Task* task) {
+    task->data1->action = BOX_BASE;
+    SeStart(SE_BALLOON_BURST, nullptr, 0, 0);
+}
+
+void BalloonBase(Task* task) {
+    BurstGrow(task, 0.05f, 3.0f, false);
+}
+
+void BalloonLater(Task* task) {
+    if (task->data1->action == BOX_BASE2)
+        Enlist(task);
+    else if (task->data1->action == BOX_REARM)
+        Rearm(task);
+}
+
+const BoxSteps kStand = {StandSetup, 0.11f, StandIntact, StandBroken, Enlist, AfterBurst, false};
+const BoxSteps kAir = {AirSetup, 0.05f, AirIntact, BaseNext, AirBase, AfterBurst, false};
+const BoxSteps kSight = {SightSetup, 0.11f, SightIntact, SetObjectRetireOrRelease, Rearm, nullptr, false};
+const BoxSteps kBalloon = {BalloonSetup, 0.11f,        BalloonIntact, BalloonBroken,
+                           BalloonBase,  BalloonLater, true};
+} // namespace
+
+void ItemBoxExec(Task* task) {
+    BoxFrame(task, kStand);
 }
 
 void ItemBox2Exec(Task* task) {
@@ -543,151 +696,15 @@ void ItemBox2Exec(Task* task) {
 }
 
 void ItemBoxAirExec(Task* task) {
-    TaskData1* d = FrameData(task);
-    if (!d) return;
-    switch (d->action) {
-    case BOX_SETUP: {
-        const SetStatus* s = EntryOf(task);
-        if (s && (s->flags & kBroken)) {
-            RetireForGood(task, false);
-            return;
-        }
-        SetupStart(d);
-        //! The row is kept in one unsigned byte: a negative value wraps and becomes 10.
-        u8 row = (u8)SetParamInt(d->scale.x);
-        if (row > 10) row = 10;
-        d->byte3 = (u8)RowAfterRestart(task, ItemBoxAirTable, row);
-        if (ColliAttach(task, &kAirShape, 1, 2) && d->colli) {
-            KZS_MATRIX m = ComObjIdentity;
-            kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-            kzRotateY(&m, d->ang[1]);
-            kzRotateZ(&m, d->ang[2]);
-            const KZS_VECTOR up = {0.0f, 14.0f, 0.0f};
-            kzCalcPoint(&m, &d->colli->shapes[0].centre, &up, 0);
-            ColliCalcRadius(task);
-        }
-        if (!EnemyWorkNew(task)) return;
-        Routines(task, EnemyUncount, AirMainDisplay, AirDisplay);
-        return;
-    }
-    case BOX_APPEAR:
-        Appear(d, 0.05f);
-        return;
-    case BOX_INTACT: {
-        const s32 p = Breaker(task);
-        if (p >= 0) {
-            Break(task, p, ItemBoxAirTable[d->byte3], 0.0f);
-            if (task->setStatus) task->setStatus->flags |= kBroken;
-        } else {
-            ColliEnlist(task);
-        }
-        Spin(d);
-        return;
-    }
-    case BOX_BROKEN:
-        d->action = BOX_BASE;
-        return;
-    case BOX_BASE:
-        BurstGrow(task, 0.2f, 5.0f, true);
-        return;
-    default:
-        AfterBurst(task);
-        return;
-    }
+    BoxFrame(task, kAir);
 }
 
 void ItemBoxSightExec(Task* task) {
-    TaskData1* d = FrameData(task);
-    if (!d) return;
-    switch (d->action) {
-    case BOX_SETUP: {
-        SetupStart(d);
-        s32 row = SetParamInt(d->scale.x);
-        if (row < 0) {
-            GameLogWarn("SG_ITEMBOX: row %d selects no row; the empty row is used", (int)row);
-            row = ITEMBOX_ROW_EMPTY;
-        }
-        if (row > 10) row = 10;
-        RowSet(task, RowAfterRestart(task, ItemBoxSightTable, row));
-        const SetStatus* s = EntryOf(task);
-        if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
-        Routines(task, RowSlotClear, SightMainDisplay, SightDisplay);
-        return;
-    }
-    case BOX_APPEAR:
-        Appear(d, 0.11f);
-        return;
-    case BOX_INTACT: {
-        const KZS_VECTOR top = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
-        const s32 p = SightPlayerNear(&top, 15.0f);
-        if (p >= 0) Break(task, p, ItemBoxSightTable[RowOf(task)], 7.5f, true);
-        Spin(d);
-        return;
-    }
-    case BOX_BROKEN:
-        SetObjectRetireOrRelease(task);
-        return;
-    case BOX_BASE:
-        Rearm(task);
-        return;
-    default:
-        return;
-    }
+    BoxFrame(task, kSight);
 }
 
 void ItemBoxBalloonExec(Task* task) {
-    TaskData1* d = FrameData(task);
-    if (!d) return;
-    if (!TimeStopMask) d->timer++;
-    switch (d->action) {
-    case BOX_SETUP: {
-        SetupStart(d);
-        d->timer = 0;
-        s32 row = SetParamInt(d->scale.x);
-        row = row < 0 ? 0 : row > 10 ? 10 : row;
-        RowSet(task, RowAfterRestart(task, ItemBoxBalloonTable, row));
-        if (task->setStatus && (task->setStatus->flags & kBroken)) d->action = BOX_BROKEN;
-        if (ColliAttach(task, &kBalloonShape, 1, 2)) ColliCalcRadius(task);
-        if (!EnemyWorkNew(task)) return;
-        Routines(task, RowSlotClear, BalloonMainDisplay, BalloonDisplay);
-        return;
-    }
-    case BOX_APPEAR:
-        Appear(d, 0.11f);
-        return;
-    case BOX_INTACT: {
-        const ColliInfo* info = d->colli;
-        const ColliInfo* other = info && (info->flags & COLLI_HIT) ? info->lastOther : nullptr;
-        const s32 p = other && other->kind <= 1 ? TaskPlayerNumber(other->owner) : -1;
-        if (p >= 0) {
-            if (!Missed(p)) {
-                Award(task, p, ItemBoxBalloonTable[RowOf(task)]);
-                if (PlayerData1Tbl[p] && !(PlayerData1Tbl[p]->status & 0x3))
-                    PlayerSetVelocity(p, 0.0f, 2.0f, 0.0f);
-            }
-            Burst(d, p, &d->pos, 0.3f, 26.0f);
-            if (task->setStatus) task->setStatus->flags |= kBroken;
-        }
-        ColliEnlist(task);
-        d->scale.y += 5.0f;
-        return;
-    }
-    case BOX_BROKEN:
-        d->action = BOX_BASE;
-        SeStart(SE_BALLOON_BURST, nullptr, 0, 0);
-        return;
-    case BOX_BASE:
-        BurstGrow(task, 0.05f, 3.0f, false);
-        return;
-    case BOX_BASE2:
-        ColliEnlist(task);
-        return;
-    case BOX_REARM:
-        Rearm(task);
-        return;
-    default:
-        return;
-    }
+    BoxFrame(task, kBalloon);
 }
 
 void BalloonGeneratorCreate(Task* task) {
