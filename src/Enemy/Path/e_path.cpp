@@ -229,14 +229,16 @@ void EPathExec(Task* task) {
         EPathHover(d, w);
         if (Live(task, d, w)) Attack(task, d, w);
         break;
-    case EPATH_DESTROYED:
-        d->action = EPATH_GONE;
-        [[fallthrough]];
     default:
-        SetObjectRetireNoRespawn(task);
+        EPathRetire(task, d);
         return;
     }
     EnemyFrameEnd(task, d, w, d->action != EPATH_DESTROYED);
+}
+
+void EPathRetire(Task* task, TaskData1* d) {
+    if (d->action == EPATH_DESTROYED) d->action = EPATH_GONE;
+    SetObjectRetireNoRespawn(task);
 }
 
 void EPathInit(Task* task, TaskData1* d) {

@@ -84,6 +84,8 @@ void EPathStep(TaskData1* data1, EnemyWork* work, const PathCtrlWork* pathWork, 
 // One hover step at the path end (nothing during a time stop): a slow bob, the banking eased
 // away, facing the nearest player.
 void EPathHover(TaskData1* data1, EnemyWork* work);
+// The end of a path flier in any later state: once destroyed it is marked gone; it retires for good.
+void EPathRetire(Task* task, TaskData1* data1);
 // The y angle that faces dir in the frame tilted by the x and z angles (the direction turned back
 // by the z angle, then the x angle); a direction without a horizontal part keeps the heading.
 void EPathFace(TaskData1* data1, const KZS_VECTOR& dir);

@@ -91,11 +91,8 @@ void EPathVendraExec(Task* task) {
             Reload(task, d, w);
         }
         break;
-    case EPATH_DESTROYED:
-        d->action = EPATH_GONE;
-        [[fallthrough]];
     default:
-        SetObjectRetireNoRespawn(task);
+        EPathRetire(task, d);
         return;
     }
     EnemyFrameEnd(task, d, w, d->action != EPATH_DESTROYED);
