@@ -6,6 +6,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/task.h"
 
 f32 EnemyVecLength(const KZS_VECTOR* v) {
@@ -28,6 +29,15 @@ void EnemyShotFace(TaskData1* data1, const KZS_VECTOR* v) {
 
 void EnemyShotProbe(EnemyWork* work, f32 r) {
     EnemyProbeSet(work, {0.0f, 0.0f, 0.0f}, r, r, -r);
+}
+
+void EnemyShotFrameEnd(Task* task, TaskData1* data1, bool live) {
+    if (!live) {
+        TaskRetire(task);
+        return;
+    }
+    ColliEnlist(task);
+    if (!TimeStopMask) data1->timer++;
 }
 
 void EnemyLandSteps(EnemyWork* work, TaskData1* data1) {

@@ -14,6 +14,9 @@ struct ColliShape;
 void EnemyShotFace(TaskData1* data1, const KZS_VECTOR* velocity);
 // Probe of a small shot: offset 0, ceiling height and wall radius r, floor offset -r.
 void EnemyShotProbe(EnemyWork* work, f32 r);
+// The end of a shot's frame: a shot whose state is over retires; a live one stays in the
+// collision lists and counts the frame (not during a time stop).
+void EnemyShotFrameEnd(Task* task, TaskData1* data1, bool live);
 // The four land-contact steps in their order.
 void EnemyLandSteps(EnemyWork* work, TaskData1* data1);
 // 1 when the task's parent is being released (its exec is TaskRelease).

@@ -161,17 +161,15 @@ void EnemyCaptureBulletExec(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w) return;
+    bool live = true;
     switch (d->action) {
     case CAPT_FLYING:
         Flying(task, d, w);
         break;
     case CAPT_HOLDING:
         Holding(d, w);
-        if (d->action != CAPT_HOLDING) {
-            TaskRetire(task);
-            return;
-        }
-        SeKeepOwned(0x4007, d, &d->pos, 1, 10, 3);
+        live = d->action == CAPT_HOLDING;
+        if (live) SeKeepOwned(0x4007, d, &d->pos, 1, 10, 3);
         break;
     case CAPT_POPPING:
         if (!TimeStopMask) {
@@ -179,14 +177,13 @@ void EnemyCaptureBulletExec(Task* task) {
             d->scale.y = FloatApproach(d->scale.y, -1.0f, 0.02f);
             if (d->scale.y <= -1.0f) d->action = CAPT_DONE;
         }
-        if (d->action == CAPT_POPPING) break;
-        [[fallthrough]]; // the state is over
+        live = d->action == CAPT_POPPING;
+        break;
     default:
-        TaskRetire(task);
-        return;
+        live = false;
+        break;
     }
-    ColliEnlist(task);
-    if (!TimeStopMask) d->timer++;
+    EnemyShotFrameEnd(task, d, live);
 }
 
 void EnemyCaptureBulletDisp(Task* task) {

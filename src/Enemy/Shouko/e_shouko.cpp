@@ -582,6 +582,7 @@ void EnemyShoukoBombExecutor(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w) return;
+    bool live = true;
     switch (d->action) {
     case SHOUKO_BOMB_FALLING:
         if (d->timer > 20 && (d->status & 0xc)) {
@@ -611,14 +612,13 @@ void EnemyShoukoBombExecutor(Task* task) {
         if (!TimeStopMask &&
             EnemyBurstStep(d, 25.0f, 1.0f, d->colli && d->colli->shapes ? &d->colli->shapes[1] : nullptr))
             d->action = SHOUKO_BOMB_DONE;
-        if (d->action == SHOUKO_BOMB_BLAST) break;
-        [[fallthrough]]; // the state is over
+        live = d->action == SHOUKO_BOMB_BLAST;
+        break;
     default:
-        TaskRetire(task);
-        return;
+        live = false;
+        break;
     }
-    ColliEnlist(task);
-    if (!TimeStopMask) d->timer++;
+    EnemyShotFrameEnd(task, d, live);
 }
 
 void ShoukoBlast(const KZS_VECTOR* point, bool landed) {
