@@ -3,7 +3,9 @@
 
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -53,6 +55,15 @@ Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size,
     d->action = 0;
     d->index = 0;
     return task;
+}
+
+Task* FigureVariantTask(const FigureVariant& v, s32 player, s32 last, const char* kind, TaskRoutine exec,
+                        const char* name, u32 size, const char* source) {
+    if (player < 0 || player > last) {
+        GameLogWarn("%s creation: player %d out of range", kind, player);
+        return nullptr;
+    }
+    return FigureTaskCreate(player, exec, name, size, source, v.line, v.baseChar, v.charId);
 }
 
 bool FigureAltCharacter(s32 player) {
@@ -151,15 +162,30 @@ s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     return 1;
 }
 
-namespace {
+KZS_VECTOR FigureBodyPoint(const TaskData1* d, f32 height) {
+    KZS_VECTOR c = {0.0f, height, 0.0f};
+    VecLocalToWorld(&c, d);
+    c.x += d->pos.x;
+    c.y += d->pos.y;
+    c.z += d->pos.z;
+    return c;
+}
 
-void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerMoveIntegrate(d, pw, w);
+void FigurePathMove(TaskData1* d, TaskWork64* w, PlayerWork* pw,
+                    void (*pathMove)(PlayerWork*, TaskData1*, TaskWork64*)) {
+    PlayerMoveStraight(d, pw, w);
+    pathMove(pw, d, w);
+}
+
+void FigureCollide(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerColliStep(d, w, pw);
     PlayerSpeedToLocal(d, w, pw);
 }
 
-} // namespace
+void FigureMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerMoveIntegrate(d, pw, w);
+    FigureCollide(d, w, pw);
+}
 
 s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScale) {
     switch (d->action) {
@@ -167,7 +193,7 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     case 21:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         if (d->action == 0)
             PlayerStandMotion(d, pw);
         else if (pw->motion.request != 33)
@@ -183,8 +209,7 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     case 32:
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureCollide(d, w, pw);
         PlayerHoldCheck(pw, d);
         return 1;
     case 44:
@@ -218,13 +243,12 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
         PlayerObjectOrbit(w, d, pw);
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureCollide(d, w, pw);
         return 1;
     case 25:
         if (pw->motion.prev == 34 && pw->motion.cur != 34) pw->spd.x += pw->phys.walkSpeed;
         PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         PlayerRunMotionSelect(d, pw);
         return 1;
     case 26:
@@ -254,8 +278,60 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     default:
         return 0;
     }
-    Move(d, w, pw);
+    FigureMove(d, w, pw);
     return 1;
+}
+
+namespace {
+
+// A request answered with an action and a motion only.
+struct PlainRequest {
+    u8 code, action;
+    s16 motion;
+};
+constexpr PlainRequest kPlainRequests[] = {
+    {4, 7, 13}, {5, PLACT_FALL, 74}, {6, 8, 13}, {8, PLACT_FALL, 23}, {25, 53, 56}, {27, PLACT_DROWNED, 57},
+};
+
+} // namespace
+
+s32 FigurePlainRequest(TaskData1* d, PlayerWork* pw, u8 code) {
+    for (const PlainRequest& r : kPlainRequests) {
+        if (r.code != code) continue;
+        figrule::Act(d, pw, r.action, r.motion);
+        if (code == 25) pw->breath = 0;
+        return 1;
+    }
+    return 0;
+}
+
+s32 FigurePathRequest(TaskData1* d, PlayerWork* pw) {
+    if (d->action == PLACT_RUN || pw->spd.x > pw->phys.jogSpeed) {
+        pw->pathDist = 0.0f;
+        d->status = (u16)((d->status & ~0x500) | PLST_PATH);
+    }
+    return 0;
+}
+
+void FigureFluteRule(TaskData1* d, PlayerWork* pw) {
+    if (d->action == 45 || d->action == 48) {
+        if (pw->motion.flags & PLMOT_FLAG_DONE)
+            PlayerSetStand(d, pw);
+        else
+            d->action = 53;
+        return;
+    }
+    if (pw->motion.cur != 82 && pw->motion.cur != 83)
+        PlayerSetStand(d, pw);
+    else
+        d->action = 47;
+}
+
+void FigureSpecialPoseRule(TaskData1* d, PlayerWork* pw) {
+    if ((d->status & PLST_REQUEST) && d->index == 15) {
+        PlayerSetStand(d, pw);
+        d->status &= (u16)~0x2500;
+    }
 }
 
 void FigureFrameInGravity(Task* task, bool second, void (*frame)(Task*)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "src/Kzutil/kztypes.h"
 #include "src/player_motion.h"
 
 struct Task;
@@ -21,6 +22,23 @@ struct PlayerWork;
 // any part cannot be made.
 Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
                        s8 baseChar, s8 charId);
+
+// What every character variant names at creation: its base character and id, the allocation line
+// of its record, and its texture archive, model file and motion file. A module's own record of a
+// variant adds its fields after these.
+struct FigureVariant {
+    s8 baseChar, charId;
+    s32 line; // allocation line of the record
+    const char* tex;
+    const char* model;
+    const char* motion;
+};
+
+// The start of a variant's creation: a player outside 0..last is refused with the warning "<kind>
+// creation: player N out of range" and nothing made; else the task as FigureTaskCreate makes it,
+// with the variant's ids and allocation line. The task, or null.
+Task* FigureVariantTask(const FigureVariant& v, s32 player, s32 last, const char* kind, TaskRoutine exec,
+                        const char* name, u32 size, const char* source);
 
 // Two-player play with the player's alternate-character flag set (players 0 and 1 only): the
 // character's create routine makes its two-player alternate instead.
@@ -42,6 +60,14 @@ void FigureMotionStep(PlayerWork* pw, s32 count);
 void FigureUnregister(Task* task, PlayerWork* pw);
 void FigureTexListFree(KZS_TEXTURE_LIST*& list, const char* source, s32 line);
 void FigureFilesFree(void*& modelFile, void*& motionFile);
+
+// The item of a module's row that stands at the character id's place in its row of ids (the
+// lives-icon list of a variant, say); null when the id is not in the row.
+template <class T, size_t N> T* FigureOfCharId(T (&items)[N], const s8 (&ids)[N], s32 charId) {
+    for (size_t i = 0; i < N; i++)
+        if (ids[i] == charId) return &items[i];
+    return nullptr;
+}
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.
@@ -74,6 +100,38 @@ s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
 // object's three floats take the motion frame times windUpScale). 1 when the action is one of
 // them (moved), else 0 with nothing done.
 s32 FigureMoveShared(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, f32 windUpScale);
+
+// The world point height units up the body's axis from its position (the centre of a body shape).
+KZS_VECTOR FigureBodyPoint(const TaskData1* data1, f32 height);
+
+// Along a path: the speed straight along the heading, then the path's own move (PlayerPathMove or
+// the B or C form the row names).
+void FigurePathMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw,
+                    void (*pathMove)(PlayerWork*, TaskData1*, TaskWork64*));
+
+// The tail of most movement rows: the speed integrated into the velocity, the collision step and
+// the speed taken back into the body's frame. FigureCollide is the last two, after a row's own
+// integration.
+void FigureMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void FigureCollide(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+
+// The requests the hero type, the walker and the treasure hunter answer alike with an action and a
+// motion: the airborne 4 (action 7, motion 13), 5 (the fall, 74), 6 (8, 13) and 8 (the fall, 23),
+// 25 (53, 56, with the breath counter cleared) and 27 (drowned, 57). 1 when the code is one of
+// them, else 0 with nothing changed.
+s32 FigurePlainRequest(TaskData1* data1, PlayerWork* pw, u8 code);
+
+// The path request (17) of the walker and the treasure hunter: running (or faster than a jog),
+// the path distance restarts and the path bit is set in place of bits 0x500. Always 0 (the
+// request stays for the core).
+s32 FigurePathRequest(TaskData1* data1, PlayerWork* pw);
+
+// The rows the hero type, the walker and the treasure hunter run alike after their own request
+// check: the flute actions 45-48 (45 and 48 stand when their motion is done, else wait in 53; 46
+// and 47 stay in 47 while motion 82 or 83 plays, else stand) and the special pose (54), which
+// stands on request 15 with status bits 0x2500 cleared.
+void FigureFluteRule(TaskData1* data1, PlayerWork* pw);
+void FigureSpecialPoseRule(TaskData1* data1, PlayerWork* pw);
 
 // Runs a character's frame (frame(task)); with second set, in the world's second gravity set (its
 // direction and two angle words) and with the first put back afterwards: the second player on the

@@ -11,6 +11,7 @@
 #include "src/a_window.h"
 #include "src/c_colli.h"
 #include "src/deform.h"
+#include "src/figure/figure_common.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player_file.h"
@@ -94,9 +95,7 @@ void CorvinDestroy(Task* task) {
 
 void CorvinShapesPlace(TaskData1* d, PlayerWork* pw) {
     if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount < 4) return;
-    KZS_VECTOR c = {0.0f, pw->phys.centerHeight, 0.0f};
-    VecLocalToWorld(&c, d);
-    d->colli->shapes[0].centre = {d->pos.x + c.x, d->pos.y + c.y, d->pos.z + c.z};
+    d->colli->shapes[0].centre = FigureBodyPoint(d, pw->phys.centerHeight);
     if (d->action != 60) return;
     // One full turn of the tips over the spin motion (none when the motion is missing).
     const s32 frames = PlayerMotionTbl[94].motion ? (s32)PlayerMotionTbl[94].motion->frameCount : 0;

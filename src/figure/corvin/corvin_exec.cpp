@@ -37,12 +37,6 @@ using figrule::OnGround;
 
 s32 FoxRequest(TaskData1* d, TaskWork64* w, PlayerWork* pw, bool held);
 
-void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerMoveIntegrate(d, pw, w);
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-}
-
 // Flight: the landing, or the motion by sinking and the height above the ground.
 s32 CheckFlight(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     CorvinWork* cw = Fox(pw);
@@ -325,12 +319,12 @@ void CorvinExec(Task* task) {
     case 59:
         PlayerAirUpright(d, pw);
         CorvinFlightAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 60:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 58:
         CorvinFreeMove(pw, d);

@@ -93,12 +93,6 @@ void DrumlowDestroy(Task* task) {
 void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw) {
     if (!data1 || !data1->colli || !data1->colli->shapes || data1->colli->shapeCount < 3) return;
     const f32 heights[3] = {4.0f, pw->phys.centerHeight, pw->phys.headHeight};
-    for (s32 i = 0; i < 3; ++i) {
-        KZS_VECTOR c = {0.0f, heights[i], 0.0f};
-        VecLocalToWorld(&c, data1);
-        c.x += data1->pos.x;
-        c.y += data1->pos.y;
-        c.z += data1->pos.z;
-        data1->colli->shapes[i].centre = c;
-    }
+    for (s32 i = 0; i < 3; ++i)
+        data1->colli->shapes[i].centre = FigureBodyPoint(data1, heights[i]);
 }

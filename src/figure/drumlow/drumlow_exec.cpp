@@ -691,15 +691,10 @@ s32 FootChecks(const FootModule& m, Task* task, TaskData1* d, TaskWork64* w, Pla
 }
 
 void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    auto move = [&] {
-        PlayerMoveIntegrate(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
-    };
     auto airSteer = [&] {
         PlayerAirUpright(d, pw);
         if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-        move();
+        FigureMove(d, w, pw);
     };
     switch (d->action) {
     case 1: {
@@ -723,8 +718,7 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
     }
     case 2:
         if (!(d->status & PLST_NO_INPUT)) PlayerRunAccel(d, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMove);
         PlayerRunMotionSelect(d, pw);
         break;
     case 6:
@@ -732,7 +726,7 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         break;
     case 9:
         PlayerGravityAccel(w, d, pw);
-        move();
+        FigureMove(d, w, pw);
         break;
     case 14:
         if (pw->motion.request == 19) {
@@ -748,18 +742,17 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
             }
         }
         PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureCollide(d, w, pw);
         break;
     case 17:
         PlayerGroundSteer(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        move();
+        FigureMove(d, w, pw);
         break;
     case 19:
     case 60:
         PlayerSlideAccel(w, d, pw);
-        move();
+        FigureMove(d, w, pw);
         break;
     case 55:
     case 57: {
@@ -772,14 +765,14 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         if (d->action == 55) pw->spd.y = up;
         PlayerAirUpright(d, pw);
         PlayerGroundDrag(pw, d, w);
-        move();
+        FigureMove(d, w, pw);
         break;
     }
     case 12:
     case 15:
     case 16:
         PlayerGroundDrag(pw, d, w);
-        move();
+        FigureMove(d, w, pw);
         break;
     case 58:
         PlayerFreeMove(pw, d);

@@ -23,12 +23,7 @@ namespace {
 const char* const kSource = "..\\..\\src\\figure\\ewalker\\ewalker";
 
 // What tells the four variants apart at creation.
-struct Variant {
-    s8 baseChar, charId;
-    s32 line; // allocation line of the record
-    const char* tex;
-    const char* model;
-    const char* motion;
+struct Variant : FigureVariant {
     const char* tex1; // costume-1 files, or null
     const char* model1;
     TaskRoutine display;
@@ -36,13 +31,13 @@ struct Variant {
 };
 
 // clang-format off
-const Variant kDru = {PLBASE_VILLAIN_WALKER, DRU_WALKER_ID, 1270, "EWALKTEX", "EWALKMDL.PRS",
-    "EWALKMTN.PRS", "EWALK2TEX", "EWALK2MDL.PRS", WalkerDisplayE, WalkerGlowE};
-const Variant kCorvin = {PLBASE_FOX_WALKER, CORVIN_WALKER_ID, 1418, "TWALKTEX", "TWALKMDL.PRS",
-    "TWALKMTN.PRS", "TWALK1TEX", "TWALK1MDL.PRS", WalkerDisplayT, WalkerGlowT};
-const Variant kC = {PLBASE_FOX_WALKER, C_WALKER_ID, 1547, "CWALKTEX", "CWALKMDL.PRS", "CWALKMTN.PRS",
+const Variant kDru = {{PLBASE_VILLAIN_WALKER, DRU_WALKER_ID, 1270, "EWALKTEX", "EWALKMDL.PRS",
+    "EWALKMTN.PRS"}, "EWALK2TEX", "EWALK2MDL.PRS", WalkerDisplayE, WalkerGlowE};
+const Variant kCorvin = {{PLBASE_FOX_WALKER, CORVIN_WALKER_ID, 1418, "TWALKTEX", "TWALKMDL.PRS",
+    "TWALKMTN.PRS"}, "TWALK1TEX", "TWALK1MDL.PRS", WalkerDisplayT, WalkerGlowT};
+const Variant kC = {{PLBASE_FOX_WALKER, C_WALKER_ID, 1547, "CWALKTEX", "CWALKMDL.PRS", "CWALKMTN.PRS"},
     nullptr, nullptr, WalkerDisplayC, WalkerGlowC};
-const Variant kD = {PLBASE_VILLAIN_WALKER, D_WALKER_ID, 1743, "DWALKTEX", "DWALKMDL.PRS", "DWALKMTN.PRS",
+const Variant kD = {{PLBASE_VILLAIN_WALKER, D_WALKER_ID, 1743, "DWALKTEX", "DWALKMDL.PRS", "DWALKMTN.PRS"},
     nullptr, nullptr, WalkerDisplayD, WalkerGlowD};
 // clang-format on
 
@@ -52,20 +47,10 @@ KZS_TEXTURE_NAME IconNamesOther[3] = {
     {"zanki_pibbo", 0, nullptr}, {"zanki_pemu", 0, nullptr}, {"zanki_dpemu", 0, nullptr}};
 KZS_TEXTURE_LIST IconLists[4] = {
     {IconNamesDru, 2}, {&IconNamesOther[0], 1}, {&IconNamesOther[1], 1}, {&IconNamesOther[2], 1}};
+constexpr s8 kIconIds[4] = {DRU_WALKER_ID, CORVIN_WALKER_ID, C_WALKER_ID, D_WALKER_ID};
 
 KZS_TEXTURE_LIST* IconListOf(s32 charId) {
-    switch (charId) {
-    case DRU_WALKER_ID:
-        return &IconLists[0];
-    case CORVIN_WALKER_ID:
-        return &IconLists[1];
-    case C_WALKER_ID:
-        return &IconLists[2];
-    case D_WALKER_ID:
-        return &IconLists[3];
-    default:
-        return nullptr;
-    }
+    return FigureOfCharId(IconLists, kIconIds, charId);
 }
 
 const PlayerMotionEntry* TableOf(s32 charId) {
@@ -93,12 +78,8 @@ constexpr ColliShape WalkerShapes[5] = {
 };
 
 WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
-    if (player < 0 || player >= PLAYER_MAX) {
-        GameLogWarn("Walker creation: player %d out of range", player);
-        return nullptr;
-    }
-    Task* task = FigureTaskCreate(player, WalkerExec, "DruWalker", sizeof(WalkerWork), kSource, v.line,
-                                  v.baseChar, v.charId);
+    Task* task = FigureVariantTask(v, player, PLAYER_MAX - 1, "Walker", WalkerExec, "DruWalker",
+                                   sizeof(WalkerWork), kSource);
     if (!task) return nullptr;
     WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &ww->head;
@@ -190,11 +171,7 @@ void WalkerDestroy(Task* task) {
 
 void WalkerShapesPlace(TaskData1* data1, WalkerWork* work) {
     if (!data1 || !work || !data1->colli || !data1->colli->shapes || data1->colli->shapeCount < 3) return;
-    KZS_VECTOR c = {0.0f, work->head.phys.centerHeight, 0.0f};
-    VecLocalToWorld(&c, data1);
-    c.x += data1->pos.x;
-    c.y += data1->pos.y;
-    c.z += data1->pos.z;
+    const KZS_VECTOR c = FigureBodyPoint(data1, work->head.phys.centerHeight);
     data1->colli->shapes[0].centre = c;
     data1->colli->shapes[2].centre = c;
 }

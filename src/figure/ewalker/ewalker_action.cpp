@@ -10,6 +10,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/ewalker/ewalker_input.h"
 #include "src/figure/ewalker/ewalker_special.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -161,18 +162,8 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
         pw->pathDist = 0.0f;
         d->status = (u16)((d->status & ~0x500) | 0x2000);
         return 1;
-    case 4:
     case 16:
         Act(d, pw, 7, 13);
-        break;
-    case 5:
-        Act(d, pw, PLACT_FALL, 74);
-        break;
-    case 6:
-        Act(d, pw, 8, 13);
-        break;
-    case 8:
-        Act(d, pw, PLACT_FALL, 23);
         break;
     case 9:
         if (pw->requestArg == 86 && !PlayerMotionTbl[86].motion) pw->requestArg = 0;
@@ -183,11 +174,7 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
         PlayerSetStand(d, pw);
         break;
     case 17:
-        if (d->action == PLACT_RUN || pw->spd.x > pw->phys.jogSpeed) {
-            pw->pathDist = 0.0f;
-            d->status = (u16)((d->status & ~0x500) | 0x2000);
-        }
-        return 0;
+        return FigurePathRequest(d, pw);
     case 20:
         Act(d, pw, 51, CheckedEntry(pw, pw->requestArg));
         PlayerSpeedClear(pw, nullptr);
@@ -195,13 +182,6 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
     case 24:
         Act(d, pw, 16, 24);
         CrashStarSpawn(pw->pl);
-        break;
-    case 25:
-        Act(d, pw, 53, 56);
-        pw->breath = 0;
-        break;
-    case 27:
-        Act(d, pw, PLACT_DROWNED, 57);
         break;
     case 28:
         Act(d, pw, PLACT_PIT, 6);
@@ -227,7 +207,8 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
         if (pw->charId == CORVIN_WALKER_ID) VoiceStart(2, 1677);
         break;
     default:
-        return 0;
+        if (!FigurePlainRequest(d, pw, d->index)) return 0;
+        break;
     }
     (void)w;
     clear();
@@ -247,23 +228,11 @@ s32 WalkerWindowAction(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
         PlayerActFall(d, pw);
         return 1;
     case 42:
-        PlayerAct42(d, pw);
-        return 1;
     case 45:
-        PlayerActFlute(d, pw);
-        return 1;
     case 46:
-        PlayerActFlute2(d, pw);
-        return 1;
     case 48:
-        Act(d, pw, 48, 84);
-        pw->motion.next = 0;
-        d->status &= kClear;
-        return 1;
     case 50:
-        Act(d, pw, 50, 0);
-        d->status &= kClear;
-        return 1;
+        return FigureWindowActStart(d, pw, chosen);
     case 61:
         WalkerPunchE(d, ww, w);
         return 1;
@@ -528,20 +497,10 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         if (MotionEnded(pw)) PlayerSetStand(d, pw);
         return;
     case 45:
-    case 48:
-        if (R()) return;
-        if (MotionEnded(pw))
-            PlayerSetStand(d, pw);
-        else
-            d->action = 53;
-        return;
     case 46:
     case 47:
-        if (R()) return;
-        if (pw->motion.cur == 82 || pw->motion.cur == 83)
-            d->action = 47;
-        else
-            PlayerSetStand(d, pw);
+    case 48:
+        if (!R()) FigureFluteRule(d, pw);
         return;
     case 50:
         if (!R()) PlayerSetStand(d, pw);
@@ -554,10 +513,7 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         if (MotionEnded(pw)) PlayerSetStand(d, pw);
         return;
     case PLACT_SPECIAL_POSE:
-        if ((d->status & PLST_REQUEST) && d->index == 15) {
-            PlayerSetStand(d, pw);
-            d->status &= (u16)~0x2500;
-        }
+        FigureSpecialPoseRule(d, pw);
         return;
     case 58:
         if (PadOf(pw) && (PlayerPad[pw->pl].press & 0x4)) Act(d, pw, PLACT_RUN, 6);

@@ -40,12 +40,6 @@ bool AttackBranch(u8 a) {
     return a <= 14 || a == 17 || a == 18 || a == 51 || (a >= 60 && a <= 66);
 }
 
-void MoveEnd(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerMoveIntegrate(d, pw, w);
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-}
-
 void AirAssist(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
 }
@@ -144,7 +138,7 @@ void HoverStep(TaskData1* d, TaskWork64* w, WalkerWork* ww) {
     //! The sink limit holds for the speed after this frame's acceleration.
     if (pw->spd.y < -0.35f) pw->spd.y = -0.35f;
     if (pw->spd.y + pw->accel.y < -0.35f) pw->accel.y = -0.35f - pw->spd.y;
-    MoveEnd(d, w, pw);
+    FigureMove(d, w, pw);
     KZS_VECTOR under = d->pos;
     WalkerLandingDust(d, pw->pl, &under);
     if (pw->charId == CORVIN_WALKER_ID) ww->jetHeat += 8;
@@ -156,7 +150,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     switch (d->action) {
     case PLACT_STAND:
         PlayerGroundAccel(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->charId != D_WALKER_ID && ww->lockOn == 1 && pw->motion.request == 17) pw->motion.request = 0;
         PlayerStandMotion(d, pw);
         return;
@@ -184,24 +178,23 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     }
     case 2:
         if (!(d->status & PLST_NO_INPUT)) PlayerRunAccel(d, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMove);
         return;
     case PLACT_FREE_AIR:
         PlayerAirUpright(d, pw);
         AirAssist(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 7:
         PlayerAirAccel(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 8:
         if (pw->spd.y >= pw->phys.riseSpeed)
             PlayerSlideAccel(w, d, pw);
         else
             PlayerAirAccel(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case PLACT_FALL:
         PlayerAirUpright(d, pw);
@@ -209,11 +202,11 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
             PlayerGravityAccel(w, d, pw);
         else
             AirAssist(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 12:
         PlayerGroundDrag(pw, d, w);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         if ((pw->charId == D_WALKER_ID ? pw->spd.x <= 0.0f : pw->spd.x < pw->phys.walkSpeed) &&
             PlayerInputReversed(d, pw)) {
             d->action = PLACT_RUN;
@@ -225,7 +218,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     case PLACT_HURT:
         PlayerAirUpright(d, pw);
         PlayerGroundDrag(pw, d, w);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 16:
     case 38:
@@ -236,12 +229,12 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     case WALKER_ACT_SPECIAL1:
     case WALKER_ACT_SPECIAL2:
         PlayerGroundDrag(pw, d, w);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 17:
         PlayerSlopeTurn(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case PLACT_DROWNED: {
         const ColliInfo* ci = d->colli;
@@ -254,7 +247,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
         }
         PlayerAirUpright(d, pw);
         PlayerGroundDrag(pw, d, w);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     }
     case PLACT_PIT:
@@ -265,14 +258,14 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
             PlayerStickAccel(d, w, pw);
         if (pw->spd.x > 0.5f) pw->spd.x = 0.5f;
         if (pw->spd.x < -0.5f) pw->spd.x = -0.5f;
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         pw->motionRate = pw->spd.x;
         return;
     case PLACT_KNOCKED_OUT:
         if (OnGround(d)) pw->motion.request = 60;
         PlayerAirUpright(d, pw);
         PlayerGroundDrag(pw, d, w);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 58:
         WalkerFreeMove(d);
@@ -283,11 +276,11 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     case WALKER_ACT_SPECIAL3:
         PlayerStickTurnFlat(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case PLACT_KNOCKED_AWAY:
         PlayerSlopeAccel(d, w, pw);
-        MoveEnd(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     default:
         (void)task;

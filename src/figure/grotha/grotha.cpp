@@ -39,12 +39,7 @@ struct DeformSpec {
 };
 
 // What tells the four variants apart at creation.
-struct Variant {
-    s8 baseChar, charId;
-    s32 line; // allocation line of the record
-    const char* tex;
-    const char* model;
-    const char* motion;
+struct Variant : FigureVariant {
     const char* costumeLetter; // prefix letters of the costume files, or null
     const char* effTex;
     const PlayerMotionEntry* const* table;
@@ -54,18 +49,17 @@ struct Variant {
     TaskRoutine disp2;
 };
 
-const Variant kGrotha = {PLBASE_HUNTER,  GROTHA_ID, 1809,       "GROTHTEX",         "GROTHMDL.PRS",
-                         "GROTHMTN.PRS", "BHX",     "K_EFFTEX", &GrothaMotionTable, {145, 146, 147},
-                         GrothaDisplay,  GrothaSilhouetteDraw, nullptr};
-const Variant kVireen = {PLBASE_HEROINE,  VIREEN_ID, 1969,       "VIREENTEX",        "VIREENMDL.PRS",
-                         "VIREENMTN.PRS", "BHX",     "R_EFFTEX", &VireenMotionTable, {175, 176, 177},
-                         VireenDisplay,   VireenSilhouetteDraw, nullptr};
-const Variant kOressa = {PLBASE_HUNTER,   ORESSA_ID, 2145,       "ORESSATEX",        "ORESSAMDL.PRS",
-                         "ORESSAMTN.PRS", nullptr,   "K_EFFTEX", &OressaMotionTable, {486, 487, 488},
-                         OressaDisplay,   GrothaSilhouetteDraw, nullptr};
-const Variant kVendra0 = {PLBASE_HEROINE,   VENDRA0_ID, 2275,        "VENDRA0TEX",        "VENDRA0MDL.PRS",
-                          "VENDRA0MTN.PRS", nullptr,    "C0_EFFTEX", &Vendra0MotionTable, {0, 0, 0},
-                          Vendra0Display,   GrothaSilhouetteDraw, Vendra0DisplayLate};
+// clang-format off
+const Variant kGrotha = {{PLBASE_HUNTER, GROTHA_ID, 1809, "GROTHTEX", "GROTHMDL.PRS", "GROTHMTN.PRS"},
+    "BHX", "K_EFFTEX", &GrothaMotionTable, {145, 146, 147}, GrothaDisplay, GrothaSilhouetteDraw, nullptr};
+const Variant kVireen = {{PLBASE_HEROINE, VIREEN_ID, 1969, "VIREENTEX", "VIREENMDL.PRS", "VIREENMTN.PRS"},
+    "BHX", "R_EFFTEX", &VireenMotionTable, {175, 176, 177}, VireenDisplay, VireenSilhouetteDraw, nullptr};
+const Variant kOressa = {{PLBASE_HUNTER, ORESSA_ID, 2145, "ORESSATEX", "ORESSAMDL.PRS", "ORESSAMTN.PRS"},
+    nullptr, "K_EFFTEX", &OressaMotionTable, {486, 487, 488}, OressaDisplay, GrothaSilhouetteDraw, nullptr};
+const Variant kVendra0 = {{PLBASE_HEROINE, VENDRA0_ID, 2275, "VENDRA0TEX", "VENDRA0MDL.PRS",
+    "VENDRA0MTN.PRS"}, nullptr, "C0_EFFTEX", &Vendra0MotionTable, {0, 0, 0}, Vendra0Display,
+    GrothaSilhouetteDraw, Vendra0DisplayLate};
+// clang-format on
 
 // The lives-icon lists: of the base character for Grotha and Vireen, of the character id for
 // Oressa. Vendra0 has none of its own.
@@ -75,18 +69,10 @@ KZS_TEXTURE_NAME IconNames[3] = {
     {"zanki_oressa", 0, nullptr},
 };
 KZS_TEXTURE_LIST IconLists[3] = {{&IconNames[0], 1}, {&IconNames[1], 1}, {&IconNames[2], 1}};
+constexpr s8 kIconIds[3] = {GROTHA_ID, VIREEN_ID, ORESSA_ID};
 
 KZS_TEXTURE_LIST* IconListOf(s32 charId) {
-    switch (charId) {
-    case GROTHA_ID:
-        return &IconLists[0];
-    case VIREEN_ID:
-        return &IconLists[1];
-    case ORESSA_ID:
-        return &IconLists[2];
-    default:
-        return nullptr;
-    }
+    return FigureOfCharId(IconLists, kIconIds, charId);
 }
 
 // The body and four attack spheres, shared by all variants (spheres 1-4 start switched off by
@@ -155,12 +141,8 @@ s32 CostumeOf(s32 player) {
 
 void Create(const Variant& v, s32 player, bool alternate) {
     SearchEmeraldsGameCreate();
-    if (player < 0 || player >= PLAYER_MAX) {
-        GameLogWarn("Treasure-hunter creation: player %d out of range", player);
-        return;
-    }
-    Task* task = FigureTaskCreate(player, GrothaExec, "GrothaTheTessik", sizeof(GrothaWork), kSource, v.line,
-                                  v.baseChar, v.charId);
+    Task* task = FigureVariantTask(v, player, PLAYER_MAX - 1, "Treasure-hunter", GrothaExec,
+                                   "GrothaTheTessik", sizeof(GrothaWork), kSource);
     if (!task) return;
     GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &gw->head;

@@ -5,6 +5,7 @@
 
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/player_action.h"
@@ -749,20 +750,10 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             PlayerSetStand(d, pw);
         return;
     case 45:
-    case 48:
-        if (R(d, w, gw)) return;
-        if (pw->motion.flags & PLMOT_FLAG_DONE)
-            PlayerSetStand(d, pw);
-        else
-            d->action = 53;
-        return;
     case 46:
     case 47:
-        if (R(d, w, gw)) return;
-        if (pw->motion.cur != 82 && pw->motion.cur != 83)
-            PlayerSetStand(d, pw);
-        else
-            d->action = 47;
+    case 48:
+        if (!R(d, w, gw)) FigureFluteRule(d, pw);
         return;
     case 50:
         if (R(d, w, gw)) return;
@@ -794,10 +785,7 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         d->status &= (u16)~PLST_PATH;
         return;
     case PLACT_SPECIAL_POSE:
-        if ((d->status & PLST_REQUEST) && d->index == 15) {
-            PlayerSetStand(d, pw);
-            d->status &= (u16)~0x2500;
-        }
+        FigureSpecialPoseRule(d, pw);
         return;
     case 58:
         if (PadOk(pw) && (PlayerPad[pw->pl].press & 0x4)) Act(d, pw, PLACT_RUN, 6);

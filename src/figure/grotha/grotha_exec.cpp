@@ -32,20 +32,10 @@ using namespace plv;
 
 namespace {
 
-void Collide(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-}
-
-void Integrate(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerMoveIntegrate(d, pw, w);
-    Collide(d, w, pw);
-}
-
 void AirMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerAirUpright(d, pw);
     if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-    Integrate(d, w, pw);
+    FigureMove(d, w, pw);
 }
 
 // The spark of the object-breaking upgrade at a striking fist or foot.
@@ -91,7 +81,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case PLACT_STAND:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (OnGround(d) && pw->carrier && pw->carrier->data1 && pw->carrier->data1->kind == 25)
             pw->motion.request = 211;
         else
@@ -114,14 +104,12 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         return;
     case 2:
         if (InputOn(d)) PlayerRunAccel(d, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMove);
         PlayerRunMotionSelect(d, pw);
         return;
     case 5:
         PlayerSlopeAccel(d, w, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMove);
         return;
     case PLACT_FREE_AIR:
         AirMove(d, w, pw);
@@ -130,14 +118,14 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         if (pw->motion.cur == 74) {
             PlayerAirUpright(d, pw);
             PlayerGravityAccel(w, d, pw);
-            Integrate(d, w, pw);
+            FigureMove(d, w, pw);
         } else {
             AirMove(d, w, pw);
         }
         return;
     case 12:
         PlayerGroundDrag(pw, d, w);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->spd.x <= 0.0f && PlayerInputReversed(d, pw)) {
             d->action = PLACT_RUN;
             pw->motion.request = 27;
@@ -155,38 +143,38 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             if (pw->motion.prev == 19) SoundAt(Base4(pw) ? 0x3006 : 0x3017, d);
             PlayerPushMove(d, pw, w);
         }
-        Collide(d, w, pw);
+        FigureCollide(d, w, pw);
         return;
     case PLACT_HURT:
         PlayerAirUpright(d, pw);
         PlayerGroundAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 16:
         if (pw->motion.cur == 124) pw->motion.next = 0;
         PlayerGroundDrag(pw, d, w);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 17:
         PlayerSlopeTurn(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 19:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 21:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->motion.cur != 33) PlayerHoldStandMotion(d, pw);
         return;
     case 32:
         PlayerWallSteer(d, w, pw);
         PlayerPushMove(d, pw, w);
-        Collide(d, w, pw);
+        FigureCollide(d, w, pw);
         return;
     case 36:
     case 37:
@@ -196,7 +184,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case 44:
         PlayerFaceContact(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case 52:
         PlayerAirUpright(d, pw);
@@ -204,7 +192,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             PlayerAirAccel(d, w, pw);
         else
             PlayerGravityAccel(w, d, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case PLACT_DROWNED:
     case PLACT_KNOCKED_OUT:
@@ -219,7 +207,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         }
         PlayerAirUpright(d, pw);
         PlayerGroundDrag(pw, d, w);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         return;
     case GRACT_GLIDE: {
         PlayerAirUpright(d, pw);
@@ -246,7 +234,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             pw->motion.request = 107;
             break;
         default:
-            Collide(d, w, pw);
+            FigureCollide(d, w, pw);
             break;
         }
         return;
@@ -258,7 +246,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             PlayerMoveIntegrate(d, pw, w);
         else
             PlayerGlideMove(d, pw, w);
-        Collide(d, w, pw);
+        FigureCollide(d, w, pw);
         return;
     case GRACT_CLIMB:
         if (pw->motion.cur != 104 && pw->motion.cur != 106) {
@@ -288,25 +276,25 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         } else {
             PlayerAirAccel(d, w, pw);
         }
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         BothFists(pw);
         return;
     case GRACT_DASH3:
         PlayerSteerToTarget(pw, d, w, 6);
         PlayerGravityAccel(w, d, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         BothFists(pw);
         return;
     case GRACT_UPPER:
         PlayerGravityAccel(w, d, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (GameFrameCount % 4 == 0) GrothaBodyAfterimage(d, gw);
         return;
     case GRACT_DIVE:
         SeStartOnce(0x2016, d, 30);
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         GrothaSpinAfterimage(d, gw);
         return;
     case GRACT_FLOAT:
@@ -314,7 +302,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         PlayerAirUpright(d, pw);
         PlayerGroundSteer(d, w, pw);
         PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->nodePos[5].y > SurfaceY(pw)) {
             if (pw->motion.cur == 121 && pw->motion.request != 122) {
                 SoundById(d, pw, 0x3009, 0x301A, 0x3026);
@@ -329,7 +317,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         GrothaSwimLift(d, gw, w);
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->nodePos[5].y > SurfaceY(pw) - 2.0f) {
             if (pw->motion.cur == 117 && GameFrameCount % 16 == 0) SeKeepOwned(0x7004, d, &d->pos, 1, 40, 8);
         } else {
@@ -339,7 +327,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case GRACT_UNDERWATER:
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
-        Integrate(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->nodePos[5].y < SurfaceY(pw)) SeKeep(0x7007, d, 1, 127, 4);
         return;
     default:

@@ -139,33 +139,11 @@ s32 GrothaRequestCheck(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     const s32 c = Common(d, w, gw, code, false);
     if (c >= 0) return Done(d, c);
     switch (code) {
-    case 4:
-        Act(d, pw, 7, 13);
-        break;
-    case 5:
-        Act(d, pw, PLACT_FALL, 74);
-        gw->actTimer = 0;
-        break;
-    case 6:
-        Act(d, pw, 8, 13);
-        break;
-    case 8:
-        Act(d, pw, PLACT_FALL, 23);
-        gw->actTimer = 0;
-        break;
     case 15:
         PlayerSetStand(d, pw);
         break;
     case 17:
-        if (d->action == PLACT_RUN || pw->spd.x > pw->phys.jogSpeed) {
-            pw->pathDist = 0.0f;
-            d->status = (u16)((d->status & ~0x500) | PLST_PATH);
-        }
-        return 0;
-    case 25:
-        pw->breath = 0;
-        Act(d, pw, 53, 56);
-        break;
+        return FigurePathRequest(d, pw);
     case 26:
         pw->held = pw->grabber;
         pw->grabber = nullptr;
@@ -178,7 +156,9 @@ s32 GrothaRequestCheck(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         d->status = (u16)((d->status & ~0x500) | PLST_PATH);
         return 1;
     default:
-        return 0;
+        if (!FigurePlainRequest(d, pw, code)) return 0;
+        if (code == 5 || code == 8) gw->actTimer = 0;
+        break;
     }
     return Done(d, 1);
 }

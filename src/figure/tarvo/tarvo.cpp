@@ -29,12 +29,7 @@ namespace {
 const char* const kSource = "..\\..\\src\\figure\\tarvo\\tarvo";
 
 // What tells the four variants apart at creation.
-struct Variant {
-    s8 baseChar, charId;
-    s32 line; // allocation line of the record
-    const char* tex;
-    const char* model;
-    const char* motion;
+struct Variant : FigureVariant {
     const char* tex1; // costume-1 files, or null
     const char* model1;
     void (*effTexLoad)();
@@ -46,14 +41,14 @@ struct Variant {
 };
 
 // clang-format off
-const Variant kTarvo = {PLBASE_HERO, TARVO_ID, 1611, "TARVOTEX", "TARVOMDL.PRS", "TARVOMTN.PRS",
+const Variant kTarvo = {{PLBASE_HERO, TARVO_ID, 1611, "TARVOTEX", "TARVOMDL.PRS", "TARVOMTN.PRS"},
     "TARVO1TEX", "TARVO1MDL.PRS", EffTexLoadTarvo, {3, 4, 5}, 21, 18, true, 0x1};
-const Variant kLirra = {PLBASE_HERO, LIRRA_ID, 1779, "LIRRATEX", "LIRRAMDL.PRS", "LIRRAMTN.PRS",
+const Variant kLirra = {{PLBASE_HERO, LIRRA_ID, 1779, "LIRRATEX", "LIRRAMDL.PRS", "LIRRAMTN.PRS"},
     nullptr, nullptr, EffTexLoadLirra, {398, 399, 400}, 414, 18, true, 0x1};
-const Variant kDravik = {PLBASE_RIVAL, DRAVIK_ID, 1916, "DRAVIKTEX", "DRAVIKMDL.PRS", "DRAVIKMTN.PRS",
+const Variant kDravik = {{PLBASE_RIVAL, DRAVIK_ID, 1916, "DRAVIKTEX", "DRAVIKMDL.PRS", "DRAVIKMTN.PRS"},
     "DRAVIK1TEX", "DRAVIK1MDL.PRS", EffTexLoadDravik, {68, 69, 70}, 86, 19, true, 0x10000};
-const Variant kMetal = {PLBASE_RIVAL, METALTARVO_ID, 2077, "METALTARVOTEX", "METALTARVOMDL.PRS",
-    "METALTARVOMTN.PRS", nullptr, nullptr, EffTexLoadMetalTarvo, {421, 422, 423}, -1, 0, false, 0x10000};
+const Variant kMetal = {{PLBASE_RIVAL, METALTARVO_ID, 2077, "METALTARVOTEX", "METALTARVOMDL.PRS",
+    "METALTARVOMTN.PRS"}, nullptr, nullptr, EffTexLoadMetalTarvo, {421, 422, 423}, -1, 0, false, 0x10000};
 // clang-format on
 
 // The lives-icon lists of the four character ids.
@@ -65,20 +60,10 @@ KZS_TEXTURE_NAME IconNames[4] = {
 };
 KZS_TEXTURE_LIST IconLists[4] = {
     {&IconNames[0], 1}, {&IconNames[1], 1}, {&IconNames[2], 1}, {&IconNames[3], 1}};
+constexpr s8 kIconIds[4] = {TARVO_ID, DRAVIK_ID, LIRRA_ID, METALTARVO_ID};
 
 KZS_TEXTURE_LIST* IconListOf(s32 charId) {
-    switch (charId) {
-    case TARVO_ID:
-        return &IconLists[0];
-    case DRAVIK_ID:
-        return &IconLists[1];
-    case LIRRA_ID:
-        return &IconLists[2];
-    case METALTARVO_ID:
-        return &IconLists[3];
-    default:
-        return nullptr;
-    }
+    return FigureOfCharId(IconLists, kIconIds, charId);
 }
 
 // The body and the attack sphere (which starts disabled).
@@ -92,12 +77,8 @@ KZS_OBJECT* ModelOf(s32 n) {
 }
 
 void Create(const Variant& v, s32 player, bool alternate) {
-    if (player < 0 || player > 1) {
-        GameLogWarn("Hero-type creation: player %d out of range", player);
-        return;
-    }
-    Task* task = FigureTaskCreate(player, TarvoExec, "TarvoTheMarrick", sizeof(TarvoWork), kSource, v.line,
-                                  v.baseChar, v.charId);
+    Task* task = FigureVariantTask(v, player, 1, "Hero-type", TarvoExec, "TarvoTheMarrick", sizeof(TarvoWork),
+                                   kSource);
     if (!task) return;
     TarvoWork* tw = reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &tw->head;
@@ -188,11 +169,7 @@ void TarvoDestroy(Task* task) {
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work) {
     if (!data1 || !data1->colli || !data1->colli->shapes || data1->colli->shapeCount < 2) return;
     const f32 h = work->head.phys.centerHeight;
-    KZS_VECTOR c = {0.0f, data1->action == 72 ? -h : h, 0.0f};
-    VecLocalToWorld(&c, data1);
-    c.x += data1->pos.x;
-    c.y += data1->pos.y;
-    c.z += data1->pos.z;
+    const KZS_VECTOR c = FigureBodyPoint(data1, data1->action == 72 ? -h : h);
     data1->colli->shapes[0].centre = c;
     data1->colli->shapes[1].centre = c;
 }

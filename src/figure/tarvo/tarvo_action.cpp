@@ -636,19 +636,7 @@ void RuleMotionDoneStand(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 }
 
 void RuleFlute(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
-    PlayerWork* pw = &tw->head;
-    if (TarvoRequestCheck(tw, d, w)) return;
-    if (d->action == 45 || d->action == 48) {
-        if (pw->motion.flags & PLMOT_FLAG_DONE)
-            PlayerSetStand(d, pw);
-        else
-            d->action = 53;
-        return;
-    }
-    if (pw->motion.cur != 82 && pw->motion.cur != 83)
-        PlayerSetStand(d, pw);
-    else
-        d->action = 47;
+    if (!TarvoRequestCheck(tw, d, w)) FigureFluteRule(d, &tw->head);
 }
 
 void RuleRide(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
@@ -875,20 +863,8 @@ s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
             Clear(d, PLST_PATH);
         }
         return 1;
-    case 4:
-        Act(d, pw, 7, 13);
-        break;
-    case 5:
-        Act(d, pw, PLACT_FALL, 74);
-        break;
-    case 6:
-        Act(d, pw, 8, 13);
-        break;
     case 7:
         Act(d, pw, 9, 13);
-        break;
-    case 8:
-        Act(d, pw, PLACT_FALL, 23);
         break;
     case 9: {
         s32 m = pw->requestArg;
@@ -940,10 +916,6 @@ s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
         tw->actTimer2 = 0;
         CrashStarSpawn(pw->pl);
         break;
-    case 25:
-        Act(d, pw, 53, 56);
-        pw->breath = 0;
-        break;
     case 26:
         Act(d, pw, PLACT_HOLD_STAND, 35);
         pw->held = pw->grabber;
@@ -952,9 +924,6 @@ s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
         Clear(d, 0x2508);
         d->status |= PLST_HOLDING;
         return 1;
-    case 27:
-        Act(d, pw, PLACT_DROWNED, 57);
-        break;
     case 28:
         Act(d, pw, PLACT_PIT, 6);
         PlayerSpeedClear(pw, vel);
@@ -990,7 +959,8 @@ s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
         Voice(VoiceOf(pw, 1567, 1564, 2667));
         break;
     default:
-        return 0;
+        if (!FigurePlainRequest(d, pw, d->index)) return 0;
+        break;
     }
     Clear(d, 0x2500);
     return 1;
@@ -1406,11 +1376,8 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 52:
         RuleRide(d, w, tw);
         break;
-    case 54:
-        if ((d->status & PLST_REQUEST) && d->index == 15) {
-            PlayerSetStand(d, pw);
-            Clear(d, 0x2500);
-        }
+    case PLACT_SPECIAL_POSE:
+        FigureSpecialPoseRule(d, pw);
         break;
     case 56:
         RuleRequest28(d, w, tw);

@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/adx.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
@@ -396,9 +397,7 @@ void TarvoBoardMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 78: {
         PlayerBoardBrake(d, pw, w);
-        PlayerMoveIntegrate(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureMove(d, w, pw);
         const f32 speed = plv::Len(pw->spd);
         if (!(pw->surfaceFlags & 0x203E) && (speed > 2.0f || (speed > 0.2f && GameFrameCount % 4 == 0))) {
             const s32 n = (s32)(speed * (TwoPlayerMode ? 8.0f : 14.0f));
@@ -415,9 +414,7 @@ void TarvoBoardMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 80:
         PlayerAirUpright(d, pw);
         PlayerBoardAirAccel(d, w, pw);
-        PlayerMoveIntegrate(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 81:
         PlayerAirUpright(d, pw);
@@ -429,9 +426,7 @@ void TarvoBoardMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 82:
         PlayerBoardBrake(d, pw, w);
-        PlayerMoveIntegrate(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     default:
         break;

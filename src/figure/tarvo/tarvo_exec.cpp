@@ -90,17 +90,10 @@ void BodySize(TaskData1* d, TarvoWork* tw) {
     if (small && d->colli && d->colli->shapes) d->colli->shapes[0].attr &= ~0x4000u;
 }
 
-void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerMoveIntegrate(d, pw, w);
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-}
-
 // The path riders' move: their own integration, the collision step, the speed back.
 void PathMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerMoveIntegrateB(d, pw, w);
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
+    FigureCollide(d, w, pw);
 }
 
 void Air(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
@@ -199,20 +192,19 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 2:
         if (!(d->status & PLST_NO_INPUT)) PlayerRunAccel(d, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMoveB(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMoveB);
         PlayerRunMotionSelect(d, pw);
         break;
     case 3:
         PlayerGroundSteer(d, w, pw);
         Drag(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         Ball(pw, SpinBallShrink02, SpinBallA);
         break;
     case 4:
         PlayerGroundSteer(d, w, pw);
         PlayerSlopeAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->spd.x >= pw->phys.jogSpeed) {
             Trail(tw);
             SpinBallB(pw->pl);
@@ -220,27 +212,26 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 5:
         PlayerSlopeAccel(d, w, pw);
-        PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        FigurePathMove(d, w, pw, PlayerPathMove);
         SpinBallB(pw->pl);
         break;
     case 6:
         Air(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         Ball(pw, SpinBallThreeFrames, SpinBallC);
         break;
     case 9:
     case 87:
         if (d->action == 87) PlayerAirUpright(d, pw);
         PlayerGravityAccel(w, d, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 12:
     case 16:
     case 64:
     case 65:
         Drag(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 13:
         AirDashMove(d, w, tw);
@@ -257,23 +248,22 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             }
         }
         PlayerPushMove(d, pw, w);
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureCollide(d, w, pw);
         break;
     case 15:
         if (OnGround(d)) PlayerAirUpright(d, pw);
         Drag(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 17:
         PlayerSlopeTurn(d, w, pw);
         PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 19:
     case 74:
         PlayerSlideAccel(w, d, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 57:
         if (pw->motion.cur != 202) {
@@ -281,7 +271,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             if (OnGround(d)) TarvoMotion(pw, PLMOTION_KNOCKED_OUT);
             PlayerAirUpright(d, pw);
             Drag(d, w, pw);
-            Move(d, w, pw);
+            FigureMove(d, w, pw);
             break;
         }
         PlayerPathAccel(d, w, pw);
@@ -305,7 +295,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         else
             pw->spd.y = 0.0f;
         Drag(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     }
     case 56:
@@ -315,7 +305,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         else
             PlayerStickAccel(d, w, pw);
         pw->spd.x = fmaxf(-0.5f, fminf(0.5f, pw->spd.x));
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         pw->motionRate = pw->spd.x;
         break;
     case 58:
@@ -331,8 +321,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             TarvoMotion(pw, PLMOTION_FALL);
             d->status &= (u16)~0x500;
         }
-        PlayerColliStep(d, w, pw);
-        PlayerSpeedToLocal(d, w, pw);
+        FigureCollide(d, w, pw);
         Trail(tw);
         break;
     case 61:
@@ -343,20 +332,20 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 68:
         PlayerSteerToTarget(pw, d, w, 6);
         PlayerGravityAccel(w, d, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         if (pw->upgrades & 0x40008) FireSparkSpawn(pw->pl);
         break;
     case 69:
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         Ball(pw, SpinBallShrink01, SpinBallC);
         break;
     case 70:
     case 73:
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         break;
     case 71:
         TarvoGrindMove(d, w, tw);
@@ -376,7 +365,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 75:
         PlayerAirUpright(d, pw);
         PlayerGravityAccel(w, d, pw);
-        Move(d, w, pw);
+        FigureMove(d, w, pw);
         if (StageNumber == 13) SeKeepOwned(14, d, &d->pos, 1, 0, 2);
         if (StageNumber == 14) SeKeepOwned(5, d, &d->pos, 1, 0, 2);
         break;

@@ -10,6 +10,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
@@ -463,8 +464,7 @@ void TarvoTrickLandRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 void TarvoGrindMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
     TarvoGrindStep(d, w, tw);
-    PlayerMoveStraight(d, pw, w);
-    PlayerPathMove(pw, d, w);
+    FigurePathMove(d, w, pw, PlayerPathMove);
     if (fabsf(pw->spd.x) < 3.68f) return;
     // Sparks off both feet.
     const KZS_VECTOR vel = plv::Mul(PlayerMove(w)->velocity, 0.9f);
@@ -476,6 +476,5 @@ void TarvoGrindMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 void TarvoRailHangMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
     TarvoRailHangStep(d, w, pw);
-    PlayerMoveStraight(d, pw, w);
-    PlayerPathMoveC(pw, d, w);
+    FigurePathMove(d, w, pw, PlayerPathMoveC);
 }
