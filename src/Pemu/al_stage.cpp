@@ -31,6 +31,7 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/object_list_head.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
@@ -517,25 +518,28 @@ void HallCreate(const Hall& c, s32 level) {
     MasterCreate(level, HallSetup, c.master);
 }
 
-SetObjListEntry kNeutEntries[] = {
+// Every garden's list opens with its collision cube and climb and its warps to the lobby and the
+// entrance; its own objects follow.
+constexpr SetObjListEntry kGardenHead[] = {
     {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
     {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+};
+constinit ObjListRows<9> kNeutEntries = {
+    ObjRows(kGardenHead),
     {TASK_DATA1, 2, 0, 0.0f, PlantA, "PLANT A"},            {TASK_DATA1, 2, 0, 0.0f, PlantB, "PLANT B"},
     {TASK_DATA1, 2, 0, 0.0f, PlantC00, "PLANT C00"},        {TASK_DATA1, 2, 0, 0.0f, PlantC01, "PLANT C01"},
     {TASK_DATA1, 2, 0, 0.0f, PlantC02, "PLANT C02"},
 };
-SetObjListEntry kHeroEntries[] = {
-    {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
-    {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+constinit ObjListRows<12> kHeroEntries = {
+    ObjRows(kGardenHead),
     {TASK_DATA1, 2, 0, 0.0f, Hasira, "HASIRA"},             {TASK_DATA1, 2, 0, 0.0f, Hasirakake, "HASIRAKAKE"},
     {TASK_DATA1, 2, 0, 0.0f, Hanaaka, "HANAAKA"},           {TASK_DATA1, 2, 0, 0.0f, Hanamura, "HANAMURA"},
     {TASK_DATA1, 2, 0, 0.0f, KusaA, "KUSA A"},              {TASK_DATA1, 2, 0, 0.0f, KusaBHero, "KUSA B"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 250000.0f, KusaCHero, "KUSA C"},
     {TASK_DATA1, 2, 0, 0.0f, Tower, "TOWER"},
 };
-SetObjListEntry kDarkEntries[] = {
-    {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
-    {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+constinit ObjListRows<15> kDarkEntries = {
+    ObjRows(kGardenHead),
     {TASK_DATA1, 2, 0, 0.0f, FenceL, "FENCE L"},            {TASK_DATA1, 2, 0, 0.0f, FenceM, "FENCE M"},
     {TASK_DATA1, 2, 0, 0.0f, FenceS, "FENCE S"},            {TASK_DATA1, 2, 0, 0.0f, HakaA, "HAKA A"},
     {TASK_DATA1, 2, 0, 0.0f, HakaB, "HAKA B"},              {TASK_DATA1, 2, 0, 0.0f, Kirikabu, "KIRIKABU"},
@@ -545,9 +549,9 @@ SetObjListEntry kDarkEntries[] = {
 };
 } // namespace
 
-SetObjList GardenNeutObjects = {sizeof kNeutEntries / sizeof kNeutEntries[0], kNeutEntries};
-SetObjList GardenHeroObjects = {sizeof kHeroEntries / sizeof kHeroEntries[0], kHeroEntries};
-SetObjList GardenDarkObjects = {sizeof kDarkEntries / sizeof kDarkEntries[0], kDarkEntries};
+SetObjList GardenNeutObjects = {kNeutEntries.kCount, kNeutEntries.rows};
+SetObjList GardenHeroObjects = {kHeroEntries.kCount, kHeroEntries.rows};
+SetObjList GardenDarkObjects = {kDarkEntries.kCount, kDarkEntries.rows};
 
 void NeutGardenCreate() {
     MasterCreate(3, NeutSetup, kGardens[0].master);
