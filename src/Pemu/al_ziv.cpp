@@ -322,15 +322,7 @@ Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* positi
     if (!task) return nullptr;
     PemuWork* w = PemuWorkOf(task);
     ColliAttach(task, kZivShapes, 3, 5);
-    if (MoveWork* m = MoveWorkCreate(task)) {
-        m->gravity = -0.07f;
-        m->probeHeight = 3.0f;
-        m->ownerParam180 = 1.5f;
-        m->footOffset = -3.0f;
-        m->groundBounce = 0.7f;
-        m->groundFriction = 0.85f;
-        m->owner76[0] = static_cast<u32>(CharScale(7.0f));
-    }
+    PemuBodyMoveCreate(task, -0.07f, 0.85f, 7.0f);
     ColliSetAttrKind(&w->common, 10);
     w->common.status |= 0x240;
     if (position) w->common.pos = {position[0], position[1], position[2]};

@@ -56,6 +56,19 @@ Task* PemuTaskNew(s32 level, TaskRoutine exec, const char* name) {
     return task;
 }
 
+MoveWork* PemuBodyMoveCreate(Task* task, f32 gravity, f32 friction, f32 reach) {
+    MoveWork* m = MoveWorkCreate(task);
+    if (!m) return nullptr;
+    m->gravity = gravity;
+    m->probeHeight = 3.0f;
+    m->ownerParam180 = 1.5f;
+    m->footOffset = -3.0f;
+    m->groundBounce = 0.7f;
+    m->groundFriction = friction;
+    m->owner76[0] = static_cast<u32>(CharScale(reach));
+    return m;
+}
+
 PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy) {
     PemuWork* w = PemuWorkOf(task);
     if (slot && copy) {
@@ -115,16 +128,9 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
     }
     ColliAttach(task, kPemuShapes, 5, 9);
     w->stripProgress = 0.0f;
-    if (MoveWork* m = MoveWorkCreate(task)) {
-        m->gravity = -0.055f;
-        m->probeHeight = 3.0f;
-        m->ownerParam180 = 1.5f;
-        m->footOffset = -3.0f;
-        m->groundBounce = 0.7f;
-        m->groundFriction = 0.6f;
+    if (MoveWork* m = PemuBodyMoveCreate(task, -0.055f, 0.6f, 3.0f)) {
         m->owner24 = w->common.byte3;
         m->flags |= MOVE_MAY_REST;
-        m->owner76[0] = static_cast<u32>(CharScale(3.0f));
     }
     if (!PemuSlotAdopt(task, slot, copy)) {
         TaskRelease(task);

@@ -232,6 +232,10 @@ inline PemuSlot* PemuSlotOf(Task* task) {
 s32 CharScale(f32 value);
 // A task whose common record is a new zeroed work record; null when either cannot be made.
 Task* PemuTaskNew(s32 level, TaskRoutine exec, const char* name);
+// The body's movement record of the creature and of its ziv: probed 3 above its feet, bounce 0.7,
+// its own gravity, ground friction and reach (CharScale of `reach`); null when none is made.
+struct MoveWork;
+MoveWork* PemuBodyMoveCreate(Task* task, f32 gravity, f32 friction, f32 reach);
 // The task's slot: a copy of the given one (owned), the given one, or a new zeroed one with a
 // new gene block (owned); null when memory runs out.
 PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy);
