@@ -124,6 +124,19 @@ void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRou
     PemuBehaviorAppend(task, b);
 }
 
+void PemuBehaviorQueue(Task* task, std::initializer_list<PemuBhvRoutine> routines) {
+    const PemuBhvRoutine* r = routines.begin();
+    PemuBehaviorSet(task, *r, -1);
+    while (++r != routines.end()) PemuBehaviorAppend(task, *r);
+}
+
+void PemuNoticeThen(Task* task, Task* target, std::initializer_list<PemuBhvRoutine> then) {
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    ALW_SetTarget(task, target);
+    PemuBehaviorAppend(task, PemuBhvNotice);
+    for (PemuBhvRoutine r : then) PemuBehaviorAppend(task, r);
+}
+
 s32 PemuBhvNotice(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {

@@ -127,12 +127,7 @@ s32 PemuBhvFruitSeek(Task* task) {
     ALW_Entry* e = list.entries[list.nearestIndex].registryEntry;
     if (!e || !e->task) return 1;
     if (e->partner && e->partner != ALW_EntryOf(task)) return 1; // another creature's fruit
-    ALW_SetTarget(task, e->task);
-    PemuBehaviorSet(task, PemuBhvStandUp, -1);
-    PemuBehaviorAppend(task, PemuBhvNotice);
-    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
-    PemuBehaviorAppend(task, PemuBhvItemPickUp);
-    PemuBehaviorAppend(task, PemuBhvFruitEat);
+    PemuNoticeThen(task, e->task, {PemuBhvWalkToTarget, PemuBhvItemPickUp, PemuBhvFruitEat});
     return 0;
 }
 

@@ -555,12 +555,7 @@ void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, s32 (*spotOf)(KZS_
     MoveWork* m = MoveWorkOf(task);
     if (set && m && spotOf(&spot)) {
         m->goal = spot;
-        PemuBehaviorSet(task, PemuBhvStandUp, -1);
-        ALW_SetTarget(task, set);
-        PemuBehaviorAppend(task, PemuBhvNotice);
-        PemuBehaviorAppend(task, PemuBhvWalkToGoal);
-        PemuBehaviorAppend(task, PemuBhvFaceTarget);
-        PemuBehaviorAppend(task, watch);
+        PemuNoticeThen(task, set, {PemuBhvWalkToGoal, PemuBhvFaceTarget, watch});
     }
     *best = 0.99f;
 }
@@ -571,14 +566,7 @@ s32 GoToSet(Task* task, s32 (*spotOf)(KZS_VECTOR*), PemuBhvRoutine watch) {
     MoveWork* m = MoveWorkOf(task);
     if (!toy || !m || !spotOf(&spot)) return 1;
     m->goal = spot;
-    PemuBehaviorSet(task, PemuBhvStandUp, -1);
-    ALW_SetTarget(task, toy);
-    PemuBehaviorAppend(task, PemuBhvNotice);
-    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
-    PemuBehaviorAppend(task, PemuBhvShowOff);
-    PemuBehaviorAppend(task, PemuBhvWalkToGoal);
-    PemuBehaviorAppend(task, PemuBhvFaceTarget);
-    PemuBehaviorAppend(task, watch);
+    PemuNoticeThen(task, toy, {PemuBhvWalkToTarget, PemuBhvShowOff, PemuBhvWalkToGoal, PemuBhvFaceTarget, watch});
     return 0;
 }
 
@@ -691,12 +679,7 @@ s32 PemuBhvListenRadio(Task* task) {
 s32 PemuBhvGoShowOff(Task* task) {
     Task* toy = PemuSeenToy(task);
     if (!toy) return 1;
-    PemuBehaviorSet(task, PemuBhvStandUp, -1);
-    ALW_SetTarget(task, toy);
-    PemuBehaviorAppend(task, PemuBhvNotice);
-    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
-    PemuBehaviorAppend(task, PemuBhvShowOff);
-    PemuBehaviorAppend(task, PemuBhvIdle);
+    PemuNoticeThen(task, toy, {PemuBhvWalkToTarget, PemuBhvShowOff, PemuBhvIdle});
     return 0;
 }
 
@@ -707,12 +690,8 @@ s32 PemuBhvGoRide(Task* task) {
     const ALW_Entry* e = ALW_EntryOf(toy);
     if (!e || (e->partner && e->partner->task != task)) return 1;
     m->goal = toy->data1->pos;
-    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    PemuBehaviorQueue(task, {PemuBhvStandUp, PemuBhvNotice, PemuBhvWalkToGoal, PemuBhvTurnToGoal, PemuBhvRide});
     ALW_Pair(task, toy);
-    PemuBehaviorAppend(task, PemuBhvNotice);
-    PemuBehaviorAppend(task, PemuBhvWalkToGoal);
-    PemuBehaviorAppend(task, PemuBhvTurnToGoal);
-    PemuBehaviorAppend(task, PemuBhvRide);
     return 0;
 }
 

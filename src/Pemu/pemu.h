@@ -3,6 +3,7 @@
 // and destructor, and the routines the garden and the behaviours share.
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
@@ -786,6 +787,10 @@ s32 PemuBhvWalkToGoal(Task* task);
 s32 PemuBhvWalkToTarget(Task* task);
 // The registry target becomes `target`; the queue walks to it, then runs a and b.
 void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRoutine b);
+// A new queue of the routines in order (the first without a frame limit).
+void PemuBehaviorQueue(Task* task, std::initializer_list<PemuBhvRoutine> routines);
+// The registry target becomes `target`; the creature stands up, notices it, then runs `then`.
+void PemuNoticeThen(Task* task, Task* target, std::initializer_list<PemuBhvRoutine> then);
 s32 PemuBhvNotice(Task* task);
 s32 PemuBhvFaceTarget(Task* task);
 s32 PemuBhvTurnAroundB(Task* task);
