@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -315,6 +316,14 @@ void Msg(KinderShopRecord* s, s32 n) {
     KinderWindowMsg(s->window, s->messages, n);
 }
 
+// Messages one after another, each once the window has shown the one before to its end.
+void MsgChain(KinderShopRecord* s, std::initializer_list<s32> ns) {
+    for (const s32* n = ns.begin(); n != ns.end(); ++n) {
+        if (n != ns.begin()) KinderWindowWait(s->window);
+        Msg(s, *n);
+    }
+}
+
 // Message n with a number or a name in its placeholder.
 void MsgWith(KinderShopRecord* s, s32 n, s32 number, const char* name) {
     KinderMsgNote(n);
@@ -366,6 +375,19 @@ void PreviewTurnStep(KinderShopRecord* s) {
     s->previewTurn[1] += pad->y1;
     const f32 z = s->zoom + static_cast<f32>(pad->trigger2 - pad->trigger1) * 0.00013f;
     s->zoom = z < 1.0f ? 1.0f : z > 3.0f ? 3.0f : z;
+}
+
+// Up and down move the yes/no cursor; 1 when one of them was pressed.
+bool YesNoMove(KinderShopRecord* s, u32 press) {
+    if (press & KINDER_PAD_UP) {
+        s->yesNo = 0;
+    } else if (press & KINDER_PAD_DOWN) {
+        s->yesNo = 1;
+    } else {
+        return false;
+    }
+    KinderSe(KINDER_SE_MOVE);
+    return true;
 }
 
 bool WindowEmpty(KinderShopRecord* s) {
@@ -420,13 +442,8 @@ s32 BuyStep(KinderShopRecord* s) {
         break;
     }
     case 1: {
-        if (press & KINDER_PAD_UP) {
-            s->yesNo = 0;
-            KinderSe(KINDER_SE_MOVE);
-        } else if (press & KINDER_PAD_DOWN) {
-            s->yesNo = 1;
-            KinderSe(KINDER_SE_MOVE);
-        } else if ((press & KINDER_PAD_CANCEL) && s->yesNo == 0) {
+        if (YesNoMove(s, press)) break;
+        if ((press & KINDER_PAD_CANCEL) && s->yesNo == 0) {
             s->yesNo = 1;
             KinderSe(KINDER_SE_CANCEL);
         } else if (((press & KINDER_PAD_CONFIRM) || (press & KINDER_PAD_CANCEL)) && s->yesNo == 1) {
@@ -493,13 +510,8 @@ s32 BuyStep(KinderShopRecord* s) {
 // 1 when the sale is over.
 s32 SellStep(KinderShopRecord* s) {
     const u32 press = PadPress[0];
-    if (press & KINDER_PAD_UP) {
-        s->yesNo = 0;
-        KinderSe(KINDER_SE_MOVE);
-    } else if (press & KINDER_PAD_DOWN) {
-        s->yesNo = 1;
-        KinderSe(KINDER_SE_MOVE);
-    } else if ((press & KINDER_PAD_CONFIRM) && s->yesNo == 0) {
+    if (YesNoMove(s, press)) return 0;
+    if ((press & KINDER_PAD_CONFIRM) && s->yesNo == 0) {
         const s32 sell = s->previewRecord ? s->previewRecord->sell : 0;
         GardenCarriedItemDiscard();
         if (PlayerTaskTbl[0]) ColliReset(PlayerTaskTbl[0]);
@@ -640,11 +652,7 @@ void Step(KinderShopRecord* s) {
         s->window = KinderWindowOpen(50.0f, 368.0f, 382.0f, 52.0f);
         RingCounterShow(640.0f, 68.0f, 0);
         ShopBlockCheck(b);
-        Msg(s, 1);
-        KinderWindowWait(s->window);
-        Msg(s, 2);
-        KinderWindowWait(s->window);
-        Msg(s, 3);
+        MsgChain(s, {1, 2, 3});
         s->timer = 0;
         s->state = 1;
         break;
@@ -699,12 +707,10 @@ void Step(KinderShopRecord* s) {
             }
         } else {
             if (KinderEmblemCount() < 180 && s->restocked) {
-                Msg(s, 12);
-                KinderWindowWait(s->window);
-                Msg(s, 13);
-                KinderWindowWait(s->window);
+                MsgChain(s, {12, 13, 14});
+            } else {
+                Msg(s, 14);
             }
-            Msg(s, 14);
             s->state = 14;
         }
         break;
@@ -712,10 +718,12 @@ void Step(KinderShopRecord* s) {
     case 7:
         if (BuyStep(s)) s->state = 9;
         break;
-    case 9:
-        s->buyOpen = 0;
+    case 9:  // the purchase is over
+    case 12: // the sale is over
         PairClose(s);
         PreviewClose(s);
+        s->buyOpen = 0;
+        s->sellOpen = 0;
         s->state = 3;
         break;
     case 10: {
@@ -736,12 +744,6 @@ void Step(KinderShopRecord* s) {
     }
     case 11:
         if (SellStep(s)) s->state = 12;
-        break;
-    case 12:
-        PairClose(s);
-        PreviewClose(s);
-        s->sellOpen = 0;
-        s->state = 3;
         break;
     case 13:
         if (!WindowEmpty(s)) break;
