@@ -233,6 +233,33 @@ u8* WorkBufferGet(ConfirmWork& w, s32 size) {
     return w.buffer;
 }
 
+// The message of a failed write (58), then a button.
+void WriteFailedWarn(ConfirmWork& w) {
+    GardenWarnOpen(&w.windowOpen);
+    GardenWarnMessage(58);
+    GardenWarnWaitButton();
+}
+
+// Builds the record's save image and writes it: -1 while the write runs on, else its result
+// (the buffer freed); a failed write is logged and warned of, the card no longer busy.
+s32 ImageWrite(ConfirmWork& w, GardenRecord* record) {
+    u8* image = WorkBufferGet(w, GARDEN_IMAGE_SIZE);
+    s32 r = -4;
+    if (image) {
+        GardenCheckMake(record);
+        GardenSaveImageBuild(image, record);
+        r = kzWriteFile(GardenSaveFileName, image, GARDEN_IMAGE_SIZE);
+    }
+    if (r == -1) return r;
+    WorkBufferFree(w);
+    if (r != KZ_FILE_OK) {
+        GameLogWarn("garden save: writing \"%s\" failed", GardenSaveFileName);
+        CardBusy = 0;
+        WriteFailedWarn(w);
+    }
+    return r;
+}
+
 // The messages of a failed load: 59 and 61, then a button.
 void LoadFailed(ConfirmWork& w) {
     CardBusy = 0;
@@ -441,25 +468,9 @@ void GardenLoadConfirmExec(Task* task) {
             continue;
         case 13: {
             CardBusy = 1;
-            u8* image = WorkBufferGet(w, GARDEN_IMAGE_SIZE);
-            s32 r = -4;
-            if (image) {
-                GardenCheckMake(record);
-                GardenSaveImageBuild(image, record);
-                r = kzWriteFile(GardenSaveFileName, image, GARDEN_IMAGE_SIZE);
-            }
+            const s32 r = ImageWrite(w, record);
             if (r == -1) return;
-            WorkBufferFree(w);
-            if (r == KZ_FILE_OK) {
-                w.state = 14;
-                continue;
-            }
-            GameLogWarn("garden save: writing \"%s\" failed", GardenSaveFileName);
-            CardBusy = 0;
-            GardenWarnOpen(&w.windowOpen);
-            GardenWarnMessage(58);
-            GardenWarnWaitButton();
-            w.state = 15;
+            w.state = r == KZ_FILE_OK ? 14 : 15;
             continue;
         }
         case 14:
@@ -519,29 +530,16 @@ void GardenSaveConfirmExec(Task* task) {
         case 12: {
             CardBusy = 1;
             WorkBufferFree(w);
-            u8* image = WorkBufferGet(w, GARDEN_IMAGE_SIZE);
-            GardenRecord* record = GardenSaveOtherGarden ? GardenRecordOther() : GardenRecordCurrent();
-            s32 r = -4;
-            if (image) {
-                GardenCheckMake(record);
-                GardenSaveImageBuild(image, record);
-                r = kzWriteFile(GardenSaveFileName, image, GARDEN_IMAGE_SIZE);
-            }
+            const s32 r = ImageWrite(w, GardenSaveOtherGarden ? GardenRecordOther() : GardenRecordCurrent());
             if (r == -1) return;
-            WorkBufferFree(w);
-            if (r == KZ_FILE_OK) {
-                GardenWarnOpenClear(&w.windowOpen);
-                GardenWarnMessage(54);
-                w.notedMs = CardClockMs();
-                w.state = 13;
+            if (r != KZ_FILE_OK) {
+                w.state = 15;
                 continue;
             }
-            GameLogWarn("garden save: writing \"%s\" failed", GardenSaveFileName);
-            CardBusy = 0;
-            GardenWarnOpen(&w.windowOpen);
-            GardenWarnMessage(58);
-            GardenWarnWaitButton();
-            w.state = 15;
+            GardenWarnOpenClear(&w.windowOpen);
+            GardenWarnMessage(54);
+            w.notedMs = CardClockMs();
+            w.state = 13;
             continue;
         }
         case 13:
@@ -566,11 +564,7 @@ void GardenSaveConfirmExec(Task* task) {
             w.notedMs = CardClockMs();
             continue;
         case 24:
-            if (CardBusy != 0 && CardBusy != 1) {
-                GardenWarnOpen(&w.windowOpen);
-                GardenWarnMessage(58);
-                GardenWarnWaitButton();
-            }
+            if (CardBusy != 0 && CardBusy != 1) WriteFailedWarn(w);
             CardBusy = 0; // the progress save has ended (this platform's write does not run on)
             w.state = 15;
             continue;
