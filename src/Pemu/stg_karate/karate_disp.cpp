@@ -181,63 +181,76 @@ s32 SlideStep(f32 x, f32 to, f32 span, f32 k, f32 base) {
     return static_cast<s32>((x - to) / span * k + base);
 }
 
+// A horizontal slide: in from the right to `to` (steps of SlideStep over the span), out to the
+// right past x 700.
+struct Slide {
+    f32 to, span, k, base;
+};
+constexpr Slide kTitleSlide = {68.0f, 632.0f, 18.0f, 6.0f};
+constexpr Slide kPanelSlide = {384.0f, 316.0f, 13.0f, 5.0f};
+
+// One frame of sliding in; in place, the element moves on to action 1.
+void SlideIn(Task* t, const Slide& s) {
+    TaskData1* d = D(t);
+    Busy();
+    d->pos.x -= static_cast<f32>(SlideStep(d->pos.x, s.to, s.span, s.k, s.base));
+    if (d->pos.x <= s.to) {
+        d->pos.x = s.to;
+        d->action = 1;
+    }
+}
+
+// One frame of sliding out; the element goes once off the screen.
+void SlideOut(Task* t, const Slide& s) {
+    TaskData1* d = D(t);
+    Busy();
+    d->pos.x += static_cast<f32>(SlideStep(d->pos.x, s.to, s.span, s.k, s.base));
+    if (d->pos.x > 700.0f) TaskRetire(t);
+}
+
+// An element in place (action 1) waits for the introduction's end (phase 3), holds `hold`
+// frames (action 2, busy while it holds when asked) and then leaves: 1 from then on.
+bool HeldUntilLeaving(Task* t, s16 hold, bool busyHolding) {
+    TaskData1* d = D(t);
+    switch (d->action) {
+    case 1:
+        if (Seen(t, 3)) {
+            d->timer = hold;
+            d->action = 2;
+        }
+        return false;
+    case 2:
+        if (busyHolding) Busy();
+        if (--d->timer <= 0) d->action = 3;
+        return false;
+    default: return true;
+    }
+}
+
 void Letterbox(Task* t) {
     TaskData1* d = D(t);
     Latch(t, 3);
-    switch (d->action) {
-    case 0:
+    if (d->action == 0) {
         d->pos.y += 15.0f;
         Busy();
         if (d->pos.y >= 72.0f) {
             d->pos.y = 72.0f;
             d->action = 1;
         }
-        break;
-    case 1:
-        if (Seen(t, 3)) {
-            d->timer = 60;
-            d->action = 2;
-        }
-        break;
-    case 2:
-        Busy();
-        if (--d->timer <= 0) d->action = 3;
-        break;
-    default:
-        Busy();
-        d->pos.y -= 15.0f;
-        if (d->pos.y <= 0.0f) TaskRetire(t);
-        break;
+        return;
     }
+    if (!HeldUntilLeaving(t, 60, true)) return;
+    Busy();
+    d->pos.y -= 15.0f;
+    if (d->pos.y <= 0.0f) TaskRetire(t);
 }
 
 void TitleBar(Task* t) {
-    TaskData1* d = D(t);
     Latch(t, 3);
-    switch (d->action) {
-    case 0: {
-        Busy();
-        d->pos.x -= static_cast<f32>(SlideStep(d->pos.x, 68.0f, 632.0f, 18.0f, 6.0f));
-        if (d->pos.x <= 68.0f) {
-            d->pos.x = 68.0f;
-            d->action = 1;
-        }
-        break;
-    }
-    case 1:
-        if (Seen(t, 3)) {
-            d->timer = 20;
-            d->action = 2;
-        }
-        break;
-    case 2:
-        if (--d->timer <= 0) d->action = 3;
-        break;
-    default:
-        Busy();
-        d->pos.x += static_cast<f32>(SlideStep(d->pos.x, 68.0f, 632.0f, 18.0f, 6.0f));
-        if (d->pos.x > 700.0f) TaskRetire(t);
-        break;
+    if (D(t)->action == 0) {
+        SlideIn(t, kTitleSlide);
+    } else if (HeldUntilLeaving(t, 20, false)) {
+        SlideOut(t, kTitleSlide);
     }
 }
 
@@ -257,20 +270,10 @@ void Panel(Task* t) {
     if (K() && K()->phase != 0 && d->timer > 10) d->action = 2;
     switch (d->action) {
     case 0:
-        if (++d->timer <= 10) break;
-        Busy();
-        d->pos.x -= static_cast<f32>(SlideStep(d->pos.x, 384.0f, 316.0f, 13.0f, 5.0f));
-        if (d->pos.x <= 384.0f) {
-            d->pos.x = 384.0f;
-            d->action = 1;
-        }
+        if (++d->timer > 10) SlideIn(t, kPanelSlide);
         break;
     case 1: break;
-    default:
-        Busy();
-        d->pos.x += static_cast<f32>(SlideStep(d->pos.x, 384.0f, 316.0f, 13.0f, 5.0f));
-        if (d->pos.x > 700.0f) TaskRetire(t);
-        break;
+    default: SlideOut(t, kPanelSlide); break;
     }
 }
 
@@ -316,6 +319,23 @@ void Items(Task* t) {
     if (d->action == 1 && gone) TaskRetire(t);
 }
 
+// The height shrinks by k a frame; the element goes at zero.
+void Shrink(Task* t, f32 k) {
+    TaskData1* d = D(t);
+    d->scale.y -= k;
+    if (d->scale.y <= 0.0f) TaskRetire(t);
+}
+
+// After its arrival the element holds for its timer's frames (action 1), then shrinks away.
+void HeldThenShrink(Task* t, f32 k) {
+    TaskData1* d = D(t);
+    if (d->action == 1) {
+        if (--d->timer <= 0) d->action = 2;
+    } else {
+        Shrink(t, k);
+    }
+}
+
 void TwoPlate(Task* t) {
     TaskData1* d = D(t);
     d->ang[2] += 1536;
@@ -323,52 +343,35 @@ void TwoPlate(Task* t) {
     if (d->action == 0) {
         if (d->scale.y < 1.0f) d->scale.y += 0.05f;
     } else {
-        d->scale.y -= 0.05f;
-        if (d->scale.y <= 0.0f) TaskRetire(t);
+        Shrink(t, 0.05f);
     }
 }
 
 void Announce(Task* t) {
     TaskData1* d = D(t);
     Busy();
-    switch (d->action) {
-    case 0: // two halves meet at the centre (20 steps of (half width + 320) / 20)
-        if (++d->timer >= 20) {
-            d->timer = 48;
-            d->action = 1;
-        }
-        break;
-    case 1:
-        if (--d->timer <= 0) d->action = 2;
-        break;
-    default:
-        d->scale.y -= 0.05f;
-        if (d->scale.y <= 0.0f) TaskRetire(t);
-        break;
+    if (d->action != 0) {
+        HeldThenShrink(t, 0.05f);
+    } else if (++d->timer >= 20) { // two halves meet at the centre (20 steps of (half width + 320) / 20)
+        d->timer = 48;
+        d->action = 1;
     }
 }
 
 void Caption(Task* t) {
     TaskData1* d = D(t);
     Busy();
-    switch (d->action) {
-    case 0:
-        if (d->scale.x > 1.0f) d->scale.x -= 0.02f;
-        if (d->scale.y < 1.0f) d->scale.y += 0.1f;
-        if (d->scale.x <= 1.0f) {
-            d->scale.x = 1.0f;
-            d->scale.y = 1.0f;
-            d->timer = 60;
-            d->action = 1;
-        }
-        break;
-    case 1:
-        if (--d->timer <= 0) d->action = 2;
-        break;
-    default:
-        d->scale.y -= 0.1f;
-        if (d->scale.y <= 0.0f) TaskRetire(t);
-        break;
+    if (d->action != 0) {
+        HeldThenShrink(t, 0.1f);
+        return;
+    }
+    if (d->scale.x > 1.0f) d->scale.x -= 0.02f;
+    if (d->scale.y < 1.0f) d->scale.y += 0.1f;
+    if (d->scale.x <= 1.0f) {
+        d->scale.x = 1.0f;
+        d->scale.y = 1.0f;
+        d->timer = 60;
+        d->action = 1;
     }
 }
 
