@@ -143,45 +143,42 @@ s32 AngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to) {
 }
 
 // ---- Handlers ----
-void Idle(Ctx& c) {
+// The opening most actions share: the row blends in (step 0 to 1); 1 on a frame of step 1 once
+// the blend has ended (the handler then moves on to its own steps).
+bool Opened(Ctx& c, s32 row) {
     if (c.a->step == 0) {
-        BlendIn(c, c.a->action);
+        BlendIn(c, row);
         c.a->step = 1;
-    } else if (c.a->step == 1 && !Blending(c)) {
+        return false;
+    }
+    return c.a->step == 1 && !Blending(c);
+}
+
+// Moves on to the next step when `ready`; 1 then.
+bool Next(Ctx& c, bool ready) {
+    if (ready) ++c.a->step;
+    return ready;
+}
+
+void Idle(Ctx& c) {
+    if (Opened(c, c.a->action)) {
         RowFace(c, c.a->row);
         c.a->step = 2;
     }
 }
 
 void Once(Ctx& c) {
-    switch (c.a->step) {
-    case 0:
-        BlendIn(c, c.a->action);
-        c.a->step = 1;
-        break;
-    case 1:
-        if (!Blending(c)) {
-            RowFace(c, c.a->row);
-            c.a->step = 2;
-        }
-        break;
-    case 2:
-        if (Ended(c)) {
-            Finish(c);
-            if (c.a->action == 40) c.f->flags |= KARATE_FLOORED;
-            if (c.a->action == 39) c.f->flags &= static_cast<u16>(~KARATE_FLOORED);
-            c.a->step = 3;
-        }
-        break;
-    default: break;
+    if (c.a->step < 2) {
+        Idle(c);
+    } else if (c.a->step == 2 && Next(c, Ended(c))) {
+        Finish(c);
+        if (c.a->action == 40) c.f->flags |= KARATE_FLOORED;
+        if (c.a->action == 39) c.f->flags &= static_cast<u16>(~KARATE_FLOORED);
     }
 }
 
 void Pose(Ctx& c) {
-    if (c.a->step == 0) {
-        BlendIn(c, c.a->row >= 0 && c.a->row < kRowCount ? c.a->row : 45);
-        c.a->step = 1;
-    } else if (c.a->step == 1 && !Blending(c)) {
+    if (Opened(c, c.a->row >= 0 && c.a->row < kRowCount ? c.a->row : 45)) {
         OwnFace(c);
         c.a->step = 2;
     }
@@ -237,84 +234,51 @@ void Walk(Ctx& c, bool crawl) {
     }
 }
 
-void Strike(Ctx& c) {
-    VelocityZero(c);
-    switch (c.a->step) {
-    case 0:
-        BlendIn(c, c.a->action);
-        c.a->step = 1;
-        break;
-    case 1:
-        if (!Blending(c)) {
-            Face(c, 1, 4);
-            c.a->flags |= KARATE_ACT_HIT;
-            c.a->sub = 0;
-            c.a->step = 2;
-        }
-        break;
-    case 2:
-        if (Event(c)) {
-            c.a->flags = static_cast<u8>((c.a->flags & ~KARATE_ACT_HIT) | KARATE_ACT_RECOVER);
-            SeStart(24688, c.task, 0, 0);
-            c.a->step = 3;
-        }
-        break;
-    case 3:
-        if (Event(c)) {
-            c.a->flags &= static_cast<u8>(~KARATE_ACT_RECOVER);
-            OwnFace(c);
-            c.a->step = 4;
-        }
-        break;
-    default:
-        if (Ended(c)) {
-            Finish(c);
-            c.a->step = 5;
-        }
-        break;
-    }
+// A strike: the row blends in; the hit opens (with its face) when the blend ends or, for a
+// strong strike, at the row's first event; the next event ends it with the strike's sound, the
+// one after gives the creature its own face back, and the motion's end finishes the action.
+struct StrikeRules {
+    bool strong; // a wind-up before the hit; a kicker's motion runs at 1.1
+    SeId se;
+};
+constexpr StrikeRules kStrike = {false, 24688};
+constexpr StrikeRules kStrongStrike = {true, 24689};
+
+void HitOpen(Ctx& c) {
+    Face(c, 1, 4);
+    c.a->flags |= KARATE_ACT_HIT;
 }
 
-void StrongStrike(Ctx& c) {
+void Strike(Ctx& c, const StrikeRules& r) {
     VelocityZero(c);
-    if ((c.f->flags & KARATE_KICKER) && c.m) c.m->stepScale = 1.1f;
-    switch (c.a->step) {
-    case 0:
-        BlendIn(c, c.a->action);
-        c.a->step = 1;
-        break;
-    case 1:
-        if (!Blending(c)) {
-            c.a->sub = 0;
-            c.a->step = 2;
-        }
-        break;
+    if (r.strong && (c.f->flags & KARATE_KICKER) && c.m) c.m->stepScale = 1.1f;
+    if (c.a->step < 2) {
+        if (!Opened(c, c.a->action)) return;
+        if (!r.strong) HitOpen(c);
+        c.a->sub = 0;
+        c.a->step = 2;
+        return;
+    }
+    switch (c.a->step + (r.strong ? 0 : 1)) { // the steps after the wind-up
     case 2:
-        if (Event(c)) {
-            Face(c, 1, 4);
-            c.a->flags |= KARATE_ACT_HIT;
-            c.a->step = 3;
-        }
+        if (Next(c, Event(c))) HitOpen(c);
         break;
     case 3:
-        if (Event(c)) {
+        if (Next(c, Event(c))) {
             c.a->flags = static_cast<u8>((c.a->flags & ~KARATE_ACT_HIT) | KARATE_ACT_RECOVER);
-            SeStart(24689, c.task, 0, 0);
-            c.a->step = 4;
+            SeStart(r.se, c.task, 0, 0);
         }
         break;
     case 4:
-        if (Event(c)) {
+        if (Next(c, Event(c))) {
             c.a->flags &= static_cast<u8>(~KARATE_ACT_RECOVER);
             OwnFace(c);
-            c.a->step = 5;
         }
         break;
     case 5:
-        if (Ended(c)) {
+        if (Next(c, Ended(c))) {
             Finish(c);
             if (c.a->action == 5 && c.m) MotionCtrlSet(c.m, Row(1).motion);
-            c.a->step = 6;
         }
         break;
     default: break;
@@ -453,61 +417,49 @@ void DizzyLoop(Ctx& c) {
 }
 
 void Repeat(Ctx& c) {
-    switch (c.a->step) {
-    case 0:
-        BlendIn(c, 27);
-        c.a->flags |= KARATE_ACT_RECOVER;
-        c.a->step = 1;
-        break;
-    case 1:
-        if (!Blending(c)) {
-            RowFace(c, 27);
-            SeStart(24721, c.task, 0, 0);
-            c.a->step = 2;
-        }
-        break;
-    case 2:
-        if (Ended(c)) {
-            c.a->timer = 30;
-            c.a->step = 3;
-        }
-        break;
-    default:
-        if (--c.a->timer == 0) c.a->step = 0;
-        break;
+    if (c.a->step == 0) c.a->flags |= KARATE_ACT_RECOVER;
+    if (c.a->step < 2) {
+        if (!Opened(c, 27)) return;
+        RowFace(c, 27);
+        SeStart(24721, c.task, 0, 0);
+        c.a->step = 2;
+    } else if (c.a->step == 2) {
+        if (Next(c, Ended(c))) c.a->timer = 30;
+    } else if (--c.a->timer == 0) {
+        c.a->step = 0;
     }
 }
 
-void Sway(Ctx& c) {
-    switch (c.a->step) {
-    case 0:
-        BlendIn(c, 28);
-        c.a->flags |= KARATE_ACT_RECOVER;
-        c.a->step = 1;
-        break;
-    case 1:
-        if (Blending(c)) break;
-        Face(c, 9, c.a->mouth < 0 ? 0 : c.a->mouth);
+// The faces of a dance or a sway: one when the blend ends (the row's events counted from then),
+// then one at each of the row's next two events, with a sound at the first when it has one.
+struct EventFaces {
+    s8 eye[3], mouth[3]; // mouth -1 at the opening: the face's mouth as it stands (0 when none)
+    SeId se;             // 0: none
+};
+constexpr EventFaces kSwayFaces = {{9, 9, 9}, {-1, 2, 0}, 24581};
+constexpr EventFaces kDanceFaces = {{4, 5, 1}, {5, 2, 2}, 0};
+
+// 1 once the faces are through (step 4 on).
+bool FacesStep(Ctx& c, s32 row, const EventFaces& f) {
+    if (c.a->step < 2) {
+        if (!Opened(c, row)) return false;
+        Face(c, f.eye[0], f.mouth[0] < 0 ? (c.a->mouth < 0 ? 0 : c.a->mouth) : f.mouth[0]);
         c.a->sub = 0;
         c.a->step = 2;
-        break;
-    case 2:
-        if (Event(c)) {
-            Face(c, 9, 2);
-            SeStart(24581, c.task, 0, 0);
-            c.a->step = 3;
-        }
-        break;
-    case 3:
-        if (Event(c)) {
-            Face(c, 9, 0);
-            c.a->step = 4;
-        }
-        break;
-    default:
-        if (c.a->frame <= 1.0f && c.m) c.a->step = 1;
-        break;
+        return false;
     }
+    if (c.a->step >= 4) return true;
+    const s32 n = c.a->step - 1;
+    if (Next(c, Event(c))) {
+        Face(c, f.eye[n], f.mouth[n]);
+        if (n == 1 && f.se) SeStart(f.se, c.task, 0, 0);
+    }
+    return false;
+}
+
+void Sway(Ctx& c) {
+    if (c.a->step == 0) c.a->flags |= KARATE_ACT_RECOVER;
+    if (FacesStep(c, 28, kSwayFaces) && c.a->frame <= 1.0f && c.m) c.a->step = 1;
 }
 
 void Draw(Ctx& c) {
@@ -526,32 +478,7 @@ void Settle(Ctx& c) {
 }
 
 void Dance(Ctx& c) {
-    switch (c.a->step) {
-    case 0:
-        BlendRow(c, 42, 5);
-        c.a->step = 1;
-        break;
-    case 1:
-        if (!Blending(c)) {
-            Face(c, 4, 5);
-            c.a->sub = 0;
-            c.a->step = 2;
-        }
-        break;
-    case 2:
-        if (Event(c)) {
-            Face(c, 5, 2);
-            c.a->step = 3;
-        }
-        break;
-    case 3:
-        if (Event(c)) {
-            Face(c, 1, 2);
-            c.a->step = 4;
-        }
-        break;
-    default: break;
-    }
+    FacesStep(c, 42, kDanceFaces);
 }
 } // namespace
 
@@ -595,8 +522,8 @@ void KarateActionStep(Task* fighter) {
     case 45: Pose(c); break;
     case 3: Walk(c, false); break;
     case 37: Walk(c, true); break;
-    case 4: case 7: Strike(c); break;
-    case 5: case 8: StrongStrike(c); break;
+    case 4: case 7: Strike(c, kStrike); break;
+    case 5: case 8: Strike(c, kStrongStrike); break;
     case 9: case 10: case 11: case 29: case 30: case 31: Reaction(c); break;
     case 12: case 38: SideStep(c); break;
     case 20: DizzyStart(c); break;
