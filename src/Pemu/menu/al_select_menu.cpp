@@ -9,6 +9,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -26,16 +27,13 @@ s32 PemuSelectState = 0;
 PemuSlot* PemuSelectResult[8] = {};
 
 namespace {
-constexpr SeId SE_SELECT_MOVE = 0x8000;
-constexpr SeId SE_SELECT_CHOICE = 4110;
-constexpr SeId SE_SELECT_CANCEL = 32787;
 constexpr s32 MODE_START = 0, MODE_BUILD = 5, MODE_INPUT = 6, MODE_DECIDED = 12, MODE_CLOSING = 13;
 constexpr s32 CLOSE_FRAMES = 80;
 constexpr f32 MODEL_DEPTH = -31.0f;
 constexpr s32 MODEL_YAW = -910;
 
 void MoveSound() {
-    SeKeep(SE_SELECT_MOVE, nullptr, 0, 0, 50);
+    SeKeep(AL_SE_MENU_MOVE, nullptr, 0, 0, 50);
 }
 
 bool KarateHall() {
@@ -492,10 +490,10 @@ void PemuSelectStepSingle(PemuSelectWork* w, u32 press) {
         PemuSlot* chosen = PemuSelectEntry(PemuSelectRecord(), s.tab[0], s.row, s.column);
         if (!chosen) return;
         PemuSelectResult[0] = chosen;
-        SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         Decide(w, PEMU_SELECT_CHOSEN);
     } else if (press & SELECT_CONFIRM || press & SELECT_CANCEL) {
-        SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         Decide(w, PEMU_SELECT_CANCELLED);
     }
 }
@@ -509,7 +507,7 @@ void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
     TwoSidedMove(s, press);
     if (press & SELECT_CONFIRM) {
         if (s.row == 2) {
-            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             ResultClearFrom(0);
             Decide(w, PEMU_SELECT_CANCELLED);
             return;
@@ -518,7 +516,7 @@ void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
         if (!e || e == mine.chosen || e == other.chosen) return;
         mine.chosen = e;
         mine.changed = 1;
-        SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         if (other.chosen) {
             PemuSelectResult[0] = w->port[0].chosen;
             PemuSelectResult[1] = w->port[1].chosen;
@@ -529,9 +527,9 @@ void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
         if (mine.chosen) {
             mine.chosen = nullptr;
             mine.changed = 1;
-            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         } else if (s.row == 2 && s.column == 1) {
-            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             ResultClearFrom(0);
             Decide(w, PEMU_SELECT_CANCELLED);
         } else {
@@ -556,7 +554,7 @@ void PemuSelectStepPorts(PemuSelectWork* w, s32 port, u32 press) {
                 if (p != port && w->port[p].chosen == e) return;
             mine.chosen = e;
             mine.changed = 1;
-            SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         } else if (s.column == 4) {
             bool any = false;
             for (const PemuSelectPort& p : w->port)
@@ -565,17 +563,17 @@ void PemuSelectStepPorts(PemuSelectWork* w, s32 port, u32 press) {
             ResultClearFrom(0);
             for (s32 p = 0; p < 4; ++p)
                 PemuSelectResult[2 + p] = w->port[p].chosen;
-            SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
             Decide(w, PEMU_SELECT_CHOSEN);
         } else {
             ResultClearFrom(0);
-            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             Decide(w, PEMU_SELECT_CANCELLED);
         }
     } else if (press & SELECT_CANCEL && mine.chosen) {
         mine.chosen = nullptr;
         mine.changed = 1;
-        SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
     }
 }
 

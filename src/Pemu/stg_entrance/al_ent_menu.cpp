@@ -13,6 +13,7 @@
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
@@ -34,9 +35,6 @@ Task* EntrantTasks[8] = {};
 EntranceFlight EntranceFlightState = {};
 
 namespace {
-constexpr SeId SE_ENT_MOVE = 0x8000;
-constexpr SeId SE_ENT_DECIDE = 4110;
-constexpr SeId SE_ENT_CANCEL = 32787;
 constexpr u32 PAD_DECIDE = 0x4;
 constexpr u32 PAD_BACK = 0x2;
 constexpr s32 kCourseLevels[13] = {3, 3, 3, 3, 5, 5, 5, 5, 5, 5, 12, 4, 4};
@@ -46,7 +44,7 @@ u8* Progress() {
 }
 
 void MoveSound(s16 frames = 50) {
-    SeKeep(SE_ENT_MOVE, nullptr, 0, 0, frames);
+    SeKeep(AL_SE_MENU_MOVE, nullptr, 0, 0, frames);
 }
 
 bool SecondPlayer() {
@@ -213,7 +211,7 @@ void Leave(Task* task) {
         StageEndCode = 1;
     } else {
         GardenAreaChangeRequest(GARDEN_AREA_NEUT);
-        SeStart(SE_ENT_CANCEL, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
     }
 }
 
@@ -236,7 +234,7 @@ void RaceKindStep(Task* task, EntranceMenuWork* m) {
         }
         m->choice = ENT_CHOICE_DECIDED;
         m->busy = 1;
-        SeStart(SE_ENT_DECIDE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         d->action = 4;
     } else if (press & PAD_BACK) {
         if (m->row == m->exitRow) {
@@ -252,13 +250,13 @@ void CourseDecideOrBack(Task* task, EntranceMenuWork* m, u32 press, bool raise) 
     if (press & PAD_DECIDE) {
         m->choice = ENT_CHOICE_DECIDED;
         m->busy = 1;
-        SeStart(SE_ENT_DECIDE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         if (raise) RaceLevelRaise(Progress(), RaceCourseIndex, RaceLevel);
         task->data1->action = 20;
     } else if (press & PAD_BACK) {
         m->choice = ENT_CHOICE_CANCELLED;
         m->busy = 1;
-        SeStart(SE_ENT_CANCEL, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         task->data1->action = 20;
     }
 }

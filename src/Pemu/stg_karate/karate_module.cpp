@@ -12,6 +12,7 @@
 #include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
@@ -111,10 +112,6 @@ s32 KarateOpponentRow(s32 cls, s32 opponent) {
 }
 
 namespace {
-constexpr SeId SE_MOVE = 32768;
-constexpr SeId SE_DECIDE = 4110;
-constexpr SeId SE_BACK = 32787;
-constexpr SeId SE_NEXT = 4146;
 constexpr SeId SE_BELL = 4;
 constexpr s32 KARATE_TEX_GROUP = 1;
 
@@ -394,7 +391,7 @@ void Result(Task* task, KarateWork* k) {
         if (++d->timer < 600 && !MusicOver()) break;
         d->timer = 0;
         if (k->twoPlayer || k->result != 0) {
-            SeStart(SE_NEXT, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_GO, nullptr, 0, 0);
             if (!(d->status & KARATE_TWO_ONLY)) d->status |= KARATE_TO_MENU;
             d->action = KARATE_FLOW_FADE;
         } else if (k->opponent >= 5) {
@@ -405,7 +402,7 @@ void Result(Task* task, KarateWork* k) {
                 Progress.word100[1] = 1; // the karate champion flag
             }
         } else {
-            SeStart(SE_NEXT, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_GO, nullptr, 0, 0);
             d->action = KARATE_FLOW_FADE;
         }
         d->index = 0;
@@ -507,30 +504,30 @@ void ModeMenu(Task* task, KarateWork* k) {
     const u32 press = PadPress[0];
     if (press & MENU_UP) {
         k->cursor = 0;
-        SeStart(SE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     } else if (press & MENU_DOWN) {
         k->cursor = 255;
-        SeStart(SE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     }
     if (press & MENU_CONFIRM) {
         if (k->cursor == 0) {
             k->twoPlayer = 0;
             k->phase = 1;
-            SeStart(SE_DECIDE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
             d->action = KARATE_FLOW_PICK1;
         } else {
             k->phase = 2;
-            SeStart(SE_BACK, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             d->action = KARATE_FLOW_LEAVE;
         }
         d->index = 0;
     } else if (press & MENU_BACK) {
         if (k->cursor != 255) {
             k->cursor = 255;
-            SeStart(SE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         } else {
             k->phase = 2;
-            SeStart(SE_BACK, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             d->action = KARATE_FLOW_LEAVE;
             d->index = 0;
         }
@@ -567,7 +564,7 @@ void PickOne(Task* task, KarateWork* k, bool two) {
         k->slot[0] = a;
         k->slot[1] = b;
         k->phase = 1;
-        SeStart(SE_DECIDE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         if (two) {
             k->twoPlayer = 1;
             d->action = KARATE_FLOW_CONFIRM;
@@ -580,7 +577,7 @@ void PickOne(Task* task, KarateWork* k, bool two) {
         }
         d->index = 0;
     } else if (r == KARATE_SELECT_CANCELLED) {
-        SeStart(SE_BACK, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         if (two && (d->status & KARATE_TWO_ONLY)) {
             d->action = KARATE_FLOW_LEAVE;
         } else {
@@ -605,20 +602,20 @@ void ClassMenu(Task* task, KarateWork* k) {
     const u32 press = PadPress[0];
     if ((press & MENU_UP) && k->cursor > 0) {
         --k->cursor;
-        SeStart(SE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     } else if ((press & MENU_DOWN) && k->cursor < top) {
         ++k->cursor;
-        SeStart(SE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     }
     if (press & MENU_CONFIRM) {
         k->cls = static_cast<s8>(k->cursor);
         k->phase = 1;
-        SeStart(SE_DECIDE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         d->action = KARATE_FLOW_CONFIRM;
         d->index = 0;
     } else if (press & MENU_BACK) {
         k->phase = 2;
-        SeStart(SE_BACK, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         d->action = KARATE_FLOW_PICK1;
         d->index = 0;
     }
@@ -632,7 +629,7 @@ void Confirm(Task* task, KarateWork* k) {
     }
     bool go = false;
     if ((PadPress[0] & MENU_CONFIRM) || k->twoPlayer) {
-        SeStart(SE_DECIDE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         go = true;
     } else if (!KarateTickerQueued()) {
         go = true; // the ticker has run through its line with nothing further queued

@@ -2,6 +2,7 @@
 #include "src/Pemu/stg_odekake/choice_box.h"
 
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_msg.h"
 #include "src/pad.h"
 #include "src/sound.h"
@@ -13,7 +14,6 @@ Task* ChoiceBoxTask = nullptr;
 
 namespace {
 enum : u32 { BTN_DECIDE = 0x4, BTN_UP = 0x10, BTN_DOWN = 0x20 };
-constexpr SeId SE_CHOICE_MOVE = 32768;
 constexpr SeId SE_CHOICE_DECIDE = 4103;
 
 // The two answer lines (texts 1 and 2 of the garden system messages), laid out once.
@@ -90,7 +90,7 @@ void ChoiceBoxStep() {
         const u8 before = b.answer;
         if (press & BTN_UP) b.answer = 0;
         if (press & BTN_DOWN) b.answer = 1;
-        if (b.answer != before) SeStart(SE_CHOICE_MOVE, nullptr, 0, 0);
+        if (b.answer != before) SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         if (press & BTN_DECIDE) {
             b.open = 0;
             SeStart(SE_CHOICE_DECIDE, nullptr, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu.h"
@@ -22,9 +23,6 @@ OdekakeWork* Odekake = nullptr;
 s32 OdekakeBarAvailable[2] = {};
 
 namespace {
-constexpr SeId SE_MOVE = 32768;
-constexpr SeId SE_BACK = 32787;
-constexpr SeId SE_DECIDE = 4110;
 enum : s32 { BAR_GOODBYE = 0, BAR_LEAVE = 1 };
 
 void MasterDestruct(Task* task) {
@@ -38,7 +36,7 @@ void MasterDestruct(Task* task) {
 void LeaveArea() {
     OdekakePlacePlayer = 1; // back at the machine
     GardenAreaChangeRequest(GardenAreaPrevious);
-    SeStart(SE_BACK, nullptr, 0, 0);
+    SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
 }
 
 bool WarnQueueEmpty() {
@@ -72,11 +70,11 @@ void MainFlow(OdekakeWork* w) {
     case 3:
         if (press & MENU_UP) {
             w->cursor = w->cursor <= 0 ? 1 : w->cursor - 1;
-            SeStart(SE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         }
         if (press & MENU_DOWN) {
             w->cursor = w->cursor >= 1 ? 0 : w->cursor + 1;
-            SeStart(SE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         }
         if (press & MENU_CONFIRM) {
             if (w->cursor == BAR_LEAVE) {
@@ -85,7 +83,7 @@ void MainFlow(OdekakeWork* w) {
                 OdekakeLeave();
                 OdekakeStepSet(4);
                 w->nextMode = 1;
-                SeStart(SE_DECIDE, nullptr, 0, 0);
+                SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
             } else {
                 AlWarnOpen(80.0f, 120.0f, 480.0f, 94.0f);
                 AlWarnShow();
@@ -98,7 +96,7 @@ void MainFlow(OdekakeWork* w) {
         } else if (press & MENU_BACK) {
             if (w->cursor != BAR_LEAVE) {
                 w->cursor = BAR_LEAVE;
-                SeStart(SE_MOVE, nullptr, 0, 0);
+                SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
             } else {
                 LeaveArea();
             }
@@ -149,21 +147,21 @@ void GoodbyeFlow(OdekakeWork* w) {
     case 2:
         if (press & MENU_UP) {
             if (w->cursor > 0) --w->cursor;
-            SeStart(SE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         }
         if (press & MENU_DOWN) {
             if (w->cursor < 1) ++w->cursor;
-            SeStart(SE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         }
         if ((press & MENU_CONFIRM) && w->cursor == 0) {
             OdekakeStepSet(3);
-            SeStart(SE_DECIDE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         } else if ((press & MENU_CONFIRM) || (press & MENU_BACK)) {
             OdekakeLeave();
             OdekakeStepSet(14);
             MusicSelect("pemu_r_e.ADX");
             MusicPlayNow("pemu_r_e.ADX");
-            SeStart(SE_BACK, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
             if (!(press & MENU_CONFIRM)) MusicFadeIn(0);
         }
         break;

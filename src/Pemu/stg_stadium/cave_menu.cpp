@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_stage.h"
 #include "src/datalib.h"
 #include "src/motionctrl.h"
@@ -29,11 +30,6 @@
 CaveMenuWork* CaveMenu = nullptr;
 
 namespace {
-constexpr SeId SE_CAVE_MOVE = 32768;
-constexpr SeId SE_CAVE_BACK = 32787;
-constexpr SeId SE_CAVE_RACE = 4146;
-constexpr SeId SE_CAVE_DECIDE = 4110;
-
 void MasterDestruct(Task* task) {
     if (CaveMenu && CaveMenu->master == task) {
         MEM_FREE(CaveMenu);
@@ -52,9 +48,9 @@ void RaceChosen() {
         GardenAreaRequested = GARDEN_AREA_ENTRANCE;
     }
     StageEndCode = 4;
-    SeStart(SE_CAVE_RACE, nullptr, 0, 0);
+    SeStart(AL_SE_MENU_GO, nullptr, 0, 0);
     ParticleKindsClear();
-    SeStart(SE_CAVE_DECIDE, nullptr, 0, 0);
+    SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
 }
 
 CaveWidgetWork* WidgetOf(Task* t) {
@@ -257,29 +253,29 @@ void CaveMenuMasterExec(Task*) {
     const u32 press = PadPress[0];
     if (press & MENU_UP) {
         if (m->cursor > 0) --m->cursor;
-        SeStart(SE_CAVE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     }
     if (press & MENU_DOWN) {
         if (m->cursor < CAVE_ITEM_BACK) ++m->cursor;
-        SeStart(SE_CAVE_MOVE, nullptr, 0, 0);
+        SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
     }
     if (press & MENU_CONFIRM) {
         if (m->cursor == CAVE_ITEM_RACE) {
             RaceChosen();
         } else if (m->cursor == CAVE_ITEM_KARATE) {
             GardenAreaChangeRequest(GARDEN_AREA_KARATE);
-            SeStart(SE_CAVE_DECIDE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_DECIDE, nullptr, 0, 0);
         } else {
             GardenAreaChangeRequest(GARDEN_AREA_NEUT);
-            SeStart(SE_CAVE_BACK, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         }
     } else if (press & MENU_BACK) {
         if (m->cursor != CAVE_ITEM_BACK) {
             m->cursor = CAVE_ITEM_BACK;
-            SeStart(SE_CAVE_MOVE, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_MOVE, nullptr, 0, 0);
         } else {
             GardenAreaChangeRequest(GARDEN_AREA_NEUT);
-            SeStart(SE_CAVE_BACK, nullptr, 0, 0);
+            SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
         }
     }
     if (CaveMenu) CaveMenu->busy = 0;
