@@ -92,6 +92,20 @@ void PemuMotionTo(Task* task, s32 entry, s32 frames) {
     }
 }
 
+void PemuMotionFace(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth) {
+    PemuMotionTo(task, entry, frames);
+    PemuEyes(task, eyes);
+    PemuMouth(task, mouth);
+}
+
+bool PemuPoseOpen(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState != 0) return false;
+    PemuMotionFace(task, entry, frames, eyes, mouth);
+    w->bhvState = 1;
+    return true;
+}
+
 f32 PemuScoreRamp(f32 value, f32 threshold) {
     if (value <= threshold) return 0.0f;
     return (value - threshold) / (10000.0f - threshold);

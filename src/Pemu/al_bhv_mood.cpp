@@ -247,9 +247,7 @@ s32 SleepDeepStep(Task* task) {
         }
         return 0;
     case 15:
-        PemuMotionTo(task, 30, 40);
-        PemuEyes(task, 1);
-        PemuMouth(task, 3);
+        PemuMotionFace(task, 30, 40, 1, 3);
         w->bhvState = 16;
         return 0;
     default:
@@ -305,44 +303,40 @@ s32 PemuBhvSleepDoze(Task* task) {
     return result;
 }
 
+namespace {
+// The yawns: the motion, the range of its repeats (none when 0), the state it goes on in, its
+// sound (0: none), eyes and mouth. Rows 0-2 sitting or lying (30%, 30%, 40%), 3-4 standing (half).
+struct YawnRow {
+    s16 motion;
+    s8 repeatsMin, repeatsMax;
+    s16 state;
+    SeId sound;
+    s8 eyes, mouth;
+};
+constexpr YawnRow kYawns[5] = {
+    {15, 2, 7, 4, 24581, 3, 2}, {30, 0, 0, 6, 24590, 1, 2}, {21, 0, 0, 7, 0, 3, 8},
+    {39, 3, 8, 1, 24581, 3, 2}, {84, 0, 0, 3, 24590, 1, 2},
+};
+} // namespace
+
 s32 PemuBhvYawn(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     switch (w->bhvState) {
     case 0: {
-        bool mouth2 = true;
+        s32 row = 0;
         if (PemuPosture(task) != 0) {
             const f32 r = PemuRand();
-            if (r < 0.3f) {
-                PemuMotionTo(task, 15, 0);
-                w->bhvCountA = PemuRandRange(2, 7);
-                w->bhvState = 4;
-                PemuSound(task, 24581);
-                PemuEyes(task, 3);
-            } else if (r < 0.6f) {
-                PemuMotionTo(task, 30, 0);
-                w->bhvState = 6;
-                PemuSound(task, 24590);
-                PemuEyes(task, 1);
-            } else {
-                PemuMotionTo(task, 21, 0);
-                w->bhvState = 7;
-                PemuEyes(task, 3);
-                PemuMouth(task, 8);
-                mouth2 = false;
-            }
-        } else if (PemuRand() < 0.5f) {
-            PemuMotionTo(task, 39, 0);
-            w->bhvCountA = PemuRandRange(3, 8);
-            w->bhvState = 1;
-            PemuSound(task, 24581);
-            PemuEyes(task, 3);
+            row = r < 0.3f ? 0 : r < 0.6f ? 1 : 2;
         } else {
-            PemuMotionTo(task, 84, 0);
-            w->bhvState = 3;
-            PemuSound(task, 24590);
-            PemuEyes(task, 1);
+            row = PemuRand() < 0.5f ? 3 : 4;
         }
-        if (mouth2) PemuMouth(task, 2);
+        const YawnRow& y = kYawns[row];
+        PemuMotionTo(task, y.motion, 0);
+        if (y.repeatsMax) w->bhvCountA = PemuRandRange(y.repeatsMin, y.repeatsMax);
+        w->bhvState = y.state;
+        if (y.sound) PemuSound(task, y.sound);
+        PemuEyes(task, y.eyes);
+        PemuMouth(task, y.mouth);
         return 0;
     }
     case 1:
@@ -572,6 +566,24 @@ s32 StandingOr(Task* task, s32 standing, s32 other) {
 void EyesMostlyOpen(Task* task) {
     PemuEyes(task, PemuRand() < 0.7f ? 1 : 3);
 }
+
+// An ailment's first frame: the motion blended over 40 frames, the eyes mostly open and the mouth
+// (a with the chance, else b; no draw for a chance of 1); the count starts at 0.
+void AilmentOpen(Task* task, s32 motion, s32 a, f32 chance, s32 b) {
+    PemuWork* w = PemuWorkOf(task);
+    PemuMotionTo(task, motion, 40);
+    EyesMostlyOpen(task);
+    PemuMouth(task, chance >= 1.0f || PemuRand() < chance ? a : b);
+    w->bhvState = 1;
+    w->bhvCountA = 0;
+}
+
+// On a due frame, with the chance, the ailment ends (endChance: 1) or shows again.
+s32 AilmentTurn(PemuWork* w, bool due, f32 chance, f32 endChance) {
+    if (!due || !(PemuRand() < chance)) return 0;
+    if (PemuRand() < endChance) return 1;
+    return AilmentRestart(w, 10);
+}
 } // namespace
 
 void PemuCandAilment(Task* task, f32* best) {
@@ -593,11 +605,7 @@ s32 PemuBhvAilment0(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         const bool half = PemuRand() < 0.5f;
-        PemuMotionTo(task, StandingOr(task, half ? 246 : 247, half ? 244 : 245), 40);
-        EyesMostlyOpen(task);
-        PemuMouth(task, PemuRand() < 0.7f ? 2 : 4);
-        w->bhvState = 1;
-        w->bhvCountA = 0;
+        AilmentOpen(task, StandingOr(task, half ? 246 : 247, half ? 244 : 245), 2, 0.7f, 4);
     }
     if (w->bhvState == 1 && PemuMotionStopped(task)) {
         if (PemuRand() < 0.1f) return 1;
@@ -609,23 +617,13 @@ s32 PemuBhvAilment0(Task* task) {
 
 s32 PemuBhvAilment1(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, StandingOr(task, 243, 242), 40);
-        EyesMostlyOpen(task);
-        PemuMouth(task, 8);
-        w->bhvState = 1;
-        w->bhvCountA = 0;
-    }
+    if (w->bhvState == 0) AilmentOpen(task, StandingOr(task, 243, 242), 8, 1.0f, 8);
     const s32 before = w->bhvCountA++;
     if (before == 180) {
         SoundVol(task, 24683, 110);
         PemuMouth(task, 4);
     }
-    if (PemuMotionStopped(task) && before % 60 == 0 && PemuRand() < 0.3f) {
-        if (PemuRand() < 0.4f) return 1;
-        return AilmentRestart(w, 10);
-    }
-    return 0;
+    return AilmentTurn(w, PemuMotionStopped(task) && before % 60 == 0, 0.3f, 0.4f);
 }
 
 s32 PemuBhvAilment2(Task* task) {
@@ -653,9 +651,7 @@ s32 PemuBhvAilment2(Task* task) {
 s32 PemuBhvAilment3(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, StandingOr(task, 0, 81), 40);
-        PemuEyes(task, 9);
-        PemuMouth(task, PemuRand() < 0.4f ? 8 : 0);
+        PemuMotionFace(task, StandingOr(task, 0, 81), 40, 9, PemuRand() < 0.4f ? 8 : 0);
         w->bhvState = 1;
         w->bhvCountA = 0;
     }
@@ -678,37 +674,19 @@ s32 PemuBhvAilment3(Task* task) {
 
 s32 PemuBhvAilment4(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, StandingOr(task, 249, 248), 40);
-        EyesMostlyOpen(task);
-        PemuMouth(task, PemuRand() < 0.5f ? 4 : 8);
-        w->bhvState = 1;
-        w->bhvCountA = 0;
-    }
+    if (w->bhvState == 0) AilmentOpen(task, StandingOr(task, 249, 248), 4, 0.5f, 8);
     const s32 before = w->bhvCountA++;
     if (w->bhvCountA == 20) SoundVol(task, 24686, 110);
-    if (PemuMotionStopped(task) && before % 60 == 0 && PemuRand() < 0.5f) {
-        if (PemuRand() < 0.3f) return 1;
-        return AilmentRestart(w, 10);
-    }
-    return 0;
+    return AilmentTurn(w, PemuMotionStopped(task) && before % 60 == 0, 0.5f, 0.3f);
 }
 
 s32 PemuBhvAilment5(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, StandingOr(task, 163, 94), 40);
-        EyesMostlyOpen(task);
-        PemuMouth(task, 8);
+        AilmentOpen(task, StandingOr(task, 163, 94), 8, 1.0f, 8);
         SoundVol(task, PemuRand() < 0.3f ? 24610 : 24611, 110);
-        w->bhvState = 1;
-        w->bhvCountA = 0;
     }
-    if (w->bhvCountA++ % 60 == 0 && PemuRand() < 0.3f) {
-        if (PemuRand() < 0.4f) return 1;
-        return AilmentRestart(w, 10);
-    }
-    return 0;
+    return AilmentTurn(w, w->bhvCountA++ % 60 == 0, 0.3f, 0.4f);
 }
 
 // ---- Fright, crying, tantrums and joy ----
@@ -761,9 +739,7 @@ void PemuCandJoy(Task* task, f32* best) {
 s32 PemuBhvScaredCry(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        PemuMotionTo(task, PemuRand() < 0.5f ? 497 : 498, 0);
-        PemuEyes(task, 1);
-        PemuMouth(task, 8);
+        PemuMotionFace(task, PemuRand() < 0.5f ? 497 : 498, 0, 1, 8);
         w->bhvCountA = PemuRandRange(180, 480);
         w->bhvState = 1;
     }
@@ -818,9 +794,7 @@ s32 PemuBhvFlee(Task* task) {
             PemuBehaviorSet(task, PemuBhvScaredCry, -1);
             return 0;
         }
-        PemuMotionTo(task, PemuRand() < 0.5f ? 118 : 106, 10);
-        PemuEyes(task, 1);
-        PemuMouth(task, 8);
+        PemuMotionFace(task, PemuRand() < 0.5f ? 118 : 106, 10, 1, 8);
         if (GardenArea == GardenAreaRequested) SeKeepOwned(24622, task, &w->common.pos, 1, 110, 121);
         w->bhvCountA = 0;
         w->bhvCountB = 0;
@@ -949,9 +923,7 @@ s32 PemuBhvTantrum(Task* task) {
         return 0;
     case 2: {
         const f32 r = PemuRand();
-        PemuMotionTo(task, r < 0.33f ? 562 : r < 0.66f ? 563 : 564, 35);
-        PemuEyes(task, PemuRand() < 0.5f ? 3 : 1);
-        PemuMouth(task, 4);
+        PemuMotionFace(task, r < 0.33f ? 562 : r < 0.66f ? 563 : 564, 35, PemuRand() < 0.5f ? 3 : 1, 4);
         w->bhvCountA = PemuRandRange(120, 320);
         w->bhvState = 3;
         return 0;

@@ -60,8 +60,9 @@ void MoveStill(Task* task) {
     }
 }
 // The mouth of a mocking face: 9 when the current mouth is 1, else 4.
-void MockMouth(Task* task) {
-    PemuMouth(task, PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4);
+// The mocking mouth: 9 when the mouth now shown is 1, else 4.
+s32 MockMouthOf(Task* task) {
+    return PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4;
 }
 void EmotionsUp(PemuSlot* s) {
     for (s32 i = 1; i <= 5; ++i) s->emotions[i] = static_cast<u8>(Clamp(s->emotions[i] + PemuRandRange(50, 149), 0, 200));
@@ -129,9 +130,7 @@ namespace {
 // (40%) or 3, the mark for 120 frames.
 void RunStart(Task* task, f32 sprint, s32 mark) {
     const f32 r = PemuRand();
-    PemuMotionTo(task, r < sprint ? 118 : r < 0.6f ? 119 : 106, 10);
-    PemuEyes(task, 4);
-    PemuMouth(task, PemuRand() < 0.4f ? 1 : 3);
+    PemuMotionFace(task, r < sprint ? 118 : r < 0.6f ? 119 : 106, 10, 4, PemuRand() < 0.4f ? 1 : 3);
     PemuEmoteSet(task, mark, 120);
 }
 } // namespace
@@ -296,36 +295,33 @@ s32 PemuBhvMeetPlayer(Task* task) {
 }
 
 s32 PemuBhvSulkAtPlayer(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 447, 20);
-        PemuEyes(task, 1);
-        PemuMouth(task, 4);
-        PemuSound(task, 24681);
-        w->bhvState = 1;
-        return 0;
-    }
-    return PemuMotionEnded(task);
+    if (!PemuPoseOpen(task, 447, 20, 1, 4)) return PemuMotionEnded(task);
+    PemuSound(task, 24681);
+    return 0;
 }
+
+namespace {
+// The player's company cheers the creature: joy up by 10 (200 at most).
+void Cheer(PemuSlot* s) {
+    s->emotions[0] = static_cast<u8>(Clamp(s->emotions[0] + 10, 0, 200));
+}
+
+// Above `bound` joy the want of the player falls by 6000: 1 (the seeking is over).
+bool Satisfied(PemuSlot* s, s32 bound) {
+    if (s->emotions[0] <= bound) return false;
+    s->needs[5] = static_cast<u16>(Clamp(s->needs[5] - 6000, 0, 10000));
+    return true;
+}
+} // namespace
 
 s32 PemuBhvSeekPlayer(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuSlot* s = w->slot;
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 117, 10);
-        PemuEyes(task, 4);
-        PemuMouth(task, 3);
-        w->bhvState = 1;
-        if (s->emotions[0] > 180) {
-            s->needs[5] = static_cast<u16>(Clamp(s->needs[5] - 6000, 0, 10000));
-            return 1;
-        }
-    }
+    if (PemuPoseOpen(task, 117, 10, 4, 3) && Satisfied(s, 180)) return 1;
     if (++w->bhvCountA > 1000 || !Player1()) return 1;
     if (WalkToPlayer(task, 5.0f)) {
-        s->emotions[0] = static_cast<u8>(Clamp(s->emotions[0] + 10, 0, 200));
-        PemuBehaviorSet(task, PemuBhvCuddle, -1);
-        PemuBehaviorAppend(task, PemuBhvSeekPlayer);
+        Cheer(s);
+        PemuBehaviorQueue(task, {PemuBhvCuddle, PemuBhvSeekPlayer});
     }
     return 0;
 }
@@ -333,22 +329,11 @@ s32 PemuBhvSeekPlayer(Task* task) {
 s32 PemuBhvCuddle(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuSlot* s = w->slot;
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 400, 20);
-        PemuEyes(task, 3);
-        PemuMouth(task, 3);
-        w->bhvState = 1;
-        return 0;
-    }
-    if (!PemuMotionEnded(task)) return 0;
+    if (PemuPoseOpen(task, 400, 20, 3, 3) || !PemuMotionEnded(task)) return 0;
     if (PlayerDistance2(task) < 25.0f) {
-        s->emotions[0] = static_cast<u8>(Clamp(s->emotions[0] + 10, 0, 200));
+        Cheer(s);
         w->bhvState = 0;
-        if (s->emotions[0] > 140) {
-            s->needs[5] = static_cast<u16>(Clamp(s->needs[5] - 6000, 0, 10000));
-            return 1;
-        }
-        return 0;
+        return Satisfied(s, 140) ? 1 : 0;
     }
     PemuBehaviorSet(task, PemuBhvSeekPlayer, -1);
     return 0;
@@ -356,13 +341,7 @@ s32 PemuBhvCuddle(Task* task) {
 
 s32 PemuBhvSnicker(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 515, 20);
-        PemuEyes(task, 10);
-        MockMouth(task);
-        w->bhvCountA = PemuRandRange(180, 480);
-        w->bhvState = 1;
-    }
+    if (PemuPoseOpen(task, 515, 20, 10, MockMouthOf(task))) w->bhvCountA = PemuRandRange(180, 480);
     if (w->bhvCountA % 150 == 0 && PemuRand() < 0.5f) {
         const f32 r = PemuRand();
         PemuSound(task, r < 0.33f ? 24677 : r < 0.66f ? 24678 : 24680);
@@ -373,12 +352,7 @@ s32 PemuBhvSnicker(Task* task) {
 s32 PemuBhvPester(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuSlot* s = w->slot;
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 125, 10);
-        PemuEyes(task, 10);
-        MockMouth(task);
-        w->bhvState = 1;
-    }
+    PemuPoseOpen(task, 125, 10, 10, MockMouthOf(task));
     if (s->emotions[1] < 10) return 1;
     PemuNeedTickTake(task);
     if (++w->bhvCountA > 1000 || !Player1()) return 1;
@@ -396,14 +370,7 @@ s32 PemuBhvPester(Task* task) {
 
 namespace {
 s32 Kick(Task* task, s32 motion) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, motion, 20);
-        PemuEyes(task, 10);
-        MockMouth(task);
-        w->bhvState = 1;
-        return 0;
-    }
+    if (PemuPoseOpen(task, motion, 20, 10, MockMouthOf(task))) return 0;
     return PemuMotionEnded(task);
 }
 } // namespace
@@ -534,22 +501,38 @@ s32 PemuHeldStep(Task* task) {
     return 0;
 }
 
+namespace {
+// A held reaction's first frame: the creature stops colliding and its count starts at 0.
+void HeldOpen(PemuWork* w) {
+    if (w->bhvState != 0) return;
+    w->flags &= ~PEMU_FLAG_COLLI;
+    w->bhvState = 1;
+    w->bhvCountA = 0;
+}
+
+// 1 when the held reaction's count has run out (a new pose is due).
+bool HeldTurn(PemuWork* w) {
+    HeldOpen(w);
+    return w->bhvCountA <= 0;
+}
+
+// The calm held pose with the creature's own face.
+void HeldRest(Task* task) {
+    PemuMotionTo(task, 257, 0);
+    PemuMouthDefault(task);
+    PemuEyes(task, PemuFaceOf(task)->eyeDefault);
+}
+} // namespace
+
 s32 PemuBhvHeldHappy(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        w->flags &= ~PEMU_FLAG_COLLI;
-        w->bhvState = 1;
-        w->bhvCountA = 0;
-    }
-    if (w->bhvCountA <= 0) {
+    if (HeldTurn(w)) {
         PemuEyes(task, 4);
         PemuMouth(task, PemuRand() < 0.5f ? 5 : 3);
         w->bhvCountA = PemuRandRange(140, 320);
         const f32 r = PemuRand();
         if (r < 0.25f) {
-            PemuMotionTo(task, 257, 0);
-            PemuMouthDefault(task);
-            PemuEyes(task, PemuFaceOf(task)->eyeDefault);
+            HeldRest(task);
             w->bhvCountA = PemuRandRange(200, 380);
         } else {
             PemuMotionTo(task, r < 0.4f ? 258 : r < 0.55f ? 259 : r < 0.7f ? 261 : 263, 0);
@@ -571,19 +554,12 @@ s32 PemuBhvHeldCalm(Task* task) {
 
 s32 PemuBhvHeldDislike(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        w->flags &= ~PEMU_FLAG_COLLI;
-        w->bhvState = 1;
-        w->bhvCountA = 0;
-    }
-    if (w->bhvCountA <= 0) {
+    if (HeldTurn(w)) {
         PemuEyes(task, 1);
         PemuMouth(task, 4);
         const f32 r = PemuRand();
         if (r < 0.3f) {
-            PemuMotionTo(task, 257, 0);
-            PemuMouthDefault(task);
-            PemuEyes(task, PemuFaceOf(task)->eyeDefault);
+            HeldRest(task);
         } else {
             PemuMotionTo(task, r < 0.5f ? 265 : r < 0.6f ? 266 : r < 0.7f ? 267 : r < 0.8f ? 268 : r < 0.9f ? 269 : 270, 0);
         }
@@ -600,11 +576,7 @@ s32 PemuBhvHeldDislike(Task* task) {
 s32 PemuBhvHeldSleepy(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuSlot* s = w->slot;
-    if (w->bhvState == 0) {
-        w->flags &= ~PEMU_FLAG_COLLI;
-        w->bhvState = 1;
-        w->bhvCountA = 0;
-    }
+    HeldOpen(w);
     if (w->bhvCountA-- <= 0) {
         PemuMotionTo(task, 257, 0);
         PemuEyes(task, 9);
@@ -796,14 +768,9 @@ s32 PemuCheckStartle(Task* task) {
 }
 
 s32 PemuBhvStartled(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 568, 0);
-        PemuEyes(task, 1);
-        PemuMouth(task, 8);
+    if (PemuPoseOpen(task, 568, 0, 1, 8)) {
         PemuEmoteSet(task, 5, 300);
         PemuSound(task, PemuRand() < 0.5f ? 24617 : 24685);
-        w->bhvState = 1;
     }
     if (OnGround(task)) {
         MoveWork* m = MoveWorkOf(task);

@@ -284,19 +284,29 @@ s32 PemuBhvClimb(Task* task) {
     return 0;
 }
 
-s32 PemuBhvHop(Task* task) {
+namespace {
+// The hop's and the glide's frame: on the first the eyes are set, the motion starts and the
+// creature leaps (1); once it is back on the ground it wanders again (-1); else 0.
+s32 LeapStep(Task* task, s32 eyes, s32 motion, s32 frames) {
     PemuWork* w = PemuWorkOf(task);
-    MoveWork* m = MoveWorkOf(task);
     if (w->bhvState == 0) {
-        PemuEyes(task, 1);
-        PemuMouth(task, 2);
-        PemuMotionTo(task, 138, 0);
+        PemuEyes(task, eyes);
+        PemuMotionTo(task, motion, frames);
         Leap(task);
         w->bhvState = 1;
-    } else if (OnGround(task)) {
-        PemuBehaviorSet(task, PemuBhvWander, -1);
-        return 0;
+        return 1;
     }
+    if (!OnGround(task)) return 0;
+    PemuBehaviorSet(task, PemuBhvWander, -1);
+    return -1;
+}
+} // namespace
+
+s32 PemuBhvHop(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    const s32 step = LeapStep(task, 1, 138, 0);
+    if (step < 0) return 0;
+    if (step > 0) PemuMouth(task, 2);
     if (m) m->push.y += -0.45f * m->gravity;
     return 0;
 }
@@ -304,16 +314,9 @@ s32 PemuBhvHop(Task* task) {
 s32 PemuBhvGlide(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuEyes(task, 4);
-        PemuMotionTo(task, 130, 15);
-        Leap(task);
-        w->bhvCountA = 300 + static_cast<s32>(PemuRand() * 301.0f);
-        w->bhvState = 1;
-    } else if (OnGround(task)) {
-        PemuBehaviorSet(task, PemuBhvWander, -1);
-        return 0;
-    }
+    const s32 step = LeapStep(task, 4, 130, 15);
+    if (step < 0) return 0;
+    if (step > 0) w->bhvCountA = 300 + static_cast<s32>(PemuRand() * 301.0f);
     if (!m) return 0;
     MoveWorkTurnToGoal(task, 256);
     const s32 yaw = w->common.ang[1];

@@ -377,6 +377,10 @@ f32 PemuScoreJitter(f32 score);
 f32 PemuRand();
 // Blends the body motion to an entry of the creature motion table (nothing without a table).
 void PemuMotionTo(Task* task, s32 entry, s32 frames);
+// The motion with a face: PemuMotionTo, then the eyes and the mouth.
+void PemuMotionFace(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth);
+// A behaviour's first frame (state 0): the motion with its face and the state 1; 1 on that frame.
+bool PemuPoseOpen(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth);
 
 // ---- Perception ----
 void PemuPerceptionInit(Task* task);
