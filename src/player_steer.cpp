@@ -396,22 +396,24 @@ void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     PlayerTurnToAngle(data1, pw, mv->target[1]);
 }
 
+// The stick's heading (the body's heading when the stick is idle) made the move's target heading;
+// false, with nothing set, while input is shut off.
+static bool StickTargetHeading(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, KZS_ANGLE* h) {
+    if (data1->status & PLST_NO_INPUT) return false;
+    *h = data1->ang[1];
+    PlayerGetStick(data1, pw, h, nullptr);
+    PlayerMove(work64)->target[1] = *h;
+    return true;
+}
+
 void PlayerStickTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
-    if (data1->status & PLST_NO_INPUT) return;
-    PlayerWork64* mv = PlayerMove(work64);
-    KZS_ANGLE h = data1->ang[1];
-    PlayerGetStick(data1, pw, &h, nullptr);
-    mv->target[1] = h;
-    PlayerTurnQuick(h, data1, pw);
+    KZS_ANGLE h;
+    if (StickTargetHeading(data1, work64, pw, &h)) PlayerTurnQuick(h, data1, pw);
 }
 
 void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
-    if (data1->status & PLST_NO_INPUT) return;
-    PlayerWork64* mv = PlayerMove(work64);
-    KZS_ANGLE h = data1->ang[1];
-    PlayerGetStick(data1, pw, &h, nullptr);
-    mv->target[1] = h;
-    PlayerTurnWalker(data1, pw, h);
+    KZS_ANGLE h;
+    if (StickTargetHeading(data1, work64, pw, &h)) PlayerTurnWalker(data1, pw, h);
 }
 
 // The up axis turned by Rz(angle z) Rx(angle x) is (-sin z cos x, cos z cos x, sin x): the x angle
