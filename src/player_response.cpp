@@ -69,6 +69,23 @@ KZS_VECTOR Crease(const KZS_VECTOR& n, const KZS_VECTOR& k) {
     return PlanesLine(n, k);
 }
 
+// The walls met by a move: how many face apart (a wall facing as the last kept one, their dot at
+// least `same`, counts once) and the nearest one's distance and normal.
+struct WallTally {
+    f32 best = 1000.0f;
+    KZS_VECTOR bestN = {0, 0, 0};
+    s32 walls = 0;
+    void Count(const KZS_VECTOR& n, f32 same) {
+        if (!(walls > 0 && Dot(n, bestN) >= same)) walls++;
+    }
+    void Keep(const KZS_VECTOR& n, f32 dist) {
+        if (dist < best) {
+            best = dist;
+            bestN = n;
+        }
+    }
+};
+
 } // namespace
 
 s32 PlayerLimitMotionGround(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags,
@@ -77,9 +94,7 @@ s32 PlayerLimitMotionGround(TaskData1* d, TaskWork64* work64, PlayerWork* pw, La
     s32 result = 0;
     if (q->contactCount <= 0) return 0;
     const KZS_VECTOR m = Unit(q->move);
-    f32 best = 1000.0f;
-    KZS_VECTOR bestN = {0, 0, 0};
-    s32 walls = 0;
+    WallTally wall;
     for (s32 i = 0; i < q->contactCount && i < LAND_CONTACT_MAX; i++) {
         const LandContact& k = LandContacts[i];
         if (FloorLike(k, q, nullptr)) continue;
@@ -87,11 +102,8 @@ s32 PlayerLimitMotionGround(TaskData1* d, TaskWork64* work64, PlayerWork* pw, La
         const f32 nm = Dot(n, m);
         if (nm >= 0.0f) continue;
         const f32 dist = ContactDist(k, q);
-        if (!(walls > 0 && Dot(n, bestN) >= 0.99999f)) walls++;
-        if (dist < best) {
-            best = dist;
-            bestN = n;
-        }
+        wall.Count(n, 0.99999f);
+        wall.Keep(n, dist);
         if (!(flags & 0x80000)) {
             if (nm < -COS_1536) {
                 mv->velocity = {0.0f, 0.0f, 0.0f};
@@ -103,15 +115,15 @@ s32 PlayerLimitMotionGround(TaskData1* d, TaskWork64* work64, PlayerWork* pw, La
             }
         }
     }
-    if (walls == 0) return result;
-    if (WedgeAndStop(d, pw, q, work64, walls, owner)) return 1;
-    if (d->action == 1 && walls >= 2 && !(flags & 0x1000)) {
+    if (wall.walls == 0) return result;
+    if (WedgeAndStop(d, pw, q, work64, wall.walls, owner)) return 1;
+    if (d->action == 1 && wall.walls >= 2 && !(flags & 0x1000)) {
         q->move = {0.0f, 0.0f, 0.0f};
         const f32 cap = 0.6f * pw->phys.walkSpeed;
         if (Len(mv->velocity) > cap) mv->velocity = Mul(Unit(mv->velocity), cap);
         return 1;
     }
-    ShortenTo(q, best);
+    ShortenTo(q, wall.best);
     return result;
 }
 
@@ -119,25 +131,19 @@ s32 PlayerLimitMotionFree(TaskData1* d, TaskWork64* work64, PlayerWork* pw, Land
                           Task* owner) {
     if (q->contactCount <= 0) return 0;
     const KZS_VECTOR m = Unit(q->move);
-    f32 best = 1000.0f;
-    KZS_VECTOR bestN = {0, 0, 0};
-    s32 walls = 0;
+    WallTally wall;
     for (s32 i = 0; i < q->contactCount && i < LAND_CONTACT_MAX; i++) {
         const LandContact& k = LandContacts[i];
         s32 tilt = 0;
         if (FloorLike(k, q, &tilt) || tilt >= 0x7000) continue;
         if (Dot(k.orientedNormal, m) >= 0.0f) continue;
-        if (!(walls > 0 && Dot(k.orientedNormal, bestN) >= 1.0f)) walls++;
-        const f32 dist = ContactDist(k, q);
-        if (dist < best) {
-            best = dist;
-            bestN = k.orientedNormal;
-        }
+        wall.Count(k.orientedNormal, 1.0f);
+        wall.Keep(k.orientedNormal, ContactDist(k, q));
     }
-    if (walls == 0) return 0;
-    if (WedgeAndStop(d, pw, q, work64, walls, owner)) return 1;
-    if (Len(q->move) > best) {
-        ShortenTo(q, best);
+    if (wall.walls == 0) return 0;
+    if (WedgeAndStop(d, pw, q, work64, wall.walls, owner)) return 1;
+    if (Len(q->move) > wall.best) {
+        ShortenTo(q, wall.best);
         return 1;
     }
     return 0;
@@ -149,8 +155,7 @@ s32 PlayerLimitMotionAir(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandS
     const KZS_VECTOR m = Unit(q->move);
     f32 floorDist = 1000.0f;
     bool floors = false;
-    KZS_VECTOR bestN = {0, 0, 0};
-    s32 walls = 0;
+    WallTally wall;
     for (s32 i = 0; i < q->contactCount && i < LAND_CONTACT_MAX; i++) {
         const LandContact& k = LandContacts[i];
         const f32 dist = ContactDist(k, q);
@@ -160,11 +165,11 @@ s32 PlayerLimitMotionAir(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandS
             continue;
         }
         if (Dot(k.orientedNormal, m) < -0.2f) {
-            if (!(walls > 0 && Dot(k.orientedNormal, bestN) >= 1.0f)) walls++;
-            bestN = k.orientedNormal;
+            wall.Count(k.orientedNormal, 1.0f);
+            wall.bestN = k.orientedNormal;
         }
     }
-    if (walls > 0 && WedgeAndStop(d, pw, q, work64, walls, owner)) return 1;
+    if (wall.walls > 0 && WedgeAndStop(d, pw, q, work64, wall.walls, owner)) return 1;
     if (!floors) return 0;
     if (Len(q->move) > floorDist) {
         ShortenTo(q, floorDist);
