@@ -85,6 +85,39 @@ void PlainFloorAngles(TaskData1* d, PlayerWork64* mv, LandSphereQuery* q) {
     }
 }
 
+// A floor taken: with no response answer yet the frame is built again on the floor's normal `n`
+// and the angles read back from the body; the move's x and z targets take the angles and the up
+// the normal.
+void FloorFrameTake(TaskData1* d, PlayerWork* pw, TaskWork64* work64, PlayerWork64* mv, LandSphereQuery* q,
+                    s32 result, bool freeFrame, bool dynamic, const KZS_VECTOR& n, KZS_VECTOR* lift,
+                    KZS_VECTOR* probe) {
+    if (result == 0) {
+        BuildFrame(d, pw, work64, q, freeFrame, dynamic, &n, lift, probe);
+        q->angleX = d->ang[0];
+        q->angleZ = d->ang[2];
+    }
+    mv->target[0] = q->angleX;
+    mv->target[2] = q->angleZ;
+    pw->up = n;
+}
+
+// The pushed centre moved by the tangent move, dropped onto the contact plane and lifted again;
+// a floor with an owner carries the player (`carried`: it moved the player). Returns the body's
+// new position.
+KZS_VECTOR FloorSettle(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, Task* owner, const KZS_VECTOR& lift,
+                       bool* carried) {
+    KZS_PLANE plane = {PlayerContactPoint(q), q->up};
+    KZS_VECTOR centre = Add(q->pushedCentre, q->tangentMove), foot;
+    kzPlaneDistance(&plane, &foot, &centre);
+    q->pos = Add(foot, lift);
+    *carried = false;
+    if (owner) {
+        pw->carrier = owner;
+        *carried = PlayerFloorCarry(pw, d, q, &lift) != 0;
+    }
+    return Sub(q->pos, lift);
+}
+
 s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
     PlayerWork64* mv = PlayerMove(work64);
     s32 result = 0;
@@ -199,14 +232,7 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
                 PlainFloorAngles(d, mv, q);
                 PlayerSlopeAngles(d, q, pw, c.flags);
             }
-            if (result == 0) {
-                BuildFrame(d, pw, work64, q, true, false, &N, &lift, &probe);
-                q->angleX = d->ang[0];
-                q->angleZ = d->ang[2];
-            }
-            mv->target[0] = q->angleX;
-            mv->target[2] = q->angleZ;
-            pw->up = N;
+            FloorFrameTake(d, pw, work64, mv, q, result, true, false, N, &lift, &probe);
             KZS_VECTOR res = q->tangentMove;
             const f32 rl = Len(res);
             if (rl > 4.1f && restarts < FREE_RESTART_MAX) {
@@ -222,16 +248,8 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
             } else {
                 q->move = {0.0f, 0.0f, 0.0f};
             }
-            KZS_PLANE plane = {PlayerContactPoint(q), q->up};
-            KZS_VECTOR centre = Add(q->pushedCentre, q->tangentMove), foot;
-            kzPlaneDistance(&plane, &foot, &centre);
-            q->pos = Add(foot, lift);
-            bool carried = false;
-            if (c.owner) {
-                pw->carrier = c.owner;
-                carried = PlayerFloorCarry(pw, d, q, &lift) != 0;
-            }
-            const KZS_VECTOR step = Sub(q->pos, lift);
+            bool carried;
+            const KZS_VECTOR step = FloorSettle(d, pw, q, c.owner, lift, &carried);
             if (carried || pw->spd.x != 0.0f || pw->spd.z != 0.0f || Len(Sub(step, d->pos)) > 1.0f)
                 if (Len(Sub(step, d->pos)) > 0.0001f) d->pos = step;
             d->status |= PLST_GROUND;
@@ -335,29 +353,14 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
             PlainFloorAngles(d, mv, q);
             PlayerSlopeAngles(d, q, pw, c.flags);
         }
-        if (result == 0) {
-            BuildFrame(d, pw, work64, q, false, dynamic, &Nn, &lift, &probe);
-            q->angleX = d->ang[0];
-            q->angleZ = d->ang[2];
-        }
-        mv->target[0] = q->angleX;
-        mv->target[2] = q->angleZ;
-        pw->up = Nn;
+        FloorFrameTake(d, pw, work64, mv, q, result, false, dynamic, Nn, &lift, &probe);
         KZS_VECTOR res = q->tangentMove;
         if (dynamic) res = Mul(Unit(res), Len(q->move));
         q->move = {0.0f, 0.0f, 0.0f};
         if (PlayerWedged) res = {0.0f, 0.0f, 0.0f};
         q->tangentMove = res;
-        KZS_PLANE plane = {PlayerContactPoint(q), q->up};
-        KZS_VECTOR centre = Add(q->pushedCentre, res), foot;
-        kzPlaneDistance(&plane, &foot, &centre);
-        q->pos = Add(foot, lift);
-        bool carried = false;
-        if (c.owner) {
-            pw->carrier = c.owner;
-            carried = PlayerFloorCarry(pw, d, q, &lift) != 0;
-        }
-        const KZS_VECTOR step = Sub(q->pos, lift);
+        bool carried;
+        const KZS_VECTOR step = FloorSettle(d, pw, q, c.owner, lift, &carried);
         const f32 moved = Len(Sub(step, d->pos));
         if (carried || pw->spd.x != 0.0f || pw->spd.z != 0.0f || moved > 1.0f || PlayerOrbitFlag)
             if (moved > 0.0001f || PlayerOrbitFlag) d->pos = step;
