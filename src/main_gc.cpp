@@ -221,6 +221,32 @@ bool Done(s32 r) {
     return r == 1 || r == -1;
 }
 
+// One frame of the running module, finished when it answers an end: -2 (and -3 where `quitToo`)
+// is an abort, 1 or -1 done.
+enum ModeEnd : s32 { MODE_RUNNING, MODE_ABORTED, MODE_DONE };
+ModeEnd ModeRunToEnd(bool quitToo = false) {
+    const s32 r = ModeRun();
+    const ModeEnd end = (r == -2 || (quitToo && r == -3)) ? MODE_ABORTED : Done(r) ? MODE_DONE : MODE_RUNNING;
+    if (end != MODE_RUNNING) ModeFinish();
+    return end;
+}
+
+// A play session opens: the now-loading tips on (from their first page where `firstTipsPage`),
+// the session's textures, the round wins cleared for a new set of rounds, the flag `cleared`
+// (when given) cleared, then the session's start and the state that runs it.
+void SessionOpen(bool firstTipsPage, bool newRounds, u8* cleared, s32 runState) {
+    LoadingTipsShow = 1;
+    if (firstTipsPage) LoadingTipsPage = 0;
+    SessionTexturesLoad();
+    if (newRounds) {
+        RoundWins[0] = RoundWins[1] = 0;
+        RoundWinnerChar = 0xFF;
+    }
+    if (cleared) *cleared = 0;
+    SessionSvc.start();
+    GameModeState = runState;
+}
+
 void AbortToTitle() {
     GameModeState = GM_TO_TITLE;
     LogoPassAllowed = 0;
@@ -282,10 +308,7 @@ void FileErrorNote(const char* name) {
 
 // The direct start: the title entry starts the stage as the stage map would, once.
 void DirectStartEnter() {
-    Progress.currentStory = 0;
-    Progress.storyPos = 0;
-    Progress.storyPos2 = 0;
-    Progress.storyMode = 1;
+    StorySequenceClear();
     StageNumberSet((s16)DirectStart.stage);
     TestStageAllowed = DirectStart.stage == 0 ? 1 : 0;
     Player1Char = (u8)DirectStart.character;
@@ -531,24 +554,13 @@ s32 GameModeStep() {
     case GM_IDLE11:
         break;
     case GM_SESSION_NEW:
-        LoadingTipsShow = 1;
-        LoadingTipsPage = 0;
-        SessionTexturesLoad();
-        RoundWins[0] = RoundWins[1] = 0;
-        RoundWinnerChar = 0xFF;
-        StoryChain = 0;
-        SessionSvc.start();
-        GameModeState = GM_SESSION_RUN;
+        SessionOpen(true, true, &StoryChain, GM_SESSION_RUN);
         break;
     case GM_SESSION_RUN:
         SessionResult(SessionSvc.frameLoop());
         break;
     case GM_SESSION_NEXT:
-        LoadingTipsShow = 1;
-        LoadingTipsPage = 0;
-        SessionTexturesLoad();
-        SessionSvc.start();
-        GameModeState = GM_SESSION_RUN;
+        SessionOpen(true, false, nullptr, GM_SESSION_RUN);
         break;
     case GM_EVENT_START:
         ModeStart("EVENT", 1); // the cut-scene files need the module area
@@ -572,13 +584,7 @@ s32 GameModeStep() {
         }
         break;
     case GM_DEMO_NEW:
-        LoadingTipsShow = 1;
-        SessionTexturesLoad();
-        RoundWins[0] = RoundWins[1] = 0;
-        RoundWinnerChar = 0xFF;
-        Mission = 0;
-        SessionSvc.start();
-        GameModeState = GM_DEMO_RUN;
+        SessionOpen(false, true, &Mission, GM_DEMO_RUN);
         break;
     case GM_DEMO_RUN:
         r = SessionSvc.frameLoop();
@@ -618,12 +624,10 @@ s32 GameModeStep() {
         GameModeState = GM_ENDING_RUN;
         break;
     case GM_ENDING_RUN:
-        r = ModeRun();
-        if (r == -2) {
-            ModeFinish();
+        r = ModeRunToEnd();
+        if (r == MODE_ABORTED) {
             AbortToTitle();
-        } else if (Done(r)) {
-            ModeFinish();
+        } else if (r == MODE_DONE) {
             GameModeState = NextGameModeState;
             EmblemScreenCheck();
             LogoPassAllowed = 1;
@@ -636,14 +640,11 @@ s32 GameModeStep() {
         GameModeState = GM_EMBLEM_RUN;
         break;
     case GM_EMBLEM_RUN:
-        r = ModeRun();
-        if (r == -2) {
-            ModeFinish();
+        r = ModeRunToEnd();
+        if (r == MODE_ABORTED)
             AbortToTitle();
-        } else if (Done(r)) {
-            ModeFinish();
+        else if (r == MODE_DONE)
             GameModeState = AfterLogoState;
-        }
         break;
     case GM_MCWARN_START:
     case GM_MCWARN2_START:
@@ -652,33 +653,23 @@ s32 GameModeStep() {
         break;
     case GM_MCWARN_RUN:
     case GM_MCWARN2_RUN:
-        r = ModeRun();
-        if (r == -2) {
-            ModeFinish();
-            SysMessageNumber = 0;
-            return 1;
-        }
-        if (Done(r)) {
-            ModeFinish();
-            GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
-            SysMessageNumber = 0;
-        }
+        r = ModeRunToEnd();
+        if (r == MODE_RUNNING) break;
+        if (r == MODE_DONE) GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
+        SysMessageNumber = 0;
+        if (r == MODE_ABORTED) return 1;
         break;
     case GM_LOGO_START:
         ModeStart("OTHERPRINT");
         GameModeState = GM_LOGO_RUN;
         break;
     case GM_LOGO_RUN:
-        r = ModeRun();
-        if (r == -3 || r == -2) {
-            ModeFinish();
+        r = ModeRunToEnd(true);
+        if (r == MODE_ABORTED) {
             GameModeState = GM_TO_TITLE;
             return 1;
         }
-        if (Done(r)) {
-            ModeFinish();
-            GameModeState = AfterLogoState;
-        }
+        if (r == MODE_DONE) GameModeState = AfterLogoState;
         break;
     case GM_AFTER_MCWARN2:
         GameModeState = GM_TO_TITLE;
