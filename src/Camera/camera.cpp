@@ -8,6 +8,7 @@
 #include "port/render_glue.h"
 #include "src/Camera/camera_file.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Camera/camera_vec.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzviewport.h"
@@ -117,18 +118,10 @@ static bool LevelOk(s32 l) {
     return l >= 0 && l < CAMERA_LEVELS;
 }
 
-static KZS_VECTOR VecSub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-static KZS_VECTOR VecAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-static KZS_VECTOR VecScale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-static f32 VecLen(const KZS_VECTOR& a) {
-    return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
-}
+using camvec::Add;
+using camvec::Len;
+using camvec::Scale;
+using camvec::Sub;
 
 // ---- Player core reads ----
 
@@ -471,7 +464,7 @@ void CameraStillCheck(s32 s) {
     if (!d || StageNumber == 70 || StageNumber == 71) return;
     KZS_VECTOR prev;
     if (!PlayerHistoryGet(s, &prev, nullptr, 1)) return;
-    const f32 moved = VecLen(VecSub(d->pos, prev));
+    const f32 moved = Len(Sub(d->pos, prev));
     CameraScreens[s].playerStill = (moved < 0.1f && (d->status & 1)) ? 1 : 0;
 }
 
@@ -497,18 +490,18 @@ void CameraResolve() {
     CameraWorkRec& w = CameraWork;
     const s32 mode = w.resolve;
     if (mode < 0 || mode > 4) return;
-    if (mode == 0) w.dir = VecSub(w.target, w.pos);
+    if (mode == 0) w.dir = Sub(w.target, w.pos);
     if (mode == 1 || mode == 3) {
         CameraAnglesToVector(w.ang[0], w.ang[1], &w.dir);
-        w.dir = VecScale(w.dir, w.dist);
+        w.dir = Scale(w.dir, w.dist);
     } else {
-        w.dist = VecLen(w.dir);
+        w.dist = Len(w.dir);
         CameraVectorToAngles(&w.dir, &w.ang[0], &w.ang[1]);
     }
     if (mode == 1 || mode == 2)
-        w.target = VecAdd(w.pos, w.dir);
+        w.target = Add(w.pos, w.dir);
     else if (mode >= 3)
-        w.pos = VecSub(w.target, w.dir);
+        w.pos = Sub(w.target, w.dir);
 }
 
 static void StoreInto(CameraView& v) {
@@ -519,7 +512,7 @@ static void StoreInto(CameraView& v) {
         v.ang[i] = CameraWork.ang[i];
     v.dir = CameraWork.dir;
     v.target = CameraWork.target;
-    v.move = VecSub(v.pos, old);
+    v.move = Sub(v.pos, old);
 }
 
 void CameraStoreView(s32 s) {
@@ -598,7 +591,7 @@ void CameraApplyView(s32 s) {
     if (!ScreenOk(s)) return;
     CameraScreen& cs = CameraScreens[s];
     CameraViewportSet(s);
-    cs.libCamera.pos = VecAdd(cs.view.pos, cs.shakeOffset);
+    cs.libCamera.pos = Add(cs.view.pos, cs.shakeOffset);
     const KZS_VECTOR& d = cs.view.dir;
     cs.libCamera.vector = (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) ? KZS_VECTOR{0.01f, 0.0f, 0.0f} : d;
     cs.libCamera.roll = cs.view.ang[2];
@@ -639,7 +632,7 @@ void CameraTrailRecord(s32 s) {
     CameraTrailRec& t = CameraTrail[s];
     const KZS_VECTOR head = {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
     const s32 last = t.index == 0 ? CAMERA_TRAIL_LEN - 1 : t.index - 1;
-    if (VecLen(VecSub(head, t.point[last])) > 1.0f) {
+    if (Len(Sub(head, t.point[last])) > 1.0f) {
         t.point[t.index] = head;
         t.index = (t.index + 1) % CAMERA_TRAIL_LEN;
     }
