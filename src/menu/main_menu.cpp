@@ -85,6 +85,65 @@ void SubMenuPrev(SubMenu* sub) {
         }
 }
 
+// The main menu closes for a screen of its own that follows at `step` (the title's record closed).
+void LeaveFor(s32 step) {
+    MainMenuHide();
+    TitleRecordClose();
+    MenuStep = step;
+}
+
+// A panel takes input once its opening stopped (`busy` 0), then the flow goes to `next`.
+void ActivateWhenStill(s32 busy, s32& active, s32 next) {
+    if (busy) return;
+    active = 1;
+    MenuStep = next;
+}
+
+// Left and right move a sub panel's cursor over its open entries; back closes the panel, opens
+// the panel `back` and goes to `backStep`. True on confirm.
+bool SubPanelInput(SubMenu& s, u32 press, s32& back, s32 backStep) {
+    if (press & MENU_LEFT) {
+        SubMenuPrev(&s);
+    } else if (press & MENU_RIGHT) {
+        SubMenuNext(SUB_ENTRIES, &s);
+    } else if (press & MENU_BACK) {
+        s.open = s.active = 0;
+        back = 1;
+        MenuStep = backStep;
+    } else {
+        return (press & MENU_CONFIRM) != 0;
+    }
+    return false;
+}
+
+// The screens the main menu hands over to once its panels stopped closing, by flow step: their
+// enter routine, menu id and the screen effect's picture (-1: none).
+struct ScreenHandover {
+    s32 step;
+    void (*enter)();
+    s32 menuId;
+    s32 effect;
+};
+constexpr ScreenHandover kHandovers[] = {
+    {12, OptionsEnter, MENU_OPTIONS, 2},      {14, BattleSelectEnter, MENU_BATTLE, -1},
+    {19, ControlMapOpen, MENU_CONTROL_MAP, 3}, {26, InterviewOpen, MENU_INTERVIEW, -1},
+    {27, HowToPlayOpen, MENU_HOW_TO_PLAY, -1},
+};
+
+// False when the flow step is no hand-over step.
+bool HandOver(const MainMenuRecord& r) {
+    for (const ScreenHandover& h : kHandovers) {
+        if (h.step != MenuStep) continue;
+        if (!r.h.busy) {
+            h.enter();
+            MenuId = h.menuId;
+            if (h.effect >= 0) ScreenEffectLoad(h.effect);
+        }
+        return true;
+    }
+    return false;
+}
+
 void LocksFromSave() {
     MainMenuRecord& r = MainMenuRec;
     const SaveImage& s = SaveImageBuf;
@@ -123,9 +182,7 @@ void TopPanel(u32 press) {
                 MenuSe(0x800A);
             } else {
                 MenuSe(0x8001);
-                MainMenuHide();
-                TitleRecordClose();
-                MenuStep = 14;
+                LeaveFor(14);
             }
             break;
         case 2:
@@ -169,27 +226,18 @@ void SinglePanel(u32 press) {
     MainMenuRecord& r = MainMenuRec;
     SubMenu& s = r.single;
     KeepMessageShow(kSingleMessages[s.cursor & 3], kHelpPoint, 1.0f);
-    if (press & MENU_LEFT) {
-        SubMenuPrev(&s);
-    } else if (press & MENU_RIGHT) {
-        SubMenuNext(SUB_ENTRIES, &s);
-    } else if (press & MENU_BACK) {
-        s.open = s.active = 0;
-        r.topOpen = 1;
-        MenuStep = 1;
-    } else if (press & MENU_CONFIRM) {
-        const SaveImage& save = SaveImageBuf;
-        // The stage select and the kart race open once the save holds their progress.
-        if ((s.cursor == 1 && save[2604] == 0 && save[2212] == 0) ||
-            (s.cursor == 2 && save[11816] == 0 && save[12012] == 0)) {
-            MenuSe(0x800A);
-            return;
-        }
-        MenuSe(0x8001);
-        MainMenuHide();
-        if (s.cursor != 0) TitleRecordClose(); // the story select keeps the title's record
-        MenuStep = 5;
+    if (!SubPanelInput(s, press, r.topOpen, 1)) return;
+    const SaveImage& save = SaveImageBuf;
+    // The stage select and the kart race open once the save holds their progress.
+    if ((s.cursor == 1 && save[2604] == 0 && save[2212] == 0) ||
+        (s.cursor == 2 && save[11816] == 0 && save[12012] == 0)) {
+        MenuSe(0x800A);
+        return;
     }
+    MenuSe(0x8001);
+    MainMenuHide();
+    if (s.cursor != 0) TitleRecordClose(); // the story select keeps the title's record
+    MenuStep = 5;
 }
 
 void SingleStart() {
@@ -227,20 +275,9 @@ void ExtrasPanel(u32 press) {
     SubMenu& s = r.extras;
     if (s.cursor == 2) KeepMessageShow(21, kHelpPoint, 1.0f);
     if (s.cursor == 3) KeepMessageShow(30, kHelpPoint, 1.0f);
-    if (press & MENU_LEFT) {
-        SubMenuPrev(&s);
-    } else if (press & MENU_RIGHT) {
-        SubMenuNext(SUB_ENTRIES, &s);
-    } else if (press & MENU_BACK) {
-        s.open = s.active = 0;
-        r.helpOpen = 1;
-        MenuStep = 15;
-    } else if (press & MENU_CONFIRM) {
-        MenuSe(0x8001);
-        MainMenuHide();
-        TitleRecordClose();
-        MenuStep = 11;
-    }
+    if (!SubPanelInput(s, press, r.helpOpen, 15)) return;
+    MenuSe(0x8001);
+    LeaveFor(11);
 }
 
 void HelpPanel(u32 press) {
@@ -273,25 +310,14 @@ void HelpPanel(u32 press) {
             MenuStep = 9;
             break;
         case 1:
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 26;
-            break;
         case 2:
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 27;
-            break;
         case 3:
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 19;
+        case 4: {
+            // The interview, how to play, the control map and the options.
+            static const s32 kSteps[4] = {26, 27, 19, 12};
+            LeaveFor(kSteps[r.helpCursor - 1]);
             break;
-        case 4:
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 12;
-            break;
+        }
         default:
             TitleRecordClose();
             MenuHintsOn = 0;
@@ -510,19 +536,13 @@ s32 MainMenuHandler() {
         MenuStep = 1;
         break;
     case 1:
-        if (!r.h.busy) {
-            r.topActive = 1;
-            MenuStep = 2;
-        }
+        ActivateWhenStill(r.h.busy, r.topActive, 2);
         break;
     case 2:
         TopPanel(press);
         break;
     case 3:
-        if (!r.single.busy) {
-            r.single.active = 1;
-            MenuStep = 4;
-        }
+        ActivateWhenStill(r.single.busy, r.single.active, 4);
         break;
     case 4:
         SinglePanel(press);
@@ -531,10 +551,7 @@ s32 MainMenuHandler() {
         SingleStart();
         break;
     case 9:
-        if (!r.extras.busy) {
-            r.extras.active = 1;
-            MenuStep = 10;
-        }
+        ActivateWhenStill(r.extras.busy, r.extras.active, 10);
         break;
     case 10:
         ExtrasPanel(press);
@@ -550,24 +567,8 @@ s32 MainMenuHandler() {
             ScreenEffectLoad(3);
         }
         break;
-    case 12:
-        if (!r.h.busy) {
-            OptionsEnter();
-            MenuId = MENU_OPTIONS;
-            ScreenEffectLoad(2);
-        }
-        break;
-    case 14:
-        if (!r.h.busy) {
-            BattleSelectEnter();
-            MenuId = MENU_BATTLE;
-        }
-        break;
     case 15:
-        if (!r.h.busy) {
-            r.helpActive = 1;
-            MenuStep = 16;
-        }
+        ActivateWhenStill(r.h.busy, r.helpActive, 16);
         break;
     case 16:
         HelpPanel(press);
@@ -577,13 +578,6 @@ s32 MainMenuHandler() {
         break;
     case 18:
         MenuQuitRequested = 1;
-        break;
-    case 19:
-        if (!r.h.busy) {
-            ControlMapOpen();
-            MenuId = MENU_CONTROL_MAP;
-            ScreenEffectLoad(3);
-        }
         break;
     case 20:
         if (!r.h.busy) {
@@ -615,19 +609,8 @@ s32 MainMenuHandler() {
             }
         }
         break;
-    case 26:
-        if (!r.h.busy) {
-            InterviewOpen();
-            MenuId = MENU_INTERVIEW;
-        }
-        break;
-    case 27:
-        if (!r.h.busy) {
-            HowToPlayOpen();
-            MenuId = MENU_HOW_TO_PLAY;
-        }
-        break;
     default:
+        HandOver(r);
         break;
     }
     return 0;
