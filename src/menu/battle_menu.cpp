@@ -109,6 +109,15 @@ void Confirm(s32 player) {
     BattlePickVoice(player);
 }
 
+// The character pick opens (camera in, the info panel up, the battle-kind row away) or closes
+// again, with neither player's choice confirmed.
+void CharacterPickShown(BattleAState& a, bool shown) {
+    a.confirmed[0] = a.confirmed[1] = 0;
+    a.menuLayerOn = shown ? 0 : 1;
+    a.cameraIn = shown ? 1 : 0;
+    a.infoPanelOn = shown ? 1 : 0;
+}
+
 void GameChoice(u32 press) {
     BattleAState& a = A();
     JoinCount = 0;
@@ -147,10 +156,7 @@ void GameChoice(u32 press) {
         } else {
             BattlePick[0] = game == 1 ? 1 : 0;
             BattlePick[1] = game == 1 ? 2 : 3;
-            a.confirmed[0] = a.confirmed[1] = 0;
-            a.menuLayerOn = 0;
-            a.cameraIn = 1;
-            a.infoPanelOn = 1;
+            CharacterPickShown(a, true);
             MenuStep = 3;
             VoiceByCharacter(2);
         }
@@ -168,10 +174,7 @@ void CharacterChoice() {
                 MenuSe(0x8009);
                 continue;
             }
-            a.confirmed[0] = a.confirmed[1] = 0;
-            a.cameraIn = 0;
-            a.infoPanelOn = 0;
-            a.menuLayerOn = 1;
+            CharacterPickShown(a, false);
             MenuStep = 2;
             MenuSe(0x8009);
             return;
