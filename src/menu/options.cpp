@@ -584,9 +584,7 @@ s32 OptionsHandler() {
         }
         OptionsSaveWait = 0;
         CardBusy = 0;
-        MainMenuEnter();
-        MainMenuReturn(3);
-        MenuId = MENU_MAIN;
+        MainMenuBack(3);
         MenuFadeInOff = 0;
         break;
     case 21:
@@ -644,9 +642,7 @@ void OptionsCreate() {
 }
 
 void OptionsReset() {
-    const s32 loaded = OptionsRec.h.loaded;
-    std::memset(&OptionsRec, 0, sizeof(OptionsRec));
-    OptionsRec.h.loaded = loaded;
+    MenuRecordClear(OptionsRec);
     OptionsRec.listCursor = ENTRY_VIBRATION;
     OptionsRec.carouselAngle = 360.0f - 60.0f * ENTRY_VIBRATION;
 }

@@ -137,11 +137,9 @@ void TutorialCreate() {
     Task* task =
         MenuScreenTaskCreate("tutorialExec", TutorialExec, TutorialDisplay, [](Task*) { TutorialUnload(); });
     if (task) task->disp2 = TutorialRobotDraw;
-    const s32 loaded = TutorialRec.h.loaded;
-    u8 pages[TUTORIAL_PAGES];
+    u8 pages[TUTORIAL_PAGES]; // the pages' loaded marks stay, like the textures' loaded word
     std::memcpy(pages, TutorialRec.pageLoaded, sizeof(pages));
-    std::memset(&TutorialRec, 0, sizeof(TutorialRec));
-    TutorialRec.h.loaded = loaded;
+    MenuRecordClear(TutorialRec);
     std::memcpy(TutorialRec.pageLoaded, pages, sizeof(pages));
     TutorialRec.face = -1;
     TutorialWork = {};
