@@ -242,13 +242,7 @@ s32 PlayerCommonInit(Task* task, s32 index) {
     const u16 side = (id == 6 || id == 7 || id == 13 || id == 14 || id == 16) ? 256 : 128;
     PortTextureObj* tex = TextureCreate(side, side, 2, 0);
     TextureBinding& b = pw->silhouetteRT.binding;
-    b.texture = tex;
-    b.addressU = 0;
-    b.addressV = 0;
-    b.minFilter = 1;
-    b.magFilter = 1;
-    b.flags = 0;
-    b.palette = -1;
+    TextureBindingInit(&b, tex, 0, 0, 0);
     SlotSet(b.reserved, tex);
     return -1;
 }

@@ -598,11 +598,7 @@ void EventShadowSlotsCreate() {
     for (ShadowSlot& s : g_shadow) {
         if (s.binding.texture) continue;
         PortTextureObj* tex = TextureCreate(256, 256, 2, 0);
-        s.binding = {};
-        s.binding.texture = tex;
-        s.binding.minFilter = 1;
-        s.binding.magFilter = 1;
-        s.binding.palette = -1;
+        TextureBindingInit(&s.binding, tex, 0, 0, 0);
         s.matrix = kzUnitMatrix;
     }
 }
