@@ -180,16 +180,9 @@ s32 FirstUncleared(const StageRecord* rec) {
     return -1;
 }
 
-void PlayFlagsClear() {
-    TwoPlayerMode = 0;
-    SplitScreen = 0;
-    DemoKind = 0;
-    NextGameModeState = GM_SESSION_NEW;
-}
-
 // A stage play of a group's stage and mission, as for a stage row.
 void StagePlaySet(s32 stage, s32 group, s32 mission) {
-    PlayFlagsClear();
+    OnePlayerSessionNext();
     Mission = static_cast<u8>(mission);
     if (stage == KART_STAGE) {
         PrevStageNumber = StageNumber;

@@ -174,11 +174,8 @@ void GardenPlayStart(u8 entryMode) {
     PrevStageNumber = StageNumber;
     StageNumber = GARDEN_STAGE;
     Player1Char = 0;
-    SplitScreen = 0;
-    TwoPlayerMode = 0;
-    DemoKind = 0;
     GardenEntryMode = entryMode;
-    NextGameModeState = GM_SESSION_NEW;
+    OnePlayerSessionNext();
 }
 
 void EmblemResultEnter() {
@@ -192,22 +189,16 @@ void EmblemResultEnter() {
 s32 EmblemResultHandler() {
     EmblemResultRecord& r = EmblemResultRec;
     const u32 press = MenuInput();
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
+    const auto shown = [&r] {
         r.h.active = 1;
         for (s32 i = 0; i < 6; i++)
             r.panels[i].on = i != 2;
         for (u8& f : r.gridFlags)
             f = 0;
         r.help = -1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (r.h.busy) break;
-        MenuStep = 2;
-        VoiceByCharacter(19);
-        break;
+    };
+    if (MenuFlowOpening(r.h, shown, [] { VoiceByCharacter(19); })) return 0;
+    switch (MenuStep) {
     case 2:
         EmblemGrid(press);
         break;
@@ -265,21 +256,18 @@ void SoundTestEnter() {
 s32 SoundTestHandler() {
     SoundTestRecord& r = SoundTestRec;
     const u32 press = MenuInput();
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
+    const auto shown = [&r] {
         r.h.active = 1;
         r.backdropOn = r.backdropFull = 1;
-        MenuStep = 1;
         MusicStop();
         VoiceByCharacter(10);
-        break;
-    case 1:
-        if (r.h.busy) break;
+    };
+    const auto ready = [&r] {
         r.discOn = 1;
         r.categoryListOn = 1;
-        MenuStep = 2;
-        break;
+    };
+    if (MenuFlowOpening(r.h, shown, ready)) return 0;
+    switch (MenuStep) {
     case 2:
         if (r.h.busy) break;
         MenuStep = 3;

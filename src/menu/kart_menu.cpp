@@ -263,22 +263,16 @@ s32 KartHandler() {
         MenuSe(0x8009);
     }
     const u32 press = MenuInput();
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        r.titleOn = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (r.h.busy) break;
+    const auto ready = [&r] {
         r.driversOn = 1;
         r.twoPlayers = r.twoPlayerRace;
         r.players[0].kart = 0;
         r.players[1].kart = static_cast<s8>(r.twoPlayers ? 3 : -1);
         CostumesRefresh();
-        MenuStep = 2;
         VoiceByCharacter(20);
-        break;
+    };
+    if (MenuFlowOpening(r.h, [&r] { r.titleOn = 1; }, ready)) return 0;
+    switch (MenuStep) {
     case 2:
         if (r.h.busy) break;
         r.modelsOn = 1;

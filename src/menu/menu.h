@@ -291,6 +291,10 @@ void MenuThemeStep();
 void StoryStartIntro();
 void StoryStart(s32 story);
 void StoryStartAt(s32 position, s32 story);
+// The play a menu starts: one player on one screen, no demo; the game mode starts a new session.
+void OnePlayerSessionNext();
+// 1, with the game mode going on to the story's next step, once `ready`; 0 before.
+s32 StoryNextWhen(bool ready);
 // The menu theme 0-10 (a saved value above 10 counts as 0).
 s32 MenuThemeGet();
 

@@ -2,9 +2,11 @@
 // prepare the live progress for starting a story.
 #include "src/card.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 
 f32 MenuThemeColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 s32 StoryPrevPosition = 0;
@@ -35,27 +37,39 @@ void MenuThemeStep() {
         FloatStepToward(&MenuThemeColour[i + 1], rgb[i], 1.0f / 30.0f);
 }
 
-void StoryStartIntro() {
-    Progress.currentStory = 4;
+// The story `story` from its beginning, in story mode.
+static void StoryFromStart(s32 story) {
+    Progress.currentStory = static_cast<u8>(story);
     Progress.storyPos = 0;
     Progress.storyPos2 = 0;
     Progress.storyMode = 1;
+}
+
+void OnePlayerSessionNext() {
+    TwoPlayerMode = 0;
+    SplitScreen = 0;
+    DemoKind = 0;
+    NextGameModeState = GM_SESSION_NEW;
+}
+
+s32 StoryNextWhen(bool ready) {
+    if (!ready) return 0;
+    NextGameModeState = GM_STORY_NEXT;
+    return 1;
+}
+
+void StoryStartIntro() {
+    StoryFromStart(4);
     Mission = 0;
     NextGameModeState = GM_STORY_NEXT;
 }
 
 void StorySequenceClear() {
-    Progress.storyPos = 0;
-    Progress.storyPos2 = 0;
-    Progress.currentStory = 0;
-    Progress.storyMode = 1;
+    StoryFromStart(0);
 }
 
 void StoryStart(s32 story) {
-    Progress.currentStory = static_cast<u8>(story);
-    Progress.storyPos = 0;
-    Progress.storyPos2 = 0;
-    Progress.storyMode = 1;
+    StoryFromStart(story);
     if (story != 0) Mission = 0;
     NextGameModeState = GM_STORY_NEXT;
     if (story == 5 && Emblems[0]) Progress.storyPos = 1;

@@ -484,9 +484,6 @@ s32 StageMapStart() {
     Player1Char = static_cast<u8>(s.character);
     const s32 m = r.missionCursorFlow;
     if (s.stage == 90 && m >= 0 && m < GARDEN_ENTRIES) Player1Char = kGardenEntryCharacters[m];
-    SplitScreen = 0;
-    TwoPlayerMode = 0;
-    DemoKind = 0;
-    NextGameModeState = GM_SESSION_NEW;
+    OnePlayerSessionNext();
     return s.stage == 90 ? 3 : 1;
 }

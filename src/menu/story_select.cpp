@@ -33,23 +33,24 @@ void StoryListLeave() {
     StorySelectRec.cursorShown = 0;
 }
 
+// The stories stand in the order 0, 2, 1 (2 only once it is open): one step from the end story
+// `from` toward the end story `to`, with the cursor sound when the cursor moved.
+void StoryCursorStep(StorySelectRecord& r, bool third, u8 from, u8 to) {
+    const u8 before = r.storyCursor;
+    if (r.storyCursor == from)
+        r.storyCursor = third ? 2 : to;
+    else if (r.storyCursor == 2)
+        r.storyCursor = to;
+    if (r.storyCursor != before) MenuSe(0x8000);
+}
+
 void StoryChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
     const bool third = r.panels[2].panelIn != 0;
     if (press & MENU_RIGHT) {
-        const u8 before = r.storyCursor;
-        if (r.storyCursor == 0)
-            r.storyCursor = third ? 2 : 1;
-        else if (r.storyCursor == 2)
-            r.storyCursor = 1;
-        if (r.storyCursor != before) MenuSe(0x8000);
+        StoryCursorStep(r, third, 0, 1);
     } else if (press & MENU_LEFT) {
-        const u8 before = r.storyCursor;
-        if (r.storyCursor == 1)
-            r.storyCursor = third ? 2 : 0;
-        else if (r.storyCursor == 2)
-            r.storyCursor = 0;
-        if (r.storyCursor != before) MenuSe(0x8000);
+        StoryCursorStep(r, third, 1, 0);
     } else if (press & MENU_CONFIRM) {
         MenuSe(0x8001);
         const s32 story = r.storyCursor;
@@ -141,24 +142,20 @@ void StorySelectClose() {
 s32 StorySelectHandler() {
     StorySelectRecord& r = StorySelectRec;
     const u32 press = MenuInput();
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
+    const auto shown = [&r] {
         r.title.target = 1;
         r.textId = 74;
         StoryListsInit();
-        MenuStep = 1;
         MusicSelect("advsng_2.adx");
         MusicStart();
         VoiceByCharacter(0);
-        break;
-    case 1:
-        if (!r.h.busy) {
-            r.h.active = 1;
-            r.cursorShown = 1;
-            MenuStep = 2;
-        }
-        break;
+    };
+    const auto ready = [&r] {
+        r.h.active = 1;
+        r.cursorShown = 1;
+    };
+    if (MenuFlowOpening(r.h, shown, ready)) return 0;
+    switch (MenuStep) {
     case 2:
         StoryChoice(press);
         break;
@@ -178,11 +175,7 @@ s32 StorySelectHandler() {
         SceneChoice(press);
         break;
     case 7:
-        if (!r.h.busy) {
-            NextGameModeState = GM_STORY_NEXT;
-            return 1;
-        }
-        break;
+        return StoryNextWhen(!r.h.busy);
     default:
         break;
     }
@@ -198,22 +191,24 @@ void StageSelectEnter() {
     MenuHintsOn = 1;
 }
 
+// The stage select closes to start the chosen play, coming back to this menu and cursor after it.
+static void StageSelectLeaveForPlay(StageMapRecord& r) {
+    MenuRecordsSave();
+    MenuReturnReason = 3;
+    r.h.show = r.h.active = 0;
+    MenuHintsOn = 0;
+    MenuStep = 5;
+}
+
 s32 StageSelectHandler() {
     StageMapRecord& r = StageMapRec;
     const u32 press = MenuInput();
+    const auto ready = [&r] {
+        r.panelA = r.panelB = r.panelC = r.panelD = 1;
+        VoiceByCharacter(3);
+    };
+    if (MenuFlowOpening(r.h, [&r] { r.baseShown = 1; }, ready)) return 0;
     switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
-        r.baseShown = 1;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) {
-            r.panelA = r.panelB = r.panelC = r.panelD = 1;
-            VoiceByCharacter(3);
-            MenuStep = 2;
-        }
-        break;
     case 2: {
         if (r.mapBusy) break;
         static const u32 kDirs[4] = {MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT};
@@ -237,11 +232,7 @@ s32 StageSelectHandler() {
             const s32 stage = StageMapSpots[r.cursorSpot].stage;
             if (stage == 31) {
                 r.missionCursorFlow = 0;
-                MenuRecordsSave();
-                MenuReturnReason = 3;
-                r.h.show = r.h.active = 0;
-                MenuHintsOn = 0;
-                MenuStep = 5;
+                StageSelectLeaveForPlay(r);
                 break;
             }
             r.missionOpen = r.missionActive = 1;
@@ -268,11 +259,7 @@ s32 StageSelectHandler() {
                 break;
             }
             MenuSe(0x8001);
-            MenuRecordsSave();
-            MenuReturnReason = 3;
-            r.h.show = r.h.active = 0;
-            MenuHintsOn = 0;
-            MenuStep = 5;
+            StageSelectLeaveForPlay(r);
         }
         break;
     case 4:
@@ -354,11 +341,8 @@ s32 BossAttackHandler() {
         break;
     case 4:
         if (!r.h.busy) {
-            SplitScreen = 0;
-            TwoPlayerMode = 0;
-            DemoKind = 0;
             Mission = 0;
-            NextGameModeState = GM_SESSION_NEW;
+            OnePlayerSessionNext();
             StoryStart(r.storyCursor + 12); // the boss course runs as a story sequence
             return 1;
         }

@@ -261,17 +261,9 @@ s32 StoryIntroStep() {
         }
         break;
     case 4:
-        if (!FadeRecord.changing) {
-            NextGameModeState = GM_STORY_NEXT;
-            return 1;
-        }
-        break;
+        return StoryNextWhen(!FadeRecord.changing);
     case 5:
-        if (!FadeRecord.changing && !StorySelectRec.h.busy) {
-            NextGameModeState = GM_STORY_NEXT;
-            return 1;
-        }
-        break;
+        return StoryNextWhen(!FadeRecord.changing && !StorySelectRec.h.busy);
     default:
         break;
     }

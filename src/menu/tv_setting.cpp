@@ -143,19 +143,12 @@ void TvSettingDisplay(Task*) {
 s32 TvSettingStep() {
     TvSettingRecord& r = TvSettingRec;
     const u32 press = MenuInput();
-    switch (MenuStep) {
-    case 0:
-        r.h.show = 1;
+    const auto shown = [&r] {
         r.background.target = 1;
         r.cursor = VideoMode == 2 ? 1 : 2;
-        MenuStep = 1;
-        break;
-    case 1:
-        if (!r.h.busy) {
-            r.items.target = 1;
-            MenuStep = 2;
-        }
-        break;
+    };
+    if (MenuFlowOpening(r.h, shown, [&r] { r.items.target = 1; })) return 0;
+    switch (MenuStep) {
     case 2:
         if (!r.h.busy) {
             r.items.word1 = 1; // the cursor item blinks
