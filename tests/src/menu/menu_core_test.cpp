@@ -17,6 +17,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -89,6 +90,26 @@ class MenuMode : public ::testing::Test {
     ResourceFolder res;
     FakeTextureSlots slots;
 };
+
+TEST(MenuCore, FlowOpeningRunsTheShownWorkAtStepZeroAndTheReadyWorkOnceTheScreenIsStill) {
+    MenuFlowHeader h = {};
+    std::vector<std::string> calls;
+    const auto shown = [&] { calls.push_back("shown " + std::to_string(h.show) + " " + std::to_string(MenuStep)); };
+    const auto ready = [&] { calls.push_back("ready " + std::to_string(MenuStep)); };
+    MenuStep = 0;
+    EXPECT_TRUE(MenuFlowOpening(h, shown, ready));
+    EXPECT_EQ(MenuStep, 1);
+    h.busy = 1; // the screen still animates: step 1 waits
+    EXPECT_TRUE(MenuFlowOpening(h, shown, ready));
+    EXPECT_EQ(MenuStep, 1);
+    h.busy = 0;
+    EXPECT_TRUE(MenuFlowOpening(h, shown, ready));
+    EXPECT_EQ(MenuStep, 2);
+    EXPECT_FALSE(MenuFlowOpening(h, shown, ready)); // step 2 and on are the screen's own
+    EXPECT_EQ(MenuStep, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"shown 1 0", "ready 1"}));
+    MenuStep = 0;
+}
 
 TEST_F(MenuMode, FirstMenuByReturnReasonAndRecordsRestored) {
     struct Case {
