@@ -11,6 +11,7 @@
 #include "src/land.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 Task* GCylManager = nullptr;
@@ -94,9 +95,7 @@ void GCylCreate(Task* task) {
         d->colli->shapes[0].b = std::fabs(d->scale.y);
         ColliCalcRadius(task);
     }
-    task->exec = GCylExec;
-    task->disp = GCylDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, GCylExec, GCylDisplay);
 }
 
 void GCylExec(Task* task) {

@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -219,9 +220,7 @@ void GakePieceSetup(Task* task) {
     GakeWork* w = GakeWorkOf(cliff);
     if (!d || !cliff || !cliff->data1 || !w) return;
     const s32 i = d->byte3 % GAKE_PIECES;
-    task->exec = GakePieceExec;
-    task->disp = GakePieceDisplay;
-    task->dest = GakePieceDestroy;
+    StageObjectStart(task, GakePieceExec, GakePieceDisplay, GakePieceDestroy);
     d->pos = cliff->data1->pos;
     for (s32 k = 0; k < 3; k++)
         d->ang[k] = cliff->data1->ang[k];

@@ -14,6 +14,7 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -55,10 +56,8 @@ void DragonflyCreate(Task* task) {
     w->centre = d->pos;
     w->reach = 0.0f;
     SlotSet(task->work64, w);
-    task->disp = DragonflyDisplay;
+    StageObjectStart(task, DragonflyExec, DragonflyDisplay, DragonflyDestroy);
     task->disp2 = DragonflyWingDisplay;
-    task->exec = DragonflyExec;
-    task->dest = DragonflyDestroy;
 }
 
 void DragonflyExec(Task* task) {

@@ -12,6 +12,7 @@
 #include "src/land.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/OBJECT/o_modmod.h"
@@ -145,9 +146,7 @@ void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
     const s32 v = JpVariant(d->scale.x);
-    task->disp = JpDisplay;
-    task->exec = exec;
-    task->dest = BorrowedClear;
+    StageObjectStart(task, exec, JpDisplay, BorrowedClear);
     SlotSet(task->work64, DataExportOnce(&g_jpModels[v], kJpNames[v], "JP"));
     SlotSet(task->work56, (void*)JpTex(v));
 }
@@ -164,9 +163,7 @@ void TobokuSetup(Task* task, bool far, TaskRoutine display, const KZS_OBJECT* la
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, far ? kTobokuFar : StatusCull(task))) return;
     d->index = far ? 1 : 0;
-    task->disp = display;
-    task->exec = DynLandExec;
-    task->dest = LandSlotDestroy;
+    StageObjectStart(task, DynLandExec, display, LandSlotDestroy);
     JungleLandRegister(task, land, 1u, LandTemplateRadius(land));
 }
 
@@ -299,9 +296,7 @@ void JpDisplay(Task* task) {
 
 void TestTreeCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = TestTreeDisplay;
-    task->exec = ObjectDeleteOutOfRange;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, TestTreeDisplay);
 }
 
 void TestTreeDisplay(Task* task) {
@@ -317,9 +312,7 @@ void TestTreeDisplay(Task* task) {
 
 void TestWoodCreate(Task* task) {
     if (!task->data1 || SetObjectCullFar(task, kTestWood)) return;
-    task->disp = TestWoodDisplay;
-    task->exec = TestWoodExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, TestWoodExec, TestWoodDisplay);
 }
 
 void TestWoodDisplay(Task* task) {

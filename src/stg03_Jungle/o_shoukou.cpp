@@ -1,6 +1,7 @@
 // The lifts of stage 3 (see o_shoukou.h).
 #include "src/stg03_Jungle/o_shoukou.h"
 
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 
 #include <algorithm>
@@ -53,9 +54,7 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* la
     TaskData1* d = task->data1;
     if (!d) return;
     d->index = kind;
-    task->disp = display;
-    task->exec = ShoukouLiftExec;
-    task->dest = ShoukouLiftDestroy;
+    StageObjectStart(task, ShoukouLiftExec, display, ShoukouLiftDestroy);
     // Phase from the stage clock.
     const s32 s = d->ang[2] & 0xFFFF;
     const s32 half = s ? 32768 / s : (stillWaits ? 0 : 32768);

@@ -6,6 +6,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -41,16 +42,12 @@ bool WindInside(const TaskData1* area, const KZS_VECTOR& point) {
 
 void WindCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
-    task->exec = WindExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, WindExec, NullRoutine);
 }
 
 void Wind2Create(Task* task) {
     if (SetObjectCullFarSet(task)) return;
-    task->exec = WindExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, WindExec, NullRoutine);
     if (task->data1) task->data1->index = 1;
 }
 

@@ -10,6 +10,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
@@ -28,9 +29,7 @@ const ColliShape kFence = {0, COLLI_FORM_SLOPE, 0, 0, 0x8000, {0.0f, 5.0f, 0.0f}
 
 void SignSetup(Task* task, TaskRoutine disp) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = disp;
-    task->exec = ObjectDeleteOutOfRange;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, disp);
 }
 
 void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
@@ -77,9 +76,7 @@ void Yaji2Display(Task* task) {
 void SakuCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
-    task->disp = SakuDisplay;
-    task->exec = SetObjExecCullEnlist;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, SakuDisplay);
     if (!ColliAttach(task, &kFence, 1, 4) || !d->colli || !d->colli->shapes) return;
     ColliShape& s = d->colli->shapes[0];
     s.centre.y *= d->scale.y + 1.0f;

@@ -6,6 +6,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
@@ -92,9 +93,7 @@ void Setup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
     const s32 v = FgJpVariant(d->scale.x);
-    task->disp = Display;
-    task->exec = exec;
-    task->dest = Clear;
+    StageObjectStart(task, exec, Display, Clear);
     SlotSet(task->work64, DataExportOnce(&g_models[v], kModelNames[v], "JP"));
     SlotSet(task->work56, (void*)Tex(v));
     if (v == 0) ColliAttach(task, &kBush, 1, 4);

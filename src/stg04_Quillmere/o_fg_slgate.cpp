@@ -7,6 +7,7 @@
 #include "src/datalib.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -43,8 +44,6 @@ void Display(Task* task) {
 
 void FgSlGateCreate(Task* task) {
     if (!task->data1 || SetObjectCullFar(task, StatusCull(task))) return;
-    task->disp = Display;
-    task->exec = Exec;
-    task->dest = LandSlotDestroy;
+    StageObjectStart(task, Exec, Display, LandSlotDestroy);
     JungleLandRegister(task, GateLand(), 0x800001u, LandTemplateRadius(GateLand()));
 }

@@ -14,6 +14,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
@@ -88,10 +89,8 @@ void Destroy(Task* task) {
 void FgTaimatuCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, StatusCull(task))) return;
-    task->disp = Display;
+    StageObjectStart(task, Exec, Display, Destroy);
     task->disp2 = FlameDisplay;
-    task->dest = Destroy;
-    task->exec = Exec;
     ColliAttach(task, kShapes, 2, 4);
     SeLoopAt(4, d, &d->pos, 0);
 }

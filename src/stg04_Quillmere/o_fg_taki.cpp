@@ -6,6 +6,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/OBJECT/o_modmod.h"
@@ -31,7 +32,5 @@ void Display(Task* task) {
 
 void FgTakiCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = Display;
-    task->exec = ObjectDeleteOutOfRange;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, Display);
 }

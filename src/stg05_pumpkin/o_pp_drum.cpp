@@ -17,6 +17,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -50,9 +51,7 @@ f32 Rnd() {
 void Setup(Task* task, const ColliShape* shape, TaskRoutine exec, TaskRoutine disp) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = disp;
-    task->exec = exec;
-    task->dest = DrumDestroy;
+    StageObjectStart(task, exec, disp, DrumDestroy);
     d->index = 0;
     ColliAttach(task, shape, 1, 4);
     ObjLinkWatch(d->ang[2] & 31, LinkOut(d));

@@ -18,6 +18,7 @@
 #include "src/play_counters.h"
 #include "src/random.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -71,9 +72,7 @@ void FireJizooCreate(Task* task) {
     if (!w) return;
     if (task->work64) MemFreeG(task->work64, kFile, 71);
     SlotSet(task->work64, w);
-    task->disp = FireJizooDisplay;
-    task->exec = FireJizooExec;
-    task->dest = FireJizooDestroy;
+    StageObjectStart(task, FireJizooExec, FireJizooDisplay, FireJizooDestroy);
     TaskData1* d = task->data1;
     d->action = JIZOO_IDLE;
     ColliAttach(task, kStatueShapes, 2, 4);

@@ -13,6 +13,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
@@ -61,9 +62,7 @@ void GraveStoneCreate(Task* task) {
     w->registered = w->node.model && Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;
     ColliAttachShared(4, task, g_shape, 1);
     d->timer = (s16)((f32)GameRandom() / 32768.0f * 60.0f);
-    task->exec = GraveStoneExec;
-    task->disp = GraveStoneDisplay;
-    task->dest = GraveStoneDestroy;
+    StageObjectStart(task, GraveStoneExec, GraveStoneDisplay, GraveStoneDestroy);
 }
 
 void GraveStoneExec(Task* task) {

@@ -25,6 +25,7 @@
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
@@ -285,9 +286,7 @@ void TrainCreate(Task* task) {
     if (task->work64) MemFreeG(task->work64, kFile, 301);
     SlotSet(task->work64, w);
     w->alpha = 1.0f;
-    task->disp = TrainDisplay;
-    task->exec = TrainExec;
-    task->dest = TrainDestroy;
+    StageObjectStart(task, TrainExec, TrainDisplay, TrainDestroy);
     d->action = TRAIN_RUNNING;
     d->timer = 2;
     if (d->index) {

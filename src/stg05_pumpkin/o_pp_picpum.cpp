@@ -7,6 +7,7 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
@@ -24,9 +25,7 @@ const ColliShape kShapes[3] = {
 
 void PickPumpkinCreate(Task* task) {
     HoldableAnimalSetUp(task, kShapes);
-    task->exec = HoldableAnimalExec;
-    task->disp = PickPumpkinDisplay;
-    task->dest = PickPumpkinDestroy;
+    StageObjectStart(task, HoldableAnimalExec, PickPumpkinDisplay, PickPumpkinDestroy);
 }
 
 void PickPumpkinDisplay(Task* task) {

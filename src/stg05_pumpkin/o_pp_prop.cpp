@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -104,9 +105,7 @@ void PropSetup(Task* task, s32 model) {
     task->work56 = reinterpret_cast<TaskWork56*>(k.tex);
     SpeedSet(task, 0.0f);
     task->userWord = FWord(0.0f);
-    task->exec = ShakePropExec;
-    task->disp = ShakePropDisplay;
-    task->dest = ShakePropDestroy;
+    StageObjectStart(task, ShakePropExec, ShakePropDisplay, ShakePropDestroy);
     d->action = k.breath;
     d->index = k.fullRotation;
     d->byte3 = 0;

@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -66,9 +67,7 @@ void TerminalCreate(Task* task) {
     if (!w) return; // runs again next frame
     if (task->work64) MemFreeG(task->work64, kFile, 61);
     SlotSet(task->work64, w);
-    task->disp = TerminalDisplay;
-    task->exec = TerminalExec;
-    task->dest = TerminalDestroy;
+    StageObjectStart(task, TerminalExec, TerminalDisplay, TerminalDestroy);
     d->index = TERMINAL_RECALLING;
     d->byte3 = 1;
     w->heading = d->ang[1];
@@ -214,9 +213,7 @@ void TerminalDestroy(Task* task) {
 
 void GateCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = GateExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, GateExec, NullRoutine);
 }
 
 void GateExec(Task* task) {

@@ -1,6 +1,7 @@
 // The breakable drum of stage 6 (see o_drum.h).
 #include "src/stg06_mountain/o_drum.h"
 
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 
 #include "src/Enemy/enemy.h"
@@ -50,9 +51,7 @@ void** DrumLinkWord(const Task* task) {
 void Stage6DrumCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
-    task->disp = Stage6DrumDisplay;
-    task->exec = Stage6DrumExec;
-    task->dest = DrumDestroy;
+    StageObjectStart(task, Stage6DrumExec, Stage6DrumDisplay, DrumDestroy);
     d->index = 0;
     ColliAttach(task, &kShape, 1, 4);
     ObjLinkWatch(d->ang[2] & 31, DrumLinkWord(task));

@@ -14,6 +14,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/task.h"
 
@@ -54,9 +55,7 @@ void StatueCreate(Task* task) {
     auto* w = static_cast<StatueWork*>(MEM_CALLOC(1, sizeof(StatueWork)));
     if (!w) return; // tried again next frame
     SlotSet(task->work64, w);
-    task->disp = StatueDisplay;
-    task->exec = StatueExec;
-    task->dest = StatueDestroy;
+    StageObjectStart(task, StatueExec, StatueDisplay, StatueDestroy);
     d->action = 0;
     ColliAttach(task, kShapes, 2, 4);
     d->byte3 = 0;

@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -119,10 +120,8 @@ void PropellerCreate(Task* task) {
     SlotSet(task->work64, w);
     d->index = 0;
     if (ColliAttach(task, kShapes, 5, 4) && d->colli) d->colli->flags |= kColliFlag40;
-    task->disp = PropellerDisplay;
+    StageObjectStart(task, PropellerExec, PropellerDisplay, PropellerDestroy);
     task->disp3 = PropellerMarkDisplay;
-    task->exec = PropellerExec;
-    task->dest = PropellerDestroy;
     w->baseY = d->pos.y;
     d->pos.y += kRest;
     d->kind = 9;

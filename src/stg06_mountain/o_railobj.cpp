@@ -16,6 +16,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/task.h"
@@ -240,9 +241,7 @@ void MoVentCreate(Task* task) {
     d->timer = (s16)RandomTurn();
     const s32 speed = kzFloatToInt(128.0f + (f32)(GameRandom() & 0x7FFF) / 32768.0f * 1.5f * 182.04445f);
     std::memcpy(&task->work16, &speed, sizeof(speed));
-    task->exec = TurnPieceExec;
-    task->disp = TurnPieceDisplay;
-    task->dest = TurnPieceDestroy;
+    StageObjectStart(task, TurnPieceExec, TurnPieceDisplay, TurnPieceDestroy);
     const KZS_OBJECT* land = KindLand(KIND_VENT);
     if (land && land->model) LandUp(task, w, land, 0x80, false);
 }
@@ -284,9 +283,7 @@ namespace {
 void LampCreate(Task* task, s32 kind) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
-    task->exec = RailLampExec;
-    task->disp = RailLampDisplay;
-    task->dest = RailLampDestroy;
+    StageObjectStart(task, RailLampExec, RailLampDisplay, RailLampDestroy);
     d->index = 0;
     SlotSet(task->work64, (void*)KindDisplay(kind));
     SlotSet(task->work56, (void*)KindTexList(kind));

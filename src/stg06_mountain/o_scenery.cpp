@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gametypes.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -36,9 +37,7 @@ void PropSetUp(Task* task, s32 model, bool full, const ColliShape* shapes, s32 c
     d->index = full ? 3 : 0;
     SlotSet(task->work64, DataExportOnce(&g_models[model], kModelNames[model], "stage 6 prop"));
     SlotSet(task->work56, (void*)&g_tex);
-    task->exec = ComObjSimpleExec;
-    task->disp = ComObjMeshDraw;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, ComObjSimpleExec, ComObjMeshDraw, ComObjSlotsClear);
     if (shapes) ColliAttach(task, shapes, count, 4);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
@@ -268,9 +269,7 @@ void MineBoardCreate(Task* task) {
     if (ComObjCull(task)) return;
     MineBoardRecord* r = NewRecord<MineBoardRecord>(task, 400);
     if (!r) return;
-    task->disp = MineBoardDisplay;
-    task->dest = MineBoardDestroy;
-    task->exec = MineBoardExec;
+    StageObjectStart(task, MineBoardExec, MineBoardDisplay, MineBoardDestroy);
     NodeSetup(task, &r->node, Template(&g_boardLand, "object_stg07_cl_mine_board", "MIINFO"), 0x81, true);
     r->centre = Placed(task->data1, ModelCentre(r->node));
 }
@@ -323,9 +322,7 @@ void MineWheelCreate(Task* task) {
     MineWheelRecord* r = NewRecord<MineWheelRecord>(task, 500);
     if (!r) return;
     TaskData1* d = task->data1;
-    task->disp = MineWheelDisplay;
-    task->exec = MineWheelExec;
-    task->dest = MineWheelDestroy;
+    StageObjectStart(task, MineWheelExec, MineWheelDisplay, MineWheelDestroy);
     d->index = 0;
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     MineWheelSpinSet(task, 0.0f);
@@ -431,9 +428,7 @@ void MineFanCreate(Task* task) {
     MineNodeRecord* r = NewRecord<MineNodeRecord>(task, 700);
     if (!r) return;
     TaskData1* d = task->data1;
-    task->disp = MineFanDisplay;
-    task->exec = MineFanExec;
-    task->dest = MineFanDestroy;
+    StageObjectStart(task, MineFanExec, MineFanDisplay, MineFanDestroy);
     d->index = 0;
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     task->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)(128 + (s32)(Rnd() * 1.5f * kDeg)));
@@ -475,9 +470,7 @@ void KilnCreate(Task* task) {
     MineNodeRecord* r = NewRecord<MineNodeRecord>(task, 800);
     if (!r) return;
     TaskData1* d = task->data1;
-    task->disp = KilnDisplay;
-    task->exec = KilnExec;
-    task->dest = KilnDestroy;
+    StageObjectStart(task, KilnExec, KilnDisplay, KilnDestroy);
     d->index = KILN_CLOSED;
     d->timer = 0;
     NodeSetup(task, &r->node, Template(&g_kilnLand, "object_stg07_cl_kiln", "MIKILN"), 0x81, false);

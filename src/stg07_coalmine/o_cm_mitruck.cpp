@@ -16,6 +16,7 @@
 #include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
@@ -62,9 +63,7 @@ void MineCartCreate(Task* task) {
     if (!w) return; // the create runs again next frame
     if (task->work64) MemFreeG(task->work64, kFile, 61);
     SlotSet(task->work64, w);
-    task->exec = MineCartExec;
-    task->disp = MineCartDisplay;
-    task->dest = MineCartDestroy;
+    StageObjectStart(task, MineCartExec, MineCartDisplay, MineCartDestroy);
     d->index = 0;
     const auto* tpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_mitruck", "MITRUCK"));

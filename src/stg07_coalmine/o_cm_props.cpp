@@ -20,6 +20,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
 
@@ -96,9 +97,7 @@ void StaticProp(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* tex, u8 ind
     task->work64 = reinterpret_cast<TaskWork64*>(model);
     task->work56 = reinterpret_cast<TaskWork56*>(tex);
     task->data1->index = index;
-    task->exec = PropCullExec;
-    task->disp = MinePropDisplay;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, PropCullExec, MinePropDisplay, ComObjSlotsClear);
     if (shapes) ColliAttach(task, shapes, count, 4);
 }
 
@@ -146,9 +145,7 @@ void NoColSkullCreate(Task* task) {
     if (ComObjCull(task)) return;
     task->data1->action = 4;
     task->work56 = reinterpret_cast<TaskWork56*>(&g_skullTex);
-    task->exec = PropCullExec;
-    task->disp = NoColSkullDisplay;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, PropCullExec, NoColSkullDisplay, ComObjSlotsClear);
 }
 
 void NoColSkullDisplay(Task* task) {
@@ -164,16 +161,12 @@ void MineSignCreate(Task* task) {
     task->data1->action = 4;
     task->work64 = reinterpret_cast<TaskWork64*>(Mesh(&g_signModel, "mesh_stg07_sign", "SIGN"));
     task->work56 = reinterpret_cast<TaskWork56*>(&g_signTex);
-    task->exec = PropCullExec;
-    task->disp = MinePropDisplay;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, PropCullExec, MinePropDisplay, ComObjSlotsClear);
 }
 
 void DoorPropCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = DoorPropDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, DoorPropDisplay);
     ColliAttach(task, kDoorShape, 1, 4);
 }
 
@@ -201,9 +194,7 @@ void FrameSet(Task* task, f32 f) {
 
 void WaterWeedCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = WaterWeedExec;
-    task->disp = WaterWeedDisplay;
-    task->dest = WaterWeedDestroy;
+    StageObjectStart(task, WaterWeedExec, WaterWeedDisplay, WaterWeedDestroy);
     FrameSet(task, (f32)GameRandom() / 32768.0f * 7.0f);
 }
 
@@ -254,10 +245,8 @@ void WaterWeedDestroy(Task* task) {
 
 void MineLampCreate(Task* task) {
     if (ComObjCull(task)) return;
-    task->exec = MineLampExec;
-    task->disp = MineLampDisplay;
+    StageObjectStart(task, MineLampExec, MineLampDisplay);
     task->disp3 = MineLampFlameDisplay;
-    task->dest = NullRoutine;
     ColliAttach(task, kLampShape, 1, 4);
 }
 
@@ -309,9 +298,7 @@ void MineLampFlameDisplay(Task* task) {
 void Stg07PicCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = Stg07PicDisplay;
-    task->exec = HoldableAnimalExec;
-    task->dest = Stg07PicDestroy;
+    StageObjectStart(task, HoldableAnimalExec, Stg07PicDisplay, Stg07PicDestroy);
     d->byte3 = (u8)(d->ang[2] & 0xFF);
     ColliAttach(task, kPicShapes, 3, 4);
     if (ComObjPhys* p = ComObjPhysAttach(task)) p->wallBounce = 0.39f;

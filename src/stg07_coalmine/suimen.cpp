@@ -16,6 +16,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/uvanim.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_switch.h"
@@ -148,9 +149,7 @@ void SuimenManagerWait(Task* task) {
     TaskData1* d = task->data1;
     d->timer++;
     if (PlayerData1Tbl[0] && d->timer > 3) {
-        task->disp = SuimenManagerDisplay;
-        task->exec = SuimenManagerExec;
-        task->dest = SuimenManagerDestruct;
+        StageObjectStart(task, SuimenManagerExec, SuimenManagerDisplay, SuimenManagerDestruct);
         if (!WaterHeightHook) WaterHeightHook = WaterSurfaceHeightAt;
     }
 }

@@ -10,6 +10,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -84,9 +85,7 @@ void Stg08WindExec(Task* task) {
 
 void FanCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = FanExec;
-    task->disp = FanDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, FanExec, FanDisplay);
 }
 
 void FanExec(Task* task) {

@@ -13,6 +13,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/task.h"
@@ -28,9 +29,7 @@ const ColliShape kShape[1] = {
 
 void Stg08BombeCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = Stg08BombeExec;
-    task->disp = Stg08BombeDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg08BombeExec, Stg08BombeDisplay);
     ColliAttach(task, kShape, 1, 4);
 }
 

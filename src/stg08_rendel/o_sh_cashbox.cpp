@@ -20,6 +20,7 @@
 #include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/OBJECT/o_modmod.h"
@@ -224,9 +225,7 @@ void CashBoxCreate(Task* task) {
     if (!w) return;
     std::memset(w, 0, sizeof(*w));
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = CashBoxExec;
-    task->disp = CashBoxDisplay;
-    task->dest = CashBoxDestruct;
+    StageObjectStart(task, CashBoxExec, CashBoxDisplay, CashBoxDestruct);
     d->action = CASHBOX_CLOSED;
     d->index = ShouldBeActive(d) ? 1 : 0;
     // Without its land template the box stands without land (its centre at its place).
@@ -418,9 +417,7 @@ void CashBoxFarDraw() {
 void PanelAreaCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || Culled(task)) return;
-    task->disp = PanelAreaDisplay;
-    task->exec = ObjectDeleteOutOfRange;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, PanelAreaDisplay);
     d->action = 0;
 }
 

@@ -17,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/task.h"
@@ -115,9 +116,7 @@ void ContCreate(Task* task) {
     if (!w) return;
     std::memset(w, 0, sizeof(*w));
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = ContExec;
-    task->disp = ContDisplay;
-    task->dest = ContDestruct;
+    StageObjectStart(task, ContExec, ContDisplay, ContDestruct);
     d->action = 0;
     ComObjLandRegister(&w->node, g_data.Object(N_LAND), task, kDynFlags, kReach);
     if (d->scale.y >= 0.0f) {

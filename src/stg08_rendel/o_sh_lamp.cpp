@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/particlecore.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
 
@@ -27,9 +28,7 @@ DataExportTable<N_COUNT> g_data = {kNames, "warning lamp"};
 
 void LightLampCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = LightLampExec;
-    task->disp = LightLampCollect;
-    task->dest = NullRoutine;
+    StageObjectStart(task, LightLampExec, LightLampCollect);
 }
 
 void LightLampExec(Task* task) {

@@ -20,6 +20,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
 
@@ -103,10 +104,8 @@ void LaserCreate(Task* task) {
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     d->action = (LaserCount & 1) == 0 ? 1 : 0;
     LaserCount++;
-    task->disp = LaserDisplay;
+    StageObjectStart(task, LaserExec, LaserDisplay, LaserDestruct);
     task->disp3 = LaserBeamDisplay;
-    task->exec = LaserExec;
-    task->dest = LaserDestruct;
     LaserGeometry(task);
 }
 

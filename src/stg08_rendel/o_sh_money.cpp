@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/ef_sh_paper.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
@@ -17,9 +18,7 @@ f32 Random01() {
 
 void MoneyCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = MoneyExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, MoneyExec, NullRoutine);
 }
 
 void MoneyExec(Task* task) {

@@ -11,6 +11,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/task.h"
@@ -35,9 +36,7 @@ void StageFloorCreate(Task* task) {
     if (!w) return;
     std::memset(w, 0, sizeof(*w));
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = StageFloorExec;
-    task->disp = StageFloorDisplay;
-    task->dest = StageFloorDestruct;
+    StageObjectStart(task, StageFloorExec, StageFloorDisplay, StageFloorDestruct);
     ComObjLandRegister(&w->node, g_data.Object(N_LAND), task, kDynFlags, 5.0f);
 }
 

@@ -20,6 +20,7 @@
 #include "src/set.h"
 #include "src/datalib.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
 #include "src/wobble.h"
@@ -103,9 +104,7 @@ void GasTankCreate(Task* task) {
     if (!w) return;
     std::memset(w, 0, sizeof(*w));
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = GasTankExec;
-    task->disp = GasTankDisplay;
-    task->dest = GasTankDestruct;
+    StageObjectStart(task, GasTankExec, GasTankDisplay, GasTankDestruct);
     d->index = task->setStatus ? task->setStatus->userByte : 0;
     d->action = 0;
     // The strike wait starts at 0 with the fresh record: a strike in the first five frames after

@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
@@ -110,9 +111,7 @@ void Create(Task* task, u32 kind) {
     }
     SlotSet(task->work64, w);
     task->userWord = kind;
-    task->exec = CageExec;
-    task->disp = CageDisplay;
-    task->dest = CageDestroy;
+    StageObjectStart(task, CageExec, CageDisplay, CageDestroy);
     const Kind& k = kKinds[kind];
     ColliAttach(task, k.shapes, k.shapeCount, 4);
     d->action = CAGE_CLOSED;

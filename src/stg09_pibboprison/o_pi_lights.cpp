@@ -11,6 +11,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/play_counters.h"
+#include "src/stage_object_start.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/prison_shape.h"
@@ -57,9 +58,7 @@ void QueueAtCentre(Task* task, const KZS_OBJECT* object, TaskRoutine routine) {
 
 void SearchlightCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
-    task->exec = SearchlightExec;
-    task->disp = SearchlightDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SearchlightExec, SearchlightDisplay);
 }
 
 void SearchlightExec(Task* task) {
@@ -154,9 +153,7 @@ void PiMechaDisplay(Task* task) {
 
 void PiMechaCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = PiMechaDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, PiMechaDisplay);
     ColliAttach(task, &kMecha, 1, 4);
 }
 

@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -135,9 +136,7 @@ void SetObjExecCullEnlist(Task* task) {
 
 void RollCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
-    task->exec = RollExec;
-    task->disp = RollDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, RollExec, RollDisplay);
     ColliAttach(task, &kRollShape, 1, 4);
 }
 

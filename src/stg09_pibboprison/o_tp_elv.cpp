@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -85,9 +86,7 @@ KZS_TEXTURE_LIST Stage09WallTextures = {g_wallNames, 5};
 void PiElvCreate(Task* task) {
     ElvWork* w = Allocate<ElvWork>(task, 98);
     if (!w) return;
-    task->exec = PiElvExec;
-    task->disp = PiElvDisplay;
-    task->dest = PiElvDestroy;
+    StageObjectStart(task, PiElvExec, PiElvDisplay, PiElvDestroy);
     ElvSetUp(task, w, kRimDown, 0.0f, kElvWalls, 6, Stage09ElevatorTable, g_land.Object(LAND_CAR));
 }
 
@@ -133,9 +132,7 @@ void PiElvDestroy(Task* task) {
 void PiBridgeCreate(Task* task) {
     BridgeWork* w = Allocate<BridgeWork>(task, 204);
     if (!w) return;
-    task->exec = PiBridgeExec;
-    task->disp = PiBridgeDisplay;
-    task->dest = PiPlatformDestroy;
+    StageObjectStart(task, PiBridgeExec, PiBridgeDisplay, PiPlatformDestroy);
     BridgeSetUp(task, w, g_land.Object(LAND_DECK));
 }
 
@@ -151,9 +148,7 @@ void PiBridgeExec(Task* task) {
 void PiLiftCreate(Task* task) {
     MLiftSetUp(task, g_land.Object(LAND_PAD));
     if (task->exec != MLiftExec) return; // culled or out of memory: tried again next frame
-    task->exec = PiLiftExec;
-    task->disp = PiLiftDisplay;
-    task->dest = PiPlatformDestroy;
+    StageObjectStart(task, PiLiftExec, PiLiftDisplay, PiPlatformDestroy);
     // This stage's pad has no collision shape of its own (only its land node).
     if (task->data1 && task->data1->colli) ColliDetach(task);
 }
@@ -182,9 +177,7 @@ void PiWallCreate(Task* task) {
         return;
     }
     SlotSet(task->work64, w);
-    task->exec = PiWallExec;
-    task->disp = PiWallDisplay;
-    task->dest = PiWallDestroy;
+    StageObjectStart(task, PiWallExec, PiWallDisplay, PiWallDestroy);
     w->height = 50.0f;
     ColliAttach(task, kWallShapes, 5, 4);
     d->action = 0;

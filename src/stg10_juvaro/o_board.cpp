@@ -13,6 +13,7 @@
 #include "src/player_file.h"
 #include "src/player_motion.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -48,9 +49,7 @@ void MhBoardCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     d->index = (u8)(d->ang[0] & 1);
-    task->exec = BoardFollowExec;
-    task->disp = MhBoardDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, BoardFollowExec, MhBoardDisplay);
 }
 
 void BoardFollowExec(Task* task) {

@@ -16,6 +16,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -73,9 +74,7 @@ void Create(Task* task, Kind& k, TaskRoutine exec, TaskRoutine disp, TaskRoutine
     auto* w = static_cast<MhContWork*>(MEM_CALLOC(1, sizeof(MhContWork)));
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = exec;
-    task->disp = disp;
-    task->dest = dest;
+    StageObjectStart(task, exec, disp, dest);
     d->action = MH_CONT_OUT;
     // The floor: the kind's land template (none: the object slides without land).
     const KZS_OBJECT* land = g_models.Object(k.names + N_LAND);

@@ -14,6 +14,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -121,9 +122,7 @@ void GullFlockCreate(Task* task) {
         b.boost = 20;
         b.speed += 0.1f * R();
     }
-    task->exec = GullFlockExec;
-    task->disp = GullFlockDisplay;
-    task->dest = GullFlockDestroy;
+    StageObjectStart(task, GullFlockExec, GullFlockDisplay, GullFlockDestroy);
     d->timer = 0;
 }
 

@@ -33,6 +33,7 @@
 #include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
@@ -327,9 +328,7 @@ void MhMissileCreate(Task* task) {
     w->cameraLevel = -1;
     w->voice = -1;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = MhMissileExec;
-    task->disp = MhMissileDisplay;
-    task->dest = MhMissileDestroy;
+    StageObjectStart(task, MhMissileExec, MhMissileDisplay, MhMissileDestroy);
     task->disp4 = MhMissileHud;
     task->userWord = 0;
     ColliAttach(task, kShapes, 3, 4);

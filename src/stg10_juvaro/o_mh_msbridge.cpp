@@ -15,6 +15,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -86,9 +87,7 @@ void MhBridgeCreate(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList
     // The model to draw rides in the task's user word (a value, not a record of its own).
     task->userWord = (u32)(uintptr_t)model;
     w->texList = texList;
-    task->exec = MhBridgeExec;
-    task->disp = MhBridgeDisplay;
-    task->dest = MhBridgeDestroy;
+    StageObjectStart(task, MhBridgeExec, MhBridgeDisplay, MhBridgeDestroy);
     d->action = 0;
     if (node) {
         w->node = *node;

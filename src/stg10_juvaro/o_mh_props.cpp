@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg10_juvaro/o_mh_cont.h"
@@ -120,9 +121,7 @@ void FloorCreate(Task* task, s32 land, TaskRoutine disp) {
     auto* w = static_cast<MhFloorWork*>(MEM_CALLOC(1, sizeof(MhFloorWork)));
     if (!w) return;
     task->work16 = reinterpret_cast<TaskWork16*>(w);
-    task->exec = DynFloorNearExec;
-    task->disp = disp;
-    task->dest = FloorDestroy;
+    StageObjectStart(task, DynFloorNearExec, disp, FloorDestroy);
     const KZS_OBJECT* node = g_models.Object(land);
     if (!LandNodeFromTemplate(&w->node, node, d->pos.x, d->pos.y, d->pos.z, d->ang[1])) return;
     w->reach = LandTemplateRadius(node) + kFloorReach;
@@ -226,17 +225,13 @@ void MhCoverCreate(Task* task) {
 
 void MhSignalCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->disp = SignalDisplay;
-    task->exec = SetObjExecCullEnlist;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, SignalDisplay);
     ColliAttach(task, &kSignalShape, 1, 4);
 }
 
 void MhRadarCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = MhRadarExec;
-    task->disp = RadarDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, MhRadarExec, RadarDisplay);
 }
 
 void MhRadarExec(Task* task) {
@@ -261,9 +256,7 @@ void MhIslandCreate(Task* task) {
 void MhBoabCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
-    task->exec = MhBoabExec;
-    task->disp = BoabDisplay;
-    task->dest = BoabDestroy;
+    StageObjectStart(task, MhBoabExec, BoabDisplay, BoabDestroy);
     if (task->setStatus) d->action = task->setStatus->userByte ? 1 : 0;
     ColliAttach(task, d->action ? &kBoabBroken : &kBoabWhole, 1, 4);
 }

@@ -19,6 +19,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -266,9 +267,7 @@ void ElvRelease(Task* task, Task** elevators, const char* file, s32 line) {
 void ElvCreate(Task* task) {
     ElvWork* w = Allocate<ElvWork>(task, 187);
     if (!w) return;
-    task->exec = ElvExec;
-    task->disp = ElvDisplay;
-    task->dest = ElvDestroy;
+    StageObjectStart(task, ElvExec, ElvDisplay, ElvDestroy);
     ElvSetUp(task, w, -9.5f, -9.5f, kElvWalls, 4, Stage11ElevatorTable, Land(LAND_CAR));
 }
 
@@ -383,9 +382,7 @@ void BridgeSetUp(Task* task, BridgeWork* w, const KZS_OBJECT* land) {
 void BridgeCreate(Task* task) {
     BridgeWork* w = Allocate<BridgeWork>(task, 318);
     if (!w) return;
-    task->exec = BridgeExec;
-    task->disp = BridgeDisplay;
-    task->dest = BridgeDestroy;
+    StageObjectStart(task, BridgeExec, BridgeDisplay, BridgeDestroy);
     BridgeSetUp(task, w, Land(LAND_DECK));
 }
 
@@ -468,9 +465,7 @@ void MLiftSetUp(Task* task, const KZS_OBJECT* land) {
     LiftWork* w = Allocate<LiftWork>(task, 400);
     if (!w) return;
     TaskData1* d = task->data1;
-    task->exec = MLiftExec;
-    task->disp = MLiftDisplay;
-    task->dest = MLiftDestroy;
+    StageObjectStart(task, MLiftExec, MLiftDisplay, MLiftDestroy);
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;

@@ -23,6 +23,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/o_rn_shelt.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -90,9 +91,7 @@ void Create(Task* task, bool vertical) {
     w->slide = kOpen;
     SlotSet(task->work64, w);
     task->userWord = vertical ? 1u : 0u;
-    task->exec = LastShutterExec;
-    task->disp = LastShutterDisplay;
-    task->dest = LastShutterDestroy;
+    StageObjectStart(task, LastShutterExec, LastShutterDisplay, LastShutterDestroy);
     LastShutterStarted = 0;
     const ColliShape shapes[5] = {
         Box({0, -7, 0}, 35, 5.5f, 10), Box({0, 25, 0}, 35, vertical ? 33.0f : 30.0f, 5),

@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -165,9 +166,7 @@ void FluoCreate(Task* task) {
     task->data1->scale.z = 1.0f;
     task->data1->timer = 51;
     task->data1->action = FLUO_LIT;
-    task->exec = FluoExec;
-    task->disp = FluoDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, FluoExec, FluoDisplay);
 }
 
 void FluoExec(Task* task) {
@@ -191,9 +190,7 @@ void FluoExec(Task* task) {
 void SirenCreate(Task* task) {
     if (Culled(task)) return;
     task->data1->timer = (s16)(s32)(Rand() * 360.0f * 182.04445f);
-    task->exec = SirenExec;
-    task->disp = SirenDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SirenExec, SirenDisplay);
     ColliAttach(task, &kSiren, 1, 4);
 }
 
@@ -205,16 +202,12 @@ void SirenExec(Task* task) {
 
 void SignaCreate(Task* task) {
     if (Culled(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = SignaDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, SignaDisplay);
 }
 
 void MechaCreate(Task* task) {
     if (Culled(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = MechaDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, MechaDisplay);
     ColliAttach(task, &kMecha, 1, 4);
 }
 
@@ -226,9 +219,7 @@ void BombeCreateLook(Task* task, const BombeLook* look) {
 
 void BombeCreate(Task* task) {
     if (Culled(task)) return;
-    task->exec = BombeExec;
-    task->disp = BombeDisplay;
-    task->dest = BombeDestroy;
+    StageObjectStart(task, BombeExec, BombeDisplay, BombeDestroy);
     ColliAttach(task, &kBombe, 1, 4);
 }
 

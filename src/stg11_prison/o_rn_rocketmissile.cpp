@@ -23,6 +23,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
@@ -180,9 +181,7 @@ void RnMissileCreate(Task* task) {
     }
     SlotSet(task->work64, w);
     Reset(d, w);
-    task->exec = RnMissileExec;
-    task->disp = RnMissileDisplay;
-    task->dest = RnMissileDestroy;
+    StageObjectStart(task, RnMissileExec, RnMissileDisplay, RnMissileDestroy);
     d->action = RMISSILE_ARMING;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const bool hanging = (d->ang[0] & 0x10) != 0;

@@ -24,6 +24,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
@@ -142,9 +143,7 @@ void Create(Task* task, bool vertical) {
     w->slide = kOpen;
     SlotSet(task->work64, w);
     task->userWord = vertical ? 1u : 0u;
-    task->exec = ShutterExec;
-    task->disp = ShutterDisplay;
-    task->dest = ShutterDestroy;
+    StageObjectStart(task, ShutterExec, ShutterDisplay, ShutterDestroy);
     ColliShape shapes[5];
     ShapesFor(vertical, shapes);
     ColliAttach(task, shapes, 5, 4);
@@ -388,9 +387,7 @@ void ShutterTargetInit(Task* task) {
     if (!EnemyWorkNew(task)) return;
     SlotSet(task->work56, kTargetPopOut);
     ColliAttach(task, &kTargetShape, 1, 2);
-    task->exec = ShutterTargetExec;
-    task->disp = ShutterTargetDisplay;
-    task->dest = EnemyUncount;
+    StageObjectStart(task, ShutterTargetExec, ShutterTargetDisplay, EnemyUncount);
     ShutterTargetExec(task);
 }
 

@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
 
@@ -124,9 +125,7 @@ void TankCreate(Task* task) {
         return;
     }
     SlotSet(task->work64, w);
-    task->exec = TankExec;
-    task->disp = TankDisplay;
-    task->dest = TankDestroy;
+    StageObjectStart(task, TankExec, TankDisplay, TankDestroy);
     d->index = task->setStatus ? task->setStatus->userByte : 0;
     for (s32 i = 0; i < TANK_TARGETS; i++)
         if (!(d->index & (1u << i)))
@@ -243,9 +242,7 @@ void TankDestroy(Task* task) {
 void CamCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    task->exec = CamExec;
-    task->disp = CamDisplay;
-    task->dest = CamDestroy;
+    StageObjectStart(task, CamExec, CamDisplay, CamDestroy);
     const KZS_VECTOR o = PrisonTurn(d->ang[1], CamHeadPoint(task));
     TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
     ColliAttach(task, &kCamBody, 1, 4);

@@ -21,6 +21,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -80,9 +81,7 @@ void Create(Task* task, ContKind k) {
     std::memset(w, 0, sizeof *w);
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     task->userWord = (u32)k;
-    task->exec = Stg12ContExec;
-    task->disp = Stg12ContDisplay;
-    task->dest = Stg12ContDestruct;
+    StageObjectStart(task, Stg12ContExec, Stg12ContDisplay, Stg12ContDestruct);
     d->action = 0;
     Stg12SlideSpeedSet(task, 0.0f);
     ComObjLandRegister(&w->node, g_data.Object((s32)k * N_PER_KIND + N_LAND), task, 0x8000001u, 5.0f);

@@ -16,6 +16,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/set_retire.h"
+#include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -154,9 +155,7 @@ void Stg12FigureCreate(Task* task) {
     if (d->byte3 >= FIG_KINDS) d->byte3 = 0;
     const FigureKind& k = KindOf(task);
     if (k.landNode) Stg12LandNodeNew(task, BigTemplate());
-    task->exec = Stg12FigureExec;
-    task->disp = Stg12FigureDisplay;
-    task->dest = Stg12FigureDestruct;
+    StageObjectStart(task, Stg12FigureExec, Stg12FigureDisplay, Stg12FigureDestruct);
     ColliAttach(task, &k.shape, 1, 2);
     if (EnemyWork* w = EnemyWorkNew(task)) w->flags |= ENEMY_DEFEAT_SPARK;
 }

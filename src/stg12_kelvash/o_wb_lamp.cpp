@@ -16,6 +16,7 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
@@ -65,9 +66,7 @@ void PushPlaced(const TaskData1* d) {
 
 void BaseLampCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = LightLampExec;
-    task->disp = BaseLampDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, LightLampExec, BaseLampDisplay);
 }
 
 void BaseLampDisplay(Task* task) {
@@ -85,9 +84,7 @@ void BaseLampDisplay(Task* task) {
 
 void RadarDishCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
-    task->exec = RadarDishExec;
-    task->disp = RadarDishDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, RadarDishExec, RadarDishDisplay);
 }
 
 void RadarDishExec(Task* task) {
@@ -139,9 +136,7 @@ void SecondShapeOff(TaskData1* d) {
 void Stg12RadarSmallCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
-    task->exec = Stg12RadarSmallExec;
-    task->disp = Stg12RadarSmallDisplay;
-    task->dest = Stg12RadarSmallDestruct;
+    StageObjectStart(task, Stg12RadarSmallExec, Stg12RadarSmallDisplay, Stg12RadarSmallDestruct);
     ColliAttach(task, kSmallShapes, 2, 4);
     if (SetObjectUserByte(task) != 0) {
         SecondShapeOff(d);
@@ -205,9 +200,7 @@ void Stg12RadarSmallDestruct(Task* task) {
 
 void Stg12SignCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = SetObjExecCullEnlist;
-    task->disp = Stg12SignDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, Stg12SignDisplay);
 }
 
 void Stg12SignDisplay(Task* task) {

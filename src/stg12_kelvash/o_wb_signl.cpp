@@ -20,6 +20,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 
@@ -125,9 +126,7 @@ void SignalPostCreate(Task* task) {
     }
     task->work56 = nullptr;
     task->work16 = nullptr;
-    task->exec = SignalPostExec;
-    task->disp = SignalPostDisplay;
-    task->dest = SignalPostDestruct;
+    StageObjectStart(task, SignalPostExec, SignalPostDisplay, SignalPostDestruct);
 }
 
 void SignalPostExec(Task* task) {
@@ -236,9 +235,7 @@ void Stg12SignalCreate(Task* task) {
     d->action = SetObjectUserByte(task);
     task->work56 = nullptr;
     task->work16 = nullptr;
-    task->exec = Stg12SignalExec;
-    task->disp = Stg12SignalDisplay;
-    task->dest = Stg12SignalDestruct;
+    StageObjectStart(task, Stg12SignalExec, Stg12SignalDisplay, Stg12SignalDestruct);
 }
 
 void Stg12SignalExec(Task* task) {

@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_request.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -104,9 +105,7 @@ void Stg12LandNodeFree(Task* task) {
 void Stg12StopperCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     if (!Stg12LandNodeNew(task, StopperTemplate())) return;
-    task->exec = Stg12StopperExec;
-    task->disp = Stg12StopperDisplay;
-    task->dest = Stg12StopperDestruct;
+    StageObjectStart(task, Stg12StopperExec, Stg12StopperDisplay, Stg12StopperDestruct);
 }
 
 void Stg12StopperExec(Task* task) {
@@ -143,9 +142,7 @@ void Stg12WallCreate(Task* task) {
     task->data1->action = COMOBJ_CULL;
     task->work64 = reinterpret_cast<TaskWork64*>(g_data.Mesh(N_WALL));
     task->work56 = reinterpret_cast<TaskWork56*>(&g_wallTex);
-    task->disp = ComObjMeshDrawYaw;
-    task->exec = ComObjSimpleExec;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, ComObjSimpleExec, ComObjMeshDrawYaw, ComObjSlotsClear);
     ColliAttach(task, kWallBox, 1, 4);
 }
 

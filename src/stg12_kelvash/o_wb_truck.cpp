@@ -21,6 +21,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
@@ -81,9 +82,7 @@ void Stg12TruckCreate(Task* task) {
     if (!w) return;
     std::memset(w, 0, sizeof *w);
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = Stg12TruckExec;
-    task->disp = Stg12TruckDisplay;
-    task->dest = Stg12TruckDestruct;
+    StageObjectStart(task, Stg12TruckExec, Stg12TruckDisplay, Stg12TruckDestruct);
     d->action = 0;
     Stg12SlideSpeedSet(task, 0.0f);
     w->hopVel = 0.0f;

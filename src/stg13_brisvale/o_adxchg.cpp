@@ -12,6 +12,7 @@
 #include "src/player_steer.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -19,9 +20,7 @@ void MusicSwitchCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
     if (StageNumber == 52) return; // the two-player form keeps its music
-    task->exec = MusicSwitchExec;
-    task->disp = NullRoutine;
-    task->dest = MusicSwitchFree;
+    StageObjectStart(task, MusicSwitchExec, NullRoutine, MusicSwitchFree);
 }
 
 void MusicSwitchExec(Task* task) {

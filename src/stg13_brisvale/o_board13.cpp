@@ -12,6 +12,7 @@
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -51,9 +52,7 @@ void BoardCreate(Task* task) {
     BoardWork* w = static_cast<BoardWork*>(MEM_CALLOC(1, sizeof(BoardWork)));
     if (w) RenderTexCreate(0, nullptr, &w->shadow, 64);
     task->userWord = (u32)(uintptr_t)w;
-    task->exec = BoardFollowExec;
-    task->dest = BoardDestroy;
-    task->disp = BoardDisplay;
+    StageObjectStart(task, BoardFollowExec, BoardDisplay, BoardDestroy);
     task->dispExtra = BoardDisplayShade;
 }
 

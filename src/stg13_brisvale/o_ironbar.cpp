@@ -22,6 +22,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_gf_tarvojump.h"
@@ -149,9 +150,7 @@ void SwingBarSetUp(Task* task) {
     if (!w) return; // tried again next frame
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     w->swingAngle = 0;
-    task->exec = SwingBarExec;
-    task->disp = SwingBarDisplay;
-    task->dest = SwingBarDestroy;
+    StageObjectStart(task, SwingBarExec, SwingBarDisplay, SwingBarDestroy);
     const u8 length = (u8)d->ang[0];
     const u8 radius = (u8)d->ang[2];
     d->action = BAR_IDLE;

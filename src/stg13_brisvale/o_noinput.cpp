@@ -5,6 +5,7 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 Task* NoconTaskPtr = nullptr;
@@ -28,9 +29,7 @@ void NoInputZoneCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
     NoInputZoneCount++;
-    task->disp = NullRoutine;
-    task->exec = NoInputZoneExec;
-    task->dest = NoInputZoneFree;
+    StageObjectStart(task, NoInputZoneExec, NullRoutine, NoInputZoneFree);
     if (!NoconTaskPtr) {
         NoconTaskPtr = TaskNewLinked(0, NoconTaskExec, "NoconTask");
         if (NoconTaskPtr) {

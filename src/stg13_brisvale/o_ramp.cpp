@@ -12,6 +12,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -76,9 +77,7 @@ void RampCreate(Task* task) {
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
     if (!RampSetup(task, LandTemplate())) return; // tried again next frame
-    task->disp = RampDisplay;
-    task->exec = RampExec;
-    task->dest = RampDestroy;
+    StageObjectStart(task, RampExec, RampDisplay, RampDestroy);
 }
 
 void RampExec(Task* task) {

@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "src/utility.h"
@@ -89,9 +90,7 @@ void DrawnOnlyCreate(Task* task, TaskRoutine display) {
     TaskData1* d = task->data1;
     if (!d || Culled(task)) return;
     d->action = 0;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = display;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, display);
 }
 
 // The props' texture list and a pushed matrix at the object, turned about Y; false when the
@@ -200,9 +199,7 @@ void PropCreate(Task* task) {
     d->action = COMOBJ_CULL;
     task->work64 = reinterpret_cast<TaskWork64*>(g_models.As<KZS_MESH_MODEL>(prop->model));
     task->work56 = reinterpret_cast<TaskWork56*>(g_models.List(prop->model + N_SBLG_LIST));
-    task->exec = ComObjSimpleExec;
-    task->disp = ComObjMeshDrawYaw;
-    task->dest = ComObjSlotsClear;
+    StageObjectStart(task, ComObjSimpleExec, ComObjMeshDrawYaw, ComObjSlotsClear);
     if (prop->shapes) ColliAttach(task, prop->shapes, prop->shapeCount, 4);
 }
 

@@ -10,15 +10,14 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
 void Setup(Task* task, TaskRoutine exec) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
-    task->disp = NullRoutine;
-    task->exec = exec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, exec, NullRoutine);
     task->data1->action = 0;
 }
 

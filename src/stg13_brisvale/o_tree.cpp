@@ -9,6 +9,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
@@ -26,9 +27,7 @@ bool Setup(Task* task, TaskRoutine exec, TaskRoutine disp) {
     if (!d) return false;
     if (SetObjectCullFarSet(task)) return false;
     d->action = 0;
-    task->exec = exec;
-    task->dest = NullRoutine;
-    task->disp = disp;
+    StageObjectStart(task, exec, disp);
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
@@ -430,9 +431,7 @@ void TruckCreate(Task* task) {
     if (!w) return; // keeps waiting; tried again next frame
     std::memset(w, 0, sizeof(TruckWork));
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->exec = TruckExec;
-    task->disp = TruckDisplay;
-    task->dest = TruckDestroy;
+    StageObjectStart(task, TruckExec, TruckDisplay, TruckDestroy);
     w->path = TruckRoadPath;
     RoadPathCentre(w->path, &w->pathCentre);
     w->pathOffset = w->pathCentre;

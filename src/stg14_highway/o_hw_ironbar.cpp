@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/player.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/set.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -30,9 +31,7 @@ void IronBarCreate(Task* task) {
     if (served == 0 && SetObjectCullFarSet(task)) return;
     SwingBarSetUp(task);
     if (!SwingBarWorkOf(task)) return; // tried again next frame
-    task->exec = IronBarExec;
-    task->disp = IronBarDraw;
-    task->dest = IronBarFree;
+    StageObjectStart(task, IronBarExec, IronBarDraw, IronBarFree);
     if (d->colli && d->colli->shapes) d->colli->shapes[0].pushMask = 0x70; // pushes nobody
     if (served != 0 || !PlayerTaskTbl[1]) return;
     Task* twin = TaskSpawnChild(TASK_DATA1, IronBarCreate, task);

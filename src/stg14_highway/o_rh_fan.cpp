@@ -9,6 +9,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/datalib.h"
 
@@ -22,9 +23,7 @@ DataExportCache g_bodyModel, g_bladeModel, g_fanTex;
 void Stg14FanCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
-    task->exec = Stg14FanExec;
-    task->disp = Stg14FanDraw;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg14FanExec, Stg14FanDraw);
     ColliAttach(task, &kFanShape, 1, 4);
 }
 

@@ -4,15 +4,14 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 void GustSoundCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
     task->data1->action = 0;
-    task->exec = GustSoundExec;
-    task->disp = NullRoutine;
-    task->dest = NullRoutine;
+    StageObjectStart(task, GustSoundExec, NullRoutine);
 }
 
 void GustSoundExec(Task* task) {

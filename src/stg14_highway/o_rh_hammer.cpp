@@ -17,6 +17,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -102,9 +103,7 @@ void Stg14HammerCreate(Task* task) {
         task->exec = ObjectDeleteOutOfRange;
         return;
     }
-    task->disp = Stg14HammerDraw;
-    task->exec = Stg14HammerExec;
-    task->dest = LandSlotDestroy;
+    StageObjectStart(task, Stg14HammerExec, Stg14HammerDraw, LandSlotDestroy);
     Stg14HammerPhase(task);
     OffsetSet(task, 0.0f);
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;

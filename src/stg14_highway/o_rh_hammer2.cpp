@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/datalib.h"
@@ -86,9 +87,7 @@ void SpinHammerCreate(Task* task) {
         task->exec = ObjectDeleteOutOfRange;
         return;
     }
-    task->exec = SpinHammerExec;
-    task->disp = SpinHammerDraw;
-    task->dest = SpinHammerFree;
+    StageObjectStart(task, SpinHammerExec, SpinHammerDraw, SpinHammerFree);
     if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
         carry[0].angleDelta[0] = d->ang[0];
         carry[1].angleDelta[0] = d->ang[0];

@@ -11,6 +11,7 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -34,9 +35,7 @@ void PaliskCreate(Task* task) {
         return;
     }
     task->work64 = static_cast<TaskWork64*>(block);
-    task->exec = PaliskExec;
-    task->disp = PaliskDraw;
-    task->dest = PaliskFree;
+    StageObjectStart(task, PaliskExec, PaliskDraw, PaliskFree);
 }
 
 void PaliskExec(Task* task) {

@@ -10,6 +10,7 @@
 #include "src/path.h"
 #include "src/datalib.h"
 #include "src/set.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 
 namespace {
@@ -67,9 +68,7 @@ PathData* RailBlockPathBuild(const KZS_VECTOR* p, KZS_ANGLE a) {
 
 void RailBlockCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    task->exec = ObjCullEnlistExec;
-    task->disp = RailBlockDraw;
-    task->dest = RailBlockFree;
+    StageObjectStart(task, ObjCullEnlistExec, RailBlockDraw, RailBlockFree);
     ColliAttach(task, kRailBlock, 1, 4);
     PathData* rail = RailBlockPathBuild(&task->data1->pos, task->data1->ang[1]);
     if (!rail) return;

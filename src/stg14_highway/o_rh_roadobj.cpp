@@ -11,6 +11,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/Kzutil/kzmath.h"
@@ -156,27 +157,21 @@ s32 Stg14RoadObjVariant(s32 kind, s32 rotationX) {
 
 void Stg14RoadObjCreate(Task* task) {
     if (!Begin(task)) return;
-    task->exec = Stg14RoadObjExec;
-    task->disp = Stg14RoadObjDraw;
-    task->dest = Stg14RoadObjFree;
+    StageObjectStart(task, Stg14RoadObjExec, Stg14RoadObjDraw, Stg14RoadObjFree);
     task->data1->action = 0;
     Setup(task, 0, Stg14RoadObjVariant(0, task->data1->ang[0]));
 }
 
 void Stg14PoleCreate(Task* task) {
     if (!Begin(task)) return;
-    task->exec = Stg14RoadObjExec;
-    task->disp = Stg14PoleDraw;
-    task->dest = Stg14RoadObjFree;
+    StageObjectStart(task, Stg14RoadObjExec, Stg14PoleDraw, Stg14RoadObjFree);
     task->data1->action = 0;
     Setup(task, 1, Stg14RoadObjVariant(1, task->data1->ang[0]));
 }
 
 void Stg14ArrowCreate(Task* task) {
     if (!Begin(task)) return;
-    task->exec = Stg14RoadObjExec;
-    task->disp = Stg14ArrowDraw;
-    task->dest = Stg14RoadObjFree;
+    StageObjectStart(task, Stg14RoadObjExec, Stg14ArrowDraw, Stg14RoadObjFree);
     task->data1->action = 0;
     const s32 variant = Stg14RoadObjVariant(2, task->data1->ang[0]);
     // Variant 0 stands upright on its dynamic-collision child; variant 1 has a shape of its own.
@@ -187,9 +182,7 @@ void Stg14ArrowCreate(Task* task) {
 
 void Stg14ArrowH3Create(Task* task) {
     if (!Begin(task)) return;
-    task->exec = Stg14ArrowH3Exec;
-    task->disp = Stg14ArrowDraw;
-    task->dest = Stg14RoadObjFree;
+    StageObjectStart(task, Stg14ArrowH3Exec, Stg14ArrowDraw, Stg14RoadObjFree);
     task->data1->action = 255;
     Setup(task, 2, 0);
     ArrowLandChild(task);
@@ -344,10 +337,8 @@ const KZS_OBJECT* LitLamp(const TaskData1* d) {
 
 void RoadBlockCreate(Task* task) {
     if (!Begin(task)) return;
-    task->exec = RoadBlockExec;
-    task->disp = RoadBlockDraw;
+    StageObjectStart(task, RoadBlockExec, RoadBlockDraw);
     task->disp3 = RoadBlockGlowDraw;
-    task->dest = NullRoutine;
     ColliAttach(task, kBlock, 1, 4);
 }
 

@@ -11,6 +11,7 @@
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -57,9 +58,7 @@ void Stg14PosterDraw(Task* task) {
 void AirshipCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
-    task->exec = AirshipExec;
-    task->disp = AirshipDraw;
-    task->dest = NullRoutine;
+    StageObjectStart(task, AirshipExec, AirshipDraw);
 }
 
 void AirshipExec(Task* task) {

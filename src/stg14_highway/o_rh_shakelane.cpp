@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -252,10 +253,8 @@ void Stg14ShakeLaneCreate(Task* task) {
         return;
     }
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->disp = Stg14ShakeLaneDraw;
+    StageObjectStart(task, Stg14ShakeLaneExec, Stg14ShakeLaneDraw, Stg14ShakeLaneFree);
     task->disp3 = Stg14ShakeLaneDrawFade;
-    task->exec = Stg14ShakeLaneExec;
-    task->dest = Stg14ShakeLaneFree;
     task->userWord = 0;
     const s32 type = Stg14ShakeLaneType(task);
     // Without its land template the lane draws and shakes but carries nobody.

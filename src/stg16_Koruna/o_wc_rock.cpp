@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
@@ -207,10 +208,8 @@ void RockCreate(Task* task) {
     w->bob = (0.9f + 0.2f * Uniform()) * (d->scale.z + 1.0f);
     w->phase = (s32)(Uniform() * 65536.0f);
     SlotSet(task->work56, w);
-    task->exec = RockExec;
-    task->disp = RockDraw;
+    StageObjectStart(task, RockExec, RockDraw, RockFree);
     task->disp2 = RockFadeDraw;
-    task->dest = RockFree;
     MatrixStep(task, w);
     *w->prevMatrix = *w->matrix;
     const f32 s = SizeOf(d);

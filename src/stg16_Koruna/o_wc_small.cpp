@@ -22,6 +22,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/OBJECT/o_modmod.h"
@@ -184,9 +185,7 @@ void FlagDrawOf(Task* task, s32 firstSet) {
 void BoxCreate(Task* task) {
     if (LevelAndCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = BoxExec;
-    task->disp = BoxDraw;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, BoxExec, BoxDraw, DynLandRelease);
     d->index = 255;
     if (task->setStatus && task->setStatus->userByte) {
         d->action = WCBOX_BROKEN;
@@ -231,9 +230,7 @@ void BoneCreate(Task* task) {
         {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-    task->exec = BoneExec;
-    task->disp = BoneDraw;
-    task->dest = ComObjPhysFree;
+    StageObjectStart(task, BoneExec, BoneDraw, ComObjPhysFree);
     HoldableAnimalSetUp(task, kShapes);
     if (task->work64) task->work64->word[12] = 0xD80;
 }
@@ -254,9 +251,7 @@ void BoneDraw(Task* task) {
 void Board2Create(Task* task) {
     if (LevelAndCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Board2Exec;
-    task->disp = Board2Draw;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, Board2Exec, Board2Draw, DynLandRelease);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
     DynLandTake(task, Block(L_BOARD2), 7u, &s, d->ang, 0x40000001u);
 }
@@ -287,9 +282,7 @@ void Board2Draw(Task* task) {
 void PoleCreate(Task* task) {
     if (LevelAndCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = PoleExec;
-    task->disp = PoleDraw;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, PoleExec, PoleDraw, DynLandRelease);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     DynLandTake(task, Block(L_POLE), 7u, &s, ang, 1u);
@@ -316,10 +309,8 @@ void PoleDraw(Task* task) {
 // ---- FAN, BOARD -------------------------------------------------------------------------------
 void Stg16FanCreate(Task* task) {
     if (LevelAndCull(task)) return;
-    task->exec = Stg16FanExec;
-    task->disp = FanDraw;
+    StageObjectStart(task, Stg16FanExec, FanDraw);
     task->disp2 = FanBladesDraw;
-    task->dest = NullRoutine;
 }
 
 void Stg16FanExec(Task* task) {
@@ -359,9 +350,7 @@ void FanBladesDraw(Task* task) {
 
 void Stg16BoardCreate(Task* task) {
     if (LevelAndCull(task)) return;
-    task->exec = Stg16ObjectCull;
-    task->disp = Stg16BoardDraw;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg16ObjectCull, Stg16BoardDraw);
 }
 
 void Stg16BoardDraw(Task* task) {

@@ -17,6 +17,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/datalib.h"
 #include "src/stage_models.h"
@@ -110,9 +111,7 @@ void StoneHeadCreate(Task* task) {
     g->b = {d->pos.x + f.x * (gap - half), d->pos.y, d->pos.z + f.z * (gap - half)};
     g->ab = {g->b.x - g->a.x, 0.0f, g->b.z - g->a.z};
     SlotSet(task->work56, g);
-    task->exec = Stg16ObjectCull;
-    task->disp = StoneHeadDraw;
-    task->dest = StoneHeadFree;
+    StageObjectStart(task, Stg16ObjectCull, StoneHeadDraw, StoneHeadFree);
     Task* head = TaskSpawnChild(TASK_DATA1 | TASK_WORK56 | TASK_WORK64, StoneHeadExec, task);
     if (!head) return;
     TaskData1* h = head->data1;

@@ -17,6 +17,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/datalib.h"
@@ -274,9 +275,7 @@ s32 Stg16WindContains(const Task* wind, f32 x, f32 y, f32 z, bool* cone) {
 void Stg16WindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = Stg16WindExec;
-    task->disp = Stg16WindDraw;
-    task->dest = Stg16WindFree;
+    StageObjectStart(task, Stg16WindExec, Stg16WindDraw, Stg16WindFree);
     SetHead(task, nullptr);
     d->timer = 0;
     d->index = 0;

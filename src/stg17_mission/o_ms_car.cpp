@@ -29,6 +29,7 @@
 #include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -315,9 +316,7 @@ void Stg17CarSetup(Task* task) {
     }
     const CarKind* kind = &CarTypeTable[TypeOf(d)];
     if ((kind->flags & CARMS_TYPE_NOPUSH) || d->scale.x != 0.0f) d->index |= CARMS_NOPUSH;
-    task->disp = Stg17CarDisplay;
-    task->exec = Stg17CarExec;
-    task->dest = Stg17CarFree;
+    StageObjectStart(task, Stg17CarExec, Stg17CarDisplay, Stg17CarFree);
     w->bodyOffset = -1.5f;
     ColliAttach(task, kind->shapes, kind->shapeCount, 4);
     CarShapesUpdate(task, 1, kind);

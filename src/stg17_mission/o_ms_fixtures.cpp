@@ -30,6 +30,7 @@
 #include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -98,9 +99,7 @@ f32 Radius(const Task* task) {
 
 void Stg17RLightCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->exec = Stg17RLightExec;
-    task->disp = Stg17RLightDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17RLightExec, Stg17RLightDisplay);
 }
 
 void Stg17RLightExec(Task* task) {
@@ -127,9 +126,7 @@ void Stg17RLightDisplay(Task* task) {
 
 void Stg17BufferCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = Stg17BufferDisplay;
-    task->exec = Stg17BufferExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17BufferExec, Stg17BufferDisplay);
     ColliAttach(task, &kBarrelShape, 1, 4);
 }
 
@@ -193,10 +190,8 @@ f32 Stg17SandHeight(const Task* task) {
 }
 
 void Stg17SandStart(Task* task) {
-    task->exec = Stg17SandExec;
-    task->disp = Stg17SandDisplay;
+    StageObjectStart(task, Stg17SandExec, Stg17SandDisplay);
     task->disp3 = Stg17SandDisplay3;
-    task->dest = NullRoutine;
     SlotSet(task->userWord, 0.0f);
     Stg17SandExec(task);
 }
@@ -276,9 +271,7 @@ void Stg17PressCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
     if (SetObjectCullFarSet(task)) return;
-    task->disp = Stg17PressDisplay;
-    task->exec = Stg17PressExec;
-    task->dest = LandSlotDestroy;
+    StageObjectStart(task, Stg17PressExec, Stg17PressDisplay, LandSlotDestroy);
     d->ang[2] = (KZS_ANGLE)(d->ang[2] & 0xFFF);
     HammerPhase(task);
     task->work16->word[0] = SlotAs<u32>(0.0f);

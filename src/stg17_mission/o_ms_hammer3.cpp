@@ -27,6 +27,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/datalib.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -248,9 +249,7 @@ void Stg17Hammer3Create(Task* task) {
     child->data1->pos = d->pos;
     ColliAttach(child, &shape, 1, 4);
     ColliCalcRadius(child);
-    task->disp = Stg17Hammer3Display;
-    task->exec = Stg17Hammer3Exec;
-    task->dest = Stg17Hammer3Free;
+    StageObjectStart(task, Stg17Hammer3Exec, Stg17Hammer3Display, Stg17Hammer3Free);
     auto* matrix = static_cast<KZS_MATRIX*>(MEM_ALLOC(sizeof(KZS_MATRIX)));
     if (matrix) *matrix = kzUnitMatrix;
     MatrixSet(task, matrix);

@@ -20,6 +20,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/datalib.h"
@@ -147,9 +148,7 @@ void Stg17GLightFree(Task* task) {
 
 void Stg17FanCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->exec = Stg17FanExec;
-    task->disp = Stg17FanDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17FanExec, Stg17FanDisplay);
     ColliAttach(task, &kFanShape, 1, 4);
 }
 
@@ -175,9 +174,7 @@ void Stg17FanDisplay(Task* task) {
 
 void Stg17TreeStCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = Stg17TreeStDisplay;
-    task->exec = SetObjExecCullEnlist;
-    task->dest = NullRoutine;
+    StageObjectStart(task, SetObjExecCullEnlist, Stg17TreeStDisplay);
     task->data1->action = 0;
     ColliAttach(task, &kPostShape, 1, 4);
 }
@@ -198,9 +195,7 @@ void Stg17TreeStDisplay(Task* task) {
 
 void Stg17SeKazeCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = NullRoutine;
-    task->exec = Stg17SeKazeExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17SeKazeExec, NullRoutine);
     task->data1->action = 0;
 }
 
@@ -222,9 +217,7 @@ void Stg17SeKazeExec(Task* task) {
 
 void Stg17SeToppuCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = NullRoutine;
-    task->exec = Stg17SeToppuExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17SeToppuExec, NullRoutine);
     task->data1->action = 0;
 }
 
@@ -239,9 +232,7 @@ void Stg17SirenStart(Task* task) {
         return;
     }
     if (task->data1->index == 0 && SetObjectCullFarSet(task)) return;
-    task->disp = NullRoutine;
-    task->exec = Stg17SirenExec;
-    task->dest = NullRoutine;
+    StageObjectStart(task, Stg17SirenExec, NullRoutine);
     task->data1->action = 0;
 }
 

@@ -23,6 +23,7 @@
 #include "src/set.h"
 #include "src/set_retire.h"
 #include "src/sound.h"
+#include "src/stage_object_start.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/datalib.h"
 #include "src/stg04_Quillmere/land_slot.h"
@@ -386,9 +387,7 @@ s32 ShakeLaneVariant(const KZS_ANGLE* ang, bool second) {
 void Stg17ShakeColumnCreate(Task* task) {
     if (!task->data1) return;
     if (SetObjectCullFarSet(task)) return;
-    task->disp = NullRoutine;
-    task->exec = Stg17ShakeColumnExec;
-    task->dest = Stg17ShakeColumnFree;
+    StageObjectStart(task, Stg17ShakeColumnExec, NullRoutine, Stg17ShakeColumnFree);
     if (!ShakeColumnTable) {
         ShakeColumnTable = static_cast<Task**>(MEM_CALLOC(SHAKE_COLUMN_SLOTS, sizeof(Task*)));
         if (!ShakeColumnTable) {

@@ -8,6 +8,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -41,9 +42,7 @@ void Draw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
 
 void SignCreate(Task* task, TaskRoutine display) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
-    task->disp = display;
-    task->exec = ObjectDeleteOutOfRange;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjectDeleteOutOfRange, display);
     task->data1->action = 0;
 }
 } // namespace

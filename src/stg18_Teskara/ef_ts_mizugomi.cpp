@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg18_Teskara/stg18.h"
@@ -177,9 +178,7 @@ s32 stg18::WindContains(const Task* wind, const KZS_VECTOR* p, f32 lift, KZS_VEC
 void stg18::WindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = NullRoutine;
-    task->exec = WindExec;
-    task->dest = WindFree;
+    StageObjectStart(task, WindExec, NullRoutine, WindFree);
     SlotSet(task->work64, static_cast<Task*>(nullptr));
     if ((d->ang[0] & 1) && PlayerData1Tbl[0]) {
         const s32 n = BubbleCount(d->scale.y, d->scale.z);
@@ -243,9 +242,7 @@ void stg18::WindFree(Task* task) {
 void stg18::SideWindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->disp = NullRoutine;
-    task->exec = SideWindExec;
-    task->dest = SideWindFree;
+    StageObjectStart(task, SideWindExec, NullRoutine, SideWindFree);
     SlotSet(task->work16, static_cast<Task*>(nullptr));
     if (!PlayerData1Tbl[0]) return;
     const s32 n = BubbleCount(d->scale.y, d->scale.x);

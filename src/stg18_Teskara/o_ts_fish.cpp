@@ -14,6 +14,7 @@
 #include "src/stage_loop.h"
 #include "src/datalib.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -97,9 +98,7 @@ void stg18::FishCreate(Task* task) {
         f.timer = (s16)(s32)(200.0f * Rand());
     }
     SlotSet(task->work64, fish);
-    task->exec = FishExec;
-    task->disp = FishDisplay;
-    task->dest = FishFree;
+    StageObjectStart(task, FishExec, FishDisplay, FishFree);
     d->timer = 0;
 }
 

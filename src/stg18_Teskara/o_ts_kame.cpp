@@ -32,6 +32,7 @@
 #include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_object_start.h"
 #include "src/stage_paths.h"
 #include "src/stage_play.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
@@ -458,9 +459,7 @@ void stg18::KameCreate(Task* task) {
     SlotSet(task->work64, w);
     Pose(task, w);
     *w->prevCarry = *w->carryMatrix;
-    task->exec = KameExec;
-    task->disp = KameDisplay;
-    task->dest = KameFree;
+    StageObjectStart(task, KameExec, KameDisplay, KameFree);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
     DynLandTake(task, ShellLand(), 7u, &one, ang, 0x58200001u);

@@ -14,6 +14,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_models.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -89,9 +90,7 @@ void Rustling(Task* task, Kind kind) {
 
 void Swaying(Task* task, Kind kind) {
     if (ComObjCull(task)) return;
-    task->exec = stg18::SwayExec;
-    task->disp = stg18::SwayDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, stg18::SwayExec, stg18::SwayDisplay);
     task->data1->byte3 = (u8)kind;
     task->data1->scale.z = 0.0f;
 }

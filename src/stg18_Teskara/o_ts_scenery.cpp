@@ -16,6 +16,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/stage_draw.h"
+#include "src/stage_object_start.h"
 #include "src/task.h"
 #include "src/datalib.h"
 #include "src/stage_models.h"
@@ -75,9 +76,7 @@ void Create(Task* task, s32 kind) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     task->userWord = (u32)kind;
-    task->exec = stg18::SceneryExec;
-    task->disp = stg18::SceneryDisplay;
-    task->dest = DynLandRelease;
+    StageObjectStart(task, stg18::SceneryExec, stg18::SceneryDisplay, DynLandRelease);
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
     KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], d->ang[2]};
@@ -159,9 +158,7 @@ void stg18::SceneryDisplay(Task* task) {
 void stg18::StakeCreate(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
-    task->exec = ObjCullEnlistExec;
-    task->disp = StakeDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, ObjCullEnlistExec, StakeDisplay);
     const f32 s = SizeOf(d);
     const ColliShape shape = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x2000, {0.0f, 7.25f * s, 0.0f}, 2.5f * s, 7.25f * s, 0.0f, 0, {0, 0, 0}};
     ColliAttach(task, &shape, 1, 4);
@@ -183,10 +180,8 @@ void stg18::StakeDisplay(Task* task) {
 void stg18::PoolCreate(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
-    task->exec = ObjCullEnlistExec;
-    task->disp = PoolDisplay;
+    StageObjectStart(task, ObjCullEnlistExec, PoolDisplay);
     task->disp2 = PoolWaterDisplay;
-    task->dest = NullRoutine;
     const f32 s = SizeOf(d);
     const ColliShape walls[4] = {
         {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 4.5f, 25.0f * s}, 25.0f * s, 4.5f, 5.0f * s, 0, {0, 0, 0}},

@@ -13,6 +13,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
+#include "src/stage_object_start.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg18_Teskara/stg18_warp.h"
@@ -146,9 +147,7 @@ void stg18::WarpDisplay(Task* task) {
 void stg18::TsuboCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    task->exec = TsuboExec;
-    task->disp = TsuboDisplay;
-    task->dest = NullRoutine;
+    StageObjectStart(task, TsuboExec, TsuboDisplay);
     d->index = 255;
     if (task->setStatus && task->setStatus->userByte) {
         d->action = TSUBO_BROKEN;
@@ -195,9 +194,7 @@ void stg18::MiniTsuboCreate(Task* task) {
         {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
         {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-    task->exec = HoldableAnimalExec;
-    task->disp = MiniTsuboDisplay;
-    task->dest = ComObjPhysFree;
+    StageObjectStart(task, HoldableAnimalExec, MiniTsuboDisplay, ComObjPhysFree);
     HoldableAnimalSetUp(task, kShapes);
     if (task->work64) task->work64->word[12] = 0x1000;
 }
