@@ -8,6 +8,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/memmgr.h"
 #include "src/player_request.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
@@ -85,19 +86,9 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
     task->exec = WallPieceExec;
     task->dest = WallPieceDestroy;
     if (!node) return; // no land node template: a piece without land
-    w->node = *node;
-    w->node.evalFlags &= ~3u;
-    w->node.ang[0] = d->ang[0];
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = d->ang[2];
     KZS_MATRIX m = ComObjIdentity;
     Place(&m, d->pos, d->ang);
-    const KZS_VECTOR local = {node->pos[0], node->pos[1], node->pos[2]};
-    KZS_VECTOR world;
-    kzCalcPoint(&m, &world, &local, 0);
-    w->node.pos[0] = world.x;
-    w->node.pos[1] = world.y;
-    w->node.pos[2] = world.z;
+    const KZS_VECTOR world = LandNodeCarried(&w->node, *node, d->ang, m);
     const LandColliModel* cm = ColliModel(w);
     if (cm) {
         w->registered = Stage05LandAdd(WallPieceLandFlags(cm->radius, extraLandFlags), &w->node, task) ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -69,19 +70,9 @@ void MineCartCreate(Task* task) {
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_mitruck", "MITRUCK"));
     ColliAttach(task, kShape, 1, 4);
     if (!tpl || !tpl->model) return;
-    w->node = *tpl;
-    w->node.evalFlags &= ~3u;
-    w->node.ang[0] = d->ang[0];
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = d->ang[2];
     KZS_MATRIX m = ComObjIdentity;
     Pose(&m, d);
-    const KZS_VECTOR local = {tpl->pos[0], tpl->pos[1], tpl->pos[2]};
-    KZS_VECTOR world;
-    kzCalcPoint(&m, &world, &local, 0);
-    w->node.pos[0] = world.x;
-    w->node.pos[1] = world.y;
-    w->node.pos[2] = world.z;
+    LandNodeCarried(&w->node, *tpl, d->ang, m);
     const auto* land = static_cast<const LandColliModel*>(tpl->model);
     w->registered = Stage05LandAdd(1u | Stage05SizeClass(land->radius + 15.0f), &w->node, task) ? 1 : 0;
     kzCalcPoint(&m, &w->centre, &land->centre, 0);

@@ -38,6 +38,7 @@
 #include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/task.h"
+#include "src/turn_vec.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
@@ -115,14 +116,6 @@ KZS_VECTOR HandlePoint(const TaskData1* d) {
     KZS_VECTOR p;
     kzCalcPoint(&m, &p, &kShapes[1 + (d->index & 1)].centre, 0);
     return p;
-}
-
-KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE a) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzRotateY(&m, a);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &v, 1);
-    return out;
 }
 
 f32 Shake(const ShakeTerm* terms, s32 t) {
@@ -289,7 +282,7 @@ void RideCamera(CameraScreen* screen, const RideBand* bands, s32 count) {
         g_rideYaw = (f32)(HandleAngle(MhMissileTask->data1) + MhMissileTask->data1->ang[1]);
     const KZS_VECTOR off = {band->from.x + (band->to.x - band->from.x) * t, band->from.y + (band->to.y - band->from.y) * t,
                             band->from.z + (band->to.z - band->from.z) * t};
-    const KZS_VECTOR turned = TurnY(off, (KZS_ANGLE)(s32)g_rideYaw);
+    const KZS_VECTOR turned = MatrixTurnY(off, (KZS_ANGLE)(s32)g_rideYaw);
     CameraWork.pos = {h.x + turned.x, (band->word ? h.y : 0.0f) + turned.y, h.z + turned.z};
     CameraWork.target = h;
     CameraWork.resolve = 0;
@@ -628,7 +621,7 @@ void MhLaunchCamera(CameraScreen*, CameraSlot* slot) {
     const f32 c = (f32)(slot ? slot->counter : 0);
     const KZS_VECTOR rel = {MhLaunchEyePoint.x - MhLaunchPadPoint.x, MhLaunchEyePoint.y - MhLaunchPadPoint.y,
                             MhLaunchEyePoint.z - MhLaunchPadPoint.z};
-    const KZS_VECTOR turned = TurnY(rel, (KZS_ANGLE)(s32)((c - 120.0f) * 32.0f));
+    const KZS_VECTOR turned = MatrixTurnY(rel, (KZS_ANGLE)(s32)((c - 120.0f) * 32.0f));
     CameraWork.target = {MhLaunchPadPoint.x, MhLaunchPadPoint.y + 0.15f * c, MhLaunchPadPoint.z};
     CameraWork.pos = {MhLaunchPadPoint.x + turned.x, MhLaunchPadPoint.y + turned.y, MhLaunchPadPoint.z + turned.z};
     CameraWork.resolve = 0;

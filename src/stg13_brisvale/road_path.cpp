@@ -8,6 +8,7 @@
 #include "src/stage_paths.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
+#include "src/turn_vec.h"
 
 namespace {
 constexpr f32 kShortSq = 0.025f; // segments shorter than this (squared) count 0
@@ -40,15 +41,6 @@ KZS_VECTOR PointAt(const RoadPath* path, s32 segment, f32 fraction, f32 distance
     KZS_VECTOR p = {0.0f, 0.0f, 0.0f};
     RoadPathPointAhead(path, &segment, &fraction, distance, &p);
     return p;
-}
-
-// v turned by angle about Y (rotation only).
-KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE angle) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzRotateY(&m, angle);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &v, 1);
-    return out;
 }
 } // namespace
 
@@ -153,8 +145,8 @@ s32 RoadVehicleStep(f32* fraction, const RoadPath* path, s32* segment, f32 later
     const KZS_VECTOR trailer = outTrailer ? PointAt(path, *segment, *fraction, 1.2f * kTrailerAxle - 90.0f) : rear;
     const KZS_VECTOR cab = {front.x - rear.x, front.y - rear.y, front.z - rear.z};
     const KZS_VECTOR tr = {rear.x - trailer.x, rear.y - trailer.y, rear.z - trailer.z};
-    KZS_VECTOR side1 = TurnY(cab, 16384);
-    KZS_VECTOR side2 = TurnY(tr, 16384);
+    KZS_VECTOR side1 = MatrixTurnY(cab, 16384);
+    KZS_VECTOR side2 = MatrixTurnY(tr, 16384);
     side1.y = 0.0f;
     side2.y = 0.0f;
     if (outSide) *outSide = side1;
