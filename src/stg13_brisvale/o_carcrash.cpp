@@ -236,6 +236,18 @@ void CarCrashGroundProbe(Task* task) {
     CrashFloorAngles(w->probe.yBelow, w->groundAngles);
 }
 
+void CrashDustPuff(const KZS_VECTOR& sv, const KZS_VECTOR& centre) {
+    const KZS_VECTOR at = {centre.x + (R() - 0.5f) * 11.0f, centre.y + (R() - 0.5f) * 11.0f,
+                           centre.z + (R() - 0.5f) * 11.0f};
+    DustSpawnE(&sv, &at, 10.0f, 10.0f);
+}
+
+void CrashLifeTick(Task* task) {
+    if (task->userWord == 0) return;
+    task->userWord--;
+    if (task->userWord == 0 && task->data1->timer == 0) task->data1->timer = 1;
+}
+
 void CarCrashExec(Task* task) {
     TaskData1* d = task->data1;
     CarCrashWork* w = CarCrashWorkOf(task);
@@ -260,16 +272,10 @@ void CarCrashExec(Task* task) {
                     DustSpawnE(&sv, &d->pos, 15.0f, 10.0f);
                 }
             } else if (R() < 0.1f && d->index == 55) {
-                const KZS_VECTOR at = {d->pos.x + (R() - 0.5f) * 11.0f, d->pos.y + (R() - 0.5f) * 11.0f,
-                                       d->pos.z + (R() - 0.5f) * 11.0f};
-                DustSpawnE(&sv, &at, 10.0f, 10.0f);
+                CrashDustPuff(sv, d->pos);
             }
         }
-        // Life.
-        if (task->userWord != 0) {
-            task->userWord--;
-            if (task->userWord == 0 && d->timer == 0) d->timer = 1;
-        }
+        CrashLifeTick(task);
         const u32 mask = d->index == 55 ? 3u : (w->unseen <= 3 ? 7u : 31u);
         if ((((u32)(u16)d->timer + task->userWord) & mask) == 0) CarCrashGroundProbe(task);
         // Flight.

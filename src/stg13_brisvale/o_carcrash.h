@@ -39,6 +39,10 @@ s32 CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR
 void CrashFloorAngles(const LandRayResult& floor, KZS_ANGLE* out);
 // One frame of flight: gravity 0.1, the move, the walls, the spin.
 void CrashFly(TaskData1* d, KZS_VECTOR* velocity, const KZS_ANGLE* spin, const LandAxesQuery& probe);
+// A puff of smoke (velocity sv) within 5.5 of a falling body's centre: three draws for the offset.
+void CrashDustPuff(const KZS_VECTOR& sv, const KZS_VECTOR& centre);
+// One frame of a body's life counter (userWord): its end starts the fade (timer 1) unless fading.
+void CrashLifeTick(Task* task);
 // The frame of the floor under a body: translate(point) . rotate Y(angles y) . rotate X(angles x),
 // and its inverse.
 void CrashGroundFrame(const KZS_VECTOR& point, const KZS_ANGLE* angles, KZS_MATRIX* frame, KZS_MATRIX* inverse);

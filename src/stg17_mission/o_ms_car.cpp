@@ -95,9 +95,9 @@ constexpr CarKind Type(s32 look, const char* name, const ColliShape* shapes, f32
             &g_wrecks[look],
             0};
 }
-} // namespace
 
-const CarKind CarTypeTable[16] = {
+// The nine kinds a car takes by its type number; numbers 9-15 are 2-8 again.
+constexpr CarKind kKinds[9] = {
     Type(0, "C RND", kShapes20, 15.0f, 30.0f, 15.0f, 11.0f, 30.0f, 15.0f, 0),
     Type(1, "C RND(NOPUSH)", kShapes20, 15.0f, 30.0f, 20.0f, 11.0f, 30.0f, 15.0f, CARMS_TYPE_NOPUSH),
     Type(2, "CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
@@ -107,14 +107,12 @@ const CarKind CarTypeTable[16] = {
     Type(6, "CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
     Type(7, "CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
     Type(8, "CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
-    Type(2, "CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
-    Type(3, "CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
-    Type(4, "CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type(5, "CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
-    Type(6, "CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
-    Type(7, "CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
-    Type(8, "CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
 };
+} // namespace
+
+constinit const CarKind CarTypeTable[16] = {kKinds[0], kKinds[1], kKinds[2], kKinds[3], kKinds[4], kKinds[5],
+                                            kKinds[6], kKinds[7], kKinds[8], kKinds[2], kKinds[3], kKinds[4],
+                                            kKinds[5], kKinds[6], kKinds[7], kKinds[8]};
 
 namespace {
 // The crashed car of each type: the same record with the fourth sphere as its only shape.
@@ -578,15 +576,10 @@ void Stg17CarCrashExec(Task* task) {
         if (v0.y > 0.0f) {
             if (R() < 0.03f) DustSpawnE(&sv, &d->pos, 15.0f, 10.0f);
         } else if (R() < 0.1f) {
-            const KZS_VECTOR at = {d->pos.x + (R() - 0.5f) * 11.0f, d->pos.y + (R() - 0.5f) * 11.0f,
-                                   d->pos.z + (R() - 0.5f) * 11.0f};
-            DustSpawnE(&sv, &at, 10.0f, 10.0f);
+            CrashDustPuff(sv, d->pos);
         }
     }
-    if (task->userWord != 0) {
-        task->userWord--;
-        if (task->userWord == 0 && d->timer == 0) d->timer = 1;
-    }
+    CrashLifeTick(task);
     if ((w->age & 3) == 0) CarCrashGroundProbe(task);
     // Flight: gravity, the move, the walls (each wall kicks the spins), the spin.
     w->velocity.y -= 0.1f;
