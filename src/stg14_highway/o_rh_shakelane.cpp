@@ -97,13 +97,7 @@ void CarryTilt(Task* task, Stg14LaneWork* w, s32 type, s32 newTilt) {
         kzRotateX(&m, newTilt - w->tilt);
     kzRotateY(&m, -w->node.ang[1]);
     kzTranslate(&m, -d->pos.x, -d->pos.y, -d->pos.z);
-    for (s32 p = 0; p < 2; p++) {
-        const TaskData1* pd = PlayerData1Tbl[p];
-        if (!pd) continue;
-        KZS_VECTOR to;
-        kzCalcPoint(&m, &to, &pd->pos, 0);
-        move[p] = {to.x - pd->pos.x, to.y - pd->pos.y, to.z - pd->pos.z};
-    }
+    FloorTurnMoves(m, move);
     CarryMove(task, move[0], move[1]);
 }
 
@@ -268,12 +262,7 @@ void Stg14ShakeLaneCreate(Task* task) {
         d->action = d->scale.y > 0.0f ? RHLANE_DOWN : RHLANE_FADE;
         d->pos.y -= std::fabs(d->scale.y);
     }
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    if (w->node.model)
-        DynColliAdd(LodFlagsForDistance(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
-    ColliAttach(task, kLaneShapes, 2, 4);
+    SlabLandStart(task, &w->node, land, kLaneShapes);
 }
 
 void Stg14ShakeLaneExec(Task* task) {

@@ -4,7 +4,14 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztypes.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/player.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/task.h"
 
 const WaveTerm WaveShakeX[4] = {{11261, 0.4f}, {2048, 0.19f}, {408, 0.3f}, {105, 0.2f}};
 const WaveTerm WaveShakeY[4] = {{11261, 0.3f}, {3728, 0.19f}, {485, 0.3f}, {137, 0.2f}};
@@ -39,4 +46,23 @@ u32 ViewFacingAlpha(const KZS_VECTOR* direction, f32* factor, u32* colour) {
 
 u32 ViewFacingAlphaAbs(const KZS_VECTOR* direction, f32* factor, u32* colour) {
     return FacingAlpha(direction, factor, colour, true);
+}
+
+void FloorTurnMoves(const KZS_MATRIX& m, KZS_VECTOR* moves) {
+    for (s32 p = 0; p < 2; p++) {
+        const TaskData1* pd = PlayerData1Tbl[p];
+        if (!pd) continue;
+        KZS_VECTOR to;
+        kzCalcPoint(&m, &to, &pd->pos, 0);
+        moves[p] = {to.x - pd->pos.x, to.y - pd->pos.y, to.z - pd->pos.z};
+    }
+}
+
+void SlabLandStart(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, const ColliShape* shapes) {
+    const TaskData1* d = task->data1;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    if (node->model) DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, node, task);
+    ColliAttach(task, shapes, 2, 4);
 }

@@ -1,10 +1,14 @@
 // Shared object helpers of the Mission stage's folder that objects of many stages use: the
-// four-term wave sum of the shakes and the view-facing fade.
+// four-term wave sum of the shakes, the view-facing fade, and the pieces the road slabs of the
+// highway and the Mission stage share.
 #pragma once
 #include "src/gametypes.h"
 
 struct Task;
 
+struct ColliShape;
+struct KZS_MATRIX;
+struct KZS_OBJECT;
 struct KZS_VECTOR;
 
 // One term of a wave table: amplitude x sin(angle x multiplier).
@@ -30,3 +34,11 @@ extern const WaveTerm WaveLane[4];
 u32 ViewFacingAlpha(const KZS_VECTOR* direction, f32* factor, u32* colour);
 // The same with |view z|: a surface fades alike seen from either side.
 u32 ViewFacingAlphaAbs(const KZS_VECTOR* direction, f32* factor, u32* colour);
+
+// The moves a floor's turn m (a matrix about the floor's place) gives the players on it: the
+// entry of each player present is m applied to his position less that position; an absent
+// player's entry is left as it is.
+void FloorTurnMoves(const KZS_MATRIX& m, KZS_VECTOR* moves);
+// A road slab's land entry put at the slab's place and listed as dynamic land when it has a
+// model (reach: the template's radius + 15), and the slab's two collision shapes attached.
+void SlabLandStart(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, const ColliShape* shapes);

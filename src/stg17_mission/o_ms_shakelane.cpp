@@ -158,12 +158,7 @@ void Create(Task* task, bool second) {
         d->action = d->scale.y > 0.0f ? SLANE_FALLEN : SLANE_FADING;
         d->pos.y -= distance;
     }
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    if (w->node.model)
-        DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, &w->node, task);
-    ColliAttach(task, kSlabShapes, 2, 4);
+    SlabLandStart(task, &w->node, land, kSlabShapes);
     ShapesEnable(task, false);
 }
 
@@ -308,13 +303,10 @@ void Exec(Task* task, bool second) {
             Roll(&m, v, (KZS_ANGLE)(roll - lastRoll));
             kzRotateY(&m, (KZS_ANGLE)-heading);
             kzTranslate(&m, -d->pos.x, -d->pos.y, -d->pos.z);
-            for (s32 p = 0; p < 2; p++) {
-                const TaskData1* pd = PlayerData1Tbl[p];
-                if (!pd) continue;
-                KZS_VECTOR moved;
-                kzCalcPoint(&m, &moved, &pd->pos, 0);
-                c[p].move = {moved.x - pd->pos.x, moved.y - pd->pos.y, moved.z - pd->pos.z};
-            }
+            KZS_VECTOR moves[2] = {c[0].move, c[1].move};
+            FloorTurnMoves(m, moves);
+            c[0].move = moves[0];
+            c[1].move = moves[1];
         }
     }
     // The land node follows.
