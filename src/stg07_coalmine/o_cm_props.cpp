@@ -75,10 +75,6 @@ const ColliShape kDoorShape[1] = {
     {0, COLLI_FORM_BOX, PM, 0, 0, {1.5f, -13.0f, 0.0f}, 3.0f, 18.0f, 25.0f, 0, {0, 0, 0}}};
 const ColliShape kLampShape[1] = {
     {0, COLLI_FORM_SPHERE, PM, 0, 0, {0.0f, 0.0f, 0.0f}, 9.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-const ColliShape kPicShapes[3] = {
-    {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_SPHERE, PM, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 
 void Place(KZS_MATRIX* m, const TaskData1* d, bool full) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -300,7 +296,7 @@ void Stg07PicCreate(Task* task) {
     TaskData1* d = task->data1;
     StageObjectStart(task, HoldableAnimalExec, Stg07PicDisplay, Stg07PicDestroy);
     d->byte3 = (u8)(d->ang[2] & 0xFF);
-    ColliAttach(task, kPicShapes, 3, 4);
+    ColliAttach(task, HoldableSmallShapes, 3, 4);
     if (ComObjPhys* p = ComObjPhysAttach(task)) p->wallBounce = 0.39f;
     d->index = 0;
 }

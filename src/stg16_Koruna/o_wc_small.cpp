@@ -226,13 +226,7 @@ void BoxDraw(Task* task) {
 // ---- BONE -------------------------------------------------------------------------------------
 void BoneCreate(Task* task) {
     if (LevelAndCull(task)) return;
-    static const ColliShape kShapes[3] = {
-        {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
-        {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
-        {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-    StageObjectStart(task, BoneExec, BoneDraw, ComObjPhysFree);
-    HoldableAnimalSetUp(task, kShapes);
-    if (task->work64) task->work64->word[12] = 0xD80;
+    HoldableAnimalStart(task, BoneExec, BoneDraw, HoldableSmallShapes, 0xD80);
 }
 
 void BoneExec(Task* task) {

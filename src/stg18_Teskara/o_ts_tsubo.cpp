@@ -190,13 +190,7 @@ void stg18::TsuboDisplay(Task* task) {
 
 void stg18::MiniTsuboCreate(Task* task) {
     if (ComObjCull(task)) return;
-    static const ColliShape kShapes[3] = {
-        {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
-        {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
-        {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
-    StageObjectStart(task, HoldableAnimalExec, MiniTsuboDisplay, ComObjPhysFree);
-    HoldableAnimalSetUp(task, kShapes);
-    if (task->work64) task->work64->word[12] = 0x1000;
+    HoldableAnimalStart(task, HoldableAnimalExec, MiniTsuboDisplay, HoldableSmallShapes, 0x1000);
 }
 
 void stg18::MiniTsuboDisplay(Task* task) {

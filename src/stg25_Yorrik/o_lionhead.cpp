@@ -24,11 +24,21 @@ const ColliShape kShapes[3] = {
 DataExportCache g_model, g_tex;
 } // namespace
 
+const ColliShape HoldableSmallShapes[3] = {
+    {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+
 void LionHeadCreate(Task* task) {
     if (ComObjCull(task)) return;
-    StageObjectStart(task, LionHeadExec, LionHeadDisplay, ComObjPhysFree);
-    HoldableAnimalSetUp(task, kShapes);
-    if (task->work64) task->work64->word[12] = 0xC00;
+    HoldableAnimalStart(task, LionHeadExec, LionHeadDisplay, kShapes, 0xC00);
+}
+
+void HoldableAnimalStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), const ColliShape* shapes,
+                         u32 weight) {
+    StageObjectStart(task, exec, disp, ComObjPhysFree);
+    HoldableAnimalSetUp(task, shapes);
+    if (task->work64) task->work64->word[12] = weight;
 }
 
 void HoldableAnimalSetUp(Task* task, const ColliShape* shapes) {

@@ -16,6 +16,13 @@ void LionHeadCreate(Task* task);
 // three collision shapes given (lifted, carried, body), the movable-object attribute, the
 // physics record (bounce 0.39, may rest) and action 0. The caller sets its routines.
 void HoldableAnimalSetUp(Task* task, const ColliShape* shapes);
+// The whole start of such an object: its exec and display (the physics record freed with it),
+// HoldableAnimalSetUp with the shapes, and its lift weight (word 12 of the 64-byte record).
+void HoldableAnimalStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), const ColliShape* shapes,
+                         u32 weight);
+// The shapes of the small liftable objects (a bone, a small pot, a picture): lifted, carried and a
+// body sphere of radius 3.8 at their place.
+extern const ColliShape HoldableSmallShapes[3];
 void LionHeadDisplay(Task* task);
 // The name the stages use for it.
 inline void HoldableAnimalExec(Task* task) {
