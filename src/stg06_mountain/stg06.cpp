@@ -97,26 +97,21 @@ constexpr f32 kOwn900 = 900.0f * 900.0f;
 
 constinit ObjListRows<85> g_objects = {
     ObjHeadBlanked(0, 1), // 0
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    ObjHeadBlanked(3, 5), // 1-2
+    ObjHeadBlanked(7, 8), // 3
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    ObjHeadBlanked(9, 12), // 5-7
+    ObjHead(55, 56), // 8
+    ObjHeadBlanked(6, 7), // 9
+    ObjHeadBlanked(21, 22), // 10
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    ObjHeadBlanked(51, 52), // 12
     ObjRows(junglerows::kOpenRows.rows, 12, 28),
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     ObjRows(junglerows::kOpenRows.rows, 28, 31),
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    ObjHead(27, 30), // SOLIDBOX, DMYOBJ, SOAP SW
     {D1, 2, 0, 0.0f, PropellerCreate, "PNP"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
     {D1, 2, 0, 0.0f, TimCreate, "TIM"},
