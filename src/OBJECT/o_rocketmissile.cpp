@@ -131,24 +131,9 @@ void Aim(Task* task, TaskData1* d, RocketMissileWork* w) {
 }
 
 void Fly(Task* task, TaskData1* d, RocketMissileWork* w) {
-    const KZS_VECTOR& target = d->scale;
-    const KZS_VECTOR diff = {target.x - w->flightPos.x, target.y - w->flightPos.y, target.z - w->flightPos.z};
-    const f32 len = std::sqrt(diff.x * diff.x + diff.y * diff.y + diff.z * diff.z);
+    f32 len;
     KZS_VECTOR v;
-    if (len < kFlightStep) {
-        w->flightPos = target;
-        for (ObjLink& l : ObjLinkTable)
-            if ((l.key & 0xFFFF) == Key(d) && l.out) *l.out = &w->flightPos;
-        d->action = MISSILE_EXPLODED;
-        const KZS_VECTOR flash = {diff.x * 0.2f, diff.y * 0.2f, diff.z * 0.2f};
-        SparkSpawn(&w->flightPos, &flash, 15.0f);
-        v = {diff.x * 0.5f, diff.y * 0.5f, diff.z * 0.5f};
-    } else {
-        const f32 k = kFlightStep / len;
-        const KZS_VECTOR step = {diff.x * k, diff.y * k, diff.z * k};
-        w->flightPos = {w->flightPos.x + step.x, w->flightPos.y + step.y, w->flightPos.z + step.z};
-        v = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
-    }
+    if (RocketMissileFlightStep(&w->flightPos, d->scale, Key(d), &len, &v)) d->action = MISSILE_EXPLODED;
     const KZS_VECTOR a = RocketMissileNozzle(w->flightPos, w->yaw, w->pitch);
     SeKeepOwned(SE_MISSILE_ENGINE, task, &a, 1, 0, 30);
     if (len > 2.0f * kFlightStep) {
@@ -215,6 +200,25 @@ ObjLink* ObjLinkUnwatch(void** out) {
 void ObjLinkTableClear() {
     for (ObjLink& l : ObjLinkTable)
         l = {-1, nullptr};
+}
+
+bool RocketMissileFlightStep(KZS_VECTOR* pos, const KZS_VECTOR& target, s32 key, f32* len, KZS_VECTOR* half) {
+    const KZS_VECTOR diff = {target.x - pos->x, target.y - pos->y, target.z - pos->z};
+    *len = std::sqrt(diff.x * diff.x + diff.y * diff.y + diff.z * diff.z);
+    if (*len < kFlightStep) {
+        *pos = target;
+        for (ObjLink& l : ObjLinkTable)
+            if ((l.key & 0xFFFF) == key && l.out) *l.out = pos;
+        const KZS_VECTOR flash = {diff.x * 0.2f, diff.y * 0.2f, diff.z * 0.2f};
+        SparkSpawn(pos, &flash, 15.0f);
+        *half = {diff.x * 0.5f, diff.y * 0.5f, diff.z * 0.5f};
+        return true;
+    }
+    const f32 k = kFlightStep / *len;
+    const KZS_VECTOR step = {diff.x * k, diff.y * k, diff.z * k};
+    *pos = {pos->x + step.x, pos->y + step.y, pos->z + step.z};
+    *half = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
+    return false;
 }
 
 KZS_VECTOR RocketMissileNozzle(const KZS_VECTOR& pos, s32 yaw, s32 pitch) {

@@ -61,3 +61,7 @@ void RocketMissileBodyExec(Task* task);
 RocketMissileWork* RocketMissileWorkOf(const Task* task);
 // Where the exhaust of a missile at pos leaves it: 0.2 behind, along its turned body.
 KZS_VECTOR RocketMissileNozzle(const KZS_VECTOR& pos, s32 yaw, s32 pitch);
+// One frame of a missile's flight from *pos toward target, 5.1 a frame. Nearer than a step it
+// lands on the target, hands its place to the links of its key and throws a spark (true);
+// otherwise it moves one step. *len: the distance before the move; *half: half of the move.
+bool RocketMissileFlightStep(KZS_VECTOR* pos, const KZS_VECTOR& target, s32 key, f32* len, KZS_VECTOR* half);

@@ -9,7 +9,6 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
-#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_thrust.h"
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_rocketmissile.h"
@@ -126,23 +125,9 @@ void Aim(TaskData1* d, MissileWork* w) {
 }
 
 void Fly(TaskData1* d, MissileWork* w) {
-    const KZS_VECTOR diff = {d->scale.x - w->pos.x, d->scale.y - w->pos.y, d->scale.z - w->pos.z};
-    const f32 len = std::sqrt(diff.x * diff.x + diff.y * diff.y + diff.z * diff.z);
+    f32 len;
     KZS_VECTOR half;
-    if (len < kStep) {
-        w->pos = d->scale;
-        for (ObjLink& l : ObjLinkTable)
-            if ((l.key & 0xFFFF) == Key(d) && l.out) *l.out = &w->pos;
-        const KZS_VECTOR v = {diff.x * 0.2f, diff.y * 0.2f, diff.z * 0.2f};
-        SparkSpawn(&w->pos, &v, 15.0f);
-        d->action = RMISSILE_BLAST;
-        half = {diff.x * 0.5f, diff.y * 0.5f, diff.z * 0.5f};
-    } else {
-        const f32 k = kStep / len;
-        const KZS_VECTOR step = {diff.x * k, diff.y * k, diff.z * k};
-        w->pos = {w->pos.x + step.x, w->pos.y + step.y, w->pos.z + step.z};
-        half = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
-    }
+    if (RocketMissileFlightStep(&w->pos, d->scale, Key(d), &len, &half)) d->action = RMISSILE_BLAST;
     const KZS_VECTOR at = RocketMissileNozzle(w->pos, w->yaw, w->pitch);
     SeKeepOwned(SE_RMISSILE_ENGINE, d, &at, 1, 0, 30);
     if (!(GameFrameCount & 2) && len > 2.0f * kStep) {
