@@ -28,10 +28,18 @@ GlowLightRecord* GlowLightRecordOf(const Task* task) {
     return task ? SlotAs<GlowLightRecord*>(task->work64) : nullptr;
 }
 
+GlowLightRecord* GlowLightRecordNew(Task* task) {
+    auto* rec = static_cast<GlowLightRecord*>(MEM_CALLOC(1, sizeof(GlowLightRecord)));
+    if (!rec) return nullptr;
+    rec->trail[0] = TrailBufAlloc(nullptr, 9);
+    rec->trail[1] = TrailBufAlloc(nullptr, 9);
+    SlotSet(task->work64, rec);
+    return rec;
+}
+
 void GlowLightCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
-    auto* rec = static_cast<GlowLightRecord*>(MEM_CALLOC(1, sizeof(GlowLightRecord)));
-    if (!rec) {
+    if (!GlowLightRecordNew(task)) {
         static bool logged = false; // logged once
         if (!logged) GameLogWarn("stg14: a street light without its record stays dark");
         logged = true;
@@ -40,9 +48,6 @@ void GlowLightCreate(Task* task) {
     task->exec = ObjectDeleteOutOfRange;
     task->disp3 = GlowLightDraw;
     task->dest = GlowLightFree;
-    rec->trail[0] = TrailBufAlloc(nullptr, 9);
-    rec->trail[1] = TrailBufAlloc(nullptr, 9);
-    SlotSet(task->work64, rec);
 }
 
 void GlowLightDraw(Task* task) {

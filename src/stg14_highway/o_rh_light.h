@@ -13,6 +13,9 @@ struct GlowLightRecord {
 };
 static_assert(sizeof(GlowLightRecord) == 12);
 GlowLightRecord* GlowLightRecordOf(const Task* task);
+// A light's record with its two trails, kept in the TaskWork64 slot (stage 17's street lights use
+// it too); null when it cannot be allocated. GlowLightFree frees it.
+GlowLightRecord* GlowLightRecordNew(Task* task);
 
 void GlowLightCreate(Task* task);
 void GlowLightDraw(Task* task);

@@ -66,16 +66,12 @@ u32 Channel(f32 v) {
 bool GLightCreate(Task* task) {
     if (!task->data1) return false;
     if (SetObjectCullFarSet(task)) return false;
-    auto* rec = static_cast<Stg17LightRecord*>(MEM_CALLOC(1, sizeof(Stg17LightRecord)));
-    if (!rec) {
+    if (!GlowLightRecordNew(task)) {
         static bool logged1 = false; // logged once
         if (!logged1) GameLogWarn("stg17: a street light without its record stays dark");
         logged1 = true;
         return false; // no exec installed: the creation runs again next frame
     }
-    rec->trail[0] = TrailBufAlloc(nullptr, 9);
-    rec->trail[1] = TrailBufAlloc(nullptr, 9);
-    SlotSet(task->work64, rec);
     task->disp3 = Stg17GLightHalo;
     task->dest = Stg17GLightFree;
     return true;
@@ -83,7 +79,7 @@ bool GLightCreate(Task* task) {
 } // namespace
 
 Stg17LightRecord* Stg17LightRecordOf(const Task* task) {
-    return task ? SlotAs<Stg17LightRecord*>(task->work64) : nullptr;
+    return GlowLightRecordOf(task);
 }
 
 void Stg17GLightCreate(Task* task) {
@@ -138,12 +134,7 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
 }
 
 void Stg17GLightFree(Task* task) {
-    Stg17LightRecord* rec = Stg17LightRecordOf(task);
-    if (!rec) return;
-    for (TrailRec*& t : rec->trail)
-        if (t) TrailBufFree(nullptr, t);
-    MEM_FREE(rec);
-    task->work64 = nullptr;
+    GlowLightFree(task);
 }
 
 void Stg17FanCreate(Task* task) {

@@ -12,15 +12,12 @@
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/stg14_highway/o_rh_light.h"
 
 struct Task;
-struct TrailRec;
 
-struct Stg17LightRecord {
-    TrailRec* trail[2];
-    u32 spare;
-};
-static_assert(sizeof(Stg17LightRecord) == 12);
+// The highway light's record (two trails).
+using Stg17LightRecord = GlowLightRecord;
 Stg17LightRecord* Stg17LightRecordOf(const Task* task);
 
 // A light farther than this behind the view draws nothing; beyond the trail distance its trail is
