@@ -29,10 +29,18 @@ KZS_OBJECT* Node(const Task* task) {
 void OffsetSet(Task* task, f32 v) {
     std::memcpy(&task->work16, &v, sizeof(v));
 }
-s32 Speed(const TaskData1* d) {
+} // namespace
+
+s32 HammerSpeed(const TaskData1* d) {
     return d->ang[2] & 0xFFFF;
 }
-} // namespace
+
+HammerCycle HammerCycleOf(const TaskData1* d, s32 restMask) {
+    const s32 speed = HammerSpeed(d);
+    const s32 stroke = speed ? 0x8000 / speed : 0x8000;
+    const s32 half = stroke + (d->ang[0] & restMask);
+    return {stroke, half, 2 * half};
+}
 
 f32 HammerOffset(const Task* task) {
     f32 v;
@@ -43,10 +51,7 @@ f32 HammerOffset(const Task* task) {
 void HammerPhase(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    const s32 speed = Speed(d);
-    const s32 stroke = speed ? 0x8000 / speed : 0x8000;
-    const s32 half = stroke + (d->ang[0] & 0xFFFF);
-    const s32 period = 2 * half;
+    const auto [stroke, half, period] = HammerCycleOf(d, 0xFFFF);
     s32 e = 0;
     if (period > 0) {
         const s32 offset = (s32)((f32)(d->ang[1] & 0xFF) / 256.0f * (f32)period);
@@ -97,7 +102,7 @@ void HammerExec(Task* task) {
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
     HammerPhase(task);
-    const KZS_ANGLE a = (KZS_ANGLE)((s32)(u16)d->timer * Speed(d) - 0x4000 - (d->action == 0 ? 0x8000 : 0));
+    const KZS_ANGLE a = (KZS_ANGLE)((s32)(u16)d->timer * HammerSpeed(d) - 0x4000 - (d->action == 0 ? 0x8000 : 0));
     const f32 v = kzSin(a) * 0.5f + 0.5f;
     const f32 offset = (d->ang[0] & 0xFF00) ? v * d->scale.z : -v * d->scale.z;
     OffsetSet(task, offset);

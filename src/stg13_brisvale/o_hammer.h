@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : u16 { HAMMER_NEAR = 0x100 };
 
@@ -20,3 +21,15 @@ void HammerDisplay(Task* task);
 void HammerPhase(Task* task);
 // The stroke offset above (or below) the SET height.
 f32 HammerOffset(const Task* task);
+
+// The cycle of a crusher from its SET angles, shared with the highway's press: the stroke speed
+// (rotation z, low 16 bits), the stroke frames (0x8000 / speed, 0x8000 when 0), half a cycle (the
+// stroke and the rest frames: rotation x AND restMask, 16 bits here, 8 on the highway) and the
+// whole cycle.
+struct HammerCycle {
+    s32 stroke;
+    s32 half;
+    s32 period;
+};
+s32 HammerSpeed(const TaskData1* d);
+HammerCycle HammerCycleOf(const TaskData1* d, s32 restMask);

@@ -21,6 +21,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -38,9 +39,6 @@ const KZS_OBJECT* PressTemplate() {
 KZS_OBJECT* Node(const Task* task) {
     return LandSlotOf(task);
 }
-s32 Speed(const TaskData1* d) {
-    return d->ang[2] & 0xFFFF;
-}
 void OffsetSet(Task* task, f32 v) {
     std::memcpy(&task->work16, &v, sizeof(v));
 }
@@ -52,18 +50,13 @@ f32 Radius(const Task* task) {
 } // namespace
 
 f32 Stg14HammerOffset(const Task* task) {
-    f32 v;
-    std::memcpy(&v, &task->work16, sizeof(v));
-    return v;
+    return HammerOffset(task);
 }
 
 void Stg14HammerPhase(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    const s32 s = Speed(d);
-    const s32 a = s ? 0x8000 / s : 0x8000;
-    const s32 c = a + (d->ang[0] & 0xFF);
-    const s32 period = 2 * c;
+    const auto [a, c, period] = HammerCycleOf(d, 0xFF);
     u32 e = 0;
     if (period != 0)
         e = (u32)(s32)((f32)(d->ang[1] & 0xFF) / 256.0f * (f32)period + (f32)GameFrameCount) % (u32)period;
@@ -131,7 +124,7 @@ void Stg14HammerExec(Task* task) {
     if (!node) return;
     if (!TimeStopMask) {
         Stg14HammerPhase(task);
-        const s32 s = Speed(d);
+        const s32 s = HammerSpeed(d);
         const KZS_ANGLE a = (KZS_ANGLE)((((s32)(u16)d->timer * s) & 0xFFFF) + (d->action == 1 ? 0x8000 : 0) + 0x4000);
         const f32 k = kzSin(a) * 0.5f + 0.5f;
         OffsetSet(task, (d->ang[0] & 0xFF00) ? k * d->scale.z : -d->scale.z * k);
