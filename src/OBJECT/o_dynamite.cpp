@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -35,17 +36,6 @@ const ColliShape kShape = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 7.0f, 0, 0,
 
 SetFileEntry* KeyOf(const Task* t) {
     return t->setStatus ? t->setStatus->entry : nullptr;
-}
-
-// Touched this step by a player's explosive shot.
-bool ShotTouched(Task* t) {
-    const ColliInfo* info = t->data1->colli;
-    if (!info || !(info->flags & COLLI_HIT)) return false;
-    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
-        const Task* other = info->hits[i].other;
-        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
-    }
-    return false;
 }
 
 // The charge's texture list, the charge, its fuse and the blast's flash are the data module's.
@@ -162,9 +152,8 @@ void DynamiteExec(Task* task) {
         }
         return;
     }
-    const EnemyWork* ew = EnemyWorkOf(task);
-    const s32 holder = ew ? ew->holder : 255;
-    if (((d->status & 0x4) && (holder == 0 || holder == 1)) || ShotTouched(task)) {
+    s32 holder;
+    if (DynamiteStruck(task, &holder)) {
         Blast(task, holder);
         return;
     }
@@ -219,6 +208,37 @@ void DynamiteCreate(Task* task) {
     task->disp3 = DynamiteDisplay3;
     task->exec = DynamiteExec;
     task->dest = DynamiteFree;
-    if (ColliAttach(task, &kShape, 1, 2)) ColliCalcRadius(task);
+    DynamiteBodyAttach(task, &kShape);
+}
+
+void DynamiteBodyAttach(Task* task, const ColliShape* shape) {
+    if (ColliAttach(task, shape, 1, 2)) ColliCalcRadius(task);
     EnemyWorkNew(task);
+}
+
+bool DynamiteShotTouched(const Task* task) {
+    const ColliInfo* info = task->data1->colli;
+    if (!info || !(info->flags & COLLI_HIT)) return false;
+    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
+        const Task* other = info->hits[i].other;
+        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
+    }
+    return false;
+}
+
+bool DynamiteStruck(const Task* task, s32* holder) {
+    const EnemyWork* ew = EnemyWorkOf(task);
+    const s32 h = ew ? ew->holder : 255;
+    if (holder) *holder = h;
+    return ((task->data1->status & 0x4) && (h == 0 || h == 1)) || DynamiteShotTouched(task);
+}
+
+void DynamiteTargetBoxDraw(const KZS_VECTOR& screen) {
+    const u32 c = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, FrameBlinkFactor(8, 22, 5));
+    const KzColourF kept = ConstMaterialColour;
+    ConstMaterialColour = {(f32)(c >> 24) / 255.0f, (f32)((c >> 16) & 0xFF) / 255.0f,
+                           (f32)((c >> 8) & 0xFF) / 255.0f, (f32)(c & 0xFF) / 255.0f};
+    const KzRect box = {screen.x - 15.0f, screen.y - 15.0f, screen.x + 15.0f, screen.y + 15.0f};
+    kzDrawBox2D(&box, screen.z);
+    ConstMaterialColour = kept;
 }

@@ -35,3 +35,17 @@ void DynamiteUnregister(Task* task);
 s32 DynamiteCountGroup(u32 group);
 // Forgets the stage's table and count (at every module exit).
 void DynamiteTableReset();
+
+// A charge's body: its one collision shape (list kind 2) with the radius it gives, and the enemy
+// record whose holder DynamiteStruck reads.
+struct ColliShape;
+void DynamiteBodyAttach(Task* task, const ColliShape* shape);
+// Whether a player's attack (the attacked status bit with player 0 or 1 as the enemy record's
+// holder) or a player's explosive shot touched the object this step: the test of every charge
+// and shot target. *holder gets the holder (255 without an enemy record).
+bool DynamiteStruck(const Task* task, s32* holder = nullptr);
+// Touched this step by a player's explosive shot (an object of DYNAMITE_SHOT_KIND).
+bool DynamiteShotTouched(const Task* task);
+// The blinking red-and-white 30 x 30 target box of the stage charges and shot targets, centred
+// on a screen point (x, y and 1 / depth); the material colour is put back after.
+void DynamiteTargetBoxDraw(const KZS_VECTOR& screen);

@@ -33,16 +33,6 @@ KZS_OBJECT* Fuse() {
     return static_cast<KZS_OBJECT*>(DataExportOnce(&g_fuse, "object_stg21_dynamite_fuse", "DYNAMITE"));
 }
 
-// Touched this frame by a player's explosive shot.
-bool ShotTouched(const Task* t) {
-    const ColliInfo* info = t->data1->colli;
-    if (!info || !(info->flags & COLLI_HIT)) return false;
-    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
-        const Task* other = info->hits[i].other;
-        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
-    }
-    return false;
-}
 } // namespace
 
 void Stg21DynamiteCreate(Task* task) {
@@ -57,8 +47,7 @@ void Stg21DynamiteCreate(Task* task) {
     task->disp = Stg21DynamiteDraw;
     task->disp2 = DynamiteMarkDraw;
     task->dest = Stg21DynamiteFree;
-    if (ColliAttach(task, &kShape, 1, 2)) ColliCalcRadius(task);
-    EnemyWorkNew(task);
+    DynamiteBodyAttach(task, &kShape);
 }
 
 void Stg21DynamiteExec(Task* task) {
@@ -72,9 +61,7 @@ void Stg21DynamiteExec(Task* task) {
         d->byte3++;
         return;
     }
-    const EnemyWork* ew = EnemyWorkOf(task);
-    const s32 holder = ew ? ew->holder : 255;
-    if (!(((d->status & 0x4) && (holder == 0 || holder == 1)) || ShotTouched(task))) {
+    if (!DynamiteStruck(task)) {
         ColliEnlist(task);
         return;
     }
@@ -129,13 +116,7 @@ void DynamiteMarkDraw(Task* task) {
     const KZS_VECTOR at = {d->pos.x + fuse->pos[0], d->pos.y + fuse->pos[1], d->pos.z + fuse->pos[2]};
     KZS_VECTOR screen;
     if (!WorldToScreen(&at, &screen) || !(screen.z > 1.0f / 600.0f)) return;
-    const u32 c = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, FrameBlinkFactor(8, 22, 5));
-    const KzColourF kept = ConstMaterialColour;
-    ConstMaterialColour = {(f32)(c >> 24) / 255.0f, (f32)((c >> 16) & 0xFF) / 255.0f, (f32)((c >> 8) & 0xFF) / 255.0f,
-                           (f32)(c & 0xFF) / 255.0f};
-    const KzRect box = {screen.x - 15.0f, screen.y - 15.0f, screen.x + 15.0f, screen.y + 15.0f};
-    kzDrawBox2D(&box, screen.z);
-    ConstMaterialColour = kept;
+    DynamiteTargetBoxDraw(screen);
 }
 
 void Stg21DynamiteFree(Task* task) {

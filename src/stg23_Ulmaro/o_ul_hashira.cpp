@@ -118,16 +118,6 @@ void TargetFree(Task* task) {
     EnemyTaskDestructor(task);
 }
 
-// Touched this frame by an object of kind 7 (the players' explosive shots).
-bool ShotTouched(Task* t) {
-    const ColliInfo* info = t->data1->colli;
-    if (!info || !(info->flags & COLLI_HIT)) return false;
-    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
-        const Task* other = info->hits[i].other;
-        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
-    }
-    return false;
-}
 } // namespace
 
 s32 HashiraCountOf(s32 rotZ) {
@@ -344,9 +334,7 @@ void HashiraTargetExec(Task* task) {
         if (++d->byte3 > HASHIRA_TARGET_DYING) task->exec = TaskRelease;
         return;
     }
-    const EnemyWork* ew = EnemyWorkOf(task);
-    const s32 holder = ew ? ew->holder : 255;
-    if (((d->status & 0x4) && (holder == 0 || holder == 1)) || ShotTouched(task)) {
+    if (DynamiteStruck(task)) {
         d->byte3 = 1;
         ExplosionAdd(&d->pos, 100.0f);
         CreateExplosion(&d->pos, 6);
@@ -389,11 +377,5 @@ void HashiraMarkDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_VECTOR screen;
     if (!WorldToScreen(&d->pos, &screen) || screen.z < 1.0f / 400.0f) return;
-    const u32 c = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, FrameBlinkFactor(8, 22, 5));
-    const KzColourF kept = ConstMaterialColour;
-    ConstMaterialColour = {(f32)(c >> 24) / 255.0f, (f32)((c >> 16) & 0xFF) / 255.0f, (f32)((c >> 8) & 0xFF) / 255.0f,
-                           (f32)(c & 0xFF) / 255.0f};
-    const KzRect box = {screen.x - 15.0f, screen.y - 15.0f, screen.x + 15.0f, screen.y + 15.0f};
-    kzDrawBox2D(&box, screen.z);
-    ConstMaterialColour = kept;
+    DynamiteTargetBoxDraw(screen);
 }
