@@ -91,6 +91,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/particlecore.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -555,10 +556,7 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
         if (e.groupMask != 0 && !(e.groupMask & mask)) continue;
         if (!ViewDepthInRange(&e.centre, e.radius, 2000.0f)) continue;
         if (!kzPushMatrix()) return;
-        kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
-        kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
-        kzRotateY(kzMatrixStack.current, e.object->ang[1]);
-        kzRotateX(kzMatrixStack.current, e.object->ang[0]);
+        NodeTransform(e.object);
         draw(e);
         kzPopMatrix();
     }
@@ -709,10 +707,7 @@ void Stage22BgDraw2(Task* task) {
         const s32 tree = e.object->model == panelModel[0] ? 0 : e.object->model == panelModel[1] ? 1 : -1;
         if (tree < 0 || !ViewDepthInRange(&e.centre, 50.0f, 800.0f)) continue;
         if (!kzPushMatrix()) break;
-        kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
-        kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
-        kzRotateY(kzMatrixStack.current, e.object->ang[1]);
-        kzRotateX(kzMatrixStack.current, e.object->ang[0]);
+        NodeTransform(e.object);
         for (s32 k = 0; k < 4; k++)
             ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
                             BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]));
@@ -732,10 +727,7 @@ void Stage22BgDraw2(Task* task) {
         if (!ViewDepthInRange(&centre, 1000.0f, 1500.0f)) continue;
         ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
         if (!kzPushMatrix()) break;
-        kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
-        kzRotateZ(kzMatrixStack.current, node->ang[2]);
-        kzRotateY(kzMatrixStack.current, node->ang[1]);
-        kzRotateX(kzMatrixStack.current, node->ang[0]);
+        NodeTransform(node);
         kzDrawModel(model);
         kzPopMatrix();
     }

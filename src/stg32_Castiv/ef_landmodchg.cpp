@@ -7,6 +7,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 
 using stg32::LandModChgGroup;
@@ -112,10 +113,7 @@ void LandModChgDisplay(Task* task) {
         for (s32 i = 0; i < grp.entryCount; i++) {
             const KZS_OBJECT* node = grp.entries[i].object;
             if (!node || !kzPushMatrix()) continue;
-            kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
-            kzRotateZ(kzMatrixStack.current, node->ang[2]);
-            kzRotateY(kzMatrixStack.current, node->ang[1]);
-            kzRotateX(kzMatrixStack.current, node->ang[0]);
+            NodeTransform(node);
             kzDrawModel(model);
             kzPopMatrix();
         }
