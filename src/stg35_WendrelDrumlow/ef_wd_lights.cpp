@@ -26,15 +26,32 @@ const u16 HueWheel[HUE_WHEEL_ENTRIES] = {
 
 ColourRingModels WendrelRingModels = {};
 
-void WendrelRingModelsSet(const SetPieceExports& e, s32 models, s32 lists) {
-    WendrelRingModels = {SetPieceObject(e, models),
-                         SetPieceMotion(e, models + 1),
-                         SetPieceMotion(e, models + 2),
-                         SetPieceModel(e, models + 3),
-                         SetPieceModel(e, models + 4),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists + 1)),
-                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, lists + 2))};
+namespace {
+// The rings' exports of stages 35 and 36: pulse, its motion and shape motion, base, overlay, then
+// the pulse's, base's and overlay's texture lists.
+enum : s32 { RING_EXPORTS = 8 };
+const char* const kRingNames[2][RING_EXPORTS] = {
+    {"object_stg35_ring_pulse", "motion_stg35_ring_pulse", "shape_stg35_ring_pulse", "object_stg35_ring_base",
+     "object_stg35_ring_overlay", "texlist_stg35_ring_pulse", "texlist_stg35_ring_base",
+     "texlist_stg35_ring_overlay"},
+    {"object_stg36_ring_pulse", "motion_stg36_ring_pulse", "shape_stg36_ring_pulse", "object_stg36_ring_base",
+     "object_stg36_ring_overlay", "texlist_stg36_ring_pulse", "texlist_stg36_ring_base",
+     "texlist_stg36_ring_overlay"}};
+DataExportCache g_ringCache[2][RING_EXPORTS] = {};
+const SetPieceExports kRingEx[2] = {{kRingNames[0], g_ringCache[0], "stage 35 set pieces"},
+                                    {kRingNames[1], g_ringCache[1], "stage 36 set pieces"}};
+} // namespace
+
+void WendrelRingModelsSet(s32 stage) {
+    const SetPieceExports& e = kRingEx[stage == 35 ? 0 : 1];
+    WendrelRingModels = {SetPieceObject(e, 0),
+                         SetPieceMotion(e, 1),
+                         SetPieceMotion(e, 2),
+                         SetPieceModel(e, 3),
+                         SetPieceModel(e, 4),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, 5)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, 6)),
+                         static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, 7))};
 }
 KZS_CHUNK_MODEL* WendrelLampModel = nullptr;
 

@@ -56,10 +56,10 @@ struct ColourRingModels {
     KZS_TEXTURE_LIST* overlayList;
 };
 extern ColourRingModels WendrelRingModels;
-// WendrelRingModels from a display's exports: the pulse object, its motion and shape motion, the
-// base and the overlay from `models` on, their three texture lists from `lists` on.
-struct SetPieceExports;
-void WendrelRingModelsSet(const SetPieceExports& e, s32 models, s32 lists);
+// WendrelRingModels from the data module's exports of stage 35 or 36 (any other stage: 36's):
+// the pulse object, its motion and shape motion, the base and the overlay, then their three
+// texture lists (one table of names for both stages, looked up once per loaded module).
+void WendrelRingModelsSet(s32 stage);
 // Draws one ring array of sweep x with a pulses at the current matrix; the pulses only while
 // areaMask shares a bit with LandAreaMask.
 void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask);

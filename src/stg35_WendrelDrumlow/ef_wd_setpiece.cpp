@@ -84,6 +84,23 @@ s32 SetPieceMotionFrames(const KZS_MOTION* motion) {
     return motion && motion->frameCount >= 1 ? (s32)motion->frameCount : 1;
 }
 
+void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texList, const u32* areas,
+                          KZS_OBJECT** nodes, SetPieceUv* pieces, s32 n, u32 time) {
+    SetPieceFrameBegin();
+    const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
+    SetPieceChainNodes(SetPieceObject(e, list), nodes, n);
+    const auto* records = static_cast<const UvAnim* const*>(SetPieceExport(e, uvs));
+    SetPieceTexList(e, texList);
+    for (s32 i = 0; i < n; i++) {
+        pieces[i] = {areas[i], nodes[i], records ? records[i] : nullptr};
+        SetPieceUvDraw(pieces[i].area, pieces[i].node, pieces[i].uv, cell, time);
+    }
+}
+
+f32 SetPieceWaveFrame(f32 phase, s32 steps) {
+    return (f32)((s32)phase % steps) * 0.375f;
+}
+
 s32 SetPieceUvDraw(u32 area, KZS_OBJECT* node, const UvAnim* uv, s32 cell, u32 time) {
     if (!SetPieceShown(area)) return 0;
     KZS_CHUNK_MODEL* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 #include "src/datalib.h"
 #include "src/gametypes.h"
+#include "src/play_counters.h"
 
 struct KZS_OBJECT;
 struct KZS_MOTION;
@@ -62,3 +63,25 @@ void SetPieceGlowMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, const 
                             u32 tint);
 // Frames of a motion (at least 1; 1 without a motion).
 s32 SetPieceMotionFrames(const KZS_MOTION* motion);
+
+// The machine panels that open a background display: begins the frame, gathers the n panels of
+// the placed list (export `list`) with their areas and UV records (export `uvs`: n pointers, a
+// null one or none: no UV animation) into pieces[0 .. n - 1] and draws each under texture list
+// `texList` with the frame's texture cell and its UV animation at time.
+void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texList, const u32* areas,
+                          KZS_OBJECT** nodes, SetPieceUv* pieces, s32 n, u32 time);
+
+// The wave elements' cycle over a motion of n frames: played at 0.375 a frame, so over
+// steps = n / 0.375 (at least 1) frames of the game; two rows (k = 0 and 1, at y offset 62k - 31)
+// of two phases each (q = k and k + 2, q n / 1.5 frames on). draw(yOffset, phase, steps) runs for
+// each, row by row, with phase = GameFrameCount + q n / 1.5; SetPieceWaveFrame turns a phase (or
+// a phase moved on) into the motion frame.
+f32 SetPieceWaveFrame(f32 phase, s32 steps);
+template <class Draw> void SetPieceWaves(const KZS_MOTION* motion, Draw draw) {
+    const s32 n = SetPieceMotionFrames(motion);
+    s32 steps = (s32)((f32)n / 0.375f);
+    if (steps < 1) steps = 1;
+    for (s32 k = 0; k < 2; k++)
+        for (s32 q = k; q <= k + 2; q += 2)
+            draw(62.0f * (f32)k - 31.0f, (f32)GameFrameCount + (f32)q * (f32)n / 1.5f, steps);
+}

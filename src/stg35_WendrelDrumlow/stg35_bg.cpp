@@ -27,11 +27,6 @@ enum Name : s32 {
     X_WAVE_A_MOTION,
     X_WAVE_B,
     X_WAVE_B_MOTION,
-    X_RING_PULSE, // the rings' pulse, its motion and shape motion, base, overlay: in this order
-    X_RING_PULSE_MOTION,
-    X_RING_PULSE_SHAPE,
-    X_RING_BASE,
-    X_RING_OVERLAY,
     X_LAMP,
     X_CHASE,  // the chase lamps' placed list (four groups of six, group by group)
     X_DOTS,   // the running dots' placed list (rows of 15, 12, 12 and 15)
@@ -41,26 +36,18 @@ enum Name : s32 {
     L_SPIN,
     L_WAVE_A,
     L_WAVE_B,
-    L_RING_PULSE, // and their three lists in the same order
-    L_RING_BASE,
-    L_RING_OVERLAY,
     L_RED_SQUARE,
     L_DOT,
     L_ARROW,
     X_COUNT
 };
 const char* const kNames[X_COUNT] = {
-    "object_stg35_machines",      "stg35_machine_uvanims",    "object_stg35_glow0",
-    "object_stg35_glow1",         "object_stg35_glow2",       "object_stg35_glow3",
-    "object_stg35_spin",          "object_stg35_wave_a",      "motion_stg35_wave_a",
-    "object_stg35_wave_b",        "motion_stg35_wave_b",      "object_stg35_ring_pulse",
-    "motion_stg35_ring_pulse",    "shape_stg35_ring_pulse",   "object_stg35_ring_base",
-    "object_stg35_ring_overlay",  "object_stg35_lamp",        "object_stg35_chase_lamps",
-    "object_stg35_run_dots",      "object_stg35_run_arrows",  "texlist_stg35_machine",
-    "texlist_stg35_poison",       "texlist_stg35_spin",       "texlist_stg35_wave_a",
-    "texlist_stg35_wave_b",       "texlist_stg35_ring_pulse", "texlist_stg35_ring_base",
-    "texlist_stg35_ring_overlay", "texlist_stg35_red_square", "texlist_stg35_dot",
-    "texlist_stg35_arrow",
+    "object_stg35_machines",    "stg35_machine_uvanims", "object_stg35_glow0",      "object_stg35_glow1",
+    "object_stg35_glow2",       "object_stg35_glow3",    "object_stg35_spin",       "object_stg35_wave_a",
+    "motion_stg35_wave_a",      "object_stg35_wave_b",   "motion_stg35_wave_b",     "object_stg35_lamp",
+    "object_stg35_chase_lamps", "object_stg35_run_dots", "object_stg35_run_arrows", "texlist_stg35_machine",
+    "texlist_stg35_poison",     "texlist_stg35_spin",    "texlist_stg35_wave_a",    "texlist_stg35_wave_b",
+    "texlist_stg35_red_square", "texlist_stg35_dot",     "texlist_stg35_arrow",
 };
 DataExportCache g_cache[X_COUNT] = {};
 const SetPieceExports kEx = {kNames, g_cache, "stage 35 set pieces"};
@@ -135,24 +122,16 @@ void DrawAt(const Place& p, f32 yOffset, KZS_OBJECT* object, const KZS_MOTION* m
 void WavesA() {
     KZS_OBJECT* const g_waveA = SetPieceObject(kEx, X_WAVE_A);
     const KZS_MOTION* const g_waveAMotion = SetPieceMotion(kEx, X_WAVE_A_MOTION);
-    const s32 n = SetPieceMotionFrames(g_waveAMotion);
-    s32 l = (s32)((f32)n / 0.375f);
-    if (l < 1) l = 1;
-    for (s32 k = 0; k < 2; k++) {
-        for (s32 q = k; q <= k + 2; q += 2) {
-            const f32 base = (f32)GameFrameCount + (f32)q * (f32)n / 1.5f;
-            const f32 f[3] = {(f32)((s32)base % l) * 0.375f, (f32)((s32)(base + 53.333f) % l) * 0.375f,
-                              (f32)((s32)(base + 106.667f) % l) * 0.375f};
-            const f32 y = 62.0f * (f32)k - 31.0f;
-            DrawAt(kWaveA[0], y, g_waveA, g_waveAMotion, f[0]);
-            DrawAt(kWaveA[1], y, g_waveA, g_waveAMotion, f[1]);
-            DrawAt(kWaveA[2], y, g_waveA, g_waveAMotion, f[2]);
-            DrawAt(kWaveA[3], y, g_waveA, g_waveAMotion, f[0]);
-            DrawAt(kWaveA[4], y, g_waveA, g_waveAMotion, f[0]);
-            DrawAt(kWaveA[5], 62.0f * (f32)k - 31.0f, g_waveA, g_waveAMotion, f[0]);
-            DrawAt(kWaveA[6], 62.0f * (f32)k - 31.0f, g_waveA, g_waveAMotion, f[0]);
-        }
-    }
+    // The first three elements step 53.333 frames of the game apart; the rest go with the first.
+    SetPieceWaves(g_waveAMotion, [&](f32 y, f32 phase, s32 steps) {
+        const f32 f[3] = {SetPieceWaveFrame(phase, steps), SetPieceWaveFrame(phase + 53.333f, steps),
+                          SetPieceWaveFrame(phase + 106.667f, steps)};
+        DrawAt(kWaveA[0], y, g_waveA, g_waveAMotion, f[0]);
+        DrawAt(kWaveA[1], y, g_waveA, g_waveAMotion, f[1]);
+        DrawAt(kWaveA[2], y, g_waveA, g_waveAMotion, f[2]);
+        for (s32 i = 3; i < 7; i++)
+            DrawAt(kWaveA[i], y, g_waveA, g_waveAMotion, f[0]);
+    });
 }
 
 void WavesB() {
@@ -191,15 +170,8 @@ void Ring(f32 x, f32 y, f32 z, f32 sweep, u32 area) {
 } // namespace
 
 void Stage35BgDisplay(Task* task) {
-    SetPieceFrameBegin();
-    const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
-    SetPieceChainNodes(SetPieceObject(kEx, X_MACHINES), g_uvNodes, 61);
-    const auto* uvs = static_cast<const UvAnim* const*>(SetPieceExport(kEx, X_MACHINE_UV));
-    SetPieceTexList(kEx, L_MACHINE);
-    for (s32 i = 0; i < 61; i++) {
-        g_uv[i] = {kUvAreas[i], g_uvNodes[i], uvs ? uvs[i] : nullptr};
-        SetPieceUvDraw(g_uv[i].area, g_uv[i].node, g_uv[i].uv, cell, 2u * (u32)GameFrameCount);
-    }
+    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, g_uv, 61,
+                         2u * (u32)GameFrameCount);
     const s32 glowCell = (s32)(((u32)GameFrameCount / 2) % 13);
     SetPieceTexList(kEx, L_POISON);
     for (s32 i = 0; i < 4; i++) {
@@ -213,7 +185,7 @@ void Stage35BgDisplay(Task* task) {
     WavesA();
     SetPieceTexList(kEx, L_WAVE_B);
     WavesB();
-    WendrelRingModelsSet(kEx, X_RING_PULSE, L_RING_PULSE);
+    WendrelRingModelsSet(35);
     Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
     Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
     if (SetPieceShown(0xC0702)) GroundSpotDraw(task, "texlist_landtx35");

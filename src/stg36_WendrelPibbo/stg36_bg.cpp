@@ -34,11 +34,6 @@ enum Name : s32 {
     X_WAVE_MOTION,
     X_SCREW,
     X_SCREW_MOTION,
-    X_RING_PULSE, // the rings' pulse, its motion and shape motion, base, overlay: in this order
-    X_RING_PULSE_MOTION,
-    X_RING_PULSE_SHAPE,
-    X_RING_BASE,
-    X_RING_OVERLAY,
     X_LAMP,
     X_CHASE_A, // the lamp sets' placed lists (four groups of six, group by group)
     X_CHASE_B,
@@ -46,9 +41,6 @@ enum Name : s32 {
     L_MACHINE_WAVE,
     L_WAVE,
     L_SCREW,
-    L_RING_PULSE, // and their three lists in the same order
-    L_RING_BASE,
-    L_RING_OVERLAY,
     L_RED_SQUARE,
     X_COUNT
 };
@@ -57,12 +49,10 @@ const char* const kNames[X_COUNT] = {
     "motion_stg36_machine",       "object_stg36_machine3",      "motion_stg36_machine3",
     "object_stg36_machine4",      "motion_stg36_machine4",      "object_stg36_machine5",
     "motion_stg36_machine5",      "object_stg36_wave",          "motion_stg36_wave",
-    "object_stg36_screw",         "motion_stg36_screw",         "object_stg36_ring_pulse",
-    "motion_stg36_ring_pulse",    "shape_stg36_ring_pulse",     "object_stg36_ring_base",
-    "object_stg36_ring_overlay",  "object_stg36_lamp",          "object_stg36_chase_lamps_a",
-    "object_stg36_chase_lamps_b", "texlist_stg36_machine",      "texlist_stg36_machine_wave",
-    "texlist_stg36_wave",         "texlist_stg36_screw",        "texlist_stg36_ring_pulse",
-    "texlist_stg36_ring_base",    "texlist_stg36_ring_overlay", "texlist_stg36_red_square",
+    "object_stg36_screw",         "motion_stg36_screw",         "object_stg36_lamp",
+    "object_stg36_chase_lamps_a", "object_stg36_chase_lamps_b", "texlist_stg36_machine",
+    "texlist_stg36_machine_wave", "texlist_stg36_wave",         "texlist_stg36_screw",
+    "texlist_stg36_red_square",
 };
 DataExportCache g_cache[X_COUNT] = {};
 const SetPieceExports kEx = {kNames, g_cache, "stage 36 set pieces"};
@@ -129,19 +119,14 @@ void Machine(s32 i) {
 void Waves() {
     KZS_OBJECT* const g_wave = SetPieceObject(kEx, X_WAVE);
     const KZS_MOTION* const g_waveMotion = SetPieceMotion(kEx, X_WAVE_MOTION);
-    const s32 n = SetPieceMotionFrames(g_waveMotion);
-    s32 l = (s32)((f32)n / 0.375f);
-    if (l < 1) l = 1;
-    for (s32 k = 0; k < 2; k++) {
-        for (s32 q = k; q <= k + 2; q += 2) {
-            const f32 frame = (f32)((s32)((f32)q * (f32)n / 1.5f + (f32)GameFrameCount) % l) * 0.375f;
-            for (const Place& p : kWaves) {
-                if (!SetPieceShown(p.area) || !Enter(p, 62.0f * (f32)k - 31.0f)) continue;
-                SetPieceGlowMotionDraw(g_wave, g_waveMotion, nullptr, frame, 0x60606060u);
-                kzPopMatrix();
-            }
+    SetPieceWaves(g_waveMotion, [&](f32 y, f32 phase, s32 steps) {
+        const f32 frame = SetPieceWaveFrame(phase, steps);
+        for (const Place& p : kWaves) {
+            if (!SetPieceShown(p.area) || !Enter(p, y)) continue;
+            SetPieceGlowMotionDraw(g_wave, g_waveMotion, nullptr, frame, 0x60606060u);
+            kzPopMatrix();
         }
-    }
+    });
 }
 
 void Screws(f32 yOffset, s32 frame) {
@@ -173,15 +158,8 @@ void Ring(const Place& p, f32 sweep, s32 pulses) {
 } // namespace
 
 void Stage36BgDisplay(Task* task) {
-    SetPieceFrameBegin();
-    const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
-    SetPieceChainNodes(SetPieceObject(kEx, X_MACHINES), g_uvNodes, 46);
-    const auto* uvs = static_cast<const UvAnim* const*>(SetPieceExport(kEx, X_MACHINE_UV));
-    SetPieceTexList(kEx, L_MACHINE);
-    for (s32 i = 0; i < 46; i++) {
-        g_uv[i] = {kUvAreas[i], g_uvNodes[i], uvs ? uvs[i] : nullptr};
-        SetPieceUvDraw(g_uv[i].area, g_uv[i].node, g_uv[i].uv, cell, (u32)GameFrameCount);
-    }
+    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, g_uv, 46,
+                         (u32)GameFrameCount);
     SetPieceTexList(kEx, L_MACHINE_WAVE);
     for (s32 i = 0; i < 6; i++)
         Machine(i);
@@ -201,7 +179,7 @@ void Stage36BgDisplay(Task* task) {
         Chase(p, &g_chaseA);
     for (const Place& p : kChaseB)
         Chase(p, &g_chaseB);
-    WendrelRingModelsSet(kEx, X_RING_PULSE, L_RING_PULSE);
+    WendrelRingModelsSet(36);
     Ring({-450.0f, -30.0f, -770.0f, 0x38, 0}, 90.0f, 3);
     Ring({-990.0f, -638.0f, -1270.0f, 0x440, -16384}, -180.0f, 4);
 }

@@ -11,10 +11,12 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 #include "src/stg35_WendrelDrumlow/stg35.h"
 #include "src/stg36_WendrelPibbo/stg36.h"
 #include "tests/support/gpu_fixture.h"
@@ -114,6 +116,35 @@ TEST_F(WendrelSetPieces, EachDisplayDrawsThePiecesOfTheAreaShown) {
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
         EXPECT_EQ(KzChunkBlendBits, c.mask ? 0x2500u : 0u) << c.what;
     }
+}
+
+TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {
+    // A 6-frame motion plays over 16 frames of the game; at frame 10 the rows (y -31 and 31) take
+    // the phases q 6 / 1.5 on: q 0 and 2, then 1 and 3.
+    const s32 kept = GameFrameCount;
+    GameFrameCount = 10;
+    KZS_MOTION motion{};
+    motion.frameCount = 6;
+    struct Call {
+        f32 y, phase;
+        s32 steps;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    SetPieceWaves(&motion, [&](f32 y, f32 phase, s32 steps) { calls.push_back({y, phase, steps}); });
+    const std::vector<Call> expected = {
+        {-31.0f, 10.0f, 16}, {-31.0f, 18.0f, 16}, {31.0f, 14.0f, 16}, {31.0f, 22.0f, 16}};
+    EXPECT_EQ(calls, expected);
+    // The motion frame: the phase's whole frames of the game modulo the steps, at 0.375 a frame.
+    EXPECT_EQ(SetPieceWaveFrame(10.0f, 16), 3.75f);
+    EXPECT_EQ(SetPieceWaveFrame(18.0f, 16), 0.75f);
+    EXPECT_EQ(SetPieceWaveFrame(10.0f + 53.333f, 16), 5.625f);
+    // Without a motion: one frame, two steps.
+    calls.clear();
+    SetPieceWaves(nullptr, [&](f32 y, f32 phase, s32 steps) { calls.push_back({y, phase, steps}); });
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].steps, 2);
+    GameFrameCount = kept;
 }
 
 } // namespace
