@@ -26,22 +26,29 @@ struct FootVertex {
     u32 colour;
     f32 u, v;
 };
-const FootVertex kSetA[2][4] = {{{-2.5f, 0.0f, -6.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
-                                 {1.5f, 0.0f, -6.0f, 0xFFFFFFFFu, 0.5f, 0.0f},
-                                 {-2.5f, 0.0f, 6.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
-                                 {1.5f, 0.0f, 6.0f, 0xFFFFFFFFu, 0.5f, 1.0f}},
-                                {{-1.5f, 0.0f, -6.0f, 0xFFFFFFFFu, 0.5f, 0.0f},
-                                 {2.5f, 0.0f, -6.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
-                                 {-1.5f, 0.0f, 6.0f, 0xFFFFFFFFu, 0.5f, 1.0f},
-                                 {2.5f, 0.0f, 6.0f, 0xFFFFFFFFu, 1.0f, 1.0f}}};
-const FootVertex kSetB[2][4] = {{{-2.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
-                                 {1.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 0.5f, 0.0f},
-                                 {-2.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
-                                 {1.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 0.5f, 1.0f}},
-                                {{-1.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 0.5f, 0.0f},
-                                 {2.0f, 0.0f, -5.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
-                                 {-1.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 0.5f, 1.0f},
-                                 {2.0f, 0.0f, 5.0f, 0xFFFFFFFFu, 1.0f, 1.0f}}};
+// A pair of soles (left, right) of a half length, reaching `outer` out and `inner` in from the
+// foot's line: corners heel then toe, each from its left edge, white, the left sole on the left
+// half of the texture and the right on the right half.
+struct FootSoles {
+    FootVertex v[2][4];
+};
+constexpr FootSoles Soles(f32 outer, f32 inner, f32 half) {
+    FootSoles s{};
+    const f32 edge[2][2] = {{-outer, inner}, {-inner, outer}};
+    for (s32 side = 0; side < 2; side++)
+        for (s32 c = 0; c < 4; c++) {
+            const bool toe = (c & 2) != 0;
+            s.v[side][c] = {
+                edge[side][c & 1], 0.0f, toe ? half : -half, 0xFFFFFFFFu, 0.5f * (f32)(side + (c & 1)),
+                toe ? 1.0f : 0.0f};
+        }
+    return s;
+}
+constexpr FootSoles kSetA = Soles(2.5f, 1.5f, 6.0f);
+constexpr FootSoles kSetB = Soles(2.0f, 1.0f, 5.0f);
+static_assert(kSetA.v[0][1].x == 1.5f && kSetA.v[0][1].u == 0.5f && kSetA.v[1][3].x == 2.5f &&
+              kSetA.v[1][3].z == 6.0f && kSetA.v[1][3].u == 1.0f && kSetB.v[1][0].x == -1.0f &&
+              kSetB.v[1][0].z == -5.0f && kSetB.v[1][0].u == 0.5f && kSetB.v[0][2].v == 1.0f);
 DataExportCache g_list;
 
 // The player's frame: rotation Z, X, then Y by 0x8000 - the Y angle, then the position.
@@ -140,9 +147,9 @@ bool AsiatoPrintAdd(AsiatoWork* work, s32 player, s32 slot, s32 foot) {
     if (!pd || !pw) return false;
     const FootVertex* shape;
     if (pw->baseChar == 4 || pw->baseChar == 15)
-        shape = kSetA[foot & 1];
+        shape = kSetA.v[foot & 1];
     else if (pw->baseChar == 5)
-        shape = kSetB[foot & 1];
+        shape = kSetB.v[foot & 1];
     else
         return false;
     KZS_MATRIX m, inv;
