@@ -42,12 +42,14 @@ enum Name : s32 {
     X_COUNT
 };
 const char* const kNames[X_COUNT] = {
-    "object_stg35_machines",    "stg35_machine_uvanims", "object_stg35_glow0",      "object_stg35_glow1",
-    "object_stg35_glow2",       "object_stg35_glow3",    "object_stg35_spin",       "object_stg35_wave_a",
-    "motion_stg35_wave_a",      "object_stg35_wave_b",   "motion_stg35_wave_b",     "object_stg35_lamp",
-    "object_stg35_chase_lamps", "object_stg35_run_dots", "object_stg35_run_arrows", "texlist_stg35_machine",
-    "texlist_stg35_poison",     "texlist_stg35_spin",    "texlist_stg35_wave_a",    "texlist_stg35_wave_b",
-    "texlist_stg35_red_square", "texlist_stg35_dot",     "texlist_stg35_arrow",
+    "object_stg35_machines",    "stg35_machine_uvanims",    "object_stg35_glow0",
+    "object_stg35_glow1",       "object_stg35_glow2",       "object_stg35_glow3",
+    "object_stg35_spin",        "object_stg35_wave_a",      "motion_stg35_wave_a",
+    "object_stg35_wave_b",      "motion_stg35_wave_b",      "object_stg35_lamp",
+    "object_stg35_chase_lamps", "object_stg35_run_dots",    "object_stg35_run_arrows",
+    "texlist_stg35_machine",    "texlist_stg35_poison",     "texlist_stg35_spin",
+    "texlist_stg35_wave_a",     "texlist_stg35_wave_b",     "texlist_stg35_red_square",
+    "texlist_stg35_dot",        "texlist_stg35_arrow",
 };
 DataExportCache g_cache[X_COUNT] = {};
 const SetPieceExports kEx = {kNames, g_cache, "stage 35 set pieces"};
