@@ -26,6 +26,7 @@
 #include "src/stg16_Koruna/stg16.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/stage_textures.h"
 
 void* Stage41SetBlock = nullptr;
 KZS_VECTOR Stage41PrevPos[2] = {};
@@ -51,16 +52,9 @@ const bool g_objectsMade = [] {
 }();
 
 // ---- Textures, lights, fog, sound ------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg16", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx41" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex41", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx41" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg16", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex41"}};
 const char* const kTextureExports[] = {"texlist_landtx41", nullptr};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
@@ -110,8 +104,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage41Objects, .setBlock = &Stage41SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg41_light.bin",
     .music = "k_oruna.adx",

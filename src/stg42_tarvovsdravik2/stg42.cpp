@@ -53,6 +53,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
+#include "src/stage_textures.h"
 
 void* Stage42SetBlock = nullptr;
 Task* Stage42BgTask = nullptr;
@@ -100,17 +101,8 @@ SetObjListEntry g_objects[] = {
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
 
 // ---- Textures, fog, sound ---------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg42", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex42", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex42"}};
 FogRecord g_fog;
 const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
                          {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
@@ -181,8 +173,8 @@ f32 stg42::Stage42WrapX(f32 x, f32 centre) {
 
 void Stage42Init() {
     Opponent();
-    TexTableLoad(g_textures, nullptr);
-    TexTableLoad(g_bgTextures, nullptr);
+    TexTableLoad(g_tex.rows, nullptr);
+    TexTableLoad(g_texBg.rows, nullptr);
     Stage42SetBlock = SetFileLoadPair(512, "set0042_s.bin", "set0042_u.bin");
     SetObjectCreate(&Stage42Objects, Stage42SetBlock);
     CameraFilesLoad();
@@ -207,8 +199,8 @@ void Stage42Free() {
     FogReset();
     StageFogSwitch(0);
     ParticleCoreTaskRelease();
-    TexTableRelease(nullptr, g_textures);
-    TexTableRelease(nullptr, g_bgTextures);
+    TexTableRelease(nullptr, g_tex.rows);
+    TexTableRelease(nullptr, g_texBg.rows);
     SetObjectFree();
     StageSetFree(&Stage42SetBlock);
     LandManagerFree();
@@ -240,7 +232,7 @@ void Stage42BgDisp(Task*) {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v) return;
-    kzSetTextureList(&g_bgTex);
+    kzSetTextureList(&g_texBg.lists[0]);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
     for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
     StageDrawFog(0);

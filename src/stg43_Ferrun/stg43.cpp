@@ -95,6 +95,7 @@
 #include "src/stg43_Ferrun/o_cw_valucan.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -113,19 +114,11 @@ constinit ObjListRows<77> g_objects = {ObjRows(stg43rows::kRows.rows)};
 static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"bgtex43", &g_bgTex},
-                              {nullptr, nullptr}, // "texlist_landtx43" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_textures2[] = {{"objtex_stg43", &g_objTex},
-                               {"efftex_common", &g_effTex},
-                               {"objtex_common", &g_comTex},
-                               {"landtx43_uv", nullptr}, // "texlist_landtx43_uv" from the data module
-                               {nullptr, nullptr},       // "texlist_landtx43" from the data module
-                               {nullptr, nullptr}};
+// The background archive, then "texlist_landtx43" from the data module.
+constinit StageTextures<1> g_texBg{{"bgtex43"}};
+// The object archives, then "texlist_landtx43_uv" (under "landtx43_uv") and "texlist_landtx43"
+// from the data module.
+constinit StageTextures<3, 2> g_tex{{"objtex_stg43", "efftex_common", "objtex_common"}, {"landtx43_uv"}};
 const char* const kTextureExports[] = {"texlist_landtx43_uv", "texlist_landtx43", nullptr};
 const s32 kTextureRows[] = {3, 4};
 
@@ -194,7 +187,7 @@ DataExportCache g_uvCache[3] = {};
 constexpr const char* kUvUser = "stage 43 scrolled land";
 
 void Early() {
-    g_textures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
     LandAttrMapOn = 1;
 }
 
@@ -217,8 +210,8 @@ StageFrame g_frame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .attrMap = "FERRUN.BMP", .attrColours = kAttrColours, .attrColourCount = 14, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = g_textures2, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_textures2,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
+    .textures = g_texBg.rows, .textures2 = g_tex.rows,
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",

@@ -105,6 +105,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
+#include "src/stage_textures.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
@@ -177,17 +178,10 @@ constinit ObjListRows<93> g_objects = {
 static_assert(g_objects.kCount == TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg44", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"landtx44_uv", nullptr}, // "texlist_landtx44_uv" from the data module
-                              {nullptr, nullptr},       // "texlist_landtx44" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex44", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx44_uv" (under "landtx44_uv") and "texlist_landtx44" from the
+// data module; the background archive and the land list again.
+constinit StageTextures<3, 2> g_tex{{"objtex_stg44", "efftex_common", "objtex_common"}, {"landtx44_uv"}};
+constinit StageTextures<1> g_texBg{{"bgtex44"}};
 const char* const kTextureExports[] = {"texlist_landtx44_uv", "texlist_landtx44", nullptr};
 const s32 kTextureRows[] = {3, 4};
 
@@ -263,7 +257,7 @@ namespace {
 
 void Early() {
     // The land list closes the background table too.
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx44"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx44"));
 }
 
 void Background() {
@@ -290,8 +284,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",

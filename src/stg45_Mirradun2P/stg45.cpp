@@ -55,6 +55,7 @@
 #include "src/stagelight.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/stg45_Mirradun2P/o_kaiten.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage45SetBlock = nullptr;
@@ -77,16 +78,8 @@ constinit ObjListRows<45> g_objects = {
 };
 static_assert(g_objects.kCount == stg45::TYPE_COUNT);
 
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg45", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg21_fire", &g_fireTex},
-                              {nullptr, nullptr}, // "texlist_landtx45" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx45" from the data module.
+constinit StageTextures<4> g_tex{{"objtex_stg45", "efftex_common", "objtex_common", "stg21_fire"}};
 const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
 
 const SeParamTable g_seTable = {0, nullptr};
@@ -115,8 +108,8 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows,
     .setFirst = "set0045_s.bin", .setSecond = "set0045_u.bin", .setMin = 1024, .objects = &Stage45Objects,
     .setBlock = &Stage45SetBlock,
     .lightFile = "stg45_light.bin",
@@ -159,7 +152,7 @@ void Stage45BgDisplay(Task*) {
     const UvAnim* const fireUv =
         static_cast<const UvAnim*>(DataExportOnce(&cache[0], "stg45_fire_uvanim", user));
     KZS_CHUNK_MODEL* fireModel = DataChunkModelOnce(&cache[1], "object_stg45_fire", user);
-    const AreaSheet fire = {~0u, fireModel, &fireUv, &g_fireTex, true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
+    const AreaSheet fire = {~0u, fireModel, &fireUv, &g_tex.lists[3], true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
     AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
     StageDrawFog(0);
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[2], "object_stg45_sky", user))) {

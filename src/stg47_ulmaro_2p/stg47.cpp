@@ -35,6 +35,7 @@
 #include "src/stagelight.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -63,35 +64,14 @@ struct ListsMade {
 } g_listsMade;
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_obj23Tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures47[] = {{"levupdai_tmtex", &g_levTex},
-                                {"objtex_stg23", &g_obj23Tex},
-                                {"objtex_stg47", &g_objTex},
-                                {"efftex_common", &g_effTex},
-                                {"objtex_common", &g_comTex},
-                                {"stg21_ryuusa", &g_sandTex},
-                                {"eggconttex", &g_eggTex},
-                                {nullptr, nullptr}, // "texlist_landtx47"
-                                {nullptr, nullptr}};
+// Both stages' archives, then their land list ("texlist_landtx47" or "texlist_landtx48") from the
+// data module.
+constinit StageTextures<7> g_tex{{"levupdai_tmtex", "objtex_stg23", "objtex_stg47", "efftex_common", "objtex_common",
+                                  "stg21_ryuusa", "eggconttex"}};
 // The object archives bind the stage containers' panel lists (the crates of the sibling's list).
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 TexTableEntry g_bgTextures47[] = {{"bgtex47", &g_bgTex}, {nullptr, nullptr}};
-TexTableEntry g_textures48[] = {{"levupdai_tmtex", &g_levTex},
-                                {"objtex_stg23", &g_obj23Tex},
-                                {"objtex_stg47", &g_objTex},
-                                {"efftex_common", &g_effTex},
-                                {"objtex_common", &g_comTex},
-                                {"stg21_ryuusa", &g_sandTex},
-                                {"eggconttex", &g_eggTex},
-                                {nullptr, nullptr}, // "texlist_landtx48"
-                                {nullptr, nullptr}};
 TexTableEntry g_bgTextures48[] = {{"bgtex48", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
 const char* const kExports47[] = {"texlist_landtx47", nullptr};
 const char* const kExports48[] = {"texlist_landtx48", nullptr};
@@ -175,8 +155,8 @@ StageFrame MakeFrame(bool is48) {
         f.landDrawDistance = 10000.0f;
     }
     f.textureExports = is48 ? kExports48 : kExports47;
-    f.textureExportTable = is48 ? &g_textures48[7] : &g_textures47[7];
-    f.textures = is48 ? g_textures48 : g_textures47;
+    f.textureExportTable = g_tex.Slot(0);
+    f.textures = g_tex.rows;
     f.textureGroups = g_objGroups;
     f.textures2 = is48 ? g_bgTextures48 : g_bgTextures47;
     f.setMin = 2048;

@@ -32,6 +32,7 @@
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage50SetBlock = nullptr;
@@ -61,19 +62,14 @@ const bool g_objectsMade = [] {
     return true;
 }();
 
-KZS_TEXTURE_LIST g_tex44 = {nullptr, 0};
-KZS_TEXTURE_LIST g_tex50 = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+// The archives, then "texlist_landtx50_uv" (under "landtx50_uv") and "texlist_landtx50" from the
+// data module.
+constinit StageTextures<4, 2> g_tex{{"objtex_stg44", "objtex_stg50", "efftex_common", "objtex_common"},
+                                    {"landtx50_uv"}};
+// The background archive; the stage's object list and the land list bound again.
 KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg44", &g_tex44},
-                              {"objtex_stg50", &g_tex50},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"landtx50_uv", nullptr}, // "texlist_landtx50_uv" from the data module
-                              {nullptr, nullptr},       // "texlist_landtx50" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex44", &g_bgTex}, {nullptr, &g_tex50}, {nullptr, nullptr}, {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {
+    {"bgtex44", &g_bgTex}, {nullptr, &g_tex.lists[1]}, {nullptr, nullptr}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
 const s32 kTextureRows[] = {4, 5};
 const SeParamTable g_seTable = {0, nullptr};
@@ -109,8 +105,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
+    .textures = g_tex.rows, .textures2 = g_bgTextures,
     .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg50_light.bin",
     .music = "z_intar.adx",

@@ -22,23 +22,15 @@
 #include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg20_ewvstw/stg20.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage51SetBlock = nullptr;
 
 namespace {
-KZS_TEXTURE_LIST g_baseTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg12", &g_baseTex},
-                              {"objtex_stg51", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx51" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx51" from the data module.
+constinit StageTextures<4> g_tex{{"objtex_stg12", "objtex_stg51", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
 // Stage 12's sky and objects bring their own named lists: bound by name to both tables' archives.
 KZS_TEXTURE_LIST** g_modelGroups[] = {Stage12SkyTextureLists, WbContainerTextureLists, WbFigureTextureLists,
                                       WbLampTextureLists,     WbShutterTextureLists,   WbSignalTextureLists,
@@ -60,8 +52,8 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textureGroups = g_modelGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups, .textures2 = g_texBg.rows,
     .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage51SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg51_light.bin",

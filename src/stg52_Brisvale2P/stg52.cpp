@@ -78,6 +78,7 @@
 #include "src/stage_2p_rows.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/stg13.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage52SetBlock = nullptr;
@@ -142,18 +143,9 @@ static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 20);
 const KZS_VECTOR kAttrOrigin = {-3274.0f, 0.0f, 9984.693f};
 const KZS_VECTOR kAttrCell = {21.09375f, 0.0f, 30.09901f};
 
-KZS_TEXTURE_LIST g_cityTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg13", &g_cityTex},
-                              {"objtex_stg52", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx52" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex52", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx52" from the data module.
+constinit StageTextures<4> g_tex{{"objtex_stg13", "objtex_stg52", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex52"}};
 const char* const kTextureExports[] = {"texlist_landtx52", nullptr};
 
 FogRecord g_fog;
@@ -161,7 +153,7 @@ const SeParamTable g_seTable = {0, nullptr};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
-TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 0.0f, 1, 1, 0, {0.0f, 0.0f, 0.0f}};
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_texBg.lists[0], 0.0f, 1, 1, 0, {0.0f, 0.0f, 0.0f}};
 
 void Background() {
     Task* t = TwoPlayerBgExecCreate({nullptr, Stage52SkyDisplay, nullptr, nullptr, Stage52BgFree});
@@ -179,8 +171,8 @@ const StageFrame kFrame = {
     .attrMap = "short2p_city.BMP", .attrColours = kAttrColours,
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage52Objects, .setBlock = &Stage52SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg13_light.bin",
     .music = "btl_ce.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BattleMusicStart, .bgmStartNoDemo = 1,

@@ -72,6 +72,7 @@
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg43_Ferrun/stg43.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage53SetBlock = nullptr;
@@ -91,18 +92,9 @@ constinit ObjListRows<78> g_objects = {
 };
 static_assert(g_objects.kCount == stg53::TYPE_COUNT);
 
-KZS_TEXTURE_LIST g_spaceTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg43", &g_spaceTex},
-                              {"objtex_stg53", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx53" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex53", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx53" from the data module.
+constinit StageTextures<4> g_tex{{"objtex_stg43", "objtex_stg53", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex53"}};
 const char* const kTextureExports[] = {"texlist_landtx53", nullptr};
 
 FogRecord g_fog;
@@ -118,8 +110,8 @@ void Background() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage53Objects, .setBlock = &Stage53SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx", .bgmStart = BattleMusicStart,

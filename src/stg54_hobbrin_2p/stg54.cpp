@@ -30,6 +30,7 @@
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -69,25 +70,12 @@ struct ListMade {
     }
 } g_listMade;
 
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_obj28Tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"objtex_stg28", &g_obj28Tex},
-                              {"objtex_stg54", &g_objTex},
-                              {"stg28_fire_red", &g_fireRedTex},
-                              {"eggconttex", &g_eggTex},
-                              {nullptr, nullptr}, // "texlist_landtx54"
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx54" from the data module.
+constinit StageTextures<6> g_tex{
+    {"efftex_common", "objtex_common", "objtex_stg28", "objtex_stg54", "stg28_fire_red", "eggconttex"}};
 // The object archives bind the stage containers' panel lists (the crates of the sibling's list).
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {"stg54_fire", &g_fireTex}, {nullptr, nullptr}};
+constinit StageTextures<2, 0> g_texBg{{"bgtex28", "stg54_fire"}};
 const char* const kTextureExports[] = {"texlist_landtx54", nullptr};
 
 LandTable g_land;
@@ -160,8 +148,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 10000.0f,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg54_light.bin",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
@@ -256,7 +244,7 @@ s32 Stage54FirePointsDraw(const KZS_OBJECT* points, KZS_CHUNK_MODEL* fire) {
         kzCalcPoint(kzMatrixStack.current, &view, &p, 0);
         if (view.z >= 0.0f || !kzPushMatrixFrom(&ComObjIdentity)) continue;
         kzTranslate(kzMatrixStack.current, view.x, view.y, view.z);
-        kzSetTextureList(&g_fireTex);
+        kzSetTextureList(&g_texBg.lists[1]);
         kzDrawModel(fire);
         kzPopMatrix();
         drawn++;

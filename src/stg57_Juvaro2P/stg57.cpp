@@ -81,6 +81,7 @@
 #include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/datalib.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage57SetBlock = nullptr;
@@ -134,16 +135,9 @@ static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 28);
 const KZS_VECTOR kAttrOrigin = {-254.0f, 0.0f, 720.80957f};
 const KZS_VECTOR kAttrCell = {22.17742f, 0.0f, 22.26721f};
 
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg10", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx57" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx57" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg10", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex10"}};
 // Stage 10's clouds, sea sky, boards and missiles bring their own named lists: bound by name to
 // both tables' archives.
 KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, BoardTextureLists, MissileTextureLists,
@@ -155,7 +149,7 @@ PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 57, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Stage 10's sky at the camera's x and z, 0.1 below the origin, in the stage's background list.
-TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, -0.1f, 0, 0, 0, {0.0f, 0.0f, 0.0f}};
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_texBg.lists[0], -0.1f, 0, 0, 0, {0.0f, 0.0f, 0.0f}};
 
 // The music start, "BgExec" and the footstep sounds come before the land.
 void Early() {
@@ -180,8 +174,8 @@ const StageFrame kFrame = {
     .attrMap = "JUVARO_2P.BMP", .attrColours = kAttrColours,
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textureGroups = g_modelGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups, .textures2 = g_texBg.rows,
     .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage57Objects, .setBlock = &Stage57SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg10_light.bin",

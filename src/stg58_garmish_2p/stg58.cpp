@@ -22,6 +22,7 @@
 #include "src/stg11_prison/stg11.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage58SetBlock = nullptr;
@@ -53,16 +54,8 @@ struct ListMade {
     }
 } g_listMade;
 
-KZS_TEXTURE_LIST g_obj11Tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
-                              {"objtex_stg58", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx58"
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx58" from the data module.
+constinit StageTextures<4> g_tex{{"objtex_stg11", "objtex_stg58", "efftex_common", "objtex_common"}};
 // The laser's own named list, bound by name to this table's archives.
 KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
@@ -100,8 +93,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textureGroups = g_objGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups,
     .setMin = 2048, .objects = &Stage58Objects, .setBlock = &Stage58SetBlock,
     .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg58_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
