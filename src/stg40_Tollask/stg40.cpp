@@ -77,6 +77,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
@@ -164,12 +165,9 @@ const KZS_VECTOR kAttrOrigin = {-1850.0f, 0.0f, 20210.525f};
 const KZS_VECTOR kAttrCell = {39.408867f, 0.0f, 39.473682f};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[16] = {Se(5, 0), Se(5, 1), Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
-                         Se(5, 8), Se(5, 9), Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15)};
-const SeParamTable g_seTable = {16, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<16>();
+const SeParamTable g_seTable = {16, kSe.entries};
 // The stage's own world data from the data module: its eleven paths (point form 1, controller PathCtrlInitFeet)
 // and its six fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 40, .pathCount = 11, .pathForm = 1, .pathControl = PathCtrlInitFeet,

@@ -84,6 +84,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
@@ -104,8 +105,8 @@
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/task.h"
 #include "src/task_disp.h"
-#include "src/texture.h"
 #include "src/stage_textures.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
@@ -186,12 +187,9 @@ const char* const kTextureExports[] = {"texlist_landtx44_uv", "texlist_landtx44"
 const s32 kTextureRows[] = {3, 4};
 
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[13] = {Se(5, 0), Se(5, 1), Se(5, 2), Se(5, 3),  Se(5, 4),  Se(5, 5), Se(5, 6),
-                         Se(5, 7), Se(5, 8), Se(5, 9), Se(5, 10), Se(5, 11), Se(5, 12)};
-const SeParamTable g_seTable = {13, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<13>();
+const SeParamTable g_seTable = {13, kSe.entries};
 // The path list is empty: the circuits of the trucks and the mad boxes are not rails.
 PathData* g_paths[] = {nullptr};
 // The eight candidate sets of the hunt (form 0) from the data module, for the hunt's table.
