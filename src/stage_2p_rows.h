@@ -25,26 +25,23 @@ inline constexpr ObjListRows<33> kBattleRows = {
     {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
     {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
     ObjHead(3, 8),
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 8
+    ObjHead(9, 10), // 8 SWITCH
     {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
     {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, // 10
     {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"}, // 15
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
-    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 20
-    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    ObjHead(16, 17),        // 13 UDREEL
+    ObjHead(18, 19),        // 14 DYNAMITE
+    ObjHead(17, 18),        // 15 ORI
+    ObjHead(19, 21),        // 16-17 CONTWOOD, CONTIRON
+    ObjHead(27, 28),        // 18 SOLIDBOX
+    ObjHeadBlanked(21, 23), // 19-20 ROCKET, ROCKETMISSSILE
+    ObjHead(54, 56),        // 21-22 BUNCHIN, IRONBALL2
     ObjHeadBlanked(46, 52), // 23-28
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 30
-    {D1, 2, FAR, 0.0f, LensFlareCreate, "EFLENSF0"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    ObjHead(53, 54), // 31 EFLENSF0
+    ObjHead(52, 53), // 32 EFFOBJ0
+    ObjHead(28, 29), // 33 DMYOBJ
 };
 } // namespace twoprows

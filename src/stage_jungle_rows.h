@@ -14,26 +14,21 @@ using namespace objrow;
 // emerald of its own (rows 5 and 14); the jungle and the lake (3, 4) rows 0-8, 9-10 and 12-27
 // between rows of their own; the mountain (6), whose first names are blank-padded, rows 12-31.
 inline constexpr ObjListRows<32> kOpenRows = {
-    {D1, 2, 0x10, 0.0f, Ring, "RING"},
-    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
-    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
-    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    ObjHead(0, 1),   // RING
+    ObjHead(3, 5),   // 1-2 SPRA, SPRB
+    ObjHead(7, 8),   // 3 KASOKU
     {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 5
-    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"}, // 10
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    ObjHead(9, 12),  // 5-7 SWITCH, ITEMBOX, ITEMBOXAIR
+    ObjHead(55, 56), // 8 IRONBALL2
+    ObjHead(6, 7),   // 9 BIGJUMP
+    ObjHead(21, 22), // 10 ROCKET
+    ObjHead(51, 52), // 11 MODMOD
+    ObjHead(12, 13), // 12 ITEMBOXBALLOON
+    ObjHead(14, 16), // 13-14 GOALRING, EMERALD
     ObjRows(objhead::kJungleOrderRows), // 15-27
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 29
+    ObjHead(23, 25), // 28-29 SCHBOX, HINTBOX
     {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
-    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    ObjHead(26, 27), // 31 SSS
 };
 
 // The mini-game pieces in these lists' order (1-4), between the gliding platform and the solid

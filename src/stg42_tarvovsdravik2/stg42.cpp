@@ -36,6 +36,7 @@
 #include "src/pad.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
+#include "src/object_list_head.h"
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/player_start.h"
@@ -52,8 +53,8 @@
 #include "src/datalib.h"
 #include "src/task.h"
 #include "src/task_disp.h"
-#include "src/texture.h"
 #include "src/stage_textures.h"
+#include "src/texture.h"
 
 void* Stage42SetBlock = nullptr;
 Task* Stage42BgTask = nullptr;
@@ -64,41 +65,33 @@ namespace stg42 {
 using namespace stg42;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+using namespace objrow;
 constexpr u16 OWN = SET_CLIP_DISTANCE;
 
-SetObjListEntry g_objects[] = {
+constinit ObjListRows<27> g_objects = {
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    ObjHead(51, 52), // MODMOD
     {D1, 2, OWN, 640000.0f, Ring, "RING"},
     {D1, 2, OWN, 640000.0f, RingLinearCreate, "RINGLINE"},
     {D1, 2, OWN, 640000.0f, RingCircleCreate, "RINGCIRC"},
     {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
     {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
-    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
-    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
-    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    ObjHead(17, 18), // 7 ORI
+    ObjHead(19, 21), // 8-9 CONTWOOD, CONTIRON
+    ObjHead(30, 31), // 10 SKULL
+    ObjHead(16, 17), // 11 UDREEL
+    ObjHead(36, 37), // 12 STOPLSD
     {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
-    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
-    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    ObjHead(23, 25), // 14-15 SCHBOX, HINTBOX
+    ObjHead(52, 53), // 16 EFFOBJ0
+    ObjHead(46, 51), // 17-21 SPHERE, CCYL, CCUBE, CWALL, CCIRCLE
+    ObjHead(25, 26), // 22 MSGER
     {D1, 2, OWN | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
     {D1W56, 2, OWN | SET_CLIP_ALWAYS, 1000000.0f, ObjectSS2Dodai, "DODAI"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, DodaiGenExec, "DODAIGEN"},
     {D1, 2, OWN, 1000000.0f, FireBallCreate, "FIREBALL"},
 };
-static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+static_assert(g_objects.kCount == TYPE_COUNT);
 
 // ---- Textures, fog, sound ---------------------------------------------------------------------
 constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"}};
@@ -155,7 +148,7 @@ void ObjectWrap(f32 centre) {
 }
 } // namespace
 
-SetObjList Stage42Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+SetObjList Stage42Objects = {g_objects.kCount, g_objects.rows};
 
 void Stage42Prolog() {
     CurrentMode = &g_mode;
