@@ -11,9 +11,11 @@
 #include "src/adx.h"
 #include "src/gamelog.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
 #include "src/playersub.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stage_play.h"
 #include "src/task_disp.h"
@@ -148,4 +150,9 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
         kzUpdateFog();
     }
     return true;
+}
+
+void TwoPlayerHuntTablesSet(s32 routeStage, PathData** routes, s32 routeCount, const char* texts) {
+    StageHuntRoutesLoad(routeStage, routes[0], routeCount, 0);
+    HuntStageTablesSet(HuntHintTable, texts, routes, routeCount);
 }

@@ -53,6 +53,12 @@ void BattleMusicStart(Task* task);
 // exists, for player 2 (each only when its slot is free).
 void TwoPlayerBrokenDownSmoke();
 
+// The hunt of a two-player stage on a one-player stage's pieces: that stage's routes from the
+// data module where it has them (form 0, into routes[0]), then the hunt's tables with the
+// shared hint index, the hint texts named and those routes.
+struct PathData;
+void TwoPlayerHuntTablesSet(s32 routeStage, PathData** routes, s32 routeCount, const char* texts);
+
 // The preset light rows A and B of the twin arenas (StageFrame::lightA / lightB).
 extern const StageLightRecord TwoPlayerLightA;
 extern const StageLightRecord TwoPlayerLightB;

@@ -18,6 +18,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -25,8 +26,8 @@
 #include "src/stage_play.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/task.h"
-#include "src/texture.h"
 #include "src/stage_textures.h"
+#include "src/texture.h"
 
 void* Stage41SetBlock = nullptr;
 KZS_VECTOR Stage41PrevPos[2] = {};
@@ -92,8 +93,7 @@ void Background() {
 }
 
 void Extras() {
-    StageHuntRoutesLoad(16, Stage16HuntRoutes[0], 12, 0); // stage 16's routes, from the data module where it has them
-    HuntStageTablesSet(HuntHintTable, "eh0041", Stage16HuntRoutes, 12);
+    TwoPlayerHuntTablesSet(16, Stage16HuntRoutes, 12, "eh0041"); // stage 16's routes
     LandAttrMapOn = 1;
 }
 

@@ -188,8 +188,7 @@ void Background() {
 }
 
 void Extras() {
-    StageHuntRoutesLoad(18, Stage18HuntRoutes[0], 8, 0); // stage 18's routes, from the data module where it has them
-    HuntStageTablesSet(HuntHintTable, "eh0018", Stage18HuntRoutes, 8);
+    TwoPlayerHuntTablesSet(18, Stage18HuntRoutes, 8, "eh0018"); // stage 18's routes
     LandAttrMapOn = 1;
 }
 

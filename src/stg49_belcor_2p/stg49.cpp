@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -80,8 +81,7 @@ void Background() {
 void Extras() {
     CoalmineWaterTasksCreate();
     Stage25RoutesMake();
-    StageHuntRoutesLoad(25, Stage25HuntRoutes[0], 8, 0); // stage 25's routes, from the data module where it has them
-    HuntStageTablesSet(HuntHintTable, "eh0049", Stage25HuntRoutes, 8);
+    TwoPlayerHuntTablesSet(25, Stage25HuntRoutes, 8, "eh0049"); // stage 25's routes
     CoalminePlayerTasksCreate();
 }
 

@@ -91,8 +91,7 @@ void Background() {
 
 void Extras() {
     Stage25RoutesMake();
-    StageHuntRoutesLoad(25, Stage25HuntRoutes[0], 8, 0); // stage 25's routes, from the data module where it has them
-    HuntStageTablesSet(HuntHintTable, "eh0050", Stage25HuntRoutes, 8);
+    TwoPlayerHuntTablesSet(25, Stage25HuntRoutes, 8, "eh0050"); // stage 25's routes
     Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg50_fogA.bin", "stg50_fogB.bin");
     g_truckCircuit = stg44::CircuitTruckA;
 }

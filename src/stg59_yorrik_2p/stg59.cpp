@@ -88,8 +88,7 @@ void Background() {
 }
 
 void Extras() {
-    StageHuntRoutesLoad(25, Stage25HuntRoutes[0], 16, 0); // stage 25's routes, from the data module where it has them
-    HuntStageTablesSet(HuntHintTable, "eh0025", Stage25HuntRoutes, 16);
+    TwoPlayerHuntTablesSet(25, Stage25HuntRoutes, 16, "eh0025"); // stage 25's routes
     // Stage 25's texts.
     MessengerLoad("mh0025");
     HintTableLoadForStage(25);
