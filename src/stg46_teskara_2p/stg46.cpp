@@ -37,6 +37,7 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg46_teskara_2p/o_dl2_butterfly.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -88,14 +89,10 @@ const bool g_objectsMade = [] {
 }();
 
 // ---- Textures, lights, fog, sound, motions ----------------------------------------------------
-KZS_TEXTURE_LIST g_tex[9] = {};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_tex[0]}, {"objtex_stg18", &g_tex[1]}, {"objtex_stg46", &g_tex[2]},
-                              {"efftex_common", &g_tex[3]},  {"objtex_common", &g_tex[4]}, {"stg18_suimenanim", &g_tex[5]},
-                              {"stg46_water", &g_tex[6]},    {"stg46_hamon", &g_tex[7]},   {"stg46_boko", &g_tex[8]},
-                              {nullptr, nullptr}, // "texlist_landtx46" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex46", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx46" from the data module.
+constinit StageTextures<9> g_tex{{"levupdai_tmtex", "objtex_stg18", "objtex_stg46", "efftex_common", "objtex_common",
+                                  "stg18_suimenanim", "stg46_water", "stg46_hamon", "stg46_boko"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex46"}};
 const char* const kTextureExports[] = {"texlist_landtx46", nullptr};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (stage 18's turtles, plants and pots use ids
@@ -198,8 +195,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg46_light.bin",
     .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",
@@ -223,7 +220,7 @@ void PieceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
 void Bg2Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzSetTextureList(&g_tex[2]);
+    kzSetTextureList(&g_tex.lists[2]);
     PieceAt(DataChunkModelOnce(&g_setPiece, "object_stg46_setpiece", kBgUser), d->pos.x, d->pos.y, d->pos.z, 0);
 }
 
@@ -296,7 +293,7 @@ void Stage46WaterDisplay(Task*) {
     const bool under = UnderWater();
     const u32 mask = (u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0];
     StageDrawFog(0);
-    kzSetTextureList(&g_tex[6]);
+    kzSetTextureList(&g_tex.lists[6]);
     Stage46AreaPieces(mask);
     // The water layers are added to what lies behind as well.
     const u32 blend = AddBlendBegin();
@@ -353,7 +350,7 @@ void Stage46Bg3Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !((u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0] & 0xC00u)) return;
     const u32 frame = (u32)GameFrameCount;
-    kzSetTextureList(&g_tex[8]);
+    kzSetTextureList(&g_tex.lists[8]);
     KZS_CHUNK_MODEL* fall = DataChunkModelOnce(&g_fall, "object_stg46_waterfall", kBgUser);
     if (fall) {
         ModelTextureNumberSet(fall, (s32)(frame % 16));

@@ -29,6 +29,7 @@
 #include "src/stagelight.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage59SetBlock = nullptr;
@@ -49,18 +50,13 @@ const bool g_objectsMade = [] {
     return true;
 }();
 
-KZS_TEXTURE_LIST g_tex[9] = {};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg25", &g_tex[0]},     {"efftex_common", &g_tex[1]},   {"objtex_common", &g_tex[2]},
-                              {"stg25_fire_blue", &g_tex[3]},  {"stg25_fire_green", &g_tex[4]}, {"stg25_fire_red", &g_tex[5]},
-                              {"stg25_water", &g_tex[6]},      {"stg25_map", &g_tex[7]},       {"eggconttex", &g_tex[8]},
-                              {nullptr, nullptr}, // "texlist_landtx59" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx59" from the data module.
+constinit StageTextures<9> g_tex{{"objtex_stg25", "efftex_common", "objtex_common", "stg25_fire_blue",
+                                  "stg25_fire_green", "stg25_fire_red", "stg25_water", "stg25_map", "eggconttex"}};
 // The object archives bind the stage containers' panel lists (the crates of the sibling's list).
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
-                                {nullptr, nullptr}, // "texlist_landtx59" again
-                                {nullptr, nullptr}};
+// The background archive, then "texlist_landtx59" again.
+constinit StageTextures<1> g_texBg{{"bgtex25"}};
 const char* const kTextureExports[] = {"texlist_landtx59", nullptr};
 const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog; // "stg25_fog.bin", applied only under water
@@ -110,8 +106,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
     .music = "y_yorrik.adx",
@@ -135,7 +131,7 @@ void Stage59Prolog() {
 
 void Stage59Init() {
     (void)g_objectsMade;
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx59"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx59"));
     StageFrameInit(kFrame);
 }
 
