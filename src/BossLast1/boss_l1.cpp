@@ -49,52 +49,32 @@ LastBoss1ShapeAnchor Row(s32 anchor, f32 y, f32 radius) {
     return {anchor, {0.0f, y, 0.0f}, radius, {0.0f, 0.0f, 0.0f}};
 }
 
+// Each body shape's anchor point (-1: none), height above it and reach: the five shapes of the
+// body itself, the legs and neck at 15, the head's ring at 20, and the two wide guard shapes.
+struct AnchorRow {
+    s8 anchor;
+    f32 y, radius;
+};
+constexpr AnchorRow kAnchorRows[LAST1_SHAPES] = {
+    {-1, 0.0f, 55.0f},  {-1, 0.0f, 40.0f},  {-1, 0.0f, 40.0f},  {-1, 0.0f, 30.0f},  {-1, 0.0f, 30.0f},
+    {3, -50.0f, 15.0f}, {3, -8.0f, 15.0f},  {4, -50.0f, 15.0f}, {4, -8.0f, 15.0f},  {6, 7.0f, 15.0f},
+    {7, 7.0f, 15.0f},   {8, 7.0f, 15.0f},   {9, 5.0f, 15.0f},   {10, 5.0f, 15.0f},  {11, 5.0f, 15.0f},
+    {12, 10.0f, 15.0f}, {13, 0.0f, 15.0f},  {14, 7.0f, 15.0f},  {15, 7.0f, 15.0f},  {16, 7.0f, 15.0f},
+    {17, 7.0f, 15.0f},  {18, 13.0f, 15.0f}, {19, 13.0f, 15.0f}, {1, 13.0f, 15.0f},  {21, 8.0f, 15.0f},
+    {22, 8.0f, 15.0f},  {23, 13.0f, 15.0f}, {24, 0.0f, 15.0f},  {25, 0.0f, 15.0f},  {26, 5.0f, 15.0f},
+    {27, 0.0f, 15.0f},  {28, 0.0f, 15.0f},  {29, 0.0f, 15.0f},  {30, 0.0f, 15.0f},  {31, 0.0f, 15.0f},
+    {9, 5.0f, 20.0f},   {10, 5.0f, 20.0f},  {11, 5.0f, 20.0f},  {12, 10.0f, 20.0f}, {13, 0.0f, 20.0f},
+    {14, 7.0f, 20.0f},  {15, 7.0f, 20.0f},  {16, 7.0f, 20.0f},  {17, 7.0f, 20.0f},  {6, 7.0f, 20.0f},
+    {7, 7.0f, 20.0f},   {24, 0.0f, 20.0f},  {25, 0.0f, 20.0f},  {18, 0.0f, 20.0f},  {19, 0.0f, 20.0f},
+    {1, 0.0f, 20.0f},   {21, 0.0f, 20.0f},  {22, 0.0f, 20.0f},  {23, 0.0f, 20.0f},  {27, 0.0f, 20.0f},
+    {28, 0.0f, 20.0f},  {-1, 0.0f, 70.0f},  {-1, 0.0f, 70.0f},
+};
+
 struct AnchorTable {
     LastBoss1ShapeAnchor rows[LAST1_SHAPES];
     AnchorTable() {
-        for (auto& r : rows)
-            r = Row(-1, 0.0f, 0.0f);
-        rows[0].radius = 55.0f;
-        rows[1].radius = rows[2].radius = 40.0f;
-        rows[3].radius = rows[4].radius = 30.0f;
-        rows[5] = Row(3, -50.0f, 15.0f);
-        rows[6] = Row(3, -8.0f, 15.0f);
-        rows[7] = Row(4, -50.0f, 15.0f);
-        rows[8] = Row(4, -8.0f, 15.0f);
-        for (s32 i = 0; i < 3; i++) {
-            rows[9 + i] = Row(6 + i, 7.0f, 15.0f);
-            rows[12 + i] = Row(9 + i, 5.0f, 15.0f);
-        }
-        rows[15] = Row(12, 10.0f, 15.0f);
-        rows[16] = Row(13, 0.0f, 15.0f);
-        for (s32 i = 0; i < 4; i++)
-            rows[17 + i] = Row(14 + i, 7.0f, 15.0f);
-        rows[21] = Row(18, 13.0f, 15.0f);
-        rows[22] = Row(19, 13.0f, 15.0f);
-        rows[23] = Row(1, 13.0f, 15.0f);
-        rows[24] = Row(21, 8.0f, 15.0f);
-        rows[25] = Row(22, 8.0f, 15.0f);
-        rows[26] = Row(23, 13.0f, 15.0f);
-        for (s32 i = 0; i < 8; i++)
-            rows[27 + i] = Row(24 + i, i == 2 ? 5.0f : 0.0f, 15.0f);
-        const f32 y35[4] = {5.0f, 5.0f, 5.0f, 10.0f};
-        for (s32 i = 0; i < 4; i++)
-            rows[35 + i] = Row(9 + i, y35[i], 20.0f);
-        rows[39] = Row(13, 0.0f, 20.0f);
-        for (s32 i = 0; i < 4; i++)
-            rows[40 + i] = Row(14 + i, 7.0f, 20.0f);
-        rows[44] = Row(6, 7.0f, 20.0f);
-        rows[45] = Row(7, 7.0f, 20.0f);
-        rows[46] = Row(24, 0.0f, 20.0f);
-        rows[47] = Row(25, 0.0f, 20.0f);
-        rows[48] = Row(18, 0.0f, 20.0f);
-        rows[49] = Row(19, 0.0f, 20.0f);
-        rows[50] = Row(1, 0.0f, 20.0f);
-        for (s32 i = 0; i < 3; i++)
-            rows[51 + i] = Row(21 + i, 0.0f, 20.0f);
-        rows[54] = Row(27, 0.0f, 20.0f);
-        rows[55] = Row(28, 0.0f, 20.0f);
-        rows[56].radius = rows[57].radius = 70.0f;
+        for (s32 i = 0; i < LAST1_SHAPES; i++)
+            rows[i] = Row(kAnchorRows[i].anchor, kAnchorRows[i].y, kAnchorRows[i].radius);
     }
 };
 const AnchorTable kAnchors;
