@@ -178,6 +178,15 @@ bool CannonOver(const Ctx& c) {
 void Next(const Ctx& c) {
     LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
 }
+// A wait of the phase steps: `frames` set now, step `index` next.
+void Wait(const Ctx& c, s16 frames, u8 index) {
+    c.d->timer = frames;
+    c.d->index = index;
+}
+// One frame of a wait: true once it is over.
+bool Waited(const Ctx& c) {
+    return --c.d->timer <= 0;
+}
 
 // ---- Phase steps ----
 void Intro(const Ctx& c) {
@@ -218,7 +227,7 @@ void Pause(const Ctx& c) {
         c.d->index = 1;
         return;
     }
-    if (--c.d->timer <= 0) Next(c);
+    if (Waited(c)) Next(c);
 }
 
 void Down(const Ctx& c) {
@@ -259,11 +268,10 @@ void Roe(const Ctx& c) {
     switch (c.d->index) {
     case 0:
         c.x->launcher = RoeLauncherCreate(c.t, c.d->action - L2_ROE0);
-        c.d->timer = 60;
-        c.d->index = 1;
+        Wait(c, 60, 1);
         break;
     case 1:
-        if (--c.d->timer > 0) break;
+        if (!Waited(c)) break;
         Fire(c.x->launcher);
         c.d->index = 2;
         break;
@@ -279,17 +287,14 @@ void Cannons(const Ctx& c) {
         static const u8 kOrders[3][2] = {{0, 1}, {1, 1}, {1, 2}};
         const u8* o = kOrders[c.d->action - L2_CANNON0];
         Cannon(c, o[0], o[1]);
-        c.d->timer = 60;
-        c.d->index = 1;
+        Wait(c, 60, 1);
         break;
     }
     case 1:
-        if (--c.d->timer > 0) break;
-        c.d->timer = 600;
-        c.d->index = 2;
+        if (Waited(c)) Wait(c, 600, 2);
         break;
     case 2:
-        if (--c.d->timer > 0) break;
+        if (!Waited(c)) break;
         CannonStop(c.x->cannon);
         c.d->index = 3;
         break;
@@ -304,16 +309,14 @@ void Both(const Ctx& c) {
     case 0:
         Cannon(c, 1, 2);
         c.x->launcher = RoeLauncherCreate(c.t, 2);
-        c.d->timer = 60;
-        c.d->index = 1;
+        Wait(c, 60, 1);
         break;
     case 1:
-        if (--c.d->timer > 0) break;
+        if (!Waited(c)) break;
         Fire(c.x->launcher);
         if (c.d->action == L2_REPEAT) {
             if (c.x->launcher && c.x->launcher->data1) c.x->launcher->data1->status |= 0x100;
-            c.d->timer = 600;
-            c.d->index = 4;
+            Wait(c, 600, 4);
         } else {
             c.d->index = 2;
         }
@@ -327,7 +330,7 @@ void Both(const Ctx& c) {
         if (CannonOver(c)) Next(c);
         break;
     default:
-        if (--c.d->timer > 0) break;
+        if (!Waited(c)) break;
         c.d->timer = 600;
         WeakPointOpen(c.x->weakPoint, c.active);
         break;
