@@ -100,6 +100,17 @@ BogyMoveView BogyMove(MoveWork* w) {
     return v;
 }
 
+BogyStateParts BogyStateOf(Task* task) {
+    BossWork* b = BossWorkOf(task);
+    return {task->data1, BogyWorkOf(task), b->moveWork, BogyMove(b->moveWork), b->motion};
+}
+
+bool BogyTimerOut(TaskData1* d) {
+    if (d->timer <= 0) return true;
+    d->timer--;
+    return false;
+}
+
 const BogyPhaseRow& BogyPhaseRowOf(s32 health) {
     if (health < 1) health = 1;
     if (health > 4) health = 4;

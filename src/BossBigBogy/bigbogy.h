@@ -11,6 +11,7 @@
 #pragma once
 #include "src/BossCommon/boss_shadow.h"
 #include <cstddef>
+#include <tuple>
 
 #include "src/BossCommon/boss.h"
 #include "src/Kzutil/kztypes.h"
@@ -74,6 +75,12 @@ struct BogyMoveView {
     f32* baseHeight;
 };
 BogyMoveView BogyMove(MoveWork* w);
+// What a state step works on, fetched at its top in one call (`auto [d, w, mw, v, m] =
+// BogyStateOf(t);`): the boss's data, its own work, its movement record with the boss's view of
+// that record's owner words, and its motion.
+struct BogyWork;
+using BogyStateParts = std::tuple<TaskData1*, BogyWork*, MoveWork*, BogyMoveView, MotionCtrl*>;
+BogyStateParts BogyStateOf(Task* task);
 
 struct BogyPhaseRow {
     s8 chaseSeconds, bowls, waitSeconds, fleeMode;
@@ -164,6 +171,8 @@ s32 BogyAngleFromCentre(Task* task, s32 current, s32 step);
 s32 BogyPullToCentre(Task* task, f32 a);
 s32 BogyPullToRing(Task* task, f32 a);
 f32 BogyPlayerFlat(Task* task); // horizontal distance to player 0
+// A state's count-down: true once the timer has run out, otherwise one frame off it.
+bool BogyTimerOut(TaskData1* d);
 f32 BogyFlat(const KZS_VECTOR& a, const KZS_VECTOR& b);
 s32 BogyDir(const KZS_VECTOR& from, const KZS_VECTOR& to); // yaw of to - from
 f32 BogyRandom();                                         // 0..1

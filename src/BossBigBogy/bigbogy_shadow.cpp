@@ -235,10 +235,7 @@ s32 BogyFleeTarget(Task* task) {
 }
 
 void BogyShadowState(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    BogyMoveView v = BogyMove(mw);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     const f32 base = *v.baseHeight;
     if (d->index == 0) {
         w->moveMode = 2;
@@ -395,11 +392,7 @@ void FadeTest(Task* t, BogyMoveView& v) {
 } // namespace
 
 void BogyThrownState(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    BogyMoveView v = BogyMove(mw);
-    MotionCtrl* m = Motion(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     const f32 base = *v.baseHeight;
     if (d->index == 0) {
         w->moveMode = 3;
@@ -492,13 +485,11 @@ void BogyThrownState(Task* t) {
         }
         BogySetAccel(t, 0.157f);
         if (d->timer == 120) MotionCtrlBlendToFrames(m, 14, 15);
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             pitch = 0;
             ColliShapeSetDefence(t, 8, 0);
             d->status &= (u16)~BOGY_HIT_GUARD;
             d->index = 4;
-        } else {
-            d->timer--;
         }
         break;
     }
@@ -563,10 +554,7 @@ void BogyThrownState(Task* t) {
 }
 
 void BogyDeathState(Task* t) {
-    TaskData1* d = t->data1;
-    MoveWork* mw = Move(t);
-    BogyMoveView v = BogyMove(mw);
-    BogyWork* w = BogyWorkOf(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     if (d->index == 0) {
         Along(mw, *v.heading, 7.5f);
         w->moveMode = 5;
@@ -598,11 +586,9 @@ void BogyDeathState(Task* t) {
     case 2:
         d->ang[1] += 4096;
         d->pos.y = d->pos.y + 0.5f > -5.0f ? (d->pos.y > -5.0f ? d->pos.y : -5.0f) : d->pos.y + 0.5f;
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             d->timer = 48;
             d->index = 3;
-        } else {
-            d->timer--;
         }
         break;
     case 3:
@@ -614,15 +600,13 @@ void BogyDeathState(Task* t) {
         }
         break;
     case 4:
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             d->status |= BOGY_FADED;
             d->timer = 120;
             *v.fade = 0.0f;
             CameraBossPointParams(0, 40.0f, 90.0f, 0.5f);
             VibStart(0, 35, 3, 4);
             d->index = 5;
-        } else {
-            d->timer--;
         }
         break;
     case 5: {
@@ -649,14 +633,12 @@ void BogyDeathState(Task* t) {
     }
     case 6:
         // The clear is given once; the boss then rests until the stage is left.
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             StageClearByPlayer(0);
             kzEnableBackColor3();
             kzSetBackColor3(0, 0, 0);
             kzDisableBackColor3();
             d->index = 7;
-        } else {
-            d->timer--;
         }
         break;
     default:

@@ -107,9 +107,7 @@ void Appear(Task* t) {
 }
 
 void Circle(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     if (d->index == 0) {
         Cap(t, 0.8f);
         mw->gravity = -0.05f;
@@ -152,11 +150,10 @@ void Chase(Task* t) {
     if (d->action != BOGY_CHASE) return;
     BogyTrackHeight(t);
     BogyWobble(t);
-    if (d->timer <= 0) {
+    if (BogyTimerOut(d)) {
         BogyEnterVolley(t);
         return;
     }
-    d->timer--;
     Hum(t);
     if (Motion(t)->entry == 19) {
         const u32 f = GameFrameCount;
@@ -174,9 +171,7 @@ void Bounce(Task* t, f32 base) {
 }
 
 void Guard(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     if (d->index == 0) {
         Task* minion = MinionOf(t);
         const TaskData1* p = PlayerData1Tbl[0];
@@ -228,10 +223,7 @@ void Guard(Task* t) {
 }
 
 void Volley(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    MotionCtrl* m = Motion(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     if (d->index == 0) {
         Cap(t, 1.2f);
         w->attackKind = 3;
@@ -288,10 +280,8 @@ void Volley(Task* t) {
 }
 
 void Taunt(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    *BogyMove(mw).heading = BogyOrbitHeading(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
+    *v.heading = BogyOrbitHeading(t);
     if (d->index == 0) {
         d->timer = 180;
         d->status |= BOGY_STEER;
@@ -322,13 +312,11 @@ void Taunt(Task* t) {
         if (w->eyeLeft) BogyEyeReset(w->eyeLeft);
         if (w->eyeRight) BogyEyeReset(w->eyeRight);
     }
-    if (d->timer <= 0) {
+    if (BogyTimerOut(d)) {
         if (Motion(t)->entry == 0) {
             BogyAttackDispatch(t);
             return;
         }
-    } else {
-        d->timer--;
     }
     Hum(t);
     if (d->timer < 60) BogyMinionCheck(t);
@@ -344,11 +332,8 @@ bool BreathCheck(Task* t) {
 }
 
 void Breath(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    MotionCtrl* m = Motion(t);
-    const f32 base = *BogyMove(mw).baseHeight;
+    auto [d, w, mw, v, m] = BogyStateOf(t);
+    const f32 base = *v.baseHeight;
     if (d->index == 0) {
         mw->gravity = -0.05f;
         w->attackKind = 4;
@@ -394,13 +379,11 @@ void Breath(Task* t) {
             SeKeep(14, t, 1, (s8)(2 * d->byte3 - 40), 5);
             d->byte3--;
         }
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             if (w->attack) TaskRetire(w->attack);
             w->attack = nullptr;
             BogySetState(t, BOGY_CIRCLE);
             w->attackKind = 1;
-        } else {
-            d->timer--;
         }
         break;
     default:
@@ -409,9 +392,7 @@ void Breath(Task* t) {
 }
 
 void Close(Task* t) {
-    TaskData1* d = t->data1;
-    MoveWork* mw = Move(t);
-    MotionCtrl* m = Motion(t);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     BogyTrackHeight(t);
     BogyTurnToPlayer(t, 256, 0);
     const f32 dist = BogyPlayerFlat(t);
@@ -462,11 +443,8 @@ void Close(Task* t) {
 }
 
 void Dropped(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    MotionCtrl* m = Motion(t);
-    const f32 base = *BogyMove(mw).baseHeight;
+    auto [d, w, mw, v, m] = BogyStateOf(t);
+    const f32 base = *v.baseHeight;
     if (d->index == 0) {
         mw->gravity = -0.05f;
         w->moveMode = 1;
@@ -511,14 +489,12 @@ void Dropped(Task* t) {
         MoveWorkTurnToPlayer(t, 0, 512);
         BogyLandGroupSet(t, 1);
         SetAmbient(w, w->ambient + 0.02f > 1.0f ? 1.0f : w->ambient + 0.02f);
-        if (d->timer <= 0) {
+        if (BogyTimerOut(d)) {
             SetAmbient(w, 1.0f);
             d->timer = 120;
             mw->goalAngle = d->ang[1];
             if (w->camera) BogyCameraShotEnd(w->camera, 120);
             d->index = 3;
-        } else {
-            d->timer--;
         }
         break;
     case 3:
@@ -548,10 +524,7 @@ void Dropped(Task* t) {
 }
 
 void Recover(Task* t) {
-    TaskData1* d = t->data1;
-    BogyWork* w = BogyWorkOf(t);
-    MoveWork* mw = Move(t);
-    BogyMoveView v = BogyMove(mw);
+    auto [d, w, mw, v, m] = BogyStateOf(t);
     const f32 base = *v.baseHeight;
     if (d->index == 0) {
         PadControlOff(0);
