@@ -139,6 +139,14 @@ void ReleaseHighLevels() {
     for (s32 l = CAMERA_LEVELS - 1; l > 13; l--)
         if (CameraGetModeAt(0, l) != 0) CameraReleaseLevel(0, l);
 }
+
+// The fight's boss-point shots of screen 0, all with the look flag on: the push's result.
+s32 Shot(const KZS_VECTOR* point, f32 distance, f32 height, s32 adjust, u8 colli, f32 aim, f32 targetHeight) {
+    // The last five words are the push's own (zero here).
+    const CameraBossPointRequest q = {point, distance,     height, adjust, colli, 1,    {},
+                                      aim,   targetHeight, 0,      0.0f,   0.0f,  0.0f, 0};
+    return CameraPushBossPoint(0, &q);
+}
 } // namespace
 
 void LastBoss2PushPlayer(const KZS_VECTOR* v, f32 speed) {
@@ -157,16 +165,7 @@ void LastBoss2PushPlayer(const KZS_VECTOR* v, f32 speed) {
 void LastBoss2Camera(s32 index, f32 value) {
     if (index < 0 || index > 2) index = 0;
     ReleaseHighLevels();
-    CameraBossPointRequest q = {};
-    q.point = &g_restPoint;
-    q.distance = kShotDistance[index];
-    q.height = kShotHeight[index];
-    q.adjust = 9;
-    q.colli = 0;
-    q.look = 1;
-    q.aim = value;
-    q.targetHeight = 72.0f;
-    CameraPushBossPoint(0, &q);
+    Shot(&g_restPoint, kShotDistance[index], kShotHeight[index], 9, 0, value, 72.0f);
     FollowActive();
 }
 
@@ -175,30 +174,13 @@ void LastBoss2CameraAdjust() {
 }
 
 void LastBoss2CameraStart(KZS_VECTOR* point) {
-    CameraBossPointRequest q = {};
-    q.point = point;
-    q.distance = 30.0f;
-    q.height = 15.0f;
-    q.adjust = 10;
-    q.colli = 1;
-    q.look = 1;
-    q.aim = 0.5f;
-    q.targetHeight = 30.0f;
-    CameraPushBossPoint(0, &q);
+    Shot(point, 30.0f, 15.0f, 10, 1, 0.5f, 30.0f);
     FollowActive();
 }
 
 s32 LastBoss2CameraHandOver(f32 value) {
     ReleaseHighLevels();
-    CameraBossPointRequest q = {};
-    q.point = &g_restPoint;
-    q.distance = 60.0f;
-    q.height = 15.0f;
-    q.adjust = 9;
-    q.look = 1;
-    q.aim = value;
-    q.targetHeight = 30.0f;
-    if (!CameraPushBossPoint(0, &q)) return -1;
+    if (!Shot(&g_restPoint, 60.0f, 15.0f, 9, 0, value, 30.0f)) return -1;
     FollowActive();
     return CameraGetLevel(0);
 }
