@@ -283,6 +283,16 @@ void GroboBossPointClose() {
 }
 
 // ---- Engine roar ----
+TaskData1* GroboPartStart(Task* part, void* work, TaskRoutine display, u8 action) {
+    SlotSet(part->work64, work);
+    part->dest = NullRoutine;
+    part->disp = display;
+    TaskData1* d = part->data1;
+    d->action = action;
+    d->kind = 6;
+    return d;
+}
+
 Task* GroboRoarCreate(Task* parent) {
     if (GroboRoarTask) return GroboRoarTask;
     if (!parent || !parent->data1) return nullptr;

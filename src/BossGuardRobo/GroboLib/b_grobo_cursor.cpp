@@ -197,12 +197,7 @@ Task* GroboCursorCreate(const GroboCursorDesc* desc, Task* boss) {
     w->player = PlayerData1Tbl[0] ? &PlayerData1Tbl[0]->pos : nullptr;
     w->bossPos = &boss->data1->pos;
     w->bossAngles = boss->data1->ang;
-    SlotSet(t->work64, w);
-    t->dest = NullRoutine;
-    t->disp = CursorDisplay;
-    TaskData1* d = t->data1;
-    d->action = GROBO_CURSOR_HOME;
-    d->kind = 6;
+    TaskData1* d = GroboPartStart(t, w, CursorDisplay, GROBO_CURSOR_HOME);
     d->pos = {boss->data1->pos.x, 1.0f, boss->data1->pos.z};
     ColliAttach(t, &kCursorShape, 1, 3);
     if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;

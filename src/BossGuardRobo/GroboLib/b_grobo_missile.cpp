@@ -198,12 +198,7 @@ Task* GroboMissileCreate(Task* boss, KZS_VECTOR* launcher, s32* launcherAngles, 
     }
     w->launcher = launcher;
     w->launcherAngles = launcherAngles;
-    SlotSet(t->work64, w);
-    t->dest = NullRoutine;
-    t->disp = MissileDisplay;
-    TaskData1* d = t->data1;
-    d->action = GROBO_MISSILE_LOADED;
-    d->kind = 6;
+    TaskData1* d = GroboPartStart(t, w, MissileDisplay, GROBO_MISSILE_LOADED);
     d->scale.x = limit;
     d->pos = *launcher;
     if (launcherAngles)

@@ -116,6 +116,9 @@ extern Task* GroboRoarTask;
 Task* GroboRoarCreate(Task* parent);
 void GroboRoarFade();
 void GroboRoarExec(Task* task);
+// The common start of a boss part with its own work in the 64-byte slot (the cursor, a
+// missile): the work set, no destructor, its display, its first action and kind 6; its data.
+TaskData1* GroboPartStart(Task* part, void* work, TaskRoutine display, u8 action);
 // The library's effect drawing manner around a sprite or glow: fog off, blend 0x21, the
 // constant colour; everything back after.
 void GroboEffectBegin(u32 colour);
