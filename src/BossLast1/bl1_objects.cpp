@@ -308,15 +308,23 @@ void AnglesOf(const KZS_VECTOR& dir, TaskData1* d) {
     d->ang[1] = 0;
     d->ang[2] = z;
 }
+
+// A task of the defend effect (level 3) at `position` with its first timer; null when none could
+// be made.
+Task* DefendSpawn(TaskRoutine exec, const char* name, const KZS_VECTOR* position, s16 timer) {
+    Task* t = TaskSpawn(TASK_DATA1, 3, exec, name);
+    if (!t) return nullptr;
+    t->data1->pos = *position;
+    t->data1->timer = timer;
+    return t;
+}
 } // namespace
 
 Task* BL1DefendCtlCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction) {
     if (DefendRingTask || !position) return nullptr;
-    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendCtlExec, "BL1DefendCtlExec");
+    Task* t = DefendSpawn(BL1DefendCtlExec, "BL1DefendCtlExec", position, 40);
     if (!t) return nullptr;
     TaskData1* d = t->data1;
-    d->timer = 40;
-    d->pos = *position;
     d->scale = direction ? *direction : KZS_VECTOR{0.0f, 1.0f, 0.0f};
     AnglesOf(d->scale, d);
     t->dest = BL1DefendCtlFree;
@@ -354,11 +362,9 @@ void BL1DefendCtlExec(Task* t) {
 
 Task* BL1DefendCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction) {
     if (DefendRingTask || !position) return nullptr;
-    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendExec, "BL1DefendExec");
+    Task* t = DefendSpawn(BL1DefendExec, "BL1DefendExec", position, 2);
     if (!t) return nullptr;
     TaskData1* d = t->data1;
-    d->pos = *position;
-    d->timer = 2;
     d->index = 0;
     d->scale = {0.3f, 0.0f, 0.8f};
     AnglesOf(direction ? *direction : KZS_VECTOR{0.0f, 1.0f, 0.0f}, d);
@@ -410,12 +416,10 @@ void BL1DefendDisplay(Task* t) {
 
 Task* BL1DefendPikaCreate(const KZS_VECTOR* position) {
     if (!position) return nullptr;
-    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendPikaExec, "BL1DefendPikaExec");
+    Task* t = DefendSpawn(BL1DefendPikaExec, "BL1DefendPikaExec", position, 2);
     if (!t) return nullptr;
     TaskData1* d = t->data1;
-    d->pos = *position;
     d->index = 8;
-    d->timer = 2;
     d->scale = {0.25f + Rand() * 0.5f, 0.0f, 1.0f};
     t->disp = BL1DefendPikaDisplay;
     return t;
