@@ -43,6 +43,16 @@ inline TaskRoutine ModeExecTask(const ModeRecord* rec) {
 #define MODE_EXEC_FRAME(r) reinterpret_cast<void (*)()>(static_cast<ModeFrameRoutine>(r))
 #define MODE_EXEC_TASK(r) reinterpret_cast<void (*)()>(static_cast<TaskRoutine>(r))
 
+// A play module's record (kind 0) from its name as a string (eight characters, blank padded; the
+// terminator is not stored), its init and free and its per-frame task routine.
+inline ModeRecord PlayModeRecord(const char (&name)[9], ModuleRoutine init, ModuleRoutine free,
+                                 TaskRoutine exec) {
+    ModeRecord r = {{}, 0, init, free, MODE_EXEC_TASK(exec)};
+    for (s32 i = 0; i < 8; i++)
+        r.name[i] = name[i];
+    return r;
+}
+
 struct ModuleEntry {
     const char* name;    // looked up with an exact, case-sensitive comparison
     ModuleRoutine begin; // makes the module's record current (a few entries do more)

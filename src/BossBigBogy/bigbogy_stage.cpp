@@ -109,11 +109,7 @@ const SeParamTable g_seTable = {0, nullptr};
 
 constexpr u32 kBack0 = 0xBBBBFF, kBack1 = 0xFF3333FF, kBack2 = 0x3333FF;
 
-ModeRecord g_mode = {{'B', 'I', 'G', 'B', 'O', 'G', 'Y', ' '},
-                     0,
-                     BigBogyStageInit,
-                     BigBogyStageFree,
-                     MODE_EXEC_TASK(BigBogyStageStart)};
+ModeRecord g_mode = PlayModeRecord("BIGBOGY ", BigBogyStageInit, BigBogyStageFree, BigBogyStageStart);
 } // namespace
 
 SetObjList BigBogyObjects = {g_objects.kCount, g_objects.rows};

@@ -102,11 +102,7 @@ Task* StageCreate(const KZS_VECTOR* at) {
 }
 const GolemStageKind kGolem = {StageCreate, 237.5f, 9.0f};
 
-ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', ' ', ' ', ' '},
-                     0,
-                     GolemStageInit,
-                     GolemStageFree,
-                     MODE_EXEC_TASK(GolemStageStart)};
+ModeRecord g_mode = PlayModeRecord("GOLEM   ", GolemStageInit, GolemStageFree, GolemStageStart);
 } // namespace
 
 SetObjList GolemObjects = {g_objects.kCount, g_objects.rows};

@@ -121,11 +121,7 @@ const GolemArenaData kArena = {&kGolemE,          "objLandTableBossGolemE", g_te
                                "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin", &GolemEObjects, &GolemESetBlock, "mh0057",
                                "se_ac_egl.mlt",   &g_seTable,         Early};
 
-ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', 'E', ' ', ' '},
-                     0,
-                     GolemEStageInit,
-                     GolemEStageFree,
-                     MODE_EXEC_TASK(GolemStageStart)};
+ModeRecord g_mode = PlayModeRecord("GOLEME  ", GolemEStageInit, GolemEStageFree, GolemStageStart);
 
 Task* Collider(Task* golem, TaskRoutine exec) {
     Task* t = TaskSpawnChild(TASK_DATA1, exec, golem);

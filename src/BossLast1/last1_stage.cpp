@@ -117,11 +117,7 @@ void RingPathsBuild() {
     }
 }
 
-ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
-                     0,
-                     LastBoss1StageInit,
-                     LastBoss1StageFree,
-                     MODE_EXEC_TASK(LastBoss1StageStart)};
+ModeRecord g_mode = PlayModeRecord("LASTBS1 ", LastBoss1StageInit, LastBoss1StageFree, LastBoss1StageStart);
 } // namespace
 
 LastBoss1ExportSet LastBoss1Exports = {};

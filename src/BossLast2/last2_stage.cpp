@@ -49,11 +49,7 @@ void DrawPlain(KZS_OBJECT* node) {
     if (auto* m = static_cast<KZS_CHUNK_MODEL*>(node->model)) kzDrawModel(m);
 }
 
-ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '2', ' '},
-                     0,
-                     LastBoss2StageInit,
-                     LastBoss2StageFree,
-                     MODE_EXEC_TASK(LastBoss2StageStart)};
+ModeRecord g_mode = PlayModeRecord("LASTBS2 ", LastBoss2StageInit, LastBoss2StageFree, LastBoss2StageStart);
 } // namespace
 
 void LastBoss2ModuleProlog() {

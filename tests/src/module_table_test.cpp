@@ -169,6 +169,26 @@ TEST_F(ModuleTableTest, RecordNamesAndKindsOfSelectedEntries) {
     }
 }
 
+// The arenas' records, written from their names as strings: all eight letters, play kind.
+TEST_F(ModuleTableTest, ArenaRecordsCarryTheirEightLetterNames) {
+    const struct {
+        const char* module;
+        const char* record;
+    } cases[] = {
+        {"boss_brommik", "BROMMIK "}, {"boss_skavver", "SKAVVER "}, {"boss_bigbogy", "BIGBOGY "},
+        {"boss_golem", "GOLEM   "},   {"boss_golemE", "GOLEME  "},  {"boss_last1", "LASTBS1 "},
+        {"boss_last2", "LASTBS2 "},
+    };
+    for (const auto& c : cases) {
+        g_files[std::string(c.module) + "D.REL"] = ModuleFile(40, 0);
+        ASSERT_EQ(ModuleLoadRel(c.module, 0), 1) << c.module;
+        EXPECT_EQ(std::string(CurrentMode->name, 8), c.record);
+        EXPECT_EQ(CurrentMode->kind, 0) << c.module;
+        EXPECT_NE(CurrentMode->exec, nullptr) << c.module;
+        ModuleEnd();
+    }
+}
+
 TEST_F(ModuleTableTest, FileNames) {
     struct Case {
         const char* name;

@@ -218,21 +218,9 @@ void ModuleFree(const GroboModule& m) {
     g_current = nullptr;
 }
 
-ModeRecord g_brommikMode = {{'B', 'R', 'O', 'M', 'M', 'I', 'K', ' '},
-                            0,
-                            BossBrommikInit,
-                            BossBrommikFree,
-                            MODE_EXEC_TASK(BossGroboStart)};
-ModeRecord g_varkelMode = {{'B', 'O', 'S', 'S', '0', ' ', ' ', ' '},
-                           0,
-                           BossVarkelInit,
-                           BossVarkelFree,
-                           MODE_EXEC_TASK(BossGroboStart)};
-ModeRecord g_skavverMode = {{'S', 'K', 'A', 'V', 'V', 'E', 'R', ' '},
-                            0,
-                            BossSkavverInit,
-                            BossSkavverFree,
-                            MODE_EXEC_TASK(BossGroboStart)};
+ModeRecord g_brommikMode = PlayModeRecord("BROMMIK ", BossBrommikInit, BossBrommikFree, BossGroboStart);
+ModeRecord g_varkelMode = PlayModeRecord("BOSS0   ", BossVarkelInit, BossVarkelFree, BossGroboStart);
+ModeRecord g_skavverMode = PlayModeRecord("SKAVVER ", BossSkavverInit, BossSkavverFree, BossGroboStart);
 } // namespace
 
 SetObjList BrommikObjects = {g_brommikRows.kCount, g_brommikRows.rows};
