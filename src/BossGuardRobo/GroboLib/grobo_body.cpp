@@ -539,6 +539,27 @@ void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames) {
     }
 }
 
+bool GroboBodyPassFarLeg(Task* task, GroboBody* w, bool plus, const KZS_VECTOR& p, u8 turnState) {
+    const TaskData1* d = task->data1;
+    if (w->cursor && (plus ? p.x < d->pos.x : p.x > d->pos.x)) w->cursor->data1->action = GROBO_CURSOR_HOME;
+    if (!(plus ? d->pos.x > 200.0f : d->pos.x < -200.0f)) return false;
+    if (w->cursor) TaskRetire(w->cursor);
+    w->cursor = nullptr;
+    GroboGunRest(w->guns[0]);
+    GroboSetPasses(BossWorkOf(task), GroboPasses(BossWorkOf(task)) ? GroboPasses(BossWorkOf(task)) - 1u : 0u);
+    GroboEnter(task, turnState);
+    return true;
+}
+
+void GroboBodyPassCamera(const Task* task, const KZS_VECTOR& p) {
+    if (!CameraBossPointWork[0]) return;
+    const TaskData1* d = task->data1;
+    const TaskData1* pd = PlayerData1Tbl[0];
+    const f32 dx = p.x - d->pos.x, dz = p.z - d->pos.z;
+    const bool close = pd && (pd->status & PLST_GROUND) && dx * dx + dz * dz < 100.0f * 100.0f;
+    CameraBossPointWork[0]->request.toPlayer = close ? 1 : 0;
+}
+
 void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint) {
     GroboBody* w = GroboBodyOf(task);
     if (!w) return;

@@ -271,15 +271,7 @@ void Pass(Task* t, GroboBody* w) {
     default: {
         const bool plus = m->velocity.x > 0.0f;
         m->goal.x = plus ? 250.0f : -250.0f;
-        if (w->cursor && (plus ? p.x < d->pos.x : p.x > d->pos.x)) w->cursor->data1->action = GROBO_CURSOR_HOME;
-        if (plus ? d->pos.x > 200.0f : d->pos.x < -200.0f) {
-            if (w->cursor) TaskRetire(w->cursor);
-            w->cursor = nullptr;
-            GroboGunRest(w->guns[0]);
-            GroboSetPasses(BossWorkOf(t), GroboPasses(BossWorkOf(t)) ? GroboPasses(BossWorkOf(t)) - 1u : 0u);
-            GroboEnter(t, VARKEL_TURN);
-            return;
-        }
+        if (GroboBodyPassFarLeg(t, w, plus, p, VARKEL_TURN)) return;
         break;
     }
     }
@@ -292,12 +284,7 @@ void Pass(Task* t, GroboBody* w) {
         Fly(t, 0.11f, 0.96f, 0.068f);
     else
         Fly(t, 0.12f, 0.965f, 0.072f);
-    if (CameraBossPointWork[0]) {
-        const TaskData1* pd = PlayerData1Tbl[0];
-        const f32 dx = p.x - d->pos.x, dz = p.z - d->pos.z;
-        const bool close = pd && (pd->status & PLST_GROUND) && dx * dx + dz * dz < 100.0f * 100.0f;
-        CameraBossPointWork[0]->request.toPlayer = close ? 1 : 0;
-    }
+    GroboBodyPassCamera(t, p);
 }
 
 void Turn(Task* t, GroboBody*) {
