@@ -557,6 +557,46 @@ TEST_F(GroboFrameStep, EndFlagFallingStateFloorAndZLimitByBoss) {
     }
 }
 
+// The far leg of a pass, the gunship's and the walker's alike: past x = 200 in the direction of
+// travel the pass is over (one pass counted off, never below none, and the turn state entered);
+// short of it, or past -200 while travelling toward +x, nothing changes.
+class GroboPass : public BrommikDamage {};
+
+TEST_F(GroboPass, PastTwoHundredTheFarLegCountsAPassOffAndTurns) {
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        const char* boss;
+        Task* (*create)(const KZS_VECTOR*);
+        u8 pass, turn;
+        f32 x;
+        bool plus;
+        u32 passes;
+        bool over;
+        u32 after;
+    } cases[] = {
+        {"skavver +x", SkavverCreate, SKAVVER_PASS, SKAVVER_TURN, 201.0f, true, 2, true, 1},
+        {"skavver short", SkavverCreate, SKAVVER_PASS, SKAVVER_TURN, 199.0f, true, 2, false, 2},
+        {"varkel -x", VarkelCreate, VARKEL_PASS, VARKEL_TURN, -201.0f, false, 1, true, 0},
+        {"varkel none left", VarkelCreate, VARKEL_PASS, VARKEL_TURN, -201.0f, false, 0, true, 0},
+        {"varkel toward +x", VarkelCreate, VARKEL_PASS, VARKEL_TURN, -201.0f, true, 2, false, 2},
+    };
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+        Task* boss = c.create(&at);
+        ASSERT_NE(boss, nullptr) << c.boss;
+        GroboBody* w = GroboBodyOf(boss);
+        BossWork* b = BossWorkOf(boss);
+        boss->data1->action = c.pass;
+        boss->data1->pos.x = c.x;
+        GroboSetPasses(b, c.passes);
+        EXPECT_EQ(GroboBodyPassFarLeg(boss, w, c.plus, at, c.turn), c.over) << c.boss;
+        EXPECT_EQ(boss->data1->action, c.over ? c.turn : c.pass) << c.boss;
+        EXPECT_EQ(GroboPasses(b), c.after) << c.boss;
+        EXPECT_EQ(w->cursor, nullptr) << c.boss;
+        TaskRelease(boss);
+    }
+}
+
 TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
     PlayerData1Tbl[0] = &player;
     const struct {
