@@ -328,15 +328,7 @@ void Pass(Task* t, BrommikWork* w) {
     const bool gun = d->status & BROMMIK_GUN_PASS;
     switch (d->index) {
     case 0:
-        if (gun) {
-            const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &Nodes().gun[1]};
-            w->cursor = GroboCursorCreate(&desc, t);
-            if (w->cursor) {
-                const GroboMarkerDesc fire = {2, &Nodes().gun[1], &w->cursor->data1->pos, &m->velocity};
-                GroboMarkerCreate(&fire, w->cursor);
-                w->cursor->data1->action = GROBO_CURSOR_TRACK;
-            }
-        }
+        if (gun) GroboBodyPassCursor(t, w, &Nodes().gun[1]);
         ColliShapeDisable(t, 7);
         SeKeepOwned(6, reinterpret_cast<char*>(t) + 1, &d->pos, 1, 60, 80);
         GroboFlightOf(t)->spareCount = 0;

@@ -539,6 +539,15 @@ void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames) {
     }
 }
 
+void GroboBodyPassCursor(Task* task, GroboBody* w, KZS_VECTOR* gun) {
+    const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, gun};
+    w->cursor = GroboCursorCreate(&desc, task);
+    if (!w->cursor) return;
+    const GroboMarkerDesc fire = {2, gun, &w->cursor->data1->pos, &MoveWorkOf(task)->velocity};
+    GroboMarkerCreate(&fire, w->cursor);
+    w->cursor->data1->action = GROBO_CURSOR_TRACK;
+}
+
 bool GroboBodyPassFarLeg(Task* task, GroboBody* w, bool plus, const KZS_VECTOR& p, u8 turnState) {
     const TaskData1* d = task->data1;
     if (w->cursor && (plus ? p.x < d->pos.x : p.x > d->pos.x)) w->cursor->data1->action = GROBO_CURSOR_HOME;

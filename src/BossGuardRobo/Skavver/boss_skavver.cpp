@@ -162,15 +162,7 @@ void Pass(Task* t, GroboBody* w) {
     const bool gun = d->status & SKAVVER_GUN_PASS;
     switch (d->index) {
     case 0:
-        if (gun) {
-            const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &Nodes()->gun[0]};
-            w->cursor = GroboCursorCreate(&desc, t);
-            if (w->cursor) {
-                const GroboMarkerDesc fire = {2, &Nodes()->gun[0], &w->cursor->data1->pos, &m->velocity};
-                GroboMarkerCreate(&fire, w->cursor);
-                w->cursor->data1->action = GROBO_CURSOR_TRACK;
-            }
-        }
+        if (gun) GroboBodyPassCursor(t, w, &Nodes()->gun[0]);
         GroboFlightOf(t)->spareCount = 0;
         d->index = 1;
         break;

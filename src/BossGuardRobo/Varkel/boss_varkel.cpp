@@ -245,14 +245,8 @@ void Pass(Task* t, GroboBody* w) {
     switch (d->index) {
     case 0:
         if (gun) {
-            const GroboCursorDesc desc = {40.0f, 32, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &Nodes()->gun[1]};
-            w->cursor = GroboCursorCreate(&desc, t);
-            if (w->cursor) {
-                const GroboMarkerDesc fire = {2, &Nodes()->gun[1], &w->cursor->data1->pos, &m->velocity};
-                GroboMarkerCreate(&fire, w->cursor);
-                w->cursor->data1->action = GROBO_CURSOR_TRACK;
-                w->cursor->data1->index = 0;
-            }
+            GroboBodyPassCursor(t, w, &Nodes()->gun[1]);
+            if (w->cursor) w->cursor->data1->index = 0;
         }
         ColliShapeDisable(t, 7);
         GroboFlightOf(t)->spareCount = 0;

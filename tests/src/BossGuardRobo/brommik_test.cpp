@@ -597,6 +597,26 @@ TEST_F(GroboPass, PastTwoHundredTheFarLegCountsAPassOffAndTurns) {
     }
 }
 
+// A gun pass starts with the cursor, a child of the boss tracking at once, and its fire marker.
+TEST_F(GroboPass, AGunPassStartsATrackingCursorWithItsMarker) {
+    PlayerData1Tbl[0] = &player;
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* boss = SkavverCreate(&at);
+    ASSERT_NE(boss, nullptr);
+    GroboBody* w = GroboBodyOf(boss);
+    KZS_VECTOR gun = {10.0f, 20.0f, 30.0f};
+    GroboBodyPassCursor(boss, w, &gun);
+    ASSERT_NE(w->cursor, nullptr);
+    EXPECT_EQ(w->cursor->parent, boss);
+    EXPECT_EQ(w->cursor->exec, GroboCursorExec);
+    EXPECT_EQ(w->cursor->data1->action, GROBO_CURSOR_TRACK);
+    s32 markers = 0;
+    for (Task* c : TaskRingLive(w->cursor->child))
+        markers += c->exec == GroboMarkerExec;
+    EXPECT_EQ(markers, 1);
+    TaskRelease(boss);
+}
+
 TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
     PlayerData1Tbl[0] = &player;
     const struct {
