@@ -41,8 +41,9 @@ f32 VelLen(TaskWork64* w) {
     return plv::Len(Mv(w)->velocity);
 }
 
-// The landing branch of the air actions.
-void Landing(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+// The action and motion of a landing: the brake when the stick turns back, the stop motions by
+// speed (the hardest with a rumble when vibrate is set), else the run.
+void LandingAct(TaskData1* d, TaskWork64* w, PlayerWork* pw, bool vibrate) {
     if (PlayerInputReversed(d, pw) && pw->spd.x > 0.0f) {
         Act(d, pw, GRACT_BRAKE, 18);
         pw->motion.next = 0;
@@ -55,12 +56,17 @@ void Landing(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
             pw->motion.request = 16;
         } else {
             pw->motion.request = 17;
-            VibStart(pw->pl, 15, 0, 6);
+            if (vibrate) VibStart(pw->pl, 15, 0, 6);
         }
     } else {
         d->action = PLACT_RUN;
         PlayerRunMotionSelect(d, pw);
     }
+}
+
+// The landing branch of the air actions.
+void Landing(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    LandingAct(d, w, pw, true);
     LandSound(d, pw);
 }
 
@@ -342,17 +348,7 @@ void Underwater(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         return;
     }
     if (OnGround(d)) {
-        if (PlayerInputReversed(d, pw) && pw->spd.x > 0.0f) {
-            Act(d, pw, GRACT_BRAKE, 18);
-            pw->motion.next = 0;
-        } else if (PlayerCheckStop(d, pw)) {
-            AnglesFromTarget(d, w);
-            const f32 v = VelLen(w);
-            pw->motion.request = v < 1.0f ? 1 : v < 2.5f ? 16 : 17;
-        } else {
-            d->action = PLACT_RUN;
-            PlayerRunMotionSelect(d, pw);
-        }
+        LandingAct(d, w, pw, false);
         SeStartOnceAt(0x7005, d, &d->pos, 0, 45);
         d->status &= (u16) ~(0x100 | 0x400);
         return;
@@ -866,6 +862,39 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     }
 }
 
+// The glide turn: held while outside the area, else back to the glide when its count runs out.
+void GlideTurn(TaskData1* d, TaskWork64*, GrothaWork* gw) {
+    if (GrothaOutsideArea(d, gw)) {
+        gw->actTimer2 = 30;
+    } else if (--gw->actTimer2 <= 0) {
+        d->action = GRACT_GLIDE;
+        gw->modeFlag = 0;
+    }
+}
+
+// The punches that chain on (and may fall) and the last of a combo.
+void PunchChained(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
+    Punch(d, w, gw, true);
+}
+void PunchLast(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
+    Punch(d, w, gw, false);
+}
+
+// The rules of the module's actions; every other action runs Other.
+struct RuleRow {
+    u8 action;
+    void (*rule)(TaskData1*, TaskWork64*, GrothaWork*);
+};
+// clang-format off
+constexpr RuleRow kRules[] = {
+    {PLACT_STAND, Stand}, {PLACT_RUN, Run}, {PLACT_FREE_AIR, Air}, {PLACT_FALL, FallAction},
+    {PLACT_PUSH, Push}, {GRACT_GLIDE, Glide}, {GRACT_GLIDE_TURN, GlideTurn}, {GRACT_CLIMB, Climb},
+    {GRACT_PUNCH1, PunchChained}, {GRACT_PUNCH2, PunchChained}, {GRACT_DASH1, PunchChained},
+    {GRACT_DASH2, PunchChained}, {GRACT_PUNCH3, PunchLast}, {GRACT_DASH3, PunchLast}, {GRACT_DIVE, Dive},
+    {GRACT_FLOAT, Water}, {GRACT_SWIM, Water}, {GRACT_UNDERWATER, Underwater},
+};
+// clang-format on
+
 bool B(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     return GrothaBattleHitCheck(d, w, gw) != 0;
 }
@@ -875,58 +904,10 @@ bool B(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
 void GrothaCheckAction(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     if (!d || !w || !gw) return;
     Preamble(d, w, gw);
-    switch (d->action) {
-    case PLACT_STAND:
-        Stand(d, w, gw);
-        break;
-    case PLACT_RUN:
-        Run(d, w, gw);
-        break;
-    case PLACT_FREE_AIR:
-        Air(d, w, gw);
-        break;
-    case PLACT_FALL:
-        FallAction(d, w, gw);
-        break;
-    case PLACT_PUSH:
-        Push(d, w, gw);
-        break;
-    case GRACT_GLIDE:
-        Glide(d, w, gw);
-        break;
-    case GRACT_GLIDE_TURN:
-        if (GrothaOutsideArea(d, gw)) {
-            gw->actTimer2 = 30;
-        } else if (--gw->actTimer2 <= 0) {
-            d->action = GRACT_GLIDE;
-            gw->modeFlag = 0;
-        }
-        break;
-    case GRACT_CLIMB:
-        Climb(d, w, gw);
-        break;
-    case GRACT_PUNCH1:
-    case GRACT_PUNCH2:
-    case GRACT_DASH1:
-    case GRACT_DASH2:
-        Punch(d, w, gw, true);
-        break;
-    case GRACT_PUNCH3:
-    case GRACT_DASH3:
-        Punch(d, w, gw, false);
-        break;
-    case GRACT_DIVE:
-        Dive(d, w, gw);
-        break;
-    case GRACT_FLOAT:
-    case GRACT_SWIM:
-        Water(d, w, gw);
-        break;
-    case GRACT_UNDERWATER:
-        Underwater(d, w, gw);
-        break;
-    default:
-        Other(d, w, gw);
-        break;
+    for (const RuleRow& r : kRules) {
+        if (r.action != d->action) continue;
+        r.rule(d, w, gw);
+        return;
     }
+    Other(d, w, gw);
 }
