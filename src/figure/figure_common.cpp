@@ -187,6 +187,12 @@ void FigureMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     FigureCollide(d, w, pw);
 }
 
+void FigureAirMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerAirUpright(d, pw);
+    if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
+    FigureMove(d, w, pw);
+}
+
 s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScale) {
     switch (d->action) {
     case 0:
@@ -229,9 +235,8 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
         break;
     case 28:
     case 29:
-        PlayerAirUpright(d, pw);
-        if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-        break;
+        FigureAirMove(d, w, pw);
+        return 1;
     case 20:
     case 41:
     case 43:

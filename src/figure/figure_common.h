@@ -97,8 +97,8 @@ s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
 // and the rows the treasure hunter runs alike too: the air accelerations (7, 8, 28-31), the slides
 // (20, 41, 43, 49), the object orbit (22, 23), the run-on after a turn (25), the steered slides
 // (26, 33), the drags (27, 38, 42, 53), the contact push (34) and the wind-up (35, whose held
-// object's three floats take the motion frame times windUpScale). 1 when the action is one of
-// them (moved), else 0 with nothing done.
+// object's three floats take the motion frame times windUpScale). The walker runs the air rows
+// 7, 8 and 10 from here too. 1 when the action is one of them (moved), else 0 with nothing done.
 s32 FigureMoveShared(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, f32 windUpScale);
 
 // The world point height units up the body's axis from its position (the centre of a body shape).
@@ -114,6 +114,10 @@ void FigurePathMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw,
 // integration.
 void FigureMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void FigureCollide(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+
+// A free jump's move: the body upright, the jump assist (or, without it, the air acceleration),
+// then FigureMove.
+void FigureAirMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 
 // The requests the hero type, the walker and the treasure hunter answer alike with an action and a
 // motion: the airborne 4 (action 7, motion 13), 5 (the fall, 74), 6 (8, 13) and 8 (the fall, 23),

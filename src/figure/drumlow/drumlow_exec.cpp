@@ -691,11 +691,6 @@ s32 FootChecks(const FootModule& m, Task* task, TaskData1* d, TaskWork64* w, Pla
 }
 
 void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    auto airSteer = [&] {
-        PlayerAirUpright(d, pw);
-        if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-        FigureMove(d, w, pw);
-    };
     switch (d->action) {
     case 1: {
         if (pw->motion.prev == 27 && pw->motion.cur != 27) pw->spd.x += pw->phys.walkSpeed;
@@ -722,7 +717,7 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         PlayerRunMotionSelect(d, pw);
         break;
     case 6:
-        airSteer();
+        FigureAirMove(d, w, pw);
         break;
     case 9:
         PlayerGravityAccel(w, d, pw);

@@ -40,10 +40,6 @@ bool AttackBranch(u8 a) {
     return a <= 14 || a == 17 || a == 18 || a == 51 || (a >= 60 && a <= 66);
 }
 
-void AirAssist(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-}
-
 // The fox walker in costume 1 thrusts along the stick when it is pushed nearly all the way.
 void StickThrust(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     if (pw->charId != CORVIN_WALKER_ID || pw->costume != 1) return;
@@ -181,28 +177,13 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
         FigurePathMove(d, w, pw, PlayerPathMove);
         return;
     case PLACT_FREE_AIR:
-        PlayerAirUpright(d, pw);
-        AirAssist(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureAirMove(d, w, pw);
         return;
     case 7:
-        PlayerAirAccel(d, w, pw);
-        FigureMove(d, w, pw);
-        return;
     case 8:
-        if (pw->spd.y >= pw->phys.riseSpeed)
-            PlayerSlideAccel(w, d, pw);
-        else
-            PlayerAirAccel(d, w, pw);
-        FigureMove(d, w, pw);
-        return;
     case PLACT_FALL:
-        PlayerAirUpright(d, pw);
-        if (pw->motion.request == 74)
-            PlayerGravityAccel(w, d, pw);
-        else
-            AirAssist(d, w, pw);
-        FigureMove(d, w, pw);
+        // The air rows the on-foot modules run alike.
+        FigureMoveShared(d, w, pw, 0.0f);
         return;
     case 12:
         PlayerGroundDrag(pw, d, w);

@@ -32,12 +32,6 @@ using namespace plv;
 
 namespace {
 
-void AirMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerAirUpright(d, pw);
-    if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-    FigureMove(d, w, pw);
-}
-
 // The spark of the object-breaking upgrade at a striking fist or foot.
 void Spark(const PlayerWork* pw, s32 node) {
     if (pw->upgrades & (0x1000 | 0x8000000)) HunterSparkSpawn(&pw->nodePos[node], pw->pl);
@@ -112,7 +106,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         FigurePathMove(d, w, pw, PlayerPathMove);
         return;
     case PLACT_FREE_AIR:
-        AirMove(d, w, pw);
+        FigureAirMove(d, w, pw);
         return;
     case PLACT_FALL:
         if (pw->motion.cur == 74) {
@@ -120,7 +114,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             PlayerGravityAccel(w, d, pw);
             FigureMove(d, w, pw);
         } else {
-            AirMove(d, w, pw);
+            FigureAirMove(d, w, pw);
         }
         return;
     case 12:

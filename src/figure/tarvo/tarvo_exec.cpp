@@ -96,11 +96,6 @@ void PathMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     FigureCollide(d, w, pw);
 }
 
-void Air(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerAirUpright(d, pw);
-    if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
-}
-
 void Drag(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerGroundDrag(pw, d, w);
 }
@@ -216,8 +211,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         SpinBallB(pw->pl);
         break;
     case 6:
-        Air(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureAirMove(d, w, pw);
         Ball(pw, SpinBallThreeFrames, SpinBallC);
         break;
     case 9:
