@@ -237,10 +237,12 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     case 29:
         FigureAirMove(d, w, pw);
         return 1;
+    case 17:
     case 20:
     case 41:
     case 43:
     case 49:
+        if (d->action == 17) PlayerSlopeTurn(d, w, pw);
         PlayerSlideAccel(w, d, pw);
         break;
     case 22:

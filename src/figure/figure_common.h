@@ -94,11 +94,13 @@ s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
 // The movement rows that the hero type and the on-foot villain and fox run step for step alike:
 // the stand (0), the fall (10), the stand holding an object (21), the push while holding (32) and
 // the turn to a contact (44), whose treasure-hunter rows differ (the hunter runs its own first);
-// and the rows the treasure hunter runs alike too: the air accelerations (7, 8, 28-31), the slides
+// the rows the treasure hunter runs alike too: the air accelerations (7, 8, 28-31), the slides
 // (20, 41, 43, 49), the object orbit (22, 23), the run-on after a turn (25), the steered slides
 // (26, 33), the drags (27, 38, 42, 53), the contact push (34) and the wind-up (35, whose held
-// object's three floats take the motion frame times windUpScale). The walker runs the air rows
-// 7, 8 and 10 from here too. 1 when the action is one of them (moved), else 0 with nothing done.
+// object's three floats take the motion frame times windUpScale); and the slope turn (17) of the
+// hero type, the hunter and the walker (the on-foot villain and fox run their own). The walker
+// runs the air rows 7, 8 and 10 from here too. 1 when the action is one of them (moved), else 0
+// with nothing done.
 s32 FigureMoveShared(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, f32 windUpScale);
 
 // The world point height units up the body's axis from its position (the centre of a body shape).

@@ -182,7 +182,8 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     case 7:
     case 8:
     case PLACT_FALL:
-        // The air rows the on-foot modules run alike.
+    case 17:
+        // The air rows and the slope turn the on-foot modules run alike.
         FigureMoveShared(d, w, pw, 0.0f);
         return;
     case 12:
@@ -210,11 +211,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
     case WALKER_ACT_SPECIAL1:
     case WALKER_ACT_SPECIAL2:
         PlayerGroundDrag(pw, d, w);
-        FigureMove(d, w, pw);
-        return;
-    case 17:
-        PlayerSlopeTurn(d, w, pw);
-        PlayerSlideAccel(w, d, pw);
         FigureMove(d, w, pw);
         return;
     case PLACT_DROWNED: {

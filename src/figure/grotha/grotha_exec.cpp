@@ -149,11 +149,6 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         PlayerGroundDrag(pw, d, w);
         FigureMove(d, w, pw);
         return;
-    case 17:
-        PlayerSlopeTurn(d, w, pw);
-        PlayerSlideAccel(w, d, pw);
-        FigureMove(d, w, pw);
-        return;
     case 19:
         PlayerGroundSteer(d, w, pw);
         PlayerGroundAccel(d, w, pw);

@@ -249,11 +249,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Drag(d, w, pw);
         FigureMove(d, w, pw);
         break;
-    case 17:
-        PlayerSlopeTurn(d, w, pw);
-        PlayerSlideAccel(w, d, pw);
-        FigureMove(d, w, pw);
-        break;
     case 19:
     case 74:
         PlayerSlideAccel(w, d, pw);
