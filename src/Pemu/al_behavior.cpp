@@ -98,11 +98,18 @@ void PemuMotionFace(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth) {
     PemuMouth(task, mouth);
 }
 
-bool PemuPoseOpen(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth) {
+bool PemuMotionOpen(Task* task, s32 entry, s32 frames) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState != 0) return false;
-    PemuMotionFace(task, entry, frames, eyes, mouth);
+    PemuMotionTo(task, entry, frames);
     w->bhvState = 1;
+    return true;
+}
+
+bool PemuPoseOpen(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth) {
+    if (!PemuMotionOpen(task, entry, frames)) return false;
+    PemuEyes(task, eyes);
+    PemuMouth(task, mouth);
     return true;
 }
 

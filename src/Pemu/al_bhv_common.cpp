@@ -149,11 +149,7 @@ s32 PemuBhvNotice(Task* task) {
 
 s32 PemuBhvFaceTarget(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 100, 15);
-        w->bhvCountA = 90;
-        w->bhvState = 1;
-    }
+    if (PemuMotionOpen(task, 100, 15)) w->bhvCountA = 90;
     ALW_TurnToTarget(task, nullptr, 512);
     w->motion.stepScale = 1.6f;
     return w->bhvCountA-- <= 0 ? 1 : 0;
@@ -173,10 +169,7 @@ s32 PemuBhvTurnAroundC(Task* task) {
 
 s32 PemuBhvShowOff(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, 190, 0);
-        w->bhvState = 1;
-    }
+    PemuMotionOpen(task, 190, 0);
     if (MoveWork* m = MoveWorkOf(task); m && (m->flags & MOVE_ON_GROUND)) {
         m->velocity.x *= 0.9f;
         m->velocity.y *= 0.9f;

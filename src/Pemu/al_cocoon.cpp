@@ -357,12 +357,7 @@ void PemuCocoonDestroy(Task* task) {
 // ---- A child just out of its ziv ----
 namespace {
 s32 HatchPose(Task* task, s32 motion) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        PemuMotionTo(task, motion, 15);
-        w->bhvState = 1;
-        return 0;
-    }
+    if (PemuMotionOpen(task, motion, 15)) return 0;
     return PemuMotionEnded(task);
 }
 } // namespace

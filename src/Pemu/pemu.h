@@ -379,7 +379,9 @@ f32 PemuRand();
 void PemuMotionTo(Task* task, s32 entry, s32 frames);
 // The motion with a face: PemuMotionTo, then the eyes and the mouth.
 void PemuMotionFace(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth);
-// A behaviour's first frame (state 0): the motion with its face and the state 1; 1 on that frame.
+// A behaviour's first frame (state 0): the motion and the state 1; 1 on that frame.
+bool PemuMotionOpen(Task* task, s32 entry, s32 frames);
+// The same with the face set after the motion.
 bool PemuPoseOpen(Task* task, s32 entry, s32 frames, s32 eyes, s32 mouth);
 
 // ---- Perception ----
