@@ -124,7 +124,7 @@ void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRou
     PemuBehaviorAppend(task, b);
 }
 
-void PemuBehaviorQueue(Task* task, std::initializer_list<PemuBhvRoutine> routines) {
+void PemuBehaviorSetList(Task* task, std::initializer_list<PemuBhvRoutine> routines) {
     const PemuBhvRoutine* r = routines.begin();
     PemuBehaviorSet(task, *r, -1);
     while (++r != routines.end()) PemuBehaviorAppend(task, *r);

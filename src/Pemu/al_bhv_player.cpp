@@ -321,7 +321,7 @@ s32 PemuBhvSeekPlayer(Task* task) {
     if (++w->bhvCountA > 1000 || !Player1()) return 1;
     if (WalkToPlayer(task, 5.0f)) {
         Cheer(s);
-        PemuBehaviorQueue(task, {PemuBhvCuddle, PemuBhvSeekPlayer});
+        PemuBehaviorSetList(task, {PemuBhvCuddle, PemuBhvSeekPlayer});
     }
     return 0;
 }

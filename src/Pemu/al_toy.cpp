@@ -690,7 +690,7 @@ s32 PemuBhvGoRide(Task* task) {
     const ALW_Entry* e = ALW_EntryOf(toy);
     if (!e || (e->partner && e->partner->task != task)) return 1;
     m->goal = toy->data1->pos;
-    PemuBehaviorQueue(task, {PemuBhvStandUp, PemuBhvNotice, PemuBhvWalkToGoal, PemuBhvTurnToGoal, PemuBhvRide});
+    PemuBehaviorSetList(task, {PemuBhvStandUp, PemuBhvNotice, PemuBhvWalkToGoal, PemuBhvTurnToGoal, PemuBhvRide});
     ALW_Pair(task, toy);
     return 0;
 }

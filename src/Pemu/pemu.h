@@ -794,7 +794,7 @@ s32 PemuBhvWalkToTarget(Task* task);
 // The registry target becomes `target`; the queue walks to it, then runs a and b.
 void PemuWalkToTargetThen(Task* task, Task* target, PemuBhvRoutine a, PemuBhvRoutine b);
 // A new queue of the routines in order (the first without a frame limit).
-void PemuBehaviorQueue(Task* task, std::initializer_list<PemuBhvRoutine> routines);
+void PemuBehaviorSetList(Task* task, std::initializer_list<PemuBhvRoutine> routines);
 // The registry target becomes `target`; the creature stands up, notices it, then runs `then`.
 void PemuNoticeThen(Task* task, Task* target, std::initializer_list<PemuBhvRoutine> then);
 s32 PemuBhvNotice(Task* task);
