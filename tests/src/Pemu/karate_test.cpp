@@ -721,6 +721,38 @@ TEST_F(KarateTest, HandShapesFollowTheHandPoints) {
 } // namespace
 
 namespace {
+// The strikes without a motion controller (30-frame motions, one frame a step): the strike's hit
+// opens when its row has blended in and ends at its row's first event (frame 4) with the recovery
+// until the second (6); the strong strike's hit waits for the first event (0), the recovery runs
+// from the second (6.3) to the third (9). Both finish once their motion has ended.
+TEST_F(KarateTest, StrikesOpenAndCloseTheirHitAtTheirRowsEvents) {
+    struct Case {
+        s32 action, steps;
+        u8 step;
+        bool hit, recover, finished;
+    } cases[] = {
+        {4, 1, 1, false, false, false}, {4, 2, 2, true, false, false},   {4, 4, 2, true, false, false},
+        {4, 5, 3, false, true, false},  {4, 6, 3, false, true, false},   {4, 7, 4, false, false, false},
+        {4, 30, 4, false, false, false}, {4, 31, 5, false, false, true}, {4, 40, 5, false, false, true},
+        {5, 2, 2, false, false, false}, {5, 3, 3, true, false, false},   {5, 7, 3, true, false, false},
+        {5, 8, 4, false, true, false},  {5, 9, 4, false, true, false},   {5, 10, 5, false, false, false},
+        {5, 30, 5, false, false, false}, {5, 31, 6, false, false, true}, {5, 40, 6, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Task* t = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+        ASSERT_NE(t, nullptr);
+        KarateFighter* f = KarateFighterOf(t);
+        KarateActionSet(t, c.action);
+        for (int i = 0; i < c.steps; ++i)
+            KarateActionStep(t);
+        EXPECT_EQ(f->action->step, c.step) << c.action << " after " << c.steps;
+        EXPECT_EQ((f->action->flags & KARATE_ACT_HIT) != 0, c.hit) << c.action << " after " << c.steps;
+        EXPECT_EQ((f->action->flags & KARATE_ACT_RECOVER) != 0, c.recover) << c.action << " after " << c.steps;
+        EXPECT_EQ((t->data1->status & KARATE_ST_FINISHED) != 0, c.finished) << c.action << " after " << c.steps;
+        TaskRelease(t);
+    }
+}
+
 // When a hit reaction's motion is done: a fighter that is down stays in the reaction's pose, a
 // weak child falls (action 40), any other fighter blends to the recovery row of the reaction.
 TEST_F(KarateTest, AReactionEndsInThePoseTheFighterIsIn) {

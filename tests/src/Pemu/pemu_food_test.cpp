@@ -92,6 +92,32 @@ TEST_F(PemuFood, ADarkCreatureThrowsAKindFiveFruitAway) {
     EXPECT_EQ(AlFruitBites(fruit), 4); // thrown away whole
 }
 
+// A queue of routines is laid out in order, the first without a frame limit; noticing an object
+// makes it the target and opens with standing up and noticing before the given routines.
+TEST_F(PemuFood, QueuesAreLaidOutInOrder) {
+    Task* pemu = Creature(2);
+    ASSERT_NE(pemu, nullptr);
+    PemuWork* w = PemuWorkOf(pemu);
+    PemuBehaviorSetList(pemu, {PemuBhvIdle, PemuBhvWander, PemuBhvHop});
+    EXPECT_EQ(w->queue.count, 3);
+    EXPECT_EQ(w->queue.index, 0);
+    EXPECT_EQ(w->queue.frameLimits[0], -1);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+    EXPECT_EQ(w->queue.routines[1], PemuBhvWander);
+    EXPECT_EQ(w->queue.routines[2], PemuBhvHop);
+
+    const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
+    Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
+    ASSERT_NE(fruit, nullptr);
+    PemuNoticeThen(pemu, fruit, {PemuBhvWalkToTarget, PemuBhvItemPickUp});
+    const PemuBhvRoutine queued[5] = {PemuBhvStandUp, PemuBhvNotice, PemuBhvWalkToTarget, PemuBhvItemPickUp, nullptr};
+    EXPECT_EQ(w->queue.count, 4);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w->queue.routines[i], queued[i]) << i;
+    ASSERT_NE(ALW_EntryOf(pemu), nullptr);
+    EXPECT_EQ(ALW_EntryOf(pemu)->target, ALW_EntryOf(fruit));
+}
+
 TEST_F(PemuFood, ChewingStopsWhenHungerIsGone) {
     Task* pemu = Creature(2);
     ASSERT_NE(pemu, nullptr);
