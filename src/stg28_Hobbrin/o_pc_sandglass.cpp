@@ -93,31 +93,30 @@ void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
 // frame for the framed kinds 0, 2 and 4.
 constexpr const char* kDoorUser = "stage 28 sand glass door";
 DataExportCache g_doors[20], g_doorLists[20], g_frames[12], g_frameLists[12];
-// An export name: a stem and the digits of the kind and the look ("..._sanddoor", kind 2, look 3:
-// "..._sanddoor23").
-template <s32 N> struct DoorExportNames {
-    char text[N][40];
-    constexpr const char* operator[](s32 i) const { return text[i]; }
+const char* const kDoorNames[20] = {
+    "object_stg28_sanddoor00", "object_stg28_sanddoor01", "object_stg28_sanddoor02", "object_stg28_sanddoor03",
+    "object_stg28_sanddoor10", "object_stg28_sanddoor11", "object_stg28_sanddoor12", "object_stg28_sanddoor13",
+    "object_stg28_sanddoor20", "object_stg28_sanddoor21", "object_stg28_sanddoor22", "object_stg28_sanddoor23",
+    "object_stg28_sanddoor30", "object_stg28_sanddoor31", "object_stg28_sanddoor32", "object_stg28_sanddoor33",
+    "object_stg28_sanddoor40", "object_stg28_sanddoor41", "object_stg28_sanddoor42", "object_stg28_sanddoor43"
 };
-// Looks 0-3 of each kind, kind by kind: kinds 0, 1, 2 ... (kindStep 1) or 0, 2, 4 (kindStep 2).
-template <s32 N> constexpr DoorExportNames<N> DoorNames(const char* stem, s32 kindStep) {
-    DoorExportNames<N> t{};
-    for (s32 i = 0; i < N; i++) {
-        s32 n = 0;
-        for (; stem[n]; n++)
-            t.text[i][n] = stem[n];
-        t.text[i][n] = (char)('0' + i / 4 * kindStep);
-        t.text[i][n + 1] = (char)('0' + i % 4);
-    }
-    return t;
-}
-constexpr auto kDoorNames = DoorNames<20>("object_stg28_sanddoor", 1);
-constexpr auto kDoorListNames = DoorNames<20>("texlist_stg28_sanddoor", 1);
-constexpr auto kFrameNames = DoorNames<12>("object_stg28_sanddoor_frame", 2);
-constexpr auto kFrameListNames = DoorNames<12>("texlist_stg28_sanddoor_frame", 2);
-static_assert(kDoorNames.text[19][21] == '4' && kDoorNames.text[19][22] == '3' &&
-              kDoorNames.text[19][23] == 0);
-static_assert(kFrameListNames.text[5][28] == '2' && kFrameListNames.text[5][29] == '1');
+const char* const kDoorListNames[20] = {
+    "texlist_stg28_sanddoor00", "texlist_stg28_sanddoor01", "texlist_stg28_sanddoor02", "texlist_stg28_sanddoor03",
+    "texlist_stg28_sanddoor10", "texlist_stg28_sanddoor11", "texlist_stg28_sanddoor12", "texlist_stg28_sanddoor13",
+    "texlist_stg28_sanddoor20", "texlist_stg28_sanddoor21", "texlist_stg28_sanddoor22", "texlist_stg28_sanddoor23",
+    "texlist_stg28_sanddoor30", "texlist_stg28_sanddoor31", "texlist_stg28_sanddoor32", "texlist_stg28_sanddoor33",
+    "texlist_stg28_sanddoor40", "texlist_stg28_sanddoor41", "texlist_stg28_sanddoor42", "texlist_stg28_sanddoor43"
+};
+const char* const kFrameNames[12] = {
+    "object_stg28_sanddoor_frame00", "object_stg28_sanddoor_frame01", "object_stg28_sanddoor_frame02", "object_stg28_sanddoor_frame03",
+    "object_stg28_sanddoor_frame20", "object_stg28_sanddoor_frame21", "object_stg28_sanddoor_frame22", "object_stg28_sanddoor_frame23",
+    "object_stg28_sanddoor_frame40", "object_stg28_sanddoor_frame41", "object_stg28_sanddoor_frame42", "object_stg28_sanddoor_frame43"
+};
+const char* const kFrameListNames[12] = {
+    "texlist_stg28_sanddoor_frame00", "texlist_stg28_sanddoor_frame01", "texlist_stg28_sanddoor_frame02", "texlist_stg28_sanddoor_frame03",
+    "texlist_stg28_sanddoor_frame20", "texlist_stg28_sanddoor_frame21", "texlist_stg28_sanddoor_frame22", "texlist_stg28_sanddoor_frame23",
+    "texlist_stg28_sanddoor_frame40", "texlist_stg28_sanddoor_frame41", "texlist_stg28_sanddoor_frame42", "texlist_stg28_sanddoor_frame43"
+};
 
 // The door's kind of five (kept in its work, as the tomb's door rules know four) and its look.
 s32 SandDoorKind(Task* task) {
