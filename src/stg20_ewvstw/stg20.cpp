@@ -47,6 +47,7 @@
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg12_kelvash/stg12_rows.h"
@@ -81,18 +82,9 @@ constinit ObjListRows<56> g_objects = {
 static_assert(g_objects.kCount == 56);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_harbourTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"objtex_stg15p", &g_harbourTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
-                              {nullptr, nullptr}, // "texlist_landtx20" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx20" from the data module.
+constinit StageTextures<4> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p", "boss_pwguage_tex"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
 const char* const kTextureExports[] = {"texlist_landtx20", nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
@@ -125,8 +117,8 @@ void Background() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[4],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setFirst = "set0020_s.bin", .setSecond = "set0020_u.bin", .setMin = 1024, .objects = &Stage20Objects,
     .setBlock = &Stage20SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg20_light.bin", .lightUp = 1,
@@ -156,7 +148,7 @@ void Stage20Free() {
 }
 
 void Stg20BgSkyDraw(Task*) {
-    Stg12SkyDraw(&g_bgTex);
+    Stg12SkyDraw(&g_texBg.lists[0]);
 }
 
 void Stg20BgWaterDraw(Task*) {

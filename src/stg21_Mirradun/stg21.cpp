@@ -91,6 +91,7 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/datalib.h"
+#include "src/stage_textures.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/vibration.h"
@@ -146,22 +147,11 @@ constinit ObjListRows<89> g_objects = {
 static_assert(g_objects.kCount == stg21::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
-                              {"objtex_stg21", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg21_fire", &g_fireTex},
-                              {"stg21_ryuusa", &g_sandTex},
-                              {nullptr, nullptr}, // "texlist_landtx21" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex21", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx21" from the data module.
+constinit StageTextures<6> g_tex{{"levupdai_tmtex", "objtex_stg21", "efftex_common", "objtex_common",
+                                  "stg21_fire", "stg21_ryuusa"}};
+enum : s32 { TEX_FIRE = 4, TEX_SAND = 5 }; // the rows the stage draws with
+constinit StageTextures<1, 0> g_texBg{{"bgtex21"}};
 const char* const kTextureExports[] = {"texlist_landtx21", nullptr};
 
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
@@ -205,7 +195,7 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 const UvAnim* g_sandUv[STG21_SAND_SHEETS] = {};
 DataExportCache g_sandUvCache[STG21_SAND_SHEETS];
 AreaSheet Sand(u32 areas, s32 i, bool placed, f32 x, f32 z) {
-    return {areas, nullptr, &g_sandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
+    return {areas, nullptr, &g_sandUv[i], &g_tex.lists[TEX_SAND], placed, {x, 0.1f, z}, 0, 1, true};
 }
 AreaSheet Edge(u32 areas, s32 i, bool placed) {
     return {areas, nullptr, &g_sandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
@@ -273,9 +263,9 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg21_light.bin", .lightUp = 1,
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
@@ -297,7 +287,7 @@ const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
 SetObjList Stage21Objects = {g_objects.kCount, g_objects.rows};
 
 KZS_TEXTURE_LIST* Stage21FireTextures() {
-    return &g_fireTex;
+    return &g_tex.lists[TEX_FIRE];
 }
 
 void Stage21Prolog() {

@@ -90,6 +90,7 @@
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/particlecore.h"
+#include "src/stage_textures.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
@@ -148,16 +149,9 @@ constinit ObjListRows<79> g_objects = {
 static_assert(g_objects.kCount == stg22::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg22", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx22" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex22", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx22" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg22", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex22"}};
 const char* const kTextureExports[] = {"texlist_landtx22", nullptr};
 // The flip-book and pulsing land's lists (the data module's; null when missing).
 KZS_TEXTURE_LIST* g_landUvTex = nullptr;
@@ -252,8 +246,8 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 256,
     .attrMap = "FENNI.BMP", .attrColours = kAttrColours, .attrColourCount = 13, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage22Objects, .setBlock = &Stage22SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg22_light.bin", .lightUp = 1,
     .music = "f_nick.adx",

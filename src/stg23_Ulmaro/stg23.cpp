@@ -90,6 +90,7 @@
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/datalib.h"
+#include "src/stage_textures.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/vibration.h"
@@ -148,24 +149,12 @@ constinit ObjListRows<89> g_objects = {
 static_assert(g_objects.kCount == stg23::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
-                              {"objtex_stg23", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg21_ryuusa", &g_sandTex},
-                              {"eggconttex", &g_eggTex},
-                              {nullptr, nullptr}, // "texlist_landtx23" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx23" from the data module.
+constinit StageTextures<6> g_tex{{"levupdai_tmtex", "objtex_stg23", "efftex_common", "objtex_common",
+                                  "stg21_ryuusa", "eggconttex"}};
 // The object archives bind the stage containers' panel lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex23", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex23"}};
 const char* const kTextureExports[] = {"texlist_landtx23", nullptr};
 
 // ---- Fog, sound, zones, paths, motions --------------------------------------------------------
@@ -210,8 +199,8 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED, .landCopy = &g_land, .landDrawDistance = 5000.0f,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[6],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage23Objects, .setBlock = &Stage23SetBlock,
     .lightFile = "stg23_light.bin",
     .music = "u_maro.adx",
@@ -232,7 +221,7 @@ const CameraView* CurrentView() {
 // rows are drawn (a missing one is left out).
 const UvAnim* const kNoUv = nullptr;
 AreaSheet Far(u32 areas, f32 x, f32 z) {
-    return {areas, nullptr, &kNoUv, &g_bgTex, true, {x, 0.0f, z}, 0, 0, false};
+    return {areas, nullptr, &kNoUv, &g_texBg.lists[0], true, {x, 0.0f, z}, 0, 0, false};
 }
 AreaSheet g_farRows[3] = {Far(0x2, 0.0f, -4700.0f), Far(0x3E, 0.0f, -2250.0f), Far(0x40 | 0x80 | 0x3F00, -3000.0f, -5000.0f)};
 DataExportCache g_far[3], g_farTex[3];
@@ -250,7 +239,7 @@ const AreaSheet* FarRows() {
 // Each piece's UV animation: the one a caller lent (Stage23MachineryUv), else the data module's.
 const UvAnim* g_machineUv[STG23_MACHINERY] = {};
 AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
-    return {areas, nullptr, &g_machineUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
+    return {areas, nullptr, &g_machineUv[i], &g_texBg.lists[0], true, {x, y, z}, turn, 0, false};
 }
 // The machinery's piece of each row (the sixth piece stands in two rows).
 constexpr s32 kMachineOf[9] = {0, 1, 2, 3, 4, 5, 5, 6, 7};

@@ -81,6 +81,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
@@ -164,16 +165,9 @@ constinit ObjListRows<93> g_objects = {
 static_assert(g_objects.kCount == stg24::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg24", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx24" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex24", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx24" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg24", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex24"}};
 const char* const kTextureExports[] = {"texlist_landtx24", nullptr};
 // The background archive binds the sky's list, then the poison and the flip-book land lists of
 // the data module (those it has).
@@ -264,8 +258,8 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .attrMap = "QUESSAR.BMP", .attrColours = kAttrColours, .attrColourCount = 13, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg24_light.bin", .lightUp = 1,
     .music = "q_essar.adx",

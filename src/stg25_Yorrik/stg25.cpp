@@ -85,6 +85,7 @@
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -175,32 +176,15 @@ constinit ObjListRows<96> g_objects = {
 static_assert(g_objects.kCount == stg25::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireBlueTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireGreenTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_mapTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg25", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg25_fire_blue", &g_fireBlueTex},
-                              {"stg25_fire_green", &g_fireGreenTex},
-                              {"stg25_fire_red", &g_fireRedTex},
-                              {"stg25_water", &g_waterTex},
-                              {"stg25_map", &g_mapTex},
-                              {"eggconttex", &g_eggTex},
-                              {nullptr, nullptr}, // "texlist_landtx25" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx25" from the data module.
+constinit StageTextures<9> g_tex{{"objtex_stg25", "efftex_common", "objtex_common", "stg25_fire_blue",
+                                  "stg25_fire_green", "stg25_fire_red", "stg25_water", "stg25_map",
+                                  "eggconttex"}};
+enum : s32 { TEX_OBJ = 0, TEX_WATER = 6 }; // the rows the stage draws with
 // The object archives bind the stage containers' panel lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
-                                {nullptr, nullptr}, // "texlist_landtx25" again
-                                {nullptr, nullptr}};
+// The archives, then "texlist_landtx25" again.
+constinit StageTextures<1> g_texBg{{"bgtex25"}};
 const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -322,8 +306,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[9],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
@@ -359,7 +343,7 @@ void Stage25Init() {
     // stage; the display defaults put it back to (0, 0, 1) when the module ends.
     KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
     // The background table binds the land's texture list too.
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
     StageFrameInit(kFrame);
 }
 
@@ -445,7 +429,7 @@ void Stage25BgDispHall(u32 hallMask) {
     const s32 p = GameFrameCount % 60;
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
-    kzSetTextureList(&g_objTex);
+    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     if (mask & hallMask) {
         Piece(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
         Piece(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
@@ -476,7 +460,7 @@ void Stage25BgDispHall(u32 hallMask) {
     // Water surfaces, unless the camera is under (or just at) the water.
     const f32 h = Stage25WaterHeight();
     if (h > v->pos.y || CameraViewBottomCheck(h)) return;
-    kzSetTextureList(&g_waterTex);
+    kzSetTextureList(&g_tex.lists[TEX_WATER]);
     static const KZS_VECTOR kAt[3] = {{-200.0f, 0.0f, -200.0f}, {-770.0f, 0.0f, -770.0f}, {800.0f, 0.0f, -800.0f}};
     static const u32 kMasks[3] = {0x1800u, 0x10000u, 0x8u};
     for (s32 i = 0; i < 3; i++) {
@@ -554,7 +538,7 @@ void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
     if (!at || !spark || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at->x, at->y, at->z);
     if (v && v->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)v->ang[1]);
-    kzSetTextureList(&g_objTex);
+    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     ModelTextureNumberSet(spark, ((frame % 64) + 64) % 64);
     DrawModelAdditiveTint(spark, 0xA0C0A0A0u);
     kzPopMatrix();

@@ -81,6 +81,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
@@ -168,30 +169,14 @@ constinit ObjListRows<94> g_objects = {
 static_assert(g_objects.kCount == stg26::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireBlueTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireGreenTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg26", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg26_fire_blue", &g_fireBlueTex},
-                              {"stg26_fire_green", &g_fireGreenTex},
-                              {"stg26_fire_red", &g_fireRedTex},
-                              {"stg26_water", &g_waterTex},
-                              {"eggconttex", &g_eggTex},
-                              {nullptr, nullptr}, // "texlist_landtx26" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx26" from the data module.
+constinit StageTextures<8> g_tex{{"objtex_stg26", "efftex_common", "objtex_common", "stg26_fire_blue",
+                                  "stg26_fire_green", "stg26_fire_red", "stg26_water", "eggconttex"}};
+enum : s32 { TEX_OBJ = 0, TEX_WATER = 6 }; // the rows the stage draws with
 // The object archives bind the stage containers' panel lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex26", &g_bgTex},
-                                {nullptr, nullptr}, // "texlist_landtx26" again
-                                {nullptr, nullptr}};
+// The archives, then "texlist_landtx26" again.
+constinit StageTextures<1> g_texBg{{"bgtex26"}};
 const char* const kTextureExports[] = {"texlist_landtx26", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -287,8 +272,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[8],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
     .music = "p_alvane.adx",
@@ -315,7 +300,7 @@ void Stage26Prolog() {
 }
 
 void Stage26Init() {
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx26"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx26"));
     StageFrameInit(kFrame);
 }
 
@@ -406,7 +391,7 @@ void Stage26BgDisp(Task*) {
     const s32 p = GameFrameCount % 60;
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
-    kzSetTextureList(&g_objTex);
+    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     if (mask & 0x03200000u) Piece(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
     if (mask & 0x05000002u) Piece(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
     if (mask & 0x12000004u) Piece(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
@@ -424,7 +409,7 @@ void Stage26WaterDisp(Task*) {
     KZS_CHUNK_MODEL* water = DataChunkModelOnce(&g_water, "object_stg26_water", "stage 26 water");
     if (!water) return;
     ModelTextureNumberSet(water, GameFrameCount % 14);
-    kzSetTextureList(&g_waterTex);
+    kzSetTextureList(&g_tex.lists[TEX_WATER]);
     Piece(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }
 
@@ -448,7 +433,7 @@ void Stage26MotionsRegister() {
 }
 
 void Stage26MizugomiDisp(Task* task) {
-    MizugomiSpecksDraw(task, &g_waterTex);
+    MizugomiSpecksDraw(task, &g_tex.lists[TEX_WATER]);
 }
 
 s32 Stage26HideLightHook() {

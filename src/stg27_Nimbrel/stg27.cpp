@@ -94,6 +94,7 @@
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
+#include "src/stage_textures.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg27_Nimbrel/o_lc_asiba.h"
@@ -191,16 +192,9 @@ constinit ObjListRows<80> g_objects = {
 static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg27", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx27" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex27", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx27" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg27", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex27"}};
 // The sky's own list, bound by its names to the background archive.
 KZS_TEXTURE_NAME g_skyTexNames[2] = {{"et512_2", 0, nullptr}, {"zud256_cg001", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyTexNames, 2};
@@ -274,8 +268,8 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .attrMap = "NIMBREL.BMP", .attrColours = kAttrColours, .attrColourCount = 9, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage27Objects, .setBlock = &Stage27SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg27_light.bin",
     .music = "n_nimbrel.adx",

@@ -63,6 +63,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_loop.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
@@ -161,22 +162,13 @@ constinit ObjListRows<95> g_objects = {
 static_assert(g_objects.kCount == stg28::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"objtex_stg28", &g_objTex},
-                              {"stg28_fire_red", &g_fireTex},
-                              {"eggconttex", &g_eggTex},
-                              {nullptr, nullptr}, // "texlist_landtx28" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx28" from the data module.
+constinit StageTextures<5> g_tex{{"efftex_common", "objtex_common", "objtex_stg28", "stg28_fire_red",
+                                  "eggconttex"}};
+enum : s32 { TEX_OBJ = 2 }; // the rows the stage draws with
 // The object archives bind the stage containers' panel lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
-TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex28"}};
 const char* const kTextureExports[] = {"texlist_landtx28", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -254,8 +246,8 @@ PathData* g_checkedPaths[14] = {};
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage28Objects, .setBlock = &Stage28SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg28_light.bin",
     .music = "h_obbrin.adx",
@@ -339,7 +331,7 @@ void Stage28BgDisplay(Task*) {
     StageFogSwitch(0);
     if ((mask & 0x60u) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, -2600.0f, -2480.0f, -11000.0f);
-        kzSetTextureList(&g_bgTex);
+        kzSetTextureList(&g_texBg.lists[0]);
         if (KZS_CHUNK_MODEL* far = DataChunkModelOnce(&g_farModel, "object_stg28_bg_far", "stage 28 background")) kzDrawModel(far);
         kzPopMatrix();
     }
@@ -347,7 +339,7 @@ void Stage28BgDisplay(Task*) {
     if (!(mask & 1024u)) return;
     KZS_CHUNK_MODEL* light = DataChunkModelOnce(&g_lightModel, "object_stg28_bg_light", "stage 28 background");
     if (!light) return;
-    kzSetTextureList(&g_objTex);
+    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     const u32 colour = (Stage28BlinkAlpha((u32)GameFrameCount) << 24) | 0x00FFFFFFu;
     for (const KZS_VECTOR& p : kLights) {
         if (!kzPushMatrix()) return;

@@ -107,6 +107,7 @@
 #include "src/stage_loop.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/stage_textures.h"
 
 void* Stage30SetBlock = nullptr;
 
@@ -158,7 +159,6 @@ KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 TexTableEntry g_textures[] = {{"objtex_stg30", &g_objTex},
                               {"efftex_common", &g_effTex},
                               {"objtex_common", &g_comTex},
@@ -166,7 +166,7 @@ TexTableEntry g_textures[] = {{"objtex_stg30", &g_objTex},
                               {"levupdai_tmtex", &g_levTex},
                               {nullptr, nullptr}, // "texlist_landtx30" from the data module
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex30", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex30"}};
 const char* const kTextureExports[] = {"texlist_landtx30_uv", "texlist_landtx30", nullptr};
 const s32 kTextureRows[] = {3, 5};
 
@@ -224,7 +224,7 @@ StageFrame g_frame = {
     .attrMap = "DREVAN.BMP", .attrColours = kAttrColours, .attrColourCount = 18, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage30Objects, .setBlock = &Stage30SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg30_light.bin",
     .music = "d_revan.adx",
@@ -400,7 +400,7 @@ void Stage30SkyDraw() {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const CameraView* v = CameraViewPtr[screen];
     if (!v) return;
-    kzSetTextureList(&g_bgTex);
+    kzSetTextureList(&g_texBg.lists[0]);
     KZS_OBJECT* inner = SkyTree(&g_skyInner, "meshobject_stg30_sky_inner");
     if (inner && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);

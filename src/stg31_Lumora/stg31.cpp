@@ -91,6 +91,7 @@
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/stage_draw.h"
+#include "src/stage_textures.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg31_Lumora/o_lu_flower.h"
@@ -147,16 +148,9 @@ constinit ObjListRows<76> g_objects = {
 };
 static_assert(g_objects.kCount == 76);
 
-KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg31", &g_stageTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx31" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex31", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx31" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg31", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex31"}};
 // The object archive binds the stage objects' own named lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {Stg31AshibaTextureLists, Stg31FallAshibaTextureLists, Stg31SceneryTextureLists,
                                     Stg31TogeTextureLists, nullptr};
@@ -193,8 +187,8 @@ void Background() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage31Objects, .setBlock = &Stage31SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg31_light.bin",
     .music = "l_mora.adx",

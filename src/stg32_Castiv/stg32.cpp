@@ -108,6 +108,7 @@
 #include "src/uvanim.h"
 #include "src/datalib.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/stage_textures.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
@@ -171,19 +172,11 @@ constinit ObjListRows<93> g_objects = {
 static_assert(g_objects.kCount == OBJECT_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {
-    {"objtex_stg32", &g_objTex}, {"efftex_common", &g_effTex}, {"objtex_common", &g_comTex},
-    {"landtx32_ma", nullptr}, // "texlist_landtx32_ma" from the data module
-    {"landtx32_uv", nullptr}, // "texlist_landtx32_uv" from the data module
-    {nullptr, nullptr},       // "texlist_landtx32" from the data module
-    {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex32", &g_bgTex},
-                                {nullptr, nullptr}, // "texlist_landtx32" again
-                                {nullptr, nullptr}};
+// The archives, then the data module's "texlist_landtx32_ma", "texlist_landtx32_uv" and "texlist_landtx32".
+constinit StageTextures<3, 3> g_tex{{"objtex_stg32", "efftex_common", "objtex_common"},
+                                    {"landtx32_ma", "landtx32_uv"}};
+// The archives, then "texlist_landtx32" again.
+constinit StageTextures<1> g_texBg{{"bgtex32"}};
 const char* const kTextureExports[] = {"texlist_landtx32_ma", "texlist_landtx32_uv", "texlist_landtx32",
                                        nullptr};
 // The data module's 13-frame land list, bound by name to the background archive (looked up
@@ -240,8 +233,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
+    .textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg32_light.bin",
     .music = "c_stiv.adx",
@@ -284,7 +277,7 @@ void Stage32Prolog() {
 }
 
 void Stage32Init() {
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx32"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx32"));
     StageFrameInit(kFrame);
     CrashPieceParams = {0.99f, 0.03f, 90, 30.0f}; // kept after the stage
 }
@@ -378,7 +371,7 @@ void SkyTurnDraw(s32 n, f32 lift, s32 turnX, KZS_ANGLE turnY, bool withX) {
 void Stage32BgDisplay(Task*) {
     if (StageBgScreenSkipped()) return;
     if (kzPushMatrix()) {
-        kzSetTextureList(&g_bgTex);
+        kzSetTextureList(&g_texBg.lists[0]);
         kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
         if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg32_sky", "stage 32 sky")))
             kzDrawObject(sky);
@@ -398,7 +391,7 @@ void Stage32BgDisplay(Task*) {
 // The third turning model of the sky, raised 3000 with the group.
 void Stage32BgBackDisplay(Task*) {
     if (StageBgScreenSkipped() || !kzPushMatrix()) return;
-    kzSetTextureList(&g_bgTex);
+    kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
     SkyTurnDraw(2, -2509.28f, FrameTurn(2) + 0x3000, FrameTurn(4), true);
     kzPopMatrix();

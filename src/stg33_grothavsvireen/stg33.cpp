@@ -56,6 +56,7 @@
 #include "src/stg33_grothavsvireen/control_vireen.h"
 #include "src/land.h"
 #include "src/stage_draw.h"
+#include "src/stage_textures.h"
 #include "src/uvanim.h"
 
 void* Stage33SetBlock = nullptr;
@@ -73,7 +74,6 @@ static_assert(g_objects.kCount == 38);
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 // The land's UV list is looked up in the data module; it comes last so that a missing export
 // (which ends the table) keeps the others.
 TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
@@ -82,7 +82,7 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {"stg33_objtex", &Stage33ObjTex},
                               {"landtx33_uv", nullptr},
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex33", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex33"}};
 const char* const kTextureExports[] = {"texlist_landtx33_uv", nullptr};
 const s32 kTextureExportRows[] = {4};
 
@@ -105,7 +105,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_textures,
     .textureExportRows = kTextureExportRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_texBg.rows,
     .setFirst = "set0033_s.bin", .setSecond = "set0033_u.bin", .setMin = 512, .objects = &Stage33Objects,
     .setBlock = &Stage33SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB,

@@ -78,6 +78,7 @@
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
@@ -141,7 +142,6 @@ KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 } // namespace
 // The second water list is the one list the program exports by name.
 KZS_TEXTURE_LIST texlist_stg34_water2 = {nullptr, 0};
@@ -155,7 +155,7 @@ TexTableEntry g_textures[] = {{"objtex_stg34", &g_objTex},
                               {"wd_poison", &g_poisonTex},
                               {nullptr, nullptr}, // "texlist_landtx34" from the data module
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex34", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex34"}};
 // The background archive is bound by name into the lists of the data module's background
 // texture-list table (a null-ended array of lists; none bound without it).
 KZS_TEXTURE_LIST** g_bgGroups[2] = {nullptr, nullptr};
@@ -206,7 +206,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
-    .textures = g_textures, .textures2 = g_bgTextures, .textureGroups2 = g_bgGroups,
+    .textures = g_textures, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 512, .objects = &Stage34Objects, .setBlock = &Stage34SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg34_light.bin",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,

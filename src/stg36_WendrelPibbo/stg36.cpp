@@ -71,6 +71,7 @@
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
@@ -115,24 +116,10 @@ constinit ObjListRows<84> g_objects = {
 };
 static_assert(g_objects.kCount == stg36::TYPE_COUNT);
 
-KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_ccWalkerTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_patternTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_pattern2Tex = {nullptr, 0};
-KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
-                              {"objtex_cc_walker", &g_ccWalkerTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg36_texpattern", &g_patternTex},
-                              {"stg36_texpattern2", &g_pattern2Tex},
-                              {"cc_poison", &g_poisonTex},
-                              {nullptr, nullptr}, // "texlist_landtx36"
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex36", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx36".
+constinit StageTextures<7> g_tex{{"objtex_cc_common", "objtex_cc_walker", "efftex_common", "objtex_common",
+                                  "stg36_texpattern", "stg36_texpattern2", "cc_poison"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex36"}};
 const char* const kTextureExports[] = {"texlist_landtx36", nullptr};
 
 PathData* g_paths[] = {nullptr};
@@ -162,8 +149,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[7],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage36Objects, .setBlock = &Stage36SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg36_light.bin",
     .music = "w_drel_1.adx",

@@ -78,6 +78,7 @@
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
@@ -141,7 +142,6 @@ KZS_TEXTURE_LIST g_ccTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 } // namespace
 KZS_TEXTURE_LIST Stage38WaterTex = {nullptr, 0};
 namespace {
@@ -152,7 +152,7 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccTex},
                               {"cc_poison", &g_poisonTex},
                               {nullptr, nullptr}, // "texlist_landtx38" from the data module
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex38", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+constinit StageTextures<1> g_texBg{{"bgtex38"}};
 const char* const kTextureExports[] = {"texlist_landtx38", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
@@ -184,7 +184,7 @@ void Early() {
     kzSetBackColor3(0xE6AF32, 0xE6AF32, 0xE6AF32);
     StageTaskCreate(0, Stage38BgClip, "BgClip");
     // The land list closes the background table too.
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx38"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx38"));
 }
 
 void Background() {
@@ -208,7 +208,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg38_light.bin",
     .music = "w_drel_2.adx",

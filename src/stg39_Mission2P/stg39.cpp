@@ -50,6 +50,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_2p_rows.h"
 #include "src/stage_paths.h"
+#include "src/stage_textures.h"
 #include "src/stagelight.h"
 #include "src/texture.h"
 
@@ -79,16 +80,9 @@ constinit ObjListRows<51> g_objects = {
 };
 static_assert(g_objects.kCount == stg39::TYPE_COUNT);
 
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg39", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx39" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx39" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg39", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex17"}};
 const char* const kTextureExports[] = {"texlist_landtx39", nullptr};
 
 FogRecord g_fog;
@@ -99,7 +93,7 @@ const SeParamTable g_seTable = {17, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 39, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
-TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 886.5248f, 1, 0, 0, {0.0f, 0.0f, 0.0f}};
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_texBg.lists[0], 886.5248f, 1, 0, 0, {0.0f, 0.0f, 0.0f}};
 
 // The music start and the background come first, before the land; the light indices are reset
 // without preset rows.
@@ -119,8 +113,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setFirst = "set0039_s.bin", .setSecond = "set0039_u.bin", .setMin = 1024, .objects = &Stage39Objects,
     .setBlock = &Stage39SetBlock,
     .lightFile = "stg39_light.bin",
