@@ -187,6 +187,12 @@ void FigureMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     FigureCollide(d, w, pw);
 }
 
+void FigureGroundMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerGroundSteer(d, w, pw);
+    PlayerGroundAccel(d, w, pw);
+    FigureMove(d, w, pw);
+}
+
 void FigureAirMove(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerAirUpright(d, pw);
     if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
@@ -197,9 +203,7 @@ s32 FigureMoveShared(TaskData1* d, TaskWork64* w, PlayerWork* pw, f32 windUpScal
     switch (d->action) {
     case 0:
     case 21:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureGroundMove(d, w, pw);
         if (d->action == 0)
             PlayerStandMotion(d, pw);
         else if (pw->motion.request != 33)
@@ -310,6 +314,14 @@ s32 FigurePlainRequest(TaskData1* d, PlayerWork* pw, u8 code) {
         return 1;
     }
     return 0;
+}
+
+void FigureHoldGrabber(TaskData1* d, PlayerWork* pw, u16 clearBits) {
+    figrule::Act(d, pw, PLACT_HOLD_STAND, 35);
+    pw->held = pw->grabber;
+    pw->grabber = nullptr;
+    if (pw->held && pw->held->data1) pw->held->data1->status |= 0x8000;
+    d->status = (u16)((d->status & ~clearBits) | PLST_HOLDING);
 }
 
 s32 FigurePathRequest(TaskData1* d, PlayerWork* pw) {

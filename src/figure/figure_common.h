@@ -117,6 +117,10 @@ void FigurePathMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw,
 void FigureMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void FigureCollide(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 
+// A steered move on the ground: the heading turned by the stick, the ground acceleration, then
+// FigureMove.
+void FigureGroundMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+
 // A free jump's move: the body upright, the jump assist (or, without it, the air acceleration),
 // then FigureMove.
 void FigureAirMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
@@ -126,6 +130,11 @@ void FigureAirMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // 25 (53, 56, with the breath counter cleared) and 27 (drowned, 57). 1 when the code is one of
 // them, else 0 with nothing changed.
 s32 FigurePlainRequest(TaskData1* data1, PlayerWork* pw, u8 code);
+
+// The grab request (26): the object that took hold of the player is held instead (its carried
+// bit 0x8000 set, the grabber slot cleared), with the hold stand (action 21, motion 35), the
+// status bits clearBits cleared and the holding bit set.
+void FigureHoldGrabber(TaskData1* data1, PlayerWork* pw, u16 clearBits);
 
 // The path request (17) of the walker and the treasure hunter: running (or faster than a jog),
 // the path distance restarts and the path bit is set in place of bits 0x500. Always 0 (the

@@ -322,9 +322,7 @@ void CorvinExec(Task* task) {
         FigureMove(d, w, pw);
         break;
     case 60:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureGroundMove(d, w, pw);
         break;
     case 58:
         CorvinFreeMove(pw, d);

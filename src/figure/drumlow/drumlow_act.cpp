@@ -9,6 +9,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/gamelog.h"
 #include "src/gametypes.h"
@@ -215,15 +216,9 @@ s32 FootRequest(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw
         pw->breath = 0;
         clear(0x2500);
         return 1;
-    case 26: {
-        Act(d, pw, PLACT_HOLD_STAND, 35);
-        Task* obj = pw->grabber;
-        pw->held = obj;
-        pw->grabber = nullptr;
-        if (obj && obj->data1) obj->data1->status |= 0x8000;
-        d->status = (u16)((d->status & ~(held ? 0x2008 : 0x2508)) | PLST_HOLDING);
+    case 26:
+        FigureHoldGrabber(d, pw, held ? 0x2008 : 0x2508);
         return 1;
-    }
     case 27:
         Act(d, pw, PLACT_DROWNED, 57);
         clear(0x2500);

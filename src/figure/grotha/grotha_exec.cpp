@@ -73,9 +73,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     switch (d->action) {
     case PLACT_STAND:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureGroundMove(d, w, pw);
         if (OnGround(d) && pw->carrier && pw->carrier->data1 && pw->carrier->data1->kind == 25)
             pw->motion.request = 211;
         else
@@ -150,14 +148,10 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         FigureMove(d, w, pw);
         return;
     case 19:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureGroundMove(d, w, pw);
         return;
     case 21:
-        PlayerGroundSteer(d, w, pw);
-        PlayerGroundAccel(d, w, pw);
-        FigureMove(d, w, pw);
+        FigureGroundMove(d, w, pw);
         if (pw->motion.cur != 33) PlayerHoldStandMotion(d, pw);
         return;
     case 32:

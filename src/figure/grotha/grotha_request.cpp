@@ -145,11 +145,7 @@ s32 GrothaRequestCheck(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case 17:
         return FigurePathRequest(d, pw);
     case 26:
-        pw->held = pw->grabber;
-        pw->grabber = nullptr;
-        if (pw->held && pw->held->data1) pw->held->data1->status |= 0x8000;
-        Act(d, pw, 21, 35);
-        d->status = (u16)((d->status & ~(0x2000 | 0x400 | 0x100 | 0x8)) | PLST_HOLDING);
+        FigureHoldGrabber(d, pw, 0x2000 | 0x400 | 0x100 | 0x8);
         return 1;
     case 35:
         Act(d, pw, 52, 23);
@@ -193,11 +189,7 @@ s32 GrothaRequestCheckHolding(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         pw->breath = 0;
         return 1;
     case 26:
-        pw->held = pw->grabber;
-        pw->grabber = nullptr;
-        if (pw->held && pw->held->data1) pw->held->data1->status |= 0x8000;
-        Act(d, pw, 21, 35);
-        d->status = (u16)((d->status & ~(0x2000 | 0x8)) | PLST_HOLDING);
+        FigureHoldGrabber(d, pw, 0x2000 | 0x8);
         return 1;
     case 1:
     case 9:

@@ -917,12 +917,7 @@ s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
         CrashStarSpawn(pw->pl);
         break;
     case 26:
-        Act(d, pw, PLACT_HOLD_STAND, 35);
-        pw->held = pw->grabber;
-        pw->grabber = nullptr;
-        if (pw->held && pw->held->data1) pw->held->data1->status |= 0x8000;
-        Clear(d, 0x2508);
-        d->status |= PLST_HOLDING;
+        FigureHoldGrabber(d, pw, 0x2508);
         return 1;
     case 28:
         Act(d, pw, PLACT_PIT, 6);
