@@ -7,7 +7,11 @@
 #include <cstddef>
 
 #include "src/Kzutil/kztypes.h"
+#include "src/player.h"
+#include "src/player_accel.h"
+#include "src/player_contact.h"
 #include "src/player_motion.h"
+#include "src/player_move.h"
 
 struct Task;
 struct ColliShape;
@@ -116,6 +120,21 @@ void FigurePathMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw,
 // integration.
 void FigureMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void FigureCollide(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+
+// The push row (action 14): with the push motion 19 asked for, the ground drag; else the wall
+// steer and the hold check, with startSound() when the push motion has just ended; then the push
+// move and FigureCollide.
+template <class Sound> void FigurePushMove(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, Sound startSound) {
+    if (pw->motion.request == 19) {
+        PlayerGroundDrag(pw, data1, work64);
+    } else {
+        PlayerWallSteer(data1, work64, pw);
+        PlayerHoldCheck(pw, data1);
+        if (pw->motion.prev == 19) startSound();
+    }
+    PlayerPushMove(data1, pw, work64);
+    FigureCollide(data1, work64, pw);
+}
 
 // A steered move on the ground: the heading turned by the stick, the ground acceleration, then
 // FigureMove.

@@ -723,21 +723,13 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         PlayerGravityAccel(w, d, pw);
         FigureMove(d, w, pw);
         break;
-    case 14:
-        if (pw->motion.request == 19) {
-            PlayerGroundDrag(pw, d, w);
-        } else {
-            PlayerWallSteer(d, w, pw);
-            PlayerHoldCheck(pw, d);
-            if (pw->motion.prev == 19) {
-                if (m.wallVoice)
-                    VoiceStart(2, 1727);
-                else
-                    SeStartAt((SeId)0x300A, &d->pos, d, 0, 0);
-            }
-        }
-        PlayerPushMove(d, pw, w);
-        FigureCollide(d, w, pw);
+    case PLACT_PUSH:
+        FigurePushMove(d, w, pw, [&] {
+            if (m.wallVoice)
+                VoiceStart(2, 1727);
+            else
+                SeStartAt((SeId)0x300A, &d->pos, d, 0, 0);
+        });
         break;
     case 17:
         PlayerGroundSteer(d, w, pw);

@@ -126,16 +126,7 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         }
         return;
     case PLACT_PUSH:
-        if (pw->motion.request == 19) {
-            PlayerGroundDrag(pw, d, w);
-            PlayerPushMove(d, pw, w);
-        } else {
-            PlayerWallSteer(d, w, pw);
-            PlayerHoldCheck(pw, d);
-            if (pw->motion.prev == 19) SoundAt(Base4(pw) ? 0x3006 : 0x3017, d);
-            PlayerPushMove(d, pw, w);
-        }
-        FigureCollide(d, w, pw);
+        FigurePushMove(d, w, pw, [&] { SoundAt(Base4(pw) ? 0x3006 : 0x3017, d); });
         return;
     case PLACT_HURT:
         PlayerAirUpright(d, pw);

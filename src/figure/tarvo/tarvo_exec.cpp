@@ -230,19 +230,11 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 13:
         AirDashMove(d, w, tw);
         break;
-    case 14:
-        if (pw->motion.request == 19) {
-            Drag(d, w, pw);
-        } else {
-            PlayerWallSteer(d, w, pw);
-            PlayerHoldCheck(pw, d);
-            if (pw->motion.prev == 19) {
-                if (pw->charId == TARVO_ID) TarvoSeAt(d, 12294);
-                if (pw->charId == DRAVIK_ID) TarvoSeAt(d, 12312);
-            }
-        }
-        PlayerPushMove(d, pw, w);
-        FigureCollide(d, w, pw);
+    case PLACT_PUSH:
+        FigurePushMove(d, w, pw, [&] {
+            if (pw->charId == TARVO_ID) TarvoSeAt(d, 12294);
+            if (pw->charId == DRAVIK_ID) TarvoSeAt(d, 12312);
+        });
         break;
     case 15:
         if (OnGround(d)) PlayerAirUpright(d, pw);
