@@ -324,11 +324,23 @@ void FigureHoldGrabber(TaskData1* d, PlayerWork* pw, u16 clearBits) {
     d->status = (u16)((d->status & ~clearBits) | PLST_HOLDING);
 }
 
+namespace {
+
+// On a path from its start: the path distance restarts, the path bit in place of bits 0x500.
+void PathFromStart(TaskData1* d, PlayerWork* pw) {
+    pw->pathDist = 0.0f;
+    d->status = (u16)((d->status & ~0x500) | PLST_PATH);
+}
+
+} // namespace
+
+void FigurePathRunStart(TaskData1* d, PlayerWork* pw) {
+    figrule::Act(d, pw, 2, 8);
+    PathFromStart(d, pw);
+}
+
 s32 FigurePathRequest(TaskData1* d, PlayerWork* pw) {
-    if (d->action == PLACT_RUN || pw->spd.x > pw->phys.jogSpeed) {
-        pw->pathDist = 0.0f;
-        d->status = (u16)((d->status & ~0x500) | PLST_PATH);
-    }
+    if (d->action == PLACT_RUN || pw->spd.x > pw->phys.jogSpeed) PathFromStart(d, pw);
     return 0;
 }
 

@@ -155,6 +155,10 @@ s32 FigurePlainRequest(TaskData1* data1, PlayerWork* pw, u8 code);
 // status bits clearBits cleared and the holding bit set.
 void FigureHoldGrabber(TaskData1* data1, PlayerWork* pw, u16 clearBits);
 
+// The path-run request (1) of the walker, the treasure hunter and the on-foot modules: the run
+// along a path (action 2, motion 8) from its start, the path bit set in place of bits 0x500.
+void FigurePathRunStart(TaskData1* data1, PlayerWork* pw);
+
 // The path request (17) of the walker and the treasure hunter: running (or faster than a jog),
 // the path distance restarts and the path bit is set in place of bits 0x500. Always 0 (the
 // request stays for the core).

@@ -143,9 +143,7 @@ s32 FootRequest(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw
     auto clear = [&](u16 bits) { d->status &= (u16)~bits; };
     switch (code) {
     case 1:
-        Act(d, pw, 2, 8);
-        pw->pathDist = 0.0f;
-        d->status = (u16)((d->status & ~0x500) | PLST_PATH);
+        FigurePathRunStart(d, pw);
         return 1;
     case 4:
         if (held)

@@ -158,9 +158,7 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
     auto clear = [&] { d->status &= kClear; };
     switch (d->index) {
     case 1:
-        Act(d, pw, 2, 8);
-        pw->pathDist = 0.0f;
-        d->status = (u16)((d->status & ~0x500) | 0x2000);
+        FigurePathRunStart(d, pw);
         return 1;
     case 16:
         Act(d, pw, 7, 13);

@@ -58,9 +58,7 @@ s32 Common(TaskData1* d, TaskWork64* w, GrothaWork* gw, u8 code, bool holding) {
     PlayerWork* pw = &gw->head;
     switch (code) {
     case 1:
-        Act(d, pw, 2, 8);
-        pw->pathDist = 0.0f;
-        d->status = (u16)((d->status & ~0x500) | PLST_PATH);
+        FigurePathRunStart(d, pw);
         return 2;
     case 9:
         Act(d, pw, PLACT_POSE, 0);

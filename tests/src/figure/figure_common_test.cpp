@@ -1,5 +1,5 @@
 // The small shared answers of the character modules, on bare records: the plain requests (an
-// action and a motion each), the grab request, the path request and the lookup by character id.
+// action and a motion each), the grab request, the path requests and the lookup by character id.
 #include <gtest/gtest.h>
 
 #include "src/figure/figure_common.h"
@@ -106,6 +106,19 @@ TEST(FigureCommon, PathRequestPutsARunnerOnThePath) {
     EXPECT_EQ(FigurePathRequest(&d, &pw), 0);
     EXPECT_EQ(d.status, 0x2000);
     EXPECT_EQ(pw.pathDist, 0.0f);
+}
+
+TEST(FigureCommon, PathRunStartsAtThePathsBeginning) {
+    TaskData1 d{};
+    PlayerWork pw{};
+    d.action = 0;
+    d.status = 0x501;
+    pw.pathDist = 7.0f;
+    FigurePathRunStart(&d, &pw);
+    EXPECT_EQ(d.action, 2);
+    EXPECT_EQ(pw.motion.request, 8);
+    EXPECT_EQ(pw.pathDist, 0.0f);
+    EXPECT_EQ(d.status, 0x2001);
 }
 
 TEST(FigureCommon, LookupByCharacterId) {
