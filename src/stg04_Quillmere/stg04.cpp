@@ -93,6 +93,7 @@
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage4SetBlock = nullptr;
@@ -153,16 +154,9 @@ const KZS_VECTOR kAttrOrigin = {-1400.0f, 0.0f, 6881.082f};
 const KZS_VECTOR kAttrCell = {31.683168f, 0.0f, 31.66227f};
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_objTextures[] = {{"objtex_stg04", &g_objTex},
-                                 {"efftex_common", &g_effTex},
-                                 {"objtex_common", &g_comTex},
-                                 {nullptr, nullptr}, // "texlist_landtx04": only bound
-                                 {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex04", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx04", only bound.
+constinit StageTextures<3> g_tex{{"objtex_stg04", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex04"}};
 const char* const kExports[] = {"texlist_landtx04", nullptr};
 const s32 kExportRows[1] = {3};
 
@@ -223,10 +217,10 @@ const StageFrame kFrame = {
     .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kExports,
-    .textureExportTable = g_objTextures,
+    .textureExportTable = g_tex.rows,
     .textureExportRows = kExportRows,
-    .textures = g_objTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage4Objects,
     .setBlock = &Stage4SetBlock,

@@ -88,6 +88,7 @@
 #include "src/player_hunt.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/vibration.h"
 
@@ -201,16 +202,9 @@ SetObjListEntry g_objects[] = {
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 88);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
-TexTableEntry g_landTextures[] = {{"objtex_stg05", &g_objTex},
-                                  {"efftex_common", &g_effTex},
-                                  {"objtex_common", &g_comTex},
-                                  {nullptr, nullptr}, // "texlist_landtx05" from the data module
-                                  {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex05", &g_bgArchive}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx05" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg05", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex05"}};
 const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
 
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
@@ -295,9 +289,9 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports,
-    .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage05Objects,
     .setBlock = &Stage05SetBlock,

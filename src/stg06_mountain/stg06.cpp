@@ -85,6 +85,7 @@
 #include "src/stg06_mountain/o_scenery.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -154,10 +155,9 @@ const KZS_VECTOR kAttrOrigin = {-4000.0f, 0.0f, 10393.7255f};
 const KZS_VECTOR kAttrCell = {21.73913f, 0.0f, 21.862745f};
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 TexTableEntry g_landTextures[] = {{nullptr, nullptr}, // "texlist_landtx06" from the data module
                                   {nullptr, nullptr}};
-TexTableEntry g_objTextures[] = {{"objtex_stg06", &g_objTex}, {nullptr, nullptr}};
+constinit StageTextures<1, 0> g_texObj{{"objtex_stg06"}};
 const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
 
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
@@ -221,7 +221,7 @@ const StageFrame kFrame = {
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = &g_landTextures[0],
     .textures = g_landTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_objTextures, .textureGroups2 = g_modelGroups,
+    .textures2 = g_texObj.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
     .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,

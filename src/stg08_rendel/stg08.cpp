@@ -89,6 +89,7 @@
 #include "src/stg08_rendel/o_sh_stage.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/utility.h"
 
@@ -199,14 +200,8 @@ SetObjListEntry g_objects[] = {
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg08", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx08" from the data module
-                              {nullptr, nullptr}};
+// The archives, then "texlist_landtx08" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg08", "efftex_common", "objtex_common"}};
 const char* const kTextureExports[] = {"texlist_landtx08", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -278,8 +273,8 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX,
     .landFxValue = 128,
     .textureExports = kTextureExports,
-    .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textureGroups = g_modelGroups,
+    .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
     .setMin = 2048,
     .objects = &Stage8Objects,
     .setBlock = &Stage8SetBlock,

@@ -73,6 +73,7 @@
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_tank.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stg09SetBlock = nullptr;
@@ -150,14 +151,9 @@ const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FF00, 0x00000022, 0xFF
 const KZS_VECTOR kAttrOrigin = {-4900.1577f, 0.0f, 755.0f};
 const KZS_VECTOR kAttrCell = {10.03937f, 0.0f, 9.953704f};
 
-KZS_TEXTURE_LIST g_objTex, g_effTex, g_comTex;
 // The land's list comes from the data module into the fourth entry.
 const char* const kTexExports[] = {"texlist_landtx09", nullptr};
-TexTableEntry g_textures[] = {{"objtex_stg09", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr},
-                              {nullptr, nullptr}};
+constinit StageTextures<3> g_tex{{"objtex_stg09", "efftex_common", "objtex_common"}};
 // The model lists of the stage's objects, bound by texture name to the table's archives.
 KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists, PrisonPropTextureLists,
                                       TankTextureLists, nullptr};
@@ -200,8 +196,8 @@ const StageFrame kFrame = {
     .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTexExports,
-    .textureExportTable = &g_textures[3],
-    .textures = g_textures,
+    .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows,
     .textureGroups = g_modelGroups,
     .setMin = 2048,
     .objects = &Stg09Objects,

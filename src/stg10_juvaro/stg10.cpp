@@ -65,6 +65,7 @@
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "src/OBJECT/o_light.h"
@@ -126,16 +127,9 @@ constinit ObjListRows<93> g_objects = {
 static_assert(g_objects.kCount == 93);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
-TexTableEntry g_objTextures[] = {{"objtex_stg10", &g_objTex},
-                                 {"efftex_common", &g_effTex},
-                                 {"objtex_common", &g_comTex},
-                                 {nullptr, nullptr}, // "texlist_landtx10" from the data module
-                                 {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgArchive}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx10" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg10", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex10"}};
 // The model lists of the stage's objects and sky, bound by texture name to both tables' archives.
 KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, BoardTextureLists, MissileTextureLists,
                                       nullptr};
@@ -167,9 +161,9 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 256,
-    .textureExports = kTextureExports, .textureExportTable = &g_objTextures[3],
-    .textures = g_objTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg10_light.bin",
     .music = "j_uvaro1.adx",

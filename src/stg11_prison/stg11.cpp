@@ -82,6 +82,7 @@
 #include "src/stg11_prison/o_rn_tank.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stg11SetBlock = nullptr;
@@ -158,15 +159,10 @@ const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FFFF, 0x00000002, 0xFF
 const KZS_VECTOR kAttrOrigin = {-25.0f, 0.0f, 60.0f};
 const KZS_VECTOR kAttrCell = {12.721443f, 0.0f, 12.712389f};
 
-KZS_TEXTURE_LIST g_objTex, g_effTex, g_comTex;
 // The land's list comes from the data module into the fourth entry (a missing export ends the
 // table there).
 const char* const kTexExports[] = {"texlist_landtx11", nullptr};
-TexTableEntry g_textures[] = {{"objtex_stg11", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr},
-                              {nullptr, nullptr}};
+constinit StageTextures<3> g_tex{{"objtex_stg11", "efftex_common", "objtex_common"}};
 
 // Three fall-out zones (their models are stage data; none loaded, so the table is empty).
 const FallZone kZones[] = {{0, nullptr}};
@@ -197,8 +193,8 @@ const StageFrame kFrame = {
     .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTexExports,
-    .textureExportTable = &g_textures[3],
-    .textures = g_textures,
+    .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows,
     .setMin = 2048,
     .objects = &Stg11Objects,
     .setBlock = &Stg11SetBlock,

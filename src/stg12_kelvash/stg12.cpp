@@ -80,6 +80,7 @@
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12_rows.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 
@@ -111,16 +112,9 @@ constinit ObjListRows<86> g_objects = {
 static_assert(g_objects.kCount == 86);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
-TexTableEntry g_landTextures[] = {{"objtex_stg12", &g_objTex},
-                                  {"efftex_common", &g_effTex},
-                                  {"objtex_common", &g_comTex},
-                                  {nullptr, nullptr}, // "texlist_landtx12" from the data module
-                                  {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgArchive}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx12" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg12", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
 const char* const kTextureExports[] = {"texlist_landtx12", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -168,9 +162,9 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg12_light.bin",
     .music = "W_BED.ADX",

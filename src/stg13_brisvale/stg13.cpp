@@ -93,6 +93,7 @@
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage13SetBlock = nullptr;
@@ -166,16 +167,9 @@ const KZS_VECTOR kAttrOrigin = {-2625.0f, 0.0f, 17298.434f};
 const KZS_VECTOR kAttrCell = {34.328358f, 0.0f, 34.412956f};
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
-TexTableEntry g_landTextures[] = {{"objtex_stg13", &g_objTex},
-                                  {"efftex_common", &g_effTex},
-                                  {"objtex_common", &g_comTex},
-                                  {nullptr, nullptr}, // "texlist_landtx13" from the data module
-                                  {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex13", &g_bgArchive}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx13" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg13", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex13"}};
 const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
@@ -230,9 +224,9 @@ const StageFrame kFrame = {
     .attrMap = "BRISVALE.BMP", .attrColours = kAttrColours,
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textureGroups = g_modelGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_modelGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage13Objects, .setBlock = &Stage13SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg13_light.bin",
     .music = "c_escap1.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BgmStart, .bgmStartNoDemo = 1,

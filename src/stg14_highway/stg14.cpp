@@ -93,6 +93,7 @@
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage14SetBlock = nullptr;
@@ -151,16 +152,9 @@ const KZS_VECTOR kAttrOrigin = {-10500.0f, 0.0f, 4578.95f};
 const KZS_VECTOR kAttrCell = {46.0251f, 0.0f, 46.0526f};
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg14", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {nullptr, nullptr}, // "texlist_landtx14" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex14", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx14" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg14", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex14"}};
 // The object archives bind the stage objects' own named lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {Stg14LightTextureLists, Stg14PaliskTextureLists, Stg14PicTextureLists,
                                     Stg14PlainTextureLists, Stg14RailBlockTextureLists, Stg14RoadObjTextureLists,
@@ -199,8 +193,8 @@ const StageFrame kFrame = {
     .attrMap = "HIGHWAY.BMP", .attrColours = kAttrColours,
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg14_light.bin", .lightUp = 1,
     .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
@@ -221,7 +215,7 @@ f32 Random01() {
 SetObjList Stage14Objects = {g_objects.kCount, g_objects.rows};
 
 KZS_TEXTURE_LIST* Stage14ObjectTextures() {
-    return &g_objTex;
+    return &g_tex.lists[0];
 }
 
 void Stage14Prolog() {
@@ -258,7 +252,7 @@ void Stage14SkyDisplay(Task*) {
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (v && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-        kzSetTextureList(&g_bgTex);
+        kzSetTextureList(&g_texBg.lists[0]);
         auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg14_sky", "stage 14 sky"));
         if (sky) {
             kzSetDrawMatrices();

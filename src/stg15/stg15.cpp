@@ -77,6 +77,7 @@
 #include "src/stg14_highway/stg14.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage15SetBlock = nullptr;
@@ -100,16 +101,9 @@ constinit ObjListRows<83> g_objects = {
 };
 static_assert(g_objects.kCount == 83);
 
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_harbourTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"objtex_stg15p", &g_harbourTex},
-                              {nullptr, nullptr}, // "texlist_landtx15" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex15", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx15" from the data module.
+constinit StageTextures<3> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex15"}};
 const char* const kTextureExports[] = {"texlist_landtx15", nullptr};
 
 FogRecord g_fog;
@@ -136,8 +130,8 @@ void Extras() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[3],
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setFirst = "set0015_s.bin", .setSecond = "set0015_u.bin", .setMin = 2048, .objects = &Stage15Objects,
     .setBlock = &Stage15SetBlock,
     .lightFile = "stg15_light.bin",
@@ -167,7 +161,7 @@ void Stage15Free() {
 
 void Stg15BgSkyDraw(Task*) {
     if (StageBgScreenSkipped()) return;
-    Stg12SkyDraw(&g_bgTex);
+    Stg12SkyDraw(&g_texBg.lists[0]);
 }
 
 void Stg15BgWaterDraw(Task*) {

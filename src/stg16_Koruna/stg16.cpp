@@ -83,6 +83,7 @@
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -137,22 +138,12 @@ constinit ObjListRows<85> g_objects = {
 static_assert(g_objects.kCount == stg16::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_windTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
-                              {"objtex_stg16", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg16_wind", &g_windTex},
-                              {nullptr, nullptr}, // "texlist_landtx16" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex16", &g_bgTex},
-                                {nullptr, nullptr}, // "texlist_landtx16" again
-                                {nullptr, nullptr}};
+// The archives, then "texlist_landtx16" from the data module.
+constinit StageTextures<5> g_tex{{"levupdai_tmtex", "objtex_stg16", "efftex_common", "objtex_common",
+                                  "stg16_wind"}};
+enum : s32 { TEX_WIND = 4 }; // the row the whirlwinds draw with
+// The background archive, then "texlist_landtx16" again.
+constinit StageTextures<1> g_texBg{{"bgtex16"}};
 const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
@@ -238,9 +229,9 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textureGroups = g_objGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
@@ -266,7 +257,7 @@ void Stage16Prolog() {
 }
 
 void Stage16Init() {
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx16"));
+    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx16"));
     for (s32 i = 0; i < 2; i++) {
         Stage16LowerFlag[i] = 0;
         Stage16PrevPos[i] = {0.0f, 0.0f, 0.0f};
@@ -390,7 +381,7 @@ void Stg16BgWhirlwinds(Task*) {
     static const f32 kHeights[2] = {250.0f, 902.02f};
     const KzColourF colour = ConstMaterialColour;
     ConstMaterialColour.a = 1.0f;
-    kzSetTextureList(&g_windTex);
+    kzSetTextureList(&g_tex.lists[TEX_WIND]);
     for (s32 i = 0; i < 2; i++) {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_whirl[i], kWhirl[i], "stage 16 whirlwind"));
         if (!tree || !kzPushMatrix()) continue;

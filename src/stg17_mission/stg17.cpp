@@ -81,6 +81,7 @@
 #include "src/stg17_mission/o_ms_sign.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage17SetBlock = nullptr;
@@ -141,16 +142,9 @@ const KZS_VECTOR kAttrOrigin = {-1500.0f, 0.0f, 1898.1133f};
 const KZS_VECTOR kAttrCell = {18.163265f, 0.0f, 18.160378f};
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
-TexTableEntry g_landTextures[] = {{"objtex_stg17", &g_objTex},
-                                  {"efftex_common", &g_effTex},
-                                  {"objtex_common", &g_comTex},
-                                  {nullptr, nullptr}, // "texlist_landtx17" from the data module
-                                  {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgArchive}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx17" from the data module.
+constinit StageTextures<3> g_tex{{"objtex_stg17", "efftex_common", "objtex_common"}};
+constinit StageTextures<1, 0> g_texBg{{"bgtex17"}};
 const char* const kTextureExports[] = {"texlist_landtx17", nullptr};
 
 // ---- Lights, fog, sound, zones, motions -------------------------------------------------------
@@ -199,9 +193,9 @@ StageFrame g_frame = {
     .attrMap = "MISSION.BMP", .attrColours = kAttrColours,
     .attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
-    .textureExports = kTextureExports, .textureExportTable = &g_landTextures[3],
-    .textures = g_landTextures, .textureGroups = g_objGroups,
-    .textures2 = g_bgTextures, .textureGroups2 = g_modelGroups,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",

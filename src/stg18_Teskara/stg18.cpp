@@ -93,6 +93,7 @@
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -169,20 +170,11 @@ constinit ObjListRows<98> g_objects = {
 static_assert(g_objects.kCount == stg18::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
-                              {"objtex_stg18", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"stg18_suimenanim", &g_waterTex},
-                              {nullptr, nullptr}, // "texlist_landtx18" from the data module
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex18", &g_bgTex}, {nullptr, nullptr}};
+// The archives, then "texlist_landtx18" from the data module.
+constinit StageTextures<5> g_tex{{"levupdai_tmtex", "objtex_stg18", "efftex_common", "objtex_common",
+                                  "stg18_suimenanim"}};
+enum : s32 { TEX_WATER = 4 }; // the row the water draws with
+constinit StageTextures<1, 0> g_texBg{{"bgtex18"}};
 // The object archives bind the stage objects' own named lists.
 KZS_TEXTURE_LIST** g_objGroups[] = {Stg18DebrisTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx18", nullptr};
@@ -279,8 +271,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
-    .textures = g_textures, .textureGroups = g_objGroups, .textures2 = g_bgTextures,
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
@@ -396,7 +388,7 @@ void Stg18LandAreaSet(s32 screen, s32* target) {
 }
 
 KZS_TEXTURE_LIST* Stg18WaterTextures() {
-    return &g_waterTex;
+    return &g_tex.lists[TEX_WATER];
 }
 
 f32 Stg18WaterHeightOfArea(u32 area) {
@@ -462,7 +454,7 @@ void Stg18BgDisplay(Task*) {
         KzFogLock = 1;
         if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = 1;
         WaterState state(0x8000);
-        kzSetTextureList(&g_waterTex);
+        kzSetTextureList(&g_tex.lists[TEX_WATER]);
         ModelTextureNumberSet(Above(0), 15 + n % 14);
         if (mask & 0x2u) SurfaceAt(Above(0), 200.0f, 0.0f, -70.0f);
         if (mask & 0x400000u) SurfaceAt(Above(1), 200.0f, 180.0f, 1180.0f);
@@ -484,7 +476,7 @@ void Stg18BgDisplay(Task*) {
             MizugomiTask->data1->action = (Stg18AreaOfScreen(0) == STG18_AREA_LAGOON || pool) ? 1 : 0;
         }
         WaterState state(0x8000);
-        kzSetTextureList(&g_waterTex);
+        kzSetTextureList(&g_tex.lists[TEX_WATER]);
         ModelTextureNumberSet(Under(0), n % 15);
         if (mask & 0x2u) SurfaceAt(Under(0), 200.0f, 0.0f, -70.0f);
         if (mask & 0x400000u) SurfaceAt(Under(1), 200.0f, 125.0f, 1220.0f);

@@ -72,6 +72,7 @@
 #include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/stg20_ewvstw/rival_battle.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -106,19 +107,10 @@ constinit ObjListRows<74> g_objects = {
 static_assert(g_objects.kCount == 74);
 
 // ---- Textures ---------------------------------------------------------------------------------
-KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg19", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
-                              {"landtx19_suimen", &g_waterTex},
-                              {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex03", &g_bgTex}, {nullptr, nullptr}};
+constinit StageTextures<5, 0> g_tex{{"objtex_stg19", "efftex_common", "objtex_common", "boss_pwguage_tex",
+                                     "landtx19_suimen"}};
+enum : s32 { TEX_WATER = 4 }; // the row the water draws with
+constinit StageTextures<1, 0> g_texBg{{"bgtex03"}};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
 const StageLightRecord kLightMain = {{0.0f, -0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
@@ -154,7 +146,7 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage19Objects, .setBlock = &Stage19SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightUp = 1,
     .music = "BOSS_04.ADX",
@@ -195,11 +187,11 @@ void Stg19BgDraw(Task*) {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v || !kzPushMatrix()) return;
-    kzSetTextureList(&g_bgTex);
+    kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);
     if (KZS_CHUNK_MODEL* sky = DataChunkModelOnce(&g_skyModel, "object_stg19_sky", "stage 19 background"))
         kzDrawModel(sky);
-    kzSetTextureList(&g_waterTex);
+    kzSetTextureList(&g_tex.lists[TEX_WATER]);
     if (KZS_CHUNK_MODEL* water = Water()) kzDrawModel(water);
     kzPopMatrix();
 }
