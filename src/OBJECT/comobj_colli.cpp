@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -45,11 +46,8 @@ s32 DynColliSetupCommon(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* d
     if (!task || !task->data1 || !node) return 0;
     TaskData1* d = task->data1;
     if ((flags & COMOBJ_CULL) && ComObjCull(task)) return 0;
-    ComObjDynColli* rec =
-        static_cast<ComObjDynColli*>(MemCallocG(1, sizeof(ComObjDynColli), kComObjFile, line));
+    ComObjDynColli* rec = TaskWorkReplace<ComObjDynColli>(task->work16, kComObjFile, line, line);
     if (!rec) return 0;
-    if (task->work16) MemFreeG(task->work16, kComObjFile, line);
-    SlotSet(task->work16, rec);
     rec->dynNode = *node;
     KZS_OBJECT& n = rec->dynNode;
     n.evalFlags = (n.evalFlags & ~3u) | 0x10u;

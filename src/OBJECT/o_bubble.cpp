@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_splash.h"
@@ -255,10 +256,8 @@ s32 BubblePoolInit(Task* task, f32 count) {
 void BubblesCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
-    BubblesWork* w = static_cast<BubblesWork*>(MemCallocG(1, sizeof(BubblesWork), kFile, 657));
+    BubblesWork* w = TaskWorkReplace<BubblesWork>(task->work64, kFile, 657, 657);
     if (!w) return;
-    if (task->work64) MemFreeG(task->work64, kFile, 657);
-    SlotSet(task->work64, w);
     d->timer = -1;
     if (d->scale.z > 0.99f || d->scale.z != d->scale.z) {
         BubblePoolInit(task, d->scale.z);

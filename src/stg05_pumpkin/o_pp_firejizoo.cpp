@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/sound.h"
 #include "src/c_colli.h"
@@ -68,10 +69,8 @@ JizooWork* FireJizooWorkOf(const Task* task) {
 
 void FireJizooCreate(Task* task) {
     if (ComObjCull(task)) return;
-    JizooWork* w = static_cast<JizooWork*>(MemCallocG(1, sizeof(JizooWork), kFile, 70));
+    JizooWork* w = TaskWorkReplace<JizooWork>(task->work64, kFile, 70, 71);
     if (!w) return;
-    if (task->work64) MemFreeG(task->work64, kFile, 71);
-    SlotSet(task->work64, w);
     StageObjectStart(task, FireJizooExec, FireJizooDisplay, FireJizooDestroy);
     TaskData1* d = task->data1;
     d->action = JIZOO_IDLE;

@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -51,10 +52,8 @@ f32 Reach(const GraveWork* w) {
 void GraveStoneCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    GraveWork* w = static_cast<GraveWork*>(MemCallocG(1, sizeof(GraveWork), kFile, 40));
+    GraveWork* w = TaskWorkReplace<GraveWork>(task->work56, kFile, 40, 41);
     if (!w) return;
-    if (task->work56) MemFreeG(task->work56, kFile, 41);
-    SlotSet(task->work56, w);
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg05_cl_grave", "GRAVE"));
     if (tmpl) w->node = *tmpl; // without it the stone stands without land
     LandNodePlace(&w->node, d->pos, d->ang[1]);

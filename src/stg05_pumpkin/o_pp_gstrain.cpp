@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/o_emerald.h"
@@ -281,10 +282,8 @@ void TrainCouplingPoints(const Task* train, KZS_VECTOR* origin, KZS_VECTOR* coup
 
 void TrainCreate(Task* task) {
     TaskData1* d = task->data1;
-    TrainWork* w = static_cast<TrainWork*>(MemCallocG(1, sizeof(TrainWork), kFile, 300));
+    TrainWork* w = TaskWorkReplace<TrainWork>(task->work64, kFile, 300, 301);
     if (!w) return; // runs again next frame
-    if (task->work64) MemFreeG(task->work64, kFile, 301);
-    SlotSet(task->work64, w);
     w->alpha = 1.0f;
     StageObjectStart(task, TrainExec, TrainDisplay, TrainDestroy);
     d->action = TRAIN_RUNNING;

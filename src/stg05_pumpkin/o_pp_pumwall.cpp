@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/land_node.h"
@@ -76,10 +77,8 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
     TaskData1* d = task->data1;
     if (!d) return;
     if (!d->index && ComObjCull(task)) return;
-    WallWork* w = static_cast<WallWork*>(MemCallocG(1, sizeof(WallWork), kFile, 80));
+    WallWork* w = TaskWorkReplace<WallWork>(task->work64, kFile, 80, 81);
     if (!w) return;
-    if (task->work64) MemFreeG(task->work64, kFile, 81);
-    SlotSet(task->work64, w);
     w->texList = texList;
     w->model = model;
     if (texList) task->disp = drawFlag ? WallPieceDisplayLate : WallPieceDisplay;

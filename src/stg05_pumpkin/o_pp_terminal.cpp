@@ -1,4 +1,5 @@
 // Stage 5's ghost-train turntable and gate (see o_pp_terminal.h).
+#include "src/OBJECT/comobj_work.h"
 #include "src/land_node.h"
 #include "src/stg05_pumpkin/o_pp_terminal.h"
 
@@ -63,10 +64,8 @@ void TerminalTrackEnds(const TaskData1* d, KZS_VECTOR* a, KZS_VECTOR* b, s32 exi
 
 void TerminalCreate(Task* task) {
     TaskData1* d = task->data1;
-    TerminalWork* w = static_cast<TerminalWork*>(MemCallocG(1, sizeof(TerminalWork), kFile, 60));
+    TerminalWork* w = TaskWorkReplace<TerminalWork>(task->work64, kFile, 60, 61);
     if (!w) return; // runs again next frame
-    if (task->work64) MemFreeG(task->work64, kFile, 61);
-    SlotSet(task->work64, w);
     StageObjectStart(task, TerminalExec, TerminalDisplay, TerminalDestroy);
     d->index = TERMINAL_RECALLING;
     d->byte3 = 1;

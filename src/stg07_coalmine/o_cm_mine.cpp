@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -110,11 +111,7 @@ KZS_VECTOR ModelCentre(const KZS_OBJECT& n) {
 }
 
 template <class R> R* NewRecord(Task* task, s32 line) {
-    R* r = static_cast<R*>(MemCallocG(1, sizeof(R), kFile, line));
-    if (!r) return nullptr;
-    if (task->work64) MemFreeG(task->work64, kFile, line);
-    SlotSet(task->work64, r);
-    return r;
+    return TaskWorkReplace<R>(task->work64, kFile, line, line);
 }
 template <class R> R* RecordOf(const Task* task) {
     return task ? SlotAs<R*>(task->work64) : nullptr;

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
@@ -60,10 +61,8 @@ KZS_TEXTURE_LIST* MineTruckTextureLists[] = {&g_tex, &g_drumTex, nullptr};
 void MineCartCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    MineCartWork* w = static_cast<MineCartWork*>(MemCallocG(1, sizeof(MineCartWork), kFile, 60));
+    MineCartWork* w = TaskWorkReplace<MineCartWork>(task->work64, kFile, 60, 61);
     if (!w) return; // the create runs again next frame
-    if (task->work64) MemFreeG(task->work64, kFile, 61);
-    SlotSet(task->work64, w);
     StageObjectStart(task, MineCartExec, MineCartDisplay, MineCartDestroy);
     d->index = 0;
     const auto* tpl =

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/datalib.h"
@@ -93,10 +94,8 @@ f32 FloatDeckPush(bool landed, s32 standCounter) {
 void FloatDeckCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    FloatDeckWork* w = static_cast<FloatDeckWork*>(MemCallocG(1, sizeof(FloatDeckWork), kFile, 80));
+    FloatDeckWork* w = TaskWorkReplace<FloatDeckWork>(task->work64, kFile, 80, 81);
     if (!w) return; // the create runs again next frame
-    if (task->work64) MemFreeG(task->work64, kFile, 81);
-    SlotSet(task->work64, w);
     task->exec = FloatDeckExec;
     task->dest = FloatDeckDestroy;
     d->index = 0;

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -45,10 +46,8 @@ void ObjectZivJump(Task* task) {
     const s32 player = Player(task);
     const PlayerWork* pw = PlayerWorkTbl[player];
     if (!pw) return;
-    ZivJumpWork* w = static_cast<ZivJumpWork*>(MemCallocG(1, sizeof(ZivJumpWork), kFile, 60));
+    ZivJumpWork* w = TaskWorkReplace<ZivJumpWork>(task->work64, kFile, 60, 61);
     if (!w) return; // tried again at the next exec
-    if (task->work64) MemFreeG(task->work64, kFile, 61);
-    SlotSet(task->work64, w);
     task->exec = ZivJumpFlight;
     task->dest = ZivJumpFree;
     const KZS_VECTOR s = d->pos, e = d->scale;
