@@ -36,7 +36,7 @@ ContPieceKind g_ironPieces[3] = {
     {&g_ironTex, nullptr, 16}, {&g_ironTex, nullptr, 4}, {&g_ironTex, nullptr, 4}};
 
 // The pieces with their panel models (null where the data have none: such pieces fly unseen).
-const ContPieceKind* IronPieces() {
+const ContPieceKind* IronPieces(const TaskData1*) {
     g_ironPieces[0].model = DataChunkModelOnce(&g_ironPanels[0], "object_contiron_panel0", "iron container");
     g_ironPieces[1].model = DataChunkModelOnce(&g_ironPanels[1], "object_contiron_panel1", "iron container");
     g_ironPieces[2].model = DataChunkModelOnce(&g_ironPanels[2], "object_contiron_panel2", "iron container");
@@ -66,6 +66,11 @@ void ShapeBit(ColliShape* shape, bool on) {
     else
         shape->attr &= ~0x4000u;
 }
+
+// Only an upgraded hitter breaks iron; the sound stands 10 above the box.
+const ContainerRules kIron = {.shape = &g_ironShape, .needUpgrade = true, .se = kSeBreak, .soundLift = 10.0f,
+                              .keepsSpeed = IronKeepsSpeed, .pieces = IronPieces, .speedBase = 0.7f,
+                              .speedRange = 1.2f, .upgradeOn = IronUpgradeOn, .breakingBitStopsEnlist = false};
 } // namespace
 
 f32 ContGround(const Task* task) {
@@ -214,31 +219,35 @@ void ContIronCreate(Task* task) {
     ContainerCreate(task, ContIronExec, ContIronDisplay, &g_ironShape);
 }
 
-void ContIronExec(Task* task) {
+void ContainerFrame(Task* task, const ContainerRules& r) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    StackedDropStep(task, &g_ironShape);
+    StackedDropStep(task, r.shape);
     switch (d->index) {
     case CONT_INTACT:
-        if (Task* hitter = ContAttacker(task, true)) {
-            const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-            ContBreakStart(task, hitter, kSeBreak, &centre, IronKeepsSpeed);
+        if (Task* hitter = ContAttacker(task, r.needUpgrade)) {
+            const KZS_VECTOR lifted = {d->pos.x, d->pos.y + r.soundLift, d->pos.z};
+            ContBreakStart(task, hitter, r.se, r.soundLift != 0.0f ? &lifted : &d->pos, r.keepsSpeed);
             return;
         }
         ContGroundProbe(task);
-        ShapeBit(&g_ironShape, IronUpgradeOn());
+        if (r.upgradeOn) ShapeBit(r.shape, r.upgradeOn());
         ColliEnlist(task);
         break;
     case CONT_BREAKING:
-        ContBreakingStep(task, IronPieces());
-        ShapeBit(&g_ironShape, IronUpgradeOn());
-        ColliEnlist(task);
+        ContBreakingStep(task, r.pieces(d), r.speedBase, r.speedRange);
+        if (r.upgradeOn) ShapeBit(r.shape, r.upgradeOn());
+        if (!r.breakingBitStopsEnlist || !(r.shape->attr & 0x4000u)) ColliEnlist(task);
         break;
     default:
         ContAnimalRelease(task, d->byte3);
         ContRetire(task);
         break;
     }
+}
+
+void ContIronExec(Task* task) {
+    ContainerFrame(task, kIron);
 }
 
 void ContIronDisplay(Task* task) {

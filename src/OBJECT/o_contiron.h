@@ -65,6 +65,27 @@ void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase = 0.
 // Gone for good: never respawns; a box without a SET entry frees itself.
 void ContRetire(Task* task);
 
+// What a plain box kind puts into ContainerFrame: its shared shape, whether only a hitter with
+// the object-breaking upgrade breaks it, its break sound (heard soundLift above the box; 0 at its
+// position), who keeps speed, its pieces and their speeds, and the upgrade test that sets the
+// shape's bit 0x4000 after each step (null: the bit is left as it is). With
+// breakingBitStopsEnlist a breaking box is enlisted only while that bit is off.
+struct ContainerRules {
+    ColliShape* shape;
+    bool needUpgrade;
+    s32 se;
+    f32 soundLift;
+    bool (*keepsSpeed)(s32 base, s32 action);
+    const ContPieceKind* (*pieces)(const TaskData1* d);
+    f32 speedBase, speedRange;
+    bool (*upgradeOn)();
+    bool breakingBitStopsEnlist;
+};
+// The exec of a plain box: culled, the drop step, then intact (broken open by the first
+// attacker, else the ground probe and enlisted), breaking (the break-up step) or broken (its
+// animal, then gone for good).
+void ContainerFrame(Task* task, const ContainerRules& rules);
+
 void ContIronCreate(Task* task);
 void ContIronExec(Task* task);
 void ContIronDisplay(Task* task);

@@ -35,7 +35,7 @@ ContPieceKind g_woodPieces[3] = {
     {&g_pieceTex, nullptr, 16}, {&g_pieceTex, nullptr, 4}, {&g_pieceTex, nullptr, 4}};
 
 // The pieces with their panel models (null where the data have none: such pieces fly unseen).
-const ContPieceKind* WoodPieces() {
+const ContPieceKind* WoodPieces(const TaskData1*) {
     g_woodPieces[0].model = DataChunkModelOnce(&g_woodPanels[0], "object_contwood_panel0", "wooden crate");
     g_woodPieces[1].model = DataChunkModelOnce(&g_woodPanels[1], "object_contwood_panel1", "wooden crate");
     g_woodPieces[2].model = DataChunkModelOnce(&g_woodPanels[2], "object_contwood_panel2", "wooden crate");
@@ -54,13 +54,16 @@ bool WoodKeepsSpeed(s32 base, s32 action) {
     return base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
 }
 
-void UpgradeBit() {
+// The shape's bit 0x4000 follows these upgrades of player 1.
+bool WoodUpgradeOn() {
     const PlayerWork* w = PlayerWorkTbl[0];
-    if (w && (w->upgrades & 0x2000410u))
-        g_woodShape.attr |= 0x4000u;
-    else
-        g_woodShape.attr &= ~0x4000u;
+    return w && (w->upgrades & 0x2000410u);
 }
+
+// Any attacker breaks a crate; while breaking it stays enlisted only while the bit is off.
+const ContainerRules kWood = {.shape = &g_woodShape, .needUpgrade = false, .se = kSeBreak, .soundLift = 0.0f,
+                              .keepsSpeed = WoodKeepsSpeed, .pieces = WoodPieces, .speedBase = 0.7f,
+                              .speedRange = 1.2f, .upgradeOn = WoodUpgradeOn, .breakingBitStopsEnlist = true};
 
 const CameraView* View() {
     return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
@@ -102,29 +105,7 @@ void ContWoodCreate(Task* task) {
 }
 
 void ContWoodExec(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    StackedDropStep(task, &g_woodShape);
-    switch (d->index) {
-    case CONT_INTACT:
-        if (Task* hitter = ContAttacker(task, false)) {
-            ContBreakStart(task, hitter, kSeBreak, &d->pos, WoodKeepsSpeed);
-            return;
-        }
-        ContGroundProbe(task);
-        UpgradeBit();
-        ColliEnlist(task);
-        break;
-    case CONT_BREAKING:
-        ContBreakingStep(task, WoodPieces());
-        UpgradeBit();
-        if (!(g_woodShape.attr & 0x4000u)) ColliEnlist(task);
-        break;
-    default:
-        ContAnimalRelease(task, d->byte3);
-        ContRetire(task);
-        break;
-    }
+    ContainerFrame(task, kWood);
 }
 
 void ContWoodDisplay(Task* task) {

@@ -39,11 +39,20 @@ constexpr s32 kSeBreak = 0x1010;
 s32 Look(const TaskData1* d) {
     return std::abs((s32)d->scale.x) & 1;
 }
+const ContPieceKind* LookPanels(const TaskData1* d) {
+    return Panels(Look(d));
+}
 
 // Every breaker stops but the hero type in action 69.
 bool KeepsSpeed(s32 base, s32 action) {
     return base == 0 && action == 69;
 }
+
+// The crate breaks open to any attacker, its panels flying slower; its shape keeps its bit.
+const ContainerRules kCrate = {.shape = &g_shape, .needUpgrade = false, .se = kSeBreak, .soundLift = 0.0f,
+                               .keepsSpeed = KeepsSpeed, .pieces = LookPanels, .speedBase = kPanelSpeedBase,
+                               .speedRange = kPanelSpeedRange, .upgradeOn = nullptr,
+                               .breakingBitStopsEnlist = false};
 } // namespace
 
 void stg18::ContCreate(Task* task) {
@@ -51,27 +60,7 @@ void stg18::ContCreate(Task* task) {
 }
 
 void stg18::ContExec(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
-    StackedDropStep(task, &g_shape);
-    switch (d->index) {
-    case CONT_INTACT:
-        if (Task* hitter = ContAttacker(task, false)) {
-            ContBreakStart(task, hitter, kSeBreak, &d->pos, KeepsSpeed);
-            return;
-        }
-        ContGroundProbe(task);
-        ColliEnlist(task);
-        break;
-    case CONT_BREAKING:
-        ContBreakingStep(task, Panels(Look(d)), kPanelSpeedBase, kPanelSpeedRange);
-        ColliEnlist(task);
-        break;
-    default:
-        ContAnimalRelease(task, d->byte3);
-        ContRetire(task);
-        break;
-    }
+    ContainerFrame(task, kCrate);
 }
 
 void stg18::ContDisplay(Task* task) {
