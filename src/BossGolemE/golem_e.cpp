@@ -18,6 +18,7 @@
 #include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/arena_enemy_rows.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -69,14 +70,7 @@ constinit ObjListRows<46> g_objects = {
     ObjArenaHead(0, 28),
     {D1, 2, 0, 0.0f, UdreelCreate, "UDREEL"},
     ObjArenaHead(29, 33),
-    {D1, 2, 0, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, 0, 0.0f, EmiExec, "E EMI"},
-    {D1, 2, 0, 0.0f, AiExec, "E AI"},
-    {D1, 2, 0, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, 0, 0.0f, NamieExec, "E NAMIE"},
-    {D1, 2, SET_CLIP_DISTANCE, 2000.0f * 2000.0f, ShoukoExec, "E SHOUKO"},
-    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {D1, 2, 0, 0.0f, EGhostExec, "E GHOST"},
+    ObjRows(arenarows::kArenaEnemyRows), // 33-40
     ObjRows(bossrows::kArenaRingRows, bossrows::kArenaRingsEnd), // SOAP SW, STOPLSD, EFFOBJ0, DMYOBJ
     {14, 2, SET_CLIP_DISTANCE, 1000.0f * 1000.0f, UgokidaiCreate, "UGOKIDAI"},
 };

@@ -45,6 +45,7 @@
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
+#include "src/arena_enemy_rows.h"
 #include "src/module_table.h"
 #include "src/object_list_head.h"
 #include "src/set.h"
@@ -60,14 +61,7 @@ using namespace objrow;
 
 constinit ObjListRows<59> g_objects = {
     ObjArenaHead(0, 33),
-    {D1, 2, 0, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, 0, 0.0f, EmiExec, "E EMI"},
-    {D1, 2, 0, 0.0f, AiExec, "E AI"},
-    {D1, 2, 0, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, 0, 0.0f, NamieExec, "E NAMIE"},
-    {D1, 2, SET_CLIP_DISTANCE, 2000.0f * 2000.0f, ShoukoExec, "E SHOUKO"},
-    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {D1, 2, 0, 0.0f, EGhostExec, "E GHOST"},
+    ObjRows(arenarows::kArenaEnemyRows), // 33-40
     {D1, 2, 0, 0.0f, EUniExec, "E UNI"},
     {D1, 2, 0, 0.0f, ESaruExec, "E SARU"},
     {D1, 2, 0, 0.0f, E1000Exec, "E 1000"},
