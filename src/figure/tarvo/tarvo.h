@@ -156,6 +156,14 @@ s32 TarvoBoardRequestCheck(TaskWork64* work64, TaskData1* data1, PlayerWork* pw)
 void TarvoBoardRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 void TarvoBoardTiltStep(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
 void TarvoBoardMove(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// The riding actions with their rule and their movement: the grind (71), the rail hang (72) and
+// the board (76-82). Null for any other action.
+struct TarvoRide {
+    u8 first, last;
+    void (*rule)(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+    void (*move)(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+};
+const TarvoRide* TarvoRideOf(u8 action);
 // The landing of a rail trick jump (73) or a ramp jump (75) with the score of its rank.
 void TarvoTrickLandRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 

@@ -1217,6 +1217,10 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         TarvoOffer(pw, 42);
     }
     // The rule of the action.
+    if (const TarvoRide* ride = TarvoRideOf(d->action)) {
+        ride->rule(d, w, tw);
+        return;
+    }
     switch (d->action) {
     case 0:
         RuleStand(task, d, w, tw);
@@ -1405,24 +1409,9 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 70:
         RuleBounceUp(d, w, tw);
         break;
-    case 71:
-        TarvoGrindRule(d, w, tw);
-        break;
-    case 72:
-        TarvoRailHangRule(d, w, tw);
-        break;
     case 73:
     case 75:
         TarvoTrickLandRule(d, w, tw);
-        break;
-    case 76:
-    case 77:
-    case 78:
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-        TarvoBoardRule(d, w, tw);
         break;
     case 74:
         if (TarvoRequestCheck(tw, d, w)) break;

@@ -432,3 +432,14 @@ void TarvoBoardMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     }
 }
+
+const TarvoRide* TarvoRideOf(u8 action) {
+    static constexpr TarvoRide kRides[] = {
+        {71, 71, TarvoGrindRule, TarvoGrindMove},
+        {72, 72, TarvoRailHangRule, TarvoRailHangMove},
+        {76, 82, TarvoBoardRule, TarvoBoardMove},
+    };
+    for (const TarvoRide& r : kRides)
+        if (action >= r.first && action <= r.last) return &r;
+    return nullptr;
+}

@@ -181,6 +181,10 @@ void AirDashMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
 
 void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
+    if (const TarvoRide* ride = TarvoRideOf(d->action)) {
+        ride->move(d, w, tw);
+        return;
+    }
     switch (d->action) {
     case 1:
         RunMove(task, d, w, tw);
@@ -327,21 +331,6 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
         FigureMove(d, w, pw);
-        break;
-    case 71:
-        TarvoGrindMove(d, w, tw);
-        break;
-    case 72:
-        TarvoRailHangMove(d, w, tw);
-        break;
-    case 76:
-    case 77:
-    case 78:
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-        TarvoBoardMove(d, w, tw);
         break;
     case 75:
         PlayerAirUpright(d, pw);
