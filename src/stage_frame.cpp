@@ -356,6 +356,7 @@ void StageFrameInit(const StageFrame& f) {
     StageCallbacksSet();
     if (f.seBank) SeBankLoad(f.seBank, f.seTable);
     if (f.extras) f.extras();
+    if (f.landAttrMap) LandAttrMapOn = 1;
 }
 
 void StageFrameFree(const StageFrame& f) {

@@ -285,6 +285,7 @@ struct StageFrame {
     void (*freeTail)(){};
     const char* landExport{}; // the land table's export name when not the stage number's
     u8 epTask{}; // the late-draw list task (128 entries, no effect lands) right after the land manager
+    u8 landAttrMap{}; // LandAttrMapOn := 1, the last step of the init (after extras)
 };
 
 void StageFrameInit(const StageFrame& stage);

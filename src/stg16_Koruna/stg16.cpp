@@ -219,7 +219,6 @@ void Extras() {
     HuntStageTablesSet(HuntHintTable, "eh0016", Stage16HuntRoutes, 12);
     if (!Stage16SmokeTasks[0]) Stage16SmokeTasks[0] = SmokeTaskCreate(0);
     if (TwoPlayerMode && !Stage16SmokeTasks[1]) Stage16SmokeTasks[1] = SmokeTaskCreate(1);
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -239,7 +238,8 @@ const StageFrame kFrame = {
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
     .namedMotions = &Stage16NamedMotions,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '6', ' ', ' ', ' '}, 0, Stage16Init, Stage16Free, MODE_EXEC_TASK(Stage16Exec)};

@@ -260,7 +260,6 @@ void Extras() {
     if (!MizugomiTask) stg18::MizugomiCreate();
     StageHuntRoutesLoad(18, g_routes, 8, 0); // the data module's routes where it has them
     HuntStageTablesSet(HuntHintTable, "eh0018", Stage18HuntRoutes, 8);
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -280,7 +279,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .namedMotions = &Stage18NamedMotions,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '8', ' ', ' ', ' '}, 0, Stage18Init, Stage18Free, MODE_EXEC_TASK(Stage18Exec)};

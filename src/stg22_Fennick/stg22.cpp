@@ -234,10 +234,6 @@ void Early() {
     g_bgBound[bound] = nullptr;
 }
 
-void Extras() {
-    LandAttrMapOn = 1;
-}
-
 void FreeTail() {
     ObjSetManTask = nullptr;
 }
@@ -256,7 +252,8 @@ const StageFrame kFrame = {
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_cg.mlt", .seTable = &g_seTable,
     .namedMotions = &Stage22NamedMotions,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '2', ' ', ' ', ' '}, 0, Stage22Init, Stage22Free, MODE_EXEC_TASK(Stage22Exec)};

@@ -234,10 +234,6 @@ void Background() {
     if (Task* bg = StageTaskCreate(1, NullRoutine, "BgExec")) bg->disp = Stage28BgDisplay;
 }
 
-void Extras() {
-    LandAttrMapOn = 1;
-}
-
 void FreeTail() {
     Stage28MotionsRelease();
 }
@@ -255,8 +251,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg28_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .setup = Stage28MotionsRegister, .extras = Extras,
-    .freeTail = FreeTail
+    .early = Early, .background = Background, .setup = Stage28MotionsRegister,
+    .freeTail = FreeTail, .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '8', ' ', ' ', ' '}, 0, Stage28Init, Stage28Free, MODE_EXEC_TASK(NullRoutine)};

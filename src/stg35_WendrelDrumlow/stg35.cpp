@@ -161,7 +161,6 @@ void Background() {
 
 void Extras() {
     kzSetClipZ(-3.0f, -50000.0f);
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -179,7 +178,8 @@ const StageFrame kFrame = {
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_e.mlt", .seTable = &WendrelSeTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '5', ' ', ' ', ' '}, 0, Stage35Init, Stage35Free, MODE_EXEC_TASK(Stage35Start)};

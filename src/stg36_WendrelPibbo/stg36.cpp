@@ -138,10 +138,6 @@ void Background() {
     WendrelBgCreate(kBg);
 }
 
-void Extras() {
-    LandAttrMapOn = 1;
-}
-
 void FreeTail() {
     Stage36BgTask = nullptr;
     Stage36BodyTask = nullptr;
@@ -157,7 +153,8 @@ const StageFrame kFrame = {
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_cc_t.mlt", .seTable = &WendrelSeTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '6', ' ', ' ', ' '}, 0, Stage36Init, Stage36Free, MODE_EXEC_TASK(Stage36Start)};

@@ -160,10 +160,6 @@ void Setup() {
     SandyTaskCreate(0);
 }
 
-void Extras() {
-    LandAttrMapOn = 1;
-}
-
 void FreeTail() {
     Stage37CoverTask = nullptr;
     Stage37ClosingTask = nullptr;
@@ -181,7 +177,8 @@ const StageFrame kFrame = {
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_cc_ru.mlt", .seTable = &WendrelSeTable, .motions = Stage37Motions,
-    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '7', ' ', ' ', ' '}, 0, Stage37Init, Stage37Free, MODE_EXEC_TASK(Stage37Start)};

@@ -195,7 +195,6 @@ void Background() {
 void Extras() {
     if (!g_smoke) g_smoke = SmokeTaskCreate(0);
     if (!Stage38MizugomiTask) Stage38MizugomiCreate();
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -216,7 +215,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",
     .fogRecord = &FogA, .fogRecordB = &FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .motions = kMotions,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '3', '8', ' ', ' ', ' '}, 0, Stage38Init, Stage38Free, MODE_EXEC_TASK(Stage38Start)};

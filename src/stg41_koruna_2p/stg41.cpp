@@ -94,7 +94,6 @@ void Background() {
 
 void Extras() {
     TwoPlayerHuntTablesSet(16, Stage16HuntRoutes, 12, "eh0041"); // stage 16's routes
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -113,7 +112,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg41_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '1', ' ', ' ', ' '}, 0, Stage41Init, Stage41Free, MODE_EXEC_TASK(Stage41FirstFrame)};

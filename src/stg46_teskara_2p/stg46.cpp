@@ -186,7 +186,6 @@ void Background() {
 
 void Extras() {
     TwoPlayerHuntTablesSet(18, Stage18HuntRoutes, 8, "eh0018"); // stage 18's routes
-    LandAttrMapOn = 1;
 }
 
 void FreeTail() {
@@ -204,7 +203,8 @@ const StageFrame kFrame = {
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .motions = Stage46Motions,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
+    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
+    .landAttrMap = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '6', ' ', ' ', ' '}, 0, Stage46Init, Stage46Free, MODE_EXEC_TASK(Stage46FirstFrame)};

@@ -290,6 +290,17 @@ TEST_F(StageFrameTest, FrameLoadsTheWritersFilesAndFreesThem) {
     EXPECT_FLOAT_EQ(a.farDist, 100000.0f);
     EXPECT_FLOAT_EQ(b.farDist, 100000.0f);
     StageFrameFree(missing);
+
+    // A stage that asks for the attribute map without a picture has it switched on as the last
+    // step, after its own extras.
+    static u8 seenByExtras = 0xFF;
+    missing.landAttrMap = 1;
+    missing.extras = [] { seenByExtras = LandAttrMapOn; };
+    StageFrameInit(missing);
+    EXPECT_EQ(seenByExtras, 0);
+    EXPECT_EQ(LandAttrMapOn, 1);
+    StageFrameFree(missing);
+    EXPECT_EQ(LandAttrMapOn, 0);
 }
 
 // A stage that asks for the late-draw list task gets it right after the land manager (the next
