@@ -216,6 +216,8 @@ void DynamiteBodyAttach(Task* task, const ColliShape* shape) {
     EnemyWorkNew(task);
 }
 
+namespace {
+// Touched this step by a player's explosive shot (an object of DYNAMITE_SHOT_KIND).
 bool DynamiteShotTouched(const Task* task) {
     const ColliInfo* info = task->data1->colli;
     if (!info || !(info->flags & COLLI_HIT)) return false;
@@ -225,6 +227,7 @@ bool DynamiteShotTouched(const Task* task) {
     }
     return false;
 }
+} // namespace
 
 bool DynamiteStruck(const Task* task, s32* holder) {
     const EnemyWork* ew = EnemyWorkOf(task);

@@ -44,8 +44,6 @@ void DynamiteBodyAttach(Task* task, const ColliShape* shape);
 // holder) or a player's explosive shot touched the object this step: the test of every charge
 // and shot target. *holder gets the holder (255 without an enemy record).
 bool DynamiteStruck(const Task* task, s32* holder = nullptr);
-// Touched this step by a player's explosive shot (an object of DYNAMITE_SHOT_KIND).
-bool DynamiteShotTouched(const Task* task);
 // The blinking red-and-white 30 x 30 target box of the stage charges and shot targets, centred
 // on a screen point (x, y and 1 / depth); the material colour is put back after.
 void DynamiteTargetBoxDraw(const KZS_VECTOR& screen);

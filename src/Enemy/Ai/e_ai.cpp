@@ -513,9 +513,7 @@ void AiInit(Task* task, TaskData1* d) {
     else
         BulletTexturesLoad();
     EnemyZoneOffset(d, w);
-    const f32 r = d->scale.z + 60.0f;
-    w->nearRangeSq = r * r;
-    w->farRangeSq = 6400.0f;
+    EnemyRangeSet(w, 80.0f, d->scale.z + 60.0f);
     w->viewHalfAngle = 29127;
     w->turnStep = 2048;
     w->vel.x = 1.0f;

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/deform.h"
+#include "src/fall_step.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -116,12 +117,7 @@ void PowderExec(Task* task) {
         task->disp = nullptr;
         return;
     }
-    r->pos.x += r->vel.x;
-    r->pos.y += r->vel.y;
-    r->pos.z += r->vel.z;
-    r->vel.x += 0.04f * GravityDir.x;
-    r->vel.y += 0.04f * GravityDir.y;
-    r->vel.z += 0.04f * GravityDir.z;
+    FallStep(&r->pos, &r->vel, 0.04f);
 }
 
 void PowderDisplay(Task* task) {
