@@ -59,7 +59,6 @@ void MoveStill(Task* task) {
         m->push = {0.0f, 0.0f, 0.0f};
     }
 }
-// The mouth of a mocking face: 9 when the current mouth is 1, else 4.
 // The mocking mouth: 9 when the mouth now shown is 1, else 4.
 s32 MockMouthOf(Task* task) {
     return PemuFaceOf(task)->mouthIndex == 1 ? 9 : 4;

@@ -53,10 +53,7 @@ bool Villain(const PlayerWork* pw) {
 void Motion(PlayerWork* pw, s16 entry) {
     pw->motion.request = entry;
 }
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 entry) {
-    d->action = action;
-    Motion(pw, entry);
-}
+using figrule::Act;
 void Offer(PlayerWork* pw, u8 n) {
     pw->offer[pw->offerCount & 7] = n;
     pw->offerCount++;

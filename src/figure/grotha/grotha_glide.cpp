@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/c_colli.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/land.h"
 #include "src/player_action.h"
@@ -136,9 +137,7 @@ s32 GrothaClimbContact(GrothaWork* gw, TaskData1* d) {
     PlayerWork* pw = &gw->head;
     LandSphereQuery* q = pw->contactQuery;
     if (!q) return 0;
-    KZS_VECTOR c = {0.0f, pw->phys.centerHeight, 0.0f};
-    VecLocalToWorld(&c, d);
-    c = Add(c, d->pos);
+    KZS_VECTOR c = FigureBodyPoint(d, pw->phys.centerHeight);
     q->radius = pw->phys.height;
     q->move = {0.0f, 0.0f, 0.0f};
     for (s32 ix = -1; ix <= 1; ix++)

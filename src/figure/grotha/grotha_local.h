@@ -1,6 +1,7 @@
 // Treasure-hunter module: small helpers shared by the module's own files (input of the player,
 // the offer ring, sounds and voices chosen by variant).
 #pragma once
+#include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/pad.h"
 #include "src/sound.h"
@@ -8,9 +9,7 @@
 
 namespace gro {
 
-inline bool OnGround(const TaskData1* d) {
-    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-}
+using figrule::OnGround;
 inline bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
 }
@@ -41,9 +40,7 @@ inline void Offer(PlayerWork* pw, u8 n) {
     pw->offer[pw->offerCount & 7] = n;
     pw->offerCount++;
 }
-inline bool Holding(const TaskData1* d) {
-    return (d->status & PLST_HOLDING) != 0;
-}
+using figrule::Holding;
 inline bool IsVendra0(const PlayerWork* pw) {
     return pw->charId == VENDRA0_ID;
 }
