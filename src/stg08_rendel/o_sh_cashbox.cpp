@@ -25,6 +25,7 @@
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/turn_vec.h"
 #include "src/utility.h"
 
 s32 CashBoxGroup = 0;
@@ -113,15 +114,6 @@ void PictureStrip(const CashBoxVertex* v) {
     kzDrawTexturedStrip3D(strip, 4);
 }
 
-// p turned by angle y about the up axis.
-KZS_VECTOR TurnY(KZS_ANGLE y, const KZS_VECTOR& p) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzRotateY(&m, y);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &p, 1);
-    return out;
-}
-
 bool Culled(Task* task) {
     return StageObjectCulled(task) != 0;
 }
@@ -142,11 +134,11 @@ void Dust(const TaskData1* d) {
                                    {{20, 40, 0}, {0.1f, 0, 0.8f}, 5},
                                    {{0, 20, 0}, {0, 0, 0.9f}, 7}};
     for (const Puff& p : kPuffs) {
-        KZS_VECTOR at = TurnY(d->ang[1], p.at);
+        KZS_VECTOR at = MatrixTurnY(p.at, d->ang[1]);
         at.x += d->pos.x;
         at.y += d->pos.y;
         at.z += d->pos.z;
-        const KZS_VECTOR dir = TurnY(d->ang[1], p.dir);
+        const KZS_VECTOR dir = MatrixTurnY(p.dir, d->ang[1]);
         DustSpawnD(&at, &dir, p.size);
     }
 }
@@ -175,7 +167,7 @@ void CashBoxPicture(s32 group, s32 count, const TaskData1* d, CashBoxVertex* out
     if (!d || !out) return;
     if (count > 4) count = 4;
     for (s32 i = 0; i < count; i++) {
-        const KZS_VECTOR p = TurnY(d->ang[1], {kPicture[i].x, kPicture[i].y, kPicture[i].z});
+        const KZS_VECTOR p = MatrixTurnY({kPicture[i].x, kPicture[i].y, kPicture[i].z}, d->ang[1]);
         out[i] = kPicture[i];
         out[i].x = p.x + d->pos.x;
         out[i].y = p.y + d->pos.y;
@@ -237,7 +229,7 @@ void CashBoxCreate(Task* task) {
         DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
         centre = static_cast<const LandColliModel*>(land->model)->centre;
     }
-    const KZS_VECTOR c = TurnY(d->ang[1], centre);
+    const KZS_VECTOR c = MatrixTurnY(centre, d->ang[1]);
     w->centre = {c.x + d->pos.x, c.y + d->pos.y, c.z + d->pos.z};
     ColliAttach(task, kShape, 1, 4);
     d->ang[2] = 0;
@@ -294,7 +286,7 @@ void CashBoxExec(Task* task) {
         break;
     case CASHBOX_OPENING: {
         FlashStep(d);
-        const KZS_VECTOR step = TurnY(d->ang[1], {0.0f, 0.0f, 0.2f});
+        const KZS_VECTOR step = MatrixTurnY({0.0f, 0.0f, 0.2f}, d->ang[1]);
         d->pos.x += step.x;
         d->pos.y += step.y;
         d->pos.z += step.z;

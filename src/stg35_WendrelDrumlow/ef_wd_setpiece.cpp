@@ -85,16 +85,13 @@ s32 SetPieceMotionFrames(const KZS_MOTION* motion) {
 }
 
 void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texList, const u32* areas,
-                          KZS_OBJECT** nodes, SetPieceUv* pieces, s32 n, u32 time) {
+                          KZS_OBJECT** nodes, s32 n, u32 time) {
     SetPieceFrameBegin();
     const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
     SetPieceChainNodes(SetPieceObject(e, list), nodes, n);
     const auto* records = static_cast<const UvAnim* const*>(SetPieceExport(e, uvs));
     SetPieceTexList(e, texList);
-    for (s32 i = 0; i < n; i++) {
-        pieces[i] = {areas[i], nodes[i], records ? records[i] : nullptr};
-        SetPieceUvDraw(pieces[i].area, pieces[i].node, pieces[i].uv, cell, time);
-    }
+    for (s32 i = 0; i < n; i++) SetPieceUvDraw(areas[i], nodes[i], records ? records[i] : nullptr, cell, time);
 }
 
 f32 SetPieceWaveFrame(f32 phase, s32 steps) {

@@ -66,10 +66,10 @@ s32 SetPieceMotionFrames(const KZS_MOTION* motion);
 
 // The machine panels that open a background display: begins the frame, gathers the n panels of
 // the placed list (export `list`) with their areas and UV records (export `uvs`: n pointers, a
-// null one or none: no UV animation) into pieces[0 .. n - 1] and draws each under texture list
+// null one or none: no UV animation) and draws each under texture list
 // `texList` with the frame's texture cell and its UV animation at time.
 void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texList, const u32* areas,
-                          KZS_OBJECT** nodes, SetPieceUv* pieces, s32 n, u32 time);
+                          KZS_OBJECT** nodes, s32 n, u32 time);
 
 // The wave elements' cycle over a motion of n frames: played at 0.375 a frame, so over
 // steps = n / 0.375 (at least 1) frames of the game; two rows (k = 0 and 1, at y offset 62k - 31)

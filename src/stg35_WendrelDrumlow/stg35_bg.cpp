@@ -62,7 +62,6 @@ constexpr u32 kUvAreas[61] = {
     0x380,   0xE00,  0x7000,  0x1C000, 0x1C000, 0x18000, 0x10000, 0xC0000, 0x60000, 0x80000, 0xC0000,
     0x78000, 0x1E00, 0x1C00,  0x3C00,  0x3800,  0x1C00,
 };
-SetPieceUv g_uv[61];
 KZS_OBJECT* g_uvNodes[61] = {};
 
 struct Glow {
@@ -172,7 +171,7 @@ void Ring(f32 x, f32 y, f32 z, f32 sweep, u32 area) {
 } // namespace
 
 void Stage35BgDisplay(Task* task) {
-    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, g_uv, 61,
+    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, 61,
                          2u * (u32)GameFrameCount);
     const s32 glowCell = (s32)(((u32)GameFrameCount / 2) % 13);
     SetPieceTexList(kEx, L_POISON);

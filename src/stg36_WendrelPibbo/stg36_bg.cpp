@@ -61,7 +61,6 @@ constexpr u32 kUvAreas[46] = {0x2,  0x2,  0x2,   0x6,   0x6,   0x30, 0x20,  0x42
                               0xE,  0x30, 0x460, 0x2,   0x400, 0xE,  0xE,   0x440, 0x440, 0x900, 0x900, 0x1E,
                               0x1E, 0x1C, 0x18,  0xB00, 0xB00, 0x1E, 0x1C,  0xB00, 0x300, 0xE,   0x1E,  0x1E,
                               0x18, 0x18, 0x30,  0x440, 0xC0,  0xC0, 0x900, 0x900, 0x300, 0x20};
-SetPieceUv g_uv[46];
 KZS_OBJECT* g_uvNodes[46] = {};
 
 struct Place {
@@ -158,7 +157,7 @@ void Ring(const Place& p, f32 sweep, s32 pulses) {
 } // namespace
 
 void Stage36BgDisplay(Task* task) {
-    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, g_uv, 46,
+    SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, 46,
                          (u32)GameFrameCount);
     SetPieceTexList(kEx, L_MACHINE_WAVE);
     for (s32 i = 0; i < 6; i++)

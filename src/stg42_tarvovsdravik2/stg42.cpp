@@ -41,6 +41,7 @@
 #include "src/player_miss.h"
 #include "src/player_start.h"
 #include "src/sound_bank.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -97,10 +98,8 @@ static_assert(g_objects.kCount == TYPE_COUNT);
 constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex42"}};
 FogRecord g_fog;
-const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
-                         {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {10, kSe};
+constexpr auto kSe = SeStageCues<10>();
+const SeParamTable g_seTable = {10, kSe.entries};
 // No fall-out zones: falling below the course is the per-frame routine's business.
 const FallZone g_zones[] = {{0, nullptr}};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY;
