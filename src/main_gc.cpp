@@ -538,6 +538,7 @@ void EmblemScreenCheck() {
 
 s32 GameModeStep() {
     s32 r;
+    ModeEnd end;
     switch (GameModeState) {
     case GM_START:
         Player1Char = 0;
@@ -624,10 +625,10 @@ s32 GameModeStep() {
         GameModeState = GM_ENDING_RUN;
         break;
     case GM_ENDING_RUN:
-        r = ModeRunToEnd();
-        if (r == MODE_ABORTED) {
+        end = ModeRunToEnd();
+        if (end == MODE_ABORTED) {
             AbortToTitle();
-        } else if (r == MODE_DONE) {
+        } else if (end == MODE_DONE) {
             GameModeState = NextGameModeState;
             EmblemScreenCheck();
             LogoPassAllowed = 1;
@@ -640,10 +641,10 @@ s32 GameModeStep() {
         GameModeState = GM_EMBLEM_RUN;
         break;
     case GM_EMBLEM_RUN:
-        r = ModeRunToEnd();
-        if (r == MODE_ABORTED)
+        end = ModeRunToEnd();
+        if (end == MODE_ABORTED)
             AbortToTitle();
-        else if (r == MODE_DONE)
+        else if (end == MODE_DONE)
             GameModeState = AfterLogoState;
         break;
     case GM_MCWARN_START:
@@ -653,23 +654,23 @@ s32 GameModeStep() {
         break;
     case GM_MCWARN_RUN:
     case GM_MCWARN2_RUN:
-        r = ModeRunToEnd();
-        if (r == MODE_RUNNING) break;
-        if (r == MODE_DONE) GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
+        end = ModeRunToEnd();
+        if (end == MODE_RUNNING) break;
+        if (end == MODE_DONE) GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
         SysMessageNumber = 0;
-        if (r == MODE_ABORTED) return 1;
+        if (end == MODE_ABORTED) return 1;
         break;
     case GM_LOGO_START:
         ModeStart("OTHERPRINT");
         GameModeState = GM_LOGO_RUN;
         break;
     case GM_LOGO_RUN:
-        r = ModeRunToEnd(true);
-        if (r == MODE_ABORTED) {
+        end = ModeRunToEnd(true);
+        if (end == MODE_ABORTED) {
             GameModeState = GM_TO_TITLE;
             return 1;
         }
-        if (r == MODE_DONE) GameModeState = AfterLogoState;
+        if (end == MODE_DONE) GameModeState = AfterLogoState;
         break;
     case GM_AFTER_MCWARN2:
         GameModeState = GM_TO_TITLE;

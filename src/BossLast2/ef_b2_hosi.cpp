@@ -142,7 +142,7 @@ void ReleaseHighLevels() {
 
 // The fight's boss-point shots of screen 0, all with the look flag on: the push's result.
 s32 Shot(const KZS_VECTOR* point, f32 distance, f32 height, s32 adjust, u8 colli, f32 aim, f32 targetHeight) {
-    // The last five words are the push's own (zero here).
+    // toPlayer and the last four words, which the push writes, are zero here.
     const CameraBossPointRequest q = {point, distance,     height, adjust, colli, 1,    {},
                                       aim,   targetHeight, 0,      0.0f,   0.0f,  0.0f, 0};
     return CameraPushBossPoint(0, &q);

@@ -455,12 +455,12 @@ void GroboBodyVolleyStep(Task* task, s32 hatchMotion, u16 hatchBit, s16 endFrame
 // Sub-steps 2 and 3 of the energy attack: the shot, then one shot less; with shots left the gun
 // reloads and sub-step 1 tracks for 300 frames, else sub-step 4 waits endFrames.
 void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames);
-// The far leg of a gunship pass toward +x (`plus`) or -x: the cursor homes once player 1 (at `p`)
-// is behind the boss; past x = 200 the cursor goes, the first gun rests, one pass is counted off
-// and the boss enters `turnState`. True when the pass is over.
 // The start of a gun pass: the cursor from the gun point `gun` (reach 40, the gun's turn limits)
 // with its fire marker at the boss's velocity, tracking at once; none when it could not be made.
 void GroboBodyPassCursor(Task* task, GroboBody* w, KZS_VECTOR* gun);
+// The far leg of a gunship pass toward +x (`plus`) or -x: the cursor homes once player 1 (at `p`)
+// is behind the boss; past x = 200 the cursor goes, the first gun rests, one pass is counted off
+// and the boss enters `turnState`. True when the pass is over.
 bool GroboBodyPassFarLeg(Task* task, GroboBody* w, bool plus, const KZS_VECTOR& p, u8 turnState);
 // During a pass: the boss-point camera's target moves back to player 1 (at `p`) while he stands
 // on the ground within 100 of the boss across the floor.
