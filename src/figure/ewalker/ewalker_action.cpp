@@ -41,7 +41,7 @@ bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
 }
 bool PadOf(const PlayerWork* pw) {
-    return WalkerPadOn(pw);
+    return WalkerPadPlayer(pw);
 }
 bool StickFlick(const PlayerWork* pw) {
     return PadOf(pw) && StickPushed[pw->pl];

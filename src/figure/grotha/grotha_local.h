@@ -13,8 +13,10 @@ using figrule::OnGround;
 inline bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
 }
+// Players 0 and 1 have buttons; the pad read clears those of a player whose pad is switched off,
+// so a computer controller presses for player 2 by writing its entries.
 inline bool PadOk(const PlayerWork* pw) {
-    return pw->pl >= 0 && pw->pl < 2 && PlayerPadOn[pw->pl];
+    return pw->pl >= 0 && pw->pl < 2;
 }
 inline bool JumpPressed(const PlayerWork* pw) {
     return PadOk(pw) && PadJumpPressed[pw->pl];

@@ -33,8 +33,10 @@ namespace {
 
 using figrule::OnGround;
 
+// Players 0 and 1 have buttons; the pad read clears those of a player whose pad is switched off,
+// so a computer controller presses for player 2 by writing its entries.
 bool PadOn(const PlayerWork* pw) {
-    return pw->pl >= 0 && pw->pl < 2 && PadInputOn && PlayerPadOn[pw->pl];
+    return pw->pl >= 0 && pw->pl < 2;
 }
 
 bool InputOn(const TaskData1* d) {

@@ -13,6 +13,7 @@
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_action.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
@@ -170,6 +171,7 @@ TEST_F(Stage19Scenario, RivalIsDrivenThroughItsInputs) {
     PlayerData1Tbl[1]->ang[1] = DirectionTo(PlayerData1Tbl[1]->pos, PlayerData1Tbl[0]->pos);
     Frame();
     EXPECT_EQ(w->state, CPU_JUMP);
+    EXPECT_EQ(PlayerData1Tbl[1]->action, PLACT_FREE_AIR); // the press reached the rival, pad off
 
     // A miss restarts: the controller starts over with life 3 and, after the introduction, the
     // first hint.

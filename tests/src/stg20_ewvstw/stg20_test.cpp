@@ -1,6 +1,6 @@
 // Stage 20, the walker battle: the CPU walker's firing, hurt state and arena box on synthetic
-// players, then the stage through the program's own path with the real controller driving the
-// fox's walker as player 2.
+// players, then the stage through the program's own path with the real controller driving and
+// firing the fox's walker as player 2.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,14 +164,21 @@ TEST_F(Stage20Scenario, FoxWalkerIsDrivenAndHeldInTheBox) {
     PlayerData1Tbl[1]->pos.x = 400.0f;
     bool inside = true;
     f32 steered = 0.0f;
+    int shots = 0; // frames in which player 2's gun fired (its cooldown restarted)
+    const WalkerWork* ww = WalkerWorkOf(1);
+    ASSERT_NE(ww, nullptr);
     for (int i = 0; i < 200; i++) {
+        const s8 cooldown = ww->shotCooldown;
         Frame();
+        shots += ww->shotCooldown > cooldown;
         steered = std::fmax(steered, PlayerStick[1].magnitude);
         const KZS_VECTOR& p = PlayerData1Tbl[1]->pos;
         inside = inside && p.x >= -175.5f && p.x <= 205.5f && p.z >= -320.5f && p.z <= 280.5f && p.y <= -69.5f;
     }
     EXPECT_TRUE(inside);
     EXPECT_GT(steered, 0.0f); // the controller drove player 2's stick
+    EXPECT_GT(shots, 0);      // and its presses fired player 2's gun, although its pad is off
+    EXPECT_EQ(PlayerPadOn[1], 0);
     Task* exec = TaskFindByName("pfo->exec.subprgmanager");
     ASSERT_NE(exec, nullptr);
     EXPECT_FLOAT_EQ(exec->data1->pos.y, PlayerData1Tbl[1]->pos.y + 18.0f);

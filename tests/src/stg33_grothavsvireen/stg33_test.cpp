@@ -287,7 +287,16 @@ TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
         EXPECT_EQ(material[2] & 0xC000, 0xC000);
     }
     pitModel->polygonChunks = keptChunks;
-    ASSERT_GE(Until(1300, [&] { return w->phaseCounter >= 1200; }), 0);
+    // Meanwhile the controller's presses make the heroine punch, although her pad is off.
+    int punches = 0;
+    ASSERT_GE(Until(1300,
+                    [&] {
+                        punches += PlayerData1Tbl[1]->action == GRACT_PUNCH1;
+                        return w->phaseCounter >= 1200;
+                    }),
+              0);
+    EXPECT_GT(punches, 0);
+    EXPECT_EQ(PlayerPadOn[1], 0);
     EXPECT_EQ(w->updraft, 0);
     EXPECT_EQ(Sprites(), 0);
     Frame();
