@@ -365,3 +365,7 @@ void PlayerScreenVeil(s32 player, bool half, const u32 (&colours)[4], u32 blend)
 // The same over the full screen's viewport, with the seconds of duration - frames left.
 void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, const u32 (&colours)[4],
                            u32 blend);
+// 1 when the victim of a freezing move newly pressed any button (0x306FE) this frame: the press
+// word filled from the physical pad whether or not the player's pad is switched on, so the presses
+// count while the move holds the victim's pad off.
+bool VictimMashed(s32 victim);

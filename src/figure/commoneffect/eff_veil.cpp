@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/pad.h"
 #include "src/score.h"
 #include "src/utility.h"
 
@@ -64,4 +65,8 @@ void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, cons
     r.colour = 0xFF8080FFu;
     DigitsDraw(&r);
     if (split) ViewportRestore();
+}
+
+bool VictimMashed(s32 victim) {
+    return victim >= 0 && victim < 4 && (PadPress[victim] & 0x306FE);
 }

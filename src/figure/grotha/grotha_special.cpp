@@ -278,7 +278,7 @@ void PowerFlashMoveExec(Task* task) {
         PadOn(r->victim, 0);
         task->disp4 = PowerFlashOverlayDisplay;
         SeKeep(r->userId == VENDRA0_ID ? 0x201D : 0x2014, task, 1, 0, (s16)r->duration);
-    } else if (r->frames > 20 && r->victim < 2 && (PlayerPad[r->victim].press & 0x306FE)) {
+    } else if (r->frames > 20 && VictimMashed(r->victim)) {
         r->frames = (u16)(r->frames + 5);
     }
     r->frames++;

@@ -78,10 +78,6 @@ s32 TrailFrames(s32 user) {
     return level == 3 ? 600 : level == 6 ? 1200 : 0;
 }
 
-bool Mashed(s32 player) {
-    return player >= 0 && player < 2 && (PlayerPad[player].press & 0x306FE);
-}
-
 void PadsOn(s32 victim, s32 on) {
     if (victim == 0 || victim == 1) {
         PlayerPadOn[victim] = on;
@@ -163,7 +159,7 @@ void LirraFlashOverlayDisplay(Task* task) {
 
 void TimeStopMoveExec(Task* task) {
     TimeStopWork* w = Rec<TimeStopWork>(task);
-    if (Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
+    if (VictimMashed(w->victim)) w->frames = (u16)(w->frames + 5);
     if (!PlayerData1Tbl[w->victim] || w->frames >= w->duration || StageCleared == 1) {
         TaskRetire(task);
         return;
@@ -184,7 +180,7 @@ void LirraFlashMoveExec(Task* task) {
         PadsOn(w->victim, 0);
         task->disp2 = LirraFlashOverlayDisplay;
     }
-    if (w->frames > 20 && Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
+    if (w->frames > 20 && VictimMashed(w->victim)) w->frames = (u16)(w->frames + 5);
     if (!PlayerData1Tbl[w->victim] || w->frames >= w->duration + 20 || StageCleared == 1) {
         TaskRetire(task);
         return;

@@ -429,6 +429,38 @@ TEST_F(GrothaPair, PowerFlashSwitchesTheVictimsPadOffAndWithholdsLevel3) {
     SpecialAttackLevel[0][2] = 0;
 }
 
+// The victim's pad is off while the flash holds it, yet its presses still shorten the flash: a
+// press every other frame counts 5 + 2 per 2 frames run against the 600 frames left.
+class GrothaFlashPads : public GrothaPair {
+  protected:
+    void Prepare() override {
+        GrothaPair::Prepare();
+        pads.input.SetPadConnected(1, true);
+    }
+};
+
+TEST_F(GrothaFlashPads, PowerFlashIsShortenedByTheVictimsPressesWhileItsPadIsOff) {
+    Both();
+    TwoPlayerMode = 1;
+    PlayerPadOn[1] = 1;
+    PowerFlashMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+    Task* t = TaskFindByName("Grotha2PPowerFlashMan");
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(Until(400, [&] { return MoveFrames(t) == 21; }), 0);
+    ASSERT_EQ(PlayerPadOn[1], 0);
+    int frames = 0;
+    while (PowerFlashTask[0] && frames < 700) {
+        pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
+        Frame();
+        frames++;
+    }
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(PowerFlashTask[0], nullptr);
+    EXPECT_GT(frames, 160);
+    EXPECT_LT(frames, 185);
+    EXPECT_EQ(PlayerPadOn[1], 1);
+}
+
 TEST_F(Grotha, DigRewardByRowAndDistance) {
     ASSERT_TRUE(StartAndPlay(12, 4, kMission));
     TaskData1* d = PlayerData1Tbl[0];

@@ -127,6 +127,30 @@ TEST_F(TarvoSpecial, LirraFlashTakesThePadAwayFromFrame20) {
     hero->head.charId = TARVO_ID;
 }
 
+// The victim's presses shorten the flash although its pad is off: a press every other frame
+// counts 5 + 2 per 2 frames run against the 1200 frames left after frame 20.
+TEST_F(TarvoSpecial, LirraFlashIsShortenedByTheVictimsPressesWhileItsPadIsOff) {
+    Two();
+    TarvoWork* hero = TarvoWorkOf(0);
+    hero->head.charId = LIRRA_ID;
+    PlayerPadOn[1] = 1;
+    LirraFlashMoveStart(hero);
+    ASSERT_NE(LirraFlashTask, nullptr);
+    ASSERT_GE(Until(40, [] { return PlayerPadOn[1] == 0; }), 0);
+    int frames = 0;
+    while (LirraFlashTask && frames < 700) {
+        pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
+        Frame();
+        frames++;
+    }
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(LirraFlashTask, nullptr);
+    EXPECT_GT(frames, 330);
+    EXPECT_LT(frames, 360);
+    EXPECT_EQ(PlayerPadOn[1], 1);
+    hero->head.charId = TARVO_ID;
+}
+
 TEST_F(TarvoSpecial, PositionBarAndEndPoints) {
     Two();
     struct Case {
