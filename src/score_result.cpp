@@ -37,6 +37,14 @@ enum : s32 { TEX_ALL = 0, TEX_BAR0 = 1, TEX_BAR1 = 2, TEX_BG0 = 3 };
 enum : u32 { PAD_A = 0x4, PAD_B = 0x2, PAD_X = 0x400, PAD_Y = 0x200, PAD_START = 0x8 };
 enum : SeId { SE_ROW = 0x801C, SE_RANK = 0x801D, SE_COUNT = 0x8004 };
 
+// Stages whose result is the victory pose alone: the rival battles and, from the first mech boss
+// on, the bosses and special modes (the kart race keeps its timed result). Not the HUD's no-score
+// rule, which starts above stage 60.
+bool PlainResultStage(s32 stage) {
+    return stage == 19 || stage == 20 || stage == 29 || stage == 33 || stage == 42 ||
+           (stage >= 60 && stage != 70);
+}
+
 // Rank thresholds in hundreds of points: {stage, four thresholds}, ended by stage 91.
 const s16 RankTableA[][5] = {
     {13, 90, 110, 140, 180},  {16, 80, 100, 140, 160},  {9, 130, 170, 230, 260},  {10, 140, 160, 180, 200},
@@ -299,7 +307,7 @@ void ResultDisplayStart(s32 player) {
     if (TwoPlayerMode) {
         task = TaskSpawn(TASK_WORK16, 0, WinnerResultExec, "DispWinnerAndContinue");
         if (task) task->dest = WinnerResultEnd;
-    } else if (HudNoScoreStage(StageNumber) && StageNumber != 70) {
+    } else if (PlainResultStage(StageNumber)) {
         task = TaskSpawn(TASK_WORK16, 0, PlainResultExec, "NotCalcTotalScore");
     } else if (StageNumber == 70) {
         task = TaskSpawn(TASK_WORK16, 0, TimeResultExec, "CalcTotalTime");

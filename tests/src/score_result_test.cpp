@@ -160,6 +160,8 @@ TEST_F(ResultFlow, DispatchByPlayStageAndMission) {
     } cases[] = {
         {1, 13, 0, "DispWinnerAndContinue"},
         {0, 19, 0, "NotCalcTotalScore"},
+        {0, 59, 0, "CalcTotalScore"},
+        {0, 60, 0, "NotCalcTotalScore"},
         {0, 61, 0, "NotCalcTotalScore"},
         {0, 70, 0, "CalcTotalTime"},
         {0, 13, 5, nullptr},
