@@ -169,7 +169,8 @@ void ExplosionDisp(Task* task) {
     if (!w) return;
     const u32 flags = DrawCtrlFlags;
     const KzColourF colour = ConstMaterialColour;
-    DrawCtrlFlags &= ~0x204u;
+    // The shells' fade is the constant colour's alpha, which replaces their material colours.
+    DrawCtrlFlags = (flags & ~(0x204u | DRAWCTRL_ADD_MATERIAL)) | DRAWCTRL_CONST_MATERIAL;
     kzSetTextureList(&ExplosionTexList);
     if (!kzPushMatrix()) {
         DrawCtrlFlags = flags;

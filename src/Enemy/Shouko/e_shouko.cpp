@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -325,9 +326,17 @@ void BombLandedDisp(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     const bool flash = d->timer < 3;
-    if (flash) ConstMaterialSet(1.0f, 2.0f, -2.0f, -2.0f);
+    const u32 flags = DrawCtrlFlags;
+    if (flash) {
+        // Red: the constant colour replaces the bomb's materials for the flash.
+        DrawCtrlFlags = (flags & ~DRAWCTRL_ADD_MATERIAL) | DRAWCTRL_CONST_MATERIAL;
+        ConstMaterialSet(1.0f, 2.0f, -2.0f, -2.0f);
+    }
     BombDisp(task);
-    if (flash) ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
+    if (flash) {
+        DrawCtrlFlags = flags;
+        ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
+    }
 }
 } // namespace
 

@@ -8,10 +8,14 @@
 
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -127,6 +131,79 @@ TEST_F(EnemyWeaponDraw, EffectShapesAreTheModulesAndDrawNothingWithoutIt) {
             EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
             TaskReleaseAll();
         }
+    }
+}
+
+// The material colour the device was given for the last drawn model (red, green, blue, alpha),
+// with the named model's polygons replaced by one opaque white material: the constant colour
+// shows only where the display switches it on.
+struct MaterialProbe {
+    KZS_CHUNK_MODEL* model = nullptr;
+    void* kept = nullptr;
+    u16 list[5] = {0x0011, 0x0002, 0xFFFF, 0xFFFF, 0x00FF};
+    explicit MaterialProbe(const char* name) {
+        auto* object = static_cast<KZS_OBJECT*>(GetDataExport(name));
+        model = object ? static_cast<KZS_CHUNK_MODEL*>(object->model) : nullptr;
+        if (!model) return;
+        kept = model->polygonChunks;
+        model->polygonChunks = list;
+    }
+    ~MaterialProbe() {
+        if (model) model->polygonChunks = kept;
+    }
+};
+
+TEST_F(EnemyWeaponDraw, ExplosionShellsFadeByTheirAlphaAndTheLandedBombFlashesRed) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+    const float* material = harness.gpu.VertexConstant(66);
+    {
+        MaterialProbe probe("object_explosion_core");
+        ASSERT_NE(probe.model, nullptr);
+        Task* e = CreateExplosion(&at, 1);
+        ASSERT_NE(e, nullptr);
+        auto* w = reinterpret_cast<ExplosionWork*>(e->work16);
+        w->size[0] = 2.0f;
+        w->size[1] = w->size[2] = 0.0f;
+        for (const f32 alpha : {1.0f, 0.5f, 0.25f}) {
+            w->alpha[0] = alpha;
+            kzInitMatrixStack();
+            const u32 flags = DrawCtrlFlags;
+            ExplosionDisp(e);
+            EXPECT_NEAR(material[3], (f32)(s32)(alpha * 255.0f) / 255.0f, 1e-6f) << alpha;
+            EXPECT_FLOAT_EQ(material[0], 1.0f);
+            EXPECT_EQ(DrawCtrlFlags, flags);
+        }
+        TaskReleaseAll();
+    }
+    {
+        MaterialProbe probe("object_enemy_shouko_bomb");
+        ASSERT_NE(probe.model, nullptr);
+        const KZS_VECTOR target = {0.0f, 0.0f, -36.0f};
+        Task* bomb = ShoukoBombCreate(nullptr, &target, &at, 0.0f, 1);
+        ASSERT_NE(bomb, nullptr);
+        EnemyShoukoBombExecutor(bomb); // lands within one step of its aim point
+        ASSERT_EQ(bomb->data1->action, SHOUKO_BOMB_LANDED);
+        ASSERT_NE(bomb->disp, nullptr);
+        struct Case {
+            s16 timer;
+            f32 rgba[4];
+        } cases[] = {
+            {0, {1.0f, 0.0f, 0.0f, 1.0f}}, {2, {1.0f, 0.0f, 0.0f, 1.0f}}, {3, {1.0f, 1.0f, 1.0f, 1.0f}}};
+        for (const Case& c : cases) {
+            bomb->data1->timer = c.timer;
+            kzInitMatrixStack();
+            const u32 flags = DrawCtrlFlags;
+            bomb->disp(bomb);
+            for (int i = 0; i < 4; i++)
+                EXPECT_FLOAT_EQ(material[i], c.rgba[i]) << "timer " << c.timer << " component " << i;
+            const u32 materialRule = DRAWCTRL_CONST_MATERIAL | DRAWCTRL_ADD_MATERIAL;
+            EXPECT_EQ(DrawCtrlFlags & materialRule, flags & materialRule);
+        }
+        TaskReleaseAll();
     }
 }
 
