@@ -25,8 +25,9 @@
 
 Task* UdreelTable[UDREEL_RING_COUNT] = {};
 
+// The arenas' lifts are never culled by distance: nothing would make a culled one again.
 void UdreelCreate(Task* task) {
-    ReelCreate(task);
+    ReelSetUp(task);
     if (task->exec == ReelExec) task->exec = UdreelExec;
 }
 
@@ -36,7 +37,7 @@ void UdreelExec(Task* task) {
     //! A cleared stage leaves nothing to grab: the regrab wait is held at its start.
     if (StageCleared) d->byte3 = 0;
     const u8 before = d->index;
-    ReelExec(task);
+    ReelStep(task);
     if (!(d->action & REEL_HELD) || d->timer != 0) return;
     if (before == REEL_REST_B && d->index == REEL_GRABBED_B) PlayerPadOn[0] = 0;
     if (d->index == REEL_DESCENDING) PlayerPadOn[0] = 1;

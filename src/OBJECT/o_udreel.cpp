@@ -203,8 +203,13 @@ ReelWork* ReelWorkOf(const Task* task) {
 }
 
 void ReelCreate(Task* task) {
+    if (!task->data1 || ComObjCull(task)) return;
+    ReelSetUp(task);
+}
+
+void ReelSetUp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || ComObjCull(task)) return;
+    if (!d) return;
     ReelWork* w = ComObjWorkNew<ReelWork>(task, kFile, 371, ReelDisplay, ReelExec, ReelDestroy);
     if (!w) return;
     task->disp2 = ReelShadowDisplay;
@@ -228,10 +233,15 @@ void ReelCreate(Task* task) {
 }
 
 void ReelExec(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d && ReelWorkOf(task) && !(d->action & REEL_HELD) && ComObjCull(task)) return;
+    ReelStep(task);
+}
+
+void ReelStep(Task* task) {
     TaskData1* d = task->data1;
     ReelWork* w = ReelWorkOf(task);
     if (!d || !w) return;
-    if (!(d->action & REEL_HELD) && ComObjCull(task)) return;
     if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     if (w->ground <= kNoGround && (++task->userWord & 15) == 0)
         w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);

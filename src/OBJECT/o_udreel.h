@@ -35,6 +35,9 @@ struct ReelWork {
 
 void ReelCreate(Task* task);
 void ReelExec(Task* task);
+// Creation and frame of the reel without the distance cull (for lifts that never go away).
+void ReelSetUp(Task* task);
+void ReelStep(Task* task);
 void ReelDisplay(Task* task);
 void ReelShadowDisplay(Task* task);
 void ReelDestroy(Task* task);

@@ -3,9 +3,11 @@
 // weak point until the golem collapses and the stage is cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
@@ -87,6 +89,11 @@ TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     EXPECT_EQ(w->state, GOLEM_IDLE);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 200.0f, 0.5f);
     EXPECT_NEAR(Flat(PlayerData1Tbl[0]), 210.0f, 1.0f);
+    // All six lifts still hang, the far side's too (about 446 from the player's platform).
+    const std::vector<Task*> lifts = TaskRingLive(TaskLevelHeads[2], "ObjectGolemUdreel");
+    EXPECT_EQ(lifts.size(), 6u);
+    for (Task* lift : UdreelTable)
+        EXPECT_NE(std::find(lifts.begin(), lifts.end(), lift), lifts.end());
 
     for (int strike = 0; strike < 5; strike++) {
         const f32 before = w->health;
