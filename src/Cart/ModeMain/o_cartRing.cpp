@@ -57,10 +57,11 @@ DataExportCache g_dashArrows, g_dashPlate, g_jumpRamp, g_jumpRampColli;
 // below 0x4000. The panels share the plate model, so they share its scroll.
 u16 g_dashScroll = 0;
 
-// A panel, while not culled: on its first step its display and shape; later the cooldown, the push along the
-// panel's heading (up by rise, forward by p0) for every kart on it, the player's vibration and the
-// sound at most every 30 steps. False while culled.
-bool PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, const KZS_OBJECT* ramp) {
+// A panel, while not culled: on its first step its display and shape; later the cooldown, the push
+// (0, rise, along) turned by the panel's heading for every kart on it, the player's vibration and
+// the sound at most every 30 steps. False while culled.
+bool PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, f32 along,
+               const KZS_OBJECT* ramp) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return false;
     if (d->action == 0) {
@@ -75,7 +76,7 @@ bool PanelExec(Task* task, const ColliShape& shape, TaskRoutine draw, f32 rise, 
     if (d->timer > 0) d->timer--;
     ForKartHits(task, [&](Task* kart) {
         const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
-        const KZS_VECTOR push = {-d->scale.x * s, rise, -d->scale.x * c};
+        const KZS_VECTOR push = {along * s, rise, along * c};
         KartPanelPush(kart, push);
         KartWork* w = KartWorkOf(kart);
         if (w->args.isPlayer) VibStart(w->pad, 15, 0, 4);
@@ -275,7 +276,9 @@ void KartRingLineExec(Task* task) {
 }
 
 void KartDashPanelExec(Task* task) {
-    if (!PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, nullptr)) return;
+    // The dash plate pushes along -z of its heading.
+    const f32 along = task && task->data1 ? -task->data1->scale.x : 0.0f;
+    if (!PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, along, nullptr)) return;
     // Every step the plate's arrows scroll along v.
     KartMaterialUvShift(KartPlistTable(), KartObjectModel(&g_dashPlate, "object_dash_plate1_plate1"), 0, g_dashScroll);
     g_dashScroll = (u16)((g_dashScroll + 60) & 0x3FFF);
@@ -287,7 +290,9 @@ void KartJumpPanelExec(Task* task) {
     const KZS_OBJECT* ramp = task && task->data1 && task->data1->action == 0
                                  ? static_cast<KZS_OBJECT*>(DataExportOnce(&g_jumpRampColli, "cartJumpRampColli", "jump panel"))
                                  : nullptr;
-    PanelExec(task, kJumpShape, KartJumpPanelDraw, task && task->data1 ? task->data1->scale.y : 0.0f, ramp);
+    // The ramp pushes up by p1 and along +z of its heading by p0.
+    const TaskData1* d = task ? task->data1 : nullptr;
+    PanelExec(task, kJumpShape, KartJumpPanelDraw, d ? d->scale.y : 0.0f, d ? d->scale.x : 0.0f, ramp);
 }
 
 void KartDashPanelDraw(Task* task) {

@@ -45,6 +45,7 @@
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/screen_quads.h"
@@ -1079,6 +1080,33 @@ TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
     Frame();
     EXPECT_EQ((u8)(gate->data1->byte3 - later), 1);
     EXPECT_NE(later, steps);
+}
+
+// A kart on a panel turned a quarter about y is pushed along the panel's heading: the dash plate
+// by (0, 0, -p0) turned, the jump ramp up by p1 and by (0, 0, p0) turned, away from the ramp's foot.
+TEST_F(KartRace, PanelsPushAKartAlongTheirHeading) {
+    extraObjects = {{0, {0, 0x4000, 0}, {300.0f, 6.0f, 0.0f}, {5.0f, 0, 0}, "DASH PANEL"},
+                    {0, {0, 0x4000, 0}, {400.0f, 6.0f, 0.0f}, {5.0f, 3.0f, 0}, "JUMP PANEL"}};
+    Race(0, 0);
+    const struct {
+        s32 index;
+        TaskRoutine exec;
+        KZS_VECTOR push;
+    } cases[] = {{4, KartDashPanelExec, {-5.0f, 0.0f, 0.0f}}, {5, KartJumpPanelExec, {5.0f, 3.0f, 0.0f}}};
+    Task* kart = KartTasks[0];
+    KartWork* w = KartWorkOf(kart);
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        Task* panel = SetStatusTask(c.index);
+        ASSERT_NE(panel, nullptr) << c.index;
+        ASSERT_EQ(panel->data1->action, 1) << c.index; // set up
+        ASSERT_EQ(ColliInjectHit(panel, 0, kart, 0), 1);
+        w->vel = {0.0f, 0.0f, 0.0f};
+        c.exec(panel);
+        EXPECT_NEAR(w->vel.x, c.push.x, 1e-4f) << c.index;
+        EXPECT_NEAR(w->vel.y, c.push.y, 1e-4f) << c.index;
+        EXPECT_NEAR(w->vel.z, c.push.z, 1e-4f) << c.index;
+    }
 }
 
 namespace {
