@@ -180,12 +180,22 @@ void Step(Task* task, TaskData1* d, BunchinWork* w) {
     SetSpeed(task, speed);
 }
 
+// Whether player i's body touched the crushing box in the last collision pass.
+bool TouchesCrushBox(const TaskData1* d, s32 i) {
+    const ColliInfo* c = d->colli;
+    if (!c || !(c->flags & COLLI_HIT) || !PlayerTaskTbl[i]) return false;
+    for (s32 k = 0; k < c->hitCount && k < COLLI_HIT_MAX; k++)
+        if (c->hits[k].ownShape == SHAPE_CRUSH && c->hits[k].other == PlayerTaskTbl[i]) return true;
+    return false;
+}
+
+// A player caught against the crushing face and standing within the footprint is put on top.
 void Carry(const TaskData1* d, const BunchinWork* w) {
     const f32 top = d->pos.y + w->height + 15.0f;
     const KZS_VECTOR centre = {d->pos.x, top, d->pos.z};
     for (s32 i = 0; i < 2; i++) {
         TaskData1* pd = PlayerData1Tbl[i];
-        if (!pd || !(pd->status & 0x3)) continue;
+        if (!pd || !(pd->status & 0x3) || !TouchesCrushBox(d, i)) continue;
         if (!PointInTurnedBox(&pd->pos, &centre, d->ang[1], HalfX(d) + 10.0f, 20.0f, HalfZ(d) + 10.0f))
             continue;
         KZS_VECTOR at;

@@ -9,6 +9,7 @@
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_sampleblock.h"
 #include "src/OBJECT/o_switch.h"
+#include <algorithm>
 #include <vector>
 
 #include "src/c_colli.h"
@@ -16,6 +17,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -80,6 +82,30 @@ TEST_F(Blocks, CrusherDropsBouncesRestsAndRisesByMode) {
                         return c[2]->data1->index == BUNCHIN_LANDED;
                     }),
               0);
+}
+
+// A landed block lifts onto its top only a player whose body touched its crushing face: one
+// standing beside it, within 10 of its side, stays on the floor.
+TEST_F(Blocks, CrusherLiftsOnlyAPlayerTouchingItsCrushingFace) {
+    const u16 crusher = StageFixtureObjectType("BUNCHIN");
+    ASSERT_NE(crusher, 0xFFFF);
+    Start({{crusher, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {0, 0, 0}}});
+    Task* c = Placed(0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_GE(Until(300, [&] { return c->data1->index == BUNCHIN_LANDED; }), 0);
+    f32 highest = -1e9f;
+    for (int f = 0; f < 10; f++) {
+        Put(0, {25.0f, kObjectGround, 150.0f}); // 5 beyond the side of the 40-wide block
+        Frame();
+        highest = std::max(highest, PlayerData1Tbl[0]->pos.y);
+    }
+    EXPECT_LT(highest, kObjectGround + 5.0f);
+    // Caught against the crushing face within the footprint: put on the block's top.
+    Put(0, {10.0f, kObjectGround, 150.0f});
+    ASSERT_EQ(ColliInjectHit(c, 1, PlayerTaskTbl[0], 0), 1); // shape 1: the crushing box
+    c->exec(c);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, kObjectGround + BunchinWorkOf(c)->height + 15.0f, 1e-4f);
+    EXPECT_GT(PlayerData1Tbl[0]->pos.y, kObjectGround + 10.0f);
 }
 
 TEST_F(Blocks, MarkerVolumesAreTouchedAndTheSoapVolumeRemembersAPassage) {
