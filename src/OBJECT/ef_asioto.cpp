@@ -1,5 +1,5 @@
-// Footstep sounds. The record: index the player, rotation x and y the sounds of feet A and B,
-// position and scale where feet A and B last sounded.
+// Footstep sounds, on floors whose flags let them sound. The record: index the player, rotation x
+// and y the sounds of feet A and B, position and scale where feet A and B last sounded.
 #include "src/OBJECT/ef_asioto.h"
 
 #include "src/gametypes.h"
@@ -34,7 +34,7 @@ Task* AsiotoTaskCreate(Task* parent, s32 player, s32 soundA, s32 soundB) {
         TaskRelease(t);
         return nullptr;
     }
-    PlayerWork* pw = PlayerWorkTbl[player];
+    const PlayerWork* pw = PlayerWorkTbl[player];
     TaskData1* d = t->data1;
     d->index = (u8)player;
     d->ang[0] = soundA;
@@ -44,7 +44,6 @@ Task* AsiotoTaskCreate(Task* parent, s32 player, s32 soundA, s32 soundB) {
     d->scale = pw->nodePos[3];
     t->disp = NullRoutine;
     t->dest = NullRoutine;
-    pw->status |= PLWS_FOOTSTEPS;
     return t;
 }
 
@@ -52,7 +51,7 @@ void AsiotoStep(Task* task) {
     TaskData1* d = task->data1;
     const TaskData1* pd = d->index < PLAYER_MAX ? PlayerData1Tbl[d->index] : nullptr;
     const PlayerWork* pw = d->index < PLAYER_MAX ? PlayerWorkTbl[d->index] : nullptr;
-    if (!pd || !pw || !(pd->status & 0x3) || !(pw->status & PLWS_FOOTSTEPS)) return;
+    if (!pd || !pw || !(pd->status & 0x3) || !(pw->surfaceFlags & FLOOR_FOOTSTEPS)) return;
     Foot(pw, 0, &d->pos, d->ang[0]);
     Foot(pw, 1, &d->scale, d->ang[1]);
 }

@@ -3,10 +3,10 @@
 #pragma once
 #include "src/task.h"
 
-// PlayerWork status bit: the player's footsteps sound.
-enum : u16 { PLWS_FOOTSTEPS = 0x800 };
+// Floor flag (PlayerWork surfaceFlags): footsteps sound on this floor.
+enum : u32 { FLOOR_FOOTSTEPS = 0x800 };
 
-// Under parent (a child task) or, without one, a level-3 task "ObjectAsiotoExec". Turns the
-// player's footsteps on. Null when the player does not exist or no record can be made.
+// Under parent (a child task) or, without one, a level-3 task "ObjectAsiotoExec". Null when the
+// player does not exist or no record can be made.
 Task* AsiotoTaskCreate(Task* parent, s32 player, s32 soundA, s32 soundB);
 void AsiotoStep(Task* task);

@@ -65,8 +65,17 @@ TEST_F(PlayerWatch, FootstepsSoundOncePerFootPerStepAndNeverInTheAir) {
     work.nodeDir[2] = work.nodeDir[3] = {0, 1, 0}; // both feet planted
     player.status = 1;
     ASSERT_NE(AsiotoTaskCreate(nullptr, 0, 4, 3), nullptr);
-    EXPECT_NE(work.status & PLWS_FOOTSTEPS, 0);
+    EXPECT_EQ(work.status, 0u); // the task leaves the player's own flags alone
     EXPECT_EQ(AsiotoTaskCreate(nullptr, 1, 4, 3), nullptr); // no player 1
+    // A floor without the footstep flag stays silent however far the foot goes.
+    for (int i = 1; i <= 8; i++) {
+        work.nodePos[2].x = (f32)(i * 4);
+        TaskRunLevel(3);
+    }
+    EXPECT_EQ(Sounds(4) + Sounds(3), 0);
+    work.nodePos[2].x = 0.0f;
+    TaskRunLevel(3);
+    work.surfaceFlags = FLOOR_FOOTSTEPS; // a floor that sounds
     for (int i = 0; i < 5; i++)
         TaskRunLevel(3);
     EXPECT_EQ(Sounds(4) + Sounds(3), 0); // standing still
