@@ -65,7 +65,7 @@ TEST_F(PlayerWatch, FootstepsSoundOncePerFootPerStepAndNeverInTheAir) {
     work.nodeDir[2] = work.nodeDir[3] = {0, 1, 0}; // both feet planted
     player.status = 1;
     ASSERT_NE(AsiotoTaskCreate(nullptr, 0, 4, 3), nullptr);
-    EXPECT_EQ(work.status, 0u); // the task leaves the player's own flags alone
+    EXPECT_EQ(work.status, 0u);                             // the task leaves the player's own flags alone
     EXPECT_EQ(AsiotoTaskCreate(nullptr, 1, 4, 3), nullptr); // no player 1
     // A floor without the footstep flag stays silent however far the foot goes.
     for (int i = 1; i <= 8; i++) {
