@@ -1,8 +1,10 @@
 // Kart menu (menu id 10): one or two drivers and a course, a course of the three or one read from
 // a download file, then the kart race (stage 71). Opened from the main menu (one driver), the
 // two-player battle select (two drivers) or the emblem results; leaving goes back to the opener.
+#include <cstdio>
 #include <cstring>
 
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -26,7 +28,7 @@ u8 KartCharacter = 0;
 s32 KartMenuCourse = 0;
 
 namespace {
-enum : s32 { DOWNLOAD_COURSE = 3, KART_STAGE = 71, RETURN_FRAMES = 60 };
+enum : s32 { DOWNLOAD_COURSE = KART_DOWNLOADED_COURSE, KART_STAGE = 71, RETURN_FRAMES = 60 };
 constexpr s32 COURSE_BYTES = KART_DOWNLOAD_WORDS * 4;
 
 
@@ -151,13 +153,20 @@ void DownloadChoice() {
     }
 }
 
-// Reads the chosen downloaded course into the race's buffer; false when it no longer reads whole.
+// Whether the record read from download slot `slot` is a course (one log line when not).
+bool DownloadIsCourse(const void* record, s32 got, s32 slot) {
+    char who[48];
+    std::snprintf(who, sizeof who, "kart menu: downloaded course %d", (int)slot);
+    return KartDownloadBase(static_cast<const u8*>(record), got, who) >= 0;
+}
+
+// Reads the chosen downloaded course into the race's buffer; false (the buffer cleared, which the
+// race reports) when it no longer reads as a course.
 bool DownloadCourseRead(s32 slot) {
     SavePathSlotD(slot);
     s32 got = 0;
     if (kzReadFileCount(SavePathD, KartDownloadCourse, COURSE_BYTES, &got, nullptr) != KZ_FILE_OK ||
-        got < COURSE_BYTES) {
-        GameLogWarn("kart menu: downloaded course %d is shorter than a course; not raced", slot);
+        !DownloadIsCourse(KartDownloadCourse, got, slot)) {
         std::memset(KartDownloadCourse, 0, sizeof(KartDownloadCourse));
         return false;
     }
@@ -218,11 +227,8 @@ s32 KartDownloadList() {
         static u32 probe[KART_DOWNLOAD_WORDS];
         s32 got = 0;
         if (kzReadFileCount(SavePathD, probe, COURSE_BYTES, &got, nullptr) != KZ_FILE_OK ||
-            got < COURSE_BYTES) {
-            GameLogWarn("kart menu: downloaded course %d holds %d bytes, fewer than a course; left out", slot,
-                        got);
+            !DownloadIsCourse(probe, got, slot))
             continue;
-        }
         KartDownloadSlots[count++] = slot;
     }
     return count;

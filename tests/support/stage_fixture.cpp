@@ -102,6 +102,22 @@ void PutTexts(const std::function<void(const std::string&, const std::string&)>&
 }
 } // namespace
 
+std::string StageFixtureSetBytes(const std::vector<StageFixtureSetObject>& objects, const SetObjList* list) {
+    std::string s;
+    PutBE32(s, (u32)objects.size());
+    s.append(28, '\0');
+    for (const StageFixtureSetObject& o : objects) {
+        PutBE16(s, o.name ? StageFixtureObjectType(list, o.name) : o.type);
+        for (s16 r : o.rot)
+            PutBE16(s, (u16)r);
+        for (f32 p : o.pos)
+            PutBEF(s, p);
+        for (f32 p : o.param)
+            PutBEF(s, p);
+    }
+    return s;
+}
+
 std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells) {
     std::string c;
     for (const StageFixtureRaceCameraCell& cell : cells) {
@@ -156,22 +172,7 @@ void StageFixtureWrite(const StageFixture& stage,
         }
     }
     if (stage.dataModule) put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    // A SET file of the objects, their types by name in the list.
-    auto setBytes = [](const std::vector<StageFixtureSetObject>& objects, const SetObjList* list) {
-        std::string s;
-        PutBE32(s, (u32)objects.size());
-        s.append(28, '\0');
-        for (const StageFixtureSetObject& o : objects) {
-            PutBE16(s, o.name ? StageFixtureObjectType(list, o.name) : o.type);
-            for (s16 r : o.rot)
-                PutBE16(s, (u16)r);
-            for (f32 p : o.pos)
-                PutBEF(s, p);
-            for (f32 p : o.param)
-                PutBEF(s, p);
-        }
-        return s;
-    };
+    const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));
         put("PemuSetRaceLandNeut.bin", setBytes(stage.raceLandObjects, &RaceObjects));

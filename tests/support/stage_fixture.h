@@ -156,6 +156,9 @@ void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put);
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage);
 
+// A SET file of the objects (a 32-byte header with the big-endian count, then 32-byte records,
+// all big-endian), their types by name in the list.
+std::string StageFixtureSetBytes(const std::vector<StageFixtureSetObject>& objects, const SetObjList* list);
 // A race camera file of the cells (96 bytes each, valid byte 1).
 std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells);
 // The bytes of the synthetic data module ("" when it was not built).

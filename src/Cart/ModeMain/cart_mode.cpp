@@ -132,25 +132,42 @@ u32 BigU32(const u8* p) {
     return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
 }
 
-// Loads the SET layout of the course kind into the mode's buffer: a file that cannot be read
-// leaves it empty, a count beyond the buffer is cut to what it holds.
-void KartSetLoad(s32 kind) {
-    std::memset(KartSetBuffer, 0, sizeof KartSetBuffer);
-    const char* name = SetFileOfKind(kind);
-    s32 got = 0;
-    if (!name || FileLoadWhole(name, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0 || got < 32) {
-        GameLogWarn("cart: SET layout %s cannot be read; the course has no objects", name ? name : "(none)");
-        return;
-    }
+// 1 while the race runs a downloaded course (its parts and objects come from KartDownloadCourse).
+s32 g_downloaded = 0;
+
+const u8* DownloadRecord() {
+    return reinterpret_cast<const u8*>(KartDownloadCourse);
+}
+
+// Takes a SET image of `got` bytes into the mode's buffer: a count beyond what it holds is cut.
+void KartSetTake(const u8* image, s32 got, const char* name) {
     const u32 copy = (u32)got < sizeof KartSetBuffer ? (u32)got : (u32)sizeof KartSetBuffer;
-    std::memcpy(KartSetBuffer, FileWorkBuffer, copy);
-    u32 count = BigU32(FileWorkBuffer);
+    std::memcpy(KartSetBuffer, image, copy);
+    u32 count = BigU32(image);
     const u32 room = (copy - 32) / 32;
     if (count > room) {
         GameLogWarn("cart: SET layout %s counts %u records, the buffer holds %u", name, count, room);
         count = room;
     }
     reinterpret_cast<SetFileHeader*>(KartSetBuffer)->count = count;
+}
+
+// Loads the SET layout of the course kind (a downloaded course's own) into the mode's buffer: a
+// file that cannot be read leaves it empty.
+void KartSetLoad(s32 kind) {
+    std::memset(KartSetBuffer, 0, sizeof KartSetBuffer);
+    if (g_downloaded) {
+        KartSetTake(DownloadRecord() + KART_DOWNLOAD_SET_AT, KART_DOWNLOAD_WORDS * 4 - KART_DOWNLOAD_SET_AT,
+                    "of the downloaded course");
+        return;
+    }
+    const char* name = SetFileOfKind(kind);
+    s32 got = 0;
+    if (!name || FileLoadWhole(name, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0 || got < 32) {
+        GameLogWarn("cart: SET layout %s cannot be read; the course has no objects", name ? name : "(none)");
+        return;
+    }
+    KartSetTake(FileWorkBuffer, got, name);
 }
 
 void DelayKeyDestroy(Task* task) {
@@ -215,10 +232,39 @@ const u8* KartStaticPartList(s32 kind, s32* count) {
     return KartCourseStaticList(kind, count);
 }
 
+s32 KartDownloadBase(const u8* record, s32 bytes, const char* who) {
+    if (!record || bytes < KART_DOWNLOAD_WORDS * 4) {
+        GameLogWarn("%s: the downloaded course is shorter than a course", who);
+        return -1;
+    }
+    const u32 base = BigU32(record);
+    if (base > 2) {
+        GameLogWarn("%s: the downloaded course takes after course %u, not one of 0-2", who, base);
+        return -1;
+    }
+    const u8* parts = record + KART_DOWNLOAD_PARTS_AT;
+    if (parts[0] == 0xFF) {
+        GameLogWarn("%s: the downloaded course has no parts", who);
+        return -1;
+    }
+    for (s32 i = 0; i < KART_COURSE_PART_MAX && parts[i] != 0xFF; ++i)
+        if (parts[i] < 1 || parts[i] > 84) {
+            GameLogWarn("%s: part %d of the downloaded course has id %d, outside 1-84", who, i, parts[i]);
+            return -1;
+        }
+    const u32 room = (u32)(KART_DOWNLOAD_WORDS * 4 - KART_DOWNLOAD_SET_AT - 32) / 32;
+    if (BigU32(record + KART_DOWNLOAD_SET_AT) > room) {
+        GameLogWarn("%s: the downloaded course counts more objects than it holds", who);
+        return -1;
+    }
+    return (s32)base;
+}
+
 void KartCourseDataSelect(s32 kind) {
     std::memset(KartCourseParts, 0xFF, sizeof KartCourseParts);
     s32 n = 0;
-    const u8* list = KartStaticPartList(kind, &n);
+    const u8* list = g_downloaded ? DownloadRecord() + KART_DOWNLOAD_PARTS_AT : KartStaticPartList(kind, &n);
+    if (g_downloaded) n = KART_COURSE_PART_MAX;
     if (!list) {
         GameLogWarn("cart: course kind %d has no part list", kind);
         n = 0;
@@ -243,6 +289,7 @@ void CartModeInit() {
     LogicStepIndex = 0;
     SeKartBankLoad(VoiceLanguage != 0 ? "se_kart_e.mlt" : "se_kart.mlt",
                    static_cast<const SeParamTable*>(StageExportNamed("KartSeEntry")));
+    g_downloaded = 0;
     if (StageNumber == 70) {
         KartStoryRace = 1;
         KartCourseKind = Player1Char == 5 ? 1 : 0;
@@ -253,11 +300,20 @@ void CartModeInit() {
         if (HudRecord) HudRecord->lives[0] = Lives[0];
     } else {
         KartStoryRace = 0;
-        if (KartMenuCourse < 0 || KartMenuCourse > 2) {
-            GameLogWarn("cart: kart course %d is not offered; course 0 is raced", KartMenuCourse);
-            KartMenuCourse = 0;
+        if (KartMenuCourse == KART_DOWNLOADED_COURSE) {
+            // Its own parts and objects on the tuning and look of the course it takes after.
+            const s32 base =
+                KartDownloadBase(DownloadRecord(), KART_DOWNLOAD_WORDS * 4, "cart (course 0 is raced)");
+            g_downloaded = base >= 0;
+            if (!g_downloaded) KartMenuCourse = 0;
+            KartCourseKind = (g_downloaded ? base : 0) + 2;
+        } else {
+            if (KartMenuCourse < 0 || KartMenuCourse > 2) {
+                GameLogWarn("cart: kart course %d is not offered; course 0 is raced", KartMenuCourse);
+                KartMenuCourse = 0;
+            }
+            KartCourseKind = KartMenuCourse + 2;
         }
-        KartCourseKind = KartMenuCourse + 2;
     }
     // The mode's own land: no entries (the course is built from parts), drawn to 1000000.
     LandMeshMode = 0;

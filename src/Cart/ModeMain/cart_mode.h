@@ -62,6 +62,22 @@ void KartRaceSetUp();
 void KartRaceTasksCreate();
 void KartCreateAll(s32 story);
 void KartCourseDataSelect(s32 kind);
+
+// A downloaded course (the kart menu's course 3, handed over in KartDownloadCourse as read from
+// its file, KART_DOWNLOAD_WORDS words):
+//   bytes 0-3      the kart-select course (0-2, big-endian) whose CPU tuning and look it takes
+//   bytes 4-515    its part ids (1-84) in driving order, ended by 0xFF when shorter
+//   bytes 516-     its object layout: a SET image (32-byte header whose first word is the
+//                  big-endian record count, then 32-byte records)
+enum : s32 {
+    KART_DOWNLOADED_COURSE = 3, // KartMenuCourse of a downloaded course
+    KART_DOWNLOAD_PARTS_AT = 4,
+    KART_DOWNLOAD_SET_AT = 4 + KART_COURSE_PART_MAX,
+};
+// The kart-select course (0-2) a downloaded course record of `bytes` bytes takes after, or -1
+// (with one log line naming `who`) when it is not a course: too short, another base course, no
+// parts, a part id outside 1-84, or more SET records than the record holds.
+s32 KartDownloadBase(const u8* record, s32 bytes, const char* who);
 // The static part list of a course kind 0-4 and its length (null, 0 for another kind).
 const u8* KartStaticPartList(s32 kind, s32* count);
 // The kart kind of each slot of a race of the current course kind (players first).

@@ -323,13 +323,21 @@ TEST_F(KartModels, TheLeftPanelMovesInwardOnNarrowWindows) {
     KartRaceAnim = {};
 }
 
+// Files shorter than a course, or of a course's length but not a course, are refused.
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
+    std::string course(975 * 4, '\0'); // takes after course 0, one part, no objects
+    course[4] = 1;
+    std::fill(course.begin() + 5, course.begin() + 4 + 512, '\xFF');
     struct Case {
-        int bytes; // -1 no file
-        s32 step;  // after choosing the downloaded course
-    } cases[] = {{-1, 9}, {975 * 4 - 1, 9}, {975 * 4, 8}};
+        std::string file; // empty: no file
+        s32 step;         // after choosing the downloaded course
+    } cases[] = {{"", 9},
+                 {std::string(975 * 4 - 1, 'k'), 9},
+                 {course.substr(0, 975 * 4 - 1), 9},
+                 {std::string(975 * 4, 'k'), 9},
+                 {course, 8}};
     for (const Case& c : cases) {
-        if (c.bytes >= 0) res.Put("SAVEDATA/TARVO2B__D04", std::string(c.bytes, 'k'));
+        if (!c.file.empty()) res.Put("SAVEDATA/TARVO2B__D04", c.file);
         Start();
         KartMenuEnter();
         MenuId = MENU_KART;
@@ -339,7 +347,7 @@ TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
         Button(0, plat::PAD_SLOT_DOWN, 4);
         EXPECT_EQ(KartRaceRec.courseCursor, 3);
         Button(0, plat::PAD_SLOT_A);
-        ASSERT_GE(Until(100, [&] { return MenuStep == c.step; }), 0) << c.bytes;
+        ASSERT_GE(Until(100, [&] { return MenuStep == c.step; }), 0) << c.file.size();
         EXPECT_EQ(KartRaceRec.noCoursePanel, c.step == 9 ? 1 : 0);
         if (c.step == 9) {
             Button(0, plat::PAD_SLOT_A); // back to the course choice

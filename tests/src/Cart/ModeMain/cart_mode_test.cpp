@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "src/Cart/ModeMain/cartCar.h"
@@ -37,6 +38,7 @@
 #include "src/card.h"
 #include "src/score.h"
 #include "src/set.h"
+#include "platform/system.h"
 #include "src/sound.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -49,6 +51,8 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/log_count.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -1080,6 +1084,46 @@ TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
     Frame();
     EXPECT_EQ((u8)(gate->data1->byte3 - later), 1);
     EXPECT_NE(later, steps);
+}
+
+// A downloaded course races its own parts and its own objects on the tuning of the course it
+// takes after; a record that is not a course races course 0 and says so once.
+TEST_F(KartRace, ADownloadedCourseRacesItsOwnPartsAndObjects) {
+    std::string record(KART_DOWNLOAD_WORDS * 4, '\0');
+    record[3] = 1; // takes after course 1 (big-endian word)
+    const u8 parts[] = {3, 1, 2};
+    std::memset(&record[KART_DOWNLOAD_PARTS_AT], 0xFF, KART_COURSE_PART_MAX);
+    std::memcpy(&record[KART_DOWNLOAD_PARTS_AT], parts, sizeof parts);
+    const std::string layout =
+        StageFixtureSetBytes({{0, {0, 0, 0}, {0.0f, 0.0f, -50.0f}, {0, 0, 0}, "RESTART_OBJ"},
+                              {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"},
+                              {0, {0, 0, 0}, {77.0f, 6.0f, -125.0f}, {0, 0, 0}, "CART RING"}},
+                             &KartObjectList);
+    ASSERT_LE(layout.size(), record.size() - KART_DOWNLOAD_SET_AT);
+    std::memcpy(&record[KART_DOWNLOAD_SET_AT], layout.data(), layout.size());
+    std::memcpy(KartDownloadCourse, record.data(), record.size());
+    Race(KART_DOWNLOADED_COURSE, 0);
+    EXPECT_EQ(KartMenuCourse, KART_DOWNLOADED_COURSE);
+    EXPECT_EQ(KartCourseKind, 3);
+    ASSERT_EQ(KartCoursePartCount, 3);
+    EXPECT_EQ(std::vector<u8>(KartCourseParts, KartCourseParts + 4), (std::vector<u8>{3, 1, 2, 0xFF}));
+    ASSERT_NE(SetStatusTask(2), nullptr); // the record's own ring, not the files' layout
+    EXPECT_EQ(SetStatusTask(2)->data1->pos.x, 77.0f);
+    EXPECT_EQ(SetStatusTask(3), nullptr);
+}
+
+TEST_F(KartRace, ADownloadedRecordThatIsNoCourseRacesCourseZero) {
+    std::memset(KartDownloadCourse, 'k', sizeof KartDownloadCourse);
+    plat::DebugCaptureStart();
+    Race(KART_DOWNLOADED_COURSE, 0, 71, "setCartMini1.bin"); // course 0's layout is the one read
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "course 0 is raced"), 1u) << log;
+    EXPECT_EQ(KartMenuCourse, 0);
+    EXPECT_EQ(KartCourseKind, 2);
+    s32 n = 0;
+    const u8* course0 = KartStaticPartList(2, &n);
+    ASSERT_NE(course0, nullptr);
+    EXPECT_EQ(KartCoursePartCount, n);
 }
 
 // A kart on a panel turned a quarter about y is pushed along the panel's heading: the dash plate
