@@ -1,9 +1,11 @@
 // Hero-type two-player moves in the frame loop with a second player: the time stop freezes the
 // opponent for its duration (longer by the trail level, shorter by mashed buttons) and lets it
 // go; the speed-up factors are undone when its task ends; the Lirra flash takes the opponent's
-// pad away from frame 20; the earned move is offered and started by the action button.
+// pad away from frame 20, and mashed buttons shorten it all the same; the earned move is offered
+// and started by the action button.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/input.h"
@@ -48,6 +50,17 @@ class TarvoSpecial : public StageSessionTest {
                   [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action == 0; }),
             0);
     }
+    // Frames run while `running` holds (at most 700), player 2 pressing a button every other one.
+    int MashWhile(const std::function<bool()>& running) {
+        int frames = 0;
+        while (running() && frames < 700) {
+            pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
+            Frame();
+            frames++;
+        }
+        pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+        return frames;
+    }
 };
 
 TEST_F(TarvoSpecial, TimeStopFreezesTheOpponentUntilMashedFree) {
@@ -59,13 +72,7 @@ TEST_F(TarvoSpecial, TimeStopFreezesTheOpponentUntilMashedFree) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(reinterpret_cast<u16*>(t->work16)[2], 600); // duration
     // The opponent presses a button every other frame: 5 + 2 counted per 2 frames run.
-    int frames = 0;
-    while (TimeStopMask && frames < 700) {
-        pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
-        Frame();
-        frames++;
-    }
-    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    const int frames = MashWhile([] { return TimeStopMask != 0; });
     EXPECT_EQ(TimeStopMask, 0);
     EXPECT_GT(frames, 160);
     EXPECT_LT(frames, 185);
@@ -137,13 +144,7 @@ TEST_F(TarvoSpecial, LirraFlashIsShortenedByTheVictimsPressesWhileItsPadIsOff) {
     LirraFlashMoveStart(hero);
     ASSERT_NE(LirraFlashTask, nullptr);
     ASSERT_GE(Until(40, [] { return PlayerPadOn[1] == 0; }), 0);
-    int frames = 0;
-    while (LirraFlashTask && frames < 700) {
-        pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
-        Frame();
-        frames++;
-    }
-    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    const int frames = MashWhile([] { return LirraFlashTask != nullptr; });
     EXPECT_EQ(LirraFlashTask, nullptr);
     EXPECT_GT(frames, 330);
     EXPECT_LT(frames, 360);
