@@ -10,6 +10,7 @@
 #include "src/Camera/camera.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/pad.h"
@@ -271,6 +272,33 @@ TEST_F(Stage10Scenario, RunsItsOwnModuleWithSkySeaMusicAndMotionsAndLeavesClean)
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
     EXPECT_EQ(PlayerMotionTbl[250].motion, nullptr);
+}
+
+// Footsteps in the frame loop: the hero's foot planted a step further each frame sounds on a
+// floor whose flags have 0x800, and never on one without.
+TEST_F(Stage10Scenario, FootstepsSoundOnlyOnAFloorThatLetsThem) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    ASSERT_NE(LandCurrent, nullptr);
+    ASSERT_GT(LandCurrent->count, 0);
+    ASSERT_NE(SeTable, nullptr);
+    const auto steps = [this](int n) {
+        int sounded = 0;
+        for (int i = 0; i < n; i++) {
+            PlayerWork* pw = PlayerWorkTbl[0];
+            pw->nodePos[2].z += 15.0f; // foot A: a step further than the step distance
+            pw->nodeDir[2] = pw->nodeDir[3] = pw->up;
+            Frame();
+            for (SeSlot& slot : SeTable->slots)
+                if (slot.id == 4) sounded++, slot.id = -1, slot.cls = -1, slot.cue = -1;
+        }
+        return sounded;
+    };
+    LandCurrent->entries[0].flags &= ~0x800u;
+    steps(1); // the floor's flags reach the player with his next collision step
+    EXPECT_EQ(steps(6), 0);
+    LandCurrent->entries[0].flags |= 0x800u;
+    steps(1);
+    EXPECT_EQ(steps(6), 6);
 }
 
 // The harbour's end run: a container ridden for 60 frames, then the rocket's radius entered and left
