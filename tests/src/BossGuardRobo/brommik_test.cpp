@@ -179,6 +179,9 @@ TEST_F(BrommikScenario, FourCockpitHitsDestroyTheWalkerBossAndClearTheStage) {
     }
     EXPECT_NEAR(clearAt, air ? 240 : 330, 2);
     EXPECT_EQ(PlayerPadOn[0], 0);
+    // Beaten, the first mech boss ends with the plain victory result, not the score count.
+    EXPECT_NE(TaskFindByName("NotCalcTotalScore"), nullptr);
+    EXPECT_EQ(TaskFindByName("CalcTotalScore"), nullptr);
     // The gauge ran down to nothing and closes.
     ASSERT_GE(Until(200, [&] { Voices(heard); return Gauge() == nullptr || Gauge()->data1->action == BOSS_GAUGE_CLOSE; }), 0);
     EXPECT_EQ(heard, std::vector<s32>({2091, 2092, 2093, 2094}));
