@@ -54,6 +54,7 @@
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/score.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/datalib.h"
 #include "src/task.h"
@@ -2290,5 +2291,72 @@ TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
     EXPECT_NEAR(RaceEntrants[7].task->data1->pos.x, 465.0f + 26.1f, 0.01f);
     RaceType = 0;
     RaceCourseIndex = 0;
+}
+} // namespace
+
+namespace {
+// The garden's sounds through its own set-up: the visit installs player 1's character tables and
+// the garden's effect, cheer and voice tables over what the mode before left, the area its own
+// bank's table; the elevator's start and an area change are heard, and the hall casts shadows.
+TEST_F(GardenEntry, TheGardensSoundsPlayFromItsOwnTablesAndTheEntranceCastsShadows) {
+    GardenSaveFileWrite(res, GardenRecordFixture());
+    stage.stage = 90;
+    GardenEntryMode = 1;
+    Start();
+    ASSERT_NE(SeTable, nullptr);
+    static const SeParam kStale[64] = {};
+    static const SeParamTable stale = {64, kStale}; // bank 0 cue 0 for every id
+    SeTable->tables[1] = SeTable->tables[5] = SeTable->tables[6] = &stale;
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    EXPECT_EQ(GardenSoundActive, 1);
+    const struct {
+        SeId id;
+        int bank, cue;
+    } cases[] = {
+        {0x0002, 5, 2},   {0x0004, 5, 4},   {0x000F, 5, 15}, // the area's bank: elevator, bell ...
+        {0x1032, 1, 50},  {0x103F, 1, 63},                   // the garden's effects
+        {0x4011, 4, 17},                                     // a cheer
+        {0x6001, 6, 1},   {0x607F, 6, 127}, {0x6091, 7, 17}, // the creatures' voices
+        {0x2000, 2, 0},   {0x3010, 3, -1},                   // player 1's character (silent voice 16)
+        {0x8013, 0, 19},                                     // the common menu sounds
+    };
+    for (const auto& c : cases) {
+        const SeParam* p = SeParamLookup(c.id);
+        ASSERT_NE(p, nullptr) << std::hex << c.id;
+        EXPECT_EQ(p->bank, c.bank) << std::hex << c.id;
+        EXPECT_EQ(p->cue, c.cue) << std::hex << c.id;
+    }
+    for (const SeId beyond : {0x0010, 0x1040, 0x4020, 0x60A0})
+        EXPECT_EQ(SeParamLookup(beyond), nullptr) << std::hex << beyond;
+    auto playing = [](SeId id) {
+        int n = 0;
+        for (const SeSlot& s : SeTable->slots)
+            n += s.id == id;
+        return n;
+    };
+    EntranceElevatorStart();
+    EXPECT_EQ(playing(2), 1);
+    EXPECT_NE(ShadowTexTask, nullptr);
+    EXPECT_EQ(TaskCountByName("AL_ExecShadowTex"), 1);
+    GardenAreaChangeRequest(GARDEN_AREA_LOBBY);
+    EXPECT_EQ(playing(SE_GARDEN_AREA_CHANGE), 1);
+    ASSERT_GE(Until(150, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    const SeParam* lobby = SeParamLookup(0x0002);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->bank, 5);
+    EXPECT_EQ(SeParamLookup(0x1032)->bank, 1);
+}
+
+// The kindergarten's creatures cast their shadows: one started there brings the garden's first
+// creature in player 1's hands.
+TEST_F(GardenEntry, TheKindergartensCreatureCastsAShadow) {
+    GardenDirectArea = GARDEN_AREA_KINDER;
+    Enter(0, true);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == GARDEN_AREA_KINDER; }), 0);
+    ASSERT_NE(ShadowTexTask, nullptr);
+    EXPECT_EQ(TaskCountByName("AL_ExecShadowTex"), 1);
+    EXPECT_GE(Until(30, [] { return ShadowTexCount() >= 1; }), 0);
 }
 } // namespace
