@@ -55,6 +55,7 @@
 #include "src/random.h"
 #include "src/score.h"
 #include "src/sound.h"
+#include "src/stagelight.h"
 #include "src/stage_loop.h"
 #include "src/datalib.h"
 #include "src/task.h"
@@ -1623,6 +1624,12 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     Frame();
     EXPECT_EQ(RaceTimeValue(RaceClock), RaceTimeValue(frozen));
     EXPECT_EQ(RaceMapDraws, mapDrawsAtGoal); // no map after the goal
+    // Placed, the creatures stand: no path, free movement, their motion stepping.
+    ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 8; }), 0);
+    for (Task* placed : RaceResults.places) {
+        if (!placed) continue;
+        EXPECT_EQ(PemuWorkOf(placed)->flags & (0x40u | 0x80u | PEMU_FLAG_MOTION), 0x80u | PEMU_FLAG_MOTION);
+    }
     ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 9; }), 0);
     // The results: the winner stands on the first place facing +x, the congratulation sign
     // shows, the results camera pulls back looking at (-175, -12.5, -570).
@@ -2358,5 +2365,47 @@ TEST_F(GardenEntry, TheKindergartensCreatureCastsAShadow) {
     ASSERT_NE(ShadowTexTask, nullptr);
     EXPECT_EQ(TaskCountByName("AL_ExecShadowTex"), 1);
     EXPECT_GE(Until(30, [] { return ShadowTexCount() >= 1; }), 0);
+}
+} // namespace
+
+namespace {
+// The race's set-up and its end: the land's working set reaches 10000 at the set-up and 1000000
+// from the first race frame on, the stage lights are the usual pair again, the music is to fade
+// in; the master's end ends the land's sub-module and releases the land manager.
+TEST_F(GardenEntry, TheRaceSetsItsLandReachLightsAndMusicAndItsEndReleasesTheLand) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    GardenEntryMode = 1;
+    Start();
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    RaceType = 0;
+    RaceCourseIndex = 0;
+    RaceLevel = 0;
+    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
+    RaceEntrantsSetup();
+    StageLightRecords[0] = StageLightRecords[1] = {}; // what the areas before left
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->pendingState = 0; // the entrance's music request, taken (no stream device here)
+    RaceStartNow();
+    ASSERT_GE(Until(120, [] { return RaceMasterTask != nullptr; }), 0);
+    EXPECT_FLOAT_EQ(LandWorkRadius, 10000.0f);
+    EXPECT_FLOAT_EQ(StageLightRecords[0].intensity, 1.0f);
+    EXPECT_FLOAT_EQ(StageLightRecords[0].ambient, 0.45f);
+    EXPECT_FLOAT_EQ(StageLightRecords[1].intensity, 0.5f);
+    EXPECT_FLOAT_EQ(StageLightRecords[1].ambient, 0.43f);
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_IN));
+    Frame();
+    EXPECT_FLOAT_EQ(LandWorkRadius, 1000000.0f);
+    ASSERT_NE(LandManagerTask, nullptr);
+    plat::DebugCaptureStart();
+    TaskRelease(RaceMasterTask);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "garden sub-module PemuStgRaceNeut"), 1u);
+    EXPECT_EQ(LandManagerTask, nullptr);
+    EXPECT_EQ(RaceMasterTask, nullptr);
 }
 } // namespace
