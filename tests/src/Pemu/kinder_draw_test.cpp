@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/vertex_batch.h"
+#include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_draw2d.h"
@@ -22,6 +23,7 @@
 #include "src/main_gc.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -304,5 +306,45 @@ TEST_F(NamingScreen, TheCommonAndKindergartenTexturesAreKeptInTheirLists) {
     GardenTexGroupRelease(0);
     GardenTexGroupRelease(1);
     for (u32 i = 0; i < 2; i++) EXPECT_EQ(AlCommonTexList.entries[i].slot, nullptr) << i;
+}
+} // namespace
+
+namespace {
+// Each door draws the model of its own number: the hall's door model 0, the corridor's doors
+// their records' models. Without the data module each names its model once; a model number that
+// names no door is said once and draws nothing.
+TEST_F(NamingScreen, EachDoorDrawsTheModelOfItsNumber) {
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "room");
+    ASSERT_NE(room, nullptr);
+    const struct {
+        s32 model;
+        const char* name;
+    } rows[] = {{0, "object_kinder_door0"}, {6, "object_kinder_door6"}, {4, "object_kinder_door4"},
+                {3, "object_kinder_door3"}, {2, "object_kinder_door2"}, {8, "object_kinder_door8"},
+                {1, "object_kinder_door1"}};
+    for (s32 i = 0; i < KINDER_DOORS; i++)
+        EXPECT_EQ(KinderDoors[i].model, rows[i + 1].model) << i;
+    for (const auto& r : rows) {
+        Task* t = KinderDoorCreate(room, r.model, 0.0f, -5.0f, -60.0f, 0);
+        ASSERT_NE(t, nullptr);
+        plat::DebugCaptureStart();
+        t->disp(t);
+        t->disp(t);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, std::string("\"") + r.name + "\""), 1u) << r.model << log;
+        EXPECT_EQ(Occurrences(log, "object_kinder_door"), 1u) << r.model << log;
+    }
+    plat::DebugCaptureStart();
+    for (s32 model : {5, 7, 5, 200}) {
+        Task* t = KinderDoorCreate(room, model, 0.0f, -5.0f, -60.0f, 0);
+        ASSERT_NE(t, nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << model;
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 5 names no door"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 7 names no door"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 200 names no door"), 1u) << log;
 }
 } // namespace
