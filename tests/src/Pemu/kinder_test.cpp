@@ -856,6 +856,16 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderClass->day, 20);
     EXPECT_EQ(TaskCountByName("PEMU"), 5); // the child and four classmates
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    // The heading stands on its blue panel, the lesson of the day on a light plate.
+    int headingPanels = 0, plates = 0;
+    for (Task* t : TaskRingLive(KinderClass->room->child)) {
+        if (!t->work64 || !t->disp || t->exec == KinderLabelExec || t->exec == KinderButtonExec) continue;
+        const KinderPanel& p = KinderPieceOf(t)->panel;
+        headingPanels += p.colour == 0x3252C4FFu && p.y == 32.0f ? 1 : 0;
+        plates += p.colour == 0xFFFFFFE0u && p.y == 70.0f ? 1 : 0;
+    }
+    EXPECT_EQ(headingPanels, 1);
+    EXPECT_EQ(plates, 1);
     slot->kind = 1; // an ziv is refused before any box
     Tap("X");
     EXPECT_EQ(KinderClass->state, 1);
@@ -889,6 +899,26 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_GE(Until(30, [] { return KinderClass->wait == 0; }), 0);
     Tap("DOWN");
     EXPECT_EQ(KinderClass->listCursor, 0);
+    // The list shows the student's row, lit under the cursor, with the name of its lesson (group
+    // 20) and its own name.
+    ASSERT_NE(KinderClass->list, nullptr);
+    const std::vector<Task*> rows = TaskRingLive(KinderClass->list->child);
+    int buttons = 0, litRows = 0, lessonLabels = 0, nameRows = 0;
+    for (Task* t : rows) {
+        if (t->exec == KinderButtonExec) {
+            buttons++;
+            litRows += (KinderPieceOf(t)->flags & KINDER_BUTTON_LIT) ? 1 : 0;
+            EXPECT_EQ(KinderPieceOf(t)->selection, &KinderClass->listCursor);
+        } else if (t->exec == KinderLabelExec) {
+            lessonLabels++;
+        } else if (t->disp) {
+            nameRows++;
+        }
+    }
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(litRows, 1);
+    EXPECT_EQ(lessonLabels, 1);
+    EXPECT_EQ(nameRows, 1);
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 2; }));
     EXPECT_EQ(slot->lessons[2], 0x01); // group 20, variant 0
     EXPECT_EQ(slot->kinderChoice, 255);
