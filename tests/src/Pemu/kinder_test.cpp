@@ -264,6 +264,40 @@ TEST(KinderHealth, ACheckUpHealsTheFirstAilmentOnly) {
     }
 }
 
+// The profile's numbered texts: the age in seconds of its ticks / 60, the u16 at 142, the three
+// u16 at 272-276, the rank number of byte 266 only in the text that byte chooses; the medal icons
+// by bit.
+TEST(KinderHealth, ProfileTextsCarryTheirNumbersAndMedalsTheirIcons) {
+    PemuSlot slot = {};
+    u8* b = reinterpret_cast<u8*>(&slot);
+    const u16 words[][2] = {{134, 600}, {142, 7}, {272, 1}, {274, 20}, {276, 300}};
+    for (const auto& w : words)
+        std::memcpy(b + w[0], &w[1], 2);
+    b[266] = 13;
+    const struct {
+        s32 message;
+        const char* text;
+        const char* shown;
+    } rows[] = {
+        {65, "age %d", "age 10"},         {66, "count %d!", "count 7!"},  {67, "%d / %d / %d", "1 / 20 / 300"},
+        {69, "place %d", "place 3"},      {68, "place %d", "place %d"}, // byte 266 chooses 69
+        {12, "He 12 %d", "He 12 %d"},     {65, "no placeholder", "no placeholder"},
+    };
+    for (const auto& r : rows) {
+        char out[64];
+        KinderProfileTextFill(r.message, &slot, r.text, out, sizeof out);
+        EXPECT_STREQ(out, r.shown) << r.message;
+    }
+    b[266] = 4;
+    char out[8];
+    KinderProfileTextFill(68, &slot, "place %d of ten", out, sizeof out);
+    EXPECT_STREQ(out, "place 7"); // 11 - 4, cut to the buffer
+    const s32 icons[10] = {14, 18, 15, 11, 10, 19, 17, 13, 16, 12};
+    for (s32 i = 0; i < 10; i++)
+        EXPECT_EQ(KinderMedalIcon(i), icons[i]) << i;
+    EXPECT_EQ(KinderMedalIcon(10), -1);
+}
+
 TEST(KinderHealth, ProfilePagesBandsAndBounce) {
     EXPECT_EQ(KinderProfileTurn(0, -1), 2);
     EXPECT_EQ(KinderProfileTurn(2, 1), 0);
