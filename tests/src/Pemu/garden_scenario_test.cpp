@@ -50,6 +50,8 @@
 #include "src/pad.h"
 #include "src/module_table.h"
 #include "src/land.h"
+#include "src/move.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
@@ -1954,6 +1956,8 @@ s32 MachineState() {
 // taken in (the lid opens, 90 frames, the lid closes, 30 frames, the fade) and, when it was not
 // released, handed out again on the way back, once.
 TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
+    // Player 1's motions, the put-in throw among them (10 frames each).
+    res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
     Enter(0, true);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
     GardenAreaChangeRequest(GARDEN_AREA_NEUT);
@@ -1993,10 +1997,15 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     ASSERT_NE(LinkManager, nullptr);
     EXPECT_EQ(LinkTransferSlot(), slot);
     EXPECT_EQ(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 42); // 0.024 a frame
-    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    // The put-in: player 1's held throw (action 44, motion 73) sends the creature out of its hands
+    // into the machine, where it stays until the area changes.
+    EXPECT_EQ(PlayerData1Tbl[0]->action, 44);
+    EXPECT_EQ(PlayerWorkTbl[0]->motion.request, 73);
+    const int thrown = Until(60, [] { return PlayerWorkTbl[0]->held == nullptr; });
+    ASSERT_GE(thrown, 0);
     EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_HOLDING, 0); // the hands are empty again
-    EXPECT_EQ(TaskCountByName("PEMU"), 0);
-    EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90);
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90 - thrown);
     ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
     ASSERT_GE(Until(400, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
     EXPECT_EQ(OdekakeBarAvailable[0], 1);
@@ -2010,6 +2019,25 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     ASSERT_GE(Until(120, [] { return TaskCountByName("PEMU") == 1; }), 0);
     EXPECT_EQ(PemuSlotOf(TaskFindByName("PEMU")), slot);
     EXPECT_EQ(LinkTransferSlot(), nullptr);
+    // It walks out: set down by its launch, it walks to a point 12 on along its heading.
+    Task* out = TaskFindByName("PEMU");
+    MoveWork* walk = MoveWorkOf(out);
+    ASSERT_NE(walk, nullptr);
+    const KZS_VECTOR launchedGoal = walk->goal;
+    ASSERT_GE(Until(150, [walk, launchedGoal] {
+                  return walk->goal.x != launchedGoal.x || walk->goal.z != launchedGoal.z;
+              }),
+              0);
+    const KZS_VECTOR landed = out->data1->pos;
+    const s32 heading = out->data1->ang[1];
+    EXPECT_NEAR(walk->goal.x, landed.x + 12.0f * kzSin(heading), 0.3f);
+    EXPECT_NEAR(walk->goal.z, landed.z + 12.0f * kzCos(heading), 0.3f);
+    EXPECT_GE(Until(600,
+                    [out, walk] {
+                        const f32 dx = out->data1->pos.x - walk->goal.x, dz = out->data1->pos.z - walk->goal.z;
+                        return dx * dx + dz * dz < 16.0f;
+                    }),
+              0);
     ASSERT_GE(Until(300, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
     EXPECT_EQ(TaskCountByName("PEMU"), 1);
     EXPECT_EQ(OdekakeFreeCamera, 1);
@@ -2161,6 +2189,28 @@ TEST_F(GardenEntry, TheTransporterMachineNotesAnItemCarriedToItsButton) {
     EXPECT_EQ(OdekakeCarriedCategory, ALW_CAT_HEADWEAR);
     EXPECT_EQ(OdekakeCarriedRecord, record);
     EXPECT_EQ(Until(40, [] { return MachineState() == ODEKAKE_FADE; }), 30);
+}
+
+// Without player 1's put-in motion the creature never leaves the hands: when the lid closes it is
+// taken into the machine all the same, with one line saying so.
+TEST_F(GardenEntry, TheTransporterMachineTakesACreatureThePutInNeverThrew) {
+    Enter(0, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    Task* creature = TaskFindByName("PEMU");
+    ASSERT_NE(creature, nullptr);
+    PlayerWorkTbl[0]->held = creature;
+    PlayerData1Tbl[0]->status |= PLST_HOLDING;
+    PlayerData1Tbl[0]->pos = {72.0f, 10.0f, 28.0f}; // on the machine's floor
+    ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 0);
+    plat::DebugCaptureStart();
+    ASSERT_GE(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "transporter: the creature never left the hands"), 1u) << log;
+    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_HOLDING, 0);
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
 }
 
 // An egg and a fruit sent through the link come out of the machine as a lying egg and a fruit
