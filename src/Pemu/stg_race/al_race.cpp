@@ -549,11 +549,11 @@ void RaceSetup(Task* task) {
     static const char* const kLands[3] = {"objLandTableRace", "objLandTableRaceHero", "objLandTableRaceDark"};
     const s32 land = course->land >= 0 && course->land < 3 ? course->land : 0;
     g_landModule = GardenModuleLoad(kModules[land]) ? GardenModuleRunning : nullptr;
-    if (auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]))) {
-        LandManagerCreateSorted(table);
-    } else {
-        GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
-    }
+    // A missing table is passed on: the race's land manager then has no ground (the land of the
+    // area before is not kept).
+    auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]));
+    if (!table) GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
+    LandManagerCreateSorted(table);
     LandWorkRadius = kLandReachSetup;
     g_setBlock = RaceSetLoad(RaceCourseMap, land);
     SetObjectCreate(&RaceObjects, g_setBlock);

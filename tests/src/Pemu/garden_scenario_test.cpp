@@ -2337,6 +2337,8 @@ TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
         Frame();
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "no land \"objLandTableRaceHero\""), 1u);
+    EXPECT_NE(LandManagerTask, nullptr); // the race's own land manager, without ground
+    EXPECT_EQ(LandCurrent, nullptr);
     EXPECT_EQ(Occurrences(log, "no course path \"RacePathJwlRun\""), 0u); // the data module has it
     EXPECT_EQ(Occurrences(log, "\"PemuSetRaceJwlRun.bin\" and \"PemuSetRaceLandHero.bin\" are not both there"), 1u);
     EXPECT_EQ(Occurrences(log, "no camera file \"PemuRaceCamJwlRun.bin\""), 1u);
