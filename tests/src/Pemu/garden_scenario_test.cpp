@@ -999,6 +999,35 @@ class GardenEntry : public GameScenario {
         const int m = t->data1->action;
         if (modes.empty() || modes.back() != m) modes.push_back(m);
     }
+    // The garden entered at the race entrance with a child in slot 0 (the save changed first when
+    // asked, and copied out when asked); false (with the failure said) when the entrance did not
+    // open.
+    bool RaceEntranceOpen(const std::function<void(GardenRecord&)>& change = nullptr, GardenRecord* saved = nullptr) {
+        GardenRecord r = GardenRecordFixture();
+        GardenChildSlot(&r.slots[0], 1);
+        if (change) change(r);
+        if (saved) *saved = r;
+        GardenSaveFileWrite(res, r);
+        stage.stage = 90;
+        GardenEntryMode = 1;
+        Start();
+        GardenPlayStart(1);
+        GameModeState = NextGameModeState;
+        if (Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }) >= 0) return true;
+        ADD_FAILURE() << "no race entrance: state " << StageLoopState << " area " << GardenArea;
+        return false;
+    }
+    // Then the race of that type, course and level chosen for the child as the entrance's menus
+    // choose, up to the entrants on the elevator.
+    bool RaceChosen(u8 type, s8 course, s8 level) {
+        if (!RaceEntranceOpen()) return false;
+        RaceType = type;
+        RaceCourseIndex = course;
+        RaceLevel = level;
+        PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
+        RaceEntrantsSetup();
+        return true;
+    }
     std::vector<int> modes;
     std::function<void(GardenRecord&)> adjust; // applied to the saved record by Enter
 };
@@ -1477,17 +1506,13 @@ s32 RaceFixedRandom() {
 // the results ranked by goal order, the level and the course record stored and the way back to
 // the entrance.
 TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    r.slots[0].statPoints[2] = 4000;
-    std::memset(r.raceBlock + 19, 0xFF, 13); // no level won yet
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    GardenEntryMode = 1;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    GardenRecord r;
+    ASSERT_TRUE(RaceEntranceOpen(
+        [](GardenRecord& g) {
+            g.slots[0].statPoints[2] = 4000;
+            std::memset(g.raceBlock + 19, 0xFF, 13); // no level won yet
+        },
+        &r));
     RaceType = 0;
     RaceCourseIndex = 0;
     RaceLevel = 0;
@@ -2316,20 +2341,7 @@ namespace {
 // A hero race whose land, SET files, course path and camera file are all missing: each is said
 // once, the eight creatures still stand at the start of course map 6 and the introduction runs.
 TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    GardenEntryMode = 1;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
-    RaceType = 4;
-    RaceCourseIndex = 12;
-    RaceLevel = 0;
-    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
-    RaceEntrantsSetup();
+    ASSERT_TRUE(RaceChosen(4, 12, 0));
     plat::DebugCaptureStart();
     RaceStartNow();
     ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
@@ -2425,20 +2437,7 @@ namespace {
 // from the first race frame on, the stage lights are the usual pair again, the music is to fade
 // in; the master's end ends the land's sub-module and releases the land manager.
 TEST_F(GardenEntry, TheRaceSetsItsLandReachLightsAndMusicAndItsEndReleasesTheLand) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    GardenEntryMode = 1;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
-    RaceType = 0;
-    RaceCourseIndex = 0;
-    RaceLevel = 0;
-    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
-    RaceEntrantsSetup();
+    ASSERT_TRUE(RaceChosen(0, 0, 0));
     StageLightRecords[0] = StageLightRecords[1] = {}; // what the areas before left
     ASSERT_NE(MusicStatePtr, nullptr);
     MusicStatePtr->pendingState = 0; // the entrance's music request, taken (no stream device here)
