@@ -17,6 +17,8 @@
 #include "src/memmgr.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
+#include "src/sound_cues.h"
+#include "src/sound_mgr.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -194,15 +196,50 @@ const char* GardenCharBankName(s32 character) {
     }
 }
 
+namespace {
+// The garden's own sound tables. The visit's bank "pemu_sound_std.mlt" holds the effects (ids
+// 0x10nn, sheet 1), the cheers (0x40nn, sheet 4) and the creatures' voices (0x60nn, sheets 6
+// and 7); each area's bank holds that area's sounds (0x0nnn, sheet 5: the ambient sounds, the
+// elevator and gate, the machine lid, the karate bell).
+//! The cues of these sheets are not known beyond the ids the garden plays: id n plays cue n of
+//! its sheet, and every table reaches past the highest id played. A cue is a signed byte, so the
+//! voices past 127 go on in sheet 7.
+constexpr SeCueRun<64> kGardenEffects = SeSlotCues<64>(1);
+constexpr SeCueRun<32> kGardenCheers = SeSlotCues<32>(4);
+constexpr SeCueRun<16> kGardenAreaSounds = SeSlotCues<16>(5);
+constexpr SeCueRun<160> GardenVoices() {
+    SeCueRun<160> run{};
+    for (int i = 0; i < 160; i++)
+        run.entries[i] = {static_cast<u8>(i < 128 ? 6 : 7), static_cast<s8>(i & 0x7F), 0, 0, 0, 0};
+    return run;
+}
+constexpr SeCueRun<160> kGardenVoices = GardenVoices();
+
+const SeParamTable kGardenEffectTable = {64, kGardenEffects.entries};
+const SeParamTable kGardenCheerTable = {32, kGardenCheers.entries};
+const SeParamTable kGardenVoiceTable = {160, kGardenVoices.entries};
+const SeParamTable kGardenAreaTable = {16, kGardenAreaSounds.entries};
+} // namespace
+
 void GardenSoundInit() {
-    SeStopAll();
+    // Every slot stopped, the send level and the whole table set cleared: nothing the mode
+    // before left stays installed.
+    SeBankReset();
     SeBankFolderLoad("pemu_sound_std.mlt");
+    if (SeTable) SeCharTablesFill(Player1Char, SeTable->tables);
     SeBankFolderLoad(GardenCharBankName(Player1Char));
+    if (SeTable) {
+        SeTable->tables[1] = &kGardenEffectTable;
+        SeTable->tables[4] = &kGardenCheerTable;
+        SeTable->tables[6] = &kGardenVoiceTable;
+    }
+    if (SoundManagerPtr) SoundManagerPtr->enabled = 1;
     GardenSoundActive = 1;
 }
 
 void GardenAreaBankLoad() {
-    GardenSeBankLoad(GardenAreaBankName(GardenArea), nullptr);
+    //! Every area's bank numbers its sounds alike, so one table serves them all.
+    GardenSeBankLoad(GardenAreaBankName(GardenArea), &kGardenAreaTable);
 }
 
 void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue) {

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/al_stage.h"
@@ -131,6 +132,7 @@ void KinderMasterCreate() {
     t->dispExtra = FadeDisplay;
     KinderMaster = t;
     GardenAreaMaster = t;
+    ShadowTexTaskCreate();
 }
 
 s32 KinderRoomRequest(s32 room, s32 value) {

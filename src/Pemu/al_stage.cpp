@@ -494,6 +494,7 @@ void HallSetup(Task* task) {
             EntranceLampCreate(x, 24.0f, -101.5f);
         EntranceElevatorCreate();
         EntranceGateCreate();
+        ShadowTexTaskCreate();
     }
     if (c == &kOdekake) {
         OdekakeMasterCreate();

@@ -75,6 +75,8 @@ std::vector<std::pair<std::string, std::string>> KinderMessageFiles(const std::v
         for (int i = 0; i < f.count; ++i) {
             std::string t = std::string(f.suffix) + " " + std::to_string(i);
             if (std::string(f.suffix) == "Bl" && (i == 16 || i == 20 || i == 24)) t += " %d";
+            if (std::string(f.suffix) == "He" && (i == 65 || i == 66 || i == 68 || i == 69)) t += " %d";
+            if (std::string(f.suffix) == "He" && i == 67) t += " %d %d %d";
             if (std::string(f.suffix) == "Fo" && (i == 14 || i == 15 || i == 21 || (i >= 23 && i <= 25))) t += " %s";
             texts.emplace_back(t);
         }

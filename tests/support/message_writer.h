@@ -25,6 +25,7 @@ uint32_t FontBarTexel(int glyph, int x, int y);
 // The kindergarten's message files as {path, PRS bytes} for both message folders and every
 // language letter: "msgPemuKinWhole" (283 entries "K<n>") and the room files "MsgAlKinderCo",
 // "MsgAlKinderBl", "MsgAlItem", "MsgAlKinderHe", "MsgAlKinderPr", "MsgAlKinderFo" (entries
-// "<suffix> <n>", where the shop's numbered texts carry a "%d" and the naming room's a "%s"), and
+// "<suffix> <n>", where the shop's and the health centre's numbered texts carry a "%d" each and
+// the naming room's a "%s"), and
 // the name list "MsgAlKinderFoName" with the given names.
 std::vector<std::pair<std::string, std::string>> KinderMessageFiles(const std::vector<std::string>& names);

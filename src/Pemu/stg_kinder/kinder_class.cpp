@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -185,10 +186,44 @@ void ListClose(KinderClassWork* w) {
     KinderPieceRetire(&w->list);
 }
 
+// The student list: a panel with one row per student, a button lit while the list cursor is on
+// it, the student's name and the name of the lesson it learns.
+constexpr f32 kListX = 40.0f, kListY = 110.0f, kListWidth = 220.0f, kListRow = 44.0f;
+
+f32 ListRowTop(s32 row) {
+    return kListY + 4.0f + kListRow * static_cast<f32>(row);
+}
+
+void ListNamesDisplay(Task*) {
+    const KinderClassWork* w = KinderClass;
+    if (!w) return;
+    for (s32 i = 0; i < w->students && i < CLASS_SEATS; i++) {
+        Task* pemu = w->seats[i].pemu;
+        const PemuSlot* slot = pemu && pemu->data1 ? PemuSlotOf(pemu) : nullptr;
+        if (slot) PemuNameDraw(-1, kListX + 16.0f, ListRowTop(i) + 5.0f, 16.0f, 16.0f, 0xFF000000u, slot->name, 0);
+    }
+}
+
 void ListOpen(KinderClassWork* w) {
     if (w->list) return;
-    const KinderPanel p = {40.0f, 110.0f, -1.0f, 0xFFFFFFC0u, 220.0f, 44.0f * static_cast<f32>(CLASS_SEATS), 0, {}, {}};
+    const s32 rows = w->students < CLASS_SEATS ? w->students : CLASS_SEATS;
+    const KinderPanel p = {kListX, kListY, -1.0f, 0xFFFFFFC0u, kListWidth, kListRow * static_cast<f32>(rows) + 8.0f, 0,
+                           {}, {}};
     w->list = KinderPanelCreate(w->room, &p, nullptr);
+    if (!w->list) return;
+    for (s32 i = 0; i < rows; i++) {
+        const KinderPanel row = {kListX + 4.0f, ListRowTop(i), -1.01f, 0xDCDCDCFFu, kListWidth - 8.0f, kListRow - 4.0f,
+                                 KINDER_PANEL_SELECTABLE, {}, {}};
+        KinderButtonCreate(w->list, static_cast<u8>(i), &row, 0xFFFF6A00u, &w->listCursor);
+        KinderLabel l = {};
+        l.message = LessonNameMsg(w->seats[i].group);
+        l.colour = 0xFF000000u;
+        l.x = kListX + 16.0f;
+        l.y = ListRowTop(i) + 22.0f;
+        l.scale = 0.8f;
+        KinderLabelCreate(w->list, &l);
+    }
+    if (Task* names = TaskSpawnChild(0, [](Task*) {}, w->list)) names->disp = ListNamesDisplay;
 }
 
 void Graduate(KinderClassWork* w) {
@@ -331,6 +366,11 @@ void KinderClassStep(Task* task) {
     switch (w->state) {
     case 0: {
         KinderMsgBarCreate(w->room);
+        // The heading on its blue panel, the lesson of the day on a light plate.
+        const KinderPanel heading = {32.0f, 32.0f, -1.0f, 0x3252C4FFu, 300.0f, 34.0f, 0, {}, {}};
+        const KinderPanel plate = {32.0f, 70.0f, -1.0f, 0xFFFFFFE0u, 300.0f, 32.0f, 0, {}, {}};
+        KinderPanelCreate(w->room, &heading, nullptr);
+        KinderPanelCreate(w->room, &plate, nullptr);
         KinderLabel l = {};
         l.message = 118;
         l.colour = 0xFFFFFFFFu;

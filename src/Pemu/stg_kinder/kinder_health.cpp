@@ -5,12 +5,15 @@
 #include <initializer_list>
 
 #include <cmath>
+#include <cstdio>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -22,6 +25,7 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/random.h"
+#include "src/Text.h"
 #include "src/task.h"
 
 KinderHealthRecord* KinderHealth = nullptr;
@@ -40,7 +44,10 @@ Task* CopyCreate(Task* pemu, bool lie) {
 }
 
 // The diagnosis window: a box that grows, the file's entry 113 over it and the diagnosis model
-// turning; after 180 frames or a button its state (action) becomes 4.
+// turning; after 180 frames or a button its state (action) becomes 4. Its index is the diagnosis
+// code, byte 3 is set once the label is made.
+constexpr f32 kDiagnosisTop = 150.0f, kDiagnosisHeight = 150.0f;
+
 void DiagnosisExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
@@ -53,9 +60,48 @@ void DiagnosisExec(Task* task) {
     d->scale.y += 0.04f;
     if (d->scale.x > 1.0f) d->scale.x = 1.0f;
     if (d->scale.y > 1.0f) d->scale.y = 1.0f;
+    if (d->scale.x >= 1.0f && d->scale.y >= 1.0f && !d->byte3 && KinderHealth) {
+        // Grown: the file's entry 113 as a centred black label.
+        KinderLabel l = {};
+        l.flags = KINDER_LABEL_CENTRED | KINDER_LABEL_LITERAL;
+        l.text = AlMsgTableGet(KinderHealth->messages, 113);
+        l.colour = 0xFF000000u;
+        l.x = 320.0f;
+        l.y = kDiagnosisTop + 14.0f;
+        l.scale = 0.9f;
+        if (l.text) KinderLabelCreate(task, &l);
+        d->byte3 = 1;
+    }
     d->ang[0] += 256;
     d->ang[1] += 512;
     if (++d->timer >= 180 || (PadPress[0] & 0x406)) d->action = 4;
+}
+
+// The box, 256 pixels wide at x 192 (one and a half times as wide, still centred, for texts other
+// than Japanese), scaled about its centre by the growth; once grown, the model of the diagnosis
+// code turning in it.
+void DiagnosisDisplay(Task* task) {
+    static const char* const kModels[6] = {"object_kinder_diagnosis0", "object_kinder_diagnosis1",
+                                           "object_kinder_diagnosis2", "object_kinder_diagnosis3",
+                                           "object_kinder_diagnosis4", "object_kinder_diagnosis5"};
+    static DataExportTable<6> models = {kModels, "diagnosis window"};
+    const TaskData1* d = task->data1;
+    if (!d || d->action == 0 || d->action == 4) return;
+    const f32 width = TextLanguage == 0 ? 256.0f : 384.0f;
+    const f32 w = width * d->scale.x, h = kDiagnosisHeight * d->scale.y;
+    if (w < 1.0f || h < 1.0f) return;
+    const KinderPanel box = {320.0f - w * 0.5f, kDiagnosisTop + (kDiagnosisHeight - h) * 0.5f, -1.3f, 0xFFFFFFFFu, w, h,
+                             0, {}, {}};
+    KinderBoxDraw(box, 0, 0xFFFFFFFFu, -1.3f);
+    if (d->scale.x < 1.0f || d->scale.y < 1.0f || d->index >= 6) return;
+    KZS_OBJECT* model = models.Object(d->index);
+    if (!model || !KinderScreenPoint(320.0f, kDiagnosisTop + 95.0f, -30.0f)) return;
+    kzSetTextureList(KinderObjTexList());
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetDrawMatrices();
+    kzDrawObject(model);
+    kzPopMatrix();
 }
 
 void PageLinesFree(KinderHealthRecord* h) {
@@ -66,25 +112,68 @@ void PageLinesFree(KinderHealthRecord* h) {
     h->shownPage = -1;
 }
 
-// The profile's page: its texts laid out once per page and drawn in a column.
+// The profile's icons: 32 x 32 cells of the kindergarten's object textures' entry 1, eight to a
+// row; the grades are icons 0-5, the medals icons 10-19.
+KZS_SPRITE_FRAME g_profileIcons[20];
+
+void ProfileIconDraw(s32 n, f32 x, f32 y) {
+    if (n < 0 || n >= 20) return;
+    if (g_profileIcons[n].width == 0)
+        for (s32 i = 0; i < 20; i++) {
+            const s16 u = static_cast<s16>(32 * (i % 8)), v = static_cast<s16>(32 * (i / 8));
+            g_profileIcons[i] = {32, 32, 0, 0, u, v, static_cast<s16>(u + 32), static_cast<s16>(v + 32), 1, 0};
+        }
+    AlSpriteDraw(KinderObjTexList(), g_profileIcons, n, x, y, -1.2f, 1.0f, 1.0f, 2, 2);
+}
+
+// What a page draws besides its texts: page 0 the name, and for the five stats a gauge, the
+// value in four digits and the grade icon; page 2 the icons of the medals won, two to a row.
+void ProfileExtrasDraw(const KinderHealthRecord* h, const PemuSlot* slot) {
+    if (h->page == 0) {
+        PemuNameDraw(-1, 300.0f, 80.0f, 20.0f, 20.0f, 0xFFFFFFFFu, slot->name, 0);
+        for (s32 i = 0; i < 5; i++) {
+            const f32 y = 265.0f + 32.0f * static_cast<f32>(i);
+            PemuStatGaugeDraw(slot->statPoints[i], 380.0f, y, 92.0f, 14.0f, 1.0f);
+            PemuDigits4Draw(slot->statPoints[i], 476.0f, y - 3.0f, 0xFFFFFFFFu);
+            AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+            ProfileIconDraw(slot->statGrade[i], 540.0f, y - 9.0f);
+        }
+    } else if (h->page == 2) {
+        const u16 medals = KinderSlotWord(slot, 264);
+        AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+        for (s32 i = 0; i < 10; i++)
+            if (medals & (1u << i))
+                ProfileIconDraw(KinderMedalIcon(i), 420.0f + 48.0f * static_cast<f32>(i % 2),
+                                100.0f + 40.0f * static_cast<f32>(i / 2));
+    }
+}
+
+// The profile's page: its texts laid out once per page (with their numbers) and drawn in a
+// column, then the page's name, gauges and icons.
 void KinderProfileDraw(KinderHealthRecord* h) {
     if (!h->profileShown || !h->pemu) {
         if (h->shownPage >= 0) PageLinesFree(h);
         return;
     }
+    const PemuSlot* slot = PemuSlotOf(h->pemu);
+    if (!slot) return;
     if (h->shownPage != h->page) {
         PageLinesFree(h);
         s32 msgs[12];
-        const s32 n = KinderProfileMessages(h->page, PemuSlotOf(h->pemu), h->mood, PemuKindRow(h->pemu), msgs, 12);
+        const s32 n = KinderProfileMessages(h->page, slot, h->mood, PemuKindRow(h->pemu), msgs, 12);
         for (s32 i = 0; i < n; i++) {
             const char* t = AlMsgTableGet(h->messages, msgs[i]);
-            h->pageLines[i] = t ? AlMsgTextBuild(t, 0, 400) : nullptr;
+            if (!t) continue;
+            char text[256];
+            KinderProfileTextFill(msgs[i], slot, t, text, sizeof text);
+            h->pageLines[i] = AlMsgTextBuild(text, 0, 400);
         }
         h->shownPage = h->page;
     }
     for (s32 i = 0; i < 12; i++)
         if (const AlGlyphList* l = h->pageLines[i])
             AlMsgTextDrawClipped(l->count, l, 120.0f, 80.0f + 26.0f * i, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+    ProfileExtrasDraw(h, slot);
 }
 
 void Destruct(Task* task) {
@@ -211,8 +300,10 @@ void Step(KinderHealthRecord* h) {
     case 6:
         if (!KinderWindowEmpty(h->window)) break;
         h->diagnosisWindow = TaskSpawnChild(TASK_DATA1, DiagnosisExec, room);
-        if (h->diagnosisWindow && h->diagnosisWindow->data1)
+        if (h->diagnosisWindow && h->diagnosisWindow->data1) {
             h->diagnosisWindow->data1->index = static_cast<u8>(h->diagnosis);
+            h->diagnosisWindow->disp = DiagnosisDisplay;
+        }
         h->state = 7;
         break;
     case 7:
@@ -287,6 +378,50 @@ s32 KinderProfileRankMsg(s32 t, s32* number) {
         return 68;
     }
     return -1;
+}
+
+u16 KinderSlotWord(const PemuSlot* slot, s32 offset) {
+    if (!slot || offset < 0 || offset + 2 > static_cast<s32>(sizeof(PemuSlot))) return 0;
+    u16 v;
+    std::memcpy(&v, reinterpret_cast<const u8*>(slot) + offset, sizeof v);
+    return v;
+}
+
+s32 KinderMedalIcon(s32 bit) {
+    static const s32 kIcons[10] = {14, 18, 15, 11, 10, 19, 17, 13, 16, 12};
+    return bit >= 0 && bit < 10 ? kIcons[bit] : -1;
+}
+
+s32 KinderProfileNumbers(s32 message, const PemuSlot* slot, s32* out) {
+    if (!slot || !out) return 0;
+    const u8 t = reinterpret_cast<const u8*>(slot)[266];
+    switch (message) {
+    case 65: out[0] = KinderSlotWord(slot, 134) / 60; return 1; // the age
+    case 66: out[0] = KinderSlotWord(slot, 142); return 1;
+    case 67:
+        for (s32 i = 0; i < 3; i++)
+            out[i] = KinderSlotWord(slot, 272 + 2 * i);
+        return 3;
+    case 68:
+    case 69: return KinderProfileRankMsg(t, &out[0]) == message ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void KinderProfileTextFill(s32 message, const PemuSlot* slot, const char* text, char* out, s32 size) {
+    if (!out || size <= 0) return;
+    char work[2][256];
+    std::snprintf(work[0], sizeof work[0], "%s", text ? text : "");
+    s32 numbers[3];
+    const s32 count = KinderProfileNumbers(message, slot, numbers);
+    s32 k = 0;
+    for (s32 i = 0; i < count; i++) {
+        char number[12];
+        std::snprintf(number, sizeof number, "%d", numbers[i]);
+        KinderMsgFill(work[1 - k], sizeof work[1 - k], work[k], number);
+        k = 1 - k;
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%s", work[k]);
 }
 
 s32 KinderProfileMessages(s32 page, const PemuSlot* slot, s32 mood, s32 row, s32* out, s32 max) {

@@ -42,6 +42,16 @@ s32 KinderMoodMsg(s32 code);
 // The age and page 2 texts: the message of slot byte 266 (-1 the fixed text) and its number.
 s32 KinderProfileRankMsg(s32 t, s32* number);
 void KinderCopyRelease(Task** copy);
+// A u16 of the slot at a byte offset (0 outside the slot).
+u16 KinderSlotWord(const PemuSlot* slot, s32 offset);
+// The icon of medal bit 0-9 on profile page 2 (-1 for other bits).
+s32 KinderMedalIcon(s32 bit);
+// The numbers a profile text carries, in the order of its placeholders: 65 the age (slot u16 at
+// 134 / 60), 66 the slot u16 at 142, 67 the u16s at 272, 274 and 276, 68 and 69 the number of
+// slot byte 266; the count (0 for other texts).
+s32 KinderProfileNumbers(s32 message, const PemuSlot* slot, s32* out);
+// A profile text with its numbers put into its placeholders in order, cut to size.
+void KinderProfileTextFill(s32 message, const PemuSlot* slot, const char* text, char* out, s32 size);
 // The file entries a profile page shows (headings first) for a creature of a display row, at
 // most max; the count.
 s32 KinderProfileMessages(s32 page, const PemuSlot* slot, s32 mood, s32 row, s32* out, s32 max);

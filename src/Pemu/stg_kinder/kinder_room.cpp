@@ -168,17 +168,27 @@ void KinderDoorExec(Task* task) {
     }
 }
 
-// A door: its model posed by the opening motion at the door's frame.
+// A door: the model of its model number posed by the opening motion at the door's frame. The
+// hall's door is model 0, the corridor's doors 1, 2, 3, 4, 6 and 8 (the rooms' numbers); 5 and 7
+// name no door.
 void KinderDoorDisplay(Task* task) {
-    static DataExportCache models[2], opening;
-    static const char* const kModels[2] = {"object_kinder_door0", "object_kinder_door1"};
+    enum { MODELS = 9, OPENING = MODELS };
+    static const char* const kNames[MODELS + 1] = {
+        "object_kinder_door0", "object_kinder_door1", "object_kinder_door2", "object_kinder_door3",
+        "object_kinder_door4", nullptr,               "object_kinder_door6", nullptr,
+        "object_kinder_door8", "motion_kinder_door_open"};
+    static DataExportTable<MODELS + 1> exports = {kNames, "kindergarten door"};
+    static u16 refused; // the model numbers already said to have no door, bit n for n
     TaskData1* d = task->data1;
     if (!d) return;
-    const s32 m = d->index & 1;
-    PemuPosedDraw(
-        d, static_cast<KZS_OBJECT*>(DataExportOnce(&models[m], kModels[m], "kindergarten door")),
-        static_cast<KZS_MOTION*>(DataExportOnce(&opening, "motion_kinder_door_open", "kindergarten door")),
-        d->scale.x, KinderObjTexList());
+    const s32 m = d->index;
+    if (m >= MODELS || !kNames[m]) {
+        const u16 bit = static_cast<u16>(1u << (m < 15 ? m : 15));
+        if (!(refused & bit)) GameLogWarn("kindergarten door: model %d names no door; it is not drawn", m);
+        refused |= bit;
+        return;
+    }
+    PemuPosedDraw(d, exports.Object(m), exports.As<KZS_MOTION>(OPENING), d->scale.x, KinderObjTexList());
 }
 
 Task* KinderDoorCreate(Task* parent, s32 model, f32 x, f32 y, f32 z, s32 yaw) {

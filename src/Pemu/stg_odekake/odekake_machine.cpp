@@ -41,6 +41,9 @@ constexpr SeId SE_MACHINE_BUTTON = 32782;
 constexpr SeId SE_MACHINE_LID = 0;
 constexpr SeId SE_MACHINE_OUT = 4121;
 constexpr f32 DEPTH_DOWN = -0.49f;
+constexpr u8 PUT_IN_ACTION = 44;    // the player's held throw ...
+constexpr s16 PUT_IN_MOTION = 73;   // ... with its throwing motion
+constexpr f32 WALK_OUT = 12.0f;     // how far a delivered creature walks out
 
 // The button (0), the opening (1) and the body; all are touched, none pushes.
 const ColliShape kMachineShapes[9] = {
@@ -97,10 +100,23 @@ void Launch(Task* t, s32 heading) {
     if (MoveWork* m = MoveWorkOf(t)) m->velocity = LaunchVelocity(heading);
 }
 
-// A delivered creature walks out of the machine: it lets its launch carry it for a second.
+// A delivered creature walks out of the machine: once its launch has set it down (or after two
+// seconds in the air), it walks on along its heading to a point 12 units further, then goes on
+// with its own life. Its phase is in bhvState2 (the walk keeps bhvState and counter A).
 s32 WalkOutBehavior(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    return ++w->bhvState >= 60 ? 1 : 0;
+    MoveWork* m = MoveWorkOf(task);
+    if (w->bhvState2 == 0) {
+        if (m && !(m->flags & MOVE_ON_GROUND) && ++w->bhvCountB < 120) return 0;
+        const s32 yaw = w->common.ang[1];
+        if (m)
+            m->goal = {w->common.pos.x + WALK_OUT * kzSin(yaw), w->common.pos.y,
+                       w->common.pos.z + WALK_OUT * kzCos(yaw)};
+        w->bhvState2 = 1;
+        w->bhvState = 0;
+        w->bhvCountA = 0;
+    }
+    return PemuBhvWalkToGoal(task);
 }
 
 void ButtonStep(Task* task, OdekakeMachineWork* w, bool touched) {
@@ -190,16 +206,31 @@ void WaitStep(Task* task, TaskData1* d, OdekakeMachineWork* w, bool touched, boo
     }
 }
 
-// The creature in player 1's hands goes into the machine: it leaves the hands and the garden;
-// its slot stays with the link record for the transporter area.
-void PutIn() {
+// Player 1 puts the creature in: its put-in action (the held throw of its motion 73) sends the
+// creature out of its hands into the open machine; the creature's slot stays with the link record
+// for the transporter area.
+void PutInStart() {
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    if (!pw || !p) return;
+    p->action = PUT_IN_ACTION;
+    pw->motion.request = PUT_IN_MOTION;
+    p->status &= static_cast<u16>(~0x2500u);
+}
+
+// When the lid closes on a creature still in player 1's hands (the put-in motion never reached
+// its throw), the creature is taken from the hands and out of the garden, so that it comes back
+// only through the machine.
+void PutInEnd() {
     PlayerWork* pw = PlayerWorkTbl[0];
     if (!pw || !pw->held) return;
     Task* held = pw->held;
+    ALW_Entry* e = ALW_EntryOf(held);
+    if (!e || e->category != ALW_CAT_PEMU || e->data != LinkTransferSlot()) return;
+    GameLogWarn("transporter: the creature never left the hands (no put-in throw); it is taken into the machine");
     pw->held = nullptr;
-    // The hands are empty now: the player stands as one holding nothing.
     if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= (u16)~PLST_HOLDING;
-    if (ALW_Entry* e = ALW_EntryOf(held); e && e->category == ALW_CAT_PEMU) TaskRelease(held);
+    TaskRelease(held);
 }
 
 void DeliverStep(Task* task, TaskData1* d, OdekakeMachineWork* w) {
@@ -383,12 +414,13 @@ void OdekakeMachineExec(Task* task) {
         break;
     case ODEKAKE_LID_OPENING:
         if (w->lidState == 3) {
-            PutIn();
+            PutInStart();
             StateSet(d, ODEKAKE_PUT_IN);
         }
         break;
     case ODEKAKE_PUT_IN:
         if (After(d, 90)) {
+            PutInEnd();
             ShapeOn(task, 1, false);
             w->lidState = 0;
             SeStart(SE_MACHINE_LID, task, 0, -20);

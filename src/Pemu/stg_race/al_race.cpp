@@ -27,6 +27,7 @@
 #include "src/land.h"
 #include "src/set.h"
 #include "src/stagelight.h"
+#include "src/stage_lights.h"
 #include "src/adx.h"
 #include "src/gamelog.h"
 #include "src/pad.h"
@@ -93,6 +94,9 @@ s32 g_introTimer;
 u8 g_introPhase;
 s32 g_beat;
 void* g_setBlock;
+const ModuleEntry* g_landModule; // the land's sub-module started at set-up, ended with the master
+// The land's working-set reach: the set-up's, then every frame's (the whole course stays loaded).
+constexpr f32 kLandReachSetup = 10000.0f, kLandReachRace = 1000000.0f;
 KZS_TEXTURE_LIST g_raceTex[4]; // objects, water, signs, common objects
 
 u8* Block() {
@@ -409,7 +413,7 @@ void RaceResultsPlace() {
         w->common.pos = kPlaces[p];
         w->common.ang[1] = p < 3 ? 0x4000 : 0xC000;
         PemuBehaviorSet(t, p < 3 ? RaceWinPose : RaceLosePose, -1);
-        w->flags &= ~(0x40u | 0x80u);
+        w->flags &= ~(0x40u | 0x80u | PEMU_FLAG_MOTION);
         if (MoveWork* m = MoveWorkOf(t)) {
             std::memset(m, 0, 24);
             m->flags &= ~MOVE_REFLECT_NEXT;
@@ -463,6 +467,13 @@ void RaceMasterExec(Task* task) {
         g_state = 7;
         [[fallthrough]];
     case 7:
+        // The placed creatures stand still where they were put.
+        for (Task* t : RaceResults.places) {
+            if (!t || !t->data1) continue;
+            PemuEmoteBallReset(t);
+            PemuWork* w = PemuWorkOf(t);
+            w->flags = (w->flags & ~0x40u) | 0x80u | PEMU_FLAG_MOTION;
+        }
         g_state = 8;
         [[fallthrough]];
     case 8:
@@ -508,6 +519,7 @@ void RaceMasterExec(Task* task) {
         break;
     default: break;
     }
+    LandWorkRadius = kLandReachRace;
     if (g_state <= 2) IntroStep();
 }
 
@@ -521,6 +533,9 @@ void RaceMasterFree(Task* task) {
     StageSetFree(&g_setBlock);
     RaceCoursePathRelease();
     RaceMapTexRelease();
+    if (g_landModule && g_landModule->end) g_landModule->end();
+    g_landModule = nullptr;
+    LandManagerFree();
     if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
     RaceMasterTask = nullptr;
     g_state = -1;
@@ -533,12 +548,13 @@ void RaceSetup(Task* task) {
     static const char* const kModules[3] = {"PemuStgRaceNeut", "PemuStgRaceHero", "PemuStgRaceDark"};
     static const char* const kLands[3] = {"objLandTableRace", "objLandTableRaceHero", "objLandTableRaceDark"};
     const s32 land = course->land >= 0 && course->land < 3 ? course->land : 0;
-    GardenModuleLoad(kModules[land]);
-    if (auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]))) {
-        LandManagerCreateSorted(table);
-    } else {
-        GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
-    }
+    g_landModule = GardenModuleLoad(kModules[land]) ? GardenModuleRunning : nullptr;
+    // A missing table is passed on: the race's land manager then has no ground (the land of the
+    // area before is not kept).
+    auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]));
+    if (!table) GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
+    LandManagerCreateSorted(table);
+    LandWorkRadius = kLandReachSetup;
     g_setBlock = RaceSetLoad(RaceCourseMap, land);
     SetObjectCreate(&RaceObjects, g_setBlock);
     RaceCoursePathLoad(RaceCourseMap);
@@ -550,12 +566,13 @@ void RaceSetup(Task* task) {
     GardenTexLoad(1, "AL_RACE_ZQV_TEX", &g_raceTex[2]);
     GardenTexLoad(1, "AL_RACE_OBJ_C_TEX", &g_raceTex[3]);
     RaceMapTexCreate(RaceCourseMap);
-    // The music: a playing stream stops; the level follows the mono setting.
+    // The music: a playing stream stops; the race's music fades in to the mono setting's level.
     if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
-    MusicLevelSet(SoundMono ? MUSIC_LEVEL_MONO : 0);
+    MusicFadeIn(0);
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     ALW_ControlCreate();
     CnkWaterManagersCreate();
+    StageLightPreset(&kStageLightA, &kStageLightB);
     StageLightSetForPlayer(0);
     RaceClock = {0, 0, 0};
     RacePlayerTime = RaceWinnerTime = {0, 0, 0};

@@ -122,11 +122,12 @@ void FieldCubeExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || Culled(task)) return;
     if (d->action == 0) {
+        // The trigger number is the first SET parameter; the box takes the SET record's scale.
         const s32 param = static_cast<s32>(d->scale.x);
         const ColliShape shape = {static_cast<u8>(178 + (param & 15)), COLLI_FORM_BOX, 0, 0, 0, {0.0f, 0.0f, 0.0f},
                                   40.0f, 30.0f, 20.0f, 0, {0, d->ang[1], 0}};
-        if (!ColliAttach(task, &shape, 1, 4)) return;
-        ColliCalcRadius(task);
+        if (!ColliAttach(task, &shape, 1, 4) || !d->colli || !d->colli->shapes) return;
+        ColliPrimSizeSet(task, &d->colli->shapes[0]);
         d->action = 1;
         return;
     }

@@ -30,6 +30,10 @@ KZS_TEXTURE_LIST RaceMapTexList;
 f32 RaceMapPositions[RACE_ENTRANTS][2];
 
 namespace {
+// The multi-player race's HUD places, by race slot.
+constexpr f32 kSlotAt[RACE_ENTRANTS][2] = {{40, 90},  {40, 127},  {40, 370},  {40, 407},
+                                           {435, 90}, {435, 127}, {435, 370}, {435, 407}};
+
 // The sign sprite table: 69 frames of 32 x 32 texels, eight to a row of the sign texture.
 struct SpriteTable {
     SpriteTable() {
@@ -70,9 +74,7 @@ void RankDisplay(Task* task) {
     const s32 shown = RaceEntrants[slot < RACE_ENTRANTS ? slot : 0].shownRank;
     if (RaceType == 5) {
         if (RaceMasterState() != 2 && RaceMasterState() != 3) return;
-        static const f32 kAt[8][2] = {{40, 90},  {40, 127},  {40, 370},  {40, 407},
-                                      {435, 90}, {435, 127}, {435, 370}, {435, 407}};
-        Sprite(shown - 1, kAt[slot & 7][0], kAt[slot & 7][1], -0.1f, 0.7f, 0.7f);
+        Sprite(shown - 1, kSlotAt[slot & 7][0], kSlotAt[slot & 7][1], -0.1f, 0.7f, 0.7f);
         return;
     }
     if (RaceMasterState() != 3) return;
@@ -93,27 +95,46 @@ void StaminaExec(Task* task) {
     RaceStaminaStep(task);
 }
 
+// The stamina group of the single form is drawn at fixed places (name from (405, 87), bars
+// from (397, 118)). The multi-player form draws the same group at 0.7 of its size beside the
+// slot's rank, its top-left corner 24 right of and 15 above the slot's position, so that the
+// groups of two slots 37 pixels apart do not overlap.
+struct StaminaPlace {
+    f32 x, y, scale;
+    f32 X(f32 single) const { return x + (single - 396.0f) * scale; }
+    f32 Y(f32 single) const { return y + (single - 87.0f) * scale; }
+};
+
+StaminaPlace StaminaPlaceOf(s32 slot) {
+    if (RaceType != 5) return {396.0f, 87.0f, 1.0f};
+    return {kSlotAt[slot & 7][0] + 24.0f, kSlotAt[slot & 7][1] - 15.0f, 0.7f};
+}
+
 void StaminaDisplay(Task* task) {
     const s32 slot = task->data1->byte3;
     Task* c = Creature(slot);
     if (!c) return;
     if (RaceType == 5 ? (RaceMasterState() != 2 && RaceMasterState() != 3) : RaceMasterState() != 3) return;
+    const StaminaPlace at = StaminaPlaceOf(slot);
+    const f32 k1 = at.scale;
     const RaceCreatureWork* r = RaceCreatureWorkOf(c);
     static const u8 kNoName[8] = {0x5F, 0x5F, 0x5F, 0x5F, 0, 0, 0, 0}; // ended: names are read up to 7
     const PemuSlot* s = PemuSlotOf(c);
-    PemuNameDraw(2, 405.0f, 87.0f, 18.0f, 18.0f, 0xFFFFFFFFu, s && s->name[0] ? s->name : kNoName, 0);
-    Sprite(17, 396.0f, 110.0f, -1.2f, 1.5f, 1.5f);
+    PemuNameDraw(2, at.X(405.0f), at.Y(87.0f), 18.0f * k1, 18.0f * k1, 0xFFFFFFFFu, s && s->name[0] ? s->name : kNoName,
+                 0);
+    Sprite(17, at.X(396.0f), at.Y(110.0f), -1.2f, 1.5f * k1, 1.5f * k1);
     const s32 level = r->stamina * 160 / 20000;
     const s32 whole = level / 160, part = level % 160;
     const s32 targetPart = (r->staminaTarget * 160 / 20000) % 160;
     static const u32 kBar[3] = {0xFFFF9F00u, 0xFFFFFF00u, 0xFF00FF00u};
     const s32 k = whole < 0 ? 0 : whole > 2 ? 2 : whole;
-    if (k > 0) AlRectFill(kBar[k - 1], 397.0f, 118.0f, 557.0f, 129.0f, -1.3f);
-    AlRectFill(kBar[k], 397.0f, 118.0f, 397.0f + static_cast<f32>(part), 129.0f, -1.25f);
+    const f32 top = at.Y(118.0f), bottom = at.Y(129.0f);
+    if (k > 0) AlRectFill(kBar[k - 1], at.X(397.0f), top, at.X(557.0f), bottom, -1.3f);
+    AlRectFill(kBar[k], at.X(397.0f), top, at.X(397.0f + static_cast<f32>(part)), bottom, -1.25f);
     if (r->stamina != 0) {
         const s32 from = targetPart > part ? 0 : targetPart;
-        AlRectFill(0xFFFF0000u, 397.0f + static_cast<f32>(from), 118.0f, 397.0f + static_cast<f32>(part), 129.0f,
-                   -1.2f);
+        AlRectFill(0xFFFF0000u, at.X(397.0f + static_cast<f32>(from)), top, at.X(397.0f + static_cast<f32>(part)),
+                   bottom, -1.2f);
     }
     if (PemuWorkOf(c)->flags & 0x100) {
         AlSpriteColourSet(1.0f, 1.0f, 1.0f, 0.0f);
@@ -121,10 +142,10 @@ void StaminaDisplay(Task* task) {
         AlSpriteColourSet(1.0f, 0.2f, 0.6f, 1.0f);
     }
     for (s32 n = 42; n <= 44; n++)
-        Sprite(n, 396.0f, 124.0f, -1.1f);
+        Sprite(n, at.X(396.0f), at.Y(124.0f), -1.1f, k1, k1);
     AlSpriteColourSet(1.0f, 0.0f, 0.0f, 0.0f);
     for (s32 n = 42; n <= 44; n++)
-        Sprite(n, 397.0f, 124.0f, -1.15f);
+        Sprite(n, at.X(397.0f), at.Y(124.0f), -1.15f, k1, k1);
     AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

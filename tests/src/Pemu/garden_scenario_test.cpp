@@ -50,10 +50,14 @@
 #include "src/pad.h"
 #include "src/module_table.h"
 #include "src/land.h"
+#include "src/move.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/score.h"
+#include "src/sound.h"
+#include "src/stagelight.h"
 #include "src/stage_loop.h"
 #include "src/datalib.h"
 #include "src/task.h"
@@ -995,6 +999,35 @@ class GardenEntry : public GameScenario {
         const int m = t->data1->action;
         if (modes.empty() || modes.back() != m) modes.push_back(m);
     }
+    // The garden entered at the race entrance with a child in slot 0 (the save changed first when
+    // asked, and copied out when asked); false (with the failure said) when the entrance did not
+    // open.
+    bool RaceEntranceOpen(const std::function<void(GardenRecord&)>& change = nullptr, GardenRecord* saved = nullptr) {
+        GardenRecord r = GardenRecordFixture();
+        GardenChildSlot(&r.slots[0], 1);
+        if (change) change(r);
+        if (saved) *saved = r;
+        GardenSaveFileWrite(res, r);
+        stage.stage = 90;
+        GardenEntryMode = 1;
+        Start();
+        GardenPlayStart(1);
+        GameModeState = NextGameModeState;
+        if (Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }) >= 0) return true;
+        ADD_FAILURE() << "no race entrance: state " << StageLoopState << " area " << GardenArea;
+        return false;
+    }
+    // Then the race of that type, course and level chosen for the child as the entrance's menus
+    // choose, up to the entrants on the elevator.
+    bool RaceChosen(u8 type, s8 course, s8 level) {
+        if (!RaceEntranceOpen()) return false;
+        RaceType = type;
+        RaceCourseIndex = course;
+        RaceLevel = level;
+        PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
+        RaceEntrantsSetup();
+        return true;
+    }
     std::vector<int> modes;
     std::function<void(GardenRecord&)> adjust; // applied to the saved record by Enter
 };
@@ -1473,17 +1506,13 @@ s32 RaceFixedRandom() {
 // the results ranked by goal order, the level and the course record stored and the way back to
 // the entrance.
 TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    r.slots[0].statPoints[2] = 4000;
-    std::memset(r.raceBlock + 19, 0xFF, 13); // no level won yet
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    GardenEntryMode = 1;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    GardenRecord r;
+    ASSERT_TRUE(RaceEntranceOpen(
+        [](GardenRecord& g) {
+            g.slots[0].statPoints[2] = 4000;
+            std::memset(g.raceBlock + 19, 0xFF, 13); // no level won yet
+        },
+        &r));
     RaceType = 0;
     RaceCourseIndex = 0;
     RaceLevel = 0;
@@ -1622,6 +1651,12 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     Frame();
     EXPECT_EQ(RaceTimeValue(RaceClock), RaceTimeValue(frozen));
     EXPECT_EQ(RaceMapDraws, mapDrawsAtGoal); // no map after the goal
+    // Placed, the creatures stand: no path, free movement, their motion stepping.
+    ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 8; }), 0);
+    for (Task* placed : RaceResults.places) {
+        if (!placed) continue;
+        EXPECT_EQ(PemuWorkOf(placed)->flags & (0x40u | 0x80u | PEMU_FLAG_MOTION), 0x80u | PEMU_FLAG_MOTION);
+    }
     ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 9; }), 0);
     // The results: the winner stands on the first place facing +x, the congratulation sign
     // shows, the results camera pulls back looking at (-175, -12.5, -570).
@@ -1946,6 +1981,8 @@ s32 MachineState() {
 // taken in (the lid opens, 90 frames, the lid closes, 30 frames, the fade) and, when it was not
 // released, handed out again on the way back, once.
 TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
+    // Player 1's motions, the put-in throw among them (10 frames each).
+    res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
     Enter(0, true);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
     GardenAreaChangeRequest(GARDEN_AREA_NEUT);
@@ -1985,10 +2022,15 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     ASSERT_NE(LinkManager, nullptr);
     EXPECT_EQ(LinkTransferSlot(), slot);
     EXPECT_EQ(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 42); // 0.024 a frame
-    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    // The put-in: player 1's held throw (action 44, motion 73) sends the creature out of its hands
+    // into the machine, where it stays until the area changes.
+    EXPECT_EQ(PlayerData1Tbl[0]->action, 44);
+    EXPECT_EQ(PlayerWorkTbl[0]->motion.request, 73);
+    const int thrown = Until(60, [] { return PlayerWorkTbl[0]->held == nullptr; });
+    ASSERT_GE(thrown, 0);
     EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_HOLDING, 0); // the hands are empty again
-    EXPECT_EQ(TaskCountByName("PEMU"), 0);
-    EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90);
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90 - thrown);
     ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
     ASSERT_GE(Until(400, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
     EXPECT_EQ(OdekakeBarAvailable[0], 1);
@@ -2002,6 +2044,25 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     ASSERT_GE(Until(120, [] { return TaskCountByName("PEMU") == 1; }), 0);
     EXPECT_EQ(PemuSlotOf(TaskFindByName("PEMU")), slot);
     EXPECT_EQ(LinkTransferSlot(), nullptr);
+    // It walks out: set down by its launch, it walks to a point 12 on along its heading.
+    Task* out = TaskFindByName("PEMU");
+    MoveWork* walk = MoveWorkOf(out);
+    ASSERT_NE(walk, nullptr);
+    const KZS_VECTOR launchedGoal = walk->goal;
+    ASSERT_GE(Until(150, [walk, launchedGoal] {
+                  return walk->goal.x != launchedGoal.x || walk->goal.z != launchedGoal.z;
+              }),
+              0);
+    const KZS_VECTOR landed = out->data1->pos;
+    const s32 heading = out->data1->ang[1];
+    EXPECT_NEAR(walk->goal.x, landed.x + 12.0f * kzSin(heading), 0.3f);
+    EXPECT_NEAR(walk->goal.z, landed.z + 12.0f * kzCos(heading), 0.3f);
+    EXPECT_GE(Until(600,
+                    [out, walk] {
+                        const f32 dx = out->data1->pos.x - walk->goal.x, dz = out->data1->pos.z - walk->goal.z;
+                        return dx * dx + dz * dz < 16.0f;
+                    }),
+              0);
     ASSERT_GE(Until(300, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
     EXPECT_EQ(TaskCountByName("PEMU"), 1);
     EXPECT_EQ(OdekakeFreeCamera, 1);
@@ -2155,6 +2216,28 @@ TEST_F(GardenEntry, TheTransporterMachineNotesAnItemCarriedToItsButton) {
     EXPECT_EQ(Until(40, [] { return MachineState() == ODEKAKE_FADE; }), 30);
 }
 
+// Without player 1's put-in motion the creature never leaves the hands: when the lid closes it is
+// taken into the machine all the same, with one line saying so.
+TEST_F(GardenEntry, TheTransporterMachineTakesACreatureThePutInNeverThrew) {
+    Enter(0, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    Task* creature = TaskFindByName("PEMU");
+    ASSERT_NE(creature, nullptr);
+    PlayerWorkTbl[0]->held = creature;
+    PlayerData1Tbl[0]->status |= PLST_HOLDING;
+    PlayerData1Tbl[0]->pos = {72.0f, 10.0f, 28.0f}; // on the machine's floor
+    ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 0);
+    plat::DebugCaptureStart();
+    ASSERT_GE(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "transporter: the creature never left the hands"), 1u) << log;
+    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_HOLDING, 0);
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
+}
+
 // An egg and a fruit sent through the link come out of the machine as a lying egg and a fruit
 // object with its garden record (item code 2 is fruit kind 15).
 TEST_F(GardenEntry, TheTransporterMachineHandsOutAnEggAndAFruit) {
@@ -2258,20 +2341,7 @@ namespace {
 // A hero race whose land, SET files, course path and camera file are all missing: each is said
 // once, the eight creatures still stand at the start of course map 6 and the introduction runs.
 TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    GardenEntryMode = 1;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
-    RaceType = 4;
-    RaceCourseIndex = 12;
-    RaceLevel = 0;
-    PemuSelectResult[0] = &GardenRecordCurrent()->slots[0];
-    RaceEntrantsSetup();
+    ASSERT_TRUE(RaceChosen(4, 12, 0));
     plat::DebugCaptureStart();
     RaceStartNow();
     ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
@@ -2279,6 +2349,8 @@ TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
         Frame();
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "no land \"objLandTableRaceHero\""), 1u);
+    EXPECT_NE(LandManagerTask, nullptr); // the race's own land manager, without ground
+    EXPECT_EQ(LandCurrent, nullptr);
     EXPECT_EQ(Occurrences(log, "no course path \"RacePathJwlRun\""), 0u); // the data module has it
     EXPECT_EQ(Occurrences(log, "\"PemuSetRaceJwlRun.bin\" and \"PemuSetRaceLandHero.bin\" are not both there"), 1u);
     EXPECT_EQ(Occurrences(log, "no camera file \"PemuRaceCamJwlRun.bin\""), 1u);
@@ -2290,5 +2362,101 @@ TEST_F(GardenEntry, AHeroRaceWithoutItsCourseDataStillStarts) {
     EXPECT_NEAR(RaceEntrants[7].task->data1->pos.x, 465.0f + 26.1f, 0.01f);
     RaceType = 0;
     RaceCourseIndex = 0;
+}
+} // namespace
+
+namespace {
+// The garden's sounds through its own set-up: the visit installs player 1's character tables and
+// the garden's effect, cheer and voice tables over what the mode before left, the area its own
+// bank's table; the elevator's start and an area change are heard, and the hall casts shadows.
+TEST_F(GardenEntry, TheGardensSoundsPlayFromItsOwnTablesAndTheEntranceCastsShadows) {
+    GardenSaveFileWrite(res, GardenRecordFixture());
+    stage.stage = 90;
+    GardenEntryMode = 1;
+    Start();
+    ASSERT_NE(SeTable, nullptr);
+    static const SeParam kStale[64] = {};
+    static const SeParamTable stale = {64, kStale}; // bank 0 cue 0 for every id
+    SeTable->tables[1] = SeTable->tables[5] = SeTable->tables[6] = &stale;
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    EXPECT_EQ(GardenSoundActive, 1);
+    const struct {
+        SeId id;
+        int bank, cue;
+    } cases[] = {
+        {0x0002, 5, 2},   {0x0004, 5, 4},   {0x000F, 5, 15}, // the area's bank: elevator, bell ...
+        {0x1032, 1, 50},  {0x103F, 1, 63},                   // the garden's effects
+        {0x4011, 4, 17},                                     // a cheer
+        {0x6001, 6, 1},   {0x607F, 6, 127}, {0x6091, 7, 17}, // the creatures' voices
+        {0x2000, 2, 0},   {0x3010, 3, -1},                   // player 1's character (silent voice 16)
+        {0x8013, 0, 19},                                     // the common menu sounds
+    };
+    for (const auto& c : cases) {
+        const SeParam* p = SeParamLookup(c.id);
+        ASSERT_NE(p, nullptr) << std::hex << c.id;
+        EXPECT_EQ(p->bank, c.bank) << std::hex << c.id;
+        EXPECT_EQ(p->cue, c.cue) << std::hex << c.id;
+    }
+    for (const SeId beyond : {0x0010, 0x1040, 0x4020, 0x60A0})
+        EXPECT_EQ(SeParamLookup(beyond), nullptr) << std::hex << beyond;
+    auto playing = [](SeId id) {
+        int n = 0;
+        for (const SeSlot& s : SeTable->slots)
+            n += s.id == id;
+        return n;
+    };
+    EntranceElevatorStart();
+    EXPECT_EQ(playing(2), 1);
+    EXPECT_NE(ShadowTexTask, nullptr);
+    EXPECT_EQ(TaskCountByName("AL_ExecShadowTex"), 1);
+    GardenAreaChangeRequest(GARDEN_AREA_LOBBY);
+    EXPECT_EQ(playing(SE_GARDEN_AREA_CHANGE), 1);
+    ASSERT_GE(Until(150, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    const SeParam* lobby = SeParamLookup(0x0002);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->bank, 5);
+    EXPECT_EQ(SeParamLookup(0x1032)->bank, 1);
+}
+
+// The kindergarten's creatures cast their shadows: one started there brings the garden's first
+// creature in player 1's hands.
+TEST_F(GardenEntry, TheKindergartensCreatureCastsAShadow) {
+    GardenDirectArea = GARDEN_AREA_KINDER;
+    Enter(0, true);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == GARDEN_AREA_KINDER; }), 0);
+    ASSERT_NE(ShadowTexTask, nullptr);
+    EXPECT_EQ(TaskCountByName("AL_ExecShadowTex"), 1);
+    EXPECT_GE(Until(30, [] { return ShadowTexCount() >= 1; }), 0);
+}
+} // namespace
+
+namespace {
+// The race's set-up and its end: the land's working set reaches 10000 at the set-up and 1000000
+// from the first race frame on, the stage lights are the usual pair again, the music is to fade
+// in; the master's end ends the land's sub-module and releases the land manager.
+TEST_F(GardenEntry, TheRaceSetsItsLandReachLightsAndMusicAndItsEndReleasesTheLand) {
+    ASSERT_TRUE(RaceChosen(0, 0, 0));
+    StageLightRecords[0] = StageLightRecords[1] = {}; // what the areas before left
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->pendingState = 0; // the entrance's music request, taken (no stream device here)
+    RaceStartNow();
+    ASSERT_GE(Until(120, [] { return RaceMasterTask != nullptr; }), 0);
+    EXPECT_FLOAT_EQ(LandWorkRadius, 10000.0f);
+    EXPECT_FLOAT_EQ(StageLightRecords[0].intensity, 1.0f);
+    EXPECT_FLOAT_EQ(StageLightRecords[0].ambient, 0.45f);
+    EXPECT_FLOAT_EQ(StageLightRecords[1].intensity, 0.5f);
+    EXPECT_FLOAT_EQ(StageLightRecords[1].ambient, 0.43f);
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_IN));
+    Frame();
+    EXPECT_FLOAT_EQ(LandWorkRadius, 1000000.0f);
+    ASSERT_NE(LandManagerTask, nullptr);
+    plat::DebugCaptureStart();
+    TaskRelease(RaceMasterTask);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "garden sub-module PemuStgRaceNeut"), 1u);
+    EXPECT_EQ(LandManagerTask, nullptr);
+    EXPECT_EQ(RaceMasterTask, nullptr);
 }
 } // namespace

@@ -3,28 +3,39 @@
 // module's model posed by one motion or by two blended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include <memory>
 
 #include "engine/vertex_batch.h"
+#include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_health.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_naming.h"
 #include "src/Pemu/stg_kinder/kinder_panel.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/task.h"
+#include "tests/support/garden_save_writer.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "tests/support/message_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
 
@@ -304,5 +315,158 @@ TEST_F(NamingScreen, TheCommonAndKindergartenTexturesAreKeptInTheirLists) {
     GardenTexGroupRelease(0);
     GardenTexGroupRelease(1);
     for (u32 i = 0; i < 2; i++) EXPECT_EQ(AlCommonTexList.entries[i].slot, nullptr) << i;
+}
+} // namespace
+
+namespace {
+// Each door draws the model of its own number: the hall's door model 0, the corridor's doors
+// their records' models. Without the data module each names its model once; a model number that
+// names no door is said once and draws nothing.
+TEST_F(NamingScreen, EachDoorDrawsTheModelOfItsNumber) {
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "room");
+    ASSERT_NE(room, nullptr);
+    const struct {
+        s32 model;
+        const char* name;
+    } rows[] = {{0, "object_kinder_door0"}, {6, "object_kinder_door6"}, {4, "object_kinder_door4"},
+                {3, "object_kinder_door3"}, {2, "object_kinder_door2"}, {8, "object_kinder_door8"},
+                {1, "object_kinder_door1"}};
+    for (s32 i = 0; i < KINDER_DOORS; i++)
+        EXPECT_EQ(KinderDoors[i].model, rows[i + 1].model) << i;
+    for (const auto& r : rows) {
+        Task* t = KinderDoorCreate(room, r.model, 0.0f, -5.0f, -60.0f, 0);
+        ASSERT_NE(t, nullptr);
+        plat::DebugCaptureStart();
+        t->disp(t);
+        t->disp(t);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, std::string("\"") + r.name + "\""), 1u) << r.model << log;
+        EXPECT_EQ(Occurrences(log, "object_kinder_door"), 1u) << r.model << log;
+    }
+    plat::DebugCaptureStart();
+    for (s32 model : {5, 7, 5, 200}) {
+        Task* t = KinderDoorCreate(room, model, 0.0f, -5.0f, -60.0f, 0);
+        ASSERT_NE(t, nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << model;
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 5 names no door"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 7 names no door"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "kindergarten door: model 200 names no door"), 1u) << log;
+}
+} // namespace
+
+namespace {
+// The quads a display routine draws: {textured, plain}.
+struct DrawnQuads {
+    std::vector<ScreenQuad> textured, plain;
+};
+DrawnQuads QuadsOf(GpuFixture& gpu, const std::function<void()>& display) {
+    const size_t before = gpu.gpu.draws.size();
+    display();
+    const std::vector<plat::GpuDrawRecord> draws(gpu.gpu.draws.begin() + before, gpu.gpu.draws.end());
+    return {ScreenQuads(draws), ScreenColourQuads(draws)};
+}
+
+// The profile: page 0 the five stat gauges at (380, 265 + 32 i), 92 x 14 on black, each with its
+// value in four digits from x 476 and its grade icon at x 540; page 2 one icon per medal won.
+TEST_F(NamingScreen, TheProfileDrawsGaugesDigitsGradesAndMedals) {
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
+    ASSERT_NE(room, nullptr);
+    room->exec = KinderHealthExec;
+    room->exec(room);
+    ASSERT_NE(KinderHealth, nullptr);
+    static PemuSlot slot;
+    slot = {};
+    GardenChildSlot(&slot, 1);
+    const f32 at[3] = {0.0f, 0.0f, 0.0f};
+    Task* pemu = CreatePemu(&slot, 0, nullptr, at, 0);
+    ASSERT_NE(pemu, nullptr);
+    PemuSlot* own = PemuSlotOf(pemu);
+    for (s32 i = 0; i < 5; i++) {
+        own->statPoints[i] = static_cast<u16>(1000 * i + 500);
+        own->statGrade[i] = static_cast<u8>(i);
+    }
+    const u16 medals = 0x0005; // bits 0 and 2
+    std::memcpy(reinterpret_cast<u8*>(own) + 264, &medals, 2);
+    KinderHealthRecord* h = KinderHealth;
+    h->pemu = pemu;
+    h->profileShown = 1;
+    h->page = 0;
+    const DrawnQuads page0 = QuadsOf(*gpu, [room] { room->disp2(room); });
+    int gauges = 0, digits = 0, grades = 0;
+    for (const ScreenQuad& q : page0.plain)
+        for (int i = 0; i < 5; i++)
+            if (q.colour == 0xFF000000u && std::fabs(q.x0 - 380.0f) < 0.05f && std::fabs(q.x1 - 472.0f) < 0.05f &&
+                std::fabs(q.y0 - (265.0f + 32.0f * i)) < 0.05f && std::fabs(q.y1 - (279.0f + 32.0f * i)) < 0.05f)
+                gauges++;
+    for (const ScreenQuad& q : page0.textured) {
+        digits += q.x0 >= 475.0f && q.x0 < 530.0f ? 1 : 0;
+        grades += std::fabs(q.x0 - 540.0f) < 0.05f ? 1 : 0;
+    }
+    EXPECT_EQ(gauges, 5);
+    EXPECT_EQ(digits, 20);
+    EXPECT_EQ(grades, 5);
+    h->page = 2;
+    const DrawnQuads page2 = QuadsOf(*gpu, [room] { room->disp2(room); });
+    std::vector<float> medalRows;
+    for (const ScreenQuad& q : page2.textured)
+        if (std::fabs(q.x0 - 420.0f) < 0.05f || std::fabs(q.x0 - 468.0f) < 0.05f) medalRows.push_back(q.y0);
+    EXPECT_EQ(medalRows, (std::vector<float>{100.0f, 140.0f})); // bits 0 and 2: the first column
+    h->profileShown = 0;
+    h->pemu = nullptr;
+    TaskRelease(pemu);
+}
+
+// The diagnosis window grows its box about the centre (256 wide for Japanese texts, 384 for
+// others) and, once grown, turns the model of its code: looked up then, and only then.
+TEST_F(NamingScreen, TheDiagnosisWindowGrowsThenShowsTheModelOfItsCode) {
+    for (const auto& f : KinderMessageFiles({}))
+        res.Put(f.first, f.second);
+    Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
+    ASSERT_NE(room, nullptr);
+    room->exec = KinderHealthExec;
+    room->exec(room);
+    ASSERT_NE(KinderHealth, nullptr);
+    KinderHealthRecord* h = KinderHealth;
+    KinderWindowFree(&h->window); // nothing left to read
+    const u8 language = TextLanguage;
+    for (const u8 lang : {0, 1}) {
+        TextLanguage = lang;
+        h->state = 6; // the diagnosis told, the window empty
+        h->diagnosis = 2;
+        room->exec(room);
+        ASSERT_EQ(h->state, 7u);
+        Task* window = h->diagnosisWindow;
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->disp, nullptr);
+        plat::DebugCaptureStart();
+        window->exec(window); // the first frame: 0.08 x 0.04 of its size
+        const DrawnQuads small = QuadsOf(*gpu, [window] { window->disp(window); });
+        ASSERT_FALSE(small.textured.empty());
+        float left = 640.0f, right = 0.0f;
+        for (const ScreenQuad& q : small.textured) {
+            left = std::min(left, q.x0);
+            right = std::max(right, q.x1);
+        }
+        const float full = lang == 0 ? 256.0f : 384.0f;
+        EXPECT_NEAR(left, 320.0f - full * 0.04f, 0.05f) << int(lang);
+        EXPECT_NEAR(right, 320.0f + full * 0.04f, 0.05f) << int(lang);
+        EXPECT_EQ(TaskRingCountByExec(window->child, KinderLabelExec), 0);
+        for (int i = 0; i < 30; i++)
+            window->exec(window);
+        EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "object_kinder_diagnosis"), 0u);
+        EXPECT_EQ(TaskRingCountByExec(window->child, KinderLabelExec), 1); // the file's entry 113
+        plat::DebugCaptureStart();
+        window->disp(window);
+        window->disp(window);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "\"object_kinder_diagnosis2\""), lang == 0 ? 1u : 0u) << log; // logged once
+        KinderPieceRetire(&h->diagnosisWindow);
+        h->state = 1;
+    }
+    TextLanguage = language;
 }
 } // namespace

@@ -264,6 +264,40 @@ TEST(KinderHealth, ACheckUpHealsTheFirstAilmentOnly) {
     }
 }
 
+// The profile's numbered texts: the age in seconds of its ticks / 60, the u16 at 142, the three
+// u16 at 272-276, the rank number of byte 266 only in the text that byte chooses; the medal icons
+// by bit.
+TEST(KinderHealth, ProfileTextsCarryTheirNumbersAndMedalsTheirIcons) {
+    PemuSlot slot = {};
+    u8* b = reinterpret_cast<u8*>(&slot);
+    const u16 words[][2] = {{134, 600}, {142, 7}, {272, 1}, {274, 20}, {276, 300}};
+    for (const auto& w : words)
+        std::memcpy(b + w[0], &w[1], 2);
+    b[266] = 13;
+    const struct {
+        s32 message;
+        const char* text;
+        const char* shown;
+    } rows[] = {
+        {65, "age %d", "age 10"},         {66, "count %d!", "count 7!"},  {67, "%d / %d / %d", "1 / 20 / 300"},
+        {69, "place %d", "place 3"},      {68, "place %d", "place %d"}, // byte 266 chooses 69
+        {12, "He 12 %d", "He 12 %d"},     {65, "no placeholder", "no placeholder"},
+    };
+    for (const auto& r : rows) {
+        char out[64];
+        KinderProfileTextFill(r.message, &slot, r.text, out, sizeof out);
+        EXPECT_STREQ(out, r.shown) << r.message;
+    }
+    b[266] = 4;
+    char out[8];
+    KinderProfileTextFill(68, &slot, "place %d of ten", out, sizeof out);
+    EXPECT_STREQ(out, "place 7"); // 11 - 4, cut to the buffer
+    const s32 icons[10] = {14, 18, 15, 11, 10, 19, 17, 13, 16, 12};
+    for (s32 i = 0; i < 10; i++)
+        EXPECT_EQ(KinderMedalIcon(i), icons[i]) << i;
+    EXPECT_EQ(KinderMedalIcon(10), -1);
+}
+
 TEST(KinderHealth, ProfilePagesBandsAndBounce) {
     EXPECT_EQ(KinderProfileTurn(0, -1), 2);
     EXPECT_EQ(KinderProfileTurn(2, 1), 0);
@@ -856,6 +890,16 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderClass->day, 20);
     EXPECT_EQ(TaskCountByName("PEMU"), 5); // the child and four classmates
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    // The heading stands on its blue panel, the lesson of the day on a light plate.
+    int headingPanels = 0, plates = 0;
+    for (Task* t : TaskRingLive(KinderClass->room->child)) {
+        if (!t->work64 || !t->disp || t->exec == KinderLabelExec || t->exec == KinderButtonExec) continue;
+        const KinderPanel& p = KinderPieceOf(t)->panel;
+        headingPanels += p.colour == 0x3252C4FFu && p.y == 32.0f ? 1 : 0;
+        plates += p.colour == 0xFFFFFFE0u && p.y == 70.0f ? 1 : 0;
+    }
+    EXPECT_EQ(headingPanels, 1);
+    EXPECT_EQ(plates, 1);
     slot->kind = 1; // an ziv is refused before any box
     Tap("X");
     EXPECT_EQ(KinderClass->state, 1);
@@ -889,6 +933,26 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_GE(Until(30, [] { return KinderClass->wait == 0; }), 0);
     Tap("DOWN");
     EXPECT_EQ(KinderClass->listCursor, 0);
+    // The list shows the student's row, lit under the cursor, with the name of its lesson (group
+    // 20) and its own name.
+    ASSERT_NE(KinderClass->list, nullptr);
+    const std::vector<Task*> rows = TaskRingLive(KinderClass->list->child);
+    int buttons = 0, litRows = 0, lessonLabels = 0, nameRows = 0;
+    for (Task* t : rows) {
+        if (t->exec == KinderButtonExec) {
+            buttons++;
+            litRows += (KinderPieceOf(t)->flags & KINDER_BUTTON_LIT) ? 1 : 0;
+            EXPECT_EQ(KinderPieceOf(t)->selection, &KinderClass->listCursor);
+        } else if (t->exec == KinderLabelExec) {
+            lessonLabels++;
+        } else if (t->disp) {
+            nameRows++;
+        }
+    }
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(litRows, 1);
+    EXPECT_EQ(lessonLabels, 1);
+    EXPECT_EQ(nameRows, 1);
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 2; }));
     EXPECT_EQ(slot->lessons[2], 0x01); // group 20, variant 0
     EXPECT_EQ(slot->kinderChoice, 255);

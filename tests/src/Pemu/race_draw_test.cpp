@@ -24,6 +24,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -285,5 +286,52 @@ TEST_F(RaceDrawShapes, TheRobotDrawsACopyOfTheTreeAndFreesOnlyTheCopy) {
     TaskRelease(robot);
     EXPECT_EQ(RaceStarterRobot, nullptr);
     EXPECT_EQ(vertexBytes(fall), plain);
+}
+} // namespace
+
+namespace {
+// The stamina gauge of the multi-player race sits beside its slot's rank at 0.7 of its size; the
+// one-player race keeps it at its fixed place. A creature with 10000 stamina and as much target
+// shows an orange bar 80 pixels long (56 at 0.7).
+TEST_F(RaceDraw, TheMultiPlayerStaminaGaugesSitBesideTheirSlots) {
+    Task master{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    const struct {
+        u8 type;
+        s32 slot;
+        float x0, y0, x1, y1;
+    } rows[] = {
+        {0, 0, 397.0f, 118.0f, 477.0f, 129.0f},
+        {5, 2, 64.7f, 376.7f, 120.7f, 384.4f},  // slot 2 at (40, 370)
+        {5, 4, 459.7f, 96.7f, 515.7f, 104.4f},  // slot 4 at (435, 90)
+        {5, 5, 459.7f, 133.7f, 515.7f, 141.4f}, // slot 5 at (435, 127)
+    };
+    for (const auto& r : rows) {
+        RaceType = r.type;
+        Task* c = Creature(2);
+        ASSERT_NE(c, nullptr);
+        RaceEntrants[r.slot] = {1, 0, 1, 0, c};
+        RaceCreatureWorkOf(c)->stamina = RaceCreatureWorkOf(c)->staminaTarget = 10000;
+        Task* hud = RaceStaminaHudCreate(r.slot);
+        ASSERT_NE(hud, nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        Display(hud);
+        const std::vector<plat::GpuDrawRecord> draws(gpu->gpu.draws.begin() + before, gpu->gpu.draws.end());
+        int orange = 0;
+        for (const ScreenQuad& q : ScreenColourQuads(draws)) {
+            if (q.colour != 0xFFFF9F00u) continue;
+            orange++;
+            EXPECT_NEAR(q.x0, r.x0, 0.05f) << r.slot;
+            EXPECT_NEAR(q.y0, r.y0, 0.05f) << r.slot;
+            EXPECT_NEAR(q.x1, r.x1, 0.05f) << r.slot;
+            EXPECT_NEAR(q.y1, r.y1, 0.05f) << r.slot;
+        }
+        EXPECT_EQ(orange, 1) << r.slot;
+        RaceEntrants[r.slot] = {};
+        TaskReleaseAll();
+    }
+    RaceType = 0;
+    RaceMasterTask = nullptr;
 }
 } // namespace

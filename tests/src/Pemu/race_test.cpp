@@ -276,19 +276,35 @@ TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
     EXPECT_EQ(RaceFetchFruitOf(&trees[3]), nullptr);
 }
 
-TEST_F(RaceTest, AFieldCubeTakesItsTriggerFromTheParameterModSixteen) {
-    for (auto [param, tag] : {std::pair{20.0f, 182}, {6.0f, 184}, {0.0f, 178}, {31.0f, 193}}) {
+// The trigger is 178 + the first SET parameter mod 16; the box is the SET record's scale + 10 on
+// each axis, turned as the cube is.
+TEST_F(RaceTest, AFieldCubeTakesItsTriggerFromTheParameterAndItsSizeFromTheScale) {
+    const struct {
+        KZS_VECTOR scale;
+        int tag;
+        float a, b, c;
+    } rows[] = {{{20.0f, 5.0f, 0.0f}, 182, 30.0f, 15.0f, 10.0f},
+                {{6.0f, 40.0f, 12.5f}, 184, 16.0f, 50.0f, 22.5f},
+                {{0.0f, 0.0f, 0.0f}, 178, 10.0f, 10.0f, 10.0f},
+                {{31.0f, 1.0f, 2.0f}, 193, 41.0f, 11.0f, 12.0f}};
+    for (const auto& r : rows) {
         Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "K_CUBE");
         ASSERT_NE(t, nullptr);
         SetStatus status{};
         status.flags = SET_STATUS_NOCULL;
         t->setStatus = &status;
-        t->data1->scale.x = param;
+        t->data1->scale = r.scale;
+        t->data1->ang[1] = 0x2000;
         RaceFieldCube(t);
         t->exec(t);
         ASSERT_NE(t->data1->colli, nullptr);
-        EXPECT_EQ(t->data1->colli->shapes[0].tag, tag) << param;
-        EXPECT_EQ(t->data1->colli->shapes[0].form, COLLI_FORM_BOX);
+        const ColliShape& s = t->data1->colli->shapes[0];
+        EXPECT_EQ(s.tag, r.tag) << r.scale.x;
+        EXPECT_EQ(s.form, COLLI_FORM_BOX);
+        EXPECT_FLOAT_EQ(s.a, r.a) << r.scale.x;
+        EXPECT_FLOAT_EQ(s.b, r.b) << r.scale.x;
+        EXPECT_FLOAT_EQ(s.c, r.c) << r.scale.x;
+        EXPECT_EQ(s.angle[1], 0x2000);
         t->setStatus = nullptr;
         TaskRelease(t);
     }
