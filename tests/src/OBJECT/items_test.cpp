@@ -13,6 +13,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/Camera/camera.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -426,6 +428,43 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
         ItemPanelShow(1, 0);
     EXPECT_EQ(ItemPanelWorkOf(t)->count, ITEM_ICON_MAX);
     TaskRelease(t);
+}
+
+// In two-player play the panel's icons are whole-screen places: the panel draws them in the
+// whole-screen viewport whichever player's half the pass was set to, and gives the half back.
+TEST(ItemPanel, TwoPlayerIconsDrawOverTheWholeScreen) {
+    GpuFixture harness;
+    HudShown = 1;
+    TwoPlayerMode = 1;
+    SplitScreen = 1;
+    CameraScreenCount = 2;
+    CameraCurScreen = 1;
+    ViewportSetRect(&ViewportTwoPlayerRect);
+    ViewportApply(VIEWPORT_PLAYER2);
+    const plat::GpuViewport half = harness.gpu.GetViewport();
+    ASSERT_LT(half.width, 640); // the second player's half
+    ASSERT_NE(ItemPanelShow(1, 0), nullptr);
+    Task* t = ItemPanels[1];
+    for (int f = 0; f < 14; f++)
+        ItemPanelStep(t);
+    const size_t first = harness.gpu.draws.size();
+    kzInitMatrixStack();
+    t->disp4(t);
+    ASSERT_GT(harness.gpu.draws.size(), first);
+    for (size_t i = first; i < harness.gpu.draws.size(); i++) {
+        EXPECT_EQ(harness.gpu.draws[i].viewport.x, 0) << i;
+        EXPECT_EQ(harness.gpu.draws[i].viewport.width, 640) << i;
+        EXPECT_EQ(harness.gpu.draws[i].viewport.height, 480) << i;
+    }
+    const plat::GpuViewport after = harness.gpu.GetViewport();
+    EXPECT_EQ(after.x, half.x);
+    EXPECT_EQ(after.width, half.width);
+    TaskRelease(t);
+    ViewportReset();
+    CameraCurScreen = 0;
+    CameraScreenCount = 1;
+    SplitScreen = 0;
+    TwoPlayerMode = 0;
 }
 
 // The request a player holds and, for request 4, its world velocity.
