@@ -319,6 +319,34 @@ TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
     EXPECT_EQ(RingTotal, 7 + 2);
 }
 
+// The total a chain carried over ends with it: the next ordinary session counts its own placed
+// rings only (the total the all-rings result compares against).
+TEST_F(StageLoop, AnOrdinarySessionAfterAChainCountsOnlyItsOwnRings) {
+    static SetObjListEntry entries[] = {
+        {TASK_DATA1, 2, SET_CLIP_ALWAYS | (1 << SET_CLIP_RING_SHIFT), 0.0f, NullRoutine, "RING1"}};
+    static SetObjList list = {1, entries};
+    StageFixtureObjects(&list);
+    StageFixture next = stage;
+    next.stage = 35;
+    next.dataModule = false;
+    StageFixtureWrite(res, next);
+    Play(34);
+    RingTotal = 7;
+    NextStageNumber = 35;
+    StageLoopState = 19;
+    Frame();
+    ASSERT_EQ(RingTotalBase, 7);
+    ASSERT_GE(RunUntil(
+                  70, [] { return StageLoopState == 16; }, [this] { Frame(); }),
+              0);
+    StageLeave();
+    StageSessionEnd();
+    Play(34);
+    EXPECT_EQ(StoryChain, 0);
+    EXPECT_EQ(RingTotalBase, 0);
+    EXPECT_EQ(RingTotal, 1);
+}
+
 TEST_F(StageLoop, PauseMenuItemsAndDirectionLock) {
     Play();
     Lives[0] = 0;
