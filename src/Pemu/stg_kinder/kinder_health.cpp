@@ -17,6 +17,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
@@ -78,7 +79,7 @@ void KinderProfileDraw(KinderHealthRecord* h) {
         const s32 n = KinderProfileMessages(h->page, PemuSlotOf(h->pemu), h->mood, PemuKindRow(h->pemu), msgs, 12);
         for (s32 i = 0; i < n; i++) {
             const char* t = AlMsgTableGet(h->messages, msgs[i]);
-            h->pageLines[i] = t ? AlMsgTextBuild(t, 0, 400) : nullptr;
+            h->pageLines[i] = t ? AlMsgTextBuild(t, TextLanguage == 0, 400) : nullptr;
         }
         h->shownPage = h->page;
     }
