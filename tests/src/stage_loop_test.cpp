@@ -293,7 +293,9 @@ TEST_F(StageLoop, NextStageChainsTheFinalStages) {
 }
 
 // The next stage of a chain counts its placed rings on from the total carried over: the stage
-// loop keeps the base, the next stage's play start recounts from it.
+// loop keeps the base, the next stage's play start recounts from it. The carried total ends with
+// the chain: the next ordinary session counts its own placed rings only (the total its
+// all-rings result compares against).
 TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
     static SetObjListEntry entries[] = {
         {TASK_DATA1, 2, SET_CLIP_ALWAYS | (1 << SET_CLIP_RING_SHIFT), 0.0f, NullRoutine, "RING1"}};
@@ -317,28 +319,6 @@ TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
         << "state " << StageLoopState;
     EXPECT_EQ(StageNumber, 35);
     EXPECT_EQ(RingTotal, 7 + 2);
-}
-
-// The total a chain carried over ends with it: the next ordinary session counts its own placed
-// rings only (the total the all-rings result compares against).
-TEST_F(StageLoop, AnOrdinarySessionAfterAChainCountsOnlyItsOwnRings) {
-    static SetObjListEntry entries[] = {
-        {TASK_DATA1, 2, SET_CLIP_ALWAYS | (1 << SET_CLIP_RING_SHIFT), 0.0f, NullRoutine, "RING1"}};
-    static SetObjList list = {1, entries};
-    StageFixtureObjects(&list);
-    StageFixture next = stage;
-    next.stage = 35;
-    next.dataModule = false;
-    StageFixtureWrite(res, next);
-    Play(34);
-    RingTotal = 7;
-    NextStageNumber = 35;
-    StageLoopState = 19;
-    Frame();
-    ASSERT_EQ(RingTotalBase, 7);
-    ASSERT_GE(RunUntil(
-                  70, [] { return StageLoopState == 16; }, [this] { Frame(); }),
-              0);
     StageLeave();
     StageSessionEnd();
     Play(34);

@@ -15,6 +15,19 @@
 
 namespace {
 
+// An electric robot 40 ahead of the camera in its discharge (period + 302 <= 0: it starts in
+// it), or null.
+Task* DischargingKumi() {
+    Task* kumi = TaskSpawn(TASK_DATA1, 2, EKumiExec, "E KUMI");
+    if (!kumi) return nullptr;
+    kumi->data1->pos = {0.0f, 0.0f, -40.0f};
+    kumi->data1->ang[0] = 7;
+    kumi->data1->ang[1] = 0x00ff;
+    kumi->data1->scale = {2.0f, -400.0f, 0.0f};
+    EKumiExec(kumi);
+    return kumi->data1->action == KUMI_DISCHARGE ? kumi : nullptr;
+}
+
 class KumiFieldDraw : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -36,15 +49,8 @@ TEST_F(KumiFieldDraw, TheDischargingFieldIsTheDataModulesModel) {
         } else {
             DataLibraryUnload();
         }
-        // Period + 302 <= 0: the robot starts in its discharge.
-        Task* kumi = TaskSpawn(TASK_DATA1, 2, EKumiExec, "E KUMI");
+        Task* kumi = DischargingKumi();
         ASSERT_NE(kumi, nullptr);
-        kumi->data1->pos = {0.0f, 0.0f, -40.0f};
-        kumi->data1->ang[0] = 7;
-        kumi->data1->ang[1] = 0x00ff;
-        kumi->data1->scale = {2.0f, -400.0f, 0.0f};
-        EKumiExec(kumi);
-        ASSERT_EQ(kumi->data1->action, KUMI_DISCHARGE);
         kzInitMatrixStack();
         const size_t first = harness.gpu.draws.size();
         EKumiDrawField(kumi);
@@ -61,14 +67,8 @@ TEST_F(KumiFieldDraw, TheFieldLeavesTheFogAsItFoundIt) {
         u8 fog;
         s32 lock;
     };
-    Task* kumi = TaskSpawn(TASK_DATA1, 2, EKumiExec, "E KUMI");
+    Task* kumi = DischargingKumi();
     ASSERT_NE(kumi, nullptr);
-    kumi->data1->pos = {0.0f, 0.0f, -40.0f};
-    kumi->data1->ang[0] = 7;
-    kumi->data1->ang[1] = 0x00ff;
-    kumi->data1->scale = {2.0f, -400.0f, 0.0f};
-    EKumiExec(kumi);
-    ASSERT_EQ(kumi->data1->action, KUMI_DISCHARGE);
     KzFogMode = 5;
     for (const Case c : {Case{1, 0}, Case{0, 0}, Case{1, 1}, Case{0, 1}}) {
         SCOPED_TRACE(testing::Message() << "fog " << int(c.fog) << " lock " << c.lock);

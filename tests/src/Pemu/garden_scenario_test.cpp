@@ -990,6 +990,16 @@ class GardenEntry : public GameScenario {
         GardenPlayStart(kind);
         GameModeState = NextGameModeState;
     }
+    // From the lobby into the race entrance, its camera flight skipped: the menu opens.
+    void OpenRaceEntrance() {
+        ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+        GardenAreaChangeRequest(GARDEN_AREA_ENTRANCE);
+        ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
+        for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
+            Frame();
+        Tap("X");
+        ASSERT_NE(EntranceMenu, nullptr);
+    }
     // The module task's modes in the order they were first seen.
     void NoteMode() {
         Task* t = GardenModuleTask ? GardenModuleTask : TaskFindByName("pfo->exec.subprgmanager");
@@ -1846,15 +1856,7 @@ TEST_F(GardenEntry, TheChallengeGridShowsEachLevelsOwnEntrantSetsPicture) {
         r.raceBlock[6 + 10] = 7;  // level 7 the highest entered
     };
     Enter(0, true);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
-    GardenAreaChangeRequest(GARDEN_AREA_STADIUM);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 9 && CaveMenu; }), 0);
-    Tap("RETURN");
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
-    for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
-        Frame();
-    Tap("X");
-    ASSERT_NE(EntranceMenu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
     ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
     Tap("DOWN");
     ASSERT_EQ(EntranceMenu->row, 1); // the beginner race, then the challenge
@@ -2080,13 +2082,7 @@ TEST_F(GardenEntry, TheChallengeGridOpensTheLevelsWonAndTheNext) {
         r.raceBlock[19 + 10] = 4;
     };
     Enter(0, true);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
-    GardenAreaChangeRequest(GARDEN_AREA_ENTRANCE);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
-    for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
-        Frame();
-    Tap("X");
-    ASSERT_NE(EntranceMenu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
     const u8* b = GardenRecordCurrent()->raceBlock;
     EXPECT_EQ(b[1], 2);
     EXPECT_EQ(b[2], 2);

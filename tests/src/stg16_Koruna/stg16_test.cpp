@@ -285,6 +285,18 @@ class Stage16Scenario : public GameScenario {
         ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
         PlayerWorkTbl[0]->baseChar = 4; // the treasure hunter
     }
+    // Player 1 attacks from 20 in front of a rock at z 300 until it breaks (at most 10 frames),
+    // then stands still at the origin.
+    bool AttackUntilBroken(Task* rock) {
+        const int frames = Until(10, [&] {
+            PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
+            PlayerData1Tbl[0]->action = 72;
+            return rock->data1->action == ROCK_BROKEN;
+        });
+        PlayerData1Tbl[0]->action = 0;
+        PlayerSetPosition(0, 0.0f, G, 0.0f);
+        return frames >= 0;
+    }
 };
 
 TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) {
@@ -349,15 +361,7 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     const s32 rockEntry = PlacedIndex(stg16::TYPE_ROCK);
     PlayerSetPosition(0, 0.0f, G, 150.0f - 200.0f);
     Frame();
-    ASSERT_GE(Until(10,
-                    [&] {
-                        PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
-                        PlayerData1Tbl[0]->action = 72;
-                        return rock->data1->action == ROCK_BROKEN;
-                    }),
-              0);
-    PlayerData1Tbl[0]->action = 0;
-    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_TRUE(AttackUntilBroken(rock));
     ASSERT_GE(Until(100, [&] { return Placed(stg16::TYPE_ROCK) == nullptr; }), 88);
     EXPECT_EQ(SetStatusTbl[rockEntry].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     EXPECT_EQ(SetStatusTbl[rockEntry].userByte, 1);
@@ -443,15 +447,7 @@ TEST_F(Stage16Scenario, ARockCarryingAnEnemyStopsItsBreakSoundWhenItGoes) {
             if (slot.owner == rock && slot.id == 7) n++;
         return n;
     };
-    ASSERT_GE(Until(10,
-                    [&] {
-                        PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
-                        PlayerData1Tbl[0]->action = 72;
-                        return rock->data1->action == ROCK_BROKEN;
-                    }),
-              0);
-    PlayerData1Tbl[0]->action = 0;
-    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_TRUE(AttackUntilBroken(rock));
     EXPECT_EQ(breakSounds(), 1);
     // Still sounding when it retires for good; gone with the rock's release in the next frame.
     ASSERT_GE(Until(100, [&] { return rock->exec == TaskRelease; }), 88);
