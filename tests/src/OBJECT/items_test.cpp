@@ -13,8 +13,6 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
-#include "src/Kzutil/kzviewport.h"
-#include "src/Camera/camera.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -50,6 +48,9 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/screen_quads.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/raster.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
@@ -430,41 +431,44 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
     TaskRelease(t);
 }
 
-// In two-player play the panel's icons are whole-screen places: the panel draws them in the
-// whole-screen viewport whichever player's half the pass was set to, and gives the half back.
-TEST(ItemPanel, TwoPlayerIconsDrawOverTheWholeScreen) {
-    GpuFixture harness;
-    HudShown = 1;
-    TwoPlayerMode = 1;
-    SplitScreen = 1;
-    CameraScreenCount = 2;
-    CameraCurScreen = 1;
-    ViewportSetRect(&ViewportTwoPlayerRect);
-    ViewportApply(VIEWPORT_PLAYER2);
-    const plat::GpuViewport half = harness.gpu.GetViewport();
-    ASSERT_LT(half.width, 640); // the second player's half
-    ASSERT_NE(ItemPanelShow(1, 0), nullptr);
-    Task* t = ItemPanels[1];
-    for (int f = 0; f < 14; f++)
-        ItemPanelStep(t);
-    const size_t first = harness.gpu.draws.size();
-    kzInitMatrixStack();
-    t->disp4(t);
-    ASSERT_GT(harness.gpu.draws.size(), first);
-    for (size_t i = first; i < harness.gpu.draws.size(); i++) {
-        EXPECT_EQ(harness.gpu.draws[i].viewport.x, 0) << i;
-        EXPECT_EQ(harness.gpu.draws[i].viewport.width, 640) << i;
-        EXPECT_EQ(harness.gpu.draws[i].viewport.height, 480) << i;
+class ItemPanelTwoPlayers : public StageSessionTest {
+  protected:
+    void TearDown() override {
+        StageSessionTest::TearDown();
+        TwoPlayerMode = 0;
+        DirectStart = {0, 0, 0};
     }
-    const plat::GpuViewport after = harness.gpu.GetViewport();
-    EXPECT_EQ(after.x, half.x);
-    EXPECT_EQ(after.width, half.width);
-    TaskRelease(t);
-    ViewportReset();
-    CameraCurScreen = 0;
-    CameraScreenCount = 1;
-    SplitScreen = 0;
-    TwoPlayerMode = 0;
+};
+
+// In two-player play the panel's icons are whole-screen places: player 2's icon, drawn in the
+// pass of player 2's screen, is drawn in the whole-screen viewport, not in that player's half.
+TEST_F(ItemPanelTwoPlayers, PlayerTwosIconsDrawOverTheWholeScreen) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_EQ(SplitScreen, 1);
+    ASSERT_NE(ItemPanelShow(1, 0), nullptr);
+    // The panel waits out the start poses (both screens drawn again once they end), then holds.
+    ASSERT_GE(Until(300, [] { return ItemPanels[1] && ItemPanels[1]->data1->action == 2; }), 0);
+    raster::DrawHarness harness;
+    Frame();
+    // The icon: 32 square (half size) around y 370.
+    int icons = 0;
+    for (const plat::GpuDrawRecord& draw : harness.gpu.draws)
+        for (const ScreenQuad& q : ScreenQuads({draw})) {
+            if (q.x1 - q.x0 != 32.0f || q.y0 != 354.0f || q.y1 != 386.0f) continue;
+            icons++;
+            EXPECT_EQ(draw.viewport.x, 0);
+            EXPECT_EQ(draw.viewport.y, 0);
+            EXPECT_EQ(draw.viewport.width, 640);
+            EXPECT_EQ(draw.viewport.height, 480);
+        }
+    EXPECT_EQ(icons, 1);
 }
 
 // The request a player holds and, for request 4, its world velocity.
