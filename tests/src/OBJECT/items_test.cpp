@@ -443,14 +443,7 @@ class ItemPanelTwoPlayers : public StageSessionTest {
 // In two-player play the panel's icons are whole-screen places: player 2's icon, drawn in the
 // pass of player 2's screen, is drawn in the whole-screen viewport, not in that player's half.
 TEST_F(ItemPanelTwoPlayers, PlayerTwosIconsDrawOverTheWholeScreen) {
-    pads.input.SetPadConnected(0, true);
-    pads.input.SetPadConnected(1, true);
-    DirectStart = {12, 0, 0};
-    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
-    TwoPlayerMode = 1;
-    BattleKind = 0;
-    Player2Char = 0;
-    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_TRUE(StartTwoPlayersAndPlay(12, 0, 0));
     ASSERT_EQ(SplitScreen, 1);
     ASSERT_NE(ItemPanelShow(1, 0), nullptr);
     // The panel waits out the start poses (both screens drawn again once they end), then holds.
