@@ -118,7 +118,7 @@ void AnimalStripAdd(s32 value, s32 player) {
     s->entries[LIVE + s->count] = {value, 30};
     s->count++;
     const TaskData1* d = player >= 0 && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
-    SeStartAt(value < 21 ? 0x800F : 0x8011, d ? &d->pos : nullptr, nullptr, 0, 0);
+    SeStartAt(value < 21 ? 0x800F : 0x8011, d ? &d->pos : nullptr, nullptr, 0, 120);
 }
 
 void BonusPopupAdd(s32 player, s32 value) {

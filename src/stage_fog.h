@@ -8,3 +8,18 @@ inline void StageDrawFog(u8 on) {
     KzFogEnable = on;
     kzUpdateFog();
 }
+
+// The library fog paused for the draws of its life (an electric field, a glowing handle): off
+// when it is on and no background holds it locked, and afterwards back on. Fog that was off, or
+// locked, is left exactly as it was.
+struct StageFogPause {
+    const bool paused = KzFogEnable != 0 && !KzFogLock;
+    StageFogPause() {
+        if (paused) StageDrawFog(0);
+    }
+    ~StageFogPause() {
+        if (paused) StageDrawFog(1);
+    }
+    StageFogPause(const StageFogPause&) = delete;
+    StageFogPause& operator=(const StageFogPause&) = delete;
+};

@@ -99,6 +99,9 @@ s32 StageSessionStart() {
         if (HudRecord) HudRecord->minutes = HudRecord->seconds = HudRecord->frames = 0;
         SavedRings = 0;
         SavedScore = 0;
+        // The ring total a chain carried over ends with the chain: a fresh session counts its
+        // placed rings from 0.
+        RingTotalBase = 0;
     }
     RoundStages[0] = RoundStages[1] = RoundStages[2] = -1;
     LandGravityReset();

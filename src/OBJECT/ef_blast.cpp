@@ -43,6 +43,9 @@ BlastRecord* ExplosionAdd(const KZS_VECTOR* position, f32 maxRadius) {
     r->maxRadius = maxRadius;
     r->next = Head(ExplosionManager);
     HeadSet(ExplosionManager, r);
+    // A manager whose last blast ended earlier in this frame is marked for release on its next
+    // run; a blast added after that keeps it going instead of being freed unseen with it.
+    if (ExplosionManager->exec == TaskRelease) ExplosionManager->exec = ExplosionManagerExec;
     return r;
 }
 

@@ -150,6 +150,9 @@ void ItemPanelDisplay(Task* task) {
     const s32 screen = CameraCurScreen;
     if (screen != player && (SplitScreen || TwoPlayerMode == 0)) return;
     const s32 screens = CameraScreenCount > 0 ? CameraScreenCount : 1;
+    // The icon places are whole-screen places: two-player play draws them over the whole screen
+    // whichever half the pass was set up for.
+    const FullScreenViewport full(TwoPlayerMode != 0);
     for (s32 i = 0; i < w->count; i++) {
         f32 x, size;
         if (TwoPlayerMode == 0 || SplitScreen) {

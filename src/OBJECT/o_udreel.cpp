@@ -21,6 +21,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -309,12 +310,8 @@ void ReelDisplay(Task* task) {
     }
     kzTranslate(m, 0.0f, w->handleY, 0.0f);
     if (handle) {
-        const u8 fog = KzFogEnable;
-        KzFogEnable = 0;
-        kzUpdateFog();
+        const StageFogPause fog;
         kzDrawMeshModel(handle);
-        KzFogEnable = fog;
-        kzUpdateFog();
     }
     kzPopMatrix();
 }

@@ -31,6 +31,8 @@ void ShoukouLiftDisplay(Task* task);
 // The lift's draw with a texture list and model (none drawn without one): 0x2400 draw flags, at
 // its place raised by its height, turned by its heading, scaled (1, P2 + 1, 1), through the late list.
 void ShoukouLiftDraw(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model);
+// Also called LandSlotTaskFree: frees the land slot and clears the 16-byte record word, which
+// the lift and the presses use for a float, not a block.
 void ShoukouLiftDestroy(Task* task);
 // The lift's height above its SET position.
 f32 ShoukouLiftHeight(const Task* task);

@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_shoukou.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg13_brisvale/o_hammer.h"
@@ -96,7 +97,9 @@ void Stg14HammerCreate(Task* task) {
         task->exec = ObjectDeleteOutOfRange;
         return;
     }
-    StageObjectStart(task, Stg14HammerExec, Stg14HammerDraw, LandSlotDestroy);
+    // The press keeps its offset's bits in the 16-byte record word: the destructor clears that word
+    // with the land slot, so the task's release never takes the bits for a block.
+    StageObjectStart(task, Stg14HammerExec, Stg14HammerDraw, ShoukouLiftDestroy);
     Stg14HammerPhase(task);
     OffsetSet(task, 0.0f);
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;

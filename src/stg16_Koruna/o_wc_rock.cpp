@@ -282,8 +282,8 @@ void RockFree(Task* task) {
         MemFreeG(w, kFile, 710);
         SlotSet(task->work56, static_cast<RockWork*>(nullptr));
     }
-    if (EnemyWorkOf(task))
-        EnemyTaskDestructor(task);
-    else
-        SeStopOwner(task);
+    // The enemy's bookkeeping stops the sounds its common record owns; the break sound is the
+    // rock's own.
+    if (EnemyWorkOf(task)) EnemyTaskDestructor(task);
+    SeStopOwner(task);
 }

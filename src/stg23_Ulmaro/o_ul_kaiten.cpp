@@ -158,16 +158,19 @@ void Stg23KaitenExec(Task* task) {
         d->timer = Stg23DrumStep(d->timer, d->ang[2]);
     }
     const KZS_VECTOR now = DrumPlace(task, GameFrameCount, true);
+    // Each player's entry carries that player: its own position taken through the drum's old
+    // frame and back out through the new one (stages 47 and 48 have a second rider).
     if (auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
-        KZS_ANGLE turn[3] = {0, 0, 0};
-        KZS_VECTOR move = {0.0f, 0.0f, 0.0f};
-        if (p && p->action != 51) {
-            turn[0] = (KZS_ANGLE)(s16)(d->timer - oldTurn);
-            const KZS_VECTOR local = ToLocal(p->pos, d->pos, Heading(d), oldTurn);
-            const KZS_VECTOR carried = ToWorld(local, now, Heading(d), d->timer);
-            move = {carried.x - p->pos.x, carried.y - p->pos.y, carried.z - p->pos.z};
-        }
         for (s32 i = 0; i < 2; i++) {
+            const TaskData1* rider = PlayerData1Tbl[i];
+            KZS_ANGLE turn[3] = {0, 0, 0};
+            KZS_VECTOR move = {0.0f, 0.0f, 0.0f};
+            if (rider && rider->action != 51) {
+                turn[0] = (KZS_ANGLE)(s16)(d->timer - oldTurn);
+                const KZS_VECTOR local = ToLocal(rider->pos, d->pos, Heading(d), oldTurn);
+                const KZS_VECTOR carried = ToWorld(local, now, Heading(d), d->timer);
+                move = {carried.x - rider->pos.x, carried.y - rider->pos.y, carried.z - rider->pos.z};
+            }
             for (s32 a = 0; a < 3; a++) carry[i].angleDelta[a] = turn[a];
             carry[i].move = move;
         }

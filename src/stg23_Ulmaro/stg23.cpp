@@ -330,7 +330,9 @@ bool Stage23HumAt(const KZS_VECTOR& p) {
 
 void Stage23Hum(Task* task) {
     const TaskData1* p = PlayerData1Tbl[0];
-    if (p && Stage23HumAt(p->pos)) SeOnTaskKeepAt(task, 0x08, 125, 10);
+    // The base's hum fills the zone: kept on the task without a place, so the distance from the
+    // background task's origin does not silence it.
+    if (p && Stage23HumAt(p->pos)) SeKeep(0x08, task, 1, 125, 10);
 }
 
 void Stage23BgDraw(Task*) {

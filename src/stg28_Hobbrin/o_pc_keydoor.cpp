@@ -106,12 +106,21 @@ f32 KeyDoorLift(const Task* task) {
 void KeyDoorCreate(Task* task) {
     if (ComObjCull(task)) return;
     if (!task->work64 || !task->work56) return;
+    // A failed step stops here and the creation runs again next frame: the children made before
+    // it go with it, so the retries do not pile them up.
     Task* frame = TaskSpawnChild(TASK_DATA1, KeyDoorFrameExec, task);
     if (!frame) return;
     Task* sensor = TaskSpawnChild(TASK_DATA1, DoorColliExec, task);
-    if (!sensor) return;
+    if (!sensor) {
+        TaskRelease(frame);
+        return;
+    }
     auto* w = static_cast<KeyDoorWork*>(MemCallocG(1, sizeof(KeyDoorWork), "o_pc_keydoor", 549));
-    if (!w) return;
+    if (!w) {
+        TaskRelease(sensor);
+        TaskRelease(frame);
+        return;
+    }
     SlotSet(task->work16, w);
     TaskData1* d = task->data1;
     KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][KeyPuzzlePair(d)] = task;

@@ -293,7 +293,9 @@ TEST_F(StageLoop, NextStageChainsTheFinalStages) {
 }
 
 // The next stage of a chain counts its placed rings on from the total carried over: the stage
-// loop keeps the base, the next stage's play start recounts from it.
+// loop keeps the base, the next stage's play start recounts from it. The carried total ends with
+// the chain: the next ordinary session counts its own placed rings only (the total its
+// all-rings result compares against).
 TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
     static SetObjListEntry entries[] = {
         {TASK_DATA1, 2, SET_CLIP_ALWAYS | (1 << SET_CLIP_RING_SHIFT), 0.0f, NullRoutine, "RING1"}};
@@ -317,6 +319,12 @@ TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
         << "state " << StageLoopState;
     EXPECT_EQ(StageNumber, 35);
     EXPECT_EQ(RingTotal, 7 + 2);
+    StageLeave();
+    StageSessionEnd();
+    Play(34);
+    EXPECT_EQ(StoryChain, 0);
+    EXPECT_EQ(RingTotalBase, 0);
+    EXPECT_EQ(RingTotal, 1);
 }
 
 TEST_F(StageLoop, PauseMenuItemsAndDirectionLock) {

@@ -52,6 +52,17 @@ bool StageSessionTest::StartAndPlay(s32 stageNumber, s32 character, s32 mission)
     return Until(90, [] { return StageLoopState == 16; }) >= 0;
 }
 
+bool StageSessionTest::StartTwoPlayersAndPlay(s32 stageNumber, s32 character1, s32 character2) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {stageNumber, character1, 0};
+    if (Until(5, [] { return GameModeState == GM_SESSION_NEW; }) < 0) return false;
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = (u8)character2;
+    return Until(90, [] { return StageLoopState == 16; }) >= 0;
+}
+
 s32 VoiceRequests(s32 clip) {
     s32 n = 0;
     if (!MusicStatePtr) return 0;

@@ -24,6 +24,9 @@ class StageSessionTest : public ::testing::Test {
     int Until(int frames, const std::function<bool()>& done);
     // The direct start of a stage with a character; true once play runs (within 90 frames).
     bool StartAndPlay(s32 stageNumber = 12, s32 character = 0, s32 mission = 0);
+    // The same for a two-player battle (battle kind 0, both pads connected): the characters are
+    // given as the new session starts; true once play runs. The test sets TwoPlayerMode back.
+    bool StartTwoPlayersAndPlay(s32 stageNumber, s32 character1, s32 character2);
 
     ResourceFolder res;
     StageFixture stage;

@@ -31,6 +31,7 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_fog.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -579,8 +580,7 @@ void EKumiDrawField(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || d->action != KUMI_DISCHARGE || PointOutOfCameraView(&d->pos, 40.0f)) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
+    const StageFogPause fog;
     auto* field = static_cast<KZS_OBJECT*>(DataExportOnce(&g_field, "object_e_kumi_field", "E KUMI field"));
     const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_fieldUv, "enemy_kumi_field_uvcinfo", "E KUMI field"));
     if (field && field->model && uv) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(field->model), (u32)(u16)w->timer);
@@ -590,6 +590,4 @@ void EKumiDrawField(Task* task) {
         kzDrawObject(field);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
 }

@@ -17,6 +17,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
+#include "src/Text.h"
 #include "src/memmgr.h"
 #include "src/menu/menu.h"
 #include "src/pad.h"
@@ -424,7 +425,7 @@ void ItemExec(Task* task) {
             PanelTextFree(it);
             it->textLevel = level;
             const char* text = AreaMessageGet(LevelMessage(RaceCourseIndex, level));
-            if (text) it->text = AlMsgTextBuild(text, 0, 360);
+            if (text) it->text = AlMsgTextBuild(text, TextLanguage == 0, 360);
             if (!it->text) it->textLevel = level | 0x10000; // nothing to show: no new try every frame
         }
     }
@@ -888,8 +889,11 @@ void CourseSelectOpen(Task* manager) {
     for (s32 row = 0; row < rows; ++row)
         for (s32 column = 0; column < 4; ++column) {
             const s32 level = row * 4 + column;
+            // The opponent picture is the level's entrant set (challenge levels 4 and 5, 6 and 7
+            // race each other's sets), moved on to the dark and hero pictures.
+            const s32 picture = RaceCourseOf(type, course, level)->entrantSet + (type == 3 ? 12 : (type == 4 ? 16 : 0));
             Task* t = ItemCreate(manager, ITEM_BUTTON, level, row, 68.0f + 88.0f * column, 197.0f + 72.0f * row, -480.0f,
-                                 (row - column) * 4 + 60, SLIDE_FROM, level + (type == 3 ? 12 : (type == 4 ? 16 : 0)));
+                                 (row - column) * 4 + 60, SLIDE_FROM, picture);
             if (t) ItemOf(t)->column = static_cast<s16>(column);
         }
 }

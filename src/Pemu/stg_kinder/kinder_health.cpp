@@ -20,6 +20,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
@@ -166,7 +167,7 @@ void KinderProfileDraw(KinderHealthRecord* h) {
             if (!t) continue;
             char text[256];
             KinderProfileTextFill(msgs[i], slot, t, text, sizeof text);
-            h->pageLines[i] = AlMsgTextBuild(text, 0, 400);
+            h->pageLines[i] = AlMsgTextBuild(text, TextLanguage == 0, 400);
         }
         h->shownPage = h->page;
     }

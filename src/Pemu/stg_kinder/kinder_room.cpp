@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/stg_kinder/kinder_panel.h"
+#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_msg.h"
@@ -391,7 +392,7 @@ void KinderCorridorExec(Task* task) {
         if (w->label) AlMsgTextFree(w->label);
         w->label = nullptr;
         if (w->spot >= 0) {
-            w->label = AlMsgTextBuild(AlMsgTableGet(w->messages, KinderDoorLabels[w->spot].message), 0, 640);
+            w->label = AlMsgTextBuild(AlMsgTableGet(w->messages, KinderDoorLabels[w->spot].message), TextLanguage == 0, 640);
             w->plate = 0;
         }
         w->shown = w->spot;

@@ -4,6 +4,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_menu_se.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Text.h"
 #include "src/pad.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -31,7 +32,7 @@ void BoxDisplay(Task*) {
     for (s32 i = 0; i < 2; ++i)
         if (!g_lines[i] && AlWarnTable) {
             const char* text = AlMsgTableGet(AlWarnTable, 1 + i);
-            if (text) g_lines[i] = AlMsgTextBuild(text, 0, 400);
+            if (text) g_lines[i] = AlMsgTextBuild(text, TextLanguage == 0, 400);
         }
     for (const ChoiceBox& b : ChoiceBoxes) {
         if (!b.open) continue;

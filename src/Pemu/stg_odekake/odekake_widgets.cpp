@@ -183,7 +183,7 @@ void WindowContent(OdekakeWidgetWork* w) {
     if (w->kind == ODE_GOODBYE) {
         TextFree(w);
         const char* text = AlWarnTable ? AlMsgTableGet(AlWarnTable, GOODBYE_TEXT) : nullptr;
-        if (text) w->text = AlMsgTextBuild(text, 0, TextLanguage == 0 ? 198 : 228);
+        if (text) w->text = AlMsgTextBuild(text, TextLanguage == 0, TextLanguage == 0 ? 198 : 228);
         return;
     }
     ModelFree(w);
@@ -331,8 +331,9 @@ void WindowDraw(const OdekakeWidgetWork* w) {
     Panel(F_ICON, Argb(w->alpha, on ? 0xF0A040u : 0x806040u), w->x - s, top + 40.0f - s, w->x + s, top + 40.0f + s, -11.0f);
     if (w->text) {
         if (TextLanguage == 0)
-            AlMsgTextDrawClipped(w->text->count, w->text, w->x - 96.0f, w->y + 35.0f, -11.0f, w->y + 35.0f,
-                                 w->y + 35.0f + 88.0f, 0.0f, 1.0f, 1.0f);
+            // Its own window, 88 high, opening at y + 35: the text's y is measured from the top.
+            AlMsgTextDrawClipped(w->text->count, w->text, w->x - 96.0f, 0.0f, -11.0f, w->y + 35.0f, 88.0f, 0.0f, 1.0f,
+                                 1.0f);
         else
             AlMsgTextDrawClipped(w->text->count, w->text, w->x - 106.0f, w->y + 38.0f, -11.0f, 0.0f, 480.0f, 0.0f, 1.0f,
                                  1.0f);

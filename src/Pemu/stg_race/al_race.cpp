@@ -108,8 +108,10 @@ u8* SlotBytes(PemuSlot* s) {
 } // namespace
 
 const RaceCourse* RaceCourseGet() {
-    const s32 c = RaceCourseIndex;
-    const s32 l = RaceLevel;
+    return RaceCourseOf(RaceType, RaceCourseIndex, RaceLevel);
+}
+
+const RaceCourse* RaceCourseOf(s32 type, s32 c, s32 l) {
     auto pick = [](const RaceCourse* rows, s32 count, s32 row) -> const RaceCourse* {
         if (row < 0 || row >= count) {
             GameLogWarn("race: course row %d out of range, first row used\n", row);
@@ -117,7 +119,7 @@ const RaceCourse* RaceCourseGet() {
         }
         return &rows[row];
     };
-    switch (RaceType) {
+    switch (type) {
     case 0: return pick(kBeginner, 12, (c >= 0 && c <= 3 && l >= 0 && l < 3) ? c * 3 + l : -1);
     case 1: return pick(kJewel, 30, (c >= 4 && c <= 9 && l >= 0 && l < 5) ? (c - 4) * 5 + l : -1);
     case 2: return pick(kChallenge, 12, l);

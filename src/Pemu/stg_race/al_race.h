@@ -107,6 +107,8 @@ extern s32 RaceCourseMap; // the course map of the race being run
 void RaceModuleProlog();
 void RaceModuleEpilog();
 const RaceCourse* RaceCourseGet();
+// The course record of a race type, course and level (the first row of the type when out of range).
+const RaceCourse* RaceCourseOf(s32 type, s32 course, s32 level);
 void RaceClockStep(RaceTime* t);
 s32 RaceTimeValue(const RaceTime& t);
 s32 RaceMasterState(); // -1 without a master

@@ -47,11 +47,13 @@ struct LirraFlashWork {
     u16 pad2;
     u32 spare[2];
 };
+// The charge keeps the player's records to recognise them: they are read only while the player
+// tables still hold them, since a switch of base character frees them.
 struct LightSpinWork {
     TaskData1* data1;
     PlayerWork* pw;
     f32 saved; // the player's speedCap before the charge
-    u32 spare;
+    s32 player;
 };
 static_assert(sizeof(TimeStopWork) == 16 && sizeof(LirraFlashWork) == 16 && sizeof(LightSpinWork) == 16);
 
@@ -195,11 +197,21 @@ void LirraFlashMoveEnd(Task* task) {
     if (LirraFlashTask == task) LirraFlashTask = nullptr;
 }
 
+// The charging player's work while the player tables still hold the records the charge began
+// with, else null.
+PlayerWork* LightSpinPlayer(const LightSpinWork* w) {
+    const s32 pl = w->player;
+    if (pl < 0 || pl >= PLAYER_MAX || !w->pw || !w->data1) return nullptr;
+    if (PlayerWorkTbl[pl] != w->pw || PlayerData1Tbl[pl] != w->data1) return nullptr;
+    return w->pw;
+}
+
 void LightSpinChargeExec(Task* task) {
     const LightSpinWork* w = Rec<LightSpinWork>(task);
-    const s32 pl = w->pw ? w->pw->pl : -1;
-    const bool released = pl >= 0 && pl < 2 && PadActionReleased[pl];
-    if (!w->pw || !w->data1 || (w->pw->status & PLWS_MISSED) || !(w->data1->status & 0x200) || released) {
+    PlayerWork* pw = LightSpinPlayer(w);
+    const s32 pl = w->player;
+    const bool released = pw && pl < 2 && PadActionReleased[pl];
+    if (!pw || (pw->status & PLWS_MISSED) || !(w->data1->status & 0x200) || released) {
         TaskRetire(task);
         return;
     }
@@ -208,8 +220,7 @@ void LightSpinChargeExec(Task* task) {
 
 void LightSpinChargeEnd(Task* task) {
     const LightSpinWork* w = Rec<LightSpinWork>(task);
-    if (w->pw && w->pw->pl >= 0 && w->pw->pl < PLAYER_MAX && PlayerData1Tbl[w->pw->pl])
-        w->pw->phys.speedCap = w->saved;
+    if (PlayerWork* pw = LightSpinPlayer(w)) pw->phys.speedCap = w->saved;
 }
 
 // The stage end points that the position bar measures against.
@@ -399,6 +410,7 @@ void LightSpinChargeStart(TarvoWork* tw, TaskData1* d) {
     w->data1 = d;
     w->pw = &tw->head;
     w->saved = tw->head.phys.speedCap;
+    w->player = tw->head.pl;
     t->dest = LightSpinChargeEnd;
     tw->head.phys.speedCap = 0.5f;
 }

@@ -322,6 +322,33 @@ TEST_F(Effects, BlastGrowsByTenEndsPastItsMaximumAndOffersItsHitTestMeanwhile) {
     EXPECT_EQ(EnemyHitHook, nullptr);
 }
 
+namespace {
+// A level-5 task's one blast, added after the level-3 manager has run in that frame.
+void LateBlastAdd(Task* task) {
+    const KZS_VECTOR at = {0, 0, 0};
+    ExplosionAdd(&at, 95.0f);
+    task->exec = TaskRelease;
+}
+} // namespace
+
+// A blast added by a task that runs after the manager, in the frame the manager's last blast
+// ended, keeps the manager going: it grows from the next frame on.
+
+TEST_F(Effects, ABlastAddedAfterTheLastOneEndedInThatFrameGrowsOn) {
+    const KZS_VECTOR centre = {0, 0, 0}, five = {5.0f, 0, 0};
+    ASSERT_NE(ExplosionAdd(&centre, 5.0f), nullptr);
+    ASSERT_NE(TaskNewLinked(5, LateBlastAdd, "LateBlast"), nullptr);
+    TaskRunLevels(); // the first blast ends (10 > 5); the late one is added
+    ASSERT_NE(ExplosionManager, nullptr);
+    TaskRunLevels();
+    ASSERT_NE(ExplosionManager, nullptr);
+    EXPECT_EQ(ExplosionHitTest(&five), 1);
+    for (int frame = 2; frame <= 10; frame++)
+        TaskRunLevels();
+    TaskRunLevels();
+    EXPECT_EQ(ExplosionManager, nullptr);
+}
+
 TEST_F(Effects, FragmentsBounceAtSixTenthsThenFadeWhileResting) {
     ScriptedRandom random({16384}); // r = 0.5: no spin, life 187
     const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};

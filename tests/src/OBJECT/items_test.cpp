@@ -48,6 +48,9 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/screen_quads.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/raster.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
@@ -426,6 +429,39 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
         ItemPanelShow(1, 0);
     EXPECT_EQ(ItemPanelWorkOf(t)->count, ITEM_ICON_MAX);
     TaskRelease(t);
+}
+
+class ItemPanelTwoPlayers : public StageSessionTest {
+  protected:
+    void TearDown() override {
+        StageSessionTest::TearDown();
+        TwoPlayerMode = 0;
+        DirectStart = {0, 0, 0};
+    }
+};
+
+// In two-player play the panel's icons are whole-screen places: player 2's icon, drawn in the
+// pass of player 2's screen, is drawn in the whole-screen viewport, not in that player's half.
+TEST_F(ItemPanelTwoPlayers, PlayerTwosIconsDrawOverTheWholeScreen) {
+    ASSERT_TRUE(StartTwoPlayersAndPlay(12, 0, 0));
+    ASSERT_EQ(SplitScreen, 1);
+    ASSERT_NE(ItemPanelShow(1, 0), nullptr);
+    // The panel waits out the start poses (both screens drawn again once they end), then holds.
+    ASSERT_GE(Until(300, [] { return ItemPanels[1] && ItemPanels[1]->data1->action == 2; }), 0);
+    raster::DrawHarness harness;
+    Frame();
+    // The icon: 32 square (half size) around y 370.
+    int icons = 0;
+    for (const plat::GpuDrawRecord& draw : harness.gpu.draws)
+        for (const ScreenQuad& q : ScreenQuads({draw})) {
+            if (q.x1 - q.x0 != 32.0f || q.y0 != 354.0f || q.y1 != 386.0f) continue;
+            icons++;
+            EXPECT_EQ(draw.viewport.x, 0);
+            EXPECT_EQ(draw.viewport.y, 0);
+            EXPECT_EQ(draw.viewport.width, 640);
+            EXPECT_EQ(draw.viewport.height, 480);
+        }
+    EXPECT_EQ(icons, 1);
 }
 
 // The request a player holds and, for request 4, its world velocity.

@@ -2,6 +2,7 @@
 // layout, the message files, the 2D helpers, the area protocol's edges and the link manager.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
+#include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -38,6 +40,7 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
@@ -205,6 +208,73 @@ TEST_F(GardenText, CachedGlyphsAreCopiedIntoOneGlyphTexture) {
     EXPECT_EQ(cellTexel(second, cb, 19), 0u);
     AlMsgTextFree(a);
     AlMsgTextFree(b);
+    AlMsgFontRelease(); // while the fixture's texture slots still exist
+}
+
+// The transporter's goodbye window in Japanese: its text is read in double-byte mode (two glyphs,
+// not four bytes' worth) and laid out in the window's own box from y + 35, not below the screen.
+TEST_F(GardenText, TheGoodbyeTextIsReadAsJapaneseAndDrawnInsideItsWindow) {
+    GpuFixture g;
+    TextLanguage = 0;
+    std::vector<std::optional<std::string>> texts(40, std::string("x"));
+    texts[39] = std::string("\x88\x9f\x88\xa0");
+    std::string table = MessageTableBytes(texts);
+    u8* const kept = AlWarnTable;
+    AlWarnTable = reinterpret_cast<u8*>(table.data());
+    OdekakeWork menu = {};
+    Odekake = &menu;
+    Task* window = SayounaraWindowCreate(480.0f, 248.0f);
+    ASSERT_NE(window, nullptr);
+    const auto* w = reinterpret_cast<const OdekakeWidgetWork*>(window->work56);
+    for (int i = 0; i < 200 && w->state != 4; ++i)
+        window->exec(window);
+    ASSERT_EQ(w->state, 4);
+    ASSERT_NE(w->text, nullptr);
+    EXPECT_EQ(w->text->count, 2);
+    const size_t first = g.gpu.draws.size();
+    window->disp(window);
+    const std::vector<plat::GpuDrawRecord> drawn(g.gpu.draws.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 g.gpu.draws.end());
+    int glyphs = 0;
+    for (const ScreenQuad& q : ScreenQuads(drawn)) {
+        EXPECT_LT(q.y0, 480.0f);
+        if (q.y0 == w->y + 35.0f) glyphs++;
+    }
+    EXPECT_EQ(glyphs, 2);
+    TaskRelease(window);
+    Odekake = nullptr;
+    AlWarnTable = kept;
+    TextLanguage = 1;
+    AlMsgFontRelease(); // while the fixture's texture slots still exist
+}
+
+// The choice box's yes and no lines in Japanese are read in double-byte mode too: two glyphs
+// on each line.
+TEST_F(GardenText, TheChoiceBoxLinesAreReadAsJapanese) {
+    GpuFixture g;
+    TextLanguage = 0;
+    std::vector<std::optional<std::string>> texts(3, std::string("\x88\x9f\x88\xa0"));
+    std::string table = MessageTableBytes(texts);
+    u8* const kept = AlWarnTable;
+    AlWarnTable = reinterpret_cast<u8*>(table.data());
+    ChoiceBoxOpen(80.0f, 240.0f, 120.0f);
+    ASSERT_NE(ChoiceBoxTask, nullptr);
+    ChoiceBoxTask->exec(ChoiceBoxTask); // its first frame installs the display
+    const size_t first = g.gpu.draws.size();
+    ChoiceBoxTask->disp(ChoiceBoxTask);
+    const std::vector<plat::GpuDrawRecord> drawn(g.gpu.draws.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 g.gpu.draws.end());
+    int yes = 0, no = 0;
+    for (const ScreenQuad& q : ScreenQuads(drawn)) {
+        yes += q.y0 == 260.0f ? 1 : 0;
+        no += q.y0 == 308.0f ? 1 : 0;
+    }
+    EXPECT_EQ(yes, 2);
+    EXPECT_EQ(no, 2);
+    ChoiceBoxClose();
+    TaskRelease(ChoiceBoxTask);
+    AlWarnTable = kept;
+    TextLanguage = 1;
     AlMsgFontRelease(); // while the fixture's texture slots still exist
 }
 

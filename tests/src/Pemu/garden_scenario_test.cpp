@@ -10,6 +10,8 @@
 #include <optional>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/system.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
@@ -992,6 +994,16 @@ class GardenEntry : public GameScenario {
         GardenPlayStart(kind);
         GameModeState = NextGameModeState;
     }
+    // From the lobby into the race entrance, its camera flight skipped: the menu opens.
+    void OpenRaceEntrance() {
+        ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+        GardenAreaChangeRequest(GARDEN_AREA_ENTRANCE);
+        ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
+        for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
+            Frame();
+        Tap("X");
+        ASSERT_NE(EntranceMenu, nullptr);
+    }
     // The module task's modes in the order they were first seen.
     void NoteMode() {
         Task* t = GardenModuleTask ? GardenModuleTask : TaskFindByName("pfo->exec.subprgmanager");
@@ -1868,6 +1880,56 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
 } // namespace
 
 namespace {
+// The challenge race's level grid: each level's button shows the rival picture of the entrant
+// set its course record races (levels 4 and 5, and 6 and 7, race each other's sets). Eight
+// levels won: the pictures of levels 0-7 are shown, level 8 is the next one, never entered.
+TEST_F(GardenEntry, TheChallengeGridShowsEachLevelsOwnEntrantSetsPicture) {
+    adjust = [](GardenRecord& r) {
+        RaceProgressFresh(r);
+        r.raceBlock[2] = 2;       // the challenge race is open and has been seen
+        r.raceBlock[19 + 10] = 7; // levels 0-7 won
+        r.raceBlock[6 + 10] = 7;  // level 7 the highest entered
+    };
+    Enter(0, true);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    Tap("DOWN");
+    ASSERT_EQ(EntranceMenu->row, 1); // the beginner race, then the challenge
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    EXPECT_EQ(RaceType, 2);
+    Tap("X");
+    ASSERT_GE(Until(300, [] { return EntranceState() == 19; }), 0);
+    ASSERT_EQ(RaceCourseIndex, 10);
+    for (int i = 0; i < 100; ++i) // the buttons come in and slide into place
+        Frame();
+    std::vector<ScreenQuad> pictures;
+    {
+        raster::DrawHarness harness;
+        Frame();
+        // The 68 x 52 pictures; the black silhouettes of the levels not yet open are left out.
+        for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+            if (std::fabs((q.x1 - q.x0) - 68.0f) < 0.5f && std::fabs((q.y1 - q.y0) - 52.0f) < 0.5f &&
+                (q.colour & 0xFFFFFFu) != 0)
+                pictures.push_back(q);
+    }
+    ASSERT_EQ(pictures.size(), 8u);
+    std::sort(pictures.begin(), pictures.end(),
+              [](const ScreenQuad& a, const ScreenQuad& b) { return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0; });
+    // Levels 0-3 show pictures 0-3 (the sheet's first row); the second row of levels shows
+    // pictures 5, 4, 7, 6 (the sheet's second row, columns 1, 0, 3, 2).
+    for (int level = 0; level < 4; ++level)
+        EXPECT_EQ(pictures[level].v0, pictures[0].v0) << level;
+    const int column[4] = {1, 0, 3, 2};
+    for (int level = 4; level < 8; ++level) {
+        EXPECT_NE(pictures[level].v0, pictures[0].v0) << level;
+        EXPECT_EQ(pictures[level].v0, pictures[4].v0) << level;
+        EXPECT_EQ(pictures[level].u0, pictures[column[level - 4]].u0) << level;
+    }
+}
+} // namespace
+
+namespace {
 // The port's direct start into a garden area: the garden opens in the karate hall instead of the
 // lobby, with the hall's master and main flow, and takes the area once.
 TEST_F(GardenEntry, ADirectStartOpensTheGardenInTheAreaAsked) {
@@ -2081,13 +2143,7 @@ TEST_F(GardenEntry, TheChallengeGridOpensTheLevelsWonAndTheNext) {
         r.raceBlock[19 + 10] = 4;
     };
     Enter(0, true);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
-    GardenAreaChangeRequest(GARDEN_AREA_ENTRANCE);
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
-    for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
-        Frame();
-    Tap("X");
-    ASSERT_NE(EntranceMenu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
     const u8* b = GardenRecordCurrent()->raceBlock;
     EXPECT_EQ(b[1], 2);
     EXPECT_EQ(b[2], 2);

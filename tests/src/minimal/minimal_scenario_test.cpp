@@ -17,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
@@ -149,6 +150,24 @@ TEST_F(Animals_, CatchReachAndTheCounterLimit) {
         EXPECT_EQ(counter->data1->ang[0], 20);
         ASSERT_GE(Until(400, [&] { return counter->data1->action == 0; }), 0);
     }
+}
+
+// A freed animal's strip entry calls its sound at the player at volume 120.
+TEST_F(Animals_, AFreedAnimalCallsItsSoundAtVolume120) {
+    AnimalFilesWriteForStage(res, 12);
+    Start({});
+    ASSERT_NE(MinimalCreate(2.0f, G, 0.0f, 0, MINIMAL_STANDING), nullptr);
+    const SeSlot* call = nullptr;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        Put(0, {0.0f, G, 0.0f});
+                        for (const SeSlot& slot : SeTable->slots)
+                            if (slot.id == 0x800F) call = &slot;
+                        return call != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(call->volume, 120);
+    EXPECT_EQ(call->owner, nullptr);
 }
 
 TEST_F(Animals_, PipeZoneSkullAndPlaceholder) {

@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
+#include "platform/system.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -617,6 +618,21 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
         EXPECT_FALSE(SwingBarInWindow(bar)) << a;
     }
     TaskRelease(barTask);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// The press keeps its offset's bits in the task's 16-byte record word; its release frees the land
+// slot and takes none of those bits for a block.
+TEST_F(Stage14Machines, ThePressLeavesNoOffsetBitsForTheTaskRelease) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* press = Placed("HAMMER", 0);
+    ASSERT_NE(press, nullptr);
+    ASSERT_GE(Until(40, [&] { return Stg14HammerOffset(press) > 1.0f; }), 0);
+    plat::DebugCaptureStart();
+    TaskRelease(press);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(log.find("free of a block that is not allocated"), std::string::npos) << log;
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }

@@ -4,6 +4,7 @@
 // machine, stage frame loop): a warp hole dug into, the wind lifting and throwing out the
 // player, a rock broken by the treasure hunter, and a free that leaves nothing behind.
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzscreen.h"
@@ -19,6 +20,8 @@
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
+#include "src/sound.h"
+#include "src/Enemy/enemy.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -282,6 +285,18 @@ class Stage16Scenario : public GameScenario {
         ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
         PlayerWorkTbl[0]->baseChar = 4; // the treasure hunter
     }
+    // Player 1 attacks from 20 in front of a rock at z 300 until it breaks (at most 10 frames),
+    // then stands still at the origin.
+    bool AttackUntilBroken(Task* rock) {
+        const int frames = Until(10, [&] {
+            PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
+            PlayerData1Tbl[0]->action = 72;
+            return rock->data1->action == ROCK_BROKEN;
+        });
+        PlayerData1Tbl[0]->action = 0;
+        PlayerSetPosition(0, 0.0f, G, 0.0f);
+        return frames >= 0;
+    }
 };
 
 TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) {
@@ -346,15 +361,7 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     const s32 rockEntry = PlacedIndex(stg16::TYPE_ROCK);
     PlayerSetPosition(0, 0.0f, G, 150.0f - 200.0f);
     Frame();
-    ASSERT_GE(Until(10,
-                    [&] {
-                        PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
-                        PlayerData1Tbl[0]->action = 72;
-                        return rock->data1->action == ROCK_BROKEN;
-                    }),
-              0);
-    PlayerData1Tbl[0]->action = 0;
-    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_TRUE(AttackUntilBroken(rock));
     ASSERT_GE(Until(100, [&] { return Placed(stg16::TYPE_ROCK) == nullptr; }), 88);
     EXPECT_EQ(SetStatusTbl[rockEntry].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     EXPECT_EQ(SetStatusTbl[rockEntry].userByte, 1);
@@ -412,6 +419,41 @@ TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds)
     EXPECT_EQ(hole->spare, 1u);
     EXPECT_EQ(PlayEnded, 1);
     EXPECT_EQ(HudShown, 0);
+}
+
+// A rock that stands in for an enemy owns its break sound as a plain rock does: the sound stops
+// when the rock is gone.
+TEST_F(Stage16Scenario, ARockCarryingAnEnemyStopsItsBreakSoundWhenItGoes) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 300.0f}, {0, 0, 0}, "ROCK"}};
+    Begin();
+    // The stage's own sounds, playable: a table of ten plain entries in place of the stage's.
+    const std::vector<SeParam> params(10, SeParam{0, 1, 0, 0, 0, 0});
+    const SeParamTable table = {10, params.data()};
+    struct TableSwap {
+        const SeParamTable* kept = SeTable->tables[5];
+        explicit TableSwap(const SeParamTable* t) { SeTable->tables[5] = t; }
+        ~TableSwap() {
+            if (SeTable) SeTable->tables[5] = kept;
+        }
+    } swap(&table);
+    Task* rock = Placed(stg16::TYPE_ROCK);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(EnemyWorkOf(rock), nullptr);
+    // The break sounds still playing after the frame's sound step.
+    const auto breakSounds = [rock] {
+        SeTableUpdate();
+        int n = 0;
+        for (const SeSlot& slot : SeTable->slots)
+            if (slot.owner == rock && slot.id == 7) n++;
+        return n;
+    };
+    ASSERT_TRUE(AttackUntilBroken(rock));
+    EXPECT_EQ(breakSounds(), 1);
+    // Still sounding when it retires for good; gone with the rock's release in the next frame.
+    ASSERT_GE(Until(100, [&] { return rock->exec == TaskRelease; }), 88);
+    EXPECT_EQ(breakSounds(), 1);
+    Frame();
+    EXPECT_EQ(breakSounds(), 0);
 }
 
 // Seven marked flares: six take the registry's slots, the seventh stays out of it; a marked flare

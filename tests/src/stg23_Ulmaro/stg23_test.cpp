@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
@@ -30,6 +34,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
 
 namespace {
 
@@ -283,6 +288,64 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     drum->exec(drum);
     EXPECT_GT(drum->data1->timer, 0x3000);
     End();
+}
+
+// Each rider of a turning drum is carried by its own place on it: a second player on the drum's
+// axis is not moved, one where player 1 stands is moved as player 1 is.
+TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
+    stage.setObjects = {{0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
+    Play();
+    ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
+    Task* drum = Placed(stg23::TYPE_KAITEN);
+    ASSERT_NE(drum, nullptr);
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(drum->work56);
+    ASSERT_NE(carry, nullptr);
+    const KZS_VECTOR axis = drum->data1->pos;
+    for (s32 p = 0; p < 2; p++) {
+        PlayerWorkTbl[p]->carrier = nullptr; // nobody stands on it: it keeps turning
+        PlayerData1Tbl[p]->action = 0;
+    }
+    PlayerData1Tbl[0]->pos = {axis.x, axis.y + 10.0f, axis.z};
+    PlayerData1Tbl[1]->pos = axis;
+    drum->exec(drum);
+    ASSERT_NE(carry[0].angleDelta[0], 0);
+    EXPECT_GT(std::fabs(carry[0].move.z), 0.01f);
+    EXPECT_EQ(carry[1].angleDelta[0], carry[0].angleDelta[0]);
+    EXPECT_NEAR(carry[1].move.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(carry[1].move.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(carry[1].move.z, 0.0f, 1e-4f);
+    PlayerData1Tbl[1]->pos = PlayerData1Tbl[0]->pos;
+    drum->exec(drum);
+    EXPECT_EQ(carry[1].move.x, carry[0].move.x);
+    EXPECT_EQ(carry[1].move.y, carry[0].move.y);
+    EXPECT_EQ(carry[1].move.z, carry[0].move.z);
+    // A player in the hanging action (51) is not carried.
+    PlayerData1Tbl[1]->action = 51;
+    drum->exec(drum);
+    EXPECT_EQ(carry[1].move.z, 0.0f);
+    EXPECT_NE(carry[0].move.z, 0.0f);
+}
+
+// The base's hum is kept on the background task without a place: at full volume wherever in its
+// zone player 1 stands, however far from the task's origin.
+TEST_F(Stage23Scenario, TheBaseHumIsHeardThroughoutItsZone) {
+    Play();
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    const SeSlot* hum = nullptr;
+    ASSERT_GE(Until(5,
+                    [&] {
+                        PlayerSetPosition(0, -3800.0f, 600.0f, -4000.0f);
+                        for (const SeSlot& slot : SeTable->slots)
+                            if (slot.owner == bg && slot.id == 0x08) hum = &slot;
+                        return hum != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(hum->flags & (SE_POSITIONAL | SE_DIST_VOLUME | SE_TASK_TIED), 0);
+    EXPECT_EQ(hum->cls, 1);
+    EXPECT_EQ(hum->volume, 125);
+    SeTableUpdate(); // the frame's sound step starts it at its own volume
+    EXPECT_EQ(hum->sentVolume, 125);
 }
 
 // The init's tint reaches the crate pieces of the data module's piece tree: a piece whose chunk

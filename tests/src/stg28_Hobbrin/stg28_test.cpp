@@ -65,6 +65,7 @@
 #include "src/stagelight.h"
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/task.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
@@ -271,6 +272,33 @@ TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenCloses
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     for (s32 r = 0; r < 3; r++) EXPECT_EQ(KeyPuzzleSlots[r][0], nullptr) << r;
+}
+
+// A key door whose creation runs out of memory tries again on its next run; the children made
+// before the failing step go with the failed try, so the tries do not pile them up.
+TEST_F(Stage28Scenario, AKeyDoorsFailedCreationLeavesNoChildrenBehind) {
+    Play();
+    Task* door = TaskSpawn(TASK_DATA1 | TASK_WORK56 | TASK_WORK64, 2, KeyDoorCreate, "KEYDOOR");
+    ASSERT_NE(door, nullptr);
+    door->data1->pos = {150.0f, G, 0.0f};
+    const auto children = [door] { return TaskRingLive(door->child).size(); };
+    {
+        MemoryProbe probe;
+        // Two blocks a child (task and common record): the sensor fails, then the door's record.
+        for (const int ok : {2, 4}) {
+            for (int tries = 0; tries < 3; tries++) {
+                probe.failAfter(ok);
+                door->exec(door);
+                probe.failAfter(-1);
+                EXPECT_EQ(door->exec, KeyDoorCreate) << ok;
+                EXPECT_EQ(children(), 0u) << ok;
+            }
+        }
+    }
+    door->exec(door);
+    EXPECT_EQ(door->exec, KeyDoorExec);
+    EXPECT_EQ(children(), 2u);
+    TaskRelease(door);
 }
 
 TEST_F(Stage28Scenario, APlayerBehindTheRisingDoorDropsItForGood) {

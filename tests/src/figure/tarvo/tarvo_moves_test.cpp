@@ -19,6 +19,7 @@
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
 
 namespace {
 
@@ -389,6 +390,24 @@ TEST_F(TarvoMoves, ChargedSpinHoldsTheSpeedCapUntilReleased) {
     Steps(2);
     EXPECT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
     EXPECT_FLOAT_EQ(tw->head.phys.speedCap, cap);
+}
+
+// A switch of base character while the charge is held frees the hero's records: the manager
+// ends without reading them and leaves the new character's speed cap alone.
+TEST_F(TarvoMoves, ChargedSpinEndsWhenTheHerosRecordsAreReplaced) {
+    Stand();
+    tw->head.upgrades |= 0x20002;
+    Button(kAction, true);
+    ASSERT_GE(StepUntil(200, [&] { return (d->status & 0x200) != 0; }), 0);
+    Step();
+    ASSERT_NE(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+    TaskRelease(PlayerTaskTbl[0]);
+    ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+    const f32 cap = PlayerWorkTbl[0]->phys.speedCap;
+    Step();
+    EXPECT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->phys.speedCap, cap);
+    Button(kAction, false);
 }
 
 } // namespace
