@@ -16,11 +16,9 @@
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/player.h"
-#include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
-#include "tests/support/test_character.h"
 
 namespace {
 class GolemEArena : public GameScenario {
@@ -31,10 +29,7 @@ class GolemEArena : public GameScenario {
         stage.setFirst = "set_b_Golem_e_s.bin";
         stage.setSecond = "set_b_Golem_e_u.bin";
         stage.setObjects = {};
-        Start();
-        DirectStart = {67, 0, 0};
-        TestCharacterTakesOver({0.0f, 200.0f, 210.0f});
-        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        PlayDirect({0.0f, 200.0f, 210.0f});
         ASSERT_EQ(CurrentMode->init, GolemEStageInit);
     }
     void TearDown() override {
