@@ -244,8 +244,9 @@ void QELLB::UploadDone(const plat::StoreCallResult& result) {
 }
 
 void LeaderboardScreenReset(QELLB* manager) {
+    // The pictures load on the first reset that finds the game's loader installed.
     static bool picturesLoaded = false;
-    if (!picturesLoaded) {
+    if (!picturesLoaded && StoreGameSvc.screenPicturesLoad) {
         picturesLoaded = true;
         StoreGameSvc.screenPicturesLoad();
     }

@@ -15,6 +15,7 @@
 #include "engine/vertex_batch.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 
 using namespace Orvex::RenderCore;
 
@@ -267,4 +268,5 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
     }
 
     if (dev) dev->SetRenderState(RS_ALPHATESTENABLE, alphaTest);
+    kzReapplyDrawMode(); // the depth states above bypassed the library's draw-mode cache
 }

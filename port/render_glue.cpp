@@ -235,6 +235,9 @@ void PortGraphicsInit() {
     delete[] g_paletteTable;
     g_paletteTable = new Texture*[kPaletteTextures]();
     InstallLibraryHooks();
+    // The library's draw mode was chosen before its render-state hook existed: send it now so
+    // that its cache and the device agree.
+    kzReapplyDrawMode();
     LoadingScreenInstall();
     ShaderModeSet(0);
 }

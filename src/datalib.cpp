@@ -69,6 +69,20 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
     return cache->object;
 }
 
+void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count) {
+    void* const* table = static_cast<void* const*>(DataExportOnce(cache, name, user));
+    if (!table) return nullptr;
+    const char* who = user ? user : "data";
+    if (i >= count) {
+        GameLogRefuse(name, "%s: entry %u of \"%s\" asked for; the table holds %u", who, i, name ? name : "",
+                      count);
+        return nullptr;
+    }
+    // Within the data module the table may not run past its segment.
+    if (ConvertCountWithin(table, i + 1, sizeof(void*), who) <= i) return nullptr;
+    return table[i];
+}
+
 char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
     if (destination == nullptr || capacity == 0) return destination;
     const std::string text = PathNormalize(path ? path : "");

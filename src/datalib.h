@@ -44,6 +44,9 @@ KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, co
 // The texture list export through its cache made the current list; whether it was there.
 struct KZS_TEXTURE_LIST;
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user);
+// Entry i of a table export of count pointers through its cache; null when the table is missing,
+// and null with a log line when i lies past count or the table runs past the data module's data.
+void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count);
 
 // The exports one display draws from, by index into its table of names (an enum of the file's
 // own), each through its own cache; user names the display in the log line of a missing name.
@@ -68,11 +71,10 @@ struct DataExportTable {
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
     // The texture list made current (nothing when it is missing); whether it was there.
     bool SetList(s32 n) { return DataTextureListSetOnce(&cache[n], names[n], user); }
-    // Entry i of a table export (an array of pointers), or null when the table is missing.
+    // Entry i of a table export of count pointers, or null (DataTableEntryOnce).
     template <typename T>
-    T* Entry(s32 table, u32 i) {
-        auto* const* t = static_cast<T* const*>(Get(table));
-        return t ? t[i] : nullptr;
+    T* Entry(s32 table, u32 i, u32 count) {
+        return static_cast<T*>(DataTableEntryOnce(&cache[table], names[table], user, i, count));
     }
 };
 

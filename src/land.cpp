@@ -507,8 +507,15 @@ void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az) {
 }
 
 void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g) {
-    const KZS_ANGLE ax = (KZS_ANGLE)(s32)(std::asin(-g.z) * 10430.38f);
-    const KZS_ANGLE az = (KZS_ANGLE)(s32)(std::atan2(-g.x, -g.y) * -10430.38f);
+    if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) {
+        GameLogRefuse("gravity", "land: player %d's gravity direction is not a finite vector; kept as it was",
+                      (int)player);
+        return;
+    }
+    // A direction a little longer than a unit (stage data) tilts by the full quarter turn.
+    const f32 z = g.z < -1.0f ? -1.0f : g.z > 1.0f ? 1.0f : g.z;
+    const KZS_ANGLE ax = kzFloatToInt(std::asin(-z) * 10430.38f);
+    const KZS_ANGLE az = kzFloatToInt(std::atan2(-g.x, -g.y) * -10430.38f);
     if (player == 0) {
         GravityDir = g;
         GravityDirCopy = g;

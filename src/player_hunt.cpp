@@ -159,12 +159,15 @@ struct CandidateList {
         for (s32 i = 0; i < m->count[table] && n < MAX; i++)
             item[n++] = &m->table[table][i];
     }
-    // The candidate of rank p: the p-th smallest measure, equal measures in list order.
+    // The candidate of rank p: the p-th smallest measure, equal measures in list order; a measure
+    // that is not a number (places far beyond the stage) ranks above every number.
+    static bool Before(f32 a, f32 b) { return a < b || (a == a && b != b); }
+    static bool Same(f32 a, f32 b) { return a == b || (a != a && b != b); }
     const HuntCandidate* Ranked(s32 p) const {
         for (s32 i = 0; i < n; i++) {
             s32 rank = 0;
             for (s32 j = 0; j < n; j++)
-                if (measure[j] < measure[i] || (measure[j] == measure[i] && j < i)) rank++;
+                if (Before(measure[j], measure[i]) || (Same(measure[j], measure[i]) && j < i)) rank++;
             if (rank == p) return item[i];
         }
         return nullptr;
@@ -213,8 +216,7 @@ void ChooseSecond(HuntManagerWork* m) {
     if (g_list.n == 0) return;
     for (s32 i = 0; i < g_list.n; i++)
         g_list.measure[i] = Distance(g_list.item[i]->pos, m->piece[0].pos);
-    const HuntCandidate chosen = *g_list.Ranked(FarHalfPick(g_list.n));
-    Fill(m, 1, &chosen);
+    Fill(m, 1, g_list.Ranked(FarHalfPick(g_list.n)));
 }
 
 // Piece 3: the given tables ranked by the spread against pieces 1 and 2.
@@ -226,8 +228,7 @@ void ChooseThird(HuntManagerWork* m, const s32* tables, s32 tableCount) {
     if (g_list.n == 0) return;
     for (s32 i = 0; i < g_list.n; i++)
         g_list.measure[i] = Spread(g_list.item[i]->pos, m->piece[0].pos, m->piece[1].pos);
-    const HuntCandidate chosen = *g_list.Ranked(FarHalfPick(g_list.n));
-    Fill(m, 2, &chosen);
+    Fill(m, 2, g_list.Ranked(FarHalfPick(g_list.n)));
 }
 
 void HuntChoose1P(HuntManagerWork* m) {
@@ -548,6 +549,11 @@ void SearchEmeraldsGameExec(Task* task) {
 void HuntCandidateAdd(s32 kind, s32 id, const KZS_VECTOR* position) {
     HuntManagerWork* m = HuntManager;
     if (!m || m->state < 1 || m->state > 3 || !position) return;
+    if (!std::isfinite(position->x) || !std::isfinite(position->y) || !std::isfinite(position->z)) {
+        GameLogWarn("hunt: place %d/%d lies at a position that is not a finite number; dropped", (int)kind,
+                    (int)id);
+        return;
+    }
     if (TwoPlayers() && BattleKind != 1) {
         const char* hint = HuntHintFirst(kind, id);
         if (hint && !MsgPageHeaderTestD(hint)) return;

@@ -185,16 +185,26 @@ void SpawnPass(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     }
 }
 
+// A ring count read from a record's parameter: clamped to 1..8 before it is made an integer, so
+// that a damaged value (not a number, or beyond any integer) counts as the nearest end.
+s32 RingCountOf(const SetFileEntry* e) {
+    const f32 n = e->param[2];
+    if (n != n) {
+        GameLogWarn("set: a ring row's count is not a number; counted as 1");
+        return 1;
+    }
+    return n < 1.0f ? 1 : n > 8.0f ? 8 : (s32)n;
+}
+
 s32 RingsOf(const SetFileEntry* e, const SetObjListEntry* le) {
     switch ((le->clipFlags & SET_CLIP_RING_MASK) >> SET_CLIP_RING_SHIFT) {
     case 1:
         return 1;
-    case 2: {
-        s32 n = (s32)e->param[2];
-        return n < 1 ? 1 : n > 8 ? 8 : n;
-    }
+    case 2:
+        return RingCountOf(e);
     case 3:
-        switch ((s32)e->param[0]) {
+        // Out of range or not a number: no kind below, no rings.
+        switch (kzFloatToInt(e->param[0])) {
         case 1:
             return 5;
         case 3:

@@ -299,13 +299,24 @@ void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     if (!model || !model->vertexChunks) return;
     u32* chunk = static_cast<u32*>(model->vertexChunks);
+    // In a loaded image the header, the entries and the end chunk must lie before the image ends.
+    const u32 room = ConvertRoomFrom(chunk) / 4;
+    if (room && room < 2) {
+        GameLogWarn("uvanim: material chunk header runs past its image; not tinted");
+        return;
+    }
     u32 count = chunk[1] >> 16;
     u32* entries = chunk + 2;
-    // In a loaded image the entries and the end chunk must lie before the image ends.
-    const u32 room = ConvertRoomFrom(chunk) / 4;
     if (room && 3 + (u64)count * 4 > room) {
         GameLogWarn("uvanim: material chunk of %u entries runs past its image of %u words; not tinted", count,
                     room);
+        return;
+    }
+    // The header's upper half is the chunk's size in words after its header word: the count word
+    // and the entries lie within it, the end chunk right after.
+    if ((u64)count * 4 + 1 > (chunk[0] >> 16)) {
+        GameLogWarn("uvanim: material chunk of %u entries is longer than its size of %u words; not tinted",
+                    count, chunk[0] >> 16);
         return;
     }
     if ((entries[count * 4] & 0xFF) != 0xFF) {

@@ -104,10 +104,12 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
 TexTableEntry g_bgTextures[] = {{"bgbossgolem", &g_bgTex}, {nullptr, nullptr}};
 KZS_TEXTURE_LIST** g_groups[2] = {nullptr, nullptr};
 const SeParamTable g_seTable = {0, nullptr};
-Task* g_brokenSmoke = nullptr;
+// The damaged-walker smoke is kept in player 1's smoke slot, which the task's destructor empties,
+// also when the task ends itself for want of a player.
+Task*& g_brokenSmoke = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
 
 void Early() {
-    if (!g_brokenSmoke) g_brokenSmoke = BrokenDownSmokeCreate();
+    if (!g_brokenSmoke) BrokenDownSmokeCreate();
 }
 
 const GolemArenaData kArena = {&kGolemE,          "objLandTableBossGolemE", g_textures, "texlist_objtex_golem_e",
@@ -181,8 +183,7 @@ void GolemEStageInit() {
 void GolemEStageFree() {
     GolemArenaFree(kArena);
     if (WalkerMarkerDrawHook == WalkerMarkerGlow) WalkerMarkerDrawHook = nullptr;
-    if (g_brokenSmoke) TaskRelease(g_brokenSmoke);
-    g_brokenSmoke = nullptr;
+    if (g_brokenSmoke) TaskRelease(g_brokenSmoke); // its destructor empties the slot
 }
 
 Task* GolemECreate(const KZS_VECTOR* position) {

@@ -50,10 +50,11 @@ void Sound(Task* owner, s32 id, s32 volume) {
     SeSetVolume(owner, (SeId)id, (s8)volume);
 }
 
+// A dust puff thrown within an eighth of a turn of the plate's world yaw (its data1 rotation,
+// which already holds the golem's own yaw through the body piece's matrix).
 void Dust(const KZS_VECTOR& at, s32 plateYaw) {
     const f32 k = BossRandom() * 0.4f + 0.8f;
-    const s32 yaw = GolemWorkPtr ? GolemWorkPtr->yaw : 0;
-    const KZS_ANGLE c = (KZS_ANGLE)(BossRandom() * 8192.0f) + plateYaw + yaw - 4096;
+    const KZS_ANGLE c = (KZS_ANGLE)(BossRandom() * 8192.0f) + plateYaw - 4096;
     const KZS_VECTOR v = {kzSin(c) * 0.9f * k, 0.6f * k, kzCos(c) * 0.9f * k};
     DustSpawnF(&v, &at, BossRandom() * 3.0f + 12.0f);
 }

@@ -582,7 +582,14 @@ void ByteSwapMotionKeys(KZS_MOTION* motion) {
     u8* table = (u8*)motion->data;
     if (!table) return;
     if (!ChannelKind(n, motion->type, 0, true)) return MotionRefuse(motion, "has channels of no known kind");
-    if (!WordAligned(table, "motion node table")) return MotionRefuse(motion, "has a misaligned node table");
+    // A table inside a word is cut off with the one line that names it; one the header's word
+    // does not lead into the image (a word another record converted first, never relocated) is
+    // refused like a motion of no known kind.
+    if (!WordAligned(table, "motion node table")) {
+        motion->data = nullptr;
+        return;
+    }
+    if (!RegionOf(table, 4)) return MotionRefuse(motion, "has a node table outside its image");
     u32 entrySize = 8 * n;
     u32 tableAddr = (u32)(uintptr_t)table;
     for (u8* e = table;; e += entrySize) {

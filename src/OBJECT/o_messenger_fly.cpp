@@ -449,8 +449,8 @@ void MsgerFollowPoint(Task* task, const KZS_VECTOR* point) {
     if (!w) return;
     TaskData1* d = task->data1;
     const s32 p = Followed(w, task);
-    const PlayerWork* pw = PlayerWorkTbl[p];
-    const bool big = pw && (PlayerData1Tbl[p]->kind == 6 || PlayerData1Tbl[p]->kind == 7);
+    const TaskData1* pd = PlayerWorkTbl[p] ? PlayerData1Tbl[p] : nullptr;
+    const bool big = pd && (pd->kind == 6 || pd->kind == 7);
     const f32 b = big ? 25.0f : 12.0f, a = big ? 30.0f : 13.0f;
     const KZS_VECTOR off = {5.0f * Rand() + b, Rand() + a, 0.0f};
     const f32 ang = (f32)(u16)d->timer / kRadToAngle;

@@ -9,6 +9,7 @@
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
 #include "port/texture_file.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
@@ -204,4 +205,5 @@ void LeaderboardScreenDraw() {
         }
         break;
     }
+    kzReapplyDrawMode(); // the screen's depth states bypassed the library's draw-mode cache
 }

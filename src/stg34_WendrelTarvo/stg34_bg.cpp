@@ -117,9 +117,31 @@ const char* const kNames[N_COUNT] = {
     "texlist_ltarvo_pt_un1_beam", "texlist_ltarvo_pt_un2_beam", "texlist_ltarvo_pt_un3_beam",
 };
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 background"};
+// The models of a flip-book table (the cells its displays cycle through).
+u32 FlipCells(s32 table) {
+    switch (table) {
+    case T_KABE2:
+    case T_KABE4:
+        return 8;
+    case T_WATER6:
+    case T_DENKI:
+        return 30;
+    case T_WATER5:
+    case T_WATER5_2:
+        return 60;
+    case T_BEAM1:
+        return 49;
+    case T_BEAM2:
+        return 79;
+    case T_BEAM3:
+        return 80;
+    default:
+        return 16;
+    }
+}
 // The model a flip-book table holds at index i (the table is an array of model pointers).
 KZS_CHUNK_MODEL* Flip(s32 table, s32 i) {
-    return g_ex.Entry<KZS_CHUNK_MODEL>(table, (u32)i);
+    return g_ex.Entry<KZS_CHUNK_MODEL>(table, (u32)i, FlipCells(table));
 }
 bool Area(u32 bits) {
     return ((u32)LandAreaMask[0] & bits) != 0;

@@ -40,6 +40,8 @@ const char* const kNames[N_COUNT] = {
     "texlist_stg37_anime2", "texlist_stg37_suimenanim2",
 };
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 37 closing scene"};
+// The scene's tables are read at the counter: each holds an entry for every frame up to its last.
+constexpr u32 kFirstEntries = 66, kSecondEntries = 118, kThirdEntries = 121, kTurnEntries = 20;
 void DrawModel(KZS_CHUNK_MODEL* model) {
     if (model) kzDrawModel(model);
 }
@@ -115,9 +117,11 @@ void BgAnimeDisplay(Task* task) {
         if (count < 30)
             DrawModel(g_ex.RootModel(N_FIXED));
         else if (count <= 65)
-            DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_FIRST, count));
-        if (count >= 103 && count <= 117) DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_SECOND, count));
-        if (count >= 105 && count <= 120 && g_ex.SetList(L_SCENE2)) DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_THIRD, count));
+            DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_FIRST, count, kFirstEntries));
+        if (count >= 103 && count <= 117)
+            DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_SECOND, count, kSecondEntries));
+        if (count >= 105 && count <= 120 && g_ex.SetList(L_SCENE2))
+            DrawModel(g_ex.Entry<KZS_CHUNK_MODEL>(T_THIRD, count, kThirdEntries));
         break;
     default:
         break;
@@ -128,7 +132,8 @@ void BgAnimeDisplay2(Task* task) {
     if (task->data1->index < stg37::SCENE_END) return;
     const u32 frame = (u32)GameFrameCount;
     g_ex.SetList(L_SCENE);
-    if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_TURN, frame % 20); m && kzPushMatrix()) {
+    if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_TURN, frame % kTurnEntries, kTurnEntries);
+        m && kzPushMatrix()) {
         for (s32 i = 0; i < 3; i++) {
             kzRotateY(kzMatrixStack.current, 0x4000);
             kzDrawModel(m);

@@ -71,7 +71,7 @@ void Stage37BgDisplay(Task*) {
     DrawCtrlFlags |= 0x2400u;
     static const u32 kSecond[3] = {0x2, 0xC, 0xC};
     for (s32 i = 0; i < 3; i++) {
-        KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16);
+        KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16, 16);
         if (!m) continue;
         if (In(0x6)) NodeListDrawModel(g_ex.Object(N_PAIR00 + 2 * i), m);
         if (In(kSecond[i])) NodeListDrawModel(g_ex.Object(N_PAIR01 + 2 * i), m);
@@ -83,7 +83,8 @@ void Stage37BgDisplay(Task*) {
     }
     if (In(0x2)) {
         g_ex.SetList(L_TOP);
-        const KZS_OBJECT* top[4] = {g_ex.Object(N_TOP0), g_ex.Object(N_TOP1), g_ex.Entry<KZS_OBJECT>(T_TOP, frame % 32), g_ex.Object(N_TOP3)};
+        const KZS_OBJECT* top[4] = {g_ex.Object(N_TOP0), g_ex.Object(N_TOP1),
+                                    g_ex.Entry<KZS_OBJECT>(T_TOP, frame % 32, 32), g_ex.Object(N_TOP3)};
         for (const KZS_OBJECT* n : top) NodeDrawTexId(n, (s32)(frame % 16));
     }
     g_ex.SetList(L_SHARED);
@@ -98,7 +99,7 @@ void Stage37BgDisplay2(Task*) {
     const u32 frame = (u32)GameFrameCount;
     NodeTranslucentPass pass;
     if (In(0x6)) {
-        if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20)) {
+        if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20, 20)) {
             g_ex.SetList(L_GLOW);
             kzDrawModel(m);
         }

@@ -1,12 +1,15 @@
 // Fuzz target: mini-event files. Input: the little-endian length of the expanded mini-event file,
 // that file, then the expanded message list; the script is a fixed valid one. Mini event 117 is
 // loaded as a stage loads it (file converted, messages found); its camera motion is posed at a
-// few frames, every actor's groups are drawn with their motions, and the subtitle texts of its
-// message list are measured.
+// few frames and run for a few frames through the camera's motion mode as the event starts it,
+// every actor's groups are drawn with their motions, and the subtitle texts of its message list
+// are measured.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/Event/loader.h"
 #include "src/Event/minievent.h"
 #include "src/Kzutil/kzmath.h"
@@ -14,7 +17,10 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Text.h"
+#include "src/keyframe.h"
+#include "src/player.h"
 #include "src/player_request.h"
+#include "src/task.h"
 #include "tests/fuzz/fuzz.h"
 #include "tests/fuzz/harness.h"
 #include "tests/support/event_writer.h"
@@ -24,6 +30,21 @@
 namespace fuzz_minievent {
 
 ResourceFolder* folder = nullptr;
+TaskData1 player;
+PlayerWork playerWork;
+const KZS_VECTOR kOrigin = {0.0f, 0.0f, 0.0f};
+
+// The camera motion as the event starts it (turned about the origin), run for a few frames by
+// the camera task and ended again.
+void CameraMotionRun(const KZS_MOTION* motion) {
+    const CameraMotionRequest request = {1.0f, 0x2000, motion, &kOrigin, CAMERA_MOTION_PIVOT, nullptr};
+    for (s32 level = 14; level < 16; level++)
+        CameraReleaseLevel(0, level);
+    if (CameraStartMotion(0, &request) != 1) return;
+    for (s32 frame = 0; frame < 4; frame++)
+        TaskRunLevel(0);
+    CameraEndMotion(0);
+}
 
 std::string Packed(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> packed = PrsEncode(data, size);
@@ -38,6 +59,11 @@ void SetUp() {
     const std::vector<uint8_t> script = MiniEventScriptImage(spec);
     folder->Put("EVENT/me0117_0.scr", std::string(script.begin(), script.end()));
     kzInitMatrixStack();
+    SplineTablesInit();
+    PlayerData1Tbl[0] = &player;
+    PlayerWorkTbl[0] = &playerWork;
+    CameraCreate(1);
+    TaskRunLevel(0); // the camera's first exec installs its base mode
 }
 
 int FuzzOne(const uint8_t* data, size_t size) {
@@ -49,6 +75,7 @@ int FuzzOne(const uint8_t* data, size_t size) {
     folder->Put("EVENT/evmesD0.prs", Packed(data + at + first, size - at - first));
     if (MiniEventLoad(117) == 1) {
         const MiniEventHeader* h = MiniEventLoaded();
+        CameraMotionRun(h->camera);
         for (f32 frame : {0.0f, 5.0f, 1000.0f}) {
             KZS_CAMERA camera{};
             KZS_VECTOR pos, vector;

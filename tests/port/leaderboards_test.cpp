@@ -1,5 +1,5 @@
 // Leaderboards: best values from the save image, the board-by-board upload, and the screen's
-// pages, range modes, cursor and board moves.
+// pages, range modes, cursor and board moves and its pictures' loading.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,6 +82,18 @@ class LeaderboardsTest : public ::testing::Test {
     plat::LocalStore store;
 };
 } // namespace
+
+// First of the file's tests, so that no reset has loaded the screen's pictures yet: a reset with
+// no loader installed loads nothing, and the first reset that finds one loads them once.
+TEST_F(LeaderboardsTest, ThePicturesLoadAtTheFirstResetThatFindsTheirLoader) {
+    static int loads = 0;
+    StoreGameSvc.screenPicturesLoad = nullptr;
+    LeaderboardScreenReset(nullptr);
+    StoreGameSvc.screenPicturesLoad = [] { ++loads; };
+    LeaderboardScreenReset(nullptr);
+    LeaderboardScreenReset(nullptr);
+    EXPECT_EQ(loads, 1);
+}
 
 TEST_F(LeaderboardsTest, BestValuesComeFromTheSaveImageOffsets) {
     StageSet(13, 12345, 1, 2, 3);                     // board 0

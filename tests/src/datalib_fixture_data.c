@@ -1,5 +1,6 @@
 /* A small data module for the data-module tests: a land table and the texture list it points
-   to, exported as data symbols like the game's data module. */
+   to, and a table of pointers as the stage displays index their flip-books, exported as data
+   symbols like the game's data module. */
 
 struct FixtureTexName {
     const char* name;
@@ -31,3 +32,5 @@ static struct FixtureTexName fixtureNames[3] = {
 struct FixtureTexList texlist_landtx05 = {fixtureNames, 3};
 
 struct FixtureLandTable objLandTable0005 = {12, 3, -5000.0f, 0, 0, "landtx05", &texlist_landtx05};
+
+void* fixture_name_table[3] = {&fixtureNames[0], &fixtureNames[1], &fixtureNames[2]};

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/dll_module.h"
+#include "platform/system.h"
 #include "src/datalib.h"
+#include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 
 namespace {
@@ -78,6 +80,28 @@ TEST_F(DataModule, ExportsByName) {
     DataLibraryUnload();
     EXPECT_EQ(DataDll, nullptr);
     EXPECT_EQ(GetDataExport("texlist_landtx05"), nullptr);
+}
+
+// A table export is read at an index below the count its display gives and within the module's
+// data; past either the entry is none, with a line.
+TEST_F(DataModule, TableEntriesWithinTheirCountAndTheModule) {
+    InstallModule();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    static const char* const kNames[2] = {"fixture_name_table", "fixture_no_table"};
+    DataExportTable<2> tables = {kNames, "table test"};
+    const TexList* tex = (const TexList*)GetDataExport("texlist_landtx05");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tables.Entry<TexName>(0, 2, 3), &tex->textures[2]);
+    EXPECT_EQ(tables.Entry<TexName>(1, 0, 3), nullptr); // no such table
+    plat::DebugCaptureStart();
+    EXPECT_EQ(tables.Entry<TexName>(0, 3, 3), nullptr);
+    // A count the module's data cannot hold: an index far past the table is not read.
+    EXPECT_EQ(tables.Entry<TexName>(0, 1u << 24, 1u << 25), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "table test: entry 3 of \"fixture_name_table\" asked for; the table holds 3"),
+              1u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "run past their image"), 1u) << log;
 }
 
 TEST(DataModulePath, NormalizeCopy) {

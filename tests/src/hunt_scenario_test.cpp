@@ -4,6 +4,10 @@
 // scores and clears the stage.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
+#include "platform/system.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
@@ -11,6 +15,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 
@@ -64,6 +69,37 @@ TEST_F(HuntScenario, TreasureHunterFindsThreePiecesAndClears) {
     EXPECT_EQ(Score - score0, 1500);
     ASSERT_GE(Until(3, [] { return StageCleared == 1; }), 0);
     EXPECT_EQ(m->state, 6);
+}
+
+// A hiding place whose SET position is not a number (damaged stage data) is dropped with a line
+// of its own; the three pieces are chosen from the sound places.
+class HuntDamagedPlace : public HuntScenario {
+  protected:
+    void Prepare() override {
+        HuntScenario::Prepare();
+        const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+        stage.setObjects.insert(stage.setObjects.begin() + 1,
+                                {0, {0, 0, 0}, {nan, -20.0f, 300.0f}, {HUNT_B_NORMAL, 1, 0}});
+    }
+};
+
+TEST_F(HuntDamagedPlace, APlaceAtNoNumberIsDroppedAndThePiecesComeFromTheOthers) {
+    plat::DebugCaptureStart();
+    ASSERT_TRUE(StartAndPlay(12, 4)); // Grotha
+    ASSERT_GE(Until(30, [] { return HuntManager && HuntManager->state == 4; }), 0);
+    const std::string log = plat::DebugCaptureTake();
+    const std::string line =
+        "hunt: place " + std::to_string(HUNT_B_NORMAL) + "/1 lies at a position that is not a finite number";
+    EXPECT_EQ(Occurrences(log, line), 1u) << log;
+    HuntManagerWork* m = HuntManager;
+    EXPECT_EQ(m->count[HUNT_TABLE_B], 1);
+    EXPECT_EQ(m->left, 3);
+    const f32 want[3][2] = {{300.0f, 0.0f}, {0.0f, 300.0f}, {-300.0f, 0.0f}};
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_GE(m->piece[i].kind, 0) << i;
+        EXPECT_EQ(m->piece[i].pos.x, want[i][0]) << i;
+        EXPECT_EQ(m->piece[i].pos.z, want[i][1]) << i;
+    }
 }
 
 } // namespace

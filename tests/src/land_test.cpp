@@ -3,13 +3,17 @@
 // use count, gravity and the collision attribute kinds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 
@@ -245,6 +249,35 @@ TEST_F(LandManager, GravityDirection) {
     EXPECT_EQ(GravityDirCopy.y, -1.0f);
     EXPECT_EQ(GravityAngX, 0);
     EXPECT_EQ(GravityAxis, 3);
+}
+
+// A player's gravity from stage data: a direction a little past a unit tilts by a full quarter
+// turn; one that is not a finite vector is refused (with a line) and the gravity stays.
+TEST_F(LandManager, PlayerGravityOfDamagedDirections) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct Case {
+        s32 player;
+        KZS_VECTOR g;
+        KZS_ANGLE ax, az; // expected; a refused direction keeps the previous row's
+    } cases[] = {
+        {0, {0.0f, -0.1f, -1.2f}, 0x4000, 0}, // asin(1) x 10430.38 in single precision: 16384
+        {1, {0.0f, -0.1f, 1.5f}, -0x4000, 0},
+        {0, {nan, -1.0f, 0.0f}, 0x4000, 0},
+        {1, {0.0f, std::numeric_limits<f32>::infinity(), 0.0f}, -0x4000, 0},
+        {0, {0.0f, -1.0f, 0.0f}, 0, 0},
+    };
+    plat::DebugCaptureStart();
+    for (const Case& c : cases) {
+        PlayerGravityDirSet(c.player, c.g);
+        EXPECT_EQ(c.player == 0 ? GravityAngX : GravityAngX2, c.ax) << c.g.y << " " << c.g.z;
+        EXPECT_EQ(c.player == 0 ? GravityAngZ : GravityAngZ2, c.az) << c.g.y << " " << c.g.z;
+        EXPECT_TRUE(std::isfinite(PlayerGravityDirOf(c.player).y)) << c.g.y << " " << c.g.z;
+    }
+    // The two refusals within a second share one line.
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "gravity direction is not a finite vector"), 1u) << log;
+    PlayerGravityDirSet(1, {0.0f, -1.0f, 0.0f});
+    LandGravityReset();
 }
 
 TEST_F(LandManager, CollisionAttributeKinds) {

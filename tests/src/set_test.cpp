@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,19 @@ TEST_F(SetPlacement, RingTotal) {
     RingTotalBase = 100;
     Create({At(0, 1), At(1, 1, 0, 12), At(1, 1, 0, 0), At(2, 1, 3), At(2, 1, 2), At(3, 1)});
     EXPECT_EQ(RingTotal, 100 + 1 + 8 + 1 + 10);
+}
+
+// Damaged ring parameters: a count beyond any integer or not a number, and a kind that is not a
+// number, count as the nearest end or as no rings, the count that is not a number with a line.
+TEST_F(SetPlacement, RingTotalOfDamagedParameters) {
+    list_[1].clipFlags = 2 << SET_CLIP_RING_SHIFT;
+    list_[2].clipFlags = 3 << SET_CLIP_RING_SHIFT;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), huge = 3.0e9f;
+    plat::DebugCaptureStart();
+    Create({At(1, 1, 0, huge), At(1, 1, 0, -huge), At(1, 1, 0, nan), At(2, 1, nan), At(2, 1, huge)});
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(RingTotal, 8 + 1 + 1 + 0 + 0);
+    EXPECT_NE(log.find("set: a ring row's count is not a number"), std::string::npos) << log;
 }
 
 TEST(SetRecordSwap, EachWordOncePerPass) {

@@ -187,7 +187,9 @@ TEST_F(UvAnimTest, WritesStayInsideThePolygonList) {
 }
 
 TEST(MaterialTint, ModulatesEveryEntryColour) {
-    u32 chunk[] = {0x11, 2u << 16, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0xFF808080, 0xFF};
+    // Header words: the type with the chunk's size in words past the header word (the count word
+    // and four words an entry) in its upper half, then the count word.
+    u32 chunk[] = {0x11 | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0xFF808080, 0xFF};
     KZS_CHUNK_MODEL model{};
     model.vertexChunks = chunk;
     MaterialChunkTintInPlace(&model);
@@ -195,12 +197,19 @@ TEST(MaterialTint, ModulatesEveryEntryColour) {
     EXPECT_EQ(chunk[9], ArgbModulate(0xFF808080, 0xff802838));
     EXPECT_EQ(chunk[10], 0xFFu);
     // Without the end chunk nothing changes.
-    u32 bad[] = {0x11, 1u << 16, 0, 0, 0, 0xFFFFFFFF, 0x12};
+    u32 bad[] = {0x11 | (5u << 16), 1u << 16, 0, 0, 0, 0xFFFFFFFF, 0x12};
     model.vertexChunks = bad;
     MaterialChunkTintInPlace(&model);
     EXPECT_EQ(bad[5], 0xFFFFFFFFu);
+    // A count beyond the chunk's own size: nothing past the chunk is read or written, even where
+    // an end chunk happens to follow at the counted place.
+    u32 longer[] = {0x11 | (5u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFF, 0xFF, 0, 0, 0xFFFFFFFF, 0xFF};
+    model.vertexChunks = longer;
+    MaterialChunkTintInPlace(&model);
+    EXPECT_EQ(longer[5], 0xFFFFFFFFu);
+    EXPECT_EQ(longer[9], 0xFFFFFFFFu);
     // In a loaded image, a count running past the image's end is neither read nor written there.
-    u32 image[12] = {0x11, 0xFFFFu << 16, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0xFFFFFFFF, 0xFF, 0xFF};
+    u32 image[12] = {0x11 | (9u << 16), 0xFFFFu << 16, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0xFFFFFFFF, 0xFF, 0xFF};
     ASSERT_EQ(ConvertImageRegister(image, sizeof image), 1);
     model.vertexChunks = image;
     MaterialChunkTintInPlace(&model);

@@ -66,3 +66,13 @@ void GameScenario::TestCharacterTakesOver(const KZS_VECTOR& at) {
         }
     }
 }
+
+void GameScenario::PlayDirect(const KZS_VECTOR& at) {
+    Start();
+    DirectStart = {(s16)stage.stage, 0, 0};
+    TestCharacterTakesOver(at);
+    const auto playing = [] {
+        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+    };
+    ASSERT_GE(Until(400, playing), 0);
+}

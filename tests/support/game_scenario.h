@@ -31,6 +31,10 @@ class GameScenario : public ::testing::Test {
     // Once the started stage has made player 0, the test character (hero type) takes its place
     // standing at the point, and the stage runs until it plays (stage loop state 16).
     void TestCharacterTakesOver(const KZS_VECTOR& at);
+    // Starts the game on the written stage (set stage first) as a direct start of stage.stage with
+    // character 0, lets the test character take player 0's place at the point, and runs until
+    // the play session runs the stage (stage loop state 16) with its player.
+    void PlayDirect(const KZS_VECTOR& at);
 
     ResourceFolder res;
     FakeTextureSlots slots;

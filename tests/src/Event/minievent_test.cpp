@@ -1,9 +1,15 @@
 // In-stage mini events: mini event 117 on stage 19 with character 1, played through the stage
 // frame loop from the event writer's files (subtitle, cue sounds, vibration, the players at
-// the origin and back), the vibration codes, and a stage whose mini-event files are missing.
+// the origin and back), the vibration codes, a stage whose mini-event files are missing, and one
+// whose camera motion's node table lies inside a word.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
 #include "src/Event/minievent.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/card.h"
 #include "src/main_gc.h"
@@ -15,6 +21,8 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/event_writer.h"
+#include "tests/support/log_count.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
@@ -108,6 +116,41 @@ TEST_F(MiniEventMissing, StageGoesOnWithoutIt) {
     EXPECT_EQ(MiniEventActive, 0);
     EXPECT_EQ(MiniEventTask, nullptr);
     EXPECT_EQ(Progress.storyMode, 0);
+}
+
+// A mini-event file whose camera motion's node table lies two bytes into its word: the loader
+// names it in one line and cuts it off, and the event plays with a camera motion that poses
+// nothing, reading no word of it.
+class MiniEventMisalignedCamera : public MiniEventScenario {
+  protected:
+    void Prepare() override {
+        MiniEventScenario::Prepare();
+        std::vector<uint8_t> image = MiniEventImage(me);
+        const auto word = [&](uint32_t at) {
+            return (uint32_t)image[at] << 24 | (uint32_t)image[at + 1] << 16 | (uint32_t)image[at + 2] << 8 |
+                   image[at + 3];
+        };
+        const uint32_t camera = word(4) - kMiniEventBase; // the header's camera motion
+        const uint32_t table = word(camera) + 2;
+        for (int k = 0; k < 4; k++)
+            image[camera + k] = (uint8_t)(table >> (24 - 8 * k));
+        const std::vector<uint8_t> packed = PrsEncode(image);
+        res.Put("EVENT/me0117.prs", std::string(packed.begin(), packed.end()));
+    }
+    static constexpr uint32_t kMiniEventBase = 0x816DFE60u;
+};
+
+TEST_F(MiniEventMisalignedCamera, TheNodeTableIsNamedOnceAndTheEventPlaysWithoutIt) {
+    plat::DebugCaptureStart();
+    StartStoryStage();
+    ASSERT_GE(Until(30, [] { return MiniEventActive == 1; }), 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "motion node table at"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "poses nothing"), 0u) << log;
+    ASSERT_NE(MiniEventLoaded(), nullptr);
+    ASSERT_NE(MiniEventLoaded()->camera, nullptr);
+    EXPECT_EQ(MiniEventLoaded()->camera->data, nullptr);
+    ASSERT_GE(Until(200, [] { return MiniEventActive == 0; }), 0);
 }
 
 // Codes P S D I, and with the leading ramp digit P S D L, for player index 1 in two-player play.

@@ -643,6 +643,30 @@ TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
         cases.push_back({"event cut list inside a word", img,
                          [scene](Loaded& l) { ByteSwapEventScene(l.at<void>(scene)); }, scene + 24, 0});
     }
+    {
+        // A motion header whose node table word is a word of another record converted before it
+        // (so never relocated): the table it names lies outside the image.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t table = img.Put32(0); // the first motion's table: one entry of no keys
+        img.Put32(0);
+        img.Put32(0);
+        img.Put32(0);
+        const uint32_t first = img.PutPtr(table);
+        img.Put32(64); // the first motion's frame count, the second's node table word
+        img.Put16(3);
+        img.Put16(2);
+        img.Put16(3);
+        img.Put16(2);
+        cases.push_back({"motion node table outside the image", img,
+                         [first](Loaded& l) {
+                             for (uint32_t at : {first, first + 4}) {
+                                 ByteSwapMotionHeader(l.at<KZS_MOTION>(at));
+                                 ByteSwapMotionKeys(l.at<KZS_MOTION>(at));
+                             }
+                         },
+                         first + 4, 0});
+    }
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         Loaded l(c.img);

@@ -1,17 +1,20 @@
 // Draw and screen helpers: tinted copies of coloured vertex lists and their refusals, the clock
 // blink factors, the projection of points behind the eye, and the trail ring; on the recording
-// device, a mesh drawn once per tintable colour list and the round shadow from the data module.
+// device, a mesh drawn once per tintable colour list and the round shadow from the data module;
+// a land table's mesh bounds.
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/play_counters.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
@@ -122,6 +125,33 @@ TEST(ComObjTrailGpu, ATexturedRibbonDrawsWithTheTextureCombineAndAPlainOneWithou
         TrailBufFree(nullptr, trail);
     }
     GameFrameCount = 0;
+}
+
+// A land table's mesh bounds: the box middle of the positions and the farthest point plus 0.5,
+// for flagged entries only, and nothing written to the program's output.
+TEST(ComObjDraw, MeshBoundsOfALandTableAreQuiet) {
+    f32 points[3][3] = {{0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}};
+    KZS_MESH_ATTR positions = {1, 12, 3, 65, points, sizeof points};
+    KZS_MESH_MODEL flagged = {}, plain = {};
+    flagged.vertexAttribs = plain.vertexAttribs = &positions;
+    KZS_OBJECT objects[2] = {};
+    objects[0].model = &flagged;
+    objects[1].model = &plain;
+    LandEntry entries[2] = {};
+    entries[0].object = &objects[0];
+    entries[0].flags = 0x80000000u;
+    entries[1].object = &objects[1];
+    LandTable table = {};
+    table.count = 2;
+    table.entries = entries;
+    testing::internal::CaptureStdout();
+    LandTableBoundsCalcMesh(&table);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FLOAT_EQ(flagged.center[0], 2.0f);
+    EXPECT_FLOAT_EQ(flagged.center[1], 1.0f);
+    EXPECT_FLOAT_EQ(flagged.center[2], 0.0f);
+    EXPECT_FLOAT_EQ(flagged.radius, std::sqrt(5.0f) + 0.5f); // every point lies sqrt(5) out
+    EXPECT_EQ(plain.radius, 0.0f);
 }
 
 TEST(ComObjDraw, BlinkFactorFadesHoldsAndRises) {

@@ -1,5 +1,6 @@
 // The messenger's texts: loading both tables or none, the spoken line with its speaker and its
-// placeholder, replacing a spoken line, and the system lines with their random pick.
+// placeholder, replacing a spoken line, and the system lines with their random pick; a flier's
+// fly-to point when its player has no common record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
+#include "src/player.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/message_writer.h"
@@ -100,4 +102,29 @@ TEST_F(Messenger, SystemLines) {
     }
     ScriptedRandom random({0});
     EXPECT_EQ(MessengerSysShowRandom(nullptr, 4), nullptr); // another window is open
+}
+
+// A flying messenger whose player has its work record but no common record (the player is being
+// made or ended) takes the fly-to offsets of a small player.
+TEST_F(Messenger, AFlierWhosePlayerHasNoCommonRecordTakesTheSmallOffsets) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    PlayerWork work = {};
+    for (s32 p = 0; p < 2; p++) {
+        PlayerWorkTbl[p] = &work;
+        PlayerData1Tbl[p] = nullptr;
+    }
+    const f32 at[3] = {5.0f, 6.0f, 7.0f};
+    Task* flier = MessengerShow(2, nullptr, at, 1, 3); // follows its player from the start
+    ASSERT_NE(flier, nullptr);
+    const MsgerWork* w = SlotAs<MsgerWork*>(flier->work16);
+    ASSERT_NE(w, nullptr);
+    const KZS_VECTOR point = {10.0f, 20.0f, 30.0f};
+    MsgerFollowPoint(flier, &point);
+    for (s32 p = 0; p < 2; p++)
+        PlayerWorkTbl[p] = nullptr;
+    // Up by 13 to 14 above the point followed (a big player's would be 30 to 31).
+    EXPECT_GE(w->flyTo.y - point.y, 13.0f);
+    EXPECT_LE(w->flyTo.y - point.y, 14.0f);
+    EXPECT_EQ(w->anchor.x, point.x);
+    TaskRelease(flier);
 }
