@@ -2,7 +2,6 @@
 #include "src/OBJECT/comobj_draw.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzchunk.h"
@@ -329,8 +328,6 @@ void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
     const KZS_MESH_ATTR& a = model->vertexAttribs[0];
     if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return;
     BoundsOf(static_cast<const f32*>(a.data), a.elementCount, 3, model->center, &model->radius);
-    std::printf("center %f %f %f r %f\n", (double)model->center[0], (double)model->center[1],
-                (double)model->center[2], (double)model->radius);
 }
 
 static void LandTableBounds(LandTable* table, bool mesh) {
