@@ -556,14 +556,7 @@ void Stage25HuntLookSet() {
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&piece, "object_stg25_piece", kUser);
     KZS_CHUNK_MODEL* model2 = DataChunkModelOnce(&second, "object_stg25_piece2", kUser);
     auto* textures = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg25_piece", kUser));
-    for (s32 i = 0; i < 3; i++) {
-        EmeraldLook.model[i] = model;
-        EmeraldLook.glow[i] = model2;
-        EmeraldLook.texList[i] = textures;
-    }
-    EmeraldLook.spin = 192;
-    EmeraldLook.bobAmplitude = 3.0f;
-    EmeraldLook.bobRate = 384;
+    EmeraldLookSetAll(model, model2, textures, 192, 3.0f, 384);
 }
 
 void Stage25FloorCreate() {

@@ -67,6 +67,7 @@
 #include "src/module_table.h"
 #include "src/object_list_head.h"
 #include "src/play_counters.h"
+#include "src/path.h"
 #include "src/player.h"
 #include "src/player_hooks.h"
 #include "src/player_hunt.h"
@@ -255,16 +256,32 @@ void Setup() {
     }
 }
 
+// The sixteen routes the moving hunt pieces follow (point form 0), from the data module.
+PathData g_routes[16];
+PathData* g_routeList[17];
+
+// One-player play: the stage's piece model with its second model and its texture list for all three
+// kinds, spinning slower and bobbing as stage 25's.
+void HuntLookSet() {
+    static DataExportCache piece, second, list;
+    constexpr const char* kUser = "stage 26 hunt pieces";
+    EmeraldLookSetAll(DataChunkModelOnce(&piece, "object_stg26_piece", kUser),
+                      DataChunkModelOnce(&second, "object_stg26_piece2", kUser),
+                      static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg26_piece", kUser)), 192, 3.0f,
+                      384);
+}
+
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0026");
+    // The hiding places of the hunt (the same 148 rows as stage 25's), its texts, routes and look.
+    const s32 routes = StagePathListLoad("pathlist_stg26_hunt", 16, 0, nullptr, nullptr, g_routes, g_routeList);
+    HuntStageTablesSet(HuntHintTable, "eh0026", routes > 0 ? g_routeList : nullptr, routes);
+    if (!TwoPlayerMode) HuntLookSet();
     HideManagersCreate();
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
+    EmeraldLook = EmeraldLookDefault;
+    HuntStageTablesFree();
     if (Stage26MizugomiTask) TaskRelease(Stage26MizugomiTask);
     Stage26MizugomiTask = nullptr;
     KzFogLock = 0;

@@ -12,7 +12,10 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/o_emerald.h"
 #include "src/datalib.h"
+#include "src/path.h"
+#include "src/player_hunt.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -430,6 +433,28 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
     EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
+    // The hunt: stage 25's hiding places, the data module's sixteen routes of point form 0 for the
+    // moving pieces, and in one-player play the stage's own piece look.
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    const auto* routes = static_cast<const PathData*>(GetDataExport("pathlist_stg26_hunt"));
+    ASSERT_NE(routes, nullptr);
+    ASSERT_EQ(HuntPieceRouteCount, 16);
+    ASSERT_NE(HuntPieceRoutes, nullptr);
+    for (s32 i = 0; i < 16; i++) {
+        EXPECT_EQ(HuntPieceRoutes[i]->points, routes[i].points) << i;
+        EXPECT_EQ(HuntPieceRoutes[i]->form & PATH_FORM_MASK, 0) << i;
+    }
+    const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg26_piece"));
+    const auto* second = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg26_piece2"));
+    ASSERT_TRUE(piece && second);
+    for (s32 k = 0; k < 3; k++) {
+        EXPECT_EQ(EmeraldLook.model[k], piece->model) << k;
+        EXPECT_EQ(EmeraldLook.glow[k], second->model) << k;
+        EXPECT_EQ(EmeraldLook.texList[k], GetDataExport("texlist_stg26_piece")) << k;
+    }
+    EXPECT_EQ(EmeraldLook.spin, 192);
+    EXPECT_FLOAT_EQ(EmeraldLook.bobAmplitude, 3.0f);
+    EXPECT_EQ(EmeraldLook.bobRate, 384);
     // The stage's own sounds 0-9 (the ambient hum 9, the robots' and the radar's) are in its
     // table, each its own cue of the stage's sheet.
     for (SeId id = 0; id <= 9; id++) {
@@ -522,6 +547,10 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(Stage26MizugomiTask, nullptr);
     EXPECT_EQ(SpecialIdleHook, nullptr);
     EXPECT_NE(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
+    EXPECT_EQ(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+    EXPECT_EQ(EmeraldLook.model[0], EmeraldLookDefault.model[0]);
 }
 
 // Under water the specks draw one quad for each point that lies in front (view z 0 or below,
