@@ -6,9 +6,11 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -45,6 +47,7 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -556,6 +559,43 @@ TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
     EXPECT_EQ(wreck->exec, Stg17CarCrashExec);
     CarCrashWork* w = CarCrashWorkOf(wreck);
     ASSERT_NE(w, nullptr);
+    // It draws the taxi's crash model (not the car's tree), flying over the shadow volume and its
+    // darkening quad, fading alone; its special pass renders that model into its light's texture.
+    EXPECT_EQ(wreck->disp, Stg17CarCrashDisplay);
+    EXPECT_EQ(wreck->dispExtra, Stg17CarCrashDisplayShade);
+    {
+        // The car's own tree is taken away meanwhile: what still draws is the crash model's.
+        const CarKind* kind = CarCrashKindOf(wreck);
+        ASSERT_TRUE(kind && kind->detailObject && kind->nearObject);
+        ASSERT_NE(kind->nearObject->model, nullptr);
+        void* const carModel = kind->detailObject->model;
+        kind->detailObject->model = nullptr;
+        GpuFixture fx;
+        TaskData1* d = wreck->data1;
+        const KZS_VECTOR kept = d->pos;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        auto draws = [&](TaskRoutine pass) {
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+            const size_t before = fx.gpu.draws.size();
+            pass(wreck);
+            LateDrawFlush();
+            return fx.VertexCountsSince(before, 1, 400);
+        };
+        using Counts = std::map<uint32_t, int>;
+        d->timer = 0;
+        EXPECT_EQ(draws(wreck->disp), (Counts{{34, 2}, {4, 1}})); // volume, darkening, crash model
+        d->timer = 1;
+        EXPECT_EQ(draws(wreck->disp), (Counts{{4, 6}})); // tinted: the box face by face
+        d->timer = 0;
+        kind->detailObject->model = carModel;
+        EXPECT_EQ(draws(wreck->dispExtra), (Counts{{34, 1}}));
+        void* const crashModel = kind->nearObject->model;
+        kind->nearObject->model = nullptr;
+        EXPECT_EQ(draws(wreck->dispExtra), Counts{});
+        kind->nearObject->model = crashModel;
+        d->pos = kept;
+    }
     struct Case {
         KZS_ANGLE turnX; // 0 upright, 0x8000 on its roof
         s8 strength;
