@@ -1081,6 +1081,16 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         {{"FIREPOT28", D1, FirePotCreate, nullptr, {}}, "object_stg28_cl_firepot"},
         {{"AWNING", D1, AwningCreate, nullptr, {}}, "object_stg28_cl_awning"},
         {{"KEYDOOR", 7, KeyDoorCreate, nullptr, {}}, "object_stg28_cl_keydoor"},
+        // Stage 28's door kinds (|rotation x| mod 5): the wall for 0 and 3, plate 1 for 1, plate 2
+        // for 2 and 4.
+        {{"DOOR28 hole", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 0; }, {}}, "object_stg28_cl_door_wall"},
+        {{"DOOR28 ground", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 1; }, {}},
+         "object_stg28_cl_door_plate1"},
+        {{"DOOR28 ground hole", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 2; }, {}},
+         "object_stg28_cl_door_plate2"},
+        {{"DOOR28 door", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 3; }, {}}, "object_stg28_cl_door_wall"},
+        {{"DOOR28 hole r", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = -9; }, {}},
+         "object_stg28_cl_door_plate2"},
         {{"KEYHOLE", 6, KeyholeCreate, nullptr, {}}, "object_stg28_cl_keyhole"},
         {{"SNAKESTATUE", D1, SnakeStatueCreate, nullptr, {}}, "object_stg28_cl_snakestatue"},
         {{"SNEAKRAIL", D1, SnakeRailCreate, nullptr, {}}, "object_stg28_cl_sneakrail"},
@@ -1114,6 +1124,59 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         for (s32 i = 0; i < DynColliCount; i++)
             if (DynColliList[i].object && DynColliList[i].object->model == land->model) found++;
         EXPECT_GE(found, 1) << k.c.what; // the bridge's deck also stands in its collision child
+        TaskReleaseAll();
+    }
+    LandBuffersFree();
+}
+
+// Stage 28's doors: the wall kinds (0 and 3) collide through a child with their sill, a segment of
+// radius 5 and length 30 lying along x, and a box 25 x 20 x 5 half extents above it, both scaled by
+// the size; the floor plates (1, 2 and 4) make no collision child.
+TEST_F(StageObjectShapes, StoneHallDoorsCollideWithSillAndBoxOnlyWhenTheyAreWalls) {
+    struct Case {
+        s32 rotX, rotZ;
+        s32 shapes; // of the child, 0: no child
+        f32 size;
+    } const cases[] = {{0, 0, 2, 1.0f}, {1, 0, 0, 1.0f}, {2, 0, 0, 1.0f},
+                       {3, 0x100, 2, 0.8f}, {4, 0, 0, 1.0f}, {-5, 0x100, 2, 0.8f}};
+    LandBuffersAlloc();
+    for (const Case& c : cases) {
+        Task* t = TaskSpawn(7, 2, SandDoorCreate, "DOOR");
+        ASSERT_NE(t, nullptr);
+        status = {};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->pos = {0.0f, -20.0f, -120.0f};
+        t->data1->ang[0] = c.rotX;
+        t->data1->ang[2] = c.rotZ;
+        SandDoorCreate(t);
+        ASSERT_NE(t->disp, nullptr) << c.rotX;
+        if (c.shapes == 0) {
+            EXPECT_EQ(t->child, nullptr) << c.rotX;
+            TaskReleaseAll();
+            continue;
+        }
+        ASSERT_NE(t->child, nullptr) << c.rotX;
+        const ColliInfo* colli = t->child->data1->colli;
+        ASSERT_NE(colli, nullptr) << c.rotX;
+        ASSERT_EQ(colli->shapeCount, c.shapes) << c.rotX;
+        const ColliShape& sill = colli->shapes[0];
+        const ColliShape& box = colli->shapes[1];
+        const f32 s = c.size;
+        EXPECT_EQ(sill.form, 2);
+        EXPECT_EQ(sill.attr, 0x2000u);
+        EXPECT_EQ(sill.angle[2], 0x4000);
+        EXPECT_FLOAT_EQ(sill.centre.y, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.centre.z, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.a, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.b, 30.0f * s);
+        EXPECT_EQ(box.form, 3);
+        EXPECT_EQ(box.attr, 0x2000u);
+        EXPECT_FLOAT_EQ(box.centre.y, 25.0f * s);
+        EXPECT_FLOAT_EQ(box.centre.z, 5.0f * s);
+        EXPECT_FLOAT_EQ(box.a, 25.0f * s);
+        EXPECT_FLOAT_EQ(box.b, 20.0f * s);
+        EXPECT_FLOAT_EQ(box.c, 5.0f * s);
         TaskReleaseAll();
     }
     LandBuffersFree();
