@@ -112,6 +112,7 @@
 #include "src/stg28_Hobbrin/o_pc_neon.h"
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
+#include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -1097,6 +1098,10 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         {{"WALL28", D1, Stage28WallCreate, nullptr, {}}, "object_stg28_cl_wall"},
         {{"WINDMILL", D1, WindmillCreate, nullptr, {}}, "object_stg28_cl_windmill_sails"},
         {{"STROCKET", 6, stg30::StRocketCreate, nullptr, {}}, "object_stg30_cl_rocketpad"},
+        // Stage 30's curved rails: each variant's template, and the second model of GLIND_B's child.
+        {{"GLIND", D1, stg30::RailPieceCreate, nullptr, {}}, "object_stg30_cl_glind0"},
+        {{"GLIND_B", D1, stg30::RailPieceCreateB, nullptr, {}}, "object_stg30_cl_glind1"},
+        {{"GLIND_B child", D1, stg30::RailPieceCreateB, nullptr, {}}, "object_stg30_cl_glind_b"},
         {{"ROCK31", 6, LuRockCreate, nullptr, {}}, "object_stg31_cl_rock"},
         {{"ASHIBA31", D1, Stg31AshibaCreate, nullptr, {}}, "object_stg31_cl_ashiba"},
         {{"FALLASHIBA", 6, FallAshibaCreate, nullptr, {}}, "object_stg31_cl_fallashiba"},
