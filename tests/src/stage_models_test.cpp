@@ -2,6 +2,8 @@
 // from the data module by name; without the data module each draws nothing and names what it misses once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/land.h"
 #include "src/set.h"
@@ -113,6 +116,7 @@
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -1185,6 +1189,42 @@ TEST_F(StageObjectShapes, StoneHallDoorsCollideWithSillAndBoxOnlyWhenTheyAreWall
         TaskReleaseAll();
     }
     LandBuffersFree();
+}
+
+// Stage 30's platform: each part switched on by its four bits of rotation x stands on its own
+// template of the data module, turned by that template's yaw plus the platform's.
+TEST_F(StageObjectShapes, PlatformPartsTakeTheirTemplatesAndYawsFromTheDataModule) {
+    auto* part0 = static_cast<KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part0"));
+    auto* part2 = static_cast<KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part2"));
+    ASSERT_TRUE(part0 && part2 && part0->model && part2->model);
+    const KZS_ANGLE kept[2] = {part0->ang[1], part2->ang[1]};
+    part0->ang[1] = 0x1000;
+    part2->ang[1] = 0x3000;
+    LandBuffersAlloc();
+    Task* t = TaskSpawn(6, 2, stg30::PlatformCreate, "FRSTAGE");
+    ASSERT_NE(t, nullptr);
+    status = {};
+    status.flags = SET_STATUS_NOCULL;
+    t->setStatus = &status;
+    t->data1->pos = {0.0f, -20.0f, -120.0f};
+    t->data1->ang[0] = 0x0101; // parts 0 and 2
+    t->data1->ang[1] = 0x100;
+    stg30::PlatformCreate(t);
+    std::vector<std::pair<const void*, s32>> parts; // template model, yaw
+    if (Task* c = t->child) do {
+            if (const ComObjDynColli* rec = ComObjDynColliOf(c)) parts.push_back({rec->dynNode.model, c->data1->ang[1]});
+            c = c->next;
+        } while (c && c != t->child);
+    ASSERT_EQ(parts.size(), 2u);
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(parts[0].first, part0->model);
+    EXPECT_EQ(parts[0].second, 0x1100);
+    EXPECT_EQ(parts[1].first, part2->model);
+    EXPECT_EQ(parts[1].second, 0x3100);
+    TaskReleaseAll();
+    LandBuffersFree();
+    part0->ang[1] = kept[0];
+    part2->ang[1] = kept[1];
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without

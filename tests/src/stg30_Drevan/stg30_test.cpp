@@ -559,8 +559,12 @@ TEST_F(Stage30Scenario, SmallObjects) {
     std::vector<KZS_ANGLE> yaws;
     for (Task* c : TaskRingLive(plat->child)) yaws.push_back(c->data1->ang[1]);
     ASSERT_EQ(yaws.size(), 2u);
-    EXPECT_EQ(yaws[0], 0x1000);
-    EXPECT_EQ(yaws[1], 0x9000);
+    // Each part turned by its template's yaw in the data module (parts 0 and 2) plus the platform's.
+    const auto* part0 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part0"));
+    const auto* part2 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part2"));
+    ASSERT_TRUE(part0 && part2);
+    EXPECT_EQ(yaws[0], (KZS_ANGLE)(u16)(part0->ang[1] + 0x1000));
+    EXPECT_EQ(yaws[1], (KZS_ANGLE)(u16)(part2->ang[1] + 0x1000));
     EXPECT_EQ(plat->data1->status & 0x100, 0);
     PlayerData1Tbl[0]->pos = {0.0f, G - 190.0f, 300.0f};
     Frame();
