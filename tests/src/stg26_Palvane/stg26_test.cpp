@@ -415,6 +415,30 @@ class Stage26Scenario : public GameScenario {
     KZS_VECTOR loop[ROBOT_PATH_POINTS];
 };
 
+// Without a circuit of their own the robots fly the data module's: the first record of
+// "pathlist_stg26_robot" (the writers' ring of radius 400, 60 above the floor).
+TEST_F(Stage26Scenario, TheRobotsFlyTheDataModulesCircuit) {
+    Stage26RobotPath = nullptr;
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    const auto* list = static_cast<const PathData*>(GetDataExport("pathlist_stg26_robot"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, ROBOT_PATH_POINTS);
+    for (s32 f = 0; f < 30; f++) {
+        Frame();
+        for (s32 n = 0; n < 2; n++) {
+            ASSERT_NE(RobotTable[n], nullptr) << n;
+            const KZS_VECTOR p = RobotPositions[n];
+            EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 400.0f, 0.1f) << f << " " << n;
+            EXPECT_NEAR(p.y, G + 60.0f, 1e-3f) << f << " " << n;
+        }
+    }
+}
+
 TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsItsEyes) {
     stage.stage = 26;
     stage.objectList = &Stage26Objects;
