@@ -155,7 +155,8 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg44_cl_shut",         "object_stg44_cl_ashiba",      "object_stg44_cl_floor",
     "object_stg44_cl_floor_solid",  "object_stg27_cl_laststep",    "object_stg34_cl_clearswitch",
     "object_stg42_cl_dodai",        "object_stg34_cl_block",
-    "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part",
+    "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part0", "object_stg30_cl_frstage_part1",
+    "object_stg30_cl_frstage_part2", "object_stg30_cl_frstage_part3",
     "object_stg43_cl_piece",        "object_stg43_cl_piece_second", "object_stg43_cl_gate",
     "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
     "object_stg32_cl_meteoshut_broken"};

@@ -24,7 +24,8 @@
 //                                   under its origin;
 //   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin;
 //   "object_stg30_cl_frstage"       stage 30's floating platform, 150 across, 10 deep under its origin,
-//   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep;
+//   "object_stg30_cl_frstage_part0" to "_part3"  and its four ledges, each 40 by 190, 10 deep,
+//                                   turned a quarter more each (the node's y angle);
 //   "object_stg43_cl_piece"         stage 43's platform, 200 across, 10 deep under its origin,
 //   "object_stg43_cl_piece_second"  its second piece, 80 by 240, 10 deep,
 //   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick;
@@ -136,7 +137,10 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = 
 __attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_block = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage = {};
-__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part0 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part1 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part2 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part3 = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece_second = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_gate = {};
@@ -170,7 +174,12 @@ struct Exports {
         object_stg42_cl_dodai = g_dodai42.floor.object;
         object_stg34_cl_block = g_block34.floor.object;
         object_stg30_cl_frstage = g_frstage30.floor.object;
-        object_stg30_cl_frstage_part = g_frstagePart30.floor.object;
+        KZS_OBJECT* ledges[4] = {&object_stg30_cl_frstage_part0, &object_stg30_cl_frstage_part1,
+                                 &object_stg30_cl_frstage_part2, &object_stg30_cl_frstage_part3};
+        for (int i = 0; i < 4; i++) {
+            *ledges[i] = g_frstagePart30.floor.object;
+            ledges[i]->ang[1] = 0x4000 * i;
+        }
         object_stg43_cl_piece = g_piece43.floor.object;
         object_stg43_cl_piece_second = g_pieceSecond43.floor.object;
         object_stg43_cl_gate = g_gate43.floor.object;
