@@ -158,7 +158,7 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part0", "object_stg30_cl_frstage_part1",
     "object_stg30_cl_frstage_part2", "object_stg30_cl_frstage_part3",
     "object_stg43_cl_piece",        "object_stg43_cl_piece_second", "object_stg43_cl_gate",
-    "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
+    "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter", "object_stg32_cl_meteoshut",
     "object_stg32_cl_meteoshut_broken"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp and hammer,

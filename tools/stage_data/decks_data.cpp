@@ -30,7 +30,9 @@
 //   "object_stg43_cl_piece_second"  its second piece, 80 by 240, 10 deep,
 //   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick;
 //   "object_stg32_cl_contbox"       stage 32's container, 50 across and 50 high;
-//   "object_stg32_cl_bigshutter_panel"  a big shutter's panel, 16 wide, 120 high, 8 thick;
+//   "object_stg32_cl_bigshutter"    a big shutter's collision panels: two panels 8 left and right
+//                                   of its centre, each with its inner part 16 further out (the
+//                                   panel's child), all 16 wide, 120 high, 8 thick;
 //   "object_stg32_cl_meteoshut"     the meteor shutter's wall, 80 wide, 80 high, 10 thick,
 //   "object_stg32_cl_meteoshut_broken"  and its rubble, 8 high.
 #include <type_traits>
@@ -145,7 +147,7 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece_second = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_gate = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_contbox = {};
-__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_bigshutter_panel = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_bigshutter = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut_broken = {};
 }
@@ -184,7 +186,18 @@ struct Exports {
         object_stg43_cl_piece_second = g_pieceSecond43.floor.object;
         object_stg43_cl_gate = g_gate43.floor.object;
         object_stg32_cl_contbox = g_contbox32.floor.object;
-        object_stg32_cl_bigshutter_panel = g_bigShutterPanel32.floor.object;
+        // The first panel (the export), its sibling, and each one's inner part.
+        static KZS_OBJECT second, inner[2];
+        KZS_OBJECT* panels[2] = {&object_stg32_cl_bigshutter, &second};
+        for (int i = 0; i < 2; i++) {
+            const float side = i == 0 ? -1.0f : 1.0f;
+            inner[i] = g_bigShutterPanel32.floor.object;
+            inner[i].pos[0] = 16.0f * side;
+            *panels[i] = g_bigShutterPanel32.floor.object;
+            panels[i]->pos[0] = 8.0f * side;
+            panels[i]->child = &inner[i];
+        }
+        object_stg32_cl_bigshutter.sibling = &second;
         object_stg32_cl_meteoshut = g_meteoShut32.floor.object;
         object_stg32_cl_meteoshut_broken = g_meteoShutBroken32.floor.object;
     }
