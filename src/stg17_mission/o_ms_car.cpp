@@ -115,7 +115,9 @@ constinit const CarKind CarTypeTable[16] = {kKinds[0], kKinds[1], kKinds[2], kKi
                                             kKinds[5], kKinds[6], kKinds[7], kKinds[8]};
 
 namespace {
-// The crashed car of each type: the same record with the fourth sphere as its only shape.
+// The crashed car of each type: the same record with the fourth sphere as its only shape, and
+// without the car's own tree (the wreck starts at the car's position, not moved to that tree's
+// centre, and draws its crash model only).
 const CarKind* CrashKind(s32 type) {
     static CarKind kinds[16];
     static bool made = false;
@@ -124,6 +126,7 @@ const CarKind* CrashKind(s32 type) {
             kinds[i] = CarTypeTable[i];
             kinds[i].shapes = CarTypeTable[i].shapes + 3;
             kinds[i].shapeCount = 1;
+            kinds[i].detailObject = nullptr;
         }
         made = true;
     }

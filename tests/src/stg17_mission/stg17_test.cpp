@@ -559,17 +559,18 @@ TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
     EXPECT_EQ(wreck->exec, Stg17CarCrashExec);
     CarCrashWork* w = CarCrashWorkOf(wreck);
     ASSERT_NE(w, nullptr);
-    // It draws the taxi's crash model (not the car's tree), flying over the shadow volume and its
-    // darkening quad, fading alone; its special pass renders that model into its light's texture.
+    // It starts where the taxi stood and draws the taxi's crash model: flying over the shadow
+    // volume and its darkening quad, fading alone; its special pass renders that model into its
+    // light's texture. With the crash model taken away none of them draws a model.
+    EXPECT_EQ(wreck->data1->pos.x, 0.0f);
+    EXPECT_EQ(wreck->data1->pos.y, kGround);
+    EXPECT_EQ(wreck->data1->pos.z, 100.0f);
     EXPECT_EQ(wreck->disp, Stg17CarCrashDisplay);
     EXPECT_EQ(wreck->dispExtra, Stg17CarCrashDisplayShade);
     {
-        // The car's own tree is taken away meanwhile: what still draws is the crash model's.
         const CarKind* kind = CarCrashKindOf(wreck);
-        ASSERT_TRUE(kind && kind->detailObject && kind->nearObject);
+        ASSERT_TRUE(kind && kind->nearObject);
         ASSERT_NE(kind->nearObject->model, nullptr);
-        void* const carModel = kind->detailObject->model;
-        kind->detailObject->model = nullptr;
         GpuFixture fx;
         TaskData1* d = wreck->data1;
         const KZS_VECTOR kept = d->pos;
@@ -583,16 +584,16 @@ TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
             return fx.VertexCountsSince(before, 1, 400);
         };
         using Counts = std::map<uint32_t, int>;
-        d->timer = 0;
-        EXPECT_EQ(draws(wreck->disp), (Counts{{34, 2}, {4, 1}})); // volume, darkening, crash model
-        d->timer = 1;
-        EXPECT_EQ(draws(wreck->disp), (Counts{{4, 6}})); // tinted: the box face by face
-        d->timer = 0;
-        kind->detailObject->model = carModel;
-        EXPECT_EQ(draws(wreck->dispExtra), (Counts{{34, 1}}));
         void* const crashModel = kind->nearObject->model;
-        kind->nearObject->model = nullptr;
-        EXPECT_EQ(draws(wreck->dispExtra), Counts{});
+        for (const bool present : {true, false}) {
+            kind->nearObject->model = present ? crashModel : nullptr;
+            d->timer = 0; // volume, darkening quad, crash model
+            EXPECT_EQ(draws(wreck->disp), present ? (Counts{{34, 2}, {4, 1}}) : (Counts{{34, 1}, {4, 1}}));
+            d->timer = 1; // tinted: the box face by face
+            EXPECT_EQ(draws(wreck->disp), present ? (Counts{{4, 6}}) : Counts{});
+            d->timer = 0;
+            EXPECT_EQ(draws(wreck->dispExtra), present ? (Counts{{34, 1}}) : Counts{});
+        }
         kind->nearObject->model = crashModel;
         d->pos = kept;
     }
