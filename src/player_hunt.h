@@ -85,8 +85,8 @@ extern const HuntHintEntry* HuntHintIndex; // set by a hunt stage's module; null
 // The hint index of the hunt stages that share one (5, 8 and 25): 148 hiding places, kinds 0 to 10
 // in order with ids from 0, row k naming hints 3k, 3k+1 and 3k+2; ended by kind -1.
 extern const HuntHintEntry HuntHintTable[149];
-// The routes of the hunt pieces that travel, set by a hunt stage's module at init (count -1 and
-// null outside such a stage).
+// The routes of the hunt pieces that travel (the moving pieces of src/OBJECT/o_emerald.h take
+// theirs from here), set by a hunt stage's module at init (count -1 and null outside such a stage).
 extern PathData** HuntPieceRoutes;
 extern s32 HuntPieceRouteCount;
 // The loaded hint text file: a table of offsets (host order once loaded) ended by 0xFFFFFFFF,

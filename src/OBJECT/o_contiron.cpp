@@ -21,6 +21,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/vibration.h"
 
 namespace {
 // Shared with every iron container: the bit 0x4000 of its attribute follows player 1's upgrades.
@@ -141,10 +142,11 @@ void ContDustBurst(const KZS_VECTOR* at) {
     }
 }
 
-void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor, f32 speedBase, f32 speedRange) {
+void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor, f32 speedBase, f32 speedRange,
+                   s32 kindCount) {
     const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
     const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
-    for (s32 k = 0; k < 3; k++)
+    for (s32 k = 0; k < kindCount; k++)
         for (s32 i = 0; i < kinds[k].count; i++)
             CrashPanelAdd(&centre, 1, &size, d->ang[1], speedBase + speedRange * EffectRandom(), floor, kinds[k].model,
                           kinds[k].texList, 0);
@@ -183,7 +185,7 @@ Task* ContAttacker(Task* task, bool needUpgrade) {
 }
 
 void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
-                    bool (*keepsSpeed)(s32 base, s32 action)) {
+                    bool (*keepsSpeed)(s32 base, s32 action), bool rumble) {
     TaskData1* d = task->data1;
     SeKeepOwned((SeId)se, task, soundAt, 1, 127, 80);
     const KZS_VECTOR puff = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
@@ -196,14 +198,15 @@ void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
     if (p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || !PlayerData1Tbl[p]) return;
     if (keepsSpeed && keepsSpeed(PlayerWorkTbl[p]->baseChar, PlayerData1Tbl[p]->action)) return;
     PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+    if (rumble) VibStart(p, 7, 0, 3);
 }
 
-void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase, f32 speedRange) {
+void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase, f32 speedRange, s32 kindCount) {
     TaskData1* d = task->data1;
     if (d->timer == 1) ComObjStackDrop(&d->pos);
     const s16 was = d->timer++;
     if (was > 2) {
-        ContPiecesAdd(d, kinds, ContPieceFloor(task, (d->ang[0] & 1) != 0), speedBase, speedRange);
+        ContPiecesAdd(d, kinds, ContPieceFloor(task, (d->ang[0] & 1) != 0), speedBase, speedRange, kindCount);
         d->index = CONT_BROKEN;
     }
 }
@@ -227,7 +230,7 @@ void ContainerFrame(Task* task, const ContainerRules& r) {
     case CONT_INTACT:
         if (Task* hitter = ContAttacker(task, r.needUpgrade)) {
             const KZS_VECTOR lifted = {d->pos.x, d->pos.y + r.soundLift, d->pos.z};
-            ContBreakStart(task, hitter, r.se, r.soundLift != 0.0f ? &lifted : &d->pos, r.keepsSpeed);
+            ContBreakStart(task, hitter, r.se, r.soundLift != 0.0f ? &lifted : &d->pos, r.keepsSpeed, r.stopRumble);
             return;
         }
         ContGroundProbe(task);
@@ -235,7 +238,7 @@ void ContainerFrame(Task* task, const ContainerRules& r) {
         ColliEnlist(task);
         break;
     case CONT_BREAKING:
-        ContBreakingStep(task, r.pieces(d), r.speedBase, r.speedRange);
+        ContBreakingStep(task, r.pieces(d), r.speedBase, r.speedRange, r.pieceKinds);
         if (r.upgradeOn) ShapeBit(r.shape, r.upgradeOn());
         if (!r.breakingBitStopsEnlist || !(r.shape->attr & 0x4000u)) ColliEnlist(task);
         break;

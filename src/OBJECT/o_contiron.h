@@ -42,10 +42,10 @@ void StackedDropStep(Task* task, const ColliShape* shape);
 void ContGroundProbe(Task* task);
 // Fourteen kind-D dust puffs in random directions from the point.
 void ContDustBurst(const KZS_VECTOR* at);
-// The break-up pieces of the three kinds around (x, y + 10, z); floor per the caller. Each flies
-// at speedBase + speedRange x r (r random in 0..1).
+// The break-up pieces of the kinds (three by default) around (x, y + 10, z); floor per the
+// caller. Each flies at speedBase + speedRange x r (r random in 0..1).
 void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor, f32 speedBase = 0.7f,
-                   f32 speedRange = 1.2f);
+                   f32 speedRange = 1.2f, s32 kindCount = 3);
 // The floor of the pieces: none with noLand, else the ground, or the box's height without one.
 f32 ContPieceFloor(const Task* task, bool noLand);
 // The contents byte (high nibble chance in hundredths, 10 and up always; low nibble mod 3 the
@@ -56,12 +56,14 @@ void ContAnimalRelease(Task* task, u8 contents);
 Task* ContAttacker(Task* task, bool needUpgrade);
 // The break of a box by a hitter: the sound (class 1, volume 127, 80 steps) at soundAt, 14 dust
 // puffs from 10 above the box, the breaking state and 20 points; a player hitter is stopped
-// unless keepsSpeed(base character, action) says otherwise (null: always stopped).
+// unless keepsSpeed(base character, action) says otherwise (null: always stopped), and with
+// rumble a stopped player's pad rumbles (7 frames, strength 3).
 void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
-                    bool (*keepsSpeed)(s32 base, s32 action));
+                    bool (*keepsSpeed)(s32 base, s32 action), bool rumble = false);
 // The breaking state: the boxes above drop on its second step, the pieces fly on its fourth
 // (never landing with bit 0 of rotation x, at the speeds of ContPiecesAdd) and the box is broken.
-void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase = 0.7f, f32 speedRange = 1.2f);
+void ContBreakingStep(Task* task, const ContPieceKind* kinds, f32 speedBase = 0.7f, f32 speedRange = 1.2f,
+                      s32 kindCount = 3);
 // Gone for good: never respawns; a box without a SET entry frees itself.
 void ContRetire(Task* task);
 
@@ -69,7 +71,8 @@ void ContRetire(Task* task);
 // the object-breaking upgrade breaks it, its break sound (heard soundLift above the box; 0 at its
 // position), who keeps speed, its pieces and their speeds, and the upgrade test that sets the
 // shape's bit 0x4000 after each step (null: the bit is left as it is). With
-// breakingBitStopsEnlist a breaking box is enlisted only while that bit is off.
+// breakingBitStopsEnlist a breaking box is enlisted only while that bit is off; pieceKinds is the
+// number of rows pieces returns, and with stopRumble the player it stops gets a rumble.
 struct ContainerRules {
     ColliShape* shape;
     bool needUpgrade;
@@ -80,6 +83,8 @@ struct ContainerRules {
     f32 speedBase, speedRange;
     bool (*upgradeOn)();
     bool breakingBitStopsEnlist;
+    s32 pieceKinds = 3;
+    bool stopRumble = false;
 };
 // The exec of a plain box: culled, the drop step, then intact (broken open by the first
 // attacker, else the ground probe and enlisted), breaking (the break-up step) or broken (its

@@ -14,6 +14,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/datalib.h"
 #include "src/particlecore.h"
+#include "src/path.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -32,8 +33,18 @@
 const EmeraldLookRec EmeraldLookDefault = {
     {nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768, {nullptr, nullptr, nullptr}};
 EmeraldLookRec EmeraldLook = EmeraldLookDefault;
-const EmeraldPath* EmeraldPathTable = nullptr;
-s32 EmeraldPathCount = -1;
+
+void EmeraldLookSetAll(KZS_CHUNK_MODEL* model, KZS_CHUNK_MODEL* glow, KZS_TEXTURE_LIST* texList, s32 spin,
+                       f32 bobAmplitude, s32 bobRate) {
+    for (s32 i = 0; i < 3; i++) {
+        EmeraldLook.model[i] = model;
+        EmeraldLook.glow[i] = glow;
+        EmeraldLook.texList[i] = texList;
+    }
+    EmeraldLook.spin = spin;
+    EmeraldLook.bobAmplitude = bobAmplitude;
+    EmeraldLook.bobRate = bobRate;
+}
 
 namespace {
 const char* const kEmeraldFile = "..\\..\\src\\OBJECT\\o_emerald.c";
@@ -214,12 +225,17 @@ void AreaDisplay(Task* task) {
 EmeraldPathWork* PathWork(Task* task) {
     return task->work16 ? SlotAs<EmeraldPathWork*>(task->work16) : nullptr;
 }
-const EmeraldPath* PathOf(const TaskData1* d) {
-    if (EmeraldPathCount <= 0 || !EmeraldPathTable) return nullptr;
+// The piece's route of the stage's hunt routes (rotation x's parameter modulo their count) as a
+// piece path: usable when it has points of form 0 (three floats each).
+bool PathOf(const TaskData1* d, EmeraldPath* out) {
+    const s32 count = HuntPieceRouteCount;
+    if (count <= 0 || !HuntPieceRoutes) return false;
     //! a negative parameter picks from the end of the table's range, not before the table
-    const s32 n = ((SetParamInt(d->scale.x) % EmeraldPathCount) + EmeraldPathCount) % EmeraldPathCount;
-    const EmeraldPath* p = &EmeraldPathTable[n];
-    return p->flag == 0 && p->count > 0 && p->points ? p : nullptr;
+    const s32 n = ((SetParamInt(d->scale.x) % count) + count) % count;
+    const PathData* r = HuntPieceRoutes[n];
+    if (!r || ((u16)r->form & PATH_FORM_MASK) != 0 || r->count <= 0 || !r->points) return false;
+    *out = {0, r->count, static_cast<const KZS_VECTOR*>(r->points)};
+    return true;
 }
 
 void PathPlace(Task* task, const EmeraldPath* path, f32 distance) {
@@ -241,8 +257,9 @@ void PathPlace(Task* task, const EmeraldPath* path, f32 distance) {
 
 void PathStart(Task* task) {
     TaskData1* d = task->data1;
-    const EmeraldPath* path = PathOf(d);
-    if (EmeraldPathCount < 0 || !path) return; //! without a usable path the piece stays inert
+    EmeraldPath route;
+    if (!PathOf(d, &route)) return; //! without a usable route the piece stays inert
+    const EmeraldPath* path = &route;
     EmeraldPathWork* w =
         static_cast<EmeraldPathWork*>(MemCallocG(1, sizeof(EmeraldPathWork), kEmeraldFile, 1717));
     if (!w) return;
@@ -264,8 +281,9 @@ void PathStart(Task* task) {
 void PathExec(Task* task) {
     TaskData1* d = task->data1;
     EmeraldPathWork* w = PathWork(task);
-    const EmeraldPath* path = PathOf(d);
-    if (!w || !path) return;
+    EmeraldPath route;
+    if (!w || !PathOf(d, &route)) return;
+    const EmeraldPath* path = &route;
     if (d->action == ORIGIN_SET && SetObjectCullFarSet(task)) return;
     if (d->index != HUNT_IDLE) PathPlace(task, path, d->scale.z + 3.0f);
     const s32 id = IdOf(d);
@@ -283,14 +301,14 @@ void PathExec(Task* task) {
     }
 }
 
-void PathDraw(Task* task) {
+void PathPieceDraw(Task* task) {
     const EmeraldPathWork* w = PathWork(task);
     if (w && Shown(task->data1)) Draw(&w->world, 0, Spin(task), 0, 1);
 }
 
 void PathDisplay(Task* task) {
     const EmeraldPathWork* w = PathWork(task);
-    if (!w || !LateQueued(task, PathDisplay, &w->world, PathDraw)) PathDraw(task);
+    if (!w || !LateQueued(task, PathDisplay, &w->world, PathPieceDraw)) PathPieceDraw(task);
 }
 
 void PathDestroy(Task* task) {

@@ -43,16 +43,19 @@ struct EmeraldLookRec {
 extern EmeraldLookRec EmeraldLook;
 // The look a stage copies back at its free.
 extern const EmeraldLookRec EmeraldLookDefault;
+// One look for all three kinds: the model, its glow model and its texture list, with the spin per
+// frame and the bob (amplitude and rate); the material colours are left as they are.
+void EmeraldLookSetAll(KZS_CHUNK_MODEL* model, KZS_CHUNK_MODEL* glow, KZS_TEXTURE_LIST* texList, s32 spin,
+                       f32 bobAmplitude, s32 bobRate);
 
-// A stage's piece path: a closed polyline around the centre of its points' bounding box.
+// A piece path: a closed polyline around the centre of its points' bounding box. The moving
+// pieces take theirs from the stage's hunt routes (HuntPieceRoutes, src/player_hunt.h).
 struct EmeraldPath {
     s16 flag; // 0 for a usable path
     s16 count;
     const KZS_VECTOR* points;
 };
 static_assert(sizeof(EmeraldPath) == 8);
-extern const EmeraldPath* EmeraldPathTable;
-extern s32 EmeraldPathCount; // -1 without paths
 
 struct EmeraldPathWork {
     KZS_VECTOR world;  // the piece's position

@@ -65,7 +65,6 @@
 #include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/player_miss.h"
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -74,6 +73,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
+#include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -166,7 +166,8 @@ FogRecord g_fog;
 const SeParam kSeEntries[4] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {4, kSeEntries};
 PathData* g_paths[] = {nullptr};
-const FallZone g_zones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its fall-out zone (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 6, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The rail motion of the 62-node skeleton, from the data module.
 const StageMotionName kMotionNames[] = {{86, 62, "motion_stg06_player086"},
                                      {-1, 0, nullptr}};
@@ -225,7 +226,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
     .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg06_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_sr.mlt", .seTable = &g_seTable,

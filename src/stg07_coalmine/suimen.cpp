@@ -83,20 +83,6 @@ f32 Rnd() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-// A random point within the sphere of the radius about the origin (flag 1: on its surface).
-void RandomVectorInSphere(KZS_VECTOR* out, f32 radius, s32 flag) {
-    KZS_VECTOR v;
-    f32 len2;
-    s32 tries = 0;
-    do {
-        v = {Rnd() * 2.0f - 1.0f, Rnd() * 2.0f - 1.0f, Rnd() * 2.0f - 1.0f};
-        len2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    } while ((len2 > 1.0f || len2 < 1e-6f) && ++tries < 16);
-    if (len2 < 1e-6f) v = {0.0f, 1.0f, 0.0f}, len2 = 1.0f;
-    const f32 k = flag ? radius / std::sqrt(len2) : radius;
-    *out = {v.x * k, v.y * k, v.z * k};
-}
-
 bool ScreenHidden() {
     const s32 s = CameraCurScreen;
     return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
@@ -121,6 +107,17 @@ void FogSend(u8 on) {
     if (!KzFogLock) kzUpdateFog();
 }
 } // namespace
+
+void RandomVectorInSphere(KZS_VECTOR* out, f32 radius, s32 flag) {
+    const f32 length = flag ? radius - 5.0f * Rnd() : radius * Rnd();
+    const KZS_ANGLE a = (KZS_ANGLE)(Rnd() * 360.0f * 182.04445f);
+    const KZS_ANGLE b = (KZS_ANGLE)(Rnd() * 360.0f * 182.04445f);
+    KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    kzRotateZ(&m, a);
+    kzRotateX(&m, b);
+    const KZS_VECTOR up = {0.0f, length, 0.0f};
+    kzCalcVector(&up, out, &m);
+}
 
 // The model lists above, for the stage's texture binding.
 KZS_TEXTURE_LIST* SuimenTextureLists[] = {&g_debrisTex, nullptr};

@@ -65,6 +65,11 @@ void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 halfX, f32 halfZ);
 void WaterSheetDrawQuad(f32 halfX, f32 halfZ);
 void WaterSurfaceDestruct(Task* task);
 
+// A random vector: (0, length, 0) turned about x by an angle b and then about z by an angle a, the
+// length radius x u (flag 0) or radius - 5u (flag 1), then a and b each u x 360 degrees (u a
+// fresh random 0..1 each, in that order).
+void RandomVectorInSphere(KZS_VECTOR* out, f32 radius, s32 flag);
+
 // The debris field.
 Task* MizugomiCreate(Task** slot);
 void MizugomiExecute(Task* task);

@@ -58,12 +58,12 @@
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/object_list_head.h"
-#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
+#include "src/stage_paths.h"
 #include "src/stagelight.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_lights.h"
@@ -158,7 +158,8 @@ constinit StageTextures<3> g_tex{{"objtex_stg09", "efftex_common", "objtex_commo
 KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists, PrisonPropTextureLists,
                                       TankTextureLists, nullptr};
 
-const FallZone kZones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 9, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 PathData* g_paths[] = {nullptr};
 FogRecord g_fog;
 // The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
@@ -208,7 +209,7 @@ const StageFrame kFrame = {
     .music = "morrath.adx",
     .demoMusic = "t9_corvin.adx",
     .paths = g_paths,
-    .zones = kZones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER,
     .fogName = "stg09_fog.bin",

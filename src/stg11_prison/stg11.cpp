@@ -63,13 +63,13 @@
 #include "src/object_list_head.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
 #include "src/stage_lights.h"
+#include "src/stage_paths.h"
 #include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
@@ -164,8 +164,8 @@ const KZS_VECTOR kAttrCell = {12.721443f, 0.0f, 12.712389f};
 const char* const kTexExports[] = {"texlist_landtx11", nullptr};
 constinit StageTextures<3> g_tex{{"objtex_stg11", "efftex_common", "objtex_common"}};
 
-// Three fall-out zones (their models are stage data; none loaded, so the table is empty).
-const FallZone kZones[] = {{0, nullptr}};
+// The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
+const StageWorldData kWorld = {.stage = 11, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 FogRecord g_fogA, g_fogB;
 // The stage's own sound effects (ids 0-14): cue n of the stage's sheet.
 const SeParam kSeEntries[15] = {
@@ -202,7 +202,7 @@ const StageFrame kFrame = {
     .lightB = &kStageLightDimB,
     .lightFile = "stg11_light.bin",
     .music = "i_gate.adx",
-    .zones = kZones,
+    .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_RECORDS,
     .fogName = "stg11_fog.bin",

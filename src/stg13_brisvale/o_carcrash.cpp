@@ -378,14 +378,14 @@ void CarCrashExec(Task* task) {
     if (!frozen) w->age++;
 }
 
-void CarCrashDisplay(Task* task) {
+void CarCrashDisplayWith(Task* task, const CarCrashLook& look) {
     TaskData1* d = task->data1;
     CarCrashWork* w = CarCrashWorkOf(task);
     const CarKind* kind = KindOf(task);
     if (!d || !w || !kind) return;
-    const KZS_MESH_MODEL* detail = DetailModel(kind);
+    const KZS_MESH_MODEL* flying = look.flying ? look.flying(kind) : nullptr;
     f32 depth = 0.0f;
-    const s32 seen = ViewDepthGet(&d->pos, (detail ? detail->radius : 0.0f) + 30.0f, &depth);
+    const s32 seen = ViewDepthGet(&d->pos, (flying ? flying->radius : 0.0f) + 30.0f, &depth);
     const bool drawn = d->index == 55 ? (seen && depth <= 1000.0f)
                                       : (seen && depth <= 700.0f && !(depth < 15.0f && d->timer != 0));
     if (!drawn) {
@@ -396,14 +396,16 @@ void CarCrashDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->timer == 0 && look.shadow)
+        if (KZS_CHUNK_MODEL* volume = look.shadow(kind, d->ang)) look.shadowDraw(volume);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     kzRotateZ(m, d->ang[2]);
     if (kind->detailTexlist) kzSetTextureList(kind->detailTexlist);
     if (d->timer == 0) {
-        if (detail) {
-            kzTranslate(m, -detail->center[0], -detail->center[1], -detail->center[2]);
-            LateDrawModel(const_cast<KZS_MESH_MODEL*>(detail));
+        if (flying) {
+            kzTranslate(m, -flying->center[0], -flying->center[1], -flying->center[2]);
+            LateDrawModel(const_cast<KZS_MESH_MODEL*>(flying));
         }
     } else {
         const f32 limit = (f32)d->index;
@@ -416,7 +418,7 @@ void CarCrashDisplay(Task* task) {
             const u32 colour = ((u32)a << 24) | ((u32)(a / 2 + 128) << 16) | ((u32)a << 8) | (u32)a;
             kzTranslate(m, -nm->center[0], -nm->center[1], -nm->center[2]);
             LateDrawModelParam(const_cast<KZS_MESH_MODEL*>(nm), colour);
-            if (nearObj->child && nearObj->child->model && kzPushMatrix()) {
+            if (look.spinningChild && nearObj->child && nearObj->child->model && kzPushMatrix()) {
                 const KZS_OBJECT* c = nearObj->child;
                 kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
                 kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 240));
@@ -428,25 +430,38 @@ void CarCrashDisplay(Task* task) {
     kzPopMatrix();
 }
 
-void CarCrashDisplayShade(Task* task) {
+void CarCrashShadeWith(Task* task, KZS_MESH_MODEL* model) {
     TaskData1* d = task->data1;
     CarCrashWork* w = CarCrashWorkOf(task);
     if (!d || !w || !w->shadow.texture) return;
     RenderTexBegin(&w->shadow, 2.0f, 1.0f, 0.0f, &d->pos);
-    auto* silhouette =
-        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_silhouette, "mesh_stg13_car_silhouette", "knocked-away car"));
-    if (silhouette && kzPushMatrix()) {
+    if (model && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1]);
         kzRotateX(m, d->ang[0]);
         kzRotateZ(m, d->ang[2]);
-        kzTranslate(m, -silhouette->center[0], -silhouette->center[1], -silhouette->center[2]);
-        kzDrawMeshModel(silhouette);
+        kzTranslate(m, -model->center[0], -model->center[1], -model->center[2]);
+        kzDrawMeshModel(model);
         kzPopMatrix();
     }
     RenderTexEnd();
     PointLightAdd(&d->pos, 2, 90.0f, &w->shadow.slot, (u32)(uintptr_t)&w->shadow, &w->shadow.texMatrix);
+}
+
+const CarKind* CarCrashKindOf(const Task* task) {
+    return KindOf(task);
+}
+
+void CarCrashDisplay(Task* task) {
+    // Flying, the detailed car; fading, the near object with its spinning child; no shadow volume.
+    static const CarCrashLook kLook = {DetailModel, nullptr, nullptr, true};
+    CarCrashDisplayWith(task, kLook);
+}
+
+void CarCrashDisplayShade(Task* task) {
+    CarCrashShadeWith(task, static_cast<KZS_MESH_MODEL*>(
+                                DataExportOnce(&g_silhouette, "mesh_stg13_car_silhouette", "knocked-away car")));
 }
 
 void CarCrashFree(Task* task) {

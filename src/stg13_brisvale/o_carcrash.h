@@ -16,6 +16,8 @@ struct Task;
 struct TaskData1;
 struct KZS_MATRIX;
 struct CarKind;
+struct KZS_CHUNK_MODEL;
+struct KZS_MESH_MODEL;
 
 struct CarCrashWork {
     KZS_VECTOR velocity;
@@ -58,4 +60,19 @@ void CarCrashGroundProbe(Task* task);
 void CarCrashExec(Task* task);
 void CarCrashDisplay(Task* task);
 void CarCrashDisplayShade(Task* task);
+// How a crashed car draws: its model while flying (also its visibility radius), a shadow volume
+// built under it while flying (null: none) and the routine that draws that volume, and whether
+// the fading near object's child node spins. CarCrashDisplay is the traffic car's look.
+struct CarCrashLook {
+    const KZS_MESH_MODEL* (*flying)(const CarKind* kind);
+    KZS_CHUNK_MODEL* (*shadow)(const CarKind* kind, const KZS_ANGLE rot[3]);
+    void (*shadowDraw)(KZS_CHUNK_MODEL* volume);
+    bool spinningChild;
+};
+void CarCrashDisplayWith(Task* task, const CarCrashLook& look);
+// The special pass: the model rendered into the car's shadow texture (nothing drawn without one)
+// and the point light that projects it.
+void CarCrashShadeWith(Task* task, KZS_MESH_MODEL* model);
+// The car kind a crashed car was started with.
+const CarKind* CarCrashKindOf(const Task* task);
 void CarCrashFree(Task* task);

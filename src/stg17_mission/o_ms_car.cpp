@@ -115,7 +115,9 @@ constinit const CarKind CarTypeTable[16] = {kKinds[0], kKinds[1], kKinds[2], kKi
                                             kKinds[5], kKinds[6], kKinds[7], kKinds[8]};
 
 namespace {
-// The crashed car of each type: the same record with the fourth sphere as its only shape.
+// The crashed car of each type: the same record with the fourth sphere as its only shape, and
+// without the car's own tree (the wreck starts at the car's position, not moved to that tree's
+// centre, and draws its crash model only).
 const CarKind* CrashKind(s32 type) {
     static CarKind kinds[16];
     static bool made = false;
@@ -124,6 +126,7 @@ const CarKind* CrashKind(s32 type) {
             kinds[i] = CarTypeTable[i];
             kinds[i].shapes = CarTypeTable[i].shapes + 3;
             kinds[i].shapeCount = 1;
+            kinds[i].detailObject = nullptr;
         }
         made = true;
     }
@@ -227,8 +230,11 @@ void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
         const KZS_VECTOR v = PlayerVelocity(player);
         PlayerSetVelocity(player, v.x * 0.8f, v.y * 0.8f + 0.6f, v.z * 0.8f);
     }
-    if (Task* wreck = CarCrashStart(CrashKind(type), &d->pos, d->ang, &launch, &d->pos, d->ang, (s8)strength, 0))
+    if (Task* wreck = CarCrashStart(CrashKind(type), &d->pos, d->ang, &launch, &d->pos, d->ang, (s8)strength, 0)) {
         wreck->exec = Stg17CarCrashExec;
+        wreck->disp = Stg17CarCrashDisplay;
+        wreck->dispExtra = Stg17CarCrashDisplayShade;
+    }
     SeKeepOwned(GameRandom() % 2 == 0 ? 0 : 1, &g_crashKeys[g_crashTurn++ % 6], &d->pos, 0, 60, 80);
     task->disp = nullptr;
     d->index |= CARMS_HIDDEN;
@@ -466,6 +472,23 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
     }
     g_shadowVolume = {g_shadowWords, box->polygonChunks, {0.0f, 0.0f, 0.0f}, 0.0f};
     return &g_shadowVolume;
+}
+
+namespace {
+// The crash model of a type (its wreck tree's model; null where the data module has none).
+const KZS_MESH_MODEL* WreckModel(const CarKind* kind) {
+    return kind && kind->nearObject ? static_cast<const KZS_MESH_MODEL*>(kind->nearObject->model) : nullptr;
+}
+} // namespace
+
+void Stg17CarCrashDisplay(Task* task) {
+    // The crash model throughout, over its type's shadow volume while it flies.
+    static const CarCrashLook kLook = {WreckModel, Stg17CarShadowVolume, ShadowVolumeDraw, false};
+    CarCrashDisplayWith(task, kLook);
+}
+
+void Stg17CarCrashDisplayShade(Task* task) {
+    CarCrashShadeWith(task, const_cast<KZS_MESH_MODEL*>(WreckModel(CarCrashKindOf(task))));
 }
 
 void Stg17CarDisplay(Task* task) {

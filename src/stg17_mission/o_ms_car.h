@@ -70,6 +70,10 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
 // it lies flat and still on its roof; solid while seen in the last 20 frames, gone 56 frames
 // into its fade or after 20 frames unseen.
 void Stg17CarCrashExec(Task* task);
+// Its displays: the crash model (the type's wreck tree) while it flies, over the type's shadow
+// volume, and fading; the special pass renders the crash model into its projected shadow texture.
+void Stg17CarCrashDisplay(Task* task);
+void Stg17CarCrashDisplayShade(Task* task);
 
 // The object's named texture lists (null-ended), for the stage's archive binding.
 extern struct KZS_TEXTURE_LIST* Stg17CarTextureLists[];

@@ -156,8 +156,11 @@ const SeParamTable g_seTable = {17, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its ten fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 17, .zoneCount = 10, .zoneFlags = 0x3FFFF};
-// Motion 86 of the 33-node walker (its 16 frames of keys are stage data: none yet).
-const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+// Motion 86 of the 33-node walker, from the data module.
+const StageMotionName kMotionNames[2] = {{86, 33, "motion_stg17_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Sky --------------------------------------------------------------------------------------
 constexpr f32 kSkyLift = 886.5248f;
@@ -255,9 +258,9 @@ void Stg17BgFree(Task* task) {
 }
 
 void Stage17MotionsRegister() {
-    StageMotionTableAdd(g_motions);
+    StageNamedMotionsAdd(&g_motions, "Stage17MotionsRegister");
 }
 
 void Stage17MotionsRelease() {
-    StageMotionTableRemove(g_motions);
+    StageNamedMotionsRemove(&g_motions);
 }

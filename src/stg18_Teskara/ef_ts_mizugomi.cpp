@@ -52,21 +52,17 @@ void BubblesFree(Task* child) {
     SlotSet(child->work64, static_cast<BubbleSet*>(nullptr));
 }
 
+// The particle draw of a current's bubbles (0.15 across) and of the debris specks (0.075), in the
+// stage's speck list.
 void BubblesDraw(Task* child) {
     const TaskData1* d = child->data1;
     BubbleSet* b = stg18::BubblesOf(child);
     if (!b || !d || d->action != 0) return;
-    KzFogEnable = 0;
-    kzUpdateFog();
-    if (kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-        kzSetTextureList(&g_tex);
-        SpriteDrawBegin(1);
-        BillboardDrawList(b->points, b->count, 0.0f, 0.15f, 0.15f, 0xFF809050u);
-        kzPopMatrix();
-    }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    SpecksDraw(&d->pos, b->points, b->count, &g_tex, 0.15f);
+}
+
+void DebrisDraw(Task* task) {
+    MizugomiSpecksDraw(task, &g_tex);
 }
 
 // A bubble child of the current with n points (and distances for a side current); null when an
@@ -163,7 +159,7 @@ s32 stg18::BubbleCount(f32 length, f32 radius) {
 Task* stg18::MizugomiCreate() {
     Task* t = ::MizugomiCreate(&MizugomiTask);
     if (t) {
-        t->disp2 = t->disp;
+        t->disp2 = DebrisDraw;
         t->disp = nullptr;
     }
     return t;

@@ -20,7 +20,8 @@ struct BubbleSet {
 enum : s32 { BUBBLES_MAX = 64 };
 
 namespace stg18 {
-// The debris manager of the stage (only when player 1 exists), kept in MizugomiTask.
+// The debris manager of the stage (only when player 1 exists), kept in MizugomiTask; its specks
+// draw in the second further display pass.
 Task* MizugomiCreate();
 void WindCreate(Task* task);
 void WindExec(Task* task);

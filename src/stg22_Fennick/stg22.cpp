@@ -59,6 +59,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -612,6 +613,12 @@ s32 Stage22FlipFrame(s32 frame) {
     return f;
 }
 
+KZS_TEXTURE_LIST* Stage22FlipList(s32 frame) {
+    static KZS_TEXTURE_LIST window = {nullptr, 0};
+    EffTexOneSet(&window, g_landUvTex, Stage22FlipFrame(frame));
+    return &window;
+}
+
 f32 Stage22PanelBrightness(s32 frame, s32 piece) {
     const s32 m = frame % 152;
     const s32 k = 3 - m / 38, r = m % 38;
@@ -626,10 +633,7 @@ f32 Stage22PanelBrightness(s32 frame, s32 piece) {
 void Stage22BgDraw(Task* task) {
     // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames.
     StageDrawFog(0);
-    if (g_landUvTex) {
-        kzSetTextureList(g_landUvTex);
-        kzSetTexture(Stage22FlipFrame(GameFrameCount));
-    }
+    if (g_landUvTex) kzSetTextureList(Stage22FlipList(GameFrameCount));
     LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
     StageDrawFog(1);
     // The conveyor beams scroll 200 every 300 frames.

@@ -13,6 +13,7 @@ struct Task;
 struct StageMotionRecord;
 struct StageNamedMotions;
 struct UvAnim;
+struct KZS_TEXTURE_LIST;
 
 namespace stg22 {
 // SET types of the stage's own objects (the object list's indices).
@@ -90,6 +91,10 @@ s32 Stage22ShadowFace(const KZS_VECTOR* g);
 s32 Stage22UvPhase(u16 timer);
 // The flip-book frame of the UV land at a frame: 0,1,2,3,4,4,3,2,1, each held two frames.
 s32 Stage22FlipFrame(s32 frame);
+// The flip-book land's texture list at a frame: a one-texture window onto entry
+// Stage22FlipFrame(frame) of "texlist_landtx22_uv" (the chunk draw takes each material's own
+// texture number, 0 here); no entry when the list is missing or shorter.
+KZS_TEXTURE_LIST* Stage22FlipList(s32 frame);
 // The brightness of blinking-panel piece k at a frame (a 152-frame cycle of four 38-frame phases).
 f32 Stage22PanelBrightness(s32 frame, s32 piece);
 // "BgExec" and its passes.

@@ -271,6 +271,11 @@ void StateStep(Task* door, DoorWork* w) {
 
 const ColliShape kRiseShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 5.0f, 5.0f}, 5.0f, 25.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kSlideShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, -15.0f}, 10.0f, 25.0f, 0.0f, 0, {0, 0, 0}};
+s32 TombShapes(s32 type, ColliShape* out) {
+    out[0] = (type == 1 || type == 2) ? kSlideShape : kRiseShape;
+    return 1;
+}
+const DoorBuild kTombBuild = {LandTemplate, TombShapes};
 } // namespace
 
 DoorWork* DoorWorkOf(Task* task) {
@@ -294,12 +299,19 @@ s32 DoorDustInterval(f32 duration, f32 openFrames) {
 }
 
 void DoorCreate(Task* task) {
+    DoorCreateWith(task, kTombBuild);
+}
+
+void DoorCreateWith(Task* task, const DoorBuild& build) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     DoorWork* w = DoorWorkOf(task);
     if (!w) return;
-    Task* child = TaskSpawnChild(TASK_DATA1, DoorColliExec, task);
-    if (!child) return;
+    ColliShape shapes[DOOR_SHAPES_MAX] = {};
+    s32 count = build.shapes ? build.shapes(DoorType(task), shapes) : 0;
+    count = count < 0 ? 0 : (count > DOOR_SHAPES_MAX ? DOOR_SHAPES_MAX : count);
+    Task* child = count > 0 ? TaskSpawnChild(TASK_DATA1, DoorColliExec, task) : nullptr;
+    if (count > 0 && !child) return;
     task->exec = DoorExec;
     task->disp = DoorDisplay;
     task->disp2 = DoorGhostDisplay;
@@ -316,16 +328,21 @@ void DoorCreate(Task* task) {
     }
     const KZS_VECTOR size = {s, s, s};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
-    DynLandTake(task, LandTemplate(type), 7u, &size, facing, 0x48000001u);
-    ColliShape shape = (type == 1 || type == 2) ? kSlideShape : kRiseShape;
-    shape.centre.x *= s;
-    shape.centre.y *= s;
-    shape.centre.z *= s;
-    shape.a *= s;
-    shape.b *= s;
-    ColliAttach(child, &shape, 1, 4);
-    child->data1->pos = d->pos;
-    child->data1->ang[1] = d->ang[1];
+    DynLandTake(task, build.landTemplate ? build.landTemplate(type) : nullptr, 7u, &size, facing, 0x48000001u);
+    if (child) {
+        for (s32 i = 0; i < count; i++) {
+            ColliShape& shape = shapes[i];
+            shape.centre.x *= s;
+            shape.centre.y *= s;
+            shape.centre.z *= s;
+            shape.a *= s;
+            shape.b *= s;
+            shape.c *= s;
+        }
+        ColliAttach(child, shapes, count, 4);
+        child->data1->pos = d->pos;
+        child->data1->ang[1] = d->ang[1];
+    }
     w->offset = 0.0f;
     d->action = DOOR_SHUT;
     d->index = DOOR_NO_REQUEST;

@@ -9,6 +9,8 @@
 
 struct Task;
 struct TaskData1;
+struct ColliShape;
+struct KZS_OBJECT;
 
 enum : u8 { DOOR_SHUT = 0, DOOR_OPENING = 1, DOOR_RATTLING = 2, DOOR_CLOSING = 3, DOOR_NO_REQUEST = 255 };
 
@@ -24,6 +26,16 @@ struct DoorWork {
 static_assert(sizeof(DoorWork) == 64);
 
 void DoorCreate(Task* task);
+// What a family of doors stands on and collides with, by type: the land template, and the shapes
+// of the collision child at size 1 (up to DOOR_SHAPES_MAX; none: the type has no child). The
+// tomb's doors have one cylinder each.
+enum : s32 { DOOR_SHAPES_MAX = 2 };
+struct DoorBuild {
+    const KZS_OBJECT* (*landTemplate)(s32 type);
+    s32 (*shapes)(s32 type, ColliShape* out);
+};
+// DoorCreate under another family's build (the shapes scaled by the door's size).
+void DoorCreateWith(Task* task, const DoorBuild& build);
 void DoorExec(Task* task);
 void DoorDisplay(Task* task);
 void DoorColliExec(Task* task);

@@ -196,12 +196,16 @@ PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
-// The thirteen player motions of the 62-node body. Their keys are stage data still to come: a
-// motion of one frame with no channels holds each slot.
-KZS_MOTION g_motions[13] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}};
+// The thirteen player motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[14] = {{86, 62, "motion_stg25_player086"}, {117, 62, "motion_stg25_player117"},
+                                          {118, 62, "motion_stg25_player118"}, {119, 62, "motion_stg25_player119"},
+                                          {120, 62, "motion_stg25_player120"}, {121, 62, "motion_stg25_player121"},
+                                          {122, 62, "motion_stg25_player122"}, {182, 62, "motion_stg25_player182"},
+                                          {183, 62, "motion_stg25_player183"}, {184, 62, "motion_stg25_player184"},
+                                          {185, 62, "motion_stg25_player185"}, {186, 62, "motion_stg25_player186"},
+                                          {187, 62, "motion_stg25_player187"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[13];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage25Motions};
 
 // ---- Hunt routes ------------------------------------------------------------------------------
 // Stand-ins where the data module has no "pathlist_stg25_hunt" (it replaces them at init): their counts and
@@ -328,11 +332,7 @@ PathData* Stage25HuntRoutes[16] = {&g_routes[0],  &g_routes[1],  &g_routes[2],  
                                    &g_routes[4],  &g_routes[5],  &g_routes[6],  &g_routes[7],
                                    &g_routes[8],  &g_routes[9],  &g_routes[10], &g_routes[11],
                                    &g_routes[12], &g_routes[13], &g_routes[14], &g_routes[15]};
-const StageMotionRecord Stage25Motions[14] = {
-    {86, 62, &g_motions[0]},   {117, 62, &g_motions[1]},  {118, 62, &g_motions[2]},  {119, 62, &g_motions[3]},
-    {120, 62, &g_motions[4]},  {121, 62, &g_motions[5]},  {122, 62, &g_motions[6]},  {182, 62, &g_motions[7]},
-    {183, 62, &g_motions[8]},  {184, 62, &g_motions[9]},  {185, 62, &g_motions[10]}, {186, 62, &g_motions[11]},
-    {187, 62, &g_motions[12]}, {-1, 0, nullptr}};
+StageMotionRecord Stage25Motions[14] = {{-1, 0, nullptr}};
 
 void Stage25Prolog() {
     CurrentMode = &g_mode;
@@ -556,14 +556,7 @@ void Stage25HuntLookSet() {
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&piece, "object_stg25_piece", kUser);
     KZS_CHUNK_MODEL* model2 = DataChunkModelOnce(&second, "object_stg25_piece2", kUser);
     auto* textures = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg25_piece", kUser));
-    for (s32 i = 0; i < 3; i++) {
-        EmeraldLook.model[i] = model;
-        EmeraldLook.glow[i] = model2;
-        EmeraldLook.texList[i] = textures;
-    }
-    EmeraldLook.spin = 192;
-    EmeraldLook.bobAmplitude = 3.0f;
-    EmeraldLook.bobRate = 384;
+    EmeraldLookSetAll(model, model2, textures, 192, 3.0f, 384);
 }
 
 void Stage25FloorCreate() {
@@ -594,9 +587,9 @@ void Stage25FloorDisp(Task*) {
 }
 
 void Stage25MotionsRegister() {
-    StageMotionTableAdd(Stage25Motions);
+    StageNamedMotionsAdd(&g_motions, "Stage25MotionsRegister");
 }
 
 void Stage25MotionsRelease() {
-    StageMotionTableRemove(Stage25Motions);
+    StageNamedMotionsRemove(&g_motions);
 }

@@ -35,8 +35,8 @@ extern void* Stage25SetBlock;
 extern PathData* Stage25HuntRoutes[16];
 // Lays the sixteen routes out (their counts and lengths; the two-player races share them).
 void Stage25RoutesMake();
-// The thirteen stage motions (ended by slot -1).
-extern const StageMotionRecord Stage25Motions[14];
+// The stage motions the last register found in the data module (of thirteen; ended by slot -1).
+extern StageMotionRecord Stage25Motions[14];
 
 void Stage25Prolog();
 void Stage25Init();

@@ -16,6 +16,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
+#include "src/path.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -36,18 +37,23 @@
 namespace {
 const char kFile[] = "o_eq_robot";
 
-// The stage's own circuit (its real path is stage data this tree does not have): a closed loop of radius 400 at height 60 around the building's centre;
-// point 300 closes it.
-struct DefaultPath {
-    KZS_VECTOR p[ROBOT_PATH_POINTS];
-    DefaultPath() {
-        for (s32 i = 0; i < ROBOT_PATH_POINTS; i++) {
-            const KZS_ANGLE a = (KZS_ANGLE)((i % ROBOT_PATH_SEGMENTS) * 65536 / ROBOT_PATH_SEGMENTS);
-            p[i] = {400.0f * kzSin(a), 60.0f, 400.0f * kzCos(a)};
-        }
+// The circuit's points: Stage26RobotPath when set, else the first record of the data module's
+// "pathlist_stg26_robot" when it has the circuit's 301 points of form 0; null without one (logged).
+DataExportCache g_circuit;
+const KZS_VECTOR* Circuit() {
+    if (Stage26RobotPath) return Stage26RobotPath;
+    const auto* list = static_cast<const PathData*>(DataExportOnce(&g_circuit, "pathlist_stg26_robot", "stage 26 robots"));
+    if (!list) return nullptr;
+    if (!list->points || ((u16)list->form & PATH_FORM_MASK) != 0 || list->count < ROBOT_PATH_POINTS) {
+        static bool warned; // logged once
+        if (!warned)
+            GameLogWarn("stage 26 robots: pathlist_stg26_robot is not a circuit of %d points of form 0; no robots",
+                        (int)ROBOT_PATH_POINTS);
+        warned = true;
+        return nullptr;
     }
-};
-const DefaultPath g_default;
+    return static_cast<const KZS_VECTOR*>(list->points);
+}
 
 // The robot's tree, its search-light cone, the floor spot and the robots' texture list are the
 // data module's.
@@ -66,8 +72,9 @@ RobotWork* WorkOf(Task* task) {
 }
 
 const KZS_VECTOR& PathPoint(s32 i) {
-    const KZS_VECTOR* path = Stage26RobotPath ? Stage26RobotPath : g_default.p;
-    return path[((i % ROBOT_PATH_SEGMENTS) + ROBOT_PATH_SEGMENTS) % ROBOT_PATH_SEGMENTS];
+    static const KZS_VECTOR kNone = {0.0f, 0.0f, 0.0f};
+    const KZS_VECTOR* path = Circuit();
+    return path ? path[((i % ROBOT_PATH_SEGMENTS) + ROBOT_PATH_SEGMENTS) % ROBOT_PATH_SEGMENTS] : kNone;
 }
 
 f32 SegmentLength(s32 i) {
@@ -321,7 +328,7 @@ RobotWork* ObjectRobotWorkNew(s32 n) {
 }
 
 Task* ObjectRobotCreate(s32 n) {
-    if (n < 0 || n > 1) return nullptr;
+    if (n < 0 || n > 1 || !Circuit()) return nullptr;
     Task* t = TaskNewLinked(2, ObjectRobotExec, "ObjectRobotExec");
     if (!t) return nullptr;
     t->data1 = TaskData1New();

@@ -54,9 +54,9 @@ struct RobotWork {
     RobotNode dust[ROBOT_DUST_MAX];
 };
 
-// The path: 301 points, segments from point i to point (i + 1) mod 300. The stage's own table is
-// a plain loop (the real path is stage data this tree does not have); tests may point this at
-// their own 301 points (null: the stage's table).
+// The path: 301 points, segments from point i to point (i + 1) mod 300, from the data module
+// ("pathlist_stg26_robot": its first record, 301 points of form 0; without it no robot is made);
+// tests may point this at their own 301 points (null: the data module's).
 extern const KZS_VECTOR* Stage26RobotPath;
 // Non-zero: no path movement at all (0 in this stage).
 extern s16 RobotPathSwitch;

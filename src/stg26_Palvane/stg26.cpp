@@ -67,6 +67,7 @@
 #include "src/module_table.h"
 #include "src/object_list_head.h"
 #include "src/play_counters.h"
+#include "src/path.h"
 #include "src/player.h"
 #include "src/player_hooks.h"
 #include "src/player_hunt.h"
@@ -189,12 +190,17 @@ PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 26, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
-// The fourteen player motions of the 62-node body. Their keys are stage data still to come: a
-// motion of one frame with no channels holds each slot.
-KZS_MOTION g_motions[14] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The fourteen player motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[15] = {{86, 62, "motion_stg26_player086"}, {216, 62, "motion_stg26_player216"},
+                                          {117, 62, "motion_stg26_player117"}, {118, 62, "motion_stg26_player118"},
+                                          {119, 62, "motion_stg26_player119"}, {120, 62, "motion_stg26_player120"},
+                                          {121, 62, "motion_stg26_player121"}, {122, 62, "motion_stg26_player122"},
+                                          {182, 62, "motion_stg26_player182"}, {183, 62, "motion_stg26_player183"},
+                                          {184, 62, "motion_stg26_player184"}, {185, 62, "motion_stg26_player185"},
+                                          {186, 62, "motion_stg26_player186"}, {187, 62, "motion_stg26_player187"},
+                                          {-1, 0, nullptr}};
+DataExportCache g_motionCache[14];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage26Motions};
 
 // ---- Background -------------------------------------------------------------------------------
 // The glowing pieces, the bobbing pieces and the water surface are the data module's; they take
@@ -250,22 +256,38 @@ void Setup() {
     }
 }
 
+// The sixteen routes the moving hunt pieces follow (point form 0), from the data module.
+PathData g_routes[16];
+PathData* g_routeList[17];
+
+// One-player play: the stage's piece model with its second model and its texture list for all three
+// kinds, spinning slower and bobbing as stage 25's.
+void HuntLookSet() {
+    static DataExportCache piece, second, list;
+    constexpr const char* kUser = "stage 26 hunt pieces";
+    EmeraldLookSetAll(DataChunkModelOnce(&piece, "object_stg26_piece", kUser),
+                      DataChunkModelOnce(&second, "object_stg26_piece2", kUser),
+                      static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg26_piece", kUser)), 192, 3.0f,
+                      384);
+}
+
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0026");
+    // The hiding places of the hunt (the same 148 rows as stage 25's), its texts, routes and look.
+    const s32 routes = StagePathListLoad("pathlist_stg26_hunt", 16, 0, nullptr, nullptr, g_routes, g_routeList);
+    HuntStageTablesSet(HuntHintTable, "eh0026", routes > 0 ? g_routeList : nullptr, routes);
+    if (!TwoPlayerMode) HuntLookSet();
     HideManagersCreate();
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
+    EmeraldLook = EmeraldLookDefault;
+    HuntStageTablesFree();
     if (Stage26MizugomiTask) TaskRelease(Stage26MizugomiTask);
     Stage26MizugomiTask = nullptr;
     KzFogLock = 0;
     if (g_ownHook && SpecialIdleHook == Stage26HideLightHook) SpecialIdleHook = nullptr;
     g_ownHook = false;
-    StageMotionTableRemove(Stage26Motions);
+    StageNamedMotionsRemove(&g_motions);
     HideLightRecord = {};
     HideColiRecord = {};
 }
@@ -289,11 +311,7 @@ ModeRecord g_mode = {{'S', 'T', 'G', '2', '6', ' ', ' ', ' '}, 0, Stage26Init, S
 } // namespace
 
 SetObjList Stage26Objects = {g_objects.kCount, g_objects.rows};
-const StageMotionRecord Stage26Motions[15] = {
-    {86, 62, &g_motions[0]},   {216, 62, &g_motions[1]},  {117, 62, &g_motions[2]},  {118, 62, &g_motions[3]},
-    {119, 62, &g_motions[4]},  {120, 62, &g_motions[5]},  {121, 62, &g_motions[6]},  {122, 62, &g_motions[7]},
-    {182, 62, &g_motions[8]},  {183, 62, &g_motions[9]},  {184, 62, &g_motions[10]}, {185, 62, &g_motions[11]},
-    {186, 62, &g_motions[12]}, {187, 62, &g_motions[13]}, {-1, 0, nullptr}};
+StageMotionRecord Stage26Motions[15] = {{-1, 0, nullptr}};
 
 void Stage26Prolog() {
     CurrentMode = &g_mode;
@@ -429,7 +447,7 @@ void Stage26FogDisp(Task*) {
 }
 
 void Stage26MotionsRegister() {
-    StageMotionTableAdd(Stage26Motions);
+    StageNamedMotionsAdd(&g_motions, "Stage26MotionsRegister");
 }
 
 void Stage26MizugomiDisp(Task* task) {

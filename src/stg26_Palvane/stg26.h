@@ -28,8 +28,8 @@ enum : u16 {
 
 extern SetObjList Stage26Objects;
 extern void* Stage26SetBlock;
-// The fourteen stage motions (ended by slot -1).
-extern const StageMotionRecord Stage26Motions[15];
+// The stage motions the last register found in the data module (of fourteen; ended by slot -1).
+extern StageMotionRecord Stage26Motions[15];
 // The under-water specks task, or null.
 extern Task* Stage26MizugomiTask;
 // The specks under water: drawn with the stage's water sprites while shown.

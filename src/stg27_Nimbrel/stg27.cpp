@@ -219,9 +219,11 @@ FogRecord g_fogB;
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 27, .zoneCount = 4, .zoneFlags = 0x3FFFF};
-// Motion 86 of the 33-node player (its keys are stage data: a one-frame motion holds the slot).
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+// Motion 86 of the 33-node player, from the data module.
+const StageMotionName kMotionNames[2] = {{86, 33, "motion_stg27_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // Variant lands and the light table (the data module's; null when missing).
 struct LightTableEntry {
@@ -365,11 +367,11 @@ void Stage27Free() {
 }
 
 void Stage27MotionRegister() {
-    StageMotionTableAdd(g_motions);
+    StageNamedMotionsAdd(&g_motions, "Stage27MotionRegister");
 }
 
 void Stage27FreePlayerMotions() {
-    StageMotionTableRemove(g_motions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 // ---- Light level ------------------------------------------------------------------------------

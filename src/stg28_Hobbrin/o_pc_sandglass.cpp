@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/stage_models.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -130,6 +131,25 @@ bool SandDoorSightCrosses(Task* task) {
     const s32 kind = SandDoorKind(task);
     return (kind == 0 || kind == 3) ? DoorLineOfSightWall(task) != 0 : DoorLineOfSightFloorPlane(task) != 0;
 }
+// What the stage's doors stand on: the wall's template (kinds 0 and 3), the plain plate's (kind 1)
+// and the holed plate's (kinds 2 and 4, the fifth kind sliding as the third).
+const KZS_OBJECT* SandDoorLand(s32 type) {
+    static DataExportCache wall, plate, holed;
+    constexpr const char* kUser = "stage 28 door";
+    if (type == 1) return static_cast<const KZS_OBJECT*>(DataExportOnce(&plate, "object_stg28_cl_door_plate1", kUser));
+    if (type == 2) return static_cast<const KZS_OBJECT*>(DataExportOnce(&holed, "object_stg28_cl_door_plate2", kUser));
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&wall, "object_stg28_cl_door_wall", kUser));
+}
+// The wall kinds collide with their sill (a segment of radius 5 and length 30 lying along x) and
+// a box 50 wide, 40 high and 10 deep above it; the floor plates have no collision child.
+s32 SandDoorShapes(s32 type, ColliShape* out) {
+    if (type != 0 && type != 3) return 0;
+    out[0] = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2000, {0.0f, 5.0f, 5.0f}, 5.0f, 30.0f, 0.0f, 0, {0, 0, 0x4000}};
+    out[1] = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 25.0f, 5.0f}, 25.0f, 20.0f, 5.0f, 0, {0, 0, 0}};
+    return 2;
+}
+const DoorBuild kSandBuild = {SandDoorLand, SandDoorShapes};
+
 // The door's model of its kind and look, with its texture list bound.
 KZS_CHUNK_MODEL* SandDoorModel(Task* task) {
     const s32 i = SandDoorKind(task) * 4 + SandDoorLook(task);
@@ -177,7 +197,7 @@ void SandDoorCreate(Task* task) {
     const s32 fifth = kind;
     if (kind == 4) kind = 2;
     d->ang[0] = (KZS_ANGLE)kind;
-    DoorCreate(task);
+    DoorCreateWith(task, kSandBuild);
     if (task->exec != DoorExec) return;
     if (DoorWork* w = DoorWorkOf(task)) {
         w->openFrames = 12;

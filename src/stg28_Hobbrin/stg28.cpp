@@ -61,6 +61,7 @@
 #include "src/set.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/stage_paths.h"
 #include "src/stage_lights.h"
 #include "src/stage_loop.h"
 #include "src/stage_textures.h"
@@ -181,29 +182,26 @@ const SeParam kSe[14] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 
                          {5, 10, 0, 0, 0, 0}, {5, 11, 0, 0, 0, 0}, {5, 12, 0, 0, 0, 0}, {5, 13, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {14, kSe};
 
-// The eight player motions of the 62-node body. Their keys are stage data still to come: a
-// motion of one frame with no channels holds each slot.
-KZS_MOTION g_motions[8] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                           {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The eight player motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[9] = {{192, 62, "motion_stg28_player192"}, {193, 62, "motion_stg28_player193"},
+                                         {194, 62, "motion_stg28_player194"}, {195, 62, "motion_stg28_player195"},
+                                         {196, 62, "motion_stg28_player196"}, {197, 62, "motion_stg28_player197"},
+                                         {198, 62, "motion_stg28_player198"}, {86, 62, "motion_stg28_player086"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[8];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage28Motions};
 
 // ---- Paths --------------------------------------------------------------------------------------
-// The paths' points are stage data still to come: each path keeps its point form and length with
-// two points far below the halls, where no player comes near its controller.
-constexpr f32 kPathLengths[13] = {1352.8f, 1352.8f, 1340.2f, 1508.7f, 1508.7f, 2081.3f, 759.6f,
-                                  759.6f,  401.0f,  401.0f,  399.6f,  399.6f,  414.4f};
-PathPoint1 g_pathPoints[13][2] = {};
+// The thirteen paths (point form 1) are the data module's ("pathlist_stg28"); the program keeps
+// their controllers: paths 0-4 catch a player coming within 40 of them, 5-12 ride with a 50 margin.
+const TaskRoutine kPathControls[13] = {PathCtrlExecGrab, PathCtrlExecGrab, PathCtrlExecGrab, PathCtrlExecGrab,
+                                       PathCtrlExecGrab, PathCtrlInitFeet, PathCtrlInitFeet, PathCtrlInitFeet,
+                                       PathCtrlInitFeet, PathCtrlInitFeet, PathCtrlInitFeet, PathCtrlInitFeet,
+                                       PathCtrlInitFeet};
 PathData g_pathData[13] = {};
 
 void PathsMake() {
-    for (s32 i = 0; i < 13; i++) {
-        const f32 x = -1000.0f * (f32)i;
-        g_pathPoints[i][0] = {0, 0, kPathLengths[i], {x, -60000.0f, 0.0f}};
-        g_pathPoints[i][1] = {0, 0, 0.0f, {x, -60000.0f, -kPathLengths[i]}};
-        // Paths 0-4 catch a player coming within 40 of them; 5-12 ride with a 50 margin.
-        g_pathData[i] = {1, 2, kPathLengths[i], g_pathPoints[i], i < 5 ? PathCtrlExecGrab : PathCtrlInitFeet};
-        Stage28Paths[i] = &g_pathData[i];
-    }
-    Stage28Paths[13] = nullptr;
+    StagePathListLoad("pathlist_stg28", 13, 1, nullptr, kPathControls, g_pathData, Stage28Paths);
 }
 
 // The eight zones' nodes: copies of the data module's "object_stg28_fallzone0" .. 7 (an empty
@@ -263,9 +261,7 @@ PathData* Stage28Paths[14] = {};
 const FallZone Stage28Zones[9] = {{0x3FFFF, &g_zoneNodes[0]}, {0x3FFFF, &g_zoneNodes[1]}, {0x3FFFF, &g_zoneNodes[2]},
                                   {0x3FFFF, &g_zoneNodes[3]}, {0x3FFFF, &g_zoneNodes[4]}, {0x3FFFF, &g_zoneNodes[5]},
                                   {0x3FFFF, &g_zoneNodes[6]}, {0x3FFFF, &g_zoneNodes[7]}, {0, nullptr}};
-const StageMotionRecord Stage28Motions[9] = {{192, 62, &g_motions[0]}, {193, 62, &g_motions[1]}, {194, 62, &g_motions[2]},
-                                             {195, 62, &g_motions[3]}, {196, 62, &g_motions[4]}, {197, 62, &g_motions[5]},
-                                             {198, 62, &g_motions[6]}, {86, 62, &g_motions[7]},   {-1, 0, nullptr}};
+StageMotionRecord Stage28Motions[9] = {{-1, 0, nullptr}};
 
 void Stage28Prolog() {
     CurrentMode = &g_mode;
@@ -346,9 +342,9 @@ void Stage28BgDisplay(Task*) {
 }
 
 void Stage28MotionsRegister() {
-    StageMotionTableAdd(Stage28Motions);
+    StageNamedMotionsAdd(&g_motions, "Stage28MotionsRegister");
 }
 
 void Stage28MotionsRelease() {
-    StageMotionTableRemove(Stage28Motions);
+    StageNamedMotionsRemove(&g_motions);
 }

@@ -49,8 +49,8 @@ extern void* Stage28SetBlock;
 // The thirteen paths (null-terminated) and the eight fall-out zones (ended by a null model).
 extern PathData* Stage28Paths[14];
 extern const FallZone Stage28Zones[9];
-// The eight stage motions (ended by slot -1).
-extern const StageMotionRecord Stage28Motions[9];
+// The stage motions the last register found in the data module (of eight; ended by slot -1).
+extern StageMotionRecord Stage28Motions[9];
 
 void Stage28Prolog();
 void Stage28Init();

@@ -37,9 +37,9 @@ PathPoint1 g_straight[3][2] = {{{0, 0, 100.0f, {50.0f, 0.0f, 0.0f}}, {0, 0, 0.0f
                                {{0, 0, 150.0f, {75.0f, 0.0f, 0.0f}}, {0, 0, 0.0f, {-75.0f, 0.0f, 0.0f}}},
                                {{0, 0, 200.0f, {100.0f, 0.0f, 0.0f}}, {0, 0, 0.0f, {-100.0f, 0.0f, 0.0f}}}};
 
-// The two variants' models and light strips are the data module's. Their collision models are not
-// among its exports: a template without a land model gives no collision. The bounding sphere is the
-// variant's model's; the rail's own below serves when the model is absent.
+// The two variants' models, light strips and collision templates are the data module's (a missing
+// template: that piece stands without collision). The bounding sphere is the variant's model's;
+// the rail's own below serves when the model is absent.
 DataExportCache g_model[2], g_strip[2], g_list[2];
 const char* const kModelNames[2] = {"mesh_stg30_glind0", "mesh_stg30_glind1"};
 const char* const kStripNames[2] = {"mesh_stg30_glind_strip0", "mesh_stg30_glind_strip1"};
@@ -51,8 +51,12 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 void List(DataExportCache* cache, const char* name) {
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 30 rail")));
 }
-const KZS_OBJECT g_colli[2] = {};
-const KZS_OBJECT g_colliB = {};
+// The collision templates: variant 0's, variant 1's, and variant 1's second model (its child's).
+DataExportCache g_colli[3];
+const char* const kColliNames[3] = {"object_stg30_cl_glind0", "object_stg30_cl_glind1", "object_stg30_cl_glind_b"};
+const KZS_OBJECT* ColliTemplate(s32 i) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_colli[i], kColliNames[i], "stage 30 rail"));
+}
 const KZS_VECTOR kModelCentre = {-17.375f, 42.625f, 0.0f};
 constexpr f32 kModelRadius = 50.0f;
 
@@ -111,7 +115,7 @@ void CurvedCreate(Task* task, u8 variant) {
         RailPieceControllerSpawn(task, path);
     }
     WorldSphere(d, variant, w);
-    ColliRegister(task, &g_colli[variant], 1u, w->radius);
+    ColliRegister(task, ColliTemplate(variant), 1u, w->radius);
     if (variant == RAIL_CURVED_B) TaskSpawnChild(TASK_DATA1, RailPieceBInit, task);
 }
 } // namespace
@@ -244,7 +248,7 @@ void RailPieceBInit(Task* task) {
     task->exec = RailPieceBExec;
     task->dest = RailPieceBDestroy;
     WorldSphere(task->data1, RAIL_CURVED_B, w);
-    ColliRegister(task, &g_colliB, 0x400001u, w->radius);
+    ColliRegister(task, ColliTemplate(2), 0x400001u, w->radius);
 }
 
 void RailPieceBExec(Task* task) {

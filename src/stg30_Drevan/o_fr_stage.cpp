@@ -17,18 +17,24 @@
 
 namespace stg30 {
 namespace {
-// The platform's collision model and its parts' ("object_stg30_cl_frstage", "_cl_frstage_part"),
-// the models and the texture lists are the data module's.
+// The platform's collision model and its four parts' templates ("object_stg30_cl_frstage",
+// "_cl_frstage_part0" to "_part3"), the models and the texture lists are the data module's; a
+// part's yaw is its template node's y angle (0, and no collision, without the template).
 constexpr f32 kRadius = 110.0f; // the collision model's radius when it is absent
 const KZS_OBJECT* PlatformLand() {
     static DataExportCache land;
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_frstage", "stage 30 platform"));
 }
-const KZS_OBJECT* PartLand() {
-    static DataExportCache land;
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg30_cl_frstage_part", "stage 30 platform"));
+DataExportCache g_partLand[4];
+const char* const kPartLandNames[4] = {"object_stg30_cl_frstage_part0", "object_stg30_cl_frstage_part1",
+                                       "object_stg30_cl_frstage_part2", "object_stg30_cl_frstage_part3"};
+const KZS_OBJECT* PartLand(s32 i) {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_partLand[i], kPartLandNames[i], "stage 30 platform"));
 }
-const KZS_ANGLE kPartYaw[4] = {0, 0x4000, 0x8000, 0xC000};
+KZS_ANGLE PartYaw(s32 i) {
+    const KZS_OBJECT* land = PartLand(i);
+    return land ? (KZS_ANGLE)land->ang[1] : 0;
+}
 DataExportCache g_platform, g_lamp, g_parts[4], g_list, g_pic, g_picList;
 const char* const kPartNames[4] = {"mesh_stg30_frstage_part0", "mesh_stg30_frstage_part1", "mesh_stg30_frstage_part2",
                                    "mesh_stg30_frstage_part3"};
@@ -60,9 +66,9 @@ void PlatformCreate(Task* task) {
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i))) continue;
-        Task* c = ComObjDynColliChildCreate(0, task, PartLand());
+        Task* c = ComObjDynColliChildCreate(0, task, PartLand(i));
         if (!c) continue;
-        c->data1->ang[1] = (KZS_ANGLE)(u16)(kPartYaw[i] + d->ang[1]);
+        c->data1->ang[1] = (KZS_ANGLE)(u16)(PartYaw(i) + d->ang[1]);
         if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
     }
 }
@@ -82,7 +88,7 @@ void PlatformDisplay(Task* task) {
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i)) || !kzPushMatrix()) continue;
-        kzRotateY(kzMatrixStack.current, kPartYaw[i]);
+        kzRotateY(kzMatrixStack.current, PartYaw(i));
         LateDrawModel(Mesh(&g_parts[i], kPartNames[i]));
         kzPopMatrix();
     }

@@ -33,6 +33,7 @@
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_contpemu.h"
@@ -189,9 +190,11 @@ const SeParamTable g_seTable = {11, kSe};
 // its 18 fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 30, .pathCount = 61, .pathForm = 1, .pathControl = PathCtrlInitFeet,
                                .zoneCount = 18, .zoneFlags = 0x3FFFF};
-// Motion 86 of the 62-node player (its keys are stage data: a one-frame motion holds the slot).
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+// Motion 86 of the 62-node player, from the data module.
+const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg30_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 LandTable g_land;
 LandTable* UvLand = nullptr;
 KZS_TEXTURE_LIST* UvTex = nullptr;
@@ -200,8 +203,16 @@ KZS_OBJECT* SkyTree(DataExportCache* cache, const char* name) {
     return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 30 sky"));
 }
 
-void Background() {
+// Before the land is made: the bounding spheres of the flagged entries of both land tables are
+// worked out again from their models' vertices (the scrolled land's chunk models, the main land's
+// mesh models).
+void Early() {
     UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
+    LandTableBoundsCalc(UvLand);
+    LandTableBoundsCalcMesh(static_cast<LandTable*>(GetDataExport("objLandTable0030")));
+}
+
+void Background() {
     UvTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx30_uv"));
     const TwoPlayerBgRow bg = {BgExec, Stage30BgDisplay, nullptr, Stage30BgSkyOnly, Stage30BgDestroy};
     if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
@@ -230,8 +241,8 @@ StageFrame g_frame = {
     .music = "d_revan.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_fr.mlt", .seTable = &g_seTable, .motions = g_motions,
-    .background = Background, .extras = Extras
+    .messenger = 1, .hints = 1, .seBank = "se_ac_fr.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
+    .early = Early, .background = Background, .extras = Extras
 };
 
 ModeRecord g_mode = {

@@ -30,24 +30,34 @@
 
 namespace stg32 {
 namespace {
-// The collision node list and land templates are not among the data module's exports. Our own
-// layout instead: two panels left and right of the centre, each with an inner part further out;
-// the land of a panel a 16-wide slab, that of an inner part a 16-wide slab, both 120 high. The
-// shutters' drawn trees and models are the data module's.
-struct PanelNode {
-    KZS_VECTOR pos;      // the panel node (shutter space)
-    KZS_VECTOR childPos; // its child node (relative to the panel)
-};
-const PanelNode kPanels[2] = {{{-8.0f, 0.0f, 0.0f}, {-16.0f, 0.0f, 0.0f}},
-                              {{8.0f, 0.0f, 0.0f}, {16.0f, 0.0f, 0.0f}}};
-constexpr s32 kPanelCount = 2;
+// The collision panels are the data module's node list "object_stg32_cl_bigshutter": the first
+// panel node and its siblings, each a land node (in shutter space) whose child node is its inner
+// part's land node (relative to the panel). The shutters' drawn trees and models are the data
+// module's too. Without the list the shutter has nothing to collide with.
+constexpr s32 kPanelsMax = 32;      // panels taken from the list
 constexpr f32 kModelRadius = 60.0f; // a collision model's radius when the model is absent
-// A panel's collision model is the data module's ("object_stg32_cl_bigshutter_panel").
-const KZS_OBJECT* SlabLand() {
-    static DataExportCache land;
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&land, "object_stg32_cl_bigshutter_panel", "stage 32 shutter"));
+DataExportCache g_bigShutter, g_list, g_panels;
+const KZS_OBJECT* FirstPanel() {
+    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_panels, "object_stg32_cl_bigshutter", "stage 32 shutter"));
 }
-DataExportCache g_bigShutter, g_list;
+// Panel i of the list, or null past its end.
+const KZS_OBJECT* PanelOf(s32 i) {
+    const KZS_OBJECT* p = FirstPanel();
+    for (; p && i > 0; i--)
+        p = p->sibling;
+    return i == 0 ? p : nullptr;
+}
+s32 PanelCount() {
+    s32 n = 0;
+    for (const KZS_OBJECT* p = FirstPanel(); p && n < kPanelsMax; p = p->sibling)
+        n++;
+    return n;
+}
+// The land template of a piece: the panel itself (side 1) or its inner part (side 0).
+const KZS_OBJECT* PieceLand(s32 panel, s32 side) {
+    const KZS_OBJECT* p = PanelOf(panel);
+    return p && side == 0 ? p->child : p;
+}
 
 // The bounding radius of a land node's collision model.
 f32 LandRadius(const KZS_OBJECT* land) {
@@ -115,10 +125,10 @@ BigShutterWork* BigShutterWorkOf(const Task* task) {
 }
 
 KZS_VECTOR BigShutterPiecePlace(const TaskData1* s, const BigShutterWork* w, s32 panel, s32 side) {
-    const PanelNode& n = kPanels[panel < 0 || panel >= kPanelCount ? 0 : panel];
-    KZS_VECTOR off = Slid(n.pos, w->outer);
-    if (side == 0) {
-        const KZS_VECTOR c = Slid(n.childPos, w->inner);
+    const KZS_OBJECT* n = PanelOf(panel);
+    KZS_VECTOR off = n ? Slid(NodePos(n), w->outer) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    if (side == 0 && n && n->child) {
+        const KZS_VECTOR c = Slid(NodePos(n->child), w->inner);
         off = {off.x + c.x, off.y + c.y, off.z + c.z};
     }
     KZS_MATRIX m = ComObjIdentity;
@@ -175,7 +185,7 @@ void BigShutterExec(Task* task) {
     if (d->action == SHUTTER_OPEN) return;
     if (PlayerNearHeight(d) && PlayerInSphere(&d->pos, 200.0f)) {
         if (!task->child)
-            for (s32 p = 0; p < kPanelCount; p++)
+            for (s32 p = 0, count = PanelCount(); p < count; p++)
                 for (s32 side = 1; side >= 0; side--) {
                     Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, BigShutterPieceStart, task);
                     if (c && c->data1) {
@@ -234,9 +244,11 @@ void BigShutterPieceStart(Task* task) {
     if (!sw) return;
     task->data1->pos = BigShutterPiecePlace(s, sw, w->panel, w->side);
     const KZS_ANGLE ang[3] = {0, s->ang[1], 0};
-    if (KZS_OBJECT* node = DynLandTake(task, SlabLand(), 3u, nullptr, ang,
-                                       0x8000001u | LodFlagsForDistance(LandRadius(SlabLand()) + 15.0f)))
+    const KZS_OBJECT* land = PieceLand(w->panel, w->side);
+    if (KZS_OBJECT* node =
+            DynLandTake(task, land, 3u, nullptr, ang, 0x8000001u | LodFlagsForDistance(LandRadius(land) + 15.0f))) {
         node->evalFlags |= 0x10u;
+    }
 }
 
 void BigShutterPieceExec(Task* task) {
@@ -259,7 +271,7 @@ void BigShutterPieceExec(Task* task) {
             carry[i].move = {d->pos.x - old.x, d->pos.y - old.y, d->pos.z - old.z};
         }
     }
-    ComObjNearBit(d, &s->pos, LandRadius(SlabLand()) + 130.0f);
+    ComObjNearBit(d, &s->pos, LandRadius(PieceLand(w->panel, w->side)) + 130.0f);
 }
 
 void BigShutterPieceDestroy(Task* task) {

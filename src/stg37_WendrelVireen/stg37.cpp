@@ -143,10 +143,13 @@ const s32 kTextureExportRows[] = {6, 9};
 const StageWorldData kWorld = {.stage = 37, .pathCount = 2, .pathForm = 1, .pathControl = PathCtrlExecGrab,
                                .zoneCount = 2, .zoneFlags = 0x3FFFF};
 
-// The six motions of the 62-node body are stage data still to come: a motion without channels
-// holds each slot.
-KZS_MOTION g_motions[6] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0},
-                           {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
+// The six motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[7] = {{182, 62, "motion_stg37_player182"}, {183, 62, "motion_stg37_player183"},
+                                         {184, 62, "motion_stg37_player184"}, {185, 62, "motion_stg37_player185"},
+                                         {186, 62, "motion_stg37_player186"}, {187, 62, "motion_stg37_player187"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[6];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage37Motions};
 
 void Early() {
     StageTaskCreate(0, Stage37BgClip, "BgClip");
@@ -176,7 +179,7 @@ const StageFrame kFrame = {
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .messenger = 1, .seBank = "se_ac_cc_ru.mlt", .seTable = &WendrelSeTable, .motions = Stage37Motions,
+    .messenger = 1, .seBank = "se_ac_cc_ru.mlt", .seTable = &WendrelSeTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail,
     .landAttrMap = 1
 };
@@ -197,10 +200,7 @@ f32 ShaftDistance(const KZS_VECTOR& p) {
 } // namespace
 
 SetObjList Stage37Objects = {g_objects.kCount, g_objects.rows};
-const StageMotionRecord Stage37Motions[7] = {{182, 62, &g_motions[0]}, {183, 62, &g_motions[1]},
-                                             {184, 62, &g_motions[2]}, {185, 62, &g_motions[3]},
-                                             {186, 62, &g_motions[4]}, {187, 62, &g_motions[5]},
-                                             {-1, 0, nullptr}};
+StageMotionRecord Stage37Motions[7] = {{-1, 0, nullptr}};
 
 void Stage37Prolog() {
     CurrentMode = &g_mode;

@@ -49,7 +49,8 @@ static_assert(sizeof(BubbleWork) == 24);
 
 extern SetObjList Stage37Objects;
 extern void* Stage37SetBlock;
-extern const StageMotionRecord Stage37Motions[7];
+// The stage motions the last register found in the data module (of six; ended by slot -1).
+extern StageMotionRecord Stage37Motions[7];
 extern Task* Stage37CoverTask;   // "BgCoverOpenExec", or null
 extern Task* Stage37ClosingTask; // "BgAnimeExec", or null
 

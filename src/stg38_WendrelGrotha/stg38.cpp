@@ -168,13 +168,14 @@ const SeParamTable g_seTable = {24, kSe};
 // The stage's own world data from the data module: its two fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 38, .zoneCount = 2, .zoneFlags = 0x3FFFF};
 
-// The six 62-node motions (slots 117-122) are stage data still to come: a motion without channels
-// holds each slot.
-KZS_MOTION g_motions[6] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0},
-                           {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
-const StageMotionRecord kMotions[] = {{117, 62, &g_motions[0]}, {118, 62, &g_motions[1]}, {119, 62, &g_motions[2]},
-                                      {120, 62, &g_motions[3]}, {121, 62, &g_motions[4]}, {122, 62, &g_motions[5]},
-                                      {-1, 0, nullptr}};
+// The six 62-node motions (slots 117-122), from the data module.
+const StageMotionName kMotionNames[7] = {{117, 62, "motion_stg38_player117"}, {118, 62, "motion_stg38_player118"},
+                                         {119, 62, "motion_stg38_player119"}, {120, 62, "motion_stg38_player120"},
+                                         {121, 62, "motion_stg38_player121"}, {122, 62, "motion_stg38_player122"},
+                                         {-1, 0, nullptr}};
+DataExportCache g_motionCache[6];
+StageMotionRecord g_motionRecords[7];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 constexpr s32 kLineStart = 21;
 constexpr s32 kLineDeep = 22;
@@ -214,7 +215,7 @@ const StageFrame kFrame = {
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",
     .fogRecord = &FogA, .fogRecordB = &FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
     .landAttrMap = 1
 };

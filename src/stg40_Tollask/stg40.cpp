@@ -172,8 +172,11 @@ const SeParamTable g_seTable = {16, kSe.entries};
 // and its six fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 40, .pathCount = 11, .pathForm = 1, .pathControl = PathCtrlInitFeet,
                                .zoneCount = 6, .zoneFlags = 0x3FFFF};
-KZS_MOTION g_motion = {nullptr, 16, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+// Motion 86 of the 62-node player, from the data module.
+const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg40_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 LandTable g_land;
 
 void Early() {
@@ -204,7 +207,7 @@ StageFrame g_frame = {
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras
 };
 

@@ -144,10 +144,11 @@ const u32 kZoneFlags[17] = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x403FFFF, 0x403FFFF, 0x4
                             0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF,
                             0x403FFFF};
 const StageWorldData kWorld = {.stage = 43, .zoneCount = 17, .zoneFlagList = kZoneFlags};
-// The cart rider's posture (slot 86, 33 nodes); its keys are stage data: a one-frame motion holds
-// the slot.
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{MOTION_SLOT, MOTION_NODES, &g_motion}, {-1, 0, nullptr}};
+// The cart rider's posture (slot 86, 33 nodes), from the data module.
+const StageMotionName kMotionNames[2] = {{MOTION_SLOT, MOTION_NODES, "motion_stg43_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 FogRecord g_fog;
 
 // The rails: the data module's "pathlist_stg43_rail" (form 1, 94 and 99 points) taken at init
@@ -217,7 +218,7 @@ StageFrame g_frame = {
     .music = "f_errun.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras
 };
 
@@ -411,9 +412,9 @@ void SpaceSkyDraw(SpaceSky& sky, bool planetFirst) {
 }
 
 void Stage43MotionsRegister() {
-    StageMotionTableAdd(g_motions);
+    StageNamedMotionsAdd(&g_motions, "Stage43MotionsRegister");
 }
 
 void Stage43MotionsRelease() {
-    StageMotionTableRemove(g_motions);
+    StageNamedMotionsRemove(&g_motions);
 }

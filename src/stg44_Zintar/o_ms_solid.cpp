@@ -6,19 +6,14 @@
 #include "src/memmgr.h"
 #include "src/task.h"
 
-namespace {
-// 40 wide, 40 high, 40 deep: the block used when the template is missing.
-ComObjBlock g_block;
-} // namespace
-
 KZS_OBJECT* Stage44SolidNode(const Task* task) {
     return task ? SlotAs<KZS_OBJECT*>(task->userWord) : nullptr;
 }
 
 s32 Stage44SolidCreate(Task* task, const KZS_OBJECT* tmpl, u32 base, s32 angles) {
     if (!tmpl) {
-        ComObjBlockOnce(&g_block, 20.0f, 0.0f, 40.0f, 20.0f);
-        tmpl = &g_block.node;
+        task->userWord = 0;
+        return 1;
     }
     auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
     if (!node) return 0;

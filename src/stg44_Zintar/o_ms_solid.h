@@ -1,6 +1,7 @@
 // The solid fittings of stage 44 (DMK, SHUT, ASHIBA): each registers its own copy of a collision
 // node in the dynamic collision list, which takes part only while its status bit 0x100 is set.
-// A missing collision template (stage data) is stood for by a built-in block.
+// A missing collision template (stage data; its lookup logs it) leaves the fitting without
+// collision.
 #pragma once
 #include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
@@ -15,8 +16,9 @@ enum Stage44SolidAngles : s32 {
 
 // The node of a solid fitting (kept in its task's last word), or null.
 KZS_OBJECT* Stage44SolidNode(const Task* task);
-// Copies the template (or the built-in block), places and registers it with base | the size
-// class of its model's radius + 15. 0 when the node cannot be had.
+// Copies the template, places and registers it with base | the size class of its model's
+// radius + 15. Without a template no node is made (1: the fitting goes on without collision);
+// 0 when the node cannot be had.
 s32 Stage44SolidCreate(Task* task, const KZS_OBJECT* tmpl, u32 base, s32 angles);
 // Removes the registration (when the node has a model) and frees the node.
 void Stage44SolidFree(Task* task);

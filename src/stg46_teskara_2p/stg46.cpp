@@ -102,11 +102,16 @@ const SeParamTable g_seTable = {9, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 46, .zoneCount = 1, .zoneFlags = 0x3FFFF};
-// The twelve motions' keys are stage data still to come: one frame with no channels holds each
-// slot.
-KZS_MOTION g_motions[12] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
-                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+// The twelve motions of the 62-node body, from the data module.
+const StageMotionName kMotionNames[13] = {{117, 62, "motion_stg46_player117"}, {118, 62, "motion_stg46_player118"},
+                                          {119, 62, "motion_stg46_player119"}, {120, 62, "motion_stg46_player120"},
+                                          {121, 62, "motion_stg46_player121"}, {122, 62, "motion_stg46_player122"},
+                                          {182, 62, "motion_stg46_player182"}, {183, 62, "motion_stg46_player183"},
+                                          {184, 62, "motion_stg46_player184"}, {185, 62, "motion_stg46_player185"},
+                                          {186, 62, "motion_stg46_player186"}, {187, 62, "motion_stg46_player187"},
+                                          {-1, 0, nullptr}};
+DataExportCache g_motionCache[12];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage46Motions};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
 
 // The set piece, the three water layers and the waterfall: the data module's models.
@@ -202,7 +207,7 @@ const StageFrame kFrame = {
     .paths = g_paths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .motions = Stage46Motions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
     .landAttrMap = 1
 };
@@ -235,11 +240,7 @@ f32 SegmentDistance(const KZS_VECTOR& p, const KZS_VECTOR& top) {
 } // namespace
 
 SetObjList Stage46Objects = {TYPE_COUNT, g_objects};
-const StageMotionRecord Stage46Motions[13] = {
-    {117, 62, &g_motions[0]}, {118, 62, &g_motions[1]}, {119, 62, &g_motions[2]},  {120, 62, &g_motions[3]},
-    {121, 62, &g_motions[4]}, {122, 62, &g_motions[5]}, {182, 62, &g_motions[6]},  {183, 62, &g_motions[7]},
-    {184, 62, &g_motions[8]}, {185, 62, &g_motions[9]}, {186, 62, &g_motions[10]}, {187, 62, &g_motions[11]},
-    {-1, 0, nullptr}};
+StageMotionRecord Stage46Motions[13] = {{-1, 0, nullptr}};
 
 void Stage46Prolog() {
     CurrentMode = &g_mode;
@@ -255,11 +256,11 @@ void Stage46Free() {
 }
 
 void Stage46MotionsRegister() {
-    StageMotionTableAdd(Stage46Motions);
+    StageNamedMotionsAdd(&g_motions, "Stage46MotionsRegister");
 }
 
 void Stage46MotionsRelease() {
-    StageMotionTableRemove(Stage46Motions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 void Stage46FirstFrame(Task* task) {

@@ -22,7 +22,8 @@ enum : u16 {
 
 extern SetObjList Stage46Objects;
 extern void* Stage46SetBlock;
-extern const StageMotionRecord Stage46Motions[13];
+// The stage motions the last register found in the data module (of twelve; ended by slot -1).
+extern StageMotionRecord Stage46Motions[13];
 // The "FogExec" (or "BgExec") task, the "Bg2Exec" and the "Bg3Exec" task; each cleared by its
 // task's destructor.
 extern Task* Stage46BgTask;

@@ -76,9 +76,11 @@ const char* const kTextureExports[] = {"texlist_landtx55", nullptr};
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
-// The stage's one player motion is program data still to come: a motion of one frame holds it.
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+// Motion 86 of the 33-node player, from the data module.
+const StageMotionName kMotionNames[2] = {{86, 33, "motion_stg55_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 const LightBombSet kBombs = {&Stage55LightBombMask, Stage55LightBombSlots};
 
@@ -218,9 +220,9 @@ void Stage55BgEnd(Task* task) {
 }
 
 void Stage55MotionsRegister() {
-    StageMotionTableAdd(g_motions);
+    StageNamedMotionsAdd(&g_motions, "Stage55MotionsRegister");
 }
 
 void Stage55MotionsRelease() {
-    StageMotionTableRemove(g_motions);
+    StageNamedMotionsRemove(&g_motions);
 }

@@ -2,6 +2,8 @@
 // from the data module by name; without the data module each draws nothing and names what it misses once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/land.h"
 #include "src/set.h"
@@ -112,6 +115,8 @@
 #include "src/stg28_Hobbrin/o_pc_neon.h"
 #include "src/stg28_Hobbrin/o_pc_pyramid.h"
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
+#include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -1081,12 +1086,26 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         {{"FIREPOT28", D1, FirePotCreate, nullptr, {}}, "object_stg28_cl_firepot"},
         {{"AWNING", D1, AwningCreate, nullptr, {}}, "object_stg28_cl_awning"},
         {{"KEYDOOR", 7, KeyDoorCreate, nullptr, {}}, "object_stg28_cl_keydoor"},
+        // Stage 28's door kinds (|rotation x| mod 5): the wall for 0 and 3, plate 1 for 1, plate 2
+        // for 2 and 4.
+        {{"DOOR28 hole", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 0; }, {}}, "object_stg28_cl_door_wall"},
+        {{"DOOR28 ground", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 1; }, {}},
+         "object_stg28_cl_door_plate1"},
+        {{"DOOR28 ground hole", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 2; }, {}},
+         "object_stg28_cl_door_plate2"},
+        {{"DOOR28 door", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = 3; }, {}}, "object_stg28_cl_door_wall"},
+        {{"DOOR28 hole r", 7, SandDoorCreate, [](Task* t) { t->data1->ang[0] = -9; }, {}},
+         "object_stg28_cl_door_plate2"},
         {{"KEYHOLE", 6, KeyholeCreate, nullptr, {}}, "object_stg28_cl_keyhole"},
         {{"SNAKESTATUE", D1, SnakeStatueCreate, nullptr, {}}, "object_stg28_cl_snakestatue"},
         {{"SNEAKRAIL", D1, SnakeRailCreate, nullptr, {}}, "object_stg28_cl_sneakrail"},
         {{"WALL28", D1, Stage28WallCreate, nullptr, {}}, "object_stg28_cl_wall"},
         {{"WINDMILL", D1, WindmillCreate, nullptr, {}}, "object_stg28_cl_windmill_sails"},
         {{"STROCKET", 6, stg30::StRocketCreate, nullptr, {}}, "object_stg30_cl_rocketpad"},
+        // Stage 30's curved rails: each variant's template, and the second model of GLIND_B's child.
+        {{"GLIND", D1, stg30::RailPieceCreate, nullptr, {}}, "object_stg30_cl_glind0"},
+        {{"GLIND_B", D1, stg30::RailPieceCreateB, nullptr, {}}, "object_stg30_cl_glind1"},
+        {{"GLIND_B child", D1, stg30::RailPieceCreateB, nullptr, {}}, "object_stg30_cl_glind_b"},
         {{"ROCK31", 6, LuRockCreate, nullptr, {}}, "object_stg31_cl_rock"},
         {{"ASHIBA31", D1, Stg31AshibaCreate, nullptr, {}}, "object_stg31_cl_ashiba"},
         {{"FALLASHIBA", 6, FallAshibaCreate, nullptr, {}}, "object_stg31_cl_fallashiba"},
@@ -1117,6 +1136,95 @@ TEST_F(StageObjectShapes, StandingObjectsTakeTheirLandTemplatesByName) {
         TaskReleaseAll();
     }
     LandBuffersFree();
+}
+
+// Stage 28's doors: the wall kinds (0 and 3) collide through a child with their sill, a segment of
+// radius 5 and length 30 lying along x, and a box 25 x 20 x 5 half extents above it, both scaled by
+// the size; the floor plates (1, 2 and 4) make no collision child.
+TEST_F(StageObjectShapes, StoneHallDoorsCollideWithSillAndBoxOnlyWhenTheyAreWalls) {
+    struct Case {
+        s32 rotX, rotZ;
+        s32 shapes; // of the child, 0: no child
+        f32 size;
+    } const cases[] = {{0, 0, 2, 1.0f}, {1, 0, 0, 1.0f}, {2, 0, 0, 1.0f},
+                       {3, 0x100, 2, 0.8f}, {4, 0, 0, 1.0f}, {-5, 0x100, 2, 0.8f}};
+    LandBuffersAlloc();
+    for (const Case& c : cases) {
+        Task* t = TaskSpawn(7, 2, SandDoorCreate, "DOOR");
+        ASSERT_NE(t, nullptr);
+        status = {};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->pos = {0.0f, -20.0f, -120.0f};
+        t->data1->ang[0] = c.rotX;
+        t->data1->ang[2] = c.rotZ;
+        SandDoorCreate(t);
+        ASSERT_NE(t->disp, nullptr) << c.rotX;
+        if (c.shapes == 0) {
+            EXPECT_EQ(t->child, nullptr) << c.rotX;
+            TaskReleaseAll();
+            continue;
+        }
+        ASSERT_NE(t->child, nullptr) << c.rotX;
+        const ColliInfo* colli = t->child->data1->colli;
+        ASSERT_NE(colli, nullptr) << c.rotX;
+        ASSERT_EQ(colli->shapeCount, c.shapes) << c.rotX;
+        const ColliShape& sill = colli->shapes[0];
+        const ColliShape& box = colli->shapes[1];
+        const f32 s = c.size;
+        EXPECT_EQ(sill.form, 2);
+        EXPECT_EQ(sill.attr, 0x2000u);
+        EXPECT_EQ(sill.angle[2], 0x4000);
+        EXPECT_FLOAT_EQ(sill.centre.y, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.centre.z, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.a, 5.0f * s);
+        EXPECT_FLOAT_EQ(sill.b, 30.0f * s);
+        EXPECT_EQ(box.form, 3);
+        EXPECT_EQ(box.attr, 0x2000u);
+        EXPECT_FLOAT_EQ(box.centre.y, 25.0f * s);
+        EXPECT_FLOAT_EQ(box.centre.z, 5.0f * s);
+        EXPECT_FLOAT_EQ(box.a, 25.0f * s);
+        EXPECT_FLOAT_EQ(box.b, 20.0f * s);
+        EXPECT_FLOAT_EQ(box.c, 5.0f * s);
+        TaskReleaseAll();
+    }
+    LandBuffersFree();
+}
+
+// Stage 30's platform: each part switched on by its four bits of rotation x stands on its own
+// template of the data module, turned by that template's yaw plus the platform's.
+TEST_F(StageObjectShapes, PlatformPartsTakeTheirTemplatesAndYawsFromTheDataModule) {
+    auto* part0 = static_cast<KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part0"));
+    auto* part2 = static_cast<KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part2"));
+    ASSERT_TRUE(part0 && part2 && part0->model && part2->model);
+    const KZS_ANGLE kept[2] = {part0->ang[1], part2->ang[1]};
+    part0->ang[1] = 0x1000;
+    part2->ang[1] = 0x3000;
+    LandBuffersAlloc();
+    Task* t = TaskSpawn(6, 2, stg30::PlatformCreate, "FRSTAGE");
+    ASSERT_NE(t, nullptr);
+    status = {};
+    status.flags = SET_STATUS_NOCULL;
+    t->setStatus = &status;
+    t->data1->pos = {0.0f, -20.0f, -120.0f};
+    t->data1->ang[0] = 0x0101; // parts 0 and 2
+    t->data1->ang[1] = 0x100;
+    stg30::PlatformCreate(t);
+    std::vector<std::pair<const void*, s32>> parts; // template model, yaw
+    if (Task* c = t->child) do {
+            if (const ComObjDynColli* rec = ComObjDynColliOf(c)) parts.push_back({rec->dynNode.model, c->data1->ang[1]});
+            c = c->next;
+        } while (c && c != t->child);
+    ASSERT_EQ(parts.size(), 2u);
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(parts[0].first, part0->model);
+    EXPECT_EQ(parts[0].second, 0x1100);
+    EXPECT_EQ(parts[1].first, part2->model);
+    EXPECT_EQ(parts[1].second, 0x3100);
+    TaskReleaseAll();
+    LandBuffersFree();
+    part0->ang[1] = kept[0];
+    part2->ang[1] = kept[1];
 }
 
 // A burst's pieces come from a piece tree in its order (node, children, siblings); nodes without

@@ -155,9 +155,10 @@ const std::set<std::string> kHandMadeDecks = {
     "object_stg44_cl_shut",         "object_stg44_cl_ashiba",      "object_stg44_cl_floor",
     "object_stg44_cl_floor_solid",  "object_stg27_cl_laststep",    "object_stg34_cl_clearswitch",
     "object_stg42_cl_dodai",        "object_stg34_cl_block",
-    "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part",
+    "object_stg30_cl_frstage",      "object_stg30_cl_frstage_part0", "object_stg30_cl_frstage_part1",
+    "object_stg30_cl_frstage_part2", "object_stg30_cl_frstage_part3",
     "object_stg43_cl_piece",        "object_stg43_cl_piece_second", "object_stg43_cl_gate",
-    "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter_panel", "object_stg32_cl_meteoshut",
+    "object_stg32_cl_contbox",      "object_stg32_cl_bigshutter", "object_stg32_cl_meteoshut",
     "object_stg32_cl_meteoshut_broken"};
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp and hammer,
@@ -290,8 +291,9 @@ TEST_F(ShapeExports, EveryPlayerMotionCoversTheHerosSkeleton) {
         }
         motions++;
     }
-    EXPECT_EQ(motions, 59); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 18 (10), 21 (2), 22 (3),
-                            // 23 (2), 24 and 34 (2)
+    EXPECT_EQ(motions, 124); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 17, 18 (10), 21 (2),
+                             // 22 (3), 23 (2), 24, 25 (13), 26 (14), 27, 28 (8), 30, 34 (2), 37 (6), 38 (6),
+                             // 40, 43, 46 (12) and 55
 }
 
 // The mesh forms of the writer (no name the program looks up asks for them yet): a mesh model

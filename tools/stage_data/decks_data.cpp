@@ -24,12 +24,15 @@
 //                                   under its origin;
 //   "object_stg34_cl_block"         stage 34's sliding block, a cube of 30 round its origin;
 //   "object_stg30_cl_frstage"       stage 30's floating platform, 150 across, 10 deep under its origin,
-//   "object_stg30_cl_frstage_part"  and each of its ledges, 40 by 190, 10 deep;
+//   "object_stg30_cl_frstage_part0" to "_part3"  and its four ledges, each 40 by 190, 10 deep,
+//                                   turned a quarter more each (the node's y angle);
 //   "object_stg43_cl_piece"         stage 43's platform, 200 across, 10 deep under its origin,
 //   "object_stg43_cl_piece_second"  its second piece, 80 by 240, 10 deep,
 //   "object_stg43_cl_gate"          and the gate, 160 wide, 10 high and 20 thick;
 //   "object_stg32_cl_contbox"       stage 32's container, 50 across and 50 high;
-//   "object_stg32_cl_bigshutter_panel"  a big shutter's panel, 16 wide, 120 high, 8 thick;
+//   "object_stg32_cl_bigshutter"    a big shutter's collision panels: two panels 8 left and right
+//                                   of its centre, each with its inner part 16 further out (the
+//                                   panel's child), all 16 wide, 120 high, 8 thick;
 //   "object_stg32_cl_meteoshut"     the meteor shutter's wall, 80 wide, 80 high, 10 thick,
 //   "object_stg32_cl_meteoshut_broken"  and its rubble, 8 high.
 #include <type_traits>
@@ -136,12 +139,15 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_clearswitch = 
 __attribute__((visibility("default"))) KZS_OBJECT object_stg42_cl_dodai = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg34_cl_block = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage = {};
-__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part0 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part1 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part2 = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg30_cl_frstage_part3 = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_piece_second = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg43_cl_gate = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_contbox = {};
-__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_bigshutter_panel = {};
+__attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_bigshutter = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut = {};
 __attribute__((visibility("default"))) KZS_OBJECT object_stg32_cl_meteoshut_broken = {};
 }
@@ -170,12 +176,28 @@ struct Exports {
         object_stg42_cl_dodai = g_dodai42.floor.object;
         object_stg34_cl_block = g_block34.floor.object;
         object_stg30_cl_frstage = g_frstage30.floor.object;
-        object_stg30_cl_frstage_part = g_frstagePart30.floor.object;
+        KZS_OBJECT* ledges[4] = {&object_stg30_cl_frstage_part0, &object_stg30_cl_frstage_part1,
+                                 &object_stg30_cl_frstage_part2, &object_stg30_cl_frstage_part3};
+        for (int i = 0; i < 4; i++) {
+            *ledges[i] = g_frstagePart30.floor.object;
+            ledges[i]->ang[1] = 0x4000 * i;
+        }
         object_stg43_cl_piece = g_piece43.floor.object;
         object_stg43_cl_piece_second = g_pieceSecond43.floor.object;
         object_stg43_cl_gate = g_gate43.floor.object;
         object_stg32_cl_contbox = g_contbox32.floor.object;
-        object_stg32_cl_bigshutter_panel = g_bigShutterPanel32.floor.object;
+        // The first panel (the export), its sibling, and each one's inner part.
+        static KZS_OBJECT second, inner[2];
+        KZS_OBJECT* panels[2] = {&object_stg32_cl_bigshutter, &second};
+        for (int i = 0; i < 2; i++) {
+            const float side = i == 0 ? -1.0f : 1.0f;
+            inner[i] = g_bigShutterPanel32.floor.object;
+            inner[i].pos[0] = 16.0f * side;
+            *panels[i] = g_bigShutterPanel32.floor.object;
+            panels[i]->pos[0] = 8.0f * side;
+            panels[i]->child = &inner[i];
+        }
+        object_stg32_cl_bigshutter.sibling = &second;
         object_stg32_cl_meteoshut = g_meteoShut32.floor.object;
         object_stg32_cl_meteoshut_broken = g_meteoShutBroken32.floor.object;
     }

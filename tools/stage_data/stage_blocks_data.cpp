@@ -73,6 +73,9 @@ ZEL_LAND_NODE(object_stg26_cl_mouth)
 ZEL_LAND_NODE(object_stg26_cl_snakepot)
 ZEL_LAND_NODE(object_stg26_cl_snakepot_rim)
 ZEL_LAND_NODE(object_stg28_cl_block)
+ZEL_LAND_NODE(object_stg28_cl_door_wall)
+ZEL_LAND_NODE(object_stg28_cl_door_plate1)
+ZEL_LAND_NODE(object_stg28_cl_door_plate2)
 ZEL_LAND_NODE(object_stg28_cl_eye)
 ZEL_LAND_NODE(object_stg28_cl_sneakhead)
 ZEL_LAND_NODE(object_stg28_cl_firepot)
@@ -174,6 +177,9 @@ const BlockRow kRows[] = {
     {&object_stg26_cl_snakepot, 80.0f, 0.0f, 90.0f, 80.0f},
     {&object_stg26_cl_snakepot_rim, 100.0f, 0.0f, 20.0f, 100.0f},
     {&object_stg28_cl_block, 100.0f, -100.0f, 100.0f, 100.0f},
+    {&object_stg28_cl_door_wall, 25.0f, 0.0f, 50.0f, 5.0f},
+    {&object_stg28_cl_door_plate1, 25.0f, -10.0f, 0.0f, 25.0f},
+    {&object_stg28_cl_door_plate2, 25.0f, -10.0f, 0.0f, 25.0f},
     {&object_stg28_cl_eye, 100.0f, -100.0f, 100.0f, 20.0f},
     {&object_stg28_cl_sneakhead, 80.0f, 0.0f, 25.0f, 15.0f},
     {&object_stg28_cl_firepot, 30.0f, 0.0f, 20.0f, 30.0f},

@@ -22,6 +22,8 @@
 //                             straight lines between the ends the program's tubes know
 //   "pathlist_stg18_kame"     stage 18's turtle route: 141 points of form 0, a closed ring of
 //                             radius 300 round (200, 0, 700)
+//   "pathlist_stg26_robot"    stage 26's robot circuit: 301 points of form 0, a ring of radius
+//                             400 at 60 above the ground round the origin, its last point its first
 //   "pathlist_stg44_meteo"    stage 44's meteor loop: 51 points of form 1, a regular polygon of
 //                             50 sides 323.55 round, as offsets from its centre
 //   "pathlist_stg13_road"     stage 13's 13 traffic roads: 11 points of form 0 each, straight
@@ -190,6 +192,8 @@ struct LoopList {
 };
 constexpr int kKamePoints = 141;
 PathPoint0 g_kamePoints[kKamePoints];
+constexpr int kRobotPoints = 301;
+PathPoint0 g_robotPoints[kRobotPoints];
 PathPoint1 g_loopPoints[51];
 struct RoadList {
     PathData rows[14];
@@ -214,6 +218,7 @@ __attribute__((visibility("default"))) TubeList pathlist_stg31_tube = {};
 __attribute__((visibility("default"))) RideList pathlist_stg22_tube = {};
 __attribute__((visibility("default"))) LoopList pathlist_stg44_meteo = {};
 __attribute__((visibility("default"))) LoopList pathlist_stg18_kame = {};
+__attribute__((visibility("default"))) LoopList pathlist_stg26_robot = {};
 __attribute__((visibility("default"))) RoadList pathlist_stg13_road = {};
 __attribute__((visibility("default"))) TruckList pathlist_stg13_truck = {};
 __attribute__((visibility("default"))) RailList pathlist_stg43_rail = {};
@@ -276,6 +281,12 @@ struct RouteBuilder {
             }
         }
         pathlist_stg18_kame.rows[0] = {0, kKamePoints, around, g_kamePoints, nullptr};
+        // Stage 26's robot circuit: 300 even segments of a ring of radius 400, 60 above the ground.
+        for (int i = 0; i < kRobotPoints; i++) {
+            const float a = 6.2831853f * (float)(i % (kRobotPoints - 1)) / (float)(kRobotPoints - 1);
+            g_robotPoints[i].pos = {400.0f * std::sin(a), kGround[GroundIndex(26)] + 60.0f, 400.0f * std::cos(a)};
+        }
+        pathlist_stg26_robot.rows[0] = {0, kRobotPoints, 6.2831853f * 400.0f, g_robotPoints, nullptr};
         // Stage 13's traffic roads: 13 straight lines of 1000 units along +z from the origin,
         // eleven points each.
         for (int r = 0; r < 13; r++) {

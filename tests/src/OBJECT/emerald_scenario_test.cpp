@@ -12,6 +12,7 @@
 #include "src/player_hunt.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "src/path.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -20,8 +21,8 @@ class EmeraldScenario : public ObjectStage {
   protected:
     void TearDown() override {
         ObjectStage::TearDown();
-        EmeraldPathTable = nullptr;
-        EmeraldPathCount = -1;
+        HuntPieceRoutes = nullptr;
+        HuntPieceRouteCount = -1;
     }
     static StageFixtureSetObject Piece(s32 kind, s32 id, KZS_VECTOR at, KZS_VECTOR param = {0, 0, 0}) {
         return {StageFixtureObjectType("EMERALD"),
@@ -81,11 +82,37 @@ TEST_F(EmeraldScenario, TheChosenPieceIsFoundOnceTheOthersStayUnseen) {
     ASSERT_GE(Until(40, [] { return TaskFindByName("EmeraldGetSign") == nullptr; }), 20);
 }
 
+// A moving piece takes its route from the stage's hunt routes (rotation x's parameter modulo
+// their count); a route whose points are of another form, or no routes at all, leave it inert.
+TEST_F(EmeraldScenario, APathPieceRidesOnlyARouteOfPointFormZero) {
+    static KZS_VECTOR kLine[2] = {{0, 0, 0}, {100, 0, 0}};
+    static PathData kRail = {1, 2, 100.0f, kLine, nullptr};
+    static PathData kPlain = {(s16)PATH_CLOSED, 2, 100.0f, kLine, nullptr}; // form 0, closed
+    static PathData* kRoutes[3] = {&kRail, &kPlain, nullptr};
+    HuntPieceRoutes = kRoutes;
+    HuntPieceRouteCount = 2;
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(7, 1, {0.0f, y, -200.0f}, {0.0f, 0.0f, 1.0f}), Piece(7, 2, {0.0f, y, 200.0f}, {3.0f, 0.0f, 1.0f})});
+    auto work = [](s32 i) {
+        Task* t = Placed(i);
+        return t && t->work16 ? SlotAs<EmeraldPathWork*>(t->work16) : nullptr;
+    };
+    ASSERT_NE(Placed(0), nullptr);
+    EXPECT_EQ(work(0), nullptr); // route 0 is a rail of form 1
+    ASSERT_NE(work(1), nullptr); // 3 mod 2 = route 1
+    const KZS_VECTOR before = work(1)->world;
+    Frame();
+    const KZS_VECTOR after = work(1)->world;
+    EXPECT_NEAR(std::fabs(after.x - before.x), 4.0f, 1e-3f); // 1 + 3 a frame along the line
+}
+
 TEST_F(EmeraldScenario, AreaAndPathPiecesComeBackWhereTheyWere) {
-    static const KZS_VECTOR kSquare[4] = {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}};
-    static const EmeraldPath kPaths[1] = {{0, 4, kSquare}};
-    EmeraldPathTable = kPaths;
-    EmeraldPathCount = 1;
+    // The stage's one hunt route: a square of point form 0.
+    static KZS_VECTOR kSquare[4] = {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}};
+    static PathData kRoute = {0, 4, 160.0f, kSquare, nullptr};
+    static PathData* kRoutes[2] = {&kRoute, nullptr};
+    HuntPieceRoutes = kRoutes;
+    HuntPieceRouteCount = 1;
     const f32 y = kObjectGround + 5.0f;
     Start({Piece(6, 1, {0.0f, y, 200.0f}, {30.0f, 0.0f, 30.0f}),
            Piece(7, 2, {0.0f, y, -200.0f}, {-3.0f, 0.0f, 1.0f})});

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -45,6 +47,7 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -556,6 +559,44 @@ TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
     EXPECT_EQ(wreck->exec, Stg17CarCrashExec);
     CarCrashWork* w = CarCrashWorkOf(wreck);
     ASSERT_NE(w, nullptr);
+    // It starts where the taxi stood and draws the taxi's crash model: flying over the shadow
+    // volume and its darkening quad, fading alone; its special pass renders that model into its
+    // light's texture. With the crash model taken away none of them draws a model.
+    EXPECT_EQ(wreck->data1->pos.x, 0.0f);
+    EXPECT_EQ(wreck->data1->pos.y, kGround);
+    EXPECT_EQ(wreck->data1->pos.z, 100.0f);
+    EXPECT_EQ(wreck->disp, Stg17CarCrashDisplay);
+    EXPECT_EQ(wreck->dispExtra, Stg17CarCrashDisplayShade);
+    {
+        const CarKind* kind = CarCrashKindOf(wreck);
+        ASSERT_TRUE(kind && kind->nearObject);
+        ASSERT_NE(kind->nearObject->model, nullptr);
+        GpuFixture fx;
+        TaskData1* d = wreck->data1;
+        const KZS_VECTOR kept = d->pos;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        auto draws = [&](TaskRoutine pass) {
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+            const size_t before = fx.gpu.draws.size();
+            pass(wreck);
+            LateDrawFlush();
+            return fx.VertexCountsSince(before, 1, 400);
+        };
+        using Counts = std::map<uint32_t, int>;
+        void* const crashModel = kind->nearObject->model;
+        for (const bool present : {true, false}) {
+            kind->nearObject->model = present ? crashModel : nullptr;
+            d->timer = 0; // volume, darkening quad, crash model
+            EXPECT_EQ(draws(wreck->disp), present ? (Counts{{34, 2}, {4, 1}}) : (Counts{{34, 1}, {4, 1}}));
+            d->timer = 1; // tinted: the box face by face
+            EXPECT_EQ(draws(wreck->disp), present ? (Counts{{4, 6}}) : Counts{});
+            d->timer = 0;
+            EXPECT_EQ(draws(wreck->dispExtra), present ? (Counts{{34, 1}}) : Counts{});
+        }
+        kind->nearObject->model = crashModel;
+        d->pos = kept;
+    }
     struct Case {
         KZS_ANGLE turnX; // 0 upright, 0x8000 on its roof
         s8 strength;

@@ -34,11 +34,14 @@
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -311,21 +314,48 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     PlayerSetPosition(0, 100.0f, G, 0.0f);
     ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
     EXPECT_EQ(upper->data1->scale.y, 20.0f);
-    // Its 24 panels of the data module fly off at 0.4 to 1.2 (slower than the common containers'
-    // 0.7 to 1.9); at most one step of the pieces' drag and fall has passed when they are seen.
-    const auto* panel = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg18_cont0_panel"));
-    ASSERT_NE(panel, nullptr);
+    // The spinning player was stopped and his pad rumbles: 7 frames (kept as the shortest 15),
+    // strength 3, the length taken from the strength.
+    ASSERT_NE(VibTasks[PlayerPort[0]], nullptr);
+    const VibRecord* stopVib = SlotAs<VibRecord*>(VibTasks[PlayerPort[0]]->work16->word[VIB_WORK_RECORD]);
+    ASSERT_NE(stopVib, nullptr);
+    EXPECT_EQ(stopVib->mode, VIB_MODE_STRENGTH);
+    EXPECT_EQ(stopVib->strength, 3);
+    EXPECT_EQ(stopVib->duration, 15);
+    EXPECT_EQ(stopVib->length, 3);
+    // Its 24 panels, one of each panel model of its look in the data module, fly off at 0.4 to 1.2
+    // (slower than the common containers' 0.7 to 1.9); at most one step of the pieces' drag and
+    // fall has passed when they are seen.
+    const char* const kPanels[24] = {
+        "object_stg18_cont0_panel00", "object_stg18_cont0_panel01", "object_stg18_cont0_panel02",
+        "object_stg18_cont0_panel03", "object_stg18_cont0_panel04", "object_stg18_cont0_panel05",
+        "object_stg18_cont0_panel06", "object_stg18_cont0_panel07", "object_stg18_cont0_panel08",
+        "object_stg18_cont0_panel09", "object_stg18_cont0_panel10", "object_stg18_cont0_panel11",
+        "object_stg18_cont0_panel12", "object_stg18_cont0_panel13", "object_stg18_cont0_panel14",
+        "object_stg18_cont0_panel15", "object_stg18_cont0_panel16", "object_stg18_cont0_panel17",
+        "object_stg18_cont0_panel18", "object_stg18_cont0_panel19", "object_stg18_cont0_panel20",
+        "object_stg18_cont0_panel21", "object_stg18_cont0_panel22", "object_stg18_cont0_panel23"};
+    std::vector<const void*> panelModels;
+    for (const char* name : kPanels) {
+        const auto* panel = static_cast<const KZS_OBJECT*>(GetDataExport(name));
+        ASSERT_NE(panel, nullptr) << name;
+        panelModels.push_back(panel->model);
+    }
+    // Per panel model, the speeds of the pieces that carry it.
     auto panelSpeeds = [&] {
-        std::vector<f32> out;
+        std::vector<std::vector<f32>> out(24);
         for (CrashPiece* p = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; p; p = p->next)
-            if (p->chunkModel == panel->model)
-                out.push_back(std::sqrt(p->vel.x * p->vel.x + p->vel.y * p->vel.y + p->vel.z * p->vel.z));
+            for (size_t i = 0; i < panelModels.size(); i++)
+                if (p->chunkModel == panelModels[i])
+                    out[i].push_back(std::sqrt(p->vel.x * p->vel.x + p->vel.y * p->vel.y + p->vel.z * p->vel.z));
         return out;
     };
-    ASSERT_GE(Until(10, [&] { return !panelSpeeds().empty(); }), 0);
-    const std::vector<f32> speeds = panelSpeeds();
-    EXPECT_EQ(speeds.size(), 24u);
-    for (f32 v : speeds) EXPECT_LT(v, 1.35f);
+    ASSERT_GE(Until(10, [&] { return !panelSpeeds()[0].empty(); }), 0);
+    const std::vector<std::vector<f32>> speeds = panelSpeeds();
+    for (size_t i = 0; i < speeds.size(); i++) {
+        ASSERT_EQ(speeds[i].size(), 1u) << kPanels[i];
+        EXPECT_LT(speeds[i][0], 1.35f) << kPanels[i];
+    }
     ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
     EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
 }
@@ -362,6 +392,67 @@ TEST_F(Stage18Scenario, APotBurstsIntoItsPiecesUnderAHuntersAttack) {
     EXPECT_EQ(pot->setStatus->userByte, 1);
     ASSERT_GE(Until(5, [&] { return pieces() > 0; }), 0);
     EXPECT_EQ(pieces(), 1); // the writers' tree is one node
+}
+
+// The debris specks: a random vector of the debris field is (0, length, 0) turned about x by b and
+// then about z by a; the length is r x u, or r - 5u on a reseed (so 94 to 100 from the centre at
+// radius 100 - u); a and b are u x 360 degrees. Three draws each, in the order length, a, b.
+TEST(Stage18Debris, RandomVectorInSphereTakesLengthThenTwoAngles) {
+    struct Case {
+        f32 radius;
+        s32 flag;
+        std::vector<s32> draws;
+        KZS_VECTOR want; // components compared by size: the turn's sense is the library's
+    } cases[] = {
+        {100.0f, 0, {16384, 0, 0}, {0.0f, 50.0f, 0.0f}},
+        {100.0f, 0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}},
+        {100.0f, 1, {0, 0, 0}, {0.0f, 100.0f, 0.0f}},
+        {99.0f, 1, {32767, 0, 0}, {0.0f, 99.0f - 5.0f * (32767.0f / 32768.0f), 0.0f}},
+        {100.0f, 0, {16384, 16384, 0}, {0.0f, 50.0f, 0.0f}},      // a half turn about z
+        {100.0f, 0, {16384, 8192, 0}, {50.0f, 0.0f, 0.0f}},       // a quarter turn about z
+        {100.0f, 0, {16384, 0, 8192}, {0.0f, 0.0f, 50.0f}},       // a quarter turn about x
+        {100.0f, 0, {16384, 8192, 8192}, {0.0f, 0.0f, 50.0f}},    // about x first: z stays
+    };
+    for (const Case& c : cases) {
+        ScriptedRandom random(c.draws);
+        KZS_VECTOR v = {9.0f, 9.0f, 9.0f};
+        RandomVectorInSphere(&v, c.radius, c.flag);
+        EXPECT_EQ(random.used(), 3);
+        EXPECT_NEAR(std::fabs(v.x), c.want.x, 1e-3f) << c.draws[0] << " " << c.draws[1] << " " << c.draws[2];
+        EXPECT_NEAR(std::fabs(v.y), c.want.y, 1e-3f) << c.draws[0] << " " << c.draws[1] << " " << c.draws[2];
+        EXPECT_NEAR(std::fabs(v.z), c.want.z, 1e-3f) << c.draws[0] << " " << c.draws[1] << " " << c.draws[2];
+    }
+}
+
+// Stage 18's 1270 specks draw in the second further pass: a quad for each speck in front (here
+// under an identity view about the centre) while shown, none while hidden.
+TEST_F(Stage18Scenario, TheDebrisSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_NE(MizugomiTask, nullptr);
+    ASSERT_NE(MizugomiTask->disp2, nullptr);
+    EXPECT_EQ(MizugomiTask->disp, nullptr);
+    TaskData1* d = MizugomiTask->data1;
+    s32 n = 0;
+    const KZS_VECTOR* pts = MizugomiPoints(MizugomiTask, &n);
+    ASSERT_EQ(n, 1270);
+    size_t front = 0;
+    for (s32 i = 0; i < n; i++) front += d->pos.z + pts[i].z <= 0.0f;
+    ASSERT_GT(front, 0u);
+    GpuFixture harness;
+    const u8 action = d->action;
+    for (const u8 shown : {0, 1}) {
+        kzInitMatrixStack();
+        d->action = shown;
+        const size_t before = harness.gpu.draws.size();
+        MizugomiTask->disp2(MizugomiTask);
+        EXPECT_EQ(harness.gpu.draws.size() - before, shown == 0 ? front : 0u) << (int)shown;
+    }
+    d->action = action;
 }
 
 } // namespace

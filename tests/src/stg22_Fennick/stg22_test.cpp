@@ -529,6 +529,35 @@ TEST_F(Stage22Scenario, TheBackgroundArchiveBindsTheLandsUvAndXListsByName) {
     EXPECT_EQ(x->entries[0].slot, nullptr);
 }
 
+// The flip-book land draws through a one-texture window onto entry 0,1,2,3,4,4,3,2,1 of the data
+// module's uv list, each held two frames (the chunk draw takes each material's own texture, so
+// choosing a texture of the whole list changed nothing); a list too short for the frame gives an
+// empty window.
+TEST_F(Stage22Scenario, TheFlipBookLandSeesOneEntryOfItsListAtATime) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    auto* uv = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_uv"));
+    ASSERT_NE(uv, nullptr);
+    const KZS_TEXTURE_LIST kept = *uv;
+    KZS_TEXTURE_NAME frames[5] = {{"f0", 0, nullptr}, {"f1", 0, nullptr}, {"f2", 0, nullptr}, {"f3", 0, nullptr},
+                                  {"f4", 0, nullptr}};
+    uv->entries = frames;
+    uv->count = 5;
+    const s32 want[18] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 3, 3, 2, 2, 1, 1};
+    for (s32 f = 0; f < 18; f++) {
+        const KZS_TEXTURE_LIST* w = Stage22FlipList(f);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->count, 1u) << f;
+        EXPECT_EQ(w->entries, &frames[want[f]]) << f;
+    }
+    uv->count = 2;
+    EXPECT_EQ(Stage22FlipList(2)->entries, &frames[1]);
+    EXPECT_EQ(Stage22FlipList(4)->count, 0u);
+    *uv = kept;
+    StageLeave();
+}
+
 TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;

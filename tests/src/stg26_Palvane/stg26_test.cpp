@@ -12,7 +12,10 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/o_emerald.h"
 #include "src/datalib.h"
+#include "src/path.h"
+#include "src/player_hunt.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -412,6 +415,30 @@ class Stage26Scenario : public GameScenario {
     KZS_VECTOR loop[ROBOT_PATH_POINTS];
 };
 
+// Without a circuit of their own the robots fly the data module's: the first record of
+// "pathlist_stg26_robot" (the writers' ring of radius 400, 60 above the floor).
+TEST_F(Stage26Scenario, TheRobotsFlyTheDataModulesCircuit) {
+    Stage26RobotPath = nullptr;
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    const auto* list = static_cast<const PathData*>(GetDataExport("pathlist_stg26_robot"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, ROBOT_PATH_POINTS);
+    for (s32 f = 0; f < 30; f++) {
+        Frame();
+        for (s32 n = 0; n < 2; n++) {
+            ASSERT_NE(RobotTable[n], nullptr) << n;
+            const KZS_VECTOR p = RobotPositions[n];
+            EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 400.0f, 0.1f) << f << " " << n;
+            EXPECT_NEAR(p.y, G + 60.0f, 1e-3f) << f << " " << n;
+        }
+    }
+}
+
 TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsItsEyes) {
     stage.stage = 26;
     stage.objectList = &Stage26Objects;
@@ -430,6 +457,28 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
     EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
+    // The hunt: stage 25's hiding places, the data module's sixteen routes of point form 0 for the
+    // moving pieces, and in one-player play the stage's own piece look.
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    const auto* routes = static_cast<const PathData*>(GetDataExport("pathlist_stg26_hunt"));
+    ASSERT_NE(routes, nullptr);
+    ASSERT_EQ(HuntPieceRouteCount, 16);
+    ASSERT_NE(HuntPieceRoutes, nullptr);
+    for (s32 i = 0; i < 16; i++) {
+        EXPECT_EQ(HuntPieceRoutes[i]->points, routes[i].points) << i;
+        EXPECT_EQ(HuntPieceRoutes[i]->form & PATH_FORM_MASK, 0) << i;
+    }
+    const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg26_piece"));
+    const auto* second = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg26_piece2"));
+    ASSERT_TRUE(piece && second);
+    for (s32 k = 0; k < 3; k++) {
+        EXPECT_EQ(EmeraldLook.model[k], piece->model) << k;
+        EXPECT_EQ(EmeraldLook.glow[k], second->model) << k;
+        EXPECT_EQ(EmeraldLook.texList[k], GetDataExport("texlist_stg26_piece")) << k;
+    }
+    EXPECT_EQ(EmeraldLook.spin, 192);
+    EXPECT_FLOAT_EQ(EmeraldLook.bobAmplitude, 3.0f);
+    EXPECT_EQ(EmeraldLook.bobRate, 384);
     // The stage's own sounds 0-9 (the ambient hum 9, the robots' and the radar's) are in its
     // table, each its own cue of the stage's sheet.
     for (SeId id = 0; id <= 9; id++) {
@@ -522,6 +571,10 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(Stage26MizugomiTask, nullptr);
     EXPECT_EQ(SpecialIdleHook, nullptr);
     EXPECT_NE(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
+    EXPECT_EQ(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+    EXPECT_EQ(EmeraldLook.model[0], EmeraldLookDefault.model[0]);
 }
 
 // Under water the specks draw one quad for each point that lies in front (view z 0 or below,

@@ -151,7 +151,15 @@ TEST_F(Stage28Scenario, StartsItsTasksPathsZonesAndMotionsClipsByPlayerOneThenFr
     ASSERT_EQ(Stage28PathsCheck(Stage28Paths), 13);
     EXPECT_EQ(Stage28Paths[0]->control, PathCtrlExecGrab);
     EXPECT_EQ(Stage28Paths[5]->control, PathCtrlInitFeet);
-    EXPECT_FLOAT_EQ(Stage28Paths[12]->length, 414.4f);
+    // Their points and lengths are the data module's.
+    const auto* paths = static_cast<const PathData*>(GetDataExport("pathlist_stg28"));
+    ASSERT_NE(paths, nullptr);
+    for (s32 i = 0; i < 13; i++) {
+        EXPECT_EQ(Stage28Paths[i]->points, paths[i].points) << i;
+        EXPECT_EQ(Stage28Paths[i]->length, paths[i].length) << i;
+        EXPECT_EQ(Stage28Paths[i]->control, i < 5 ? PathCtrlExecGrab : PathCtrlInitFeet) << i;
+    }
+    EXPECT_EQ(Stage28Paths[13], nullptr);
     for (s32 i = 0; i < 8; i++) EXPECT_EQ(Stage28Zones[i].flags, 0x3FFFFu) << i;
     EXPECT_EQ(Stage28Zones[8].model, nullptr);
     EXPECT_EQ(FallZoneTable, Stage28Zones);

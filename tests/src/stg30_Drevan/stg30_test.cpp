@@ -12,6 +12,7 @@
 #include "src/Camera/camera.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
@@ -136,6 +137,51 @@ TEST_F(Stage30Scenario, ModuleAndMeteorRain) {
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(stg30::BgTask, nullptr);
+}
+
+// Before the land is made the stage works out again the bounding sphere of every flagged (drawn)
+// entry of its main land from the mesh model's vertices: the centre of their box and the largest
+// distance from it plus 0.5; an entry without the flag keeps its model's sphere.
+TEST_F(Stage30Scenario, TheLandsFlaggedMeshModelsGetTheirSpheresFromTheirVerticesAtInit) {
+    stage.stage = 30;
+    stage.objectList = &Stage30Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0030"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_GE(land->count, 1);
+    // Three points: box x -10..30, y 0..30, z 6: centre (10, 15, 6); the two lower corners lie 25
+    // from it, the top one 15.
+    f32 points[9] = {-10.0f, 0.0f, 6.0f, 30.0f, 0.0f, 6.0f, 10.0f, 30.0f, 6.0f};
+    KZS_MESH_ATTR attr = {1, 12, 3, 65, points, sizeof(points)};
+    KZS_MESH_MODEL flagged{}, plain{};
+    flagged.vertexAttribs = plain.vertexAttribs = &attr;
+    plain.radius = 7.0f;
+    KZS_OBJECT flaggedNode{}, plainNode{};
+    flaggedNode.model = &flagged;
+    plainNode.model = &plain;
+    // The module's table gets its own back however the test ends.
+    struct Keep {
+        LandTable* table;
+        LandTable kept;
+        ~Keep() { *table = kept; }
+    } keep{land, *land};
+    LandEntry entries[3] = {land->entries[0], {{10.0f, 15.0f, 6.0f}, 30.0f, &flaggedNode, 0, 0, LAND_DRAWN},
+                            {{10.0f, 15.0f, 6.0f}, 30.0f, &plainNode, 0, 0, 0}};
+    land->entries = entries;
+    land->count = 3;
+    land->drawCount = 0; // none of them is drawn
+    DirectStart = {30, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+    EXPECT_FLOAT_EQ(flagged.center[0], 10.0f);
+    EXPECT_FLOAT_EQ(flagged.center[1], 15.0f);
+    EXPECT_FLOAT_EQ(flagged.center[2], 6.0f);
+    EXPECT_FLOAT_EQ(flagged.radius, 25.5f);
+    EXPECT_FLOAT_EQ(plain.center[0], 0.0f);
+    EXPECT_FLOAT_EQ(plain.radius, 7.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 // The descent tube: an entry burst at the mouth (one per visit), then inside the tube the fog
@@ -513,8 +559,12 @@ TEST_F(Stage30Scenario, SmallObjects) {
     std::vector<KZS_ANGLE> yaws;
     for (Task* c : TaskRingLive(plat->child)) yaws.push_back(c->data1->ang[1]);
     ASSERT_EQ(yaws.size(), 2u);
-    EXPECT_EQ(yaws[0], 0x1000);
-    EXPECT_EQ(yaws[1], 0x9000);
+    // Each part turned by its template's yaw in the data module (parts 0 and 2) plus the platform's.
+    const auto* part0 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part0"));
+    const auto* part2 = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part2"));
+    ASSERT_TRUE(part0 && part2);
+    EXPECT_EQ(yaws[0], (KZS_ANGLE)(u16)(part0->ang[1] + 0x1000));
+    EXPECT_EQ(yaws[1], (KZS_ANGLE)(u16)(part2->ang[1] + 0x1000));
     EXPECT_EQ(plat->data1->status & 0x100, 0);
     PlayerData1Tbl[0]->pos = {0.0f, G - 190.0f, 300.0f};
     Frame();

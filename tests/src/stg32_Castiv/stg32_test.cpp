@@ -443,6 +443,41 @@ TEST(Stage32Boxes, IronIsWoodInTwoPlayerPlay) {
     TaskReleaseAll();
 }
 
+// The big shutter's collision pieces follow the data module's panel list: a piece for each panel
+// node and one for its child, placed at the nodes' positions (here the second panel's inner part
+// moved to 20 out) on the nodes' own collision models.
+TEST_F(Stage32Scenario, BigShutterPiecesFollowTheDataModulesPanelList) {
+    stage.setObjects = {{0, {3, 0, 0}, {0.0f, G, 150.0f}, {0.0f, 0.0f, 0.0f}, "BIGSHUTTER"}};
+    Play();
+    SwitchFlags[3] = 0;
+    auto* first = static_cast<KZS_OBJECT*>(GetDataExport("object_stg32_cl_bigshutter"));
+    ASSERT_TRUE(first && first->sibling && first->sibling->child && !first->sibling->sibling);
+    KZS_OBJECT* inner = first->sibling->child;
+    const f32 kept = inner->pos[0];
+    inner->pos[0] = 20.0f;
+    Task* big = Placed(stg32::TYPE_BIGSHUTTER);
+    ASSERT_NE(big, nullptr);
+    for (int i = 0; i < 2; i++) {
+        PlayerData1Tbl[0]->pos = {0.0f, G, 100.0f};
+        Frame();
+    }
+    s32 pieces = 0;
+    for (Task* c : TaskRingLive(big->child)) {
+        if (c->exec != stg32::BigShutterPieceExec) continue;
+        pieces++;
+        const KZS_OBJECT* node = DynLandSlot(c);
+        ASSERT_NE(node, nullptr);
+        const bool right = c->data1->pos.x > 0.0f;
+        const KZS_OBJECT* panel = right ? first->sibling : first;
+        const KZS_OBJECT* want = c->data1->index == 1 ? panel : panel->child;
+        EXPECT_EQ(node->model, want->model);
+        const f32 x = c->data1->index == 1 ? panel->pos[0] : panel->pos[0] + panel->child->pos[0];
+        EXPECT_NEAR(c->data1->pos.x, x, 1e-3f) << (int)c->data1->index;
+    }
+    EXPECT_EQ(pieces, 4);
+    inner->pos[0] = kept;
+}
+
 // The big shutter: its solid pieces exist only while a player is near and within 50 of its
 // height; its switch opens it (the inner parts slide first); off while opening snaps it back and
 // on again restarts; 196 frames after the switch it is gone for good. The meteor shutter breaks
@@ -471,7 +506,7 @@ TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
     // The pieces are live while a player is within their collision model's radius + 130 of the
     // shutter: here beyond 195, so even a player 195 away (pieces exist within 200) finds them live.
     {
-        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_bigshutter_panel"));
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_bigshutter"));
         ASSERT_TRUE(land && land->model);
         const f32 r = static_cast<const LandColliModel*>(land->model)->radius;
         ASSERT_GT(r + 130.0f, 195.0f);

@@ -38,6 +38,7 @@
 #include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg44_Zintar/stg44.h"
+#include "src/stg44_Zintar/o_ms_solid.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/colli_inject.h"
@@ -223,6 +224,21 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
 // Placed at rest on a circuit whose first side runs along +z with pitch 0x1000 and bank 0x800 at
 // every point: the truck takes both (its heading is the chord turned by the pitch, then the bank,
 // which leaves it straight ahead); the mad box keeps only the heading.
+// A solid fitting whose collision template the data module lacks goes on without collision: no
+// node, nothing registered, and its free has nothing to undo.
+TEST(Stage44Pieces, ASolidFittingWithoutItsTemplateHasNoCollision) {
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    const s32 before = DynColliCount;
+    for (const s32 angles : {SOLID_ANGLES_XYZ, SOLID_ANGLES_Y, SOLID_ANGLES_XYZ_BARE}) {
+        EXPECT_EQ(Stage44SolidCreate(&task, nullptr, 0x1u, angles), 1) << angles;
+        EXPECT_EQ(Stage44SolidNode(&task), nullptr) << angles;
+        EXPECT_EQ(DynColliCount, before) << angles;
+        Stage44SolidFree(&task);
+    }
+}
+
 TEST(Stage44Pieces, MoversTakeTheirAnglesFromTheCircuit) {
     PathPoint1 pts[5] = {{0x1000, 0x800, 100.0f, {0.0f, 0.0f, 0.0f}},
                          {0x1000, 0x800, 100.0f, {0.0f, 0.0f, 100.0f}},
