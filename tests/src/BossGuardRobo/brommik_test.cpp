@@ -493,6 +493,51 @@ TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrails
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 
+// The 3D cursor, the energy ball and the body's hit blink add their bits to both render-state
+// words for their draws and give both words back as they found them.
+TEST_F(BrommikScenario, TheEffectsAndTheHitBlinkGiveBothRenderWordsBack) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    Task* cursor = Grobo3DCursorCreate(boss, &PlayerData1Tbl[0]->pos, 2.0f);
+    ASSERT_NE(cursor, nullptr);
+    KZS_VECTOR gunPoint = {0.0f, 20.0f, 0.0f};
+    s32 still[3] = {0, 0, 0};
+    Task* gun = GroboEGunCreate(boss, &gunPoint, still);
+    ASSERT_NE(gun, nullptr);
+    Task* ball = GroboEGunBall(gun);
+    ASSERT_NE(ball, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    const u32 attribute = KZATTR_START & ~0x820u;
+    struct Case {
+        const char* what;
+        Task* task;
+        u16 status;
+        u8 byte3;
+    } cases[] = {{"cursor", cursor, 0, 0}, {"ball", ball, 0, 0}, {"blink", boss, 0x4, 2}, {"late hit", boss, 0x4, 5}};
+    for (const Case& c : cases) {
+        TaskData1* d = c.task->data1;
+        const u16 status = d->status;
+        const u8 byte3 = d->byte3;
+        if (c.task == boss) {
+            d->status = (u16)((status & ~0x4) | c.status);
+            d->byte3 = c.byte3;
+        }
+        kzInitMatrixStack();
+        DrawCtrlFlags = 0;
+        kzCurrentTexState->attribute = attribute;
+        const size_t before = harness.gpu.draws.size();
+        c.task->disp(c.task);
+        EXPECT_GT(harness.gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(DrawCtrlFlags & 0x820u, 0u) << c.what;
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute) << c.what;
+        d->status = status;
+        d->byte3 = byte3;
+    }
+    DrawCtrlFlags = 0;
+}
+
 // The damage rule on a boss of its own (no stage): which state a cockpit hit leads to.
 class BrommikDamage : public ::testing::Test {
   protected:
