@@ -429,7 +429,7 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDes
     const std::string log = plat::DebugCaptureTake();
     GameFrameCount = frame;
     for (const char* name :
-         {"object_weakpoint_w_mech_w_mech", "object_weakpoint_w_mech_l_yell", "object_weakpoint_w_mech_l_blue"})
+         {"model_weakpoint_w_mech_w_mech", "model_weakpoint_w_mech_l_yell", "model_weakpoint_w_mech_l_blue"})
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
@@ -572,6 +572,28 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
         }
         ASSERT_EQ(GolemWorkPtr, w); // still the same fight
     };
+    // A counted hit throws seven stone chips (life 90) off the struck body piece.
+    auto burstOf = [](Task* parent) -> const GolemFlyingPiece* {
+        for (Task* c : TaskRingLive(parent->child))
+            if (!c->data1 && c->work16 && c->dest != BodyPieceFree) return reinterpret_cast<const GolemFlyingPiece*>(c->work16);
+        return nullptr;
+    };
+    auto live = [](const GolemFlyingPiece* r) {
+        int n = 0;
+        for (int i = 0; i < 10; i++)
+            n += r[i].live;
+        return n;
+    };
+    shoot(1, 100);
+    const GolemFlyingPiece* chips = nullptr;
+    for (Task* piece : GolemPieceTasks)
+        if (piece && !chips) chips = burstOf(piece);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(live(chips), 7);
+    EXPECT_EQ(chips[0].life, 90);
+    EXPECT_EQ(chips[0].model, GolemModels.debris);
+    EXPECT_NE(GolemModels.debris, nullptr);
+    EXPECT_EQ(GolemModels.debris, GetDataExport("model_stand0_particle_particle_boss_golemE"));
     shoot(20, 600);
     // A shot on a closed plate (the golem turns to the player behind it) counts 3 for 0.075.
     EXPECT_GE(w->hitCount, 20);
@@ -580,6 +602,13 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
     Until(3, [] { return false; });
     EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[0])->state, GOLEM_WEAK_OPEN);
     EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[1])->state, GOLEM_WEAK_CLOSED);
+    // Opening threw seven of the cubes' fragments (life 150) out of the plate.
+    const GolemFlyingPiece* fragments = burstOf(GolemWeakTable[0]);
+    ASSERT_NE(fragments, nullptr);
+    EXPECT_EQ(live(fragments), 7);
+    EXPECT_EQ(fragments[0].life, 150);
+    EXPECT_EQ(fragments[0].model, GetDataExport("model_weakpoint_weakcube_weakcube"));
+    EXPECT_NE(fragments[0].model, nullptr);
     // On to 60, where the chipping stops.
     shoot(60, 1200);
     EXPECT_EQ(w->hitCount, 60);
@@ -592,8 +621,16 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
         ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_OPEN; }), 0) << i;
         Frame();
         const f32 before = w->health;
-        for (Task* c = GolemWeakTable[i]->child; c; c = c->next == GolemWeakTable[i]->child ? nullptr : c->next)
-            c->data1->status |= 0x0004; // each cube hit by a shot
+        int cubes = 0;
+        for (Task* c : TaskRingLive(GolemWeakTable[i]->child))
+            if (c->data1) {
+                c->data1->status |= 0x0004; // each cube hit by a shot
+                cubes++;
+            }
+        EXPECT_EQ(cubes, 3) << i;
+        const int flashes = TaskCountByName("FlashManager");
+        Frame();
+        EXPECT_EQ(TaskCountByName("FlashManager"), flashes + 3) << i; // a flash in front of each
         ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_DESTROYED; }), 0) << i;
         EXPECT_NEAR(w->health, before - 1.501f, 0.001f) << i;
     }
