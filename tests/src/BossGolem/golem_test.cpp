@@ -18,6 +18,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
 #include "platform/system.h"
@@ -184,6 +185,59 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
     }
     EXPECT_EQ(drawsOf(crest), 2u); // darkened, still both
     GameFrameCount = frame;
+}
+
+// The crest carries its own land slot from "object_kihon2_cl_golem_cl_head1_boss_golem", placed
+// at the head each frame; a head step lets a homing player 1 through only while its target is
+// the nearest of his lock-on candidates.
+TEST_F(GolemScenario, TheCrestStandsOnTheHeadAndAStepGivesWayToAPlayerHomingOnItsTarget) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemCrest, nullptr);
+    EXPECT_EQ(GolemCrest->exec, CrestExec);
+    const auto* slot = reinterpret_cast<const KZS_OBJECT*>(GolemCrest->work64);
+    ASSERT_NE(slot, nullptr);
+    const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_kihon2_cl_golem_cl_head1_boss_golem"));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(slot->model, land->model);
+    EXPECT_EQ(slot->scale[1], 1.0f);
+    Frame();
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    KZS_VECTOR head;
+    kzCalcPoint(&GolemHeadMatrix, &head, &origin, 0);
+    EXPECT_NEAR(slot->pos[0], head.x, 1e-3f);
+    EXPECT_NEAR(slot->pos[1], head.y, 1e-3f);
+    EXPECT_NEAR(slot->pos[2], head.z, 1e-3f);
+
+    Task* step = GolemStairs[3];
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(step->child, nullptr);
+    TaskData1* target = step->child->data1;
+    TaskData1 other{};
+    TaskData1* p = PlayerData1Tbl[0];
+    const auto* stepSlot = reinterpret_cast<const KZS_OBJECT*>(step->work64);
+    ASSERT_NE(stepSlot, nullptr);
+    struct Case {
+        const char* what;
+        u8 action;
+        f32 targetDist, otherDist;
+        bool near;
+    } cases[] = {{"homing, its target nearest", 13, 100.0f, 400.0f, false},
+                 {"homing, another target nearest", 13, 400.0f, 100.0f, true},
+                 {"not homing", 0, 100.0f, 400.0f, true}};
+    for (const Case& c : cases) {
+        p->pos = {stepSlot->pos[0], stepSlot->pos[1], stepSlot->pos[2]};
+        p->action = c.action;
+        NearTargets[0][0] = {&other, c.otherDist};
+        NearTargets[0][1] = {target, c.targetDist};
+        NearTargets[0][2] = {nullptr, 0.0f};
+        HeadStairsPlace(&GolemHeadMatrix);
+        EXPECT_EQ((step->data1->status & 0x100) != 0, c.near) << c.what;
+    }
+    p->action = 0;
+    NearTargets[0][0].data1 = nullptr;
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(GolemCrest, nullptr);
 }
 
 // The arena's background task draws the data module's two background models: the hall, tinted
