@@ -9,6 +9,14 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/vibration.h"
+#include "src/player.h"
+#include "src/memmgr.h"
+#include "src/gamelog.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/OBJECT/comobj_work.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 #include "src/OBJECT/comobj.h"
@@ -25,21 +33,168 @@
 
 Task* UdreelTable[UDREEL_RING_COUNT] = {};
 
+namespace {
+const char kFile[] = "o_golem_udreel";
+constexpr f32 kNoGround = -1000000.0f;
+constexpr s32 kTopState = REEL_REST_B, kLiftOff = REEL_GRABBED_B, kUpState = REEL_DESCENDING;
+const ColliShape kHandleShape = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
+
+// The lift's land entry, its texture list and its pulley, chain and handle models, and the
+// ground blob's scale.
+const char* const kLiftNames[5] = {"object_golem_udreel_cl_lift", "texlist_golem_udreel", "model_golem_udreel_pulley",
+                                   "model_golem_udreel_chain", "model_golem_udreel_handle"};
+enum { LIFT_LAND, LIFT_TEX, LIFT_PULLEY, LIFT_CHAIN, LIFT_HANDLE };
+DataExportTable<5> g_lift = {kLiftNames, "ObjectGolemUdreel"};
+constexpr f32 kBlobScale = 4.0f;
+
+ReelWork* ReelOf(const Task* t) {
+    UdreelWork* w = UdreelWorkOf(t);
+    return w ? &w->reel : nullptr;
+}
+} // namespace
+
+UdreelWork* UdreelWorkOf(const Task* task) {
+    return task && task->dest == UdreelFree ? SlotAs<UdreelWork*>(task->work64) : nullptr;
+}
+
+Task* UdreelHandle(const Task* task) {
+    return UdreelWorkOf(task) ? task->child : nullptr;
+}
+
 void UdreelCreate(Task* task) {
-    ReelCreate(task);
-    if (task->exec == ReelExec) task->exec = UdreelExec;
+    TaskData1* d = task->data1;
+    if (!d) return;
+    UdreelWork* w = ComObjWorkNew<UdreelWork>(task, kFile, __LINE__, UdreelDisplay, UdreelExec, UdreelFree);
+    if (!w) return;
+    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
+        const f32 t = d->scale.x;
+        d->scale.x = d->scale.y;
+        d->scale.y = t;
+    }
+    f32 bottom, top;
+    ReelEnds(d->scale.x, d->scale.y, &bottom, &top);
+    d->index = (u8)kTopState;
+    d->action = 0;
+    w->reel.depth = top;
+    w->reel.speed = 0.0f;
+    Task* handle = TaskSpawnChild(TASK_DATA1, NullRoutine, task);
+    if (!handle) {
+        GameLogWarn("ObjectGolemUdreel: no handle task; the lift is not made");
+        task->exec = NullRoutine;
+        return;
+    }
+    handle->data1->pos = d->pos;
+    ColliAttach(handle, &kHandleShape, 1, 4);
+    ComObjLandRegister(&w->reel.node, g_lift.Object(LIFT_LAND), task, 1u, 5.0f);
+    if (!(d->ang[0] & 1)) {
+        w->reel.depth = bottom;
+        d->index = REEL_REST_A;
+    }
+    w->reel.ground = kNoGround;
+    ReelShape(&w->reel);
 }
 
 void UdreelExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
-    //! A cleared stage leaves nothing to grab: the regrab wait is held at its start.
-    if (StageCleared) d->byte3 = 0;
-    const u8 before = d->index;
-    ReelExec(task);
-    if (!(d->action & REEL_HELD) || d->timer != 0) return;
-    if (before == REEL_REST_B && d->index == REEL_GRABBED_B) PlayerPadOn[0] = 0;
-    if (d->index == REEL_DESCENDING) PlayerPadOn[0] = 1;
+    UdreelWork* lift = UdreelWorkOf(task);
+    Task* handle = UdreelHandle(task);
+    if (!d || !lift || !handle || !handle->data1) return;
+    ReelWork* w = &lift->reel;
+    TaskData1* hd = handle->data1;
+    if (w->ground <= kNoGround && (lift->probeFrames++ & 15) == 0)
+        w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
+    if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
+    if (d->action & REEL_LET_GO) ReelThrow(d);
+    ReelShape(w);
+    const s32 state = d->index;
+    const bool held = (d->action & REEL_HELD) != 0;
+    // Only the handle at the top is a lock-on candidate.
+    if (hd->colli) {
+        if (state == kTopState)
+            hd->colli->flags |= 0x40;
+        else
+            hd->colli->flags &= (u16)~0x40;
+    }
+    if (state == kTopState && held) PlayerPadOn[0] = 0;
+    if (state == kUpState && held) PlayerPadOn[0] = 1;
+    ReelRideStep(task, d, w);
+    if (PlayerInSphere(&d->pos, ComObjLandRadius(g_lift.Object(LIFT_LAND)) + 32.0f))
+        d->status |= REEL_NEAR;
+    else
+        d->status &= (u16)~REEL_NEAR;
+    if (d->action & REEL_HELD) {
+        ReelCarry(d, w);
+        d->byte3 = 0;
+        return;
+    }
+    if (const ColliHit* hit = ColliHitByPlayer(handle)) {
+        const s32 p = TaskPlayerNumber(hit->other);
+        if (p >= 0 && d->byte3 >= REEL_COOLDOWN && !StageCleared) {
+            d->action |= REEL_HELD;
+            d->timer = (s16)p;
+            w->speed = 1.0f;
+            PlayerRequest(p, 20, 75);
+            VibStart(p, 11, 0, 5);
+            return;
+        }
+    }
+    hd->pos = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
+    if (hd->colli && hd->colli->shapes) {
+        ColliShape& s = hd->colli->shapes[0];
+        ColliCalcRadius(handle);
+        ColliEnlist(handle);
+        if (d->byte3 >= REEL_COOLDOWN)
+            s.attr &= ~0x10u;
+        else
+            s.attr |= 0x10u;
+    }
+    if (d->byte3 < REEL_COOLDOWN) d->byte3++;
+}
+
+void UdreelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    auto* pulley = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_PULLEY));
+    auto* chain = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_CHAIN));
+    auto* handle = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_HANDLE));
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    g_lift.SetList(LIFT_TEX);
+    DrawCtrlSet(0x2400);
+    if (pulley) kzDrawModel(pulley);
+    DrawCtrlClear(0x2400);
+    if (chain && kzPushMatrix()) {
+        kzScale(1.0f, w->ropeScale, 1.0f);
+        kzDrawModel(chain);
+        kzPopMatrix();
+    }
+    kzTranslate(m, 0.0f, w->handleY, 0.0f);
+    if (handle) {
+        const u8 fog = KzFogEnable;
+        KzFogEnable = 0;
+        kzUpdateFog();
+        kzDrawModel(handle);
+        KzFogEnable = fog;
+        kzUpdateFog();
+    }
+    kzPopMatrix();
+    if (w->ground > kNoGround && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, w->ground + 0.5f, d->pos.z);
+        kzScale(kBlobScale, 1.0f, kBlobScale);
+        FixedModelDrawScaled();
+        kzPopMatrix();
+    }
+}
+
+void UdreelFree(Task* task) {
+    UdreelWork* w = UdreelWorkOf(task);
+    if (!w) return;
+    if (Task* handle = task->child) TaskRelease(handle);
+    DynColliRemove(task, &w->reel.node);
+    MemFreeG(w, kFile, __LINE__);
+    task->work64 = nullptr;
 }
 
 void UdreelRingCreate(f32 height, f32 upper) {

@@ -47,18 +47,24 @@ Ends EndsOf(const TaskData1* d) {
     return e;
 }
 
-void Shape(ReelWork* w) {
+
+} // namespace
+
+void ReelShape(ReelWork* w) {
     const f32 h = w->depth > -7.0f ? w->depth + 8.0f : 1.0f;
     w->handleY = -3.5f - h;
     w->ropeScale = h / 20.0f;
 }
 
+namespace {
 void Moving(Task* task, const TaskData1* d, const ReelWork* w) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
     SeKeepOwned((SeId)SE_REEL, task, &at, 1, 0, 10);
 }
 
-void PushOff(TaskData1* d) {
+} // namespace
+
+void ReelThrow(TaskData1* d) {
     d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     const s32 p = d->timer;
     KZS_MATRIX m = ComObjIdentity;
@@ -71,7 +77,7 @@ void PushOff(TaskData1* d) {
     PlayerSetVelocity(p, v.x, v.y, v.z);
 }
 
-void Carry(const TaskData1* d, const ReelWork* w) {
+void ReelCarry(const TaskData1* d, const ReelWork* w) {
     const s32 p = d->timer;
     TaskData1* pd = PlayerData1Tbl[p];
     const PlayerWork* pw = PlayerWorkTbl[p];
@@ -84,7 +90,7 @@ void Carry(const TaskData1* d, const ReelWork* w) {
     pd->ang[0] = pd->ang[2] = 0;
 }
 
-void Step(Task* task, TaskData1* d, ReelWork* w) {
+void ReelRideStep(Task* task, TaskData1* d, ReelWork* w) {
     const Ends e = EndsOf(d);
     const bool held = (d->action & REEL_HELD) != 0;
     switch (d->index) {
@@ -155,8 +161,6 @@ void Step(Task* task, TaskData1* d, ReelWork* w) {
         }
     }
 }
-} // namespace
-
 void ReelEnds(f32 p1, f32 p2, f32* a, f32* b) {
     f32 lo = SetParamFloat(p1), hi = SetParamFloat(p2);
     if (lo > hi) {
@@ -224,7 +228,7 @@ void ReelCreate(Task* task) {
         d->index = REEL_REST_A;
     }
     w->ground = kNoGround;
-    Shape(w);
+    ReelShape(w);
 }
 
 void ReelExec(Task* task) {
@@ -235,15 +239,15 @@ void ReelExec(Task* task) {
     if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     if (w->ground <= kNoGround && (++task->userWord & 15) == 0)
         w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
-    if (d->action & REEL_LET_GO) PushOff(d);
-    Shape(w);
-    Step(task, d, w);
+    if (d->action & REEL_LET_GO) ReelThrow(d);
+    ReelShape(w);
+    ReelRideStep(task, d, w);
     if (PlayerInSphere(&d->pos, ComObjLandRadius(Drum()) + 32.0f))
         d->status |= REEL_NEAR;
     else
         d->status &= (u16)~REEL_NEAR;
     if (d->action & REEL_HELD) {
-        Carry(d, w);
+        ReelCarry(d, w);
         d->byte3 = 0;
         return;
     }

@@ -240,6 +240,28 @@ TEST_F(GolemScenario, TheCrestStandsOnTheHeadAndAStepGivesWayToAPlayerHomingOnIt
     EXPECT_EQ(GolemCrest, nullptr);
 }
 
+// A ring lift draws its pulley, its chain and its handle from the data module, then the ground
+// blob under the handle once its probe has found the floor, and gives the draw state back.
+TEST_F(GolemScenario, ARingLiftDrawsItsPulleyChainHandleAndGroundBlob) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    Task* lift = UdreelTable[0];
+    ASSERT_NE(lift, nullptr);
+    ASSERT_EQ(lift->disp, UdreelDisplay);
+    Until(20, [] { return false; });
+    const bool ground = UdreelWorkOf(lift)->reel.ground > -1000000.0f;
+    GpuFixture harness;
+    VertexCacheClear();
+    plat::DebugCaptureStart();
+    kzInitMatrixStack();
+    DrawCtrlFlags = 0;
+    const size_t before = harness.gpu.draws.size();
+    lift->disp(lift);
+    EXPECT_EQ(harness.gpu.draws.size() - before, ground ? 4u : 3u);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "golem_udreel"), 0u); // every name was there
+}
+
 // The arena's background task draws the data module's two background models: the hall, tinted
 // by the once-a-minute alpha pulse (plainly at full alpha), and the flowing model under the
 // additive bits 0x2400, which it takes off again.
