@@ -118,74 +118,19 @@ void UdreelExec(Task* task) {
     if (state == kTopState && held) PlayerPadOn[0] = 0;
     if (state == kUpState && held) PlayerPadOn[0] = 1;
     ReelRideStep(task, d, w);
-    if (PlayerInSphere(&d->pos, ComObjLandRadius(g_lift.Object(LIFT_LAND)) + 32.0f))
-        d->status |= REEL_NEAR;
-    else
-        d->status &= (u16)~REEL_NEAR;
-    if (d->action & REEL_HELD) {
-        ReelCarry(d, w);
-        d->byte3 = 0;
-        return;
-    }
-    if (const ColliHit* hit = ColliHitByPlayer(handle)) {
-        const s32 p = TaskPlayerNumber(hit->other);
-        if (p >= 0 && d->byte3 >= REEL_COOLDOWN && !StageCleared) {
-            d->action |= REEL_HELD;
-            d->timer = (s16)p;
-            w->speed = 1.0f;
-            PlayerRequest(p, 20, 75);
-            VibStart(p, 11, 0, 5);
-            return;
-        }
-    }
     hd->pos = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
-    if (hd->colli && hd->colli->shapes) {
-        ColliShape& s = hd->colli->shapes[0];
-        ColliCalcRadius(handle);
-        ColliEnlist(handle);
-        if (d->byte3 >= REEL_COOLDOWN)
-            s.attr &= ~0x10u;
-        else
-            s.attr |= 0x10u;
-    }
-    if (d->byte3 < REEL_COOLDOWN) d->byte3++;
+    ReelHandleStep(task, handle, w, ComObjLandRadius(g_lift.Object(LIFT_LAND)) + 32.0f, 11, !StageCleared);
 }
 
 void UdreelDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ReelWork* w = ReelOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    auto* pulley = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_PULLEY));
-    auto* chain = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_CHAIN));
-    auto* handle = static_cast<KZS_CHUNK_MODEL*>(g_lift.Get(LIFT_HANDLE));
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (!d || !w) return;
     g_lift.SetList(LIFT_TEX);
-    DrawCtrlSet(0x2400);
-    if (pulley) kzDrawModel(pulley);
-    DrawCtrlClear(0x2400);
-    if (chain && kzPushMatrix()) {
-        kzScale(1.0f, w->ropeScale, 1.0f);
-        kzDrawModel(chain);
-        kzPopMatrix();
-    }
-    kzTranslate(m, 0.0f, w->handleY, 0.0f);
-    if (handle) {
-        const u8 fog = KzFogEnable;
-        KzFogEnable = 0;
-        kzUpdateFog();
-        kzDrawModel(handle);
-        KzFogEnable = fog;
-        kzUpdateFog();
-    }
-    kzPopMatrix();
-    if (w->ground > kNoGround && kzPushMatrix()) {
-        kzTranslate(kzMatrixStack.current, d->pos.x, w->ground + 0.5f, d->pos.z);
-        kzScale(kBlobScale, 1.0f, kBlobScale);
-        FixedModelDrawScaled();
-        kzPopMatrix();
-    }
+    ReelHangDraw(
+        d, w, [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); }, g_lift.Get(LIFT_PULLEY),
+        g_lift.Get(LIFT_CHAIN), g_lift.Get(LIFT_HANDLE));
+    ReelGroundBlobDraw(d, w, kBlobScale);
 }
 
 void UdreelFree(Task* task) {

@@ -242,7 +242,13 @@ void ReelExec(Task* task) {
     if (d->action & REEL_LET_GO) ReelThrow(d);
     ReelShape(w);
     ReelRideStep(task, d, w);
-    if (PlayerInSphere(&d->pos, ComObjLandRadius(Drum()) + 32.0f))
+    if (d->colli && d->colli->shapes) d->colli->shapes[0].centre.y = w->handleY - 1.0f;
+    ReelHandleStep(task, task, w, ComObjLandRadius(Drum()) + 32.0f, 15, true);
+}
+
+void ReelHandleStep(Task* lift, Task* handle, ReelWork* w, f32 nearRadius, s32 grabFrames, bool grabAllowed) {
+    TaskData1* d = lift->data1;
+    if (PlayerInSphere(&d->pos, nearRadius))
         d->status |= REEL_NEAR;
     else
         d->status &= (u16)~REEL_NEAR;
@@ -251,22 +257,22 @@ void ReelExec(Task* task) {
         d->byte3 = 0;
         return;
     }
-    if (const ColliHit* hit = ColliHitByPlayer(task)) {
+    if (const ColliHit* hit = ColliHitByPlayer(handle)) {
         const s32 p = TaskPlayerNumber(hit->other);
-        if (p >= 0 && d->byte3 >= REEL_COOLDOWN) {
+        if (p >= 0 && d->byte3 >= REEL_COOLDOWN && grabAllowed) {
             d->action |= REEL_HELD;
             d->timer = (s16)p;
             w->speed = 1.0f;
             PlayerRequest(p, 20, 75);
-            VibStart(p, 15, 0, 5);
+            VibStart(p, grabFrames, 0, 5);
             return;
         }
     }
-    if (d->colli && d->colli->shapes) {
-        ColliShape& s = d->colli->shapes[0];
-        s.centre.y = w->handleY - 1.0f;
-        ColliCalcRadius(task);
-        ColliEnlist(task);
+    ColliInfo* colli = handle->data1 ? handle->data1->colli : nullptr;
+    if (colli && colli->shapes) {
+        ColliShape& s = colli->shapes[0];
+        ColliCalcRadius(handle);
+        ColliEnlist(handle);
         if (d->byte3 >= REEL_COOLDOWN)
             s.attr &= ~0x10u;
         else
@@ -275,30 +281,18 @@ void ReelExec(Task* task) {
     if (d->byte3 < REEL_COOLDOWN) d->byte3++;
 }
 
-// The reel's texture list and its reel, rope and handle meshes are the data module's.
-const char* const kReelNames[4] = {"texlist_udreel", "mesh_udreel", "mesh_udreel_rope", "mesh_udreel_handle"};
-DataExportTable<4> g_reel = {kReelNames, "rope reel"};
-
-// The reel with the attribute bits 0x2400, the rope stretched to the handle's depth, and the
-// handle below it (without the stage fog).
-void ReelDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const ReelWork* w = ReelWorkOf(task);
-    if (!d || !w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
-    auto* reel = static_cast<KZS_MESH_MODEL*>(g_reel.Get(1));
-    auto* rope = static_cast<KZS_MESH_MODEL*>(g_reel.Get(2));
-    auto* handle = static_cast<KZS_MESH_MODEL*>(g_reel.Get(3));
-    if (!kzPushMatrix()) return;
+void ReelHangDraw(const TaskData1* d, const ReelWork* w, s32 (*draw)(void* model), void* pulley, void* rope,
+                  void* handle) {
+    if (!d || !w || !draw || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     DrawCtrlSet(0x2400);
-    if (reel) kzDrawMeshModel(reel);
+    if (pulley) draw(pulley);
     DrawCtrlClear(0x2400);
     if (rope && kzPushMatrix()) {
         kzScale(1.0f, w->ropeScale, 1.0f);
-        kzDrawMeshModel(rope);
+        draw(rope);
         kzPopMatrix();
     }
     kzTranslate(m, 0.0f, w->handleY, 0.0f);
@@ -306,21 +300,38 @@ void ReelDisplay(Task* task) {
         const u8 fog = KzFogEnable;
         KzFogEnable = 0;
         kzUpdateFog();
-        kzDrawMeshModel(handle);
+        draw(handle);
         KzFogEnable = fog;
         kzUpdateFog();
     }
     kzPopMatrix();
 }
 
-void ReelShadowDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const ReelWork* w = ReelWorkOf(task);
+void ReelGroundBlobDraw(const TaskData1* d, const ReelWork* w, f32 scale) {
     if (!d || !w || w->ground <= kNoGround || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, w->ground + 0.5f, d->pos.z);
-    kzScale(3.6f, 1.0f, 3.6f);
+    kzScale(scale, 1.0f, scale);
     FixedModelDrawScaled();
     kzPopMatrix();
+}
+
+// The reel's texture list and its reel, rope and handle meshes are the data module's.
+const char* const kReelNames[4] = {"texlist_udreel", "mesh_udreel", "mesh_udreel_rope", "mesh_udreel_handle"};
+DataExportTable<4> g_reel = {kReelNames, "rope reel"};
+
+// The reel, its rope and its handle as meshes.
+void ReelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelWorkOf(task);
+    if (!d || !w) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
+    ReelHangDraw(
+        d, w, [](void* m) { return kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(m)); }, g_reel.Get(1), g_reel.Get(2),
+        g_reel.Get(3));
+}
+
+void ReelShadowDisplay(Task* task) {
+    ReelGroundBlobDraw(task->data1, ReelWorkOf(task), 3.6f);
 }
 
 void ReelDestroy(Task* task) {

@@ -57,3 +57,15 @@ void ReelCarry(const TaskData1* d, const ReelWork* w);
 // one frame of the ride state (the stops' springs, the running sound, the throw when the rider
 // no longer hangs).
 void ReelRideStep(Task* task, TaskData1* d, ReelWork* w);
+// The rest of a lift's frame after its ride step: the near flag (a player within nearRadius of its
+// place); the rider carried while held; else a grab by a player whose body touched the handle's
+// collision (the handle task's) after the regrab wait, when grabs are allowed (vibration of
+// grabFrames); else the handle's collision enlisted and switched off through the wait.
+void ReelHandleStep(Task* lift, Task* handle, ReelWork* w, f32 nearRadius, s32 grabFrames, bool grabAllowed);
+// The lift drawn at its place turned by its yaw (the caller made its texture list current): the
+// pulley with the draw bits 0x2400, the rope stretched to the handle's depth and the handle below
+// it with the fog off; each model present is drawn by draw.
+void ReelHangDraw(const TaskData1* d, const ReelWork* w, s32 (*draw)(void* model), void* pulley, void* rope,
+                  void* handle);
+// The common ground blob under the handle once the ground below it is found, scaled on x and z.
+void ReelGroundBlobDraw(const TaskData1* d, const ReelWork* w, f32 scale);
