@@ -162,11 +162,11 @@ void UdreelRingCreate(f32 height, f32 upper) {
 // ---- UGOKIDAI ----
 namespace {
 const f32 kNear[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 40.0f, -10.0f, 0.0f, 40.0f);
-    return block;
-}
+// Each look's land entry is the data module's.
+const char* const kLands[6] = {"object_golem_ugokidai0_cl_ugokidai0", "object_golem_ugokidai1_cl_ugokidai1",
+                               "object_golem_ugokidai2_cl_ugokidai2", "object_golem_ugokidai3_cl_ugokidai3",
+                               "object_golem_ugokidai4_cl_ugokidai4", "object_golem_ugokidai5_cl_ugokidai5"};
+DataExportTable<6> g_lands = {kLands, "UGOKIDAI"};
 KZS_VECTOR& Rest(Task* t) {
     return *reinterpret_cast<KZS_VECTOR*>(t->work16);
 }
@@ -196,9 +196,10 @@ void UgokidaiCreate(Task* task) {
     task->exec = UgokidaiExec;
     task->disp = UgokidaiDisplay;
     task->dest = UgokidaiFree;
-    KZS_OBJECT* slot = LandSlotNew();
+    const KZS_OBJECT* land = g_lands.Object(Look(d));
+    KZS_OBJECT* slot = land ? LandSlotNew() : nullptr;
     if (!slot) return;
-    *slot = Slab().node;
+    *slot = *land;
     slot->evalFlags &= ~7u;
     const f32 w = (d->scale.x + 1.0f) * 1.1f;
     slot->scale[0] = w;

@@ -423,6 +423,18 @@ TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
         dai->data1->scale = {1.0f, 20.0f, 0.0f};
         UgokidaiCreate(dai);
         ASSERT_EQ(dai->disp, UgokidaiDisplay) << look;
+        // Its land is the look's land entry, 1.1 times as wide as it is drawn, 10 below it.
+        const auto* slot = reinterpret_cast<const KZS_OBJECT*>(dai->work64);
+        ASSERT_NE(slot, nullptr) << look;
+        static const char* const kLands[6] = {
+            "object_golem_ugokidai0_cl_ugokidai0", "object_golem_ugokidai1_cl_ugokidai1",
+            "object_golem_ugokidai2_cl_ugokidai2", "object_golem_ugokidai3_cl_ugokidai3",
+            "object_golem_ugokidai4_cl_ugokidai4", "object_golem_ugokidai5_cl_ugokidai5"};
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport(kLands[look]));
+        ASSERT_NE(land, nullptr) << look;
+        EXPECT_EQ(slot->model, land->model) << look;
+        EXPECT_FLOAT_EQ(slot->scale[0], 2.2f);
+        EXPECT_FLOAT_EQ(slot->pos[1], dai->data1->pos.y - 10.0f);
         kzInitMatrixStack();
         const size_t before = harness.gpu.draws.size();
         dai->disp(dai);
