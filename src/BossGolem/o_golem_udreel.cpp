@@ -9,13 +9,9 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
-#include "src/vibration.h"
-#include "src/player.h"
 #include "src/memmgr.h"
 #include "src/gamelog.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/OBJECT/comobj_work.h"
-#include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
@@ -36,11 +32,12 @@ Task* UdreelTable[UDREEL_RING_COUNT] = {};
 namespace {
 const char kFile[] = "o_golem_udreel";
 constexpr f32 kNoGround = -1000000.0f;
-constexpr s32 kTopState = REEL_REST_B, kLiftOff = REEL_GRABBED_B, kUpState = REEL_DESCENDING;
+// The ride states of the reel's steps: 0 at the top (the handle hangs longest), 4 going up.
+constexpr s32 kTopState = REEL_REST_B, kUpState = REEL_DESCENDING;
 const ColliShape kHandleShape = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
 
-// The lift's land entry, its texture list and its pulley, chain and handle models, and the
-// ground blob's scale.
+// The lift's land entry, its texture list and its pulley, chain and handle models (the data
+// module's), and the ground blob's scale.
 const char* const kLiftNames[5] = {"object_golem_udreel_cl_lift", "texlist_golem_udreel", "model_golem_udreel_pulley",
                                    "model_golem_udreel_chain", "model_golem_udreel_handle"};
 enum { LIFT_LAND, LIFT_TEX, LIFT_PULLEY, LIFT_CHAIN, LIFT_HANDLE };
