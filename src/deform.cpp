@@ -754,18 +754,32 @@ static void DotsDraw(const KZS_VECTOR* points, u32 count, u32 colour) {
     FogOffAround(false, &fog);
 }
 
+// The streaks of kind 5: every colour channel below 160 raised by 96, the others 255, alpha kept;
+// each pair of points a line of its own, drawn blended.
+static void StreaksDraw(const KZS_VECTOR* points, u32 count, u32 colour) {
+    u32 c = colour & 0xFF000000u;
+    for (s32 shift = 16; shift >= 0; shift -= 8) {
+        const u32 ch = (colour >> shift) & 0xFF;
+        c |= (ch < 160 ? ch + 96 : 255u) << shift;
+    }
+    u8 fog;
+    FogOffAround(true, &fog);
+    kzResetDrawState();
+    kzBeginLine3D(c, 1);
+    kzDrawLines3D((s32)(count & ~1u), points);
+    kzResetDrawState();
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    FogOffAround(false, &fog);
+}
+
 static void StripDraw(const KZS_VECTOR* points, u32 count, s32 kind, u32 colour) {
     if (kind == 3) {
         DotsDraw(points, count, colour);
         return;
     }
-    if (kind == 5) {
-        u32 c = colour & 0xFF000000u;
-        for (s32 shift = 16; shift >= 0; shift -= 8) {
-            const u32 ch = (colour >> shift) & 0xFF;
-            c |= (ch < 160 ? ch + 96 : 255u) << shift;
-        }
-        colour = c;
+    if (kind == LINE_KIND_STREAK) {
+        StreaksDraw(points, count, colour);
+        return;
     }
     static KzWorldColVertex v[LINE_BATCH_POINTS];
     const u32 shaderColour = kzArgbToShaderColour(colour);
@@ -777,8 +791,6 @@ static void StripDraw(const KZS_VECTOR* points, u32 count, s32 kind, u32 colour)
     kzBeginPolygon3D(1);
     kzDrawColorStrip3D(v, (s32)count);
     kzResetDrawState();
-    if (kind == 5 && kzCurrentTexState)
-        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     FogOffAround(false, &fog);
 }
 
@@ -825,7 +837,7 @@ static void LineBatchDestroy(Task* t) {
 
 void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind) {
     if (!points || !colour) return;
-    const u32 need = kind <= 2 ? 2 : 1;
+    const u32 need = kind <= 2 || kind == LINE_KIND_STREAK ? 2 : 1;
     s32 found = -1, free = -1;
     for (s32 i = 0; i < LINE_BATCH_COUNT; ++i) {
         if (!LineBatchTasks[i]) {
@@ -857,7 +869,7 @@ void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind) {
         }
     }
     if (found < 0) {
-        if (kind > 2) StripDraw(points, 1, kind, *colour);
+        if (kind > 2) StripDraw(points, need, kind, *colour);
         return;
     }
     LineBatch& b = LineBatches[found];

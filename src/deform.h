@@ -54,7 +54,7 @@ void ModelDeformApply(ModelDeform* work);
 enum { LINE_BATCH_COUNT = 8, LINE_BATCH_POINTS = 512 };
 struct LineBatch {
     u32 count;  // points queued
-    s32 kind;   // 0-2 lines (two points each), 3 dots, 4 and above strips
+    s32 kind;   // 0-2 lines (two points each), 3 dots, 5 streaks (two points each), 4 and 6 up strips
     u32 colour; // ARGB
     KZS_VECTOR points[LINE_BATCH_POINTS];
 };
@@ -62,8 +62,10 @@ static_assert(sizeof(LineBatch) == 12 + 12 * LINE_BATCH_POINTS);
 extern Task* LineBatchTasks[LINE_BATCH_COUNT];
 extern LineBatch LineBatches[LINE_BATCH_COUNT];
 
-// Queues a line (kinds 0-2: points holds two points) or one strip point (kinds 3 and above) in
-// the colour *colour.
+enum { LINE_KIND_STREAK = 5 }; // a spark's streak
+// Queues a line (kinds 0-2: points holds two points), a spark's streak (kind 5, two points, each
+// pair its own line in the brightened colour) or one strip point (kind 3, 4 and 6 up) in the
+// colour *colour.
 void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind);
 
 // ---- Vector helpers ----

@@ -143,6 +143,18 @@ void DrawCtrlClear(u32 bits) {
     DrawCtrlFlags &= ~bits;
 }
 
+RenderWordsKept RenderWordsAdd(u32 ctrlBits, u32 attributeBits) {
+    const RenderWordsKept kept = {DrawCtrlFlags, kzCurrentTexState ? kzCurrentTexState->attribute : 0u};
+    DrawCtrlFlags |= ctrlBits;
+    if (kzCurrentTexState) kzCurrentTexState->attribute |= attributeBits;
+    return kept;
+}
+
+void RenderWordsRestore(const RenderWordsKept& kept) {
+    DrawCtrlFlags = kept.ctrl;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = kept.attribute;
+}
+
 void StripMasksSave() {
     SavedStripAnd = StripFlagAndMask;
     SavedStripOr = StripFlagOrMask;

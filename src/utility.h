@@ -40,6 +40,13 @@ void DrawCtrlSave();
 void DrawCtrlRestore();
 void DrawCtrlSet(u32 bits);
 void DrawCtrlClear(u32 bits);
+// The two render-state words an effect's draw adds bits to: the draw-control word and the
+// current texture-attribute word. RenderWordsRestore gives both back as they were.
+struct RenderWordsKept {
+    u32 ctrl, attribute;
+};
+RenderWordsKept RenderWordsAdd(u32 ctrlBits, u32 attributeBits);
+void RenderWordsRestore(const RenderWordsKept& kept);
 void StripMasksSave();
 void StripMasksRestore();
 void StripMasksSet(u32 andBits, u32 orBits);

@@ -216,6 +216,8 @@ void DoorDisplay(Task* task);
 void DoorStateSet(Task* door, s32 state);
 void DoorStateApply(Task* door);
 Task* DoorSandglassGet(s32 key);
+// The doors' model texture lists (one: "dz_ghostceilingdoor"), bound by the stage's texture table.
+extern struct KZS_TEXTURE_LIST* DoorTextureLists[];
 } // namespace bogy
 
 // ---- Minion and carrier ----

@@ -103,6 +103,8 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
                               {"boss_pwguage_tex", &BossGaugeTexList},
                               {"objtex_stg25", &g_objStg25},
                               {nullptr, nullptr}};
+// The model texture lists the table binds by name: the doors' list.
+KZS_TEXTURE_LIST** g_modelGroups[] = {bogy::DoorTextureLists, nullptr};
 
 // The boss's sound bank: the stage banks' family, no parameter rows of its own.
 const SeParamTable g_seTable = {0, nullptr};
@@ -141,7 +143,7 @@ void BigBogyStageInit() {
     StageLightPlayerDefaultSet(2);
     StageLightObjIndexSet(2);
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE));
-    TexTableLoad(g_textures, nullptr);
+    TexTableLoad(g_textures, g_modelGroups);
     TexArchiveLoad("modeltex_bossbogy", &BogyModelTex);
     TexArchiveLoad("efftex_bossbogy", &BogyEffectTex);
     TexArchiveLoad("titletex_bossbogy", &BogyTitleTex);
@@ -159,7 +161,7 @@ void BigBogyStageInit() {
 void BigBogyStageFree() {
     StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE));
     ParticleCoreTaskRelease();
-    TexTableRelease(nullptr, g_textures);
+    TexTableRelease(g_modelGroups, g_textures);
     kzReleaseTextureList(&BogyModelTex);
     kzReleaseTextureList(&BogyEffectTex);
     kzReleaseTextureList(&BogyTitleTex);

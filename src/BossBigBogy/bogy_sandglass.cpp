@@ -220,4 +220,6 @@ void DoorDisplay(Task* task) {
     }
     DrawCtrlClear(0x2400);
 }
+
+KZS_TEXTURE_LIST* DoorTextureLists[] = {&g_tex, nullptr};
 } // namespace bogy

@@ -273,6 +273,12 @@ static_assert(sizeof(GolemFlyingPiece) == 88);
 // drag (its fall gaining 0.08 first), it may throw a dust puff, it ages; once its life is reached
 // or it is below the ground it dies (live 0) and false is returned.
 bool GolemFlyingPieceStep(GolemFlyingPiece* p, f32 drag);
+// A burst of seven pieces of one model thrown out from a point in random directions, flying,
+// falling and fading as the debris does, as a child task of parent; each piece counts in the
+// golem's debrisCount while it flies. The task frees itself when all are gone. Null when no task
+// could be made.
+Task* GolemPieceBurst(Task* parent, const KZS_VECTOR& at, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* texList,
+                      s32 life);
 void CrownRingDisplay(Task* task);
 
 // ---- Effects (golem_common_sub.cpp, golem_head.cpp, ef_golem_explosion.cpp) ----

@@ -95,10 +95,7 @@ GolemShockModelSet GolemShockModels = {};
 
 void GolemShockModelsLoad(bool e) {
     GolemShockModelSet& m = GolemShockModels;
-    // The shock wave is the chunk model at the root of its object tree.
-    if (auto* wave = static_cast<KZS_OBJECT*>(
-            StageExportNamed(e ? "object_wave01_wave01_golem_E" : "object_wave01_wave01_golem")))
-        m.wave = static_cast<KZS_CHUNK_MODEL*>(wave->model);
+    m.wave = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(e ? "model_wave01_wave01_golem_E" : "model_wave01_wave01_golem"));
     m.waveTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_wave01_boss_golemE" : "texlist_wave01_boss_golem"));
     m.ring = static_cast<KZS_OBJECT*>(StageExportNamed(e ? "object_magic_ring03_magic_ring03_boss_golemE"
                                                          : "object_magic_ring03_magic_ring03_boss_golem"));

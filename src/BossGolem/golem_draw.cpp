@@ -38,7 +38,7 @@ const GolemModelNames GolemNames = {"object_kihon2_golem_golem",
                                     "object_kihon2_golem_lhand",
                                     "sGolemColiTbl_golem",
                                     "sGolemColiCorrespondenceTbl_golem",
-                                    "object_stand0_particle_particle_boss_golem",
+                                    "model_stand0_particle_particle_boss_golem",
                                     "texlist_stand0_particle_boss_golem",
                                     "BossGolemMotionTable_golem"};
 Task* GolemPieceTasks[GOLEM_PIECES] = {};
@@ -158,8 +158,7 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.lhand = Export<KZS_OBJECT>(n.lhand);
     GolemModels.pieces = Export<KZS_OBJECT*>(n.pieces);
     GolemModels.correspondence = Export<KZS_OBJECT*>(n.correspondence);
-    // The debris stone is the chunk model at the root of its object tree.
-    if (auto* stone = Export<KZS_OBJECT>(n.debris)) GolemModels.debris = static_cast<KZS_CHUNK_MODEL*>(stone->model);
+    GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
     GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
     // The ring is the chunk model at the root of its object tree.
     if (auto* ring = Export<KZS_OBJECT>("object_stand0_effectring1_effectring1"))
@@ -395,6 +394,42 @@ void DebrisEmit(s32 piece, Task* golem) {
     e.trail = 1;
     ParticleSpawnRandomDirAlt(&e.pos, nullptr, (BossRandom() * 0.2f + 0.9f) * 20.0f, (BossRandom() * 0.4f + 0.8f) * 15.0f);
     w->debrisCount++;
+}
+
+Task* GolemPieceBurst(Task* parent, const KZS_VECTOR& at, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* texList,
+                      s32 life) {
+    constexpr s32 kPieces = 7;
+    static_assert(kPieces <= DEBRIS_PER_TASK);
+    if (!parent) return nullptr;
+    Task* t = TaskSpawnChild(0, DebrisExec, parent);
+    if (!t) return nullptr;
+    t->dest = DebrisFree;
+    t->disp = DebrisDisplay;
+    auto* r = static_cast<Debris*>(MemCallocG(DEBRIS_PER_TASK, sizeof(Debris), kFile, __LINE__));
+    if (!r) {
+        t->exec = TaskRelease;
+        return t;
+    }
+    t->work16 = reinterpret_cast<TaskWork16*>(r);
+    for (s32 i = 0; i < kPieces; i++) {
+        Debris& e = r[i];
+        KZS_VECTOR dir;
+        CameraAnglesToVector((s32)(BossRandom() * 32768.0f) - 0x4000, (s32)(BossRandom() * 65536.0f), &dir);
+        const f32 speed = BossRandom() * 0.4f + 0.8f;
+        e.model = model;
+        e.texList = texList;
+        e.live = 1;
+        e.pos = at;
+        e.vel = {dir.x * speed, dir.y * speed, dir.z * speed};
+        for (int k = 0; k < 3; k++)
+            e.spin[k] = (s32)Signed((BossRandom() * 0.2f + 0.9f) * 1024.0f);
+        const f32 s = BossRandom() * 0.5f + 0.75f;
+        e.scale = {s, s, s};
+        e.life = life;
+        e.trail = 1;
+        if (GolemWorkPtr) GolemWorkPtr->debrisCount++;
+    }
+    return t;
 }
 
 void CrownRingDisplay(Task* task) {

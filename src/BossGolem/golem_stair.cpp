@@ -30,6 +30,7 @@
 #include "src/uvanim.h"
 
 Task* GolemStairs[6] = {};
+Task* GolemCrest = nullptr;
 
 namespace {
 constexpr const char* kBodyFile = "golem_stair";
@@ -97,6 +98,39 @@ KZS_VECTOR TargetPointOf(const StairWork* w) {
     return at;
 }
 
+// A land slot filled from the land model, scale 1, flag bits 0-1 cleared, registered for the task
+// with the detail flags of its distance; null without the model or a free slot.
+KZS_OBJECT* LandSlotFrom(Task* t, const char* name, f32 distance) {
+    auto* land = static_cast<KZS_OBJECT*>(StageExportNamed(name));
+    KZS_OBJECT* slot = land ? LandSlotNew() : nullptr;
+    if (!slot) return nullptr;
+    *slot = *land;
+    slot->evalFlags &= ~3u;
+    slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
+    t->work64 = reinterpret_cast<TaskWork64*>(slot);
+    DynColliAdd(0x18000001u | LandSizeClass(distance), slot, t);
+    return slot;
+}
+
+// The task's land slot taken out of the collision and freed.
+void LandSlotRelease(Task* t) {
+    if (KZS_OBJECT* slot = SlotOf(t)) {
+        DynColliRemove(t, slot);
+        LandSlotFree(slot);
+    }
+    t->work64 = nullptr;
+}
+
+// The nearest of player 1's lock-on candidates, or null.
+const TaskData1* NearestTarget() {
+    const ColliNearEntry* best = nullptr;
+    for (const ColliNearEntry* e = NearTargets[0]; e < NearTargets[0] + NEAR_TARGETS_MAX && e->data1; e++)
+        if (!best || e->distSq < best->distSq) best = e;
+    return best ? best->data1 : nullptr;
+}
+
+constexpr f32 kCrestDistance = 210.0f;
+
 void Create(Task* golem, s32 first, s32 piece, const char* file) {
     for (s32 k = 0; k < 3; k++) {
         const s32 n = first + k;
@@ -129,15 +163,7 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         w->model = StageExportNamed(s.model);
         w->frontModel = StageExportNamed(s.front);
         w->texList = StageExportNamed(s.tex);
-        if (auto* land = static_cast<KZS_OBJECT*>(StageExportNamed(s.land))) {
-            if (KZS_OBJECT* slot = LandSlotNew()) {
-                *slot = *land;
-                slot->evalFlags &= ~3u;
-                slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
-                t->work64 = reinterpret_cast<TaskWork64*>(slot);
-                DynColliAdd(0x18000001u | LandSizeClass(s.distance), slot, t);
-            }
-        }
+        LandSlotFrom(t, s.land, s.distance);
         if (piece == 1) {
             w->hasTarget = 1;
             w->targetPoint = TargetPointOf(w);
@@ -170,10 +196,13 @@ void StairsCreate(Task* golem) {
 
 void HeadCreate(Task* golem) {
     Create(golem, 3, 1, kHeadFile);
-    Task* crest = TaskSpawnChild(TASK_DATA1, CrestExec, golem);
+    Task* crest = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, CrestExec, golem);
     if (crest) {
         crest->disp = CrestDisplay;
-        crest->dest = NullRoutine;
+        crest->dest = CrestFree;
+        crest->spare = 0xFFFFFFFFu; // no body piece matrix of its own
+        LandSlotFrom(crest, "object_kihon2_cl_golem_cl_head1_boss_golem", kCrestDistance);
+        GolemCrest = crest;
     }
 }
 
@@ -230,13 +259,15 @@ void StairsPlace(const KZS_MATRIX* piece) {
 
 void HeadStairsPlace(const KZS_MATRIX* piece) {
     const TaskData1* p = PlayerData1Tbl[0];
+    const TaskData1* nearest = p && p->action == 13 ? NearestTarget() : nullptr;
     for (s32 i = 3; i < 6; i++) {
         if (!GolemStairs[i]) continue;
         //! While the player homes onto this step's target the step lets him through.
         const Task* target = GolemStairs[i]->child;
-        const bool homing = p && p->action == 13 && target && PlayerWorkTbl[0] && PlayerWorkTbl[0]->hitObject == target;
+        const bool homing = nearest && target && target->data1 == nearest;
         Place(GolemStairs[i], piece, homing ? -1000.0f : kSpecs[i].distance);
     }
+    if (GolemCrest && piece) PieceUpdate(GolemCrest, SlotOf(GolemCrest), piece, kCrestDistance);
 }
 
 s32 StairPlayerOnBodyStep() {
@@ -293,16 +324,17 @@ void StairDisplay(Task* task) {
 }
 
 void StairFree(Task* task) {
-    if (KZS_OBJECT* slot = SlotOf(task)) {
-        DynColliRemove(task, slot);
-        LandSlotFree(slot);
-    }
-    task->work64 = nullptr;
+    LandSlotRelease(task);
     for (Task*& s : GolemStairs)
         if (s == task) s = nullptr;
     StairWork* w = reinterpret_cast<StairWork*>(task->work16);
     if (w) MemFreeG(w, w->piece ? kHeadFile : kBodyFile, __LINE__);
     task->work16 = nullptr;
+}
+
+void CrestFree(Task* task) {
+    LandSlotRelease(task);
+    if (GolemCrest == task) GolemCrest = nullptr;
 }
 
 void TargetExec(Task* task) {

@@ -34,6 +34,8 @@ enum : s32 { STAIR_EXTENDING = 0, STAIR_OUT = 1, STAIR_RETRACTING = 2, STAIR_IN 
 
 // The six steps (body 0-2, head 3-5), null when not made.
 extern Task* GolemStairs[6];
+// The crest on the head, with its land slot; null when not made.
+extern Task* GolemCrest;
 
 void StairsCreate(Task* golem);
 void HeadCreate(Task* golem);
@@ -45,6 +47,8 @@ void TargetExec(Task* task);
 void TargetFree(Task* task);
 void CrestExec(Task* task);
 void CrestDisplay(Task* task);
+// The crest's destructor: its land slot removed and freed.
+void CrestFree(Task* task);
 // Places the steps of a group at the piece's world matrix this frame.
 void StairsPlace(const KZS_MATRIX* piece);
 void HeadStairsPlace(const KZS_MATRIX* piece);

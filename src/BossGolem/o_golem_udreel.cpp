@@ -9,6 +9,10 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/memmgr.h"
+#include "src/gamelog.h"
+#include "src/OBJECT/comobj_work.h"
+#include "src/c_colli.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 #include "src/OBJECT/comobj.h"
@@ -25,22 +29,114 @@
 
 Task* UdreelTable[UDREEL_RING_COUNT] = {};
 
-// The arenas' lifts are never culled by distance: nothing would make a culled one again.
+namespace {
+const char kFile[] = "o_golem_udreel";
+constexpr f32 kNoGround = -1000000.0f;
+// The ride states of the reel's steps: 0 at the top (the handle hangs longest), 4 going up.
+constexpr s32 kTopState = REEL_REST_B, kUpState = REEL_DESCENDING;
+const ColliShape kHandleShape = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
+
+// The lift's land entry, its texture list and its pulley, chain and handle models (the data
+// module's), and the ground blob's scale.
+const char* const kLiftNames[5] = {"object_golem_udreel_cl_lift", "texlist_golem_udreel", "model_golem_udreel_pulley",
+                                   "model_golem_udreel_chain", "model_golem_udreel_handle"};
+enum { LIFT_LAND, LIFT_TEX, LIFT_PULLEY, LIFT_CHAIN, LIFT_HANDLE };
+DataExportTable<5> g_lift = {kLiftNames, "ObjectGolemUdreel"};
+constexpr f32 kBlobScale = 4.0f;
+
+ReelWork* ReelOf(const Task* t) {
+    UdreelWork* w = UdreelWorkOf(t);
+    return w ? &w->reel : nullptr;
+}
+} // namespace
+
+UdreelWork* UdreelWorkOf(const Task* task) {
+    return task && task->dest == UdreelFree ? SlotAs<UdreelWork*>(task->work64) : nullptr;
+}
+
+Task* UdreelHandle(const Task* task) {
+    return UdreelWorkOf(task) ? task->child : nullptr;
+}
+
 void UdreelCreate(Task* task) {
-    ReelSetUp(task);
-    if (task->exec == ReelExec) task->exec = UdreelExec;
+    TaskData1* d = task->data1;
+    if (!d) return;
+    UdreelWork* w = ComObjWorkNew<UdreelWork>(task, kFile, __LINE__, UdreelDisplay, UdreelExec, UdreelFree);
+    if (!w) return;
+    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
+        const f32 t = d->scale.x;
+        d->scale.x = d->scale.y;
+        d->scale.y = t;
+    }
+    f32 bottom, top;
+    ReelEnds(d->scale.x, d->scale.y, &bottom, &top);
+    d->index = (u8)kTopState;
+    d->action = 0;
+    w->reel.depth = top;
+    w->reel.speed = 0.0f;
+    Task* handle = TaskSpawnChild(TASK_DATA1, NullRoutine, task);
+    if (!handle) {
+        GameLogWarn("ObjectGolemUdreel: no handle task; the lift is not made");
+        task->exec = NullRoutine;
+        return;
+    }
+    handle->data1->pos = d->pos;
+    ColliAttach(handle, &kHandleShape, 1, 4);
+    ComObjLandRegister(&w->reel.node, g_lift.Object(LIFT_LAND), task, 1u, 5.0f);
+    if (!(d->ang[0] & 1)) {
+        w->reel.depth = bottom;
+        d->index = REEL_REST_A;
+    }
+    w->reel.ground = kNoGround;
+    ReelShape(&w->reel);
 }
 
 void UdreelExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
-    //! A cleared stage leaves nothing to grab: the regrab wait is held at its start.
-    if (StageCleared) d->byte3 = 0;
-    const u8 before = d->index;
-    ReelStep(task);
-    if (!(d->action & REEL_HELD) || d->timer != 0) return;
-    if (before == REEL_REST_B && d->index == REEL_GRABBED_B) PlayerPadOn[0] = 0;
-    if (d->index == REEL_DESCENDING) PlayerPadOn[0] = 1;
+    UdreelWork* lift = UdreelWorkOf(task);
+    Task* handle = UdreelHandle(task);
+    if (!d || !lift || !handle || !handle->data1) return;
+    ReelWork* w = &lift->reel;
+    TaskData1* hd = handle->data1;
+    if (w->ground <= kNoGround && (lift->probeFrames++ & 15) == 0)
+        w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
+    if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
+    if (d->action & REEL_LET_GO) ReelThrow(d);
+    ReelShape(w);
+    const s32 state = d->index;
+    const bool held = (d->action & REEL_HELD) != 0;
+    // Only the handle at the top is a lock-on candidate.
+    if (hd->colli) {
+        if (state == kTopState)
+            hd->colli->flags |= 0x40;
+        else
+            hd->colli->flags &= (u16)~0x40;
+    }
+    if (state == kTopState && held) PlayerPadOn[0] = 0;
+    if (state == kUpState && held) PlayerPadOn[0] = 1;
+    ReelRideStep(task, d, w);
+    hd->pos = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
+    ReelHandleStep(task, handle, w, ComObjLandRadius(g_lift.Object(LIFT_LAND)) + 32.0f, 11, !StageCleared);
+}
+
+void UdreelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelOf(task);
+    if (!d || !w) return;
+    g_lift.SetList(LIFT_TEX);
+    ReelHangDraw(
+        d, w, [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); }, g_lift.Get(LIFT_PULLEY),
+        g_lift.Get(LIFT_CHAIN), g_lift.Get(LIFT_HANDLE));
+    ReelGroundBlobDraw(d, w, kBlobScale);
+}
+
+void UdreelFree(Task* task) {
+    UdreelWork* w = UdreelWorkOf(task);
+    if (!w) return;
+    if (Task* handle = task->child) TaskRelease(handle);
+    DynColliRemove(task, &w->reel.node);
+    MemFreeG(w, kFile, __LINE__);
+    task->work64 = nullptr;
 }
 
 void UdreelRingCreate(f32 height, f32 upper) {
@@ -63,11 +159,11 @@ void UdreelRingCreate(f32 height, f32 upper) {
 // ---- UGOKIDAI ----
 namespace {
 const f32 kNear[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
-const ComObjBlock& Slab() {
-    static ComObjBlock block;
-    ComObjBlockOnce(&block, 40.0f, -10.0f, 0.0f, 40.0f);
-    return block;
-}
+// Each look's land entry is the data module's.
+const char* const kLands[6] = {"object_golem_ugokidai0_cl_ugokidai0", "object_golem_ugokidai1_cl_ugokidai1",
+                               "object_golem_ugokidai2_cl_ugokidai2", "object_golem_ugokidai3_cl_ugokidai3",
+                               "object_golem_ugokidai4_cl_ugokidai4", "object_golem_ugokidai5_cl_ugokidai5"};
+DataExportTable<6> g_lands = {kLands, "UGOKIDAI"};
 KZS_VECTOR& Rest(Task* t) {
     return *reinterpret_cast<KZS_VECTOR*>(t->work16);
 }
@@ -97,9 +193,10 @@ void UgokidaiCreate(Task* task) {
     task->exec = UgokidaiExec;
     task->disp = UgokidaiDisplay;
     task->dest = UgokidaiFree;
-    KZS_OBJECT* slot = LandSlotNew();
+    const KZS_OBJECT* land = g_lands.Object(Look(d));
+    KZS_OBJECT* slot = land ? LandSlotNew() : nullptr;
     if (!slot) return;
-    *slot = Slab().node;
+    *slot = *land;
     slot->evalFlags &= ~7u;
     const f32 w = (d->scale.x + 1.0f) * 1.1f;
     slot->scale[0] = w;

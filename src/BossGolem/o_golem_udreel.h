@@ -1,20 +1,36 @@
 // The golem arenas' placeable objects: the hanging lift "UDREEL" ("ObjectGolemUdreel"), of which
 // the arena hangs six between its platforms, and the bobbing platform "UGOKIDAI".
 //
-// The lift is the common rope reel (src/OBJECT/o_udreel.h: a handle under a pulley that carries a
-// grabbing player between its two stops, with the same ride states, springs, hang heights and
-// 61-frame regrab wait) with the arena's own rules on top: player 1's controller is off from the
-// grab at the top until the ride back up, and nothing can be grabbed once the stage is cleared.
+// The lift is a handle on a chain under a pulley: the player grabs the handle at the top (player
+// 1's controller off), rides it down to its lower stop and back up (controller on), and can let
+// go or be thrown off. Its ride follows the rope reel's states, springs, hang heights and throw
+// (src/OBJECT/o_udreel.h); its own are the handle as a child task with the collision, the
+// handle's lock-on flag at the top only, the grab's short vibration, the arena's models and its
+// wider ground blob, no grab once the stage is cleared, and no distance cull of its own.
 #pragma once
+#include "src/OBJECT/o_udreel.h"
 #include "src/gametypes.h"
 
 struct Task;
+
+// The lift's record (in its 64-byte slot): the reel's record and the ground probe's counter.
+struct UdreelWork {
+    ReelWork reel;   // land entry, depth, speed, handle drop, chain scale, ground height
+    s32 probeFrames; // frames of the ground probe (one look every 16th)
+};
+static_assert(sizeof(UdreelWork) == 80);
 
 enum : s32 { UDREEL_RING_COUNT = 6 };
 extern Task* UdreelTable[UDREEL_RING_COUNT];
 
 void UdreelCreate(Task* task);
 void UdreelExec(Task* task);
+void UdreelDisplay(Task* task);
+// The destructor: the handle released, the land entry removed, the record freed.
+void UdreelFree(Task* task);
+UdreelWork* UdreelWorkOf(const Task* task);
+// The handle task (null when the lift has none).
+Task* UdreelHandle(const Task* task);
 // The six lifts between the platforms at the given height, upper stop and lower stop 0.
 void UdreelRingCreate(f32 height, f32 upper);
 

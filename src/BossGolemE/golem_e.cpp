@@ -82,7 +82,7 @@ const GolemModelNames kNames = {"object_weakpoint_golem_golem",
                                 "object_weakpoint_golem_lhand",
                                 "sGolemColiTbl_golem_E",
                                 "sGolemColiCorrespondenceTbl_golem_E",
-                                "object_stand0_particle_particle_boss_golemE",
+                                "model_stand0_particle_particle_boss_golemE",
                                 "texlist_stand0_particle_boss_golemE",
                                 "BossGolemMotionTable_golem_E"};
 

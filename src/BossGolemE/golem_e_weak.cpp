@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -39,9 +40,9 @@ struct PlateSpec {
     const char* texList;
 };
 const PlateSpec kPlates[GOLEM_WEAK_COUNT] = {
-    {{-50.0f, 60.6f, 55.5f}, {-16.0f, -26.0f, 0.0f}, "object_weakpoint_weakp0_weakp0", "texlist_weakpoint_weakp0_boss_golemE"},
-    {{16.0f, 57.5f, 66.5f}, {-5.0f, 11.5f, 0.0f}, "object_weakpoint_weakp1_weakp1", "texlist_weakpoint_weakp1_boss_golemE"},
-    {{77.0f, 47.0f, 37.0f}, {12.5f, 40.0f, -3.0f}, "object_weakpoint_weakp2_weakp2", "texlist_weakpoint_weakp2_boss_golemE"},
+    {{-50.0f, 60.6f, 55.5f}, {-16.0f, -26.0f, 0.0f}, "model_weakpoint_weakp0_weakp0", "texlist_weakpoint_weakp0_boss_golemE"},
+    {{16.0f, 57.5f, 66.5f}, {-5.0f, 11.5f, 0.0f}, "model_weakpoint_weakp1_weakp1", "texlist_weakpoint_weakp1_boss_golemE"},
+    {{77.0f, 47.0f, 37.0f}, {12.5f, 40.0f, -3.0f}, "model_weakpoint_weakp2_weakp2", "texlist_weakpoint_weakp2_boss_golemE"},
 };
 const KZS_VECTOR kCubes[3] = {{0.0f, 10.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
 
@@ -59,14 +60,20 @@ void Dust(const KZS_VECTOR& at, s32 plateYaw) {
     DustSpawnF(&v, &at, BossRandom() * 3.0f + 12.0f);
 }
 
-// A burst of sparks at the attack object: dust puffs standing in for the shards.
-void HitSparks(const Task* attacker) {
-    if (!attacker || !attacker->data1) return;
-    for (int i = 0; i < 7; i++)
-        ParticleSpawnRandomDirAlt(&attacker->data1->pos, nullptr, 5.0f, BossRandom() * 0.4f + 0.8f);
+// Seven stone chips thrown off the struck body piece at the attack object.
+void HitSparks(Task* piece, const KZS_VECTOR& at) {
+    GolemPieceBurst(piece, at, GolemModels.debris, GolemModels.debrisTex, 90);
 }
 
-void Counted(Task* attacker, f32 damage, s32 hits, s32* flashFrames) {
+// Seven fragments of the cubes' model thrown out of a plate as it opens.
+void OpenBurst(Task* plate) {
+    static DataExportCache cubeCache, cubeTexCache;
+    auto* cube = static_cast<KZS_CHUNK_MODEL*>(DataExportOnce(&cubeCache, "model_weakpoint_weakcube_weakcube", "OpenBurst"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&cubeTexCache, "texlist_weakpoint_weakcube", "OpenBurst"));
+    GolemPieceBurst(plate, plate->data1->pos, cube, tex, 150);
+}
+
+void Counted(Task* piece, Task* attacker, f32 damage, s32 hits, s32* flashFrames) {
     GolemWork* w = GolemWorkPtr;
     Sound(GolemTask, 11, 25);
     w->hitCount += hits;
@@ -74,7 +81,7 @@ void Counted(Task* attacker, f32 damage, s32 hits, s32* flashFrames) {
     *flashFrames = 6;
     w->flash = 1;
     attacker->data1->status |= 0x0004;
-    HitSparks(attacker);
+    HitSparks(piece, attacker->data1->pos);
 }
 
 // ---- Cubes ----
@@ -87,6 +94,13 @@ void CubeExec(Task* cube) {
     d->pos = {at.x + d->scale.x, at.y + d->scale.y, at.z + d->scale.z};
     if (d->status & 0x0004) {
         Dust(d->pos, plate->data1->ang[1]);
+        // The flash a little in front of the cube, along the plate's facing.
+        KZS_MATRIX facing = kzUnitMatrix;
+        kzRotateZYX(&facing, plate->data1->ang[2], plate->data1->ang[1], plate->data1->ang[0]);
+        const KZS_VECTOR ahead = {0.0f, 0.0f, 5.0f};
+        KZS_VECTOR front;
+        kzCalcPoint(&facing, &front, &ahead, 0);
+        FlashStartPlain(d->pos.x + front.x, d->pos.y + front.y, d->pos.z + front.z, 25.0f, 0);
         const s32 n = d->byte3 < 3 ? d->byte3 : 2;
         p->cubeDown[n] = 1;
         Sound(GolemTask, 13, 50);
@@ -115,6 +129,7 @@ void CubesCreate(Task* plate) {
 void Enter(Task* plate, GolemWeakWork* p) {
     switch (p->state) {
     case GOLEM_WEAK_OPEN:
+        OpenBurst(plate);
         Sound(GolemTask, 12, 25);
         CubesCreate(plate);
         break;
@@ -163,9 +178,7 @@ void GolemWeakCreate() {
         for (int k = 0; k < 3; k++)
             p->angles[k] = (s32)(kPlates[i].angles[k] * kDegree);
         p->openAt = 20 * (i + 1);
-        // The plate is the chunk model at the root of its object tree.
-        const auto* plate = static_cast<const KZS_OBJECT*>(StageExportNamed(kPlates[i].model));
-        p->model = plate ? plate->model : nullptr;
+        p->model = StageExportNamed(kPlates[i].model);
         p->texList = StageExportNamed(kPlates[i].texList);
         ColliAttachOne(
             t, {.form = COLLI_FORM_SPHERE, .attr = 0x2000, .centre = {0.0f, 0.0f, 25.0f}, .a = 35.0f}, 4);
@@ -241,7 +254,7 @@ void GolemWeakDisplay(Task* task) {
             if (tinted) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         }
     } else {
-        KZS_CHUNK_MODEL* mech = DataChunkModelOnce(&mechCache, "object_weakpoint_w_mech_w_mech", "GolemWeakDisplay");
+        KZS_CHUNK_MODEL* mech = static_cast<KZS_CHUNK_MODEL*>(DataExportOnce(&mechCache, "model_weakpoint_w_mech_w_mech", "GolemWeakDisplay"));
         auto* tex = static_cast<KZS_TEXTURE_LIST*>(
             DataExportOnce(&mechTexCache, "texlist_weakpoint_w_mech", "GolemWeakDisplay"));
         if (tex) kzSetTextureList(tex);
@@ -249,8 +262,8 @@ void GolemWeakDisplay(Task* task) {
             if (mech) kzDrawModel(mech);
             const bool yellow = ((GameFrameCount + p->index * 10) / 30) & 1;
             KZS_CHUNK_MODEL* lamp =
-                yellow ? DataChunkModelOnce(&yellowCache, "object_weakpoint_w_mech_l_yell", "GolemWeakDisplay")
-                       : DataChunkModelOnce(&blueCache, "object_weakpoint_w_mech_l_blue", "GolemWeakDisplay");
+                yellow ? static_cast<KZS_CHUNK_MODEL*>(DataExportOnce(&yellowCache, "model_weakpoint_w_mech_l_yell", "GolemWeakDisplay"))
+                       : static_cast<KZS_CHUNK_MODEL*>(DataExportOnce(&blueCache, "model_weakpoint_w_mech_l_blue", "GolemWeakDisplay"));
             if (lamp) {
                 AdditiveBlendBegin();
                 ConstMaterialColour = {pulse, 1.0f, 1.0f, 1.0f};
@@ -304,12 +317,12 @@ void GolemEPieceExec(Task* piece) {
     for (Task* plate : GolemWeakTable) {
         GolemWeakWork* p = GolemWeakWorkOf(plate);
         if (!p || !p->hittable || w->hitCount >= 60 || w->flash) continue;
-        if (Task* attacker = GolemEStruckBy(plate)) Counted(attacker, 0.075f, 3, &p->flashFrames);
+        if (Task* attacker = GolemEStruckBy(plate)) Counted(piece, attacker, 0.075f, 3, &p->flashFrames);
     }
     if (w->hitCount >= 60) return;
     Task* attacker = w->flash ? nullptr : GolemEStruckBy(piece);
     if (attacker && attacker->data1->pos.y > 180.0f) {
-        Counted(attacker, 0.025f, 1, &w->flashFrames);
+        Counted(piece, attacker, 0.025f, 1, &w->flashFrames);
         return;
     }
     ColliEnlist(piece);

@@ -114,15 +114,11 @@ void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p,
 }
 
 LastBoss1Fade LastBoss1FadeBegin() {
-    const LastBoss1Fade kept = {DrawCtrlFlags, kzCurrentTexState ? kzCurrentTexState->attribute : 0u};
-    DrawCtrlFlags |= 0x820;
-    if (kzCurrentTexState) kzCurrentTexState->attribute |= 0x800;
-    return kept;
+    return RenderWordsAdd(0x820, 0x800);
 }
 
 void LastBoss1FadeEnd(const LastBoss1Fade& kept) {
-    DrawCtrlFlags = kept.ctrl;
-    if (kzCurrentTexState) kzCurrentTexState->attribute = kept.attribute;
+    RenderWordsRestore(kept);
 }
 
 // ---- Weak point ----

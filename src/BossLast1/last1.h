@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/utility.h"
 
 struct Task;
 struct CameraSlot;
@@ -232,9 +233,7 @@ void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p,
                          s16 cell = 32);
 // The faded draw of the boss's effects: draw-control bits 0x820 and texture-attribute bit 0x800
 // on; LastBoss1FadeEnd gives both words back as they were.
-struct LastBoss1Fade {
-    u32 ctrl, attribute;
-};
+using LastBoss1Fade = RenderWordsKept;
 LastBoss1Fade LastBoss1FadeBegin();
 void LastBoss1FadeEnd(const LastBoss1Fade& kept);
 

@@ -174,7 +174,8 @@ void LastBoss1StageInit() {
     MessengerLoad("mh0065");
     StageHooksInstall(STAGE_HOOKS_WATER);
     LastBoss1ExportsBind();
-    SeBankLoad("se_ac_lb1.mlt", BossFinalSeTable(true));
+    // Player 1's one-player voice bank comes back with the stage bank.
+    SeBossBankLoad("se_ac_lb1.mlt", BossFinalSeTable(true), 1);
 }
 
 void LastBoss1StageFree() {

@@ -62,6 +62,8 @@ s32 SetParamInt(f32 value) {
     return (s32)value;
 }
 
+s32 DarkStageFlag = 0;
+
 f32 SetParamFloat(f32 value) {
     return std::isfinite(value) ? value : 0.0f;
 }

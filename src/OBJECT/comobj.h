@@ -31,6 +31,10 @@ s32 SetParamMod(f32 value, s32 m);
 // an entry); 1 when the object was culled.
 s32 ComObjCull(Task* task);
 
+// Set to 1 by the dark stages' inits (stages 27 and 55) and never cleared: while it is set the
+// common objects draw their glowing parts with the fog off.
+extern s32 DarkStageFlag;
+
 // The near bit (0x100) of an object's status: set while a player is within r of the point.
 void ComObjNearBit(TaskData1* d, const KZS_VECTOR* at, f32 r);
 

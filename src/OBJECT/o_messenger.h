@@ -40,8 +40,6 @@ void MsgerDmyDestroy(Task* task);
 // The last object event per player for the messenger to comment on: 1 a spring was used, 2 the
 // goal was touched, 3 a save point was passed; the messenger clears it.
 extern s32 MessengerEvent[2];
-// Set by a stage whose messengers are drawn without its fog.
-extern u8 MsgerFogOff;
 
 struct MsgerWork {
     KZS_VECTOR flyTo;

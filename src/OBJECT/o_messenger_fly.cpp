@@ -36,8 +36,6 @@
 
 s32 MessengerEvent[2] = {0, 0};
 
-u8 MsgerFogOff = 0;
-
 namespace {
 const char* const kMessengerFile = "..\\..\\src\\OBJECT\\o_messenger.c";
 constexpr f32 kRadToAngle = 10430.38f;
@@ -708,13 +706,14 @@ void MsgerDisplay(Task* task) {
         part->ang[1] = w->part[i];
         part->evalFlags = shown[i] ? part->evalFlags & ~KZOBJ_HIDE : part->evalFlags | KZOBJ_HIDE;
     }
+    // On a dark stage the messenger's lamp glows through the fog.
     const u8 fog = KzFogEnable;
-    if (MsgerFogOff) {
+    if (DarkStageFlag) {
         KzFogEnable = 0;
         kzUpdateFog();
     }
     kzDrawObject(body);
-    if (MsgerFogOff) {
+    if (DarkStageFlag) {
         KzFogEnable = fog;
         kzUpdateFog();
     }

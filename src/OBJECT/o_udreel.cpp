@@ -48,18 +48,24 @@ Ends EndsOf(const TaskData1* d) {
     return e;
 }
 
-void Shape(ReelWork* w) {
+
+} // namespace
+
+void ReelShape(ReelWork* w) {
     const f32 h = w->depth > -7.0f ? w->depth + 8.0f : 1.0f;
     w->handleY = -3.5f - h;
     w->ropeScale = h / 20.0f;
 }
 
+namespace {
 void Moving(Task* task, const TaskData1* d, const ReelWork* w) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
     SeKeepOwned((SeId)SE_REEL, task, &at, 1, 0, 10);
 }
 
-void PushOff(TaskData1* d) {
+} // namespace
+
+void ReelThrow(TaskData1* d) {
     d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     const s32 p = d->timer;
     KZS_MATRIX m = ComObjIdentity;
@@ -72,7 +78,7 @@ void PushOff(TaskData1* d) {
     PlayerSetVelocity(p, v.x, v.y, v.z);
 }
 
-void Carry(const TaskData1* d, const ReelWork* w) {
+void ReelCarry(const TaskData1* d, const ReelWork* w) {
     const s32 p = d->timer;
     TaskData1* pd = PlayerData1Tbl[p];
     const PlayerWork* pw = PlayerWorkTbl[p];
@@ -85,7 +91,7 @@ void Carry(const TaskData1* d, const ReelWork* w) {
     pd->ang[0] = pd->ang[2] = 0;
 }
 
-void Step(Task* task, TaskData1* d, ReelWork* w) {
+void ReelRideStep(Task* task, TaskData1* d, ReelWork* w) {
     const Ends e = EndsOf(d);
     const bool held = (d->action & REEL_HELD) != 0;
     switch (d->index) {
@@ -156,8 +162,6 @@ void Step(Task* task, TaskData1* d, ReelWork* w) {
         }
     }
 }
-} // namespace
-
 void ReelEnds(f32 p1, f32 p2, f32* a, f32* b) {
     f32 lo = SetParamFloat(p1), hi = SetParamFloat(p2);
     if (lo > hi) {
@@ -230,7 +234,7 @@ void ReelSetUp(Task* task) {
         d->index = REEL_REST_A;
     }
     w->ground = kNoGround;
-    Shape(w);
+    ReelShape(w);
 }
 
 void ReelExec(Task* task) {
@@ -246,34 +250,40 @@ void ReelStep(Task* task) {
     if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     if (w->ground <= kNoGround && (++task->userWord & 15) == 0)
         w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
-    if (d->action & REEL_LET_GO) PushOff(d);
-    Shape(w);
-    Step(task, d, w);
-    if (PlayerInSphere(&d->pos, ComObjLandRadius(Drum()) + 32.0f))
+    if (d->action & REEL_LET_GO) ReelThrow(d);
+    ReelShape(w);
+    ReelRideStep(task, d, w);
+    if (d->colli && d->colli->shapes) d->colli->shapes[0].centre.y = w->handleY - 1.0f;
+    ReelHandleStep(task, task, w, ComObjLandRadius(Drum()) + 32.0f, 15, true);
+}
+
+void ReelHandleStep(Task* lift, Task* handle, ReelWork* w, f32 nearRadius, s32 grabFrames, bool grabAllowed) {
+    TaskData1* d = lift->data1;
+    if (PlayerInSphere(&d->pos, nearRadius))
         d->status |= REEL_NEAR;
     else
         d->status &= (u16)~REEL_NEAR;
     if (d->action & REEL_HELD) {
-        Carry(d, w);
+        ReelCarry(d, w);
         d->byte3 = 0;
         return;
     }
-    if (const ColliHit* hit = ColliHitByPlayer(task)) {
+    if (const ColliHit* hit = ColliHitByPlayer(handle)) {
         const s32 p = TaskPlayerNumber(hit->other);
-        if (p >= 0 && d->byte3 >= REEL_COOLDOWN) {
+        if (p >= 0 && d->byte3 >= REEL_COOLDOWN && grabAllowed) {
             d->action |= REEL_HELD;
             d->timer = (s16)p;
             w->speed = 1.0f;
             PlayerRequest(p, 20, 75);
-            VibStart(p, 15, 0, 5);
+            VibStart(p, grabFrames, 0, 5);
             return;
         }
     }
-    if (d->colli && d->colli->shapes) {
-        ColliShape& s = d->colli->shapes[0];
-        s.centre.y = w->handleY - 1.0f;
-        ColliCalcRadius(task);
-        ColliEnlist(task);
+    ColliInfo* colli = handle->data1 ? handle->data1->colli : nullptr;
+    if (colli && colli->shapes) {
+        ColliShape& s = colli->shapes[0];
+        ColliCalcRadius(handle);
+        ColliEnlist(handle);
         if (d->byte3 >= REEL_COOLDOWN)
             s.attr &= ~0x10u;
         else
@@ -282,48 +292,53 @@ void ReelStep(Task* task) {
     if (d->byte3 < REEL_COOLDOWN) d->byte3++;
 }
 
-// The reel's texture list and its reel, rope and handle meshes are the data module's.
-const char* const kReelNames[4] = {"texlist_udreel", "mesh_udreel", "mesh_udreel_rope", "mesh_udreel_handle"};
-DataExportTable<4> g_reel = {kReelNames, "rope reel"};
-
-// The reel with the attribute bits 0x2400, the rope stretched to the handle's depth, and the
-// handle below it (without the stage fog).
-void ReelDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const ReelWork* w = ReelWorkOf(task);
-    if (!d || !w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
-    auto* reel = static_cast<KZS_MESH_MODEL*>(g_reel.Get(1));
-    auto* rope = static_cast<KZS_MESH_MODEL*>(g_reel.Get(2));
-    auto* handle = static_cast<KZS_MESH_MODEL*>(g_reel.Get(3));
-    if (!kzPushMatrix()) return;
+void ReelHangDraw(const TaskData1* d, const ReelWork* w, s32 (*draw)(void* model), void* pulley, void* rope,
+                  void* handle) {
+    if (!d || !w || !draw || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     DrawCtrlSet(0x2400);
-    if (reel) kzDrawMeshModel(reel);
+    if (pulley) draw(pulley);
     DrawCtrlClear(0x2400);
     if (rope && kzPushMatrix()) {
         kzScale(1.0f, w->ropeScale, 1.0f);
-        kzDrawMeshModel(rope);
+        draw(rope);
         kzPopMatrix();
     }
     kzTranslate(m, 0.0f, w->handleY, 0.0f);
     if (handle) {
         const StageFogPause fog;
-        kzDrawMeshModel(handle);
+        draw(handle);
     }
     kzPopMatrix();
 }
 
-void ReelShadowDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    const ReelWork* w = ReelWorkOf(task);
+void ReelGroundBlobDraw(const TaskData1* d, const ReelWork* w, f32 scale) {
     if (!d || !w || w->ground <= kNoGround || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, w->ground + 0.5f, d->pos.z);
-    kzScale(3.6f, 1.0f, 3.6f);
+    kzScale(scale, 1.0f, scale);
     FixedModelDrawScaled();
     kzPopMatrix();
+}
+
+// The reel's texture list and its reel, rope and handle meshes are the data module's.
+const char* const kReelNames[4] = {"texlist_udreel", "mesh_udreel", "mesh_udreel_rope", "mesh_udreel_handle"};
+DataExportTable<4> g_reel = {kReelNames, "rope reel"};
+
+// The reel, its rope and its handle as meshes.
+void ReelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelWorkOf(task);
+    if (!d || !w) return;
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
+    ReelHangDraw(
+        d, w, [](void* m) { return kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(m)); }, g_reel.Get(1), g_reel.Get(2),
+        g_reel.Get(3));
+}
+
+void ReelShadowDisplay(Task* task) {
+    ReelGroundBlobDraw(task->data1, ReelWorkOf(task), 3.6f);
 }
 
 void ReelDestroy(Task* task) {

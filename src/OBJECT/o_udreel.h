@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : s32 {
     REEL_HELD = 0x01, // action flags
@@ -46,3 +47,28 @@ ReelWork* ReelWorkOf(const Task* task);
 void ReelEnds(f32 p1, f32 p2, f32* a, f32* b);
 // The holder's hand height by character id.
 f32 ReelHandHeight(s32 charId);
+// The steps of a ride that other hanging lifts share (data1 as the reel's: action flags, index the
+// ride state, timer the rider, ang[0] bit 0 go back at once, ang[1] yaw, ang[2] tilt, scale x and
+// y the stops, z the extra throw):
+// the hang of the handle from the depth (handleY and ropeScale);
+void ReelShape(ReelWork* w);
+// the throw off: both ride bits cleared, the rider turned to face away from the reel and thrown
+// by (0, throw + 1.1, 0) turned about y by the yaw and about z by the tilt + 0x3400;
+void ReelThrow(TaskData1* d);
+// the rider drawn under the handle (35% of the way in x and z and of the turn each frame);
+void ReelCarry(const TaskData1* d, const ReelWork* w);
+// one frame of the ride state (the stops' springs, the running sound, the throw when the rider
+// no longer hangs).
+void ReelRideStep(Task* task, TaskData1* d, ReelWork* w);
+// The rest of a lift's frame after its ride step: the near flag (a player within nearRadius of its
+// place); the rider carried while held; else a grab by a player whose body touched the handle's
+// collision (the handle task's) after the regrab wait, when grabs are allowed (vibration of
+// grabFrames); else the handle's collision enlisted and switched off through the wait.
+void ReelHandleStep(Task* lift, Task* handle, ReelWork* w, f32 nearRadius, s32 grabFrames, bool grabAllowed);
+// The lift drawn at its place turned by its yaw (the caller made its texture list current): the
+// pulley with the draw bits 0x2400, the rope stretched to the handle's depth and the handle below
+// it with the fog off; each model present is drawn by draw.
+void ReelHangDraw(const TaskData1* d, const ReelWork* w, s32 (*draw)(void* model), void* pulley, void* rope,
+                  void* handle);
+// The common ground blob under the handle once the ground below it is found, scaled on x and z.
+void ReelGroundBlobDraw(const TaskData1* d, const ReelWork* w, f32 scale);

@@ -31,9 +31,10 @@ void DragonflySwarmBodyDisplay(Task* task) {
 }
 
 void DragonflySwarmWingDisplay(Task* task) {
-    // The wings keep the list the body set; their beat follows each member's phase.
+    // The body is drawn later through the late list, so the wing pass makes the dragonfly's list
+    // current itself; the wings' beat follows each member's phase.
     SwarmDisplayEach(
-        task, nullptr, kPivot,
+        task, DragonflyTexList(), kPivot,
         [](const void*, KZS_ANGLE ph) { DragonflyWingsDraw((KZS_ANGLE)(20.0f * kDeg * kzSin((KZS_ANGLE)(ph * 0x2E00)))); },
         nullptr);
 }

@@ -27,6 +27,7 @@
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stage_object_start.h"
+#include "src/stage_paths.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
@@ -37,27 +38,15 @@ namespace {
 const char kFile[] = "o_pp_gstrain";
 constexpr f32 kDeg = 182.04445f;
 
-// The rails: closed loops of plain points with their point counts and lengths (rails 0 and 2 are
-// one rail). Each is laid as a level loop of equal segments whose perimeter is the rail's length,
-// its first point at the rail frame's origin and its first segment leaving along +z, bending
-// towards +x.
-constexpr s32 kRail0Points = 40, kRail1Points = 27, kRail3Points = 70, kRail4Points = 80;
-PathPoint0 g_rail0Points[kRail0Points], g_rail1Points[kRail1Points], g_rail3Points[kRail3Points],
-    g_rail4Points[kRail4Points];
-PathData g_rail0 = {0, kRail0Points, 380.0f, g_rail0Points, nullptr};
-PathData g_rail1 = {0, kRail1Points, 654.4f, g_rail1Points, nullptr};
-PathData g_rail3 = {0, kRail3Points, 971.7f, g_rail3Points, nullptr};
-PathData g_rail4 = {0, kRail4Points, 1055.7f, g_rail4Points, nullptr};
-
-bool RailLay(PathData* rail) {
-    const s32 n = rail->count;
-    const double turn = 6.283185307179586 / n;
-    const double radius = (rail->length / n) / (2.0 * std::sin(turn / 2.0));
-    auto* pts = static_cast<PathPoint0*>(rail->points);
-    for (s32 i = 0; i < n; i++)
-        pts[i].pos = {(f32)(radius - radius * std::cos(turn * i)), 0.0f, (f32)(radius * std::sin(turn * i))};
-    return true;
-}
+// The rails: closed loops of plain points (form 0) with their point counts and lengths (rails 0
+// and 2 are one rail). Their points are stage data: the data module's "pathlist_stg05_gstrain"
+// holds rails 0, 1, 3 and 4, taken when a train is made (the stage's free puts the empty records
+// back). Without them a train on a rail stays where it is.
+PathData g_rails[4] = {{0, 40, 380.0f, nullptr, nullptr},
+                       {0, 27, 654.4f, nullptr, nullptr},
+                       {0, 70, 971.7f, nullptr, nullptr},
+                       {0, 80, 1055.7f, nullptr, nullptr}};
+DataExportCache g_railData;
 
 #define TEX(n) {n, 0, nullptr}
 KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX("zud128_loco003"),
@@ -88,8 +77,6 @@ bool OnRail(const TaskData1* d) {
 }
 
 const PathData* RailOf(const TaskData1* d) {
-    static const bool laid = RailLay(&g_rail0) && RailLay(&g_rail1) && RailLay(&g_rail3) && RailLay(&g_rail4);
-    (void)laid;
     const PathData* p = TrainRails[((d->ang[0] & 15) % 5)];
     return p && p->count >= 2 && p->points ? p : nullptr;
 }
@@ -123,7 +110,14 @@ KZS_ANGLE Deg(f32 v) {
 }
 } // namespace
 
-PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rail0, &g_rail1, &g_rail0, &g_rail3, &g_rail4};
+PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rails[0], &g_rails[1], &g_rails[0], &g_rails[2], &g_rails[3]};
+
+bool TrainRailsTake() {
+    if (g_rails[0].points) return true;
+    // A missing export is named once per loaded data module.
+    if (!DataExportOnce(&g_railData, "pathlist_stg05_gstrain", "GSTRAIN rails")) return false;
+    return StagePathsTake("pathlist_stg05_gstrain", g_rails, 4, 0) == 4;
+}
 
 s32 RailHeading(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     const f32 dx = b->x - a->x, dz = b->z - a->z;
@@ -284,6 +278,7 @@ void TrainCreate(Task* task) {
     TaskData1* d = task->data1;
     TrainWork* w = TaskWorkReplace<TrainWork>(task->work64, kFile, 300, 301);
     if (!w) return; // runs again next frame
+    TrainRailsTake();
     w->alpha = 1.0f;
     StageObjectStart(task, TrainExec, TrainDisplay, TrainDestroy);
     d->action = TRAIN_RUNNING;

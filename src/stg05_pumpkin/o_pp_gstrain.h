@@ -39,6 +39,9 @@ enum : s32 {
 
 extern Task* TrainTable[TRAIN_TABLE_SIZE];
 extern PathData* TrainRails[TRAIN_RAIL_COUNT];
+// Takes the rails' points from the data module once per stage (a train's creation does); whether
+// the four rails are there. Without them a missing export is logged once and the rails stay empty.
+bool TrainRailsTake();
 
 // The heading of the direction from b to a (low 16 bits; 0 = +z, 0x4000 = +x).
 s32 RailHeading(const KZS_VECTOR* a, const KZS_VECTOR* b);

@@ -110,7 +110,6 @@
 #include "src/task.h"
 #include "src/texture.h"
 
-s32 DarkStageFlag = 0;
 void* Stage27SetBlock = nullptr;
 
 namespace stg27 {

@@ -5,6 +5,7 @@
 // zones, headlight, the pulsing light fixtures) and the light zones its platforms and bridges make.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/OBJECT/comobj.h"
 #include "src/gametypes.h"
 
 struct SetObjList;
@@ -104,8 +105,7 @@ void LightBombClear(const LightBombSet& set, Task* task);
 void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 type, f32 cutOff,
                       const f32 attenuation[3], f32 r, f32 g, f32 b);
 
-// Set as the init's first step and never cleared: the common objects draw their glow without fog.
-extern s32 DarkStageFlag;
+// DarkStageFlag (src/OBJECT/comobj.h) is set as the init's first step and never cleared.
 
 extern SetObjList Stage27Objects;
 extern void* Stage27SetBlock;

@@ -97,6 +97,20 @@ static_assert(g_objects.kCount == TYPE_COUNT);
 // ---- Textures, fog, sound ---------------------------------------------------------------------
 constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex42"}};
+// The background models' own texture lists, bound by name to the background archive; the space
+// structure's list (fifteen textures) is the data module's.
+KZS_TEXTURE_NAME g_planetNames[2] = {{"earth512_2", 0, nullptr}, {"y_co8_11", 0, nullptr}};
+KZS_TEXTURE_NAME g_starNames[2] = {{"space512_1", 0, nullptr}, {"space512_2", 0, nullptr}};
+KZS_TEXTURE_NAME g_nebula0Names[2] = {{"spacenbg128", 0, nullptr}, {"spacenbg64", 0, nullptr}};
+KZS_TEXTURE_NAME g_nebula1Names[1] = {{"spacenbg64", 0, nullptr}};
+KZS_TEXTURE_LIST g_planetTex = {g_planetNames, 2}, g_starTex = {g_starNames, 2}, g_nebula0Tex = {g_nebula0Names, 2},
+                 g_nebula1Tex = {g_nebula1Names, 1};
+} // namespace
+
+KZS_TEXTURE_LIST* stg42::BgTextureLists[] = {&g_planetTex, &g_starTex, &g_nebula0Tex, &g_nebula1Tex, nullptr};
+
+namespace {
+KZS_TEXTURE_LIST** g_bgGroups[] = {stg42::BgTextureLists, nullptr};
 FogRecord g_fog;
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
@@ -166,7 +180,7 @@ f32 stg42::Stage42WrapX(f32 x, f32 centre) {
 void Stage42Init() {
     Opponent();
     TexTableLoad(g_tex.rows, nullptr);
-    TexTableLoad(g_texBg.rows, nullptr);
+    TexTableLoad(g_texBg.rows, g_bgGroups);
     Stage42SetBlock = SetFileLoadPair(512, "set0042_s.bin", "set0042_u.bin");
     SetObjectCreate(&Stage42Objects, Stage42SetBlock);
     CameraFilesLoad();
@@ -192,7 +206,7 @@ void Stage42Free() {
     StageFogSwitch(0);
     ParticleCoreTaskRelease();
     TexTableRelease(nullptr, g_tex.rows);
-    TexTableRelease(nullptr, g_texBg.rows);
+    TexTableRelease(g_bgGroups, g_texBg.rows);
     SetObjectFree();
     StageSetFree(&Stage42SetBlock);
     LandManagerFree();
@@ -213,9 +227,9 @@ void Stage42Exec(Task*) {
 
 namespace {
 // The background's models are the data module's.
-enum BgName : s32 { BG_STRUCTURE, BG_PLANET, BG_STARS, BG_NEBULA0, BG_NEBULA1, BG_COUNT };
-const char* const kBgNames[BG_COUNT] = {"object_stg42_structure", "object_stg42_planet", "object_stg42_stars",
-                                        "object_stg42_nebula0", "object_stg42_nebula1"};
+enum BgName : s32 { BG_STRUCTURE, BG_PLANET, BG_STARS, BG_NEBULA0, BG_NEBULA1, BG_STRUCTURE_TEX, BG_COUNT };
+const char* const kBgNames[BG_COUNT] = {"object_stg42_structure", "object_stg42_planet",  "object_stg42_stars",
+                                        "object_stg42_nebula0",   "object_stg42_nebula1", "texlist_stg42_structure"};
 DataExportTable<BG_COUNT> g_bg = {kBgNames, "stage 42 background"};
 } // namespace
 
@@ -224,17 +238,20 @@ void Stage42BgDisp(Task*) {
     const s32 s = CameraCurScreen;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     if (!v) return;
-    kzSetTextureList(&g_texBg.lists[0]);
+    g_bg.SetList(BG_STRUCTURE_TEX);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
     for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
     StageDrawFog(0);
+    kzSetTextureList(&g_planetTex);
     DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
+    kzSetTextureList(&g_starTex);
     DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
     // The nebulae 2509.281 below, scaled 2, each turned about its own bounding centre.
     for (s32 n = 1; n <= 2; n++) {
         KZS_OBJECT* nebula = g_bg.Object(BG_NEBULA0 + n - 1);
         const auto* model = nebula ? static_cast<const KZS_CHUNK_MODEL*>(nebula->model) : nullptr;
         if (!model || !kzPushMatrix()) continue;
+        kzSetTextureList(n == 1 ? &g_nebula0Tex : &g_nebula1Tex);
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, v->pos.x, v->pos.y - 2509.281f, v->pos.z);
         kzScale(2.0f, 2.0f, 2.0f);

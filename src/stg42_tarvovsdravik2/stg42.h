@@ -8,6 +8,7 @@
 #include "src/set.h"
 
 struct Task;
+struct KZS_TEXTURE_LIST;
 
 extern SetObjList Stage42Objects;
 extern void* Stage42SetBlock;
@@ -22,6 +23,9 @@ enum : u16 {
 };
 // The background's models are the data module's: the space structure, the planet, the star field
 // and the two nebulae ("object_stg42_structure", "_planet", "_stars", "_nebula0", "_nebula1").
+// The texture lists of the planet, the star field and the two nebulae (the background archive
+// binds them by name; the structure's list is the data module's "texlist_stg42_structure").
+extern KZS_TEXTURE_LIST* BgTextureLists[];
 
 // Moves a SET x by multiples of 2400 into the window (centre - 1200, centre + 1200].
 f32 Stage42WrapX(f32 x, f32 centre);

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
@@ -40,7 +41,6 @@ Task* Stage50BgTask = nullptr;
 Task* Stage50ObjSetTask = nullptr;
 
 namespace stg50 {
-SkyPiece Sky[5] = {};
 FogRecord FogNone;
 FogRecord FogA;
 FogRecord FogB;
@@ -117,17 +117,27 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '0', ' ', ' ', ' '}, 0, Stage50Init, Stage50Free, MODE_EXEC_TASK(Stage50Exec)};
 
-void SkyPieceDraw(s32 i, f32 y, f32 scaleX, f32 scaleY, KZS_ANGLE turnX, KZS_ANGLE turnY, bool tree) {
-    const SkyPiece& p = Sky[i];
-    if (!p.model || !kzPushMatrix()) return;
-    kzSetTextureList(p.textures);
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, 0.0f, y, 0.0f);
-    if (turnY) kzRotateY(m, turnY);
-    if (turnX) kzRotateX(m, turnX);
-    if (scaleX != 1.0f || scaleY != 1.0f) kzScale(scaleX, scaleY, scaleX);
-    if (tree) kzSetDrawMatrices();
-    kzDrawObject(p.model);
+// The sky's trees and their texture lists from the data module, in drawing order (a missing one
+// is logged once and not drawn).
+constexpr const char* kSkyNames[SKY_PIECES * 2] = {
+    "object_stg50_sky_planet", "texlist_stg50_sky_planet", "object_stg50_sky_backdrop", "texlist_stg50_sky_backdrop",
+    "object_stg50_sky_shell1", "texlist_stg50_sky_shell1", "object_stg50_sky_shell2", "texlist_stg50_sky_shell2",
+    "object_stg50_sky_meteor", "texlist_stg50_sky_meteor"};
+DataExportTable<SKY_PIECES * 2> g_sky{kSkyNames, "stage 50 sky"};
+
+void SkyPieceDraw(s32 i, s32 frame) {
+    auto* tree = static_cast<KZS_OBJECT*>(g_sky.Get(2 * i));
+    const bool model = i >= SKY_SHELL1;
+    if (!tree || (model && !tree->model) || !kzPushMatrix()) return;
+    g_sky.SetList(2 * i + 1);
+    const KZS_VECTOR centre = {tree->pos[0], tree->pos[1], tree->pos[2]};
+    Stage50SkyPlace(i, centre, frame);
+    if (model) {
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+    } else {
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(tree, kzChunkNodeDraw);
+    }
     kzPopMatrix();
     SkyPiecesDrawn++;
 }
@@ -179,13 +189,37 @@ void Stage50SkyDisplay(Task*) {
     SkyPiecesDrawn = 0;
     if (StageBgScreenSkipped()) return;
     StageDrawFog(0);
-    const s32 n = GameFrameCount;
-    SkyPieceDraw(0, 1500.0f, 1.6f, 1.0f, 0, 0, true);
-    SkyPieceDraw(1, 6000.0f, 1.0f, 1.0f, 0, 0, true);
-    SkyPieceDraw(2, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(n + 0x3000), (KZS_ANGLE)(2 * n), false);
-    SkyPieceDraw(3, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(2 * n + 0x3000), (KZS_ANGLE)(2 * n), false);
-    SkyPieceDraw(4, 0.0f, 1.0f, 1.0f, 0, (KZS_ANGLE)(2 * n), false);
+    for (s32 i = 0; i < SKY_PIECES; i++)
+        SkyPieceDraw(i, GameFrameCount);
     StageDrawFog(1);
+}
+
+void Stage50SkyPlace(s32 piece, const KZS_VECTOR& c, s32 frame) {
+    KZS_MATRIX* m = kzMatrixStack.current;
+    switch (piece) {
+    case SKY_PLANET:
+        kzTranslate(m, 0.0f, 1500.0f, 0.0f);
+        kzScale(1.6f, 1.0f, 1.6f);
+        break;
+    case SKY_BACKDROP:
+        kzTranslate(m, 0.0f, 6000.0f, 0.0f);
+        break;
+    case SKY_SHELL1:
+    case SKY_SHELL2:
+        kzTranslate(m, c.x, -2509.281f + c.y, c.z);
+        kzRotateX(m, (KZS_ANGLE)(((piece == SKY_SHELL1 ? 1 : 2) * frame + 0x3000) & 0xFFFF));
+        kzRotateY(m, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+        kzScale(2.0f, 2.0f, 2.0f);
+        kzTranslate(m, -c.x, -c.y, -c.z);
+        break;
+    case SKY_METEOR:
+        kzTranslate(m, c.x, c.y, c.z);
+        kzRotateY(m, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+        kzTranslate(m, -c.x, -c.y, -c.z);
+        break;
+    default:
+        break;
+    }
 }
 
 void Stage50BgFree(Task* task) {

@@ -3,22 +3,17 @@
 // no mad box), the fog blended by the camera's pitch from its own fog records, and a sky fixed
 // about the world origin.
 #pragma once
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 struct SetObjList;
 struct Task;
 struct FogRecord;
-struct KZS_OBJECT;
-struct KZS_TEXTURE_LIST;
 
 namespace stg50 {
-// The sky's trees and models (stage data; null draws nothing): planet, backdrop, the two star
-// shells and the meteor.
-struct SkyPiece {
-    KZS_OBJECT* model;
-    KZS_TEXTURE_LIST* textures;
-};
-extern SkyPiece Sky[5];
+// The sky's pieces in drawing order: planet, backdrop (model trees), the two star shells and the
+// meteor (the root models of their trees).
+enum : s32 { SKY_PLANET, SKY_BACKDROP, SKY_SHELL1, SKY_SHELL2, SKY_METEOR, SKY_PIECES };
 extern FogRecord FogNone;
 extern FogRecord FogA; // "stg50_fogA.bin", looking up
 extern FogRecord FogB; // "stg50_fogB.bin", looking down
@@ -40,3 +35,7 @@ void Stage50ObjSetManFree(Task* task);
 void Stage50BgExec(Task* task);
 void Stage50SkyDisplay(Task* task);
 void Stage50BgFree(Task* task);
+// The current matrix := current x the sky piece's placement at the frame: the trees at their
+// height above the world origin, the shells and the meteor turned and scaled about their own
+// centre (the tree's offset), which stays where the piece puts it.
+void Stage50SkyPlace(s32 piece, const KZS_VECTOR& centre, s32 frame);

@@ -344,22 +344,33 @@ TEST_F(Lines, KindThreeDotsOfManyParticlesDrawAsPointsNotAStrip) {
     EXPECT_EQ(fx.gpu.draws[0].primitiveCount, 3u);
 }
 
-TEST_F(Lines, StripsAndKindFiveColours) {
+TEST_F(Lines, KindFiveStreaksAreLinesOfTheirOwnInTheBrightenedColour) {
+    // Two streaks far apart share their colour's batch but are never joined to each other.
     const u32 c = 0x802040C0u;
-    const KZS_VECTOR pts[4] = {{0, 0, -10}, {1, 0, -10}, {0, 1, -10}, {1, 1, -10}};
-    for (const auto& p : pts)
-        DrawLine3D(&p, &c, 5);
+    const KZS_VECTOR a[2] = {{-50, 0, -10}, {-49, 1, -10}}, b[2] = {{60, 5, -10}, {61, 4, -10}};
+    DrawLine3D(a, &c, 5);
+    DrawLine3D(b, &c, 5);
     ASSERT_EQ(Batches(), 1);
     EXPECT_EQ(LineBatches[0].count, 4u);
     fx.gpu.draws.clear();
+    kzCurrentTexState->attribute = 0x00000123u;
     LineBatchTasks[0]->disp(LineBatchTasks[0]);
     ASSERT_EQ(fx.gpu.draws.size(), 1u);
     const auto& d = fx.gpu.draws[0];
-    EXPECT_EQ(d.primitive, plat::GpuPrimitive::TriangleStrip);
+    EXPECT_EQ(d.primitive, plat::GpuPrimitive::LineList);
     EXPECT_EQ(d.primitiveCount, 2u);
-    u32 colour;
-    std::memcpy(&colour, d.vertices.data() + 12, 4);
-    EXPECT_EQ(colour, kzArgbToShaderColour(0x8080A0FFu)); // channels below 160 raised by 96, the others 255
+    ASSERT_EQ(d.vertices.size(), 4u * 16u);
+    const KZS_VECTOR* expected[4] = {&a[0], &a[1], &b[0], &b[1]};
+    for (int i = 0; i < 4; i++) {
+        f32 xyz[3];
+        u32 colour;
+        std::memcpy(xyz, d.vertices.data() + 16 * i, 12);
+        std::memcpy(&colour, d.vertices.data() + 16 * i + 12, 4);
+        EXPECT_EQ(xyz[0], expected[i]->x) << i;
+        EXPECT_EQ(xyz[1], expected[i]->y) << i;
+        EXPECT_EQ(colour, 0x8080A0FFu) << i; // channels below 160 raised by 96, the others 255
+    }
+    EXPECT_EQ(kzCurrentTexState->attribute, 0x94000123u);
 }
 
 TEST(DeformHelpers, VectorsAndMaterial) {

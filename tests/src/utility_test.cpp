@@ -113,6 +113,30 @@ TEST(Utility, DrawControlWords) {
     StripMasksRestore();
     EXPECT_EQ(StripFlagAndMask, 1u);
     EXPECT_EQ(StripFlagOrMask, 2u);
+
+    // An effect's bits go into the draw-control word and the texture attribute, and both come
+    // back as they were (bits the words held already included).
+    KzTexState state = {};
+    KzTexState* keptState = kzCurrentTexState;
+    kzCurrentTexState = &state;
+    state.attribute = 0x94000020u;
+    DrawCtrlFlags = 0x820u;
+    const RenderWordsKept kept = RenderWordsAdd(0x800, 0x800);
+    EXPECT_EQ(DrawCtrlFlags, 0x820u);
+    EXPECT_EQ(state.attribute, 0x94000820u);
+    DrawCtrlFlags = 0x10;
+    RenderWordsAdd(0x820, 0x800);
+    EXPECT_EQ(DrawCtrlFlags, 0x830u);
+    RenderWordsRestore(kept);
+    EXPECT_EQ(DrawCtrlFlags, 0x820u);
+    EXPECT_EQ(state.attribute, 0x94000020u);
+    kzCurrentTexState = nullptr; // without a texture state only the draw-control word changes
+    DrawCtrlFlags = 0;
+    const RenderWordsKept none = RenderWordsAdd(0x800, 0x800);
+    EXPECT_EQ(DrawCtrlFlags, 0x800u);
+    RenderWordsRestore(none);
+    EXPECT_EQ(DrawCtrlFlags, 0u);
+    kzCurrentTexState = keptState;
 }
 
 TEST(Utility, Formatter) {

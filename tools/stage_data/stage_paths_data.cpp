@@ -37,6 +37,12 @@
 //                             program knows, each an upright circle (x constant) of even segments
 //                             and the circuit's length, with the program's point angles, its
 //                             last point its first
+//   "pathlist_stg05_gstrain"  stage 5's ghost-train rails 0, 1, 3 and 4 (40, 27, 70 and 80 points
+//                             of form 0, 380.0, 654.4, 971.7 and 1055.7 long), each a closed
+//                             level loop of equal segments (the last joins the last point to the
+//                             first) whose perimeter is the rail's length, its first point at the
+//                             rail frame's origin and its first segment leaving along +z, bending
+//                             towards +x
 // A stage takes as many of them as it lists; the stores are filled when the module loads.
 #include <cmath>
 #include <initializer_list>
@@ -210,6 +216,10 @@ struct CircuitList {
     PathData rows[4];
 };
 PathPoint1 g_circuitPoints[37 + 37 + 25];
+struct GstrainList {
+    PathData rows[5];
+};
+PathPoint0 g_gstrainPoints[40 + 27 + 70 + 80];
 constexpr int kTruckPoints = 88;
 PathPoint0 g_truckPoints[kTruckPoints];
 } // namespace
@@ -223,6 +233,7 @@ __attribute__((visibility("default"))) RoadList pathlist_stg13_road = {};
 __attribute__((visibility("default"))) TruckList pathlist_stg13_truck = {};
 __attribute__((visibility("default"))) RailList pathlist_stg43_rail = {};
 __attribute__((visibility("default"))) CircuitList pathlist_stg44_circuit = {};
+__attribute__((visibility("default"))) GstrainList pathlist_stg05_gstrain = {};
 }
 
 namespace {
@@ -379,6 +390,22 @@ struct RouteBuilder {
                 }
                 pathlist_stg44_circuit.rows[k] = {1, (s16)c.n, length, at, nullptr};
                 at += c.n;
+            }
+        }
+        {
+            const struct {
+                int n;
+                float length;
+            } rails[4] = {{40, 380.0f}, {27, 654.4f}, {70, 971.7f}, {80, 1055.7f}};
+            PathPoint0* at = g_gstrainPoints;
+            for (int k = 0; k < 4; k++) {
+                const int n = rails[k].n;
+                const double turn = 6.283185307179586 / n;
+                const double radius = (rails[k].length / n) / (2.0 * std::sin(turn / 2.0));
+                for (int i = 0; i < n; i++)
+                    at[i].pos = {(float)(radius - radius * std::cos(turn * i)), 0.0f, (float)(radius * std::sin(turn * i))};
+                pathlist_stg05_gstrain.rows[k] = {0, (s16)n, rails[k].length, at, nullptr};
+                at += n;
             }
         }
     }

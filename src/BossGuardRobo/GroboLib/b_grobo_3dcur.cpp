@@ -54,7 +54,7 @@ void CursorDisplay(Task* task) {
     if (!ring && !mark) return;
     if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
     GroboEffectBegin(0);
-    DrawCtrlSet(0x800);
+    const RenderWordsKept kept = RenderWordsAdd(0x800, 0x800);
     if (ring && kzPushMatrix()) {
         kzTranslateOpt(nullptr, d->pos.x, d->pos.y > 7.0f ? d->pos.y : 7.0f, d->pos.z);
         kzRotateYOpt(0x800, nullptr);
@@ -73,7 +73,7 @@ void CursorDisplay(Task* task) {
         DrawAnimated(mark, markMotion, w->animFrame);
         kzPopMatrix();
     }
-    DrawCtrlClear(0x800);
+    RenderWordsRestore(kept);
     GroboEffectEnd();
 }
 

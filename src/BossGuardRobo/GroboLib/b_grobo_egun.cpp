@@ -275,9 +275,9 @@ void GroboEffectModel(KZS_OBJECT* model, const KZS_VECTOR* at, const s32* angles
     }
     kzScale(scale.x, scale.y, scale.z);
     GroboEffectBeginColour(colour);
-    DrawCtrlSet(0x800);
+    const RenderWordsKept kept = RenderWordsAdd(0x800, 0x800);
     kzDrawObject(model);
-    DrawCtrlClear(0x800);
+    RenderWordsRestore(kept);
     GroboEffectEnd();
     kzPopMatrix();
 }

@@ -627,13 +627,14 @@ void GroboBodyDisplay(Task* task) {
     kzInvertMatrix(&m, &g_invModel); // takes the captured world points into the boss's space
     const bool hit = d->status & 0x4;
     const bool blink = hit && d->byte3 <= 4;
+    RenderWordsKept kept = {};
     if (!hit) {
         StageLightSet(8);
     } else if (blink) {
         const PlayerWork* pw = PlayerWorkTbl[0];
         const f32 c = pw && pw->baseChar <= 1 ? 0.1f : 1.0f;
         ConstMaterialColour = {0.0f, c, 0.0f, 0.0f};
-        DrawCtrlSet(0x820 | 0x800);
+        kept = RenderWordsAdd(0x820, 0x800);
         StageLightSet(4);
     }
     KZS_OBJECT* bodyNode = g_nodes[k][GROBO_SLOT_BODY];
@@ -653,7 +654,7 @@ void GroboBodyDisplay(Task* task) {
     }
     if (blink) {
         ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
-        DrawCtrlClear(0x820 | 0x800);
+        RenderWordsRestore(kept);
         StageLightSetForPlayer(0);
     }
     kzPopMatrix();
@@ -712,6 +713,8 @@ void GroboBodyIntroEnd(Task* task) {
     BossWork* b = BossWorkOf(task);
     if (!b) return;
     if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT) CameraReleaseLevel(0, CameraGetLevel(0));
+    // The level the intro camera gave back loses its adjust before the boss point is pushed.
+    CameraSetAdjust(0, CameraGetLevel(0), CAMERA_ADJ_NONE);
     CameraBossPointRequest r = {};
     r.point = &b->point;
     r.distance = 30.0f;

@@ -70,7 +70,6 @@ void SparkBurstDisp(Task* task) {
     if (len > 0.0f) u = {u.x / len, u.y / len, u.z / len};
     const KZS_VECTOR line[2] = {{s->pos.x + 0.6f * u.x, s->pos.y + 0.6f * u.y, s->pos.z + 0.6f * u.z},
                                 s->pos};
-    //! Kind 5 is a strip kind of the line batch: it takes one point a call, so each spark adds
-    //! its head point to the strip of its colour and the tail point is not queued.
-    DrawLine3D(line, &s->colour, 5);
+    // A streak of its own: both points queued, drawn as one line of the batch of its colour.
+    DrawLine3D(line, &s->colour, LINE_KIND_STREAK);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "src/BossBigBogy/bigbogy.h"
@@ -33,6 +34,8 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
 #include "platform/system.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -462,6 +465,25 @@ TEST_F(BigBogyScenario, NodesOfTheModelCarryThePointsTheEyesAndTheTails) {
 // while the boss is a shadow, and the shadow pass then draws the shadow tree posed by its motion
 // at the shadow frame (nothing in the other modes); a faded body gives the draw-control and
 // texture-attribute words back as they were. The arena's direction vector points up.
+// The doors' one-entry list binds by name to the texture the arena's boss-object archive holds
+// under "dz_ghostceilingdoor" when the stage starts, and loses it when the stage ends.
+TEST_F(BigBogyScenario, TheDoorsListBindsToItsTextureByName) {
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"dz_bossbogy_x", "dz_ghostceilingdoor"}, 700));
+    res.Put("objtex_bossbogy.PRS", std::string(archive.begin(), archive.end()));
+    Play();
+    KZS_TEXTURE_LIST* list = bogy::DoorTextureLists[0];
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 1u);
+    EXPECT_STREQ(list->entries[0].name, "dz_ghostceilingdoor");
+    const KZS_TEXTURE_SLOT* slot = list->entries[0].slot;
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->surface, nullptr);
+    EXPECT_EQ(slot->surface->id, 701);
+    EXPECT_EQ(bogy::DoorTextureLists[1], nullptr);
+    StageLeave();
+    EXPECT_EQ(list->entries[0].slot, nullptr);
+}
+
 TEST_F(BigBogyScenario, DoorsShadowAndFadedBodyDrawByTheirRules) {
     Play();
     EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);

@@ -18,11 +18,13 @@
 #include "src/stage_play.h"
 #include "tests/support/colli_inject.h"
 #include "src/Camera/camera.h"
+#include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/task_find.h"
 
 namespace {
 class GolemParts : public ::testing::Test {
@@ -311,10 +313,26 @@ TEST_F(GolemParts, ALiftTakesARiderOnlyAfterItsWaitAndNeverOnceTheStageIsCleared
     EXPECT_EQ(lift->exec, UdreelExec);
     EXPECT_NEAR(lift->data1->pos.y, 237.5f, 0.001f);
     EXPECT_NEAR(std::hypot(lift->data1->pos.x, lift->data1->pos.z), 250.0f, 0.01f);
+    // The handle is a child task of its own with the collision: one sphere of radius 8 (kind 4),
+    // hanging (upper + 1) x 20 + 8 + 3.5 under the pulley, a lock-on candidate at the top.
+    Task* handle = UdreelHandle(lift);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->parent, lift);
+    ASSERT_NE(handle->data1->colli, nullptr);
+    EXPECT_EQ(handle->data1->colli->kind, 4);
+    EXPECT_EQ(handle->data1->colli->shapes[0].a, 8.0f);
+    EXPECT_EQ(lift->data1->colli, nullptr);
+    // Far from every player the lift is not culled: it waits out its 61 frames and takes a rider.
+    hero->data1->pos = {5000.0f, 200.0f, 5000.0f};
+    Steps(10);
+    ASSERT_EQ(UdreelTable[0], lift);
+    EXPECT_NEAR(handle->data1->pos.y, 237.5f - 200.0f - 8.0f - 3.5f, 0.001f);
+    EXPECT_TRUE(handle->data1->colli->flags & 0x40);
+    hero->data1->pos = {0.0f, 200.0f, 210.0f};
     PlayerPadOn[0] = 1;
-    int frames = 0;
+    int frames = 10;
     while (!(lift->data1->action & REEL_HELD) && frames < 100) {
-        ColliInjectHit(lift, 0, hero, 0);
+        ColliInjectHit(handle, 0, hero, 0);
         Steps(1);
         frames++;
     }
@@ -323,13 +341,20 @@ TEST_F(GolemParts, ALiftTakesARiderOnlyAfterItsWaitAndNeverOnceTheStageIsCleared
     Steps(1);
     EXPECT_EQ(lift->data1->index, REEL_GRABBED_B);
     EXPECT_EQ(PlayerPadOn[0], 0); // off from the grab at the top
+    Steps(1);
+    EXPECT_FALSE(handle->data1->colli->flags & 0x40); // no lock-on away from the top
     // Once the stage is cleared the rider is let go and nothing is taken again.
     StageCleared = 1;
     for (int f = 0; f < 120; f++) {
-        ColliInjectHit(lift, 0, hero, 0);
+        ColliInjectHit(handle, 0, hero, 0);
         Steps(1);
         EXPECT_EQ(lift->data1->action & REEL_HELD, 0) << f;
     }
+    // Its destructor releases the handle with it.
+    const int tasks = (int)TaskRingLive(lift->child).size();
+    EXPECT_EQ(tasks, 1);
+    TaskRelease(lift);
+    UdreelTable[0] = nullptr;
 }
 
 TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) {

@@ -20,6 +20,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
 #include "platform/system.h"
@@ -193,6 +194,81 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
     GameFrameCount = frame;
 }
 
+// The crest carries its own land slot from "object_kihon2_cl_golem_cl_head1_boss_golem", placed
+// at the head each frame; a head step lets a homing player 1 through only while its target is
+// the nearest of his lock-on candidates.
+TEST_F(GolemScenario, TheCrestStandsOnTheHeadAndAStepGivesWayToAPlayerHomingOnItsTarget) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemCrest, nullptr);
+    EXPECT_EQ(GolemCrest->exec, CrestExec);
+    const auto* slot = reinterpret_cast<const KZS_OBJECT*>(GolemCrest->work64);
+    ASSERT_NE(slot, nullptr);
+    const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport("object_kihon2_cl_golem_cl_head1_boss_golem"));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(slot->model, land->model);
+    EXPECT_EQ(slot->scale[1], 1.0f);
+    Frame();
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    KZS_VECTOR head;
+    kzCalcPoint(&GolemHeadMatrix, &head, &origin, 0);
+    EXPECT_NEAR(slot->pos[0], head.x, 1e-3f);
+    EXPECT_NEAR(slot->pos[1], head.y, 1e-3f);
+    EXPECT_NEAR(slot->pos[2], head.z, 1e-3f);
+
+    Task* step = GolemStairs[3];
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(step->child, nullptr);
+    TaskData1* target = step->child->data1;
+    TaskData1 other{};
+    TaskData1* p = PlayerData1Tbl[0];
+    const auto* stepSlot = reinterpret_cast<const KZS_OBJECT*>(step->work64);
+    ASSERT_NE(stepSlot, nullptr);
+    struct Case {
+        const char* what;
+        u8 action;
+        f32 targetDist, otherDist;
+        bool near;
+    } cases[] = {{"homing, its target nearest", 13, 100.0f, 400.0f, false},
+                 {"homing, another target nearest", 13, 400.0f, 100.0f, true},
+                 {"not homing", 0, 100.0f, 400.0f, true}};
+    for (const Case& c : cases) {
+        p->pos = {stepSlot->pos[0], stepSlot->pos[1], stepSlot->pos[2]};
+        p->action = c.action;
+        NearTargets[0][0] = {&other, c.otherDist};
+        NearTargets[0][1] = {target, c.targetDist};
+        NearTargets[0][2] = {nullptr, 0.0f};
+        HeadStairsPlace(&GolemHeadMatrix);
+        EXPECT_EQ((step->data1->status & 0x100) != 0, c.near) << c.what;
+    }
+    p->action = 0;
+    NearTargets[0][0].data1 = nullptr;
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(GolemCrest, nullptr);
+}
+
+// A ring lift draws its pulley, its chain and its handle from the data module, then the ground
+// blob under the handle once its probe has found the floor, and gives the draw state back.
+TEST_F(GolemScenario, ARingLiftDrawsItsPulleyChainHandleAndGroundBlob) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    Task* lift = UdreelTable[0];
+    ASSERT_NE(lift, nullptr);
+    ASSERT_EQ(lift->disp, UdreelDisplay);
+    Until(20, [] { return false; });
+    const bool ground = UdreelWorkOf(lift)->reel.ground > -1000000.0f;
+    GpuFixture harness;
+    VertexCacheClear();
+    plat::DebugCaptureStart();
+    kzInitMatrixStack();
+    DrawCtrlFlags = 0;
+    const size_t before = harness.gpu.draws.size();
+    lift->disp(lift);
+    EXPECT_EQ(harness.gpu.draws.size() - before, ground ? 4u : 3u);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "golem_udreel"), 0u); // every name was there
+}
+
 // The arena's background task draws the data module's two background models: the hall, tinted
 // by the once-a-minute alpha pulse (plainly at full alpha), and the flowing model under the
 // additive bits 0x2400, which it takes off again.
@@ -354,6 +430,18 @@ TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
         dai->data1->scale = {1.0f, 20.0f, 0.0f};
         UgokidaiCreate(dai);
         ASSERT_EQ(dai->disp, UgokidaiDisplay) << look;
+        // Its land is the look's land entry, 1.1 times as wide as it is drawn, 10 below it.
+        const auto* slot = reinterpret_cast<const KZS_OBJECT*>(dai->work64);
+        ASSERT_NE(slot, nullptr) << look;
+        static const char* const kLands[6] = {
+            "object_golem_ugokidai0_cl_ugokidai0", "object_golem_ugokidai1_cl_ugokidai1",
+            "object_golem_ugokidai2_cl_ugokidai2", "object_golem_ugokidai3_cl_ugokidai3",
+            "object_golem_ugokidai4_cl_ugokidai4", "object_golem_ugokidai5_cl_ugokidai5"};
+        const auto* land = static_cast<const KZS_OBJECT*>(GetDataExport(kLands[look]));
+        ASSERT_NE(land, nullptr) << look;
+        EXPECT_EQ(slot->model, land->model) << look;
+        EXPECT_FLOAT_EQ(slot->scale[0], 2.2f);
+        EXPECT_FLOAT_EQ(slot->pos[1], dai->data1->pos.y - 10.0f);
         kzInitMatrixStack();
         const size_t before = harness.gpu.draws.size();
         dai->disp(dai);
@@ -436,7 +524,7 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDes
     const std::string log = plat::DebugCaptureTake();
     GameFrameCount = frame;
     for (const char* name :
-         {"object_weakpoint_w_mech_w_mech", "object_weakpoint_w_mech_l_yell", "object_weakpoint_w_mech_l_blue"})
+         {"model_weakpoint_w_mech_w_mech", "model_weakpoint_w_mech_l_yell", "model_weakpoint_w_mech_l_blue"})
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
@@ -579,6 +667,28 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
         }
         ASSERT_EQ(GolemWorkPtr, w); // still the same fight
     };
+    // A counted hit throws seven stone chips (life 90) off the struck body piece.
+    auto burstOf = [](Task* parent) -> const GolemFlyingPiece* {
+        for (Task* c : TaskRingLive(parent->child))
+            if (!c->data1 && c->work16 && c->dest != BodyPieceFree) return reinterpret_cast<const GolemFlyingPiece*>(c->work16);
+        return nullptr;
+    };
+    auto live = [](const GolemFlyingPiece* r) {
+        int n = 0;
+        for (int i = 0; i < 10; i++)
+            n += r[i].live;
+        return n;
+    };
+    shoot(1, 100);
+    const GolemFlyingPiece* chips = nullptr;
+    for (Task* piece : GolemPieceTasks)
+        if (piece && !chips) chips = burstOf(piece);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(live(chips), 7);
+    EXPECT_EQ(chips[0].life, 90);
+    EXPECT_EQ(chips[0].model, GolemModels.debris);
+    EXPECT_NE(GolemModels.debris, nullptr);
+    EXPECT_EQ(GolemModels.debris, GetDataExport("model_stand0_particle_particle_boss_golemE"));
     shoot(20, 600);
     // A shot on a closed plate (the golem turns to the player behind it) counts 3 for 0.075.
     EXPECT_GE(w->hitCount, 20);
@@ -587,6 +697,13 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
     Until(3, [] { return false; });
     EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[0])->state, GOLEM_WEAK_OPEN);
     EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[1])->state, GOLEM_WEAK_CLOSED);
+    // Opening threw seven of the cubes' fragments (life 150) out of the plate.
+    const GolemFlyingPiece* fragments = burstOf(GolemWeakTable[0]);
+    ASSERT_NE(fragments, nullptr);
+    EXPECT_EQ(live(fragments), 7);
+    EXPECT_EQ(fragments[0].life, 150);
+    EXPECT_EQ(fragments[0].model, GetDataExport("model_weakpoint_weakcube_weakcube"));
+    EXPECT_NE(fragments[0].model, nullptr);
     // On to 60, where the chipping stops.
     shoot(60, 1200);
     EXPECT_EQ(w->hitCount, 60);
@@ -599,8 +716,16 @@ TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThree
         ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_OPEN; }), 0) << i;
         Frame();
         const f32 before = w->health;
-        for (Task* c = GolemWeakTable[i]->child; c; c = c->next == GolemWeakTable[i]->child ? nullptr : c->next)
-            c->data1->status |= 0x0004; // each cube hit by a shot
+        int cubes = 0;
+        for (Task* c : TaskRingLive(GolemWeakTable[i]->child))
+            if (c->data1) {
+                c->data1->status |= 0x0004; // each cube hit by a shot
+                cubes++;
+            }
+        EXPECT_EQ(cubes, 3) << i;
+        const int flashes = TaskCountByName("FlashManager");
+        Frame();
+        EXPECT_EQ(TaskCountByName("FlashManager"), flashes + 3) << i; // a flash in front of each
         ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_DESTROYED; }), 0) << i;
         EXPECT_NEAR(w->health, before - 1.501f, 0.001f) << i;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/BossCommon/boss.h"
@@ -27,6 +28,7 @@
 #include "src/stage_clear.h"
 #include "src/stage_frame.h"
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "tests/support/log_count.h"
 #include "tests/support/gpu_fixture.h"
@@ -494,6 +496,80 @@ TEST_F(BrommikScenario, MissilesTheCursorAndTheEnergyGunsEffectsDrawAndTheTrails
         }
     }
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
+
+// The two render-state words at each model drawn (seen by the port's cached chunk draw and its
+// mesh display-list draw).
+std::vector<std::pair<u32, u32>> g_wordsAtDraw;
+s32 (*g_cacheDraw)(const void*) = nullptr;
+s32 (*g_listDraw)(const void*, s32) = nullptr;
+s32 WordsAtDraw(const void* key) {
+    g_wordsAtDraw.push_back({DrawCtrlFlags, kzCurrentTexState->attribute});
+    return g_cacheDraw ? g_cacheDraw(key) : 0;
+}
+s32 WordsAtListDraw(const void* prims, s32 size) {
+    g_wordsAtDraw.push_back({DrawCtrlFlags, kzCurrentTexState->attribute});
+    return g_listDraw ? g_listDraw(prims, size) : 0;
+}
+
+// The 3D cursor and the energy ball draw with 0x800 added to both render-state words, the body's
+// hit blink with 0x820 added to the draw-control word and 0x800 to the texture attribute (a later
+// hit frame adds nothing); each gives both words back as it found them.
+TEST_F(BrommikScenario, TheEffectsAndTheHitBlinkAddTheirBitsToBothRenderWords) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    Task* cursor = Grobo3DCursorCreate(boss, &PlayerData1Tbl[0]->pos, 2.0f);
+    ASSERT_NE(cursor, nullptr);
+    KZS_VECTOR gunPoint = {0.0f, 20.0f, 0.0f};
+    s32 still[3] = {0, 0, 0};
+    Task* gun = GroboEGunCreate(boss, &gunPoint, still);
+    ASSERT_NE(gun, nullptr);
+    Task* ball = GroboEGunBall(gun);
+    ASSERT_NE(ball, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    g_cacheDraw = KzPort.cacheDraw;
+    g_listDraw = KzPort.displayListDraw;
+    KzPort.cacheDraw = WordsAtDraw;
+    KzPort.displayListDraw = WordsAtListDraw;
+    const u32 attribute = KZATTR_START & ~0x820u;
+    struct Case {
+        const char* what;
+        Task* task;
+        u16 status;
+        u8 byte3;
+        u32 ctrlBits, attributeBits;
+    } cases[] = {{"cursor", cursor, 0, 0, 0x800, 0x800},
+                 {"ball", ball, 0, 0, 0x800, 0x800},
+                 {"blink", boss, 0x4, 2, 0x820, 0x800},
+                 {"late hit", boss, 0x4, 5, 0, 0}};
+    for (const Case& c : cases) {
+        TaskData1* d = c.task->data1;
+        const u16 status = d->status;
+        const u8 byte3 = d->byte3;
+        if (c.task == boss) {
+            d->status = (u16)((status & ~0x4) | c.status);
+            d->byte3 = c.byte3;
+        }
+        kzInitMatrixStack();
+        DrawCtrlFlags = 0;
+        kzCurrentTexState->attribute = attribute;
+        g_wordsAtDraw.clear();
+        c.task->disp(c.task);
+        ASSERT_FALSE(g_wordsAtDraw.empty()) << c.what;
+        for (const auto& [ctrl, attributeAtDraw] : g_wordsAtDraw) {
+            EXPECT_EQ(ctrl & 0x820u, c.ctrlBits) << c.what;
+            EXPECT_EQ(attributeAtDraw & 0x820u, c.attributeBits) << c.what;
+        }
+        EXPECT_EQ(DrawCtrlFlags & 0x820u, 0u) << c.what;
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute) << c.what;
+        d->status = status;
+        d->byte3 = byte3;
+    }
+    KzPort.cacheDraw = g_cacheDraw;
+    KzPort.displayListDraw = g_listDraw;
+    DrawCtrlFlags = 0;
 }
 
 // The damage rule on a boss of its own (no stage): which state a cockpit hit leads to.

@@ -11,6 +11,7 @@
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossGuardRobo/Skavver/skavver.h"
 #include "src/BossGuardRobo/Varkel/varkel.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -69,12 +70,20 @@ TEST_F(VarkelScenario, FourCockpitHitsThroughTheEnergyGunDestroyItAndClearTheSta
     EXPECT_EQ(d->pos.z, 0.0f);
     EXPECT_EQ(PlayerPadOn[0], 0);
 
+    // The level under the intro camera gets an adjust of its own; the intro's end takes it off.
+    ASSERT_GE(Until(100, [] { return CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT; }), 0);
+    s32 below = CameraGetLevel(0) - 1;
+    while (below > 0 && CameraScreens[0].modes[below].id == 0)
+        below--;
+    ASSERT_EQ(CameraSetAdjust(0, below, CAMERA_ADJ_HALF), 1);
     int intro = 0;
     while (PlayerPadOn[0] == 0 && intro < 600) {
         Frame();
         intro++;
     }
     EXPECT_NEAR(intro, 450, 100); // counted from the end of the fade-in
+    EXPECT_EQ(CameraScreens[0].adjusts[below].id, CAMERA_ADJ_NONE);
+    EXPECT_EQ(CameraGetModeAt(0, CameraGetLevel(0)), CAMERA_BOSSPOINT);
     Task* gauge = Gauge();
     ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(gauge->data1->pos.x, 128.0f); // 4 units

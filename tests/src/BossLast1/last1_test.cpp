@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/vertex_batch.h"
 #include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_arena.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/BossLast1/last1.h"
 #include "src/Camera/camera.h"
@@ -28,12 +30,15 @@
 #include "src/player_file.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
 #include "src/task.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/sound_probe.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -144,6 +149,31 @@ TEST_F(Last1Scenario, SixStrikesOnTheWeakPointKillTheCreatureAndClearTheStage) {
     ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(LastBoss1Task, nullptr);
     EXPECT_EQ(PlayerMotionTbl[202].motion, nullptr);
+}
+
+class Last1Sound : public Last1Scenario {
+  protected:
+    SoundProbe probe; // in place before the program starts its sound
+};
+
+// The stage bank replaces the banks of every slot; player 1's one-player voice bank is loaded
+// again after it, so the voices stay in their slot.
+TEST_F(Last1Sound, ThePlayersVoiceBankIsLoadedAgainAfterTheStageBank) {
+    res.Put("MLT/se_ac_lb1/0.csb", std::string(11, 's'));
+    for (const SeCharVoiceRow& row : SeCharVoiceTable) {
+        for (std::string base : {row.japanese, row.english}) {
+            base.resize(base.size() - 4); // without ".mpb"
+            res.Put("MPB/" + base + "/3.csb", std::string(7, 'v'));
+        }
+    }
+    Play({265.0f, 10.0f, 0.0f});
+    const std::vector<std::string>& loads = probe.sheetLoads;
+    const auto stage = std::find(loads.rbegin(), loads.rend(), "slot 0 11");
+    ASSERT_NE(stage, loads.rend());
+    const auto voice = std::find(loads.rbegin(), loads.rend(), "slot 3 7");
+    ASSERT_NE(voice, loads.rend());
+    EXPECT_LT(voice - loads.rbegin(), stage - loads.rbegin()); // the voices came last
+    EXPECT_EQ(SeTable->tables[5], BossFinalSeTable(true));
 }
 
 TEST_F(Last1Scenario, TheArenaKeepsPlayerOneInsideAndThePatternRowsFollowHealth) {

@@ -21,6 +21,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/c_colli.h"
+#include "src/deform.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/particlecore.h"
 #include "src/player.h"
@@ -185,6 +186,19 @@ TEST_F(EnemyWeapons, SparkBurstDrawsSixNumbersPerSparkAndLivesByColour) {
         EXPECT_FLOAT_EQ(s->vel.x, 0.0f);
     }
     EXPECT_EQ(reinterpret_cast<const EnemySpark*>(sparks[3]->work16)->colour, 0xffa04030u);
+    // Each spark queues a streak of its own: from 0.6 ahead along its flight back to itself.
+    for (Task* t : sparks)
+        t->disp(t);
+    const LineBatch* batch = nullptr;
+    for (s32 i = 0; i < LINE_BATCH_COUNT; i++)
+        if (LineBatchTasks[i] && LineBatches[i].colour == 0xffe03000u) batch = &LineBatches[i];
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->kind, 5);
+    ASSERT_EQ(batch->count, 4u); // sparks 0 and 2, two points each
+    for (u32 k = 0; k < 4; k += 2) {
+        EXPECT_FLOAT_EQ(batch->points[k].y, 50.6f) << k;
+        EXPECT_EQ(batch->points[k + 1].y, 50.0f) << k;
+    }
     // life + 1 frames: the 18-frame spark is the last, gone on its 19th step.
     Step(18);
     EXPECT_EQ(CountExec(3, SparkBurstExec), 1);

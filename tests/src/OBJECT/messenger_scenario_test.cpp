@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
@@ -239,4 +241,40 @@ TEST_F(MessengerScenario, WingTipTrailsAddLightWithTheFogOff) {
         EXPECT_EQ(d.destBlend, (uint32_t)plat::GpuBlendOne);
     EXPECT_EQ(kzCurrentTexState->attribute, blend);
     EXPECT_EQ(KzFogEnable, 1);
+}
+
+// On a dark stage the messenger's body is drawn with the fog off (the program without fog), and
+// the fog comes back after it; elsewhere it is drawn in the stage's fog.
+TEST_F(MessengerScenario, OnADarkStageItsBodyIsDrawnWithTheFogOff) {
+    GpuFixture harness;
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    m->data1->pos = {0.0f, 0.0f, -30.0f};
+    const s32 dark = DarkStageFlag;
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
+    auto program = [&](s32 flag, u8 fog) {
+        DarkStageFlag = flag;
+        KzFogEnable = fog;
+        kzUpdateFog();
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
+        CameraCurScreen = 0;
+        harness.gpu.draws.clear();
+        MsgerDisplay(m);
+        EXPECT_EQ(KzFogEnable, fog);
+        EXPECT_FALSE(harness.gpu.draws.empty());
+        return harness.gpu.draws.empty() ? std::make_pair(0u, 0u)
+                                         : std::make_pair(harness.gpu.draws[0].vertexShader, harness.gpu.draws[0].pixelShader);
+    };
+    const auto withoutFog = program(0, 0);
+    const auto inFog = program(0, 1);
+    EXPECT_NE(inFog, withoutFog);
+    EXPECT_EQ(program(1, 1), withoutFog);
+    DarkStageFlag = dark;
+    KzFogMode = mode;
+    KzFogEnable = 0;
+    kzUpdateFog();
 }

@@ -332,6 +332,13 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     // Its own body display (the dragonfly's model and texture list), not stage 6's swarm display.
     EXPECT_EQ(Placed("KAZANI")->disp, static_cast<TaskRoutine>(DragonflySwarmBodyDisplay));
     EXPECT_EQ(Placed("KAZANI")->disp2, static_cast<TaskRoutine>(DragonflySwarmWingDisplay));
+    // The wing pass makes the dragonfly's list current (the bodies go through the late list).
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    kzInitMatrixStack();
+    DragonflySwarmWingDisplay(Placed("KAZANI"));
+    EXPECT_EQ(kzCurrentTexState->texList, DragonflyTexList());
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
     // A member that comes within 70 of its target takes a new one at once.
     for (int f = 0; f < 20; f++) {
         std::vector<KZS_VECTOR> targets(256);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "platform/system.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -33,6 +35,10 @@
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
 #include "src/stg05_pumpkin/stg05.h"
 #include "src/task.h"
+#include "src/stage_paths.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -365,7 +371,23 @@ TEST_F(Stage05Trains, ShuttlesAtUpToTwoAndTheEleventhIsNotRegistered) {
     }
 }
 
-TEST(Stage05Train, RailProgressReadsHundredOnTheClosingSegment) {
+// The rails' points come from the data module: the fixture loads the stage data module and
+// takes them as a train's creation does, and puts the empty records back afterwards.
+class Stage05Rails : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_TRUE(TrainRailsTake());
+    }
+    void TearDown() override {
+        StagePathsRestore();
+        DataLibraryUnload();
+    }
+    ResourceFolder res;
+};
+
+TEST_F(Stage05Rails, RailProgressReadsHundredOnTheClosingSegment) {
     TaskData1 d{};
     d.ang[0] = 1; // rail 1
     const s32 n = TrainRails[1]->count;
@@ -385,23 +407,18 @@ TEST(Stage05Train, RailProgressReadsHundredOnTheClosingSegment) {
 // The five rails: rails 0 and 2 are one rail; each rail's closed loop of points has the rail's
 // point count and its segments (the last joining the last point to the first) add up to its length;
 // a train on it sets off from the rail frame's origin along +z.
-TEST(Stage05Train, RailsHaveTheirPointCountsAndLengths) {
+TEST_F(Stage05Rails, RailsHaveTheirPointCountsAndLengths) {
     EXPECT_EQ(TrainRails[0], TrainRails[2]);
     const struct {
         s32 rail, count;
         f32 length;
     } cases[] = {{0, 40, 380.0f}, {1, 27, 654.4f}, {3, 70, 971.7f}, {4, 80, 1055.7f}};
     for (const auto& c : cases) {
-        TaskData1 d{};
-        d.ang[0] = (s16)(c.rail == 0 ? 5 : c.rail); // rail number mod 5
-        s32 seg = 0, h = 0;
-        f32 frac = 0.0f;
-        KZS_VECTOR start;
-        RailFollow(&d, &seg, &frac, 0.0f, &start, &h); // lays the rails on first use
         const PathData* r = TrainRails[c.rail];
         ASSERT_EQ(r->count, c.count) << c.rail;
         EXPECT_FLOAT_EQ(r->length, c.length);
         const auto* pts = static_cast<const PathPoint0*>(r->points);
+        ASSERT_NE(pts, nullptr) << c.rail;
         double sum = 0.0;
         for (s32 i = 0; i < c.count; i++) {
             const KZS_VECTOR a = pts[i].pos, b = pts[(i + 1) % c.count].pos;
@@ -414,6 +431,65 @@ TEST(Stage05Train, RailsHaveTheirPointCountsAndLengths) {
         EXPECT_GT(pts[1].pos.z, 0.0f);
         EXPECT_LT(std::fabs(pts[1].pos.x), pts[1].pos.z);
     }
+}
+
+// A train on rail 1 through the stage: its creation takes the rails from the data module and it
+// laps the loop (654.4 round, about 208 across) beside its SET position.
+class Stage05RailTrain : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {1, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}}};
+    }
+};
+
+TEST_F(Stage05RailTrain, ItsCreationTakesTheRailsAndItLapsTheLoop) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_NE(TrainRails[1]->points, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    f32 minX = w->centre.x, maxX = w->centre.x, minZ = w->centre.z, maxZ = w->centre.z;
+    for (int f = 0; f < 600; f++) {
+        Frame();
+        minX = std::fmin(minX, w->centre.x);
+        maxX = std::fmax(maxX, w->centre.x);
+        minZ = std::fmin(minZ, w->centre.z);
+        maxZ = std::fmax(maxZ, w->centre.z);
+    }
+    EXPECT_GT(maxX - minX, 100.0f);
+    EXPECT_LT(maxX - minX, 215.0f);
+    EXPECT_GT(maxZ - minZ, 100.0f);
+    EXPECT_LT(maxZ - minZ, 215.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(TrainRails[1]->points, nullptr); // the empty records are back
+}
+
+// Without the data the rails stay empty: the missing export is named once, and a train on a rail
+// stays where it is.
+TEST(Stage05Train, WithoutTheRailDataARailTrainStaysPutAfterOneLogLine) {
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", std::string("not a module"));
+    LoadDataLibrary();
+    plat::DebugCaptureStart();
+    EXPECT_FALSE(TrainRailsTake());
+    EXPECT_FALSE(TrainRailsTake());
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "pathlist_stg05_gstrain"), 1u);
+    EXPECT_EQ(TrainRails[1]->points, nullptr);
+    TaskData1 d{};
+    d.ang[0] = 1;
+    s32 seg = 3, h = 5;
+    f32 frac = 0.25f;
+    KZS_VECTOR p = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(RailFollow(&d, &seg, &frac, 40.0f, &p, &h), 0);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(seg, 3);
+    EXPECT_EQ(RailProgress(&d, 3, 0.25f), 0.0f);
+    DataLibraryUnload();
 }
 
 class Stage05Terminal : public StageSessionTest {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/scripted_input.h"
@@ -13,6 +14,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -27,10 +29,12 @@
 #include "src/stg42_tarvovsdravik2/stg42.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 using namespace stg42;
@@ -143,6 +147,38 @@ TEST(Stage42Pieces, APlatformAFireBallAndTheBackgroundDrawTheDataModulesModels) 
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 9}, {10, 1}}));
     CameraViewPtr[0] = kept;
     DataLibraryUnload();
+}
+
+// The planet's, the star field's and the nebulae's lists bind by name to the background archive
+// at the start and lose it at the free; the structure draws with the data module's list.
+class Stage42Textures : public Stage42Scenario {
+  protected:
+    FakeTextureSlots textureSlots; // kept until the tear-down has released what holds slots of it
+};
+
+TEST_F(Stage42Textures, TheBackgroundModelsListsBindToTheBackgroundArchiveByName) {
+    const std::vector<uint8_t> archive = PrsEncode(
+        TextureArchiveNamed({"earth512_2", "y_co8_11", "space512_1", "space512_2", "spacenbg128", "spacenbg64"}, 700));
+    res.Put("bgtex42.PRS", std::string(archive.begin(), archive.end()));
+    ASSERT_TRUE(StartAndPlay(42, 0, 0));
+    const struct {
+        s32 list;
+        u32 entry;
+        s32 id;
+    } cases[] = {{0, 0, 700}, {0, 1, 701}, {1, 0, 702}, {1, 1, 703}, {2, 0, 704}, {2, 1, 705}, {3, 0, 705}};
+    for (const auto& c : cases) {
+        const KZS_TEXTURE_LIST* list = BgTextureLists[c.list];
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(c.entry, list->count);
+        const KZS_TEXTURE_SLOT* slot = list->entries[c.entry].slot;
+        ASSERT_NE(slot, nullptr) << list->entries[c.entry].name;
+        ASSERT_NE(slot->surface, nullptr);
+        EXPECT_EQ(slot->surface->id, c.id) << list->entries[c.entry].name;
+    }
+    EXPECT_EQ(BgTextureLists[4], nullptr);
+    StageLeave();
+    for (const auto& c : cases)
+        EXPECT_EQ(BgTextureLists[c.list]->entries[c.entry].slot, nullptr) << c.list;
 }
 
 std::vector<Task*> Platforms() {

@@ -3,6 +3,7 @@
 // gone), the sky, and a free that forgets the hunt's hint rows.
 #include <gtest/gtest.h>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/main_gc.h"
 #include "src/player.h"
@@ -50,8 +51,6 @@ class Stage50Scenario : public StageSessionTest {
 };
 
 TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
-    static KZS_OBJECT sky[5] = {};
-    for (s32 i = 0; i < 5; i++) stg50::Sky[i] = {&sky[i], nullptr};
     ASSERT_TRUE(StartAndPlay(50, 0, 0));
     Until(2, [] { return false; });
     ASSERT_NE(Stage50ObjSetTask, nullptr);
@@ -62,9 +61,11 @@ TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
     EXPECT_EQ(HuntPieceRouteCount, 8);
     EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
-    // All five sky pieces in one-player play too (the meteor included).
+    // All five sky pieces of the data module in one-player play too (the meteor included).
+    kzInitMatrixStack();
     Stage50SkyDisplay(Stage50BgTask);
     EXPECT_EQ(stg50::SkyPiecesDrawn, 5);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 
     // A manager that is gone is made again with its one truck.
     TaskRelease(Stage50ObjSetTask);
@@ -79,6 +80,41 @@ TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
     EXPECT_EQ(Stage50BgTask, nullptr);
     EXPECT_EQ(HuntHintIndex, nullptr); // no pointer left at the module's rows
     EXPECT_EQ(HuntPieceRouteCount, -1);
-    for (s32 i = 0; i < 5; i++) stg50::Sky[i] = {nullptr, nullptr};
+}
+
+// The sky is placed about the world origin, not the camera: the trees at their heights, and the
+// shells and the meteor turned and scaled about their own centre, which stays where the piece
+// puts it (the shells 2509.281 below it) while any other point of the model moves.
+TEST(Stage50Sky, ShellsAndTheMeteorTurnAboutTheirOwnCentre) {
+    const KZS_VECTOR c = {300.0f, 40.0f, -700.0f};
+    struct Case {
+        s32 piece;
+        s32 frame;
+        KZS_VECTOR centreAt; // where the model's centre lands
+    } cases[] = {{stg50::SKY_SHELL1, 0, {300.0f, 40.0f - 2509.281f, -700.0f}},
+                 {stg50::SKY_SHELL1, 1000, {300.0f, 40.0f - 2509.281f, -700.0f}},
+                 {stg50::SKY_SHELL2, 777, {300.0f, 40.0f - 2509.281f, -700.0f}},
+                 {stg50::SKY_METEOR, 0, c},
+                 {stg50::SKY_METEOR, 4096, c},
+                 {stg50::SKY_PLANET, 50, {300.0f * 1.6f, 1540.0f, -700.0f * 1.6f}},
+                 {stg50::SKY_BACKDROP, 50, {300.0f, 6040.0f, -700.0f}}};
+    for (const Case& k : cases) {
+        kzInitMatrixStack();
+        Stage50SkyPlace(k.piece, c, k.frame);
+        KZS_VECTOR at;
+        kzCalcPoint(kzMatrixStack.current, &at, &c, 0);
+        EXPECT_NEAR(at.x, k.centreAt.x, 0.01f) << k.piece << " " << k.frame;
+        EXPECT_NEAR(at.y, k.centreAt.y, 0.01f) << k.piece << " " << k.frame;
+        EXPECT_NEAR(at.z, k.centreAt.z, 0.01f) << k.piece << " " << k.frame;
+    }
+    // The meteor turns by 2 x the frame about y: a quarter turn at frame 8192 takes a point 10
+    // along x from its centre to 10 along -z.
+    kzInitMatrixStack();
+    Stage50SkyPlace(stg50::SKY_METEOR, c, 8192);
+    const KZS_VECTOR side = {c.x + 10.0f, c.y, c.z};
+    KZS_VECTOR at;
+    kzCalcPoint(kzMatrixStack.current, &at, &side, 0);
+    EXPECT_NEAR(at.x, c.x, 0.01f);
+    EXPECT_NEAR(at.z, c.z - 10.0f, 0.01f);
 }
 } // namespace
