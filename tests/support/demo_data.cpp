@@ -514,10 +514,10 @@ void Stages(const Put& put) {
     stage.dataModule = false; // the demo data module is written once, below
     f32 y = -20.0f;
     s32 n = 0;
-    auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f) {
+    auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f, s16 yaw = 0) {
         const u16 type = ObjectType(n, name);
         if (type != 0xFFFF)
-            stage.setObjects.push_back({type, {0, 0, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
+            stage.setObjects.push_back({type, {0, yaw, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
     };
     for (n = 3; n <= 59; n++) {
         stage.setObjects.clear();
@@ -529,7 +529,9 @@ void Stages(const Put& put) {
         for (const auto& d : dirs) {
             for (int i = 0; i < 6; i++)
                 at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
-            at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
+            // The gate's posts stand along its own x: on the ways along x it is turned a quarter,
+            // so that its posts stand either side of the way and the run goes between them.
+            at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f, 0.0f, d[0] != 0.0f ? (s16)0x4000 : (s16)0);
             if (n != 3 || d[1] <= 0.0f) at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
         }
         if (n == 3) {

@@ -8,19 +8,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Camera/camera.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/card.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -56,6 +60,55 @@ extern SetObjList Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects
 #include "tests/support/texture_archive.h"
 
 namespace {
+
+// Whether the segment a -> b crosses the triangle (p, q, r) (all in one space).
+bool SegmentCrossesTriangle(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& p, const KZS_VECTOR& q,
+                            const KZS_VECTOR& r) {
+    const auto sub = [](const KZS_VECTOR& u, const KZS_VECTOR& v) { return KZS_VECTOR{u.x - v.x, u.y - v.y, u.z - v.z}; };
+    const auto cross = [](const KZS_VECTOR& u, const KZS_VECTOR& v) {
+        return KZS_VECTOR{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    };
+    const auto dot = [](const KZS_VECTOR& u, const KZS_VECTOR& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    const KZS_VECTOR d = sub(b, a), e1 = sub(q, p), e2 = sub(r, p), h = cross(d, e2);
+    const f32 det = dot(e1, h);
+    if (std::fabs(det) < 1e-9f) return false;
+    const KZS_VECTOR sv = sub(a, p);
+    const f32 u = dot(sv, h) / det;
+    if (u < 0.0f || u > 1.0f) return false;
+    const KZS_VECTOR qv = cross(sv, e1);
+    const f32 v = dot(d, qv) / det;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    const f32 t = dot(e2, qv) / det;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+// How many triangles of the logged 3D draws (those with a model-space position; their vertex
+// registers 0-3 take it into the view) cross the segment a -> b given in view space.
+int TrianglesCrossing(const raster::RasterGpu& gpu, const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    int crossing = 0;
+    for (size_t i = 0; i < gpu.draws.size() && i < gpu.extras.size(); i++) {
+        const plat::GpuDrawRecord& d = gpu.draws[i];
+        int32_t at = -1;
+        for (const plat::GpuVertexElement& el : gpu.DeclarationElements(d.declaration))
+            if (el.stream != 255 && el.usage == 0 && el.usageIndex == 0) at = el.offset;
+        if (at < 0 || d.stride < (uint32_t)at + 12) continue;
+        const float* m = gpu.extras[i].world;
+        std::vector<KZS_VECTOR> v;
+        for (uint32_t k = 0; k < d.vertexCount && (size_t)(k + 1) * d.stride <= d.vertices.size(); ++k) {
+            float p[3];
+            std::memcpy(p, d.vertices.data() + (size_t)k * d.stride + at, 12);
+            float w[3];
+            for (int r = 0; r < 3; ++r)
+                w[r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3];
+            v.push_back({w[0], w[1], w[2]});
+        }
+        const bool strip = d.primitive == plat::GpuPrimitive::TriangleStrip;
+        if (!strip && d.primitive != plat::GpuPrimitive::TriangleList) continue;
+        for (size_t k = 0; k + 2 < v.size(); k += strip ? 1 : 3)
+            crossing += SegmentCrossesTriangle(a, b, v[k], v[k + 1], v[k + 2]);
+    }
+    return crossing;
+}
 
 // The text of each log line without its time header, counted.
 std::map<std::string, int> LineCounts(const std::string& log) {
@@ -186,6 +239,45 @@ TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
     // No log line more than five times.
     for (const auto& [line, count] : LineCounts(plat::DebugCaptureTake()))
         EXPECT_LE(count, 5) << line;
+}
+
+// A newcomer's run (stick forward from the start, a jump every 120 frames) keeps the character in
+// view: from the moment the run passes the first pillars until frame 300, when the camera (70
+// behind) passes the check point the run went through, nothing drawn stands between the eye and
+// the character's head (the last 8 units before it are the figure's own).
+TEST_F(DemoDataScenario, ARunForwardKeepsTheCharacterInView) {
+    for (s32 stage : {5, 41}) {
+        SCOPED_TRACE(stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+        int looked = 0;
+        for (int f = 1; f <= 300; f++) {
+            pads.input.SetPadButton(0, plat::PAD_SLOT_A, f % 120 < 10 && f >= 120);
+            Frame();
+            ASSERT_EQ(GameModeState, GM_SESSION_RUN);
+            if (f < 200 || f % 5 != 0) continue;
+            ASSERT_NE(PlayerData1Tbl[0], nullptr);
+            KZS_VECTOR head = PlayerData1Tbl[0]->pos, eye = CameraScreens[0].view.pos, h, e;
+            head.y += 5.0f;
+            kzCalcPoint(kzMatrixStack.base, &h, &head, 0);
+            kzCalcPoint(kzMatrixStack.base, &e, &eye, 0);
+            const f32 l = std::sqrt((h.x - e.x) * (h.x - e.x) + (h.y - e.y) * (h.y - e.y) + (h.z - e.z) * (h.z - e.z));
+            ASSERT_GT(l, 20.0f);
+            // From the near plane (1 in front of the eye) to 8 short of the head.
+            const auto along = [&](f32 d) {
+                return KZS_VECTOR{e.x + (h.x - e.x) * d / l, e.y + (h.y - e.y) * d / l, e.z + (h.z - e.z) * d / l};
+            };
+            looked++;
+            EXPECT_EQ(TrianglesCrossing(harness.gpu, along(1.0f), along(l - 8.0f)), 0)
+                << "frame " << f << " eye (" << eye.x << ", " << eye.y << ", " << eye.z << ") head (" << head.x
+                << ", " << head.y << ", " << head.z << ")";
+        }
+        EXPECT_EQ(looked, 21);
+    }
 }
 
 // Every character starts on the demo stage with the figure of its model file and runs.
