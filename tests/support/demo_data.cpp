@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/OBJECT/ef_message.h"
+#include "src/BossLast2/last2.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/module_table.h"
@@ -575,6 +576,8 @@ void Stages(const Put& put) {
         at("E KYOKO", -80.0f, -500.0f);
         // Stages 35-59 stand theirs the same way, a little farther out.
         if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
+        // Stage 42 has no land: its course is the platforms its generator lays ahead of the players.
+        if (n == 42) at("DODAIGEN", 0.0f, 0.0f);
         stage.stage = n;
         StageFixtureWrite(
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
@@ -650,7 +653,8 @@ void Characters(const Put& put) {
                             {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},  {TWalkMotionTable, 190},
                             {CWalkMotionTable, 198},      {DWalkMotionTable, 202},  {CorvinMotionTable, 118},
                             {TarvoMotionTable, 203},      {DravikMotionTable, 249}, {LirraMotionTable, 249},
-                            {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}};
+                            {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164},
+                            {SuperTarvoMotionTable, SUPER_MOTION_COUNT}};
     // Every model a motion table names shows the figure; every motion is a still one of its nodes.
     std::vector<bool> model(PLAYER_MODEL_MAX, false), motion(PLAYER_MOTION_MAX, false);
     for (const Table& t : tables)
@@ -659,6 +663,7 @@ void Characters(const Put& put) {
             if (t.entries[i].motion >= 0 && t.entries[i].motion < PLAYER_MOTION_MAX)
                 motion[t.entries[i].motion] = true;
         }
+    model[65] = true; // the rival's super form plays the hero's super table on body model 65
     std::vector<int32_t> models;
     for (int i = 0; i < PLAYER_MODEL_MAX; i++)
         if (model[i]) models.push_back(i);
@@ -679,7 +684,8 @@ void Characters(const Put& put) {
                                     {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},  {"VIREEN", 0xFFB050E0u},
                                     {"ORESSA", 0xFF40A040u},  {"VENDRA0", 0xFF8060C0u},   {"CORVIN", 0xFFF0A020u},
                                     {"DRU", 0xFF40C0C0u},     {"EWALK", 0xFFA05020u},     {"TWALK", 0xFFE0C040u},
-                                    {"CWALK", 0xFF60E060u},   {"DWALK", 0xFF6060E0u}};
+                                    {"CWALK", 0xFF60E060u},   {"DWALK", 0xFF6060E0u},     {"STARVO", 0xFFF0D030u},
+                                    {"SDRAVIK", 0xFF9050D0u}};
     for (const Character& c : characters) {
         PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb));
         PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);

@@ -362,15 +362,15 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
     EXPECT_GE(triangles[1], triangles[0] + 20u * 20u * 2u);
 }
 
-// The bosses' arenas start from the demo set on their drawn floors, and the kart race on its course
-// of parts.
+// Stage 0 and the bosses' arenas start from the demo set on their drawn floors, and the kart race
+// on its course of parts.
 TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
-    for (s32 stage : {60, 61, 62, 63, 64, 65, 67, 70}) {
+    for (s32 stage : {0, 60, 61, 62, 63, 64, 65, 67, 70}) {
         SCOPED_TRACE(stage);
         TearDown();
         started = false;
         Start();
-        DirectStart = {stage, 0, 0, 0};
+        DirectStart = {stage, 0, 0, stage == 0};
         ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
         ASSERT_NE(LandCurrent, nullptr);
         if (stage == 70) {
@@ -379,6 +379,31 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
             EXPECT_GT(LandCurrent->count, 0);
             // The arena's floor is drawn, not only collided with.
             EXPECT_GT(LandCurrent->drawCount, 0);
+        }
+    }
+}
+
+// The space stages have no ground: stage 42's generator lays the platforms its race runs on (player
+// 1 stands on one, at height 0, after its run-up), and stage 66's players are the super forms,
+// drawn from their own model files.
+TEST_F(DemoDataScenario, TheSpaceStagesHaveTheirPlatformsAndSuperForms) {
+    for (s32 stage : {42, 66}) {
+        SCOPED_TRACE(stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        Until(120, [] { return false; });
+        ASSERT_NE(PlayerData1Tbl[0], nullptr);
+        if (stage == 42) {
+            EXPECT_GE(TaskCountByName("ObjectSS2Dodai"), 7); // 2100 ahead, one every 300
+            EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 0.0f, 1.0f);
+        } else {
+            int figures = 0;
+            for (const PlayerModelSlot& slot : PlayerModelTbl)
+                figures += slot.model != nullptr;
+            EXPECT_GT(figures, 0);
         }
     }
 }
