@@ -11,6 +11,7 @@
 
 #include "src/OBJECT/ef_message.h"
 #include "src/BossLast2/last2.h"
+#include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/module_table.h"
@@ -585,6 +586,41 @@ void Stages(const Put& put) {
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
 }
 
+// The kart races' SET layouts, one for each course kind's file: the restart object that starts the
+// race, the start gate just ahead of the grid (the karts start at z -100 to -300 and race towards
+// -z), and along the first straight a dash panel, a line of rings, a balloon, a jump panel and
+// posters beside the road.
+void KartSets(const Put& put) {
+    const char* const files[] = {"setCartPibbo.bin", "setCartPibbo_hd.bin", "setCartVireen.bin", "setCartVireen_hd.bin",
+                                 "setCartMini1.bin", "setCartMini2.bin",   "setCartMini3.bin"};
+    StageFixture kart;
+    kart.stage = 70;
+    kart.dataModule = false;
+    kart.objectList = &KartObjectList;
+    const auto at = [&](const char* name, f32 x, f32 y, f32 z, s16 yaw = 0) {
+        StageFixtureSetObject o{0, {0, yaw, 0}, {x, y, z}, {0.0f, 0.0f, 0.0f}};
+        o.name = name;
+        kart.setObjects.push_back(o);
+    };
+    kart.setObjects.clear();
+    at("RESTART_OBJ", 0.0f, 0.0f, 0.0f);
+    at("GATE", 0.0f, 0.0f, -340.0f);
+    at("DASH PANEL", 0.0f, 0.0f, -700.0f);
+    for (int i = 0; i < 5; i++)
+        at("CART RING", -40.0f, 8.0f, -900.0f - 30.0f * (f32)i);
+    at("BALOON", 70.0f, 30.0f, -1000.0f);
+    at("JUMP PANEL", 40.0f, 0.0f, -1300.0f);
+    at("KANBAN", 170.0f, 0.0f, -500.0f, (s16)0xC000);
+    at("KANBAN", -170.0f, 0.0f, -800.0f, (s16)0x4000);
+    at("KANBAN", 170.0f, 0.0f, -1150.0f, (s16)0xC000);
+    for (const char* file : files) {
+        kart.setFirst = file;
+        StageFixtureWrite(kart, [&](const std::string& name, const std::string& bytes) {
+            if (name == file) PutGd(put, name, bytes);
+        });
+    }
+}
+
 // The garden as the garden scenarios have it: its packed module, placements, race course and
 // camera files, the creature palettes, a save with four children living in the neutral garden,
 // and the kindergarten's and karate hall's message files. A player who walks in from the lobby
@@ -753,6 +789,7 @@ void DemoDataWrite(const Put& put) {
     Textures(put);
     GardenTextures(put);
     Stages(put);
+    KartSets(put);
     Garden(put);
     Characters(put);
 }

@@ -21,7 +21,9 @@
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Camera/camera.h"
+#include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/card.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
@@ -405,6 +407,37 @@ TEST_F(DemoDataScenario, TheSpaceStagesHaveTheirPlatformsAndSuperForms) {
                 figures += slot.model != nullptr;
             EXPECT_GT(figures, 0);
         }
+    }
+}
+
+// The kart races start from the demo set on a course they can be seen on: the SET layout's restart
+// object starts the race tasks (the course display, the karts), every kart has a body to draw and a
+// frame of the race draws the course's parts, its gate and objects and the karts.
+TEST_F(DemoDataScenario, TheKartRacesDrawTheirCourseAndKarts) {
+    const struct {
+        s32 stage;
+        int karts;
+    } rows[] = {{70, 1}, {71, 6}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {row.stage, 0, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        Until(299, [] { return false; });
+        EXPECT_EQ(TaskCountByName("courseDisplayExec"), 1);
+        EXPECT_EQ(TaskCountByName("cartExecuter"), row.karts);
+        for (int i = 0; i < row.karts; i++) {
+            ASSERT_NE(KartTasks[i], nullptr) << i;
+            EXPECT_NE(KartWorkOf(KartTasks[i])->modelNear, nullptr) << i;
+        }
+        int parts = 0;
+        for (s32 p = 0; p < KartCourseLength; p++)
+            parts += KartPartVisible(p);
+        EXPECT_GT(parts, 10);
+        Frame();
+        EXPECT_GE(harness.gpu.draws.size(), (size_t)(parts + row.karts));
     }
 }
 
