@@ -242,6 +242,28 @@ void Textures(const Put& put) {
                   Bytes(PakFixtureImage({{member, dds(256, 64, 0xFF404040u, "A B X Y START"), ""}})));
         }
     }
+    // The two-player letters "moji2p_big" of "GAME2PTEX": our lettering on clear at the places the
+    // battles take their pieces from (the start picture shows the whole sheet): the start line and
+    // the separator, the result and no-winner banners, the prompt and the two choices in both forms.
+    {
+        std::vector<uint32_t> sheet(256 * 256, 0u);
+        const struct {
+            int u0, v0, u1, v1;
+            const char* text;
+        } pieces[] = {{1, 8, 150, 52, "READY GO"}, {159, 8, 180, 52, "-"},       {1, 54, 185, 104, "WINNER"},
+                      {1, 106, 241, 156, "PLAY AGAIN?"}, {1, 158, 185, 208, "DRAW"}, {2, 210, 69, 252, "YES"},
+                      {74, 210, 140, 252, "YES"},      {146, 210, 194, 252, "NO"},  {200, 210, 248, 252, "NO"}};
+        for (const auto& piece : pieces) {
+            const int w = piece.u1 - piece.u0, h = piece.v1 - piece.v0;
+            const std::vector<uint32_t> text = DemoPicture(w, h, 0u, piece.text);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    sheet[(size_t)(piece.v0 + y) * 256 + piece.u0 + x] = text[(size_t)y * w + x];
+        }
+        PutGd(put, "GAME2PTEX.PRS",
+              Bytes(PrsEncode(TextureArchiveChunks(1, first, [&](int) { return PictureChunk(sheet, 256, 256); }))));
+        first += 1;
+    }
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",

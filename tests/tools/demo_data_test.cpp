@@ -441,6 +441,27 @@ TEST_F(DemoDataScenario, TheKartRacesDrawTheirCourseAndKarts) {
     }
 }
 
+// A two-player battle opens with the start picture, the whole two-player letter sheet of
+// "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
+TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
+    Start();
+    DirectStart = {52, 0, 0, 0, 1};
+    ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
+    ASSERT_NE(Game2PPicture.entries, nullptr);
+    EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
+    // The picture: 256 x 128 in the middle of the screen.
+    const auto picture = [&] {
+        for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
+            int32_t x0, y0, x1, y1;
+            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 && x1 == 448 &&
+                y1 == 304)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_GE(Until(600, picture), 0);
+}
+
 // The battle stages hold their battles at arena floors of their own (stage 19's rival arena at
 // -45, stage 29's walker arena at -50, stage 33's pit at -340): the demo ground of those stages
 // lies there, drawn and collided with, and the player stands on it; the other stages keep the
