@@ -124,6 +124,25 @@ std::vector<uint8_t> PictureChunk(const std::vector<uint32_t>& argb, uint16_t w,
     return GvrtChunk(5, w, h, data);
 }
 
+// The texels of a picture of clear and lettered texels with a dark outline two texels wide round
+// the lettering,
+// so that it reads on light and dark backgrounds alike (the head-up display's digits).
+std::vector<uint32_t> Outlined(std::vector<uint32_t> texels, int w, int h) {
+    const std::vector<uint32_t> plain = texels;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (plain[(size_t)y * w + x] >> 24) continue;
+            bool edge = false;
+            for (int dy = -2; dy <= 2 && !edge; dy++)
+                for (int dx = -2; dx <= 2 && !edge; dx++) {
+                    const int nx = x + dx, ny = y + dy;
+                    edge = nx >= 0 && ny >= 0 && nx < w && ny < h && (plain[(size_t)ny * w + nx] >> 24) != 0;
+                }
+            if (edge) texels[(size_t)y * w + x] = 0xFF181818u;
+        }
+    return texels;
+}
+
 // A framed flat-colour texture of side n, or a wider one with a line of our lettering.
 std::vector<uint8_t> FramedChunk(uint32_t argb, uint16_t n, const std::string& text = "") {
     const uint16_t w = text.empty() ? n : (uint16_t)(n * 4);
@@ -183,7 +202,8 @@ void Textures(const Put& put) {
         const std::string name = a.name;
         PutGd(put, name + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
                   if (name == "CONSOLE" && i <= 10)
-                      return PictureChunk(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32);
+                      return PictureChunk(Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32),
+                                          32, 32);
                   const std::string text = lettering(name, i);
                   return FramedChunk(HueColour(base + i), text.empty() ? 16 : 32, text);
               }))));
@@ -194,9 +214,19 @@ void Textures(const Put& put) {
     const auto dds = [](int w, int h, uint32_t bg, const std::string& text) {
         return DdsA8R8G8B8((uint32_t)w, (uint32_t)h, DemoPicture(w, h, bg, text));
     };
+    // The title's two wide backgrounds, which it scrolls up the screen one after the other, each
+    // 640 x 512 of the screen from the left 0.625 of its picture: a soft check of our own without
+    // lettering (the logo carries the name), so that no text runs off the screen or under the bars.
+    const auto check = [](uint32_t dark, uint32_t light) {
+        std::vector<uint32_t> texels(512 * 256);
+        for (int y = 0; y < 256; y++)
+            for (int x = 0; x < 512; x++)
+                texels[(size_t)y * 512 + x] = ((x / 32 + y / 32) & 1) ? light : dark;
+        return DdsA8R8G8B8(512, 256, texels);
+    };
     PutGd(put, "QEL/alphaTitle.pak",
-          Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", dds(256, 128, 0xFF2848A0u, "ZELVARO2"), ""},
-                                 {"alphaTitle\\DLC_title_menu_2.png", dds(256, 128, 0xFF204080u, "DEMO DATA"), ""}})));
+          Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", check(0xFF2848A0u, 0xFF3050A8u), ""},
+                                 {"alphaTitle\\DLC_title_menu_2.png", check(0xFF204080u, 0xFF284888u), ""}})));
     // The press-start label: the title shows the left part of the picture, as wide as the
     // language's label.
     const struct {
