@@ -654,6 +654,12 @@ void Stages(const Put& put) {
         if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
         // Stage 42 has no land: its course is the platforms its generator lays ahead of the players.
         if (n == 42) at("DODAIGEN", 0.0f, 0.0f);
+        // The messenger lines of the stages that open theirs at the start (34-38: lines 21 and
+        // 22): texts that name their stage and line.
+        stage.messengerTexts.clear();
+        if (n >= 34 && n <= 38)
+            for (int i = 0; i < 24; i++)
+                stage.messengerTexts.push_back("Mh " + std::to_string(n) + " line " + std::to_string(i));
         stage.stage = n;
         StageFixtureWrite(
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
