@@ -184,6 +184,14 @@ class DemoDataScenario : public ::testing::Test {
             Frame();
         }
     }
+    // Starts the machine afresh on a direct start and runs it until the stage plays.
+    bool PlayFrom(const DirectStartRecord& start) {
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = start;
+        return Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }) >= 0;
+    }
     static bool At(s32 id, s32 step) {
         return GameModeState == GM_MENU_RUN && MenuId == id && MenuStep == step;
     }
@@ -250,11 +258,7 @@ TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
 TEST_F(DemoDataScenario, ARunForwardKeepsTheCharacterInView) {
     for (s32 stage : {5, 41}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
         int looked = 0;
         for (int f = 1; f <= 300; f++) {
@@ -286,11 +290,7 @@ TEST_F(DemoDataScenario, ARunForwardKeepsTheCharacterInView) {
 TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
     for (s32 character = 0; character < 8; character++) {
         SCOPED_TRACE(character);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {13, character, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({13, character, 0, 0}));
         ASSERT_NE(PlayerData1Tbl[0], nullptr);
         int figures = 0;
         for (const PlayerModelSlot& slot : PlayerModelTbl)
@@ -311,11 +311,7 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
     for (s32 stage : {25, 26, 34, 35, 36, 39}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
         EXPECT_EQ(LandMeshMode, 0);
         ASSERT_NE(LandCurrent, nullptr);
         const KZS_CHUNK_MODEL* first = (const KZS_CHUNK_MODEL*)LandCurrent->entries[0].object->model;
@@ -369,11 +365,7 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
 TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
     for (s32 stage : {0, 60, 61, 62, 63, 64, 65, 67, 70}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, stage == 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, stage == 0}));
         ASSERT_NE(LandCurrent, nullptr);
         if (stage == 70) {
             EXPECT_GT(KartPathCount, 0);
@@ -391,11 +383,7 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
 TEST_F(DemoDataScenario, TheSpaceStagesHaveTheirPlatformsAndSuperForms) {
     for (s32 stage : {42, 66}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
         Until(120, [] { return false; });
         ASSERT_NE(PlayerData1Tbl[0], nullptr);
         if (stage == 42) {
@@ -420,11 +408,7 @@ TEST_F(DemoDataScenario, TheKartRacesDrawTheirCourseAndKarts) {
     } rows[] = {{70, 1}, {71, 6}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {row.stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({row.stage, 0, 0, 0}));
         Until(299, [] { return false; });
         EXPECT_EQ(TaskCountByName("courseDisplayExec"), 1);
         EXPECT_EQ(TaskCountByName("cartExecuter"), row.karts);
@@ -473,11 +457,7 @@ TEST_F(DemoDataScenario, TheBattleStagesGroundLiesAtTheirArenaFloor) {
     } rows[] = {{19, -45.0f}, {20, -170.0f}, {29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {row.stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({row.stage, 0, 0, 0}));
         ASSERT_NE(LandCurrent, nullptr);
         ASSERT_GT(LandCurrent->count, 0);
         for (s32 i = 0; i < LandCurrent->count; i++) {
