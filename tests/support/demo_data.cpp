@@ -225,8 +225,10 @@ void Textures(const Put& put) {
         const std::string name = a.name;
         PutGd(put, name + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
                   if (name == "CONSOLE" && i <= 10)
-                      return PictureChunk(Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32),
-                                          32, 32);
+                      return PictureChunk(
+                          Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')),
+                                   32, 32),
+                          32, 32);
                   const std::string text = lettering(name, i);
                   return FramedChunk(HueColour(base + i), text.empty() ? 16 : 32, text);
               }))));
@@ -247,9 +249,10 @@ void Textures(const Put& put) {
                 texels[(size_t)y * 512 + x] = ((x / 32 + y / 32) & 1) ? light : dark;
         return DdsA8R8G8B8(512, 256, texels);
     };
-    PutGd(put, "QEL/alphaTitle.pak",
-          Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", check(0xFF2848A0u, 0xFF3050A8u), ""},
-                                 {"alphaTitle\\DLC_title_menu_2.png", check(0xFF204080u, 0xFF284888u), ""}})));
+    PutGd(
+        put, "QEL/alphaTitle.pak",
+        Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", check(0xFF2848A0u, 0xFF3050A8u), ""},
+                               {"alphaTitle\\DLC_title_menu_2.png", check(0xFF204080u, 0xFF284888u), ""}})));
     // The press-start label: the title shows the left part of the picture, as wide as the
     // language's label.
     const struct {
@@ -303,9 +306,10 @@ void Textures(const Put& put) {
         const struct {
             int u0, v0, u1, v1;
             const char* text;
-        } pieces[] = {{1, 8, 150, 52, "READY GO"}, {159, 8, 180, 52, "-"},       {1, 54, 185, 104, "WINNER"},
-                      {1, 106, 241, 156, "PLAY AGAIN?"}, {1, 158, 185, 208, "DRAW"}, {2, 210, 69, 252, "YES"},
-                      {74, 210, 140, 252, "YES"},      {146, 210, 194, 252, "NO"},  {200, 210, 248, 252, "NO"}};
+        } pieces[] = {
+            {1, 8, 150, 52, "READY GO"},       {159, 8, 180, 52, "-"},     {1, 54, 185, 104, "WINNER"},
+            {1, 106, 241, 156, "PLAY AGAIN?"}, {1, 158, 185, 208, "DRAW"}, {2, 210, 69, 252, "YES"},
+            {74, 210, 140, 252, "YES"},        {146, 210, 194, 252, "NO"}, {200, 210, 248, 252, "NO"}};
         for (const auto& piece : pieces) {
             const int w = piece.u1 - piece.u0, h = piece.v1 - piece.v0;
             const std::vector<uint32_t> text = DemoPicture(w, h, 0u, piece.text);
@@ -313,8 +317,9 @@ void Textures(const Put& put) {
                 for (int x = 0; x < w; x++)
                     sheet[(size_t)(piece.v0 + y) * 256 + piece.u0 + x] = text[(size_t)y * w + x];
         }
-        PutGd(put, "GAME2PTEX.PRS",
-              Bytes(PrsEncode(TextureArchiveChunks(1, first, [&](int) { return PictureChunk(sheet, 256, 256); }))));
+        PutGd(put, "GAME2PTEX.PRS", Bytes(PrsEncode(TextureArchiveChunks(1, first, [&](int) {
+                  return PictureChunk(sheet, 256, 256);
+              }))));
         first += 1;
     }
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
@@ -672,8 +677,9 @@ void Stages(const Put& put) {
 // -z), and along the first straight a dash panel, a line of rings, a balloon, a jump panel and
 // posters beside the road.
 void KartSets(const Put& put) {
-    const char* const files[] = {"setCartPibbo.bin", "setCartPibbo_hd.bin", "setCartVireen.bin", "setCartVireen_hd.bin",
-                                 "setCartMini1.bin", "setCartMini2.bin",   "setCartMini3.bin"};
+    const char* const files[] = {"setCartPibbo.bin",     "setCartPibbo_hd.bin", "setCartVireen.bin",
+                                 "setCartVireen_hd.bin", "setCartMini1.bin",    "setCartMini2.bin",
+                                 "setCartMini3.bin"};
     StageFixture kart;
     kart.stage = 70;
     kart.dataModule = false;
@@ -766,12 +772,12 @@ void Characters(const Put& put) {
         const PlayerMotionEntry* entries;
         int count;
     };
-    const Table tables[] = {{GrothaMotionTable, 217},     {VireenMotionTable, 217}, {OressaMotionTable, 260},
-                            {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},  {TWalkMotionTable, 190},
-                            {CWalkMotionTable, 198},      {DWalkMotionTable, 202},  {CorvinMotionTable, 118},
-                            {TarvoMotionTable, 203},      {DravikMotionTable, 249}, {LirraMotionTable, 249},
-                            {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164},
-                            {SuperTarvoMotionTable, SUPER_MOTION_COUNT}};
+    const Table tables[] = {
+        {GrothaMotionTable, 217},     {VireenMotionTable, 217},  {OressaMotionTable, 260},
+        {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},   {TWalkMotionTable, 190},
+        {CWalkMotionTable, 198},      {DWalkMotionTable, 202},   {CorvinMotionTable, 118},
+        {TarvoMotionTable, 203},      {DravikMotionTable, 249},  {LirraMotionTable, 249},
+        {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}, {SuperTarvoMotionTable, SUPER_MOTION_COUNT}};
     // Every model a motion table names shows the figure; every motion is a still one of its nodes.
     std::vector<bool> model(PLAYER_MODEL_MAX, false), motion(PLAYER_MOTION_MAX, false);
     for (const Table& t : tables)
@@ -797,12 +803,13 @@ void Characters(const Put& put) {
         const char* name;
         uint32_t argb;
     };
-    const Character characters[] = {{"TARVO", 0xFF2050E0u},  {"LIRRA", 0xFFE070B0u},      {"DRAVIK", 0xFF303030u},
-                                    {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},  {"VIREEN", 0xFFB050E0u},
-                                    {"ORESSA", 0xFF40A040u},  {"VENDRA0", 0xFF8060C0u},   {"CORVIN", 0xFFF0A020u},
-                                    {"DRU", 0xFF40C0C0u},     {"EWALK", 0xFFA05020u},     {"TWALK", 0xFFE0C040u},
-                                    {"CWALK", 0xFF60E060u},   {"DWALK", 0xFF6060E0u},     {"STARVO", 0xFFF0D030u},
-                                    {"SDRAVIK", 0xFF9050D0u}};
+    const Character characters[] = {
+        {"TARVO", 0xFF2050E0u},      {"LIRRA", 0xFFE070B0u},   {"DRAVIK", 0xFF303030u},
+        {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},   {"VIREEN", 0xFFB050E0u},
+        {"ORESSA", 0xFF40A040u},     {"VENDRA0", 0xFF8060C0u}, {"CORVIN", 0xFFF0A020u},
+        {"DRU", 0xFF40C0C0u},        {"EWALK", 0xFFA05020u},   {"TWALK", 0xFFE0C040u},
+        {"CWALK", 0xFF60E060u},      {"DWALK", 0xFF6060E0u},   {"STARVO", 0xFFF0D030u},
+        {"SDRAVIK", 0xFF9050D0u}};
     for (const Character& c : characters) {
         PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb));
         PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);

@@ -28,6 +28,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -64,23 +65,19 @@ extern SetObjList Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects
 namespace {
 
 // Whether the segment a -> b crosses the triangle (p, q, r) (all in one space).
-bool SegmentCrossesTriangle(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& p, const KZS_VECTOR& q,
-                            const KZS_VECTOR& r) {
-    const auto sub = [](const KZS_VECTOR& u, const KZS_VECTOR& v) { return KZS_VECTOR{u.x - v.x, u.y - v.y, u.z - v.z}; };
-    const auto cross = [](const KZS_VECTOR& u, const KZS_VECTOR& v) {
-        return KZS_VECTOR{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    };
-    const auto dot = [](const KZS_VECTOR& u, const KZS_VECTOR& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
-    const KZS_VECTOR d = sub(b, a), e1 = sub(q, p), e2 = sub(r, p), h = cross(d, e2);
-    const f32 det = dot(e1, h);
+bool SegmentCrossesTriangle(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& p,
+                            const KZS_VECTOR& q, const KZS_VECTOR& r) {
+    using namespace kzvec;
+    const KZS_VECTOR d = Sub(b, a), e1 = Sub(q, p), e2 = Sub(r, p), h = Cross(d, e2);
+    const f32 det = Dot(e1, h);
     if (std::fabs(det) < 1e-9f) return false;
-    const KZS_VECTOR sv = sub(a, p);
-    const f32 u = dot(sv, h) / det;
+    const KZS_VECTOR sv = Sub(a, p);
+    const f32 u = Dot(sv, h) / det;
     if (u < 0.0f || u > 1.0f) return false;
-    const KZS_VECTOR qv = cross(sv, e1);
-    const f32 v = dot(d, qv) / det;
+    const KZS_VECTOR qv = Cross(sv, e1);
+    const f32 v = Dot(d, qv) / det;
     if (v < 0.0f || u + v > 1.0f) return false;
-    const f32 t = dot(e2, qv) / det;
+    const f32 t = Dot(e2, qv) / det;
     return t >= 0.0f && t <= 1.0f;
 }
 
@@ -271,16 +268,14 @@ TEST_F(DemoDataScenario, ARunForwardKeepsTheCharacterInView) {
             head.y += 5.0f;
             kzCalcPoint(kzMatrixStack.base, &h, &head, 0);
             kzCalcPoint(kzMatrixStack.base, &e, &eye, 0);
-            const f32 l = std::sqrt((h.x - e.x) * (h.x - e.x) + (h.y - e.y) * (h.y - e.y) + (h.z - e.z) * (h.z - e.z));
+            const f32 l = kzvec::Len(kzvec::Sub(h, e));
             ASSERT_GT(l, 20.0f);
             // From the near plane (1 in front of the eye) to 8 short of the head.
-            const auto along = [&](f32 d) {
-                return KZS_VECTOR{e.x + (h.x - e.x) * d / l, e.y + (h.y - e.y) * d / l, e.z + (h.z - e.z) * d / l};
-            };
+            const auto along = [&](f32 d) { return kzvec::Lerp(e, h, d / l); };
             looked++;
             EXPECT_EQ(TrianglesCrossing(harness.gpu, along(1.0f), along(l - 8.0f)), 0)
-                << "frame " << f << " eye (" << eye.x << ", " << eye.y << ", " << eye.z << ") head (" << head.x
-                << ", " << head.y << ", " << head.z << ")";
+                << "frame " << f << " eye (" << eye.x << ", " << eye.y << ", " << eye.z << ") head ("
+                << head.x << ", " << head.y << ", " << head.z << ")";
         }
         EXPECT_EQ(looked, 21);
     }
@@ -437,8 +432,8 @@ TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
     const auto picture = [&] {
         for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
             int32_t x0, y0, x1, y1;
-            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 && x1 == 448 &&
-                y1 == 304)
+            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
+                x1 == 448 && y1 == 304)
                 return true;
         }
         return false;

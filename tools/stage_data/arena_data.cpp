@@ -150,7 +150,7 @@ struct ArenaLook {
     bool mesh; // the stage draws its land as mesh models
     f32 y;
     u32 light, dark;
-    f32 tile = kDrawnTile; // side of a drawn tile
+    f32 tile = kDrawnTile;   // side of a drawn tile
     int tiles = kDrawnTiles; // tiles per side
 };
 
@@ -198,7 +198,8 @@ struct DrawnBuilder {
                 d.chunkModel = {d.chunk.vertexWords.data(), d.chunk.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
                 d.object.model = &d.chunkModel;
             }
-            d.entries[0] = {{0.0f, look.y, 0.0f}, half * 1.4143f, &d.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+            d.entries[0] = {{0.0f, look.y, 0.0f},       half * 1.4143f, &d.object, 0, 0,
+                            LAND_DRAWN | LAND_FAR_REACH};
             d.entries[1] = look.table->entries[0];
             look.table->entries = d.entries;
             look.table->count = 2;

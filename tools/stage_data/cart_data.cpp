@@ -101,9 +101,13 @@ constexpr uint32_t kRoad = 0xFF585860u, kDash = 0xFFF0F0F0u, kKerbRed = 0xFFD030
 // A straight part of length len: road, middle dashes, kerbs.
 std::vector<ShapeQuad> StraightLook(float len) {
     std::vector<ShapeQuad> q;
-    q.push_back({{{-120.0f, 0.0f, -len}, {-120.0f, 0.0f, 0.0f}, {120.0f, 0.0f, -len}, {120.0f, 0.0f, 0.0f}}, kRoad});
+    q.push_back(
+        {{{-120.0f, 0.0f, -len}, {-120.0f, 0.0f, 0.0f}, {120.0f, 0.0f, -len}, {120.0f, 0.0f, 0.0f}}, kRoad});
     for (float z = -len; z < 0.0f; z += 40.0f)
-        q.push_back({{{-2.0f, 0.1f, z + 10.0f}, {-2.0f, 0.1f, z + 30.0f}, {2.0f, 0.1f, z + 10.0f}, {2.0f, 0.1f, z + 30.0f}},
+        q.push_back({{{-2.0f, 0.1f, z + 10.0f},
+                      {-2.0f, 0.1f, z + 30.0f},
+                      {2.0f, 0.1f, z + 10.0f},
+                      {2.0f, 0.1f, z + 30.0f}},
                      kDash});
     for (float x : {-126.0f, 120.0f}) {
         int n = 0;
@@ -119,7 +123,8 @@ std::vector<ShapeQuad> TurnLook() {
     constexpr int kSteps = 8;
     constexpr float kPi = 3.14159265f;
     for (int i = 0; i < kSteps; i++) {
-        const float a0 = -kPi * 0.5f + kPi * 0.5f * (float)i / kSteps, a1 = -kPi * 0.5f + kPi * 0.5f * (float)(i + 1) / kSteps;
+        const float a0 = -kPi * 0.5f + kPi * 0.5f * (float)i / kSteps,
+                    a1 = -kPi * 0.5f + kPi * 0.5f * (float)(i + 1) / kSteps;
         const float x0 = -100.0f + 220.0f * std::cos(a0), z0 = 220.0f * std::sin(a0);
         const float x1 = -100.0f + 220.0f * std::cos(a1), z1 = 220.0f * std::sin(a1);
         q.push_back({{{-100.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, 0.0f}, {x0, 0.0f, z0}, {x1, 0.0f, z1}}, kRoad});
@@ -187,8 +192,9 @@ struct Builder {
         Row(&CartCourseModels[3 * kWords], &g_short.node, 0.0f, -100.0f, 0);
 #ifdef ZEL_DEMO_SHAPES
         for (int id = 0; id < kIds; id++)
-            CartCourseModels[id * kWords] =
-                (u32)(uintptr_t)(id == 2 ? &g_turnNode : id == 3 ? &g_shortNode : &g_longNode);
+            CartCourseModels[id * kWords] = (u32)(uintptr_t)(id == 2   ? &g_turnNode
+                                                             : id == 3 ? &g_shortNode
+                                                                       : &g_longNode);
 #endif
         g_ramp.Make(2, -40.0f, 2);
         g_gateFrame.Make(2, -40.0f, 2, 60.0f); // the frame's top, above the karts

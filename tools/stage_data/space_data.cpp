@@ -40,15 +40,22 @@ std::vector<ShapeQuad> Stars(float half = kStarsHalf) {
         const float a = -half + 500.0f + (float)((i * 3779) % (int)(2.0f * half - 1000.0f)),
                     h = -3000.0f + (float)((i * 1543) % 7000);
         const int wall = i % 4;
-        const float x = wall == 0 ? inside : wall == 1 ? -inside : a, z = wall == 2 ? inside : wall == 3 ? -inside : a;
+        const float x = wall == 0   ? inside
+                        : wall == 1 ? -inside
+                                    : a,
+                    z = wall == 2   ? inside
+                        : wall == 3 ? -inside
+                                    : a;
         if (wall < 2) {
             const float d = wall == 0 ? -1.0f : 1.0f; // faces toward the centre
-            quads.push_back({{{x, h, z - s * d}, {x, h + s, z - s * d}, {x, h, z + s * d}, {x, h + s, z + s * d}},
-                             0xFFFFFFFFu});
+            quads.push_back(
+                {{{x, h, z - s * d}, {x, h + s, z - s * d}, {x, h, z + s * d}, {x, h + s, z + s * d}},
+                 0xFFFFFFFFu});
         } else {
             const float d = wall == 2 ? 1.0f : -1.0f;
-            quads.push_back({{{x - s * d, h, z}, {x - s * d, h + s, z}, {x + s * d, h, z}, {x + s * d, h + s, z}},
-                             0xFFFFFFFFu});
+            quads.push_back(
+                {{{x - s * d, h, z}, {x - s * d, h + s, z}, {x + s * d, h, z}, {x + s * d, h + s, z}},
+                 0xFFFFFFFFu});
         }
     }
     return quads;
@@ -99,6 +106,7 @@ __attribute__((visibility("default"))) KZS_OBJECT object_stg42_structure = Shape
 __attribute__((visibility("default"))) KZS_OBJECT object_bg_space0_sky = ShapeNode(&g_sky66.chunkModel);
 __attribute__((visibility("default"))) KZS_OBJECT object_bg_space0_planet =
     NodeAt(&g_planet66.chunkModel, -2500.0f, -600.0f, -3500.0f);
-__attribute__((visibility("default"))) KZS_OBJECT object_bg_space0_haze = NodeAt(&g_haze66.chunkModel, 0.0f, -1500.0f, 0.0f);
+__attribute__((visibility("default"))) KZS_OBJECT object_bg_space0_haze =
+    NodeAt(&g_haze66.chunkModel, 0.0f, -1500.0f, 0.0f);
 }
 #endif
