@@ -55,7 +55,10 @@ u8 RestartKeep = 0;
 s16 Game2PCountdown = 0;
 u8 PlayOverlayFlag = 1;
 u8 GameHoldFlag = 0;
-KZS_TEXTURE_LIST Game2PPicture = {nullptr, 0};
+// The start picture's list names the archive's one texture: a list without entries would take
+// nothing of the archive and the picture would be drawn untextured.
+static KZS_TEXTURE_NAME Game2PPictureNames[1] = {{"moji2p_big", 0, nullptr}};
+KZS_TEXTURE_LIST Game2PPicture = {Game2PPictureNames, 1};
 s32 VideoMode = 0;
 s16 LoadedStageNumber = 0;
 s32 DebugRingToggle = 0;

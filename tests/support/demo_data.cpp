@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "src/OBJECT/ef_message.h"
+#include "src/BossLast2/last2.h"
+#include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/module_table.h"
@@ -81,12 +83,35 @@ const Glyph kGlyphs[] = {
     {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}}, {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
     {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}}, {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
 };
+// Lower case, so that the name grid's lower-case rows do not repeat the capitals.
+const Glyph kLower[] = {
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}},
+    {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}}, {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}}, {'f', {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}},
+    {'g', {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E}}, {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}}, {'j', {0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C}},
+    {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}}, {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}}, {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}}, {'p', {0x00, 0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10}},
+    {'q', {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x01}}, {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+    {'s', {0x00, 0x00, 0x0F, 0x10, 0x0E, 0x01, 0x1E}}, {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+    {'u', {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}}, {'v', {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}}, {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
+    {'y', {0x00, 0x11, 0x11, 0x11, 0x0F, 0x01, 0x0E}}, {'z', {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}},
+    {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}}, {'{', {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02}},
+    {'}', {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08}}, {'|', {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'~', {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00}}, {'@', {0x0E, 0x11, 0x17, 0x15, 0x17, 0x10, 0x0E}},
+    {'[', {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}}, {']', {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}},
+    {'^', {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}}, {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
+    {';', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}},
+};
 const uint8_t kBox[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
 
 // The rows of a character's glyph; null for a blank.
 const uint8_t* GlyphRows(int code) {
     if (code == ' ' || code < 32 || code > 126) return nullptr;
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    for (const Glyph& g : kLower)
+        if (g.code == code) return g.rows;
     for (const Glyph& g : kGlyphs)
         if (g.code == code) return g.rows;
     return kBox;
@@ -120,6 +145,25 @@ std::vector<uint8_t> PictureChunk(const std::vector<uint32_t>& argb, uint16_t w,
                     data.push_back((uint8_t)t);
                 }
     return GvrtChunk(5, w, h, data);
+}
+
+// The texels of a picture of clear and lettered texels with a dark outline two texels wide round
+// the lettering,
+// so that it reads on light and dark backgrounds alike (the head-up display's digits).
+std::vector<uint32_t> Outlined(std::vector<uint32_t> texels, int w, int h) {
+    const std::vector<uint32_t> plain = texels;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (plain[(size_t)y * w + x] >> 24) continue;
+            bool edge = false;
+            for (int dy = -2; dy <= 2 && !edge; dy++)
+                for (int dx = -2; dx <= 2 && !edge; dx++) {
+                    const int nx = x + dx, ny = y + dy;
+                    edge = nx >= 0 && ny >= 0 && nx < w && ny < h && (plain[(size_t)ny * w + nx] >> 24) != 0;
+                }
+            if (edge) texels[(size_t)y * w + x] = 0xFF181818u;
+        }
+    return texels;
 }
 
 // A framed flat-colour texture of side n, or a wider one with a line of our lettering.
@@ -181,7 +225,10 @@ void Textures(const Put& put) {
         const std::string name = a.name;
         PutGd(put, name + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
                   if (name == "CONSOLE" && i <= 10)
-                      return PictureChunk(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32);
+                      return PictureChunk(
+                          Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')),
+                                   32, 32),
+                          32, 32);
                   const std::string text = lettering(name, i);
                   return FramedChunk(HueColour(base + i), text.empty() ? 16 : 32, text);
               }))));
@@ -192,9 +239,20 @@ void Textures(const Put& put) {
     const auto dds = [](int w, int h, uint32_t bg, const std::string& text) {
         return DdsA8R8G8B8((uint32_t)w, (uint32_t)h, DemoPicture(w, h, bg, text));
     };
-    PutGd(put, "QEL/alphaTitle.pak",
-          Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", dds(256, 128, 0xFF2848A0u, "ZELVARO2"), ""},
-                                 {"alphaTitle\\DLC_title_menu_2.png", dds(256, 128, 0xFF204080u, "DEMO DATA"), ""}})));
+    // The title's two wide backgrounds, which it scrolls up the screen one after the other, each
+    // 640 x 512 of the screen from the left 0.625 of its picture: a soft check of our own without
+    // lettering (the logo carries the name), so that no text runs off the screen or under the bars.
+    const auto check = [](uint32_t dark, uint32_t light) {
+        std::vector<uint32_t> texels(512 * 256);
+        for (int y = 0; y < 256; y++)
+            for (int x = 0; x < 512; x++)
+                texels[(size_t)y * 512 + x] = ((x / 32 + y / 32) & 1) ? light : dark;
+        return DdsA8R8G8B8(512, 256, texels);
+    };
+    PutGd(
+        put, "QEL/alphaTitle.pak",
+        Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", check(0xFF2848A0u, 0xFF3050A8u), ""},
+                               {"alphaTitle\\DLC_title_menu_2.png", check(0xFF204080u, 0xFF284888u), ""}})));
     // The press-start label: the title shows the left part of the picture, as wide as the
     // language's label.
     const struct {
@@ -239,6 +297,30 @@ void Textures(const Put& put) {
             PutGd(put, "QEL/" + folder + ".pak",
                   Bytes(PakFixtureImage({{member, dds(256, 64, 0xFF404040u, "A B X Y START"), ""}})));
         }
+    }
+    // The two-player letters "moji2p_big" of "GAME2PTEX": our lettering on clear at the places the
+    // battles take their pieces from (the start picture shows the whole sheet): the start line and
+    // the separator, the result and no-winner banners, the prompt and the two choices in both forms.
+    {
+        std::vector<uint32_t> sheet(256 * 256, 0u);
+        const struct {
+            int u0, v0, u1, v1;
+            const char* text;
+        } pieces[] = {
+            {1, 8, 150, 52, "READY GO"},       {159, 8, 180, 52, "-"},     {1, 54, 185, 104, "WINNER"},
+            {1, 106, 241, 156, "PLAY AGAIN?"}, {1, 158, 185, 208, "DRAW"}, {2, 210, 69, 252, "YES"},
+            {74, 210, 140, 252, "YES"},        {146, 210, 194, 252, "NO"}, {200, 210, 248, 252, "NO"}};
+        for (const auto& piece : pieces) {
+            const int w = piece.u1 - piece.u0, h = piece.v1 - piece.v0;
+            const std::vector<uint32_t> text = DemoPicture(w, h, 0u, piece.text);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    sheet[(size_t)(piece.v0 + y) * 256 + piece.u0 + x] = text[(size_t)y * w + x];
+        }
+        PutGd(put, "GAME2PTEX.PRS", Bytes(PrsEncode(TextureArchiveChunks(1, first, [&](int) {
+                  return PictureChunk(sheet, 256, 256);
+              }))));
+        first += 1;
     }
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
@@ -514,10 +596,10 @@ void Stages(const Put& put) {
     stage.dataModule = false; // the demo data module is written once, below
     f32 y = -20.0f;
     s32 n = 0;
-    auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f) {
+    auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f, s16 yaw = 0) {
         const u16 type = ObjectType(n, name);
         if (type != 0xFFFF)
-            stage.setObjects.push_back({type, {0, 0, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
+            stage.setObjects.push_back({type, {0, yaw, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
     };
     for (n = 3; n <= 59; n++) {
         stage.setObjects.clear();
@@ -529,7 +611,9 @@ void Stages(const Put& put) {
         for (const auto& d : dirs) {
             for (int i = 0; i < 6; i++)
                 at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
-            at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
+            // The gate's posts stand along its own x: on the ways along x it is turned a quarter,
+            // so that its posts stand either side of the way and the run goes between them.
+            at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f, 0.0f, d[0] != 0.0f ? (s16)0x4000 : (s16)0);
             if (n != 3 || d[1] <= 0.0f) at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
         }
         if (n == 3) {
@@ -573,11 +657,55 @@ void Stages(const Put& put) {
         at("E KYOKO", -80.0f, -500.0f);
         // Stages 35-59 stand theirs the same way, a little farther out.
         if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
+        // Stage 42 has no land: its course is the platforms its generator lays ahead of the players.
+        if (n == 42) at("DODAIGEN", 0.0f, 0.0f);
+        // The messenger lines of the stages that open theirs at the start (34-38: lines 21 and
+        // 22): texts that name their stage and line.
+        stage.messengerTexts.clear();
+        if (n >= 34 && n <= 38)
+            for (int i = 0; i < 24; i++)
+                stage.messengerTexts.push_back("Mh " + std::to_string(n) + " line " + std::to_string(i));
         stage.stage = n;
         StageFixtureWrite(
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     }
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+}
+
+// The kart races' SET layouts, one for each course kind's file: the restart object that starts the
+// race, the start gate just ahead of the grid (the karts start at z -100 to -300 and race towards
+// -z), and along the first straight a dash panel, a line of rings, a balloon, a jump panel and
+// posters beside the road.
+void KartSets(const Put& put) {
+    const char* const files[] = {"setCartPibbo.bin",     "setCartPibbo_hd.bin", "setCartVireen.bin",
+                                 "setCartVireen_hd.bin", "setCartMini1.bin",    "setCartMini2.bin",
+                                 "setCartMini3.bin"};
+    StageFixture kart;
+    kart.stage = 70;
+    kart.dataModule = false;
+    kart.objectList = &KartObjectList;
+    const auto at = [&](const char* name, f32 x, f32 y, f32 z, s16 yaw = 0) {
+        StageFixtureSetObject o{0, {0, yaw, 0}, {x, y, z}, {0.0f, 0.0f, 0.0f}};
+        o.name = name;
+        kart.setObjects.push_back(o);
+    };
+    kart.setObjects.clear();
+    at("RESTART_OBJ", 0.0f, 0.0f, 0.0f);
+    at("GATE", 0.0f, 0.0f, -340.0f);
+    at("DASH PANEL", 0.0f, 0.0f, -700.0f);
+    for (int i = 0; i < 5; i++)
+        at("CART RING", -40.0f, 8.0f, -900.0f - 30.0f * (f32)i);
+    at("BALOON", 70.0f, 30.0f, -1000.0f);
+    at("JUMP PANEL", 40.0f, 0.0f, -1300.0f);
+    at("KANBAN", 170.0f, 0.0f, -500.0f, (s16)0xC000);
+    at("KANBAN", -170.0f, 0.0f, -800.0f, (s16)0x4000);
+    at("KANBAN", 170.0f, 0.0f, -1150.0f, (s16)0xC000);
+    for (const char* file : files) {
+        kart.setFirst = file;
+        StageFixtureWrite(kart, [&](const std::string& name, const std::string& bytes) {
+            if (name == file) PutGd(put, name, bytes);
+        });
+    }
 }
 
 // The garden as the garden scenarios have it: its packed module, placements, race course and
@@ -644,11 +772,12 @@ void Characters(const Put& put) {
         const PlayerMotionEntry* entries;
         int count;
     };
-    const Table tables[] = {{GrothaMotionTable, 217},     {VireenMotionTable, 217}, {OressaMotionTable, 260},
-                            {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},  {TWalkMotionTable, 190},
-                            {CWalkMotionTable, 198},      {DWalkMotionTable, 202},  {CorvinMotionTable, 118},
-                            {TarvoMotionTable, 203},      {DravikMotionTable, 249}, {LirraMotionTable, 249},
-                            {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}};
+    const Table tables[] = {
+        {GrothaMotionTable, 217},     {VireenMotionTable, 217},  {OressaMotionTable, 260},
+        {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},   {TWalkMotionTable, 190},
+        {CWalkMotionTable, 198},      {DWalkMotionTable, 202},   {CorvinMotionTable, 118},
+        {TarvoMotionTable, 203},      {DravikMotionTable, 249},  {LirraMotionTable, 249},
+        {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}, {SuperTarvoMotionTable, SUPER_MOTION_COUNT}};
     // Every model a motion table names shows the figure; every motion is a still one of its nodes.
     std::vector<bool> model(PLAYER_MODEL_MAX, false), motion(PLAYER_MOTION_MAX, false);
     for (const Table& t : tables)
@@ -657,6 +786,7 @@ void Characters(const Put& put) {
             if (t.entries[i].motion >= 0 && t.entries[i].motion < PLAYER_MOTION_MAX)
                 motion[t.entries[i].motion] = true;
         }
+    model[65] = true; // the rival's super form plays the hero's super table on body model 65
     std::vector<int32_t> models;
     for (int i = 0; i < PLAYER_MODEL_MAX; i++)
         if (model[i]) models.push_back(i);
@@ -673,11 +803,13 @@ void Characters(const Put& put) {
         const char* name;
         uint32_t argb;
     };
-    const Character characters[] = {{"TARVO", 0xFF2050E0u},  {"LIRRA", 0xFFE070B0u},      {"DRAVIK", 0xFF303030u},
-                                    {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},  {"VIREEN", 0xFFB050E0u},
-                                    {"ORESSA", 0xFF40A040u},  {"VENDRA0", 0xFF8060C0u},   {"CORVIN", 0xFFF0A020u},
-                                    {"DRU", 0xFF40C0C0u},     {"EWALK", 0xFFA05020u},     {"TWALK", 0xFFE0C040u},
-                                    {"CWALK", 0xFF60E060u},   {"DWALK", 0xFF6060E0u}};
+    const Character characters[] = {
+        {"TARVO", 0xFF2050E0u},      {"LIRRA", 0xFFE070B0u},   {"DRAVIK", 0xFF303030u},
+        {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},   {"VIREEN", 0xFFB050E0u},
+        {"ORESSA", 0xFF40A040u},     {"VENDRA0", 0xFF8060C0u}, {"CORVIN", 0xFFF0A020u},
+        {"DRU", 0xFF40C0C0u},        {"EWALK", 0xFFA05020u},   {"TWALK", 0xFFE0C040u},
+        {"CWALK", 0xFF60E060u},      {"DWALK", 0xFF6060E0u},   {"STARVO", 0xFFF0D030u},
+        {"SDRAVIK", 0xFF9050D0u}};
     for (const Character& c : characters) {
         PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb));
         PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);
@@ -745,6 +877,7 @@ void DemoDataWrite(const Put& put) {
     Textures(put);
     GardenTextures(put);
     Stages(put);
+    KartSets(put);
     Garden(put);
     Characters(put);
 }

@@ -8,20 +8,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Camera/camera.h"
+#include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/card.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzvec.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -56,6 +63,51 @@ extern SetObjList Stage35Objects, Stage36Objects, Stage37Objects, Stage38Objects
 #include "tests/support/texture_archive.h"
 
 namespace {
+
+// Whether the segment a -> b crosses the triangle (p, q, r) (all in one space).
+bool SegmentCrossesTriangle(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& p,
+                            const KZS_VECTOR& q, const KZS_VECTOR& r) {
+    using namespace kzvec;
+    const KZS_VECTOR d = Sub(b, a), e1 = Sub(q, p), e2 = Sub(r, p), h = Cross(d, e2);
+    const f32 det = Dot(e1, h);
+    if (std::fabs(det) < 1e-9f) return false;
+    const KZS_VECTOR sv = Sub(a, p);
+    const f32 u = Dot(sv, h) / det;
+    if (u < 0.0f || u > 1.0f) return false;
+    const KZS_VECTOR qv = Cross(sv, e1);
+    const f32 v = Dot(d, qv) / det;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    const f32 t = Dot(e2, qv) / det;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+// How many triangles of the logged 3D draws (those with a model-space position; their vertex
+// registers 0-3 take it into the view) cross the segment a -> b given in view space.
+int TrianglesCrossing(const raster::RasterGpu& gpu, const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    int crossing = 0;
+    for (size_t i = 0; i < gpu.draws.size() && i < gpu.extras.size(); i++) {
+        const plat::GpuDrawRecord& d = gpu.draws[i];
+        int32_t at = -1;
+        for (const plat::GpuVertexElement& el : gpu.DeclarationElements(d.declaration))
+            if (el.stream != 255 && el.usage == 0 && el.usageIndex == 0) at = el.offset;
+        if (at < 0 || d.stride < (uint32_t)at + 12) continue;
+        const float* m = gpu.extras[i].world;
+        std::vector<KZS_VECTOR> v;
+        for (uint32_t k = 0; k < d.vertexCount && (size_t)(k + 1) * d.stride <= d.vertices.size(); ++k) {
+            float p[3];
+            std::memcpy(p, d.vertices.data() + (size_t)k * d.stride + at, 12);
+            float w[3];
+            for (int r = 0; r < 3; ++r)
+                w[r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3];
+            v.push_back({w[0], w[1], w[2]});
+        }
+        const bool strip = d.primitive == plat::GpuPrimitive::TriangleStrip;
+        if (!strip && d.primitive != plat::GpuPrimitive::TriangleList) continue;
+        for (size_t k = 0; k + 2 < v.size(); k += strip ? 1 : 3)
+            crossing += SegmentCrossesTriangle(a, b, v[k], v[k + 1], v[k + 2]);
+    }
+    return crossing;
+}
 
 // The text of each log line without its time header, counted.
 std::map<std::string, int> LineCounts(const std::string& log) {
@@ -129,6 +181,14 @@ class DemoDataScenario : public ::testing::Test {
             Frame();
         }
     }
+    // Starts the machine afresh on a direct start and runs it until the stage plays.
+    bool PlayFrom(const DirectStartRecord& start) {
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = start;
+        return Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }) >= 0;
+    }
     static bool At(s32 id, s32 step) {
         return GameModeState == GM_MENU_RUN && MenuId == id && MenuStep == step;
     }
@@ -188,15 +248,44 @@ TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
         EXPECT_LE(count, 5) << line;
 }
 
+// A newcomer's run (stick forward from the start, a jump every 120 frames) keeps the character in
+// view: from the moment the run passes the first pillars until frame 300, when the camera (70
+// behind) passes the check point the run went through, nothing drawn stands between the eye and
+// the character's head (the last 8 units before it are the figure's own).
+TEST_F(DemoDataScenario, ARunForwardKeepsTheCharacterInView) {
+    for (s32 stage : {5, 41}) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+        int looked = 0;
+        for (int f = 1; f <= 300; f++) {
+            pads.input.SetPadButton(0, plat::PAD_SLOT_A, f % 120 < 10 && f >= 120);
+            Frame();
+            ASSERT_EQ(GameModeState, GM_SESSION_RUN);
+            if (f < 200 || f % 5 != 0) continue;
+            ASSERT_NE(PlayerData1Tbl[0], nullptr);
+            KZS_VECTOR head = PlayerData1Tbl[0]->pos, eye = CameraScreens[0].view.pos, h, e;
+            head.y += 5.0f;
+            kzCalcPoint(kzMatrixStack.base, &h, &head, 0);
+            kzCalcPoint(kzMatrixStack.base, &e, &eye, 0);
+            const f32 l = kzvec::Len(kzvec::Sub(h, e));
+            ASSERT_GT(l, 20.0f);
+            // From the near plane (1 in front of the eye) to 8 short of the head.
+            const auto along = [&](f32 d) { return kzvec::Lerp(e, h, d / l); };
+            looked++;
+            EXPECT_EQ(TrianglesCrossing(harness.gpu, along(1.0f), along(l - 8.0f)), 0)
+                << "frame " << f << " eye (" << eye.x << ", " << eye.y << ", " << eye.z << ") head ("
+                << head.x << ", " << head.y << ", " << head.z << ")";
+        }
+        EXPECT_EQ(looked, 21);
+    }
+}
+
 // Every character starts on the demo stage with the figure of its model file and runs.
 TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
     for (s32 character = 0; character < 8; character++) {
         SCOPED_TRACE(character);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {13, character, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({13, character, 0, 0}));
         ASSERT_NE(PlayerData1Tbl[0], nullptr);
         int figures = 0;
         for (const PlayerModelSlot& slot : PlayerModelTbl)
@@ -217,11 +306,7 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
     for (s32 stage : {25, 26, 34, 35, 36, 39}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
         EXPECT_EQ(LandMeshMode, 0);
         ASSERT_NE(LandCurrent, nullptr);
         const KZS_CHUNK_MODEL* first = (const KZS_CHUNK_MODEL*)LandCurrent->entries[0].object->model;
@@ -270,16 +355,12 @@ TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) 
     EXPECT_GE(triangles[1], triangles[0] + 20u * 20u * 2u);
 }
 
-// The bosses' arenas start from the demo set on their drawn floors, and the kart race on its course
-// of parts.
+// Stage 0 and the bosses' arenas start from the demo set on their drawn floors, and the kart race
+// on its course of parts.
 TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
-    for (s32 stage : {60, 61, 62, 63, 64, 65, 67, 70}) {
+    for (s32 stage : {0, 60, 61, 62, 63, 64, 65, 67, 70}) {
         SCOPED_TRACE(stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, stage == 0}));
         ASSERT_NE(LandCurrent, nullptr);
         if (stage == 70) {
             EXPECT_GT(KartPathCount, 0);
@@ -289,6 +370,75 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
             EXPECT_GT(LandCurrent->drawCount, 0);
         }
     }
+}
+
+// The space stages have no ground: stage 42's generator lays the platforms its race runs on (player
+// 1 stands on one, at height 0, after its run-up), and stage 66's players are the super forms,
+// drawn from their own model files.
+TEST_F(DemoDataScenario, TheSpaceStagesHaveTheirPlatformsAndSuperForms) {
+    for (s32 stage : {42, 66}) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
+        Until(120, [] { return false; });
+        ASSERT_NE(PlayerData1Tbl[0], nullptr);
+        if (stage == 42) {
+            EXPECT_GE(TaskCountByName("ObjectSS2Dodai"), 7); // 2100 ahead, one every 300
+            EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 0.0f, 1.0f);
+        } else {
+            int figures = 0;
+            for (const PlayerModelSlot& slot : PlayerModelTbl)
+                figures += slot.model != nullptr;
+            EXPECT_GT(figures, 0);
+        }
+    }
+}
+
+// The kart races start from the demo set on a course they can be seen on: the SET layout's restart
+// object starts the race tasks (the course display, the karts), every kart has a body to draw and a
+// frame of the race draws the course's parts, its gate and objects and the karts.
+TEST_F(DemoDataScenario, TheKartRacesDrawTheirCourseAndKarts) {
+    const struct {
+        s32 stage;
+        int karts;
+    } rows[] = {{70, 1}, {71, 6}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        ASSERT_TRUE(PlayFrom({row.stage, 0, 0, 0}));
+        Until(299, [] { return false; });
+        EXPECT_EQ(TaskCountByName("courseDisplayExec"), 1);
+        EXPECT_EQ(TaskCountByName("cartExecuter"), row.karts);
+        for (int i = 0; i < row.karts; i++) {
+            ASSERT_NE(KartTasks[i], nullptr) << i;
+            EXPECT_NE(KartWorkOf(KartTasks[i])->modelNear, nullptr) << i;
+        }
+        int parts = 0;
+        for (s32 p = 0; p < KartCourseLength; p++)
+            parts += KartPartVisible(p);
+        EXPECT_GT(parts, 10);
+        Frame();
+        EXPECT_GE(harness.gpu.draws.size(), (size_t)(parts + row.karts));
+    }
+}
+
+// A two-player battle opens with the start picture, the whole two-player letter sheet of
+// "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
+TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
+    Start();
+    DirectStart = {52, 0, 0, 0, 1};
+    ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
+    ASSERT_NE(Game2PPicture.entries, nullptr);
+    EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
+    // The picture: 256 x 128 in the middle of the screen.
+    const auto picture = [&] {
+        for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
+            int32_t x0, y0, x1, y1;
+            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
+                x1 == 448 && y1 == 304)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_GE(Until(600, picture), 0);
 }
 
 // The battle stages hold their battles at arena floors of their own (stage 19's rival arena at
@@ -302,11 +452,7 @@ TEST_F(DemoDataScenario, TheBattleStagesGroundLiesAtTheirArenaFloor) {
     } rows[] = {{19, -45.0f}, {20, -170.0f}, {29, -50.0f}, {33, -340.0f}, {31, -20.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stage);
-        TearDown();
-        started = false;
-        Start();
-        DirectStart = {row.stage, 0, 0, 0};
-        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_TRUE(PlayFrom({row.stage, 0, 0, 0}));
         ASSERT_NE(LandCurrent, nullptr);
         ASSERT_GT(LandCurrent->count, 0);
         for (s32 i = 0; i < LandCurrent->count; i++) {

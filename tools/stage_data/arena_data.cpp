@@ -10,12 +10,13 @@
 // rest of the square. The bosses' models and motion tables are in their own files
 // (golem_data.cpp, grobo_data.cpp, last1_data.cpp, bogy_data.cpp). Built into both the stage
 // writer's and the demo set's data modules with the game's own land and model records.
-// Built with ZEL_DRAWN_ARENAS (the demo set's module), the boss arenas also draw their floor: a
-// checkerboard of 50-unit tiles within 400 of the centre in the arena's colours, at the floor's
-// height, one drawn entry before the floor's, as chunk models where the stage draws its land as
-// chunk models (the golems' and the mech bosses') and as mesh models where it draws mesh models
-// (the first final boss's and the ghost boss's). The tests' module leaves them out, so that the
-// boss tests draw no more than the boss and the objects they look at.
+// Built with ZEL_DRAWN_ARENAS (the demo set's module), the boss arenas and stage 0 also draw their
+// floor: a checkerboard of 50-unit tiles within 400 of the centre in the arena's colours (stage
+// 0's of 100-unit tiles within 2000, in light and darker grey, since its runs go far), at the
+// floor's height, one drawn entry before the floor's, as chunk models where the stage draws its
+// land as chunk models (stage 0's, the golems' and the mech bosses') and as mesh models where it
+// draws mesh models (the first final boss's and the ghost boss's). The tests' module leaves them
+// out, so that the boss tests draw no more than the boss and the objects they look at.
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "tools/stage_data/flat_floor.h"
@@ -141,7 +142,6 @@ struct LowTable {
 
 #ifdef ZEL_DRAWN_ARENAS
 namespace {
-constexpr f32 kDrawnHalf = 400.0f;
 constexpr f32 kDrawnTile = 50.0f;
 constexpr int kDrawnTiles = 16;
 
@@ -150,6 +150,8 @@ struct ArenaLook {
     bool mesh; // the stage draws its land as mesh models
     f32 y;
     u32 light, dark;
+    f32 tile = kDrawnTile;   // side of a drawn tile
+    int tiles = kDrawnTiles; // tiles per side
 };
 
 struct DrawnArena {
@@ -159,7 +161,7 @@ struct DrawnArena {
     KZS_OBJECT object{};
     LandEntry entries[2]{}; // the drawn floor, then the collision floor
 };
-constexpr int kArenas = 7;
+constexpr int kArenas = 8;
 DrawnArena g_arenas[kArenas];
 
 struct DrawnBuilder {
@@ -172,14 +174,16 @@ struct DrawnBuilder {
             {&objLandTableBossSkavver, false, kY, 0xFF807078u, 0xFF6C5C64u},
             {&objLandTableBossLast1, true, kY, 0xFF3868A8u, 0xFF2C5890u},
             {&objLandTableBossBigBogy, true, kY - 20.0f, 0xFF685878u, 0xFF584868u},
+            {&objLandTable0000, false, kY, 0xFFC8C8C0u, 0xFF9C9C94u, 100.0f, 40},
         };
         for (int a = 0; a < kArenas; a++) {
             const ArenaLook& look = looks[a];
             std::vector<ShapeQuad> quads;
-            for (int j = 0; j < kDrawnTiles; j++)
-                for (int i = 0; i < kDrawnTiles; i++) {
-                    const f32 x0 = -kDrawnHalf + i * kDrawnTile, z0 = -kDrawnHalf + j * kDrawnTile;
-                    const f32 x1 = x0 + kDrawnTile, z1 = z0 + kDrawnTile, y = look.y;
+            const f32 half = look.tile * look.tiles * 0.5f;
+            for (int j = 0; j < look.tiles; j++)
+                for (int i = 0; i < look.tiles; i++) {
+                    const f32 x0 = -half + i * look.tile, z0 = -half + j * look.tile;
+                    const f32 x1 = x0 + look.tile, z1 = z0 + look.tile, y = look.y;
                     quads.push_back({{{x0, y, z0}, {x0, y, z1}, {x1, y, z0}, {x1, y, z1}},
                                      ((i + j) & 1) ? look.dark : look.light});
                 }
@@ -194,7 +198,8 @@ struct DrawnBuilder {
                 d.chunkModel = {d.chunk.vertexWords.data(), d.chunk.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
                 d.object.model = &d.chunkModel;
             }
-            d.entries[0] = {{0.0f, look.y, 0.0f}, kDrawnHalf * 1.4143f, &d.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+            d.entries[0] = {{0.0f, look.y, 0.0f},       half * 1.4143f, &d.object, 0, 0,
+                            LAND_DRAWN | LAND_FAR_REACH};
             d.entries[1] = look.table->entries[0];
             look.table->entries = d.entries;
             look.table->count = 2;

@@ -4,12 +4,24 @@
 // every other id is a long straight. Travel runs towards -z in a part's axes. Each part has a
 // collision node: a flat road 240 wide at height 0 in 40-unit cells (so that the land probes,
 // which look at polygons near the kart, find it), covering the part and a little beyond its
-// exit. The parts have no display model and no poster places.
+// exit. The parts have no poster places. In the tests' module they have no display model either;
+// built with ZEL_DEMO_SHAPES (the demo set's module) each part draws what it collides with: a grey
+// road 240 wide with white dashes down its middle and red and white kerb blocks along both edges on
+// the straights, a quarter disc of road with kerb posts round its outer edge on the turn. The demo
+// module also draws the start gate ("object_gate_gate_gate": an arch over the road, two posts 40
+// high either side and a chequered bar across) and gives every kart kind a body (a box in the
+// kind's colour over three wheel nodes) in "specialInfo".
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
+#ifdef ZEL_DEMO_SHAPES
+#include <vector>
+
+#include "tools/stage_data/shape_writer.h"
+#endif
 
 namespace {
 constexpr int kIds = 85;
@@ -82,6 +94,92 @@ __attribute__((visibility("default"))) KZS_OBJECT cartJumpRampColli = {};
 __attribute__((visibility("default"))) KZS_OBJECT cartCheckGateColli = {};
 }
 
+#ifdef ZEL_DEMO_SHAPES
+namespace {
+constexpr uint32_t kRoad = 0xFF585860u, kDash = 0xFFF0F0F0u, kKerbRed = 0xFFD03030u, kKerbWhite = 0xFFF0F0F0u;
+
+// A straight part of length len: road, middle dashes, kerbs.
+std::vector<ShapeQuad> StraightLook(float len) {
+    std::vector<ShapeQuad> q;
+    q.push_back(
+        {{{-120.0f, 0.0f, -len}, {-120.0f, 0.0f, 0.0f}, {120.0f, 0.0f, -len}, {120.0f, 0.0f, 0.0f}}, kRoad});
+    for (float z = -len; z < 0.0f; z += 40.0f)
+        q.push_back({{{-2.0f, 0.1f, z + 10.0f},
+                      {-2.0f, 0.1f, z + 30.0f},
+                      {2.0f, 0.1f, z + 10.0f},
+                      {2.0f, 0.1f, z + 30.0f}},
+                     kDash});
+    for (float x : {-126.0f, 120.0f}) {
+        int n = 0;
+        for (float z = -len; z < 0.0f; z += 20.0f)
+            ShapeBox(q, x, 0.0f, z, x + 6.0f, 4.0f, z + 20.0f, n++ % 2 ? kKerbWhite : kKerbRed);
+    }
+    return q;
+}
+
+// The quarter turn about (-100, 0, 0): road from the centre out to 220, kerb posts round its edge.
+std::vector<ShapeQuad> TurnLook() {
+    std::vector<ShapeQuad> q;
+    constexpr int kSteps = 8;
+    constexpr float kPi = 3.14159265f;
+    for (int i = 0; i < kSteps; i++) {
+        const float a0 = -kPi * 0.5f + kPi * 0.5f * (float)i / kSteps,
+                    a1 = -kPi * 0.5f + kPi * 0.5f * (float)(i + 1) / kSteps;
+        const float x0 = -100.0f + 220.0f * std::cos(a0), z0 = 220.0f * std::sin(a0);
+        const float x1 = -100.0f + 220.0f * std::cos(a1), z1 = 220.0f * std::sin(a1);
+        q.push_back({{{-100.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, 0.0f}, {x0, 0.0f, z0}, {x1, 0.0f, z1}}, kRoad});
+        ShapeBox(q, x0 - 3.0f, 0.0f, z0 - 3.0f, x0 + 3.0f, 4.0f, z0 + 3.0f, i % 2 ? kKerbWhite : kKerbRed);
+    }
+    return q;
+}
+
+std::vector<ShapeQuad> GateLook() {
+    std::vector<ShapeQuad> q;
+    for (float x : {-132.0f, 126.0f})
+        ShapeBox(q, x, 0.0f, -3.0f, x + 6.0f, 42.0f, 3.0f, 0xFFE0E0E0u);
+    for (int i = 0; i < 12; i++)
+        ShapeBox(q, -126.0f + 21.0f * (float)i, 34.0f, -3.0f, -105.0f + 21.0f * (float)i, 42.0f, 3.0f,
+                 i % 2 ? 0xFF202020u : 0xFFF0F0F0u);
+    return q;
+}
+
+std::vector<ShapeQuad> KartBody(uint32_t argb) {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -5.0f, 1.5f, -8.0f, 5.0f, 5.0f, 8.0f, argb);
+    ShapeBox(q, -3.0f, 5.0f, -4.0f, 3.0f, 8.0f, 2.0f, 0xFF303030u); // the seat
+    return q;
+}
+std::vector<ShapeQuad> KartAxle() {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -6.5f, -1.5f, -1.5f, 6.5f, 1.5f, 1.5f, 0xFF202020u);
+    return q;
+}
+
+ShapeStore g_longLook(StraightLook(200.0f), ShapeForm::MeshObject, 0.0f, 160.0f);
+ShapeStore g_shortLook(StraightLook(100.0f), ShapeForm::MeshObject, 0.0f, 140.0f);
+ShapeStore g_turnLook(TurnLook(), ShapeForm::MeshObject, 0.0f, 240.0f);
+ShapeStore g_gateLook(GateLook(), ShapeForm::Object, 20.0f, 140.0f);
+const uint32_t kKartColours[8] = {0xFF3060E0u, 0xFFE070B0u, 0xFFD03030u, 0xFFB050E0u,
+                                  0xFF40A040u, 0xFFF0A020u, 0xFF40C0C0u, 0xFFE0C040u};
+ShapeStore g_kartBodies[8] = {{KartBody(kKartColours[0]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[1]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[2]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[3]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[4]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[5]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[6]), ShapeForm::Object, 4.0f, 10.0f},
+                              {KartBody(kKartColours[7]), ShapeForm::Object, 4.0f, 10.0f}};
+ShapeStore g_kartAxle(KartAxle(), ShapeForm::Object, 0.0f, 7.0f);
+KZS_OBJECT g_longNode = ShapeNode(&g_longLook.mesh.model), g_shortNode = ShapeNode(&g_shortLook.mesh.model),
+           g_turnNode = ShapeNode(&g_turnLook.mesh.model);
+// Per kind: the body, then its three wheel nodes (front axle, rear axle, the steering wheel).
+KZS_OBJECT g_demoKarts[8][4];
+} // namespace
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT object_gate_gate_gate = ShapeNode(&g_gateLook.chunkModel);
+}
+#endif
+
 namespace {
 struct Builder {
     Builder() {
@@ -92,6 +190,12 @@ struct Builder {
             Row(&CartCourseModels[id * kWords], &g_long.node, 0.0f, -200.0f, 0);
         Row(&CartCourseModels[2 * kWords], &g_turn.node, -100.0f, -100.0f, 0x4000);
         Row(&CartCourseModels[3 * kWords], &g_short.node, 0.0f, -100.0f, 0);
+#ifdef ZEL_DEMO_SHAPES
+        for (int id = 0; id < kIds; id++)
+            CartCourseModels[id * kWords] = (u32)(uintptr_t)(id == 2   ? &g_turnNode
+                                                             : id == 3 ? &g_shortNode
+                                                                       : &g_longNode);
+#endif
         g_ramp.Make(2, -40.0f, 2);
         g_gateFrame.Make(2, -40.0f, 2, 60.0f); // the frame's top, above the karts
         cartJumpRampColli = g_ramp.node;
@@ -140,6 +244,26 @@ struct KartModels {
         specialInfo[6 * 7 + 2] = body;
         specialInfo[6 * 7 + 6] = 1;
         exParam[6 * 6 + 5] = static_cast<int>(reinterpret_cast<uintptr_t>(&g_kartShadow));
+#ifdef ZEL_DEMO_SHAPES
+        // Every kind gets a body over its three wheel nodes.
+        const KZS_VECTOR wheels[3] = {{0.0f, 1.5f, 6.0f}, {0.0f, 1.5f, -6.0f}, {0.0f, 7.0f, 3.0f}};
+        for (int k = 0; k < 8; k++) {
+            KZS_OBJECT* kart = g_demoKarts[k];
+            kart[0] = ShapeNode(&g_kartBodies[k].chunkModel);
+            kart[0].child = &kart[1];
+            for (int i = 0; i < 3; i++) {
+                kart[1 + i] = ShapeNode(&g_kartAxle.chunkModel);
+                kart[1 + i].pos[0] = wheels[i].x;
+                kart[1 + i].pos[1] = wheels[i].y;
+                kart[1 + i].pos[2] = wheels[i].z;
+                kart[1 + i].sibling = i < 2 ? &kart[2 + i] : nullptr;
+            }
+            const auto node = static_cast<unsigned>(reinterpret_cast<uintptr_t>(&kart[0]));
+            specialInfo[k * 7 + 1] = node;
+            specialInfo[k * 7 + 2] = node;
+            specialInfo[k * 7 + 6] = 1;
+        }
+#endif
     }
 } g_kartModels;
 } // namespace

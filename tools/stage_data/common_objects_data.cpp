@@ -10,7 +10,12 @@
 // the solid box ("object_solidbox", a box of 20), the skull ("object_skull", a box of 4) and the
 // Pemu pipe ("object_pemupipe", a post of 5 by 8 about its centre); the Pemu container's piece tree
 // ("object_contpemu_pieces": nine boards, its four walls, lid, bottom and three inner panels, at
-// their places in the box, chained as siblings).
+// their places in the box, chained as siblings); and the check point's gate: its base
+// ("object_savepoint_base", two striped posts 10 tall at 15 either side of the gate's middle, the
+// way between them left clear, as the gate's touch box spans it), the half bar each post shows at
+// its top ("object_savepoint_bar", an arm 8 long across the post, which the gate spins) and the
+// lamp on each post ("object_savepoint_lamp", a small cyan box); only the demo set's module has
+// the gate's (ZEL_DEMO_SHAPES), the tests' module keeps the writers' boxes.
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -63,6 +68,26 @@ ShapeStore g_ironPanels[3] = {{Panel(1.0f, 1.0f, kIron), ShapeForm::Object, 0.0f
 ShapeStore g_oriPanels[3] = {{Panel(1.0f, 1.0f, kCage), ShapeForm::Object, 0.0f, 0.8f},
                              {Panel(1.0f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.6f},
                              {Panel(0.5f, 0.5f, kCage), ShapeForm::Object, 0.0f, 0.4f}};
+
+#ifdef ZEL_DEMO_SHAPES
+// The check point's two posts, in bands of two colours.
+std::vector<ShapeQuad> GatePosts() {
+    std::vector<ShapeQuad> q;
+    for (float x : {-15.0f, 15.0f})
+        for (int band = 0; band < 5; band++)
+            ShapeBox(q, x - 1.5f, band * 2.0f, -1.5f, x + 1.5f, band * 2.0f + 2.0f, 1.5f,
+                     band % 2 ? 0xFF3060C0u : 0xFFF0F0F0u);
+    return q;
+}
+std::vector<ShapeQuad> GateArm() {
+    std::vector<ShapeQuad> q;
+    ShapeBox(q, -0.5f, -0.5f, -4.0f, 0.5f, 0.5f, 4.0f, 0xFFE0E0E0u);
+    return q;
+}
+ShapeStore g_gateBase(GatePosts(), ShapeForm::Object, 5.0f, 17.0f);
+ShapeStore g_gateBar(GateArm(), ShapeForm::Object, 0.0f, 4.2f);
+ShapeStore g_gateLamp(Box(1.2f, 0.5f, 2.9f, 0xFF30D0E0u), ShapeForm::Object, 1.7f, 2.2f);
+#endif
 
 ShapeStore g_pemuBoard(Panel(20.0f, 20.0f, kPemu), ShapeForm::Object, 0.0f, 14.2f);
 // Place and turn of each of the nine boards in the box.
@@ -123,6 +148,11 @@ ZEL_EXPORT KZS_OBJECT object_ori_panel2 = ShapeNode(&g_oriPanels[2].chunkModel);
 ZEL_EXPORT KZS_OBJECT object_solidbox = ShapeNode(&g_solidChunk.chunkModel);
 ZEL_EXPORT KZS_OBJECT object_skull = ShapeNode(&g_skullChunk.chunkModel);
 ZEL_EXPORT KZS_OBJECT object_pemupipe = ShapeNode(&g_pipeChunk.chunkModel);
+#ifdef ZEL_DEMO_SHAPES
+ZEL_EXPORT KZS_OBJECT object_savepoint_base = ShapeNode(&g_gateBase.chunkModel);
+ZEL_EXPORT KZS_OBJECT object_savepoint_bar = ShapeNode(&g_gateBar.chunkModel);
+ZEL_EXPORT KZS_OBJECT object_savepoint_lamp = ShapeNode(&g_gateLamp.chunkModel);
+#endif
 __attribute__((visibility("default"))) KZS_OBJECT object_contpemu_pieces = {};
 }
 

@@ -113,6 +113,17 @@ std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb) {
 
 ShapeStore::ShapeStore(const char* name, ShapeForm form) {
     const char* stem = std::strchr(name, '_');
+#ifdef ZEL_DEMO_SHAPES
+    // The garden creature's body parts (wings, horns, hands ... of its evolution stages) sit on a
+    // creature a few units tall: in the demo set they are small boxes, not boxes as large as a
+    // player that hide the creature and everything behind it.
+    if (NameHas(name, "al_part")) {
+        std::vector<ShapeQuad> quads;
+        ShapeBox(quads, -0.6f, 0.0f, -0.6f, 0.6f, 1.2f, 0.6f, ShapeColourOf(name));
+        ShapeWrite(this, quads, form, 0.6f, 1.1f, stem ? stem + 1 : name);
+        return;
+    }
+#endif
     ShapeWrite(this, ShapeQuadsOf(ShapeKindOf(name), ShapeColourOf(name)), form, kShapeCentreY, kShapeRadius,
                stem ? stem + 1 : name);
 }
