@@ -336,6 +336,16 @@ KZS_OBJECT* HeadNode(const TarvoWork* tw) {
     return parent ? parent->child : nullptr;
 }
 
+// The body (Body) with the head node's child drawn from its deformed copy when there is one.
+bool BodyWithHead(TaskData1* d, TarvoWork* tw, bool lowest) {
+    KZS_OBJECT* head = HeadNode(tw);
+    void* model = head ? head->model : nullptr;
+    if (head && tw->deform->copy) head->model = tw->deform->copy->model;
+    const bool body = Body(d, tw, lowest);
+    if (head) head->model = model;
+    return body;
+}
+
 TarvoWork* WorkOf(Task* task) {
     return reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
 }
@@ -394,12 +404,7 @@ void TarvoDisplay(Task* task) {
         kzSetTextureList(tw->texList);
         kzPushMatrix();
         Pose(d, tw);
-        KZS_OBJECT* head = HeadNode(tw);
-        void* model = head ? head->model : nullptr;
-        if (head && tw->deform->copy) head->model = tw->deform->copy->model;
-        const bool body = Body(d, tw, false);
-        if (head) head->model = model;
-        if (body) Attachments(tw);
+        if (BodyWithHead(d, tw, false)) Attachments(tw);
         kzPopMatrix();
     }
     FootStateEnd();
@@ -447,7 +452,7 @@ TarvoWork* SilhouetteWork = nullptr;
 void SilhouettePose(TaskData1* d, PlayerWork* pw) {
     (void)pw;
     Pose(d, SilhouetteWork);
-    Body(d, SilhouetteWork, true);
+    BodyWithHead(d, SilhouetteWork, true);
 }
 
 // The turn of the silhouette's view while the player moves (not in action 18): about y to the

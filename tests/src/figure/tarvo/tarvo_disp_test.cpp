@@ -1,7 +1,7 @@
 // Hero-type drawing: the installed display routines, the body detail by the distance from the
 // camera (seen through the marked node the hook records), the blink of an invulnerable player,
-// the rolling body while curled, the silhouette's tilt and frozen-frame rules; and a player
-// frozen by a time stop that stays enlisted for collision without moving.
+// the rolling body while curled, the silhouette's tilt, frozen-frame rules and deformed head;
+// and a player frozen by a time stop that stays enlisted for collision without moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/deform.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -34,6 +35,13 @@ namespace {
 int g_bodyRoots = 0;
 s32 CountBodyRoots(KZS_OBJECT* node) {
     g_bodyRoots += node == PlayerModelTbl[0].model || node == PlayerModelTbl[48].model;
+    return 0;
+}
+
+// The model that the lowest-detail body's marked node (entry 49) carried when a draw walked it.
+void* g_markModel = nullptr;
+s32 MarkModel(KZS_OBJECT* node) {
+    if (node == PlayerModelTbl[49].model) g_markModel = node->model;
     return 0;
 }
 
@@ -288,6 +296,38 @@ TEST_F(TarvoDisp, SilhouetteTiltsWithTheBodyAndKeepsTheFrozenFrameRules) {
     }
     FrozenPlayer = 0;
     d->timer = 0;
+}
+
+// The silhouette draws the head from its deformed copy as the body does, and puts the node's own
+// model back afterwards. Here the head node (the child of model 21) is the lowest detail's
+// marked node.
+TEST_F(TarvoDisp, SilhouetteDrawsTheDeformedHead) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    Task* t = PlayerTaskTbl[0];
+    TarvoWork* tw = TarvoWorkOf(0);
+    t->data1->timer = 0;
+    t->data1->status &= (u16)~PLST_FREE;
+    KZS_OBJECT* const headParent = PlayerModelTbl[21].model;
+    PlayerModelTbl[21].model = PlayerModelTbl[48].model;
+    KZS_OBJECT* head = PlayerModelTbl[49].model;
+    int own = 0, deformed = 0;
+    head->model = &own;
+    KZS_OBJECT copy{};
+    copy.model = &deformed;
+    ModelDeform deform{};
+    deform.copy = &copy;
+    ModelDeform* const kept = tw->deform;
+    tw->deform = &deform;
+    g_markModel = nullptr;
+    kzSetNodeHook(MarkModel);
+    t->dispExtra(t);
+    kzSetNodeHook(nullptr);
+    EXPECT_EQ(g_markModel, &deformed);
+    EXPECT_EQ(head->model, &own);
+    tw->deform = kept;
+    head->model = nullptr;
+    PlayerModelTbl[21].model = headParent;
 }
 
 // Lirra's hammer grows through motion 228 from frame 1 to the last frame (frame count - 2 steps),
