@@ -273,6 +273,11 @@ void ShaderStageMatrixSet(int32_t stage, int32_t index) {
     if (Dev()) Dev()->SetConstantMatrix(false, 160 + 4 * stage, t);
 }
 
+int32_t ShaderStageMatrixGet(int32_t stage) {
+    ShaderManager::State* s = St();
+    return s && stage >= 0 && stage < 8 ? s->ints[stage] : -1;
+}
+
 void ShaderManager::SetFog(int32_t enable, float nearZ, float farZ, const float colour[4]) {
     state->fogEnable = enable;
     state->fogNear = nearZ;

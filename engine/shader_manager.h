@@ -85,6 +85,8 @@ void ShaderBlendMatrixSelect(int32_t kind, int32_t index, int32_t id);
 // Records blend matrix set `index` for texture stage `stage` (the stage-to-matrix table) and
 // uploads that set's stored matrix to the stage's vertex block 160 + 4 x stage.
 void ShaderStageMatrixSet(int32_t stage, int32_t index);
+// The blend matrix that the register block of a stage (0-7) was last given; -1 for none.
+int32_t ShaderStageMatrixGet(int32_t stage);
 void ShaderLightSet(const LightRecord* light, int32_t k);
 int32_t LightSpotInit(LightRecord* light, int32_t type, float angleDegrees);
 void LightColorSet(LightRecord* light, uint32_t colour);

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "engine/log.h"
+
 namespace {
 StreamPlayerTable* g_own = nullptr;  // made by Instance
 StreamPlayerTable* g_fake = nullptr; // put in by a test
@@ -16,6 +18,13 @@ StreamPlayerTable* StreamPlayerTable::Instance() {
 
 void StreamPlayerTable::InstanceSet(StreamPlayerTable* table) {
     g_fake = table;
+}
+
+void StreamPlayerTable::ExitRelease() {
+    StreamPlayerTable* table = g_fake ? g_fake : g_own;
+    if (!table) return;
+    table->ReleaseAll();
+    EngineLogWrite(LOG_TRACE, "Port", "the stream-player table released its players and sound system");
 }
 
 StreamPlayerTable::StreamPlayerTable() {

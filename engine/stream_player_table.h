@@ -18,6 +18,9 @@ class StreamPlayerTable {
     static StreamPlayerTable* Instance();
     // Puts another table in place (tests; not owned); null makes the next Instance use the own one.
     static void InstanceSet(StreamPlayerTable* table);
+    // The process's exit clean-up: ReleaseAll of the table when one was made (none is made for
+    // it), with a log line.
+    static void ExitRelease();
 
     StreamPlayerTable();
     ~StreamPlayerTable();

@@ -169,6 +169,7 @@ struct StreamInfo {
     int32_t panX, panZ;       // -128..128
     int32_t pitchWhole, pitchFraction;
     size_t workSize;
+    size_t headerSize; // bytes of the header buffer given to the handle (0: none)
 };
 
 class StreamKit {
@@ -188,6 +189,9 @@ class StreamKit {
 
     // Handles over a caller's work buffer (at least 1 byte); 0 when not set up.
     virtual StreamHandle Create(int32_t maxChannels, void* work, size_t workSize) = 0;
+    // The buffer the handle decodes the headers of its streams into (each stream's header is
+    // written there as it starts, when it fits).
+    virtual void HeaderBufferSet(StreamHandle handle, void* buffer, size_t size) = 0;
     virtual void Destroy(StreamHandle handle) = 0;
     virtual void StartFile(StreamHandle handle, const char* path, bool loop) = 0;
     virtual void StartMemory(StreamHandle handle, const void* data, size_t size) = 0;

@@ -185,6 +185,14 @@ StreamHandle HeadlessStreamKit::Create(int32_t maxChannels, void* work, size_t w
     return id;
 }
 
+void HeadlessStreamKit::HeaderBufferSet(StreamHandle handle, void* buffer, size_t size) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto found = handles_.find(handle);
+    if (found == handles_.end()) return;
+    found->second.headerBuffer = size ? buffer : nullptr;
+    found->second.info.headerSize = buffer ? size : 0;
+}
+
 void HeadlessStreamKit::Destroy(StreamHandle handle) {
     std::lock_guard<std::mutex> g(lock_);
     handles_.erase(handle);
@@ -206,6 +214,10 @@ void HeadlessStreamKit::Begin(Handle& h, const StreamHeader* header, const std::
     }
     s.header = *header;
     s.state = StreamState::DecodingHeader;
+    if (h.headerBuffer && s.headerSize >= kStreamHeaderBytes) {
+        const std::string image = StreamHeaderImage(*header);
+        std::memcpy(h.headerBuffer, image.data(), kStreamHeaderBytes);
+    }
 }
 
 void HeadlessStreamKit::Feed(Handle& h, std::shared_ptr<std::FILE> file, const uint8_t* memory,

@@ -28,6 +28,7 @@ class HeadlessStreamKit : public StreamKit {
     bool IsSetup() const override { return setup_; }
     void ServerStep() override;
     StreamHandle Create(int32_t maxChannels, void* work, size_t workSize) override;
+    void HeaderBufferSet(StreamHandle handle, void* buffer, size_t size) override;
     void Destroy(StreamHandle handle) override;
     void StartFile(StreamHandle handle, const char* path, bool loop) override;
     void StartMemory(StreamHandle handle, const void* data, size_t size) override;
@@ -69,6 +70,7 @@ class HeadlessStreamKit : public StreamKit {
         double cursor = 0;               // read position in source frames
         std::shared_ptr<std::FILE> file; // the stream's file (file and archive streams)
         const uint8_t* memory = nullptr; // the caller's stream image (memory streams)
+        void* headerBuffer = nullptr;    // the owner's header buffer (info.headerSize bytes)
         uint64_t dataOffset = 0;         // first sample byte in the file or image
         uint64_t dataFrames = 0;         // frames of stored samples (no more than the length)
         std::vector<int16_t> buffer;     // frames read from the file

@@ -30,6 +30,13 @@ void DesktopEventsPump(WindowId main, std::vector<Event>* out);
 // Scan code (the keyboard list's codes) of a desktop key, or -1.
 int DesktopScanOfKey(int desktopScancode);
 
+// A modal box of the desktop over `owner` (a desktop window, or null for none): the caption, the
+// text and the buttons "OK" (Return and Esc answer it) or "Yes" and "No" (Return answers "No",
+// Esc nothing). The pressed button's answer (ANSWER_OK, ANSWER_YES or ANSWER_NO of
+// platform/system.h); ANSWER_CANCEL when the box was closed without a button; 0 (one log line)
+// when the desktop could show no box.
+int DesktopMessageBox(void* owner, const char* text, const char* caption, bool yesNo, bool warning);
+
 // Test seam: puts events in the desktop's queue as the desktop would send them: a key by the
 // desktop's own name for it ("Return", "Escape", "A" ...), and a close, focus-gained or
 // focus-lost event of a desktop window. False when there is no desktop video or no such key.

@@ -6,6 +6,7 @@
 
 #include "platform/desktop_input.h"
 #include "platform/gl_context.h"
+#include "platform/system.h"
 #include "platform/video.h"
 
 #if ZEL_HAVE_SDL2
@@ -183,6 +184,32 @@ void DesktopEventsPump(WindowId main, std::vector<Event>* out) {
     }
 }
 
+int DesktopMessageBox(void* owner, const char* text, const char* caption, bool yesNo, bool warning) {
+    if (!DesktopVideoStart()) return 0;
+    const SDL_MessageBoxButtonData ok[1] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_OK, "OK"}};
+    // The second button is the default one; no button takes Esc, so Esc leaves the question open.
+    const SDL_MessageBoxButtonData yesNoButtons[2] = {{0, ANSWER_YES, "Yes"},
+                                                      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_NO, "No"}};
+    SDL_MessageBoxData box;
+    SDL_zero(box);
+    box.flags = (warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = static_cast<SDL_Window*>(owner);
+    box.title = caption ? caption : "";
+    box.message = text ? text : "";
+    box.numbuttons = yesNo ? 2 : 1;
+    box.buttons = yesNo ? yesNoButtons : ok;
+    VideoLog(std::string("a message box asks: ") + box.title);
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        VideoLog(std::string("the desktop showed no message box (") + SDL_GetError() + ")");
+        return 0;
+    }
+    const int answer = pressed < 0 ? int(ANSWER_CANCEL) : pressed;
+    VideoLog("the message box was answered " + std::to_string(answer));
+    return answer;
+}
+
 bool DesktopTestKeyPost(const char* name, bool down) {
     SDL_Scancode code = name ? SDL_GetScancodeFromName(name) : SDL_SCANCODE_UNKNOWN;
     if (!g_videoStarted || code == SDL_SCANCODE_UNKNOWN) return false;
@@ -229,6 +256,9 @@ unsigned long DesktopWindowXid(void*) {
 void DesktopEventsPump(WindowId, std::vector<Event>*) {}
 int DesktopScanOfKey(int) {
     return -1;
+}
+int DesktopMessageBox(void*, const char*, const char*, bool, bool) {
+    return 0;
 }
 bool DesktopTestKeyPost(const char*, bool) {
     return false;

@@ -1,4 +1,5 @@
-// Headless operating-system services over POSIX.
+// Headless operating-system services over POSIX; message boxes ask through the desktop when the
+// program runs in a desktop window.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -17,7 +18,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/desktop.h"
 #include "platform/record.h"
+#include "platform/video.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -236,8 +239,19 @@ bool ProgramLaunch(const std::string& path, const std::string& arguments) {
 
 // ---- Message boxes ---------------------------------------------------------------------------
 
-int MessageBoxShow(WindowId, const char* text, const char* caption, MessageButtons buttons, MessageIcon) {
+int MessageBoxShow(WindowId owner, const char* text, const char* caption, MessageButtons buttons,
+                   MessageIcon icon) {
     Record(std::string("message.box ") + (caption ? caption : "") + "|" + (text ? text : ""));
+    // In a desktop window a real box asks; without one (or when the desktop shows none), and for
+    // a question that a scripted close raised, the scripted answer stands in.
+    if (VideoModeCurrent() == VideoMode::Window && !ScriptedCloseDispatching()) {
+        const int asked = DesktopMessageBox(WindowNativeHandle(owner), text, caption,
+                                            buttons == MessageButtons::YesNo, icon == MessageIcon::Warning);
+        if (asked != 0) {
+            Record("message.answer " + std::to_string(asked));
+            return asked;
+        }
+    }
     int answer = int(ANSWER_OK);
     if (buttons == MessageButtons::YesNo) {
         answer = g_yesNoAnswer;

@@ -91,9 +91,11 @@ enum MessageAnswer : int {
     ANSWER_NO = 7,
     ANSWER_COPY_KEYS = -2
 };
-// Shows a modal box and returns the pressed button. Headless: recorded ("message.box <caption>|
-// <text>") and answered by script: ANSWER_OK for an Ok box; for Yes/No the next queued answer,
-// else the standing one.
+// Shows a modal box and returns the pressed button; recorded ("message.box <caption>|<text>",
+// then "message.answer <n>"). With the "window" video back end the desktop's own box asks (a
+// Yes/No box: Return answers No, Esc nothing, the close box ANSWER_CANCEL). Headless (or when
+// the desktop shows none) answered by script: ANSWER_OK for an Ok box; for Yes/No the next
+// queued answer, else the standing one.
 int MessageBoxShow(WindowId owner, const char* text, const char* caption, MessageButtons buttons,
                    MessageIcon icon);
 // The answer the next Yes/No boxes get (ANSWER_YES until changed).

@@ -97,7 +97,7 @@ void TakeSignalCloses() {
     int received = g_signalCloses.load();
     while (g_signalClosesTaken < received && g_main) {
         ++g_signalClosesTaken;
-        g_events.push_back(Event{g_main, EventKind::Close, 0});
+        g_events.push_back(Event{g_main, EventKind::Close, CLOSE_SCRIPTED});
         Record("event.signal_close");
     }
 }
@@ -252,6 +252,10 @@ bool EventGet(Event* out) {
 
 void EventTranslate(const Event&) {}
 
+namespace {
+thread_local bool t_scriptedClose = false; // this thread is dispatching a scripted Close
+} // namespace
+
 intptr_t EventDispatch(const Event& event) {
     WindowProc proc = nullptr;
     {
@@ -259,7 +263,16 @@ intptr_t EventDispatch(const Event& event) {
         auto found = g_windows.find(event.window);
         if (found != g_windows.end()) proc = found->second.proc;
     }
-    return proc ? proc(event.window, event) : 0;
+    if (!proc) return 0;
+    const bool outer = t_scriptedClose;
+    t_scriptedClose = event.kind == EventKind::Close && event.param == CLOSE_SCRIPTED;
+    const intptr_t result = proc(event.window, event);
+    t_scriptedClose = outer;
+    return result;
+}
+
+bool ScriptedCloseDispatching() {
+    return t_scriptedClose;
 }
 
 intptr_t WindowDefaultProc(WindowId window, const Event& event) {
@@ -293,7 +306,7 @@ void WindowFramePresented() {
         std::lock_guard<std::mutex> hold(g_mutex);
         ++g_framesPresented;
         if (g_closeAfter && g_framesPresented == g_closeAfter && g_main) {
-            g_events.push_back(Event{g_main, EventKind::Close, 0});
+            g_events.push_back(Event{g_main, EventKind::Close, CLOSE_SCRIPTED});
             Record("event.frames_close " + std::to_string(g_framesPresented));
         }
     }

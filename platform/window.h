@@ -11,7 +11,7 @@
 namespace plat {
 
 enum class EventKind {
-    Close,       // the user asks to close the window
+    Close,       // the user asks to close the window; param CLOSE_SCRIPTED: a run's script does
     ActivateApp, // param 1: the program became active; 0: another program did
     Quit,        // end of the message loop; param: exit code
     KeyDown,     // param: key code
@@ -26,6 +26,10 @@ struct Event {
     EventKind kind;
     intptr_t param;
 };
+
+// The param of a Close that the headless controls make (a frame count, a signal): a question it
+// raises is answered by the script, never by a desktop box that nobody is there to answer.
+constexpr intptr_t CLOSE_SCRIPTED = 1;
 
 // A window's event routine; its result goes back to whoever sent the event.
 using WindowProc = intptr_t (*)(WindowId window, const Event& event);
@@ -90,6 +94,8 @@ bool EventGet(Event* out);
 void EventTranslate(const Event& event);
 // Hands the event to its window's routine and returns the routine's result (0 for no window).
 intptr_t EventDispatch(const Event& event);
+// True on the thread that is handing a scripted Close to its window's routine.
+bool ScriptedCloseDispatching();
 // What a window does with an event it leaves to the system: a Close destroys the window.
 intptr_t WindowDefaultProc(WindowId window, const Event& event);
 

@@ -444,8 +444,10 @@ void AdxTaskInit(Task* task) {
     VoiceArchiveLoad();
 
     plat::StreamKit& kit = plat::StreamKitInstance();
-    for (VoiceChannel& ch : ms->voice)
+    for (VoiceChannel& ch : ms->voice) {
         ch.handle = kit.Create(1, ch.playBuffer, VOICE_PLAY_BUFFER_SIZE);
+        if (ch.handle) kit.HeaderBufferSet(ch.handle, ch.headerBuffer, VOICE_HEADER_BUFFER_SIZE);
+    }
 
     MusicStreamCreate(ms->fileName, 0);
     ms->player = Stream(0);

@@ -6,6 +6,8 @@
 
 #include "port/metrics_agent.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/ewalker/ewalker.h"
@@ -244,6 +246,7 @@ s32 KillPlayerFallingCreate(const FallZone* zones) {
         return 0;
     }
     t->dest = WatchDestroy;
+    t->disp = KillPlayerFallingDraw;
     WatchOf(t)->zones = zones;
     FallKillTask = t;
     FallZoneTable = zones;
@@ -264,7 +267,7 @@ void KillPlayerFallingDownStageP(Task* task) {
         }
         const u32 charBit = 1u << (PlayerCharOf(i) & 31);
         for (const FallZone* z = w->zones; z && z->model; z++) {
-            if (z->flags & FALLZONE_DRAW) continue;
+            if (z->flags & FALLZONE_DRAW) continue; // drawn by the display, never tested
             if (!(z->flags & FALLZONE_CHAR_MASK & charBit)) continue;
             LandUpDownQuery q = {};
             q.pos = d->pos;
@@ -277,6 +280,15 @@ void KillPlayerFallingDownStageP(Task* task) {
             break;
         }
         w->skip &= (u8) ~(1u << i);
+    }
+}
+
+void KillPlayerFallingDraw(Task* task) {
+    if (StageCleared) return;
+    for (const FallZone* z = WatchOf(task)->zones; z && z->model; z++) {
+        if (!(z->flags & FALLZONE_DRAW) || !kzPushMatrix()) continue;
+        kzDrawObject(z->model);
+        kzPopMatrix();
     }
 }
 
@@ -498,6 +510,7 @@ void PlayerCatchUpAttack(s32 i) {
     } else {
         return;
     }
+    PlayerSpecialAttackClear(i); // exactly one level is set
     SpecialAttackLevel[i][level - 1] = 1;
     SpecialAttackTimer[i] = SPECIAL_ATTACK_TIME;
 }

@@ -53,6 +53,9 @@ extern const FallZone* FallZoneTable; // its zone table
 
 s32 KillPlayerFallingCreate(const FallZone* zones);
 void KillPlayerFallingDownStageP(Task* task);
+// The watcher's display: the entries marked FALLZONE_DRAW are models of the stage, drawn in table
+// order where they stand (nothing once the stage is cleared, as the watcher stops testing).
+void KillPlayerFallingDraw(Task* task);
 void GamePlayerMissed(Task* task);
 void PlayerMiss(s32 player);
 void PlayerMissStart(s32 player);

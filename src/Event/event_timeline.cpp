@@ -694,7 +694,11 @@ void EventGlareDraw() {
         if (!TrackPoint(g.scene, g.track, &p)) continue;
         const KZS_SPRITE_FRAME frame = {(s16)w, (s16)h, (s16)(w / 2), (s16)(h / 2), 0, 0, 256, 256, (s16)g.texture, 0};
         const KZS_SPRITE sprite = {p, s, s, 0, EventTexList, &frame};
-        kzDrawSprite3D(0, &sprite, SPRITE_BLEND);
+        // Added to the picture: the blend bits of the attribute word for this sprite only.
+        const u32 attribute = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+        if (kzCurrentTexState) kzCurrentTexState->attribute = (attribute & 0x03FFFFFFu) | 0x84000000u;
+        kzDrawSprite3D(0, &sprite, 0x30);
+        if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;
     }
 }
 

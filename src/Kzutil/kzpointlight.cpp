@@ -16,11 +16,8 @@ s16 PointLightChosenCount;
 const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX] = {5, 6, 7, 3, 4};
 const s32 PointLightMatrixSlot[POINTLIGHT_CHOSEN_MAX] = {15, 16, 17, 18, 19};
 
-// Renderer form of each chosen light's matrix for the current draw, and which chosen light the
-// matrix-stage hook stored under each blend index.
+// Renderer form of each chosen light's matrix for the current draw.
 static f32 ChosenMatrix4[POINTLIGHT_CHOSEN_MAX][16];
-enum { BLEND_INDEX_MAX = 16 };
-static s8 BlendIndexLight[BLEND_INDEX_MAX];
 
 void PointLightAdd(const KZS_VECTOR* position, u32 active, f32 range, const TextureBinding* texture, u32 user,
                    const KZS_MATRIX* matrix) {
@@ -123,7 +120,6 @@ void PointLightHookMatrices(s32 first) {
     for (s32 i = 0; i < PointLightChosenCount && i < POINTLIGHT_CHOSEN_MAX; i++) {
         s32 index = first + i;
         if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(index, ChosenMatrix4[i], 0);
-        if (index >= 0 && index < BLEND_INDEX_MAX) BlendIndexLight[index] = (s8)i;
     }
 }
 
@@ -133,14 +129,11 @@ void PointLightHookEnable(s32 first) {
     for (s32 i = 0; i < PointLightChosenCount && i < POINTLIGHT_CHOSEN_MAX; i++) {
         const f32 one = 1.0f;
         if (dev) dev->SetConstantFloats(true, first + i, &one, 1);
-        s32 index = s + i;
+        const s32 index = s + i;
         if (index == 255) continue;
-        if (index < 0 || index >= BLEND_INDEX_MAX) continue;
-        s32 light = BlendIndexLight[index];
-        if (light < 0 || light >= PointLightChosenCount) continue;
-        f32 t[16];
-        ShaderManager::TransposeMatrix(ChosenMatrix4[light], t);
-        if (dev) dev->SetConstantMatrix(false, 160 + 4 * (first + i), t);
+        // The shader manager records which blend matrix the register block holds and uploads
+        // that matrix to the block.
+        ShaderStageMatrixSet(first + i, index);
     }
 }
 

@@ -546,10 +546,22 @@ void MsgCanvasFree(MsgCanvas* c) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void MsgCanvasDraw(MsgCanvas* c, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY) {
+namespace {
+// The canvas's texture at (x, y), scaled, with the screen vertices' q word.
+void CanvasQuad(MsgCanvas* c, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY, f32 q) {
     if (!c || !HasTexture(c)) return;
-    ScreenQuad(c->texSlot, x, y, x + c->texWidth * scaleX, y + c->texHeight * scaleY, 0.9090909f,
+    ScreenQuad(c->texSlot, x, y, x + c->texWidth * scaleX, y + c->texHeight * scaleY, q,
                colour ? *colour : c->textColour);
+}
+} // namespace
+
+void MsgCanvasDraw(MsgCanvas* c, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY) {
+    CanvasQuad(c, colour, x, y, scaleX, scaleY, 0.9090909f);
+}
+
+void MsgCanvasDrawAtDepth(MsgCanvas* c, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY, f32 depth) {
+    if (depth >= 0.0f) return;
+    CanvasQuad(c, colour, x, y, scaleX, scaleY, 1.0f / -depth);
 }
 
 void MsgCanvasDrawPanel(MsgCanvas* c) {

@@ -125,6 +125,8 @@ void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32 font);
 void MsgCanvasFree(MsgCanvas* canvas);
 // The texture alone with its top-left corner at (x, y), tinted by *colour (null: textColour).
 void MsgCanvasDraw(MsgCanvas* canvas, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY);
+// The same at a depth (a negative value; MsgCanvasDraw's is -1.1).
+void MsgCanvasDrawAtDepth(MsgCanvas* canvas, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY, f32 depth);
 //! the older argument order (colour last), still used by the menu's message helpers
 inline void MsgCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scaleX, f32 scaleY, u32 colour) {
     MsgCanvasDraw(canvas, &colour, x, y, scaleX, scaleY);

@@ -344,7 +344,8 @@ void KeepMessageShow(s32 index, const f32* point, f32 scale);
 void MenuMissionPrompt(const f32* point, f32 scale);
 void MenuTextShow(const char* text, const u32* colour, const f32* point, f32 scale);
 // Draws a text once, a centred one centred on point[0].
-void MenuTextShowOffset(const char* text, const f32* point, f32 scale);
+// depth: a negative value places the text among the screen's depths; 0 keeps the canvas's own.
+void MenuTextShowOffset(const char* text, const f32* point, f32 scale, f32 depth = 0.0f);
 s32 MenuMessageLines(s32 index);
 MsgCanvas* MenuMessageShow(s32 index, const f32* point, f32 scale);
 void KeepMessageExec(Task* task);

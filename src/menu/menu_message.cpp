@@ -116,10 +116,14 @@ u32 CanvasColour(const MsgCanvas* canvas) {
     return canvas ? canvas->textColour : 0xFFFFFFFFu;
 }
 
-// Draws a canvas once and hands it to a 2-frame task; a canvas without a task is freed at once.
-void DrawOnce(MsgCanvas* canvas, f32 x, f32 y, f32 scale, u32 colour) {
+// Draws a canvas once (at a depth, or at the canvas's own with 0) and hands it to a 2-frame
+// task; a canvas without a task is freed at once.
+void DrawOnce(MsgCanvas* canvas, f32 x, f32 y, f32 scale, u32 colour, f32 depth = 0.0f) {
     if (!canvas) return;
-    Draw(canvas, x, y, scale, colour);
+    if (depth < 0.0f)
+        MsgCanvasDrawAtDepth(canvas, &colour, x, y, scale, scale, depth);
+    else
+        Draw(canvas, x, y, scale, colour);
     if (!KeepTaskCreate(canvas, LIFE_ONCE, NO_SLOT)) MsgCanvasFree(canvas);
 }
 
@@ -206,7 +210,7 @@ void MenuTextShow(const char* text, const u32* colour, const f32* point, f32 sca
     DrawOnce(canvas, x, point[1], scale, colour ? *colour : canvas->textColour);
 }
 
-void MenuTextShowOffset(const char* text, const f32* point, f32 scale) {
+void MenuTextShowOffset(const char* text, const f32* point, f32 scale, f32 depth) {
     if (!text) return;
     MsgCanvas* canvas = MsgCanvasCreate(text, TextLanguage, -1, -1);
     if (!canvas) return;
@@ -217,7 +221,7 @@ void MenuTextShowOffset(const char* text, const f32* point, f32 scale) {
         std::memcpy(&k, &canvas->penX, sizeof(k));
         x = point[0] - static_cast<f32>((static_cast<s32>(canvas->width) - k) >> 1);
     }
-    DrawOnce(canvas, x, point[1], scale, canvas->textColour);
+    DrawOnce(canvas, x, point[1], scale, canvas->textColour, depth);
 }
 
 s32 MenuMessageLines(s32 index) {

@@ -5,6 +5,7 @@
 #include "engine/sound_system.h"
 #include "port/render_glue.h"
 #include "port/timer.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/menu/menu.h"
@@ -126,6 +127,7 @@ void InterviewDraw() {
     const InterviewRecord& r = InterviewRec;
     if (r.fade == 0.0f) return;
     const u32 c = PortFadeColour(r.fade);
+    MenuSetSpriteFade(r.fade); // the constant colour, and the strip words kept for the sprite pass
     const f32 aspect = MenuAspect();
     const bool wide = aspect > 1.0f;
     if (MoviePlayer* p = Player()) {
@@ -147,7 +149,7 @@ void InterviewDraw() {
     const s32 e = ElapsedFrames();
     if (s.first != -1 && s.first < e && e <= s.last) {
         const f32 point[2] = {340.0f, wide ? 430.0f : 420.0f};
-        MenuTextShowOffset(s.text, point, 0.85f);
+        MenuTextShowOffset(s.text, point, 0.85f, -9000.0f);
     }
 }
 

@@ -20,11 +20,14 @@ f32 TvItemPoints[3][2] = {};
 f32 TvPictureFade = 0.0f;
 
 namespace {
-enum : s32 { FRAMES = 13, ANGLE_MAX = 180, ANGLE_STEP = 6, TEST_FRAMES = 300, SECOND = 60 };
+// The archive's textures: the test picture's eight tiles from texture 0, the background's from
+// texture 10; the sprite frames of the cursor, items and digits are 0-12.
+enum : s32 { TEXTURES = 18, FRAMES = 13, ANGLE_MAX = 180, ANGLE_STEP = 6, TEST_FRAMES = 300, SECOND = 60 };
+enum : s32 { TEST_PICTURE = 0, BACKGROUND = 10 };
 constexpr f32 FADE_STEP = 1.0f / 30.0f;
 
-KZS_TEXTURE_NAME g_names[FRAMES];
-KZS_TEXTURE_LIST g_list = {g_names, FRAMES};
+KZS_TEXTURE_NAME g_names[TEXTURES];
+KZS_TEXTURE_LIST g_list = {g_names, TEXTURES};
 KZS_SPRITE_FRAME g_frames[FRAMES];
 
 constexpr f32 kItemPoints[3][2] = {{170.0f, 200.0f}, {320.0f, 200.0f}, {470.0f, 200.0f}};
@@ -41,10 +44,14 @@ void Sprite(s32 frame, f32 x, f32 y, f32 depth, f32 scale, f32 fade) {
     MenuFrameDraw(&g_list, g_frames, frame, x, y, depth, scale, scale, fade, 0x22);
 }
 
-// A full-screen picture of eight tiles from a first frame (four across, two down).
-void Tiles(s32 frame, f32 fade) {
-    for (s32 i = 0; i < 8; i++)
-        Sprite(frame, 80.0f + 160.0f * (i % 4), 120.0f + 240.0f * (i / 4), -9000.0f, 1.0f, fade);
+// A full-screen picture made of the eight textures from the first one, at depth -9000 in the
+// fade's colour.
+void Picture(s32 first, f32 fade) {
+    if (!TvSettingRec.h.loaded) return;
+    const KzColourF keep = MenuFadeSet(fade);
+    const KZS_VECTOR at = {0.0f, 0.0f, -9000.0f};
+    MenuDrawTiledPicture(&g_list, first, &at);
+    MenuFadeRestore(keep);
 }
 
 void TextAt(s32 text, f32 y) {
@@ -106,7 +113,7 @@ void TvSettingExec(Task*) {
 
 void TvSettingDisplay(Task*) {
     const TvSettingRecord& r = TvSettingRec;
-    if (TvBackgroundFade > 0.0f) Tiles(10, TvBackgroundFade);
+    if (TvBackgroundFade > 0.0f) Picture(BACKGROUND, TvBackgroundFade);
     if (TvItemsAngle > 0) {
         const f32 scale = static_cast<f32>(TvItemsAngle) / static_cast<f32>(ANGLE_MAX);
         for (s32 i = 0; i < 3; i++) {
@@ -133,7 +140,7 @@ void TvSettingDisplay(Task*) {
         }
     }
     if (TvPictureFade > 0.0f) {
-        Tiles(0, TvPictureFade);
+        Picture(TEST_PICTURE, TvPictureFade);
         const s32 seconds = r.countdown / SECOND < 4 ? r.countdown / SECOND : 4;
         const f32 scale = static_cast<f32>(r.countdown % SECOND) / 30.0f;
         Sprite(8 + seconds, kDigitPoint[0], kDigitPoint[1], -8000.0f, scale, 1.0f);

@@ -114,6 +114,30 @@ TEST_F(AudioKitsTest, HeadersAreCheckedFieldByField) {
         EXPECT_EQ(plat::MovieHeaderParse(c.image.data(), c.image.size(), nullptr), c.ok);
 }
 
+// A handle given a header buffer finds each started stream's header there; a buffer too small
+// for a header is left alone.
+TEST_F(AudioKitsTest, AStartedStreamsHeaderIsDecodedIntoTheHandlesHeaderBuffer) {
+    plat::HeadlessStreamKit& kit = plat::HeadlessStreamKitGet();
+    ASSERT_TRUE(kit.DeviceOpen(1));
+    ASSERT_TRUE(kit.Setup(".\\"));
+    const std::string stream = plat::StreamHeaderImage({24000, 1, 240});
+    char work[64] = {};
+    for (const size_t size : {sizeof(char[32]), sizeof(char[8])}) {
+        char header[32] = {};
+        const plat::StreamHandle h = kit.Create(1, work, sizeof work);
+        ASSERT_NE(h, 0u);
+        kit.HeaderBufferSet(h, header, size);
+        plat::StreamInfo info{};
+        ASSERT_TRUE(kit.Info(h, &info));
+        EXPECT_EQ(info.headerSize, size);
+        kit.StartMemory(h, stream.data(), stream.size());
+        EXPECT_EQ(std::string(header, plat::kStreamHeaderBytes) == stream.substr(0, plat::kStreamHeaderBytes),
+                  size >= plat::kStreamHeaderBytes)
+            << size;
+        kit.Destroy(h);
+    }
+}
+
 TEST_F(AudioKitsTest, ArchivedStreamsAndTheirFaults) {
     TempFolder dir;
     std::string clips[] = {plat::StreamHeaderImage({6000, 1, 600}), std::string("junk")};

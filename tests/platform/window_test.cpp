@@ -68,6 +68,7 @@ TEST_F(WindowTest, CloseArrivesAfterTheGivenNumberOfFrames) {
     ASSERT_TRUE(plat::EventGet(&event));
     EXPECT_EQ(event.kind, plat::EventKind::Close);
     EXPECT_EQ(event.window, window);
+    EXPECT_EQ(event.param, plat::CLOSE_SCRIPTED); // a question it raises is answered by the script
     plat::WindowFramePresented();
     EXPECT_FALSE(plat::EventPeek()); // once only
 }

@@ -1,14 +1,12 @@
 // The real program in a desktop window under a virtual X display (Xvfb): the window appears,
 // takes Return and Escape, saves a screenshot of a chosen frame, survives a resize (the device
 // is reset at the render device's first check and the program goes on), and a window-manager
-// close (the "delete window" request) runs the shutdown order and ends the program with status
-// 0. The window draws in its own OpenGL context; with that context refused the program draws
+// close (the "delete window" request) asks the quit question in a box of the desktop: Esc leaves
+// it open, Return answers "No" and the game goes on; closed again, "Yes" runs the shutdown order
+// and ends the program with status 0. The window draws in its own OpenGL context; with that context refused the program draws
 // with EGL and copies its frames to the window, and saves the same picture. Skipped with a
 // message where Xvfb, xdotool or the program's desktop back ends are missing.
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,37 +14,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/x11_windows.h"
 
 namespace {
-
-// Sends the window manager's "delete window" request to a window, as a window manager's close
-// button does (libX11 is loaded at run time; it comes with the desktop libraries).
-bool SendDeleteWindow(const std::string& display, unsigned long window) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    if (!x11) return false;
-    auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
-    auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
-    auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    bool ok = false;
-    if (open && atom && send && flush && close) {
-        if (Display* d = open(display.c_str())) {
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = window;
-            e.xclient.message_type = atom(d, "WM_PROTOCOLS", False);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = (long)atom(d, "WM_DELETE_WINDOW", False);
-            e.xclient.data.l[1] = CurrentTime;
-            ok = send(d, window, False, NoEventMask, &e) != 0;
-            flush(d);
-            close(d);
-        }
-    }
-    dlclose(x11);
-    return ok;
-}
 
 TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     const char* program = std::getenv("ZEL_PROGRAM");
@@ -100,8 +70,40 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
         << FileText(logs / "run.log");
     EXPECT_TRUE(WaitForText(logs / "run.log", "check device lost!", 60000)) << FileText(logs / "run.log");
 
-    ASSERT_TRUE(SendDeleteWindow(display, window));
+    // The close box asks the quit question in a box of the desktop: Esc leaves it open, Return
+    // answers "No" (the game goes on); closed again, "Yes" ends the program.
+    ASSERT_TRUE(X11DeleteWindowSend(display, window));
+    unsigned long box = X11WindowNamed(display, "ZELVARO 2", window);
+    ASSERT_NE(box, 0u) << FileText(logs / "run.log");
+    for (const char* key : {"Escape", "Return"}) {
+        ChildProcess press(xdotool, {"key", "--window", std::to_string(box), key}, logs.Path(),
+                           {{"DISPLAY", display}}, logs / "key.log");
+        EXPECT_EQ(press.Wait(30000), 0) << key << ": " << FileText(logs / "key.log");
+    }
+    ASSERT_TRUE(WaitForText(logs / "run.log", "[video] the message box was answered 7", 60000))
+        << FileText(logs / "run.log");
+    ASSERT_TRUE(X11DeleteWindowSend(display, window));
+    box = X11WindowNamed(display, "ZELVARO 2", window); // the first box is gone: its answer is logged
+    ASSERT_NE(box, 0u) << FileText(logs / "run.log");
+    ChildProcess size(xdotool, {"getwindowgeometry", "--shell", std::to_string(box)}, logs.Path(),
+                      {{"DISPLAY", display}}, logs / "size.log");
+    ASSERT_EQ(size.Wait(30000), 0);
+    const std::string geometry = FileText(logs / "size.log");
+    const size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
+    ASSERT_TRUE(w != std::string::npos && h != std::string::npos) << geometry;
+    const int width = std::atoi(geometry.c_str() + w + 6), height = std::atoi(geometry.c_str() + h + 7);
+    // "Yes" is the first button of the row along the bottom: clicks at its place from the bottom
+    // edge up until the box answers (a click beside a button does nothing).
+    for (int y = height - 2; y > height / 2; y -= 3) {
+        if (FileText(logs / "run.log").find("the message box was answered 6") != std::string::npos) break;
+        ChildProcess click(xdotool,
+                           {"mousemove", "--window", std::to_string(box), std::to_string(width / 2 - 40),
+                            std::to_string(y), "click", "1"},
+                           logs.Path(), {{"DISPLAY", display}}, logs / "click.log");
+        click.Wait(30000);
+    }
     EXPECT_EQ(run.Wait(120000), 0) << FileText(logs / "run.log");
+    EXPECT_NE(FileText(logs / "run.log").find("[video] the message box was answered 6"), std::string::npos);
     // The render device reset the device at its first check: a reset that failed would be
     // checked again every frame until the close.
     const std::string ended = FileText(logs / "run.log");

@@ -499,6 +499,7 @@ TEST(DrawPathModels, MeshSetsWithAPointLightReachTheShaders) {
     EXPECT_TRUE(RegistersHold(f.gpu.VertexConstant(160 + 4 * 3), t));
     EXPECT_TRUE(RegistersHold(f.gpu.PixelConstant(160 + 4 * 3), t));
     EXPECT_TRUE(RegistersHold(f.gpu.VertexConstant(160 + 4 * 4), t));
+    EXPECT_EQ(ShaderStageMatrixGet(4), 3); // the manager knows block 176 holds blend set 3
     EXPECT_EQ(f.gpu.PixelConstant(4)[0], 1.0f);
     EXPECT_EQ(t[3], 3.0f); // the light's translation sits in the first register's last lane
     PointLightSwitchOff();

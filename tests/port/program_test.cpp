@@ -37,6 +37,10 @@ TEST_F(ProgramTest, TimedRunInAnEmptyFolderEndsInOrderWithStatusZero) {
     std::string log = FileText(logs / "run.log");
     EXPECT_EQ(LogSteps(log), kDefaultRun) << log;
     EXPECT_NE(log.find("main loop left after 30 frames"), std::string::npos) << log;
+    // The process's exit clean-up releases the stream-player table after the shutdown.
+    const size_t released = log.find("the stream-player table released its players and sound system");
+    EXPECT_NE(released, std::string::npos) << log;
+    EXPECT_GT(released, log.find("step instance_unlock")) << log;
     EXPECT_NE(log.find("/Config/UserConfig.cfg is not there; the default settings and keys are used\n"),
               std::string::npos)
         << log;

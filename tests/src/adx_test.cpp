@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/stream_player_table.h"
+#include "platform/audio.h"
 #include "platform/system.h"
 #include "src/adx.h"
 #include "src/devwarn.h"
@@ -173,6 +174,18 @@ TEST_F(AdxTest, JingleInterruptsAndTheMusicComesBack) {
     EXPECT_TRUE(Plays("title"));
     EXPECT_GT(steps, 25); // the jingle played out first
     EXPECT_EQ(MusicStatePtr->playingOneShot, nullptr);
+}
+
+// Each voice channel's handle is made over its play buffer and given its header buffer.
+TEST_F(AdxTest, VoiceHandlesHaveTheirPlayAndHeaderBuffers) {
+    for (const VoiceChannel& ch : MusicStatePtr->voice) {
+        ASSERT_NE(ch.handle, 0u);
+        plat::StreamInfo info{};
+        ASSERT_TRUE(plat::StreamKitInstance().Info(ch.handle, &info));
+        EXPECT_EQ(info.workSize, (size_t)VOICE_PLAY_BUFFER_SIZE);
+        EXPECT_EQ(info.headerSize, (size_t)VOICE_HEADER_BUFFER_SIZE);
+        EXPECT_EQ(info.outputChannels, 1);
+    }
 }
 
 TEST_F(AdxTest, VoicesAlternateAndYieldByClass) {

@@ -66,6 +66,8 @@ TEST_F(Move, DefaultsAndRecordSlot) {
     EXPECT_FLOAT_EQ(w->groundFriction, 0.8f);
 }
 
+// Gravity does not wake a resting object: were it added before the rest test, the object would
+// wake, drop into its floor and land again every second step, and go on probing the land.
 TEST_F(Move, SlowObjectComesToRestAndWakesWhenHit) {
     At({0, 0, 0});
     w->flags = MOVE_MAY_REST;

@@ -58,7 +58,9 @@ class PlayerBodyScenario : public StageSessionTest {
 };
 
 // The body meets the box's -x face: it is set back to a body radius (less 0.001) in front of it
-// and stays there while the stick still pushes, with a side contact pointing out of the box.
+// and stays there while the stick still pushes, with a side contact pointing out of the box (a
+// stick heading turned along the touched face by the ground acceleration would walk it along the
+// face and round the box instead).
 TEST_F(PlayerBodyScenario, StopsAtTheFaceOfASolidBox) {
     Play();
     Task* cube = TaskFindByName("CCUBE");

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/audio_headless.h"
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -27,6 +29,8 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "tests/support/chunk_shapes.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
@@ -693,7 +697,8 @@ TEST_F(PlayerMissRules, CatchUpLevelByDistance) {
     TwoPlayerMode = 1;
     ASSERT_NE(TestCharacterCreate(1, 1, 1), nullptr);
     for (const auto& c : {std::pair<f32, int>{999.0f, 1}, {1000.0f, 2}, {1500.0f, 2}, {2500.0f, 3}}) {
-        SpecialAttackLevel[0][0] = SpecialAttackLevel[0][1] = SpecialAttackLevel[0][2] = 0;
+        // Levels left from before the respawn: the award leaves exactly one set.
+        SpecialAttackLevel[0][0] = SpecialAttackLevel[0][1] = SpecialAttackLevel[0][2] = 1;
         SpecialAttackTimer[0] = 0;
         PlayerData1Tbl[1]->pos = {c.first, 0.0f, 0.0f};
         d->pos = {0.0f, 0.0f, 0.0f};
@@ -702,6 +707,36 @@ TEST_F(PlayerMissRules, CatchUpLevelByDistance) {
             EXPECT_EQ(SpecialAttackLevel[0][l - 1], l == c.second ? 1 : 0) << c.first;
         EXPECT_EQ(SpecialAttackTimer[0], 60);
     }
+}
+
+// An entry marked to be drawn is a model of the stage: the watcher's display draws it where it
+// stands, and it never kills a player standing inside it, whatever its other bits.
+TEST_F(PlayerMissRules, ADrawnEntryIsDrawnAndNeverTested) {
+    GpuFixture harness;
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -50.0f, -50.0f, -50.0f, 50.0f, 50.0f, 50.0f, 0xFF4080C0u);
+    ChunkShape shape = ChunkShapeBuild(quads);
+    KZS_CHUNK_MODEL model{shape.vertexWords.data(), shape.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+    KZS_OBJECT box = MakeObject(&model, {0.0f, 0.0f, -300.0f});
+    zones[0] = {FALLZONE_DRAW | 0x1 | FALLZONE_KILL_ANY | FALLZONE_KILL_ABOVE, &box};
+    zones[1] = {0, nullptr};
+    ASSERT_EQ(KillPlayerFallingCreate(zones), 1);
+    d->pos = {0.0f, 0.0f, -300.0f};
+    Frame();
+    EXPECT_EQ(MissTasks(), 0);
+    EXPECT_FALSE(pw->status & PLWS_MISSED);
+    ASSERT_EQ(FallKillTask->disp, KillPlayerFallingDraw);
+    for (const bool cleared : {false, true}) {
+        StageCleared = cleared ? 1 : 0;
+        kzInitMatrixStack();
+        harness.gpu.draws.clear();
+        FallKillTask->disp(FallKillTask);
+        EXPECT_EQ(harness.VertexCountsSince(0, 1, 1000), (cleared ? std::map<uint32_t, int>{}
+                                                                  : std::map<uint32_t, int>{{34, 1}}))
+            << cleared; // the six faces in one joined strip
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    StageCleared = 0;
 }
 
 // ---- Items ----

@@ -46,7 +46,8 @@ void MenuFixtureWrite(const ResourceFolder& res) {
     const Archive archives[] = {{"alphaTitle", 12}, {"alphaTitle_e", 12}, {"newMenu", 24},
                                 {"options", 80},    {"stageMap", 104},    {"stageMapBG", 18},
                                 {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
-                                {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4}};
+                                {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4},
+                                {"tvSetting", 18}};
     uint32_t first = 600;
     for (const Archive& a : archives) {
         res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(a.textures, first))));

@@ -336,6 +336,16 @@ KZS_OBJECT* HeadNode(const TarvoWork* tw) {
     return parent ? parent->child : nullptr;
 }
 
+// The body (Body) with the head node's child drawn from its deformed copy when there is one.
+bool BodyWithHead(TaskData1* d, TarvoWork* tw, bool lowest) {
+    KZS_OBJECT* head = HeadNode(tw);
+    void* model = head ? head->model : nullptr;
+    if (head && tw->deform->copy) head->model = tw->deform->copy->model;
+    const bool body = Body(d, tw, lowest);
+    if (head) head->model = model;
+    return body;
+}
+
 TarvoWork* WorkOf(Task* task) {
     return reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
 }
@@ -394,12 +404,7 @@ void TarvoDisplay(Task* task) {
         kzSetTextureList(tw->texList);
         kzPushMatrix();
         Pose(d, tw);
-        KZS_OBJECT* head = HeadNode(tw);
-        void* model = head ? head->model : nullptr;
-        if (head && tw->deform->copy) head->model = tw->deform->copy->model;
-        const bool body = Body(d, tw, false);
-        if (head) head->model = model;
-        if (body) Attachments(tw);
+        if (BodyWithHead(d, tw, false)) Attachments(tw);
         kzPopMatrix();
     }
     FootStateEnd();
@@ -447,7 +452,25 @@ TarvoWork* SilhouetteWork = nullptr;
 void SilhouettePose(TaskData1* d, PlayerWork* pw) {
     (void)pw;
     Pose(d, SilhouetteWork);
-    Body(d, SilhouetteWork, true);
+    BodyWithHead(d, SilhouetteWork, true);
+}
+
+// The turn of the silhouette's view while the player moves (not in action 18): about y to the
+// heading of the body's up axis, and about x once that axis has tipped to 0.1 or below.
+bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
+    const KZS_VECTOR& v = pw->spd;
+    if (sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) <= 0.1f || d->action == 18) return false;
+    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&up, d);
+    *y = kzAngleFromRadians(atan2f(up.x, up.z));
+    if (up.y > 0.1f) {
+        *x = 0;
+    } else {
+        f32 s = (up.y + 0.45f) / 0.55f;
+        s = s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s;
+        *x = kzAngleFromRadians(asinf(s));
+    }
+    return true;
 }
 } // namespace
 
@@ -455,8 +478,15 @@ void TarvoSilhouetteDraw(Task* task) {
     TaskData1* d = task->data1;
     TarvoWork* tw = WorkOf(task);
     if (!d || !tw) return;
+    PlayerWork* pw = &tw->head;
+    KZS_ANGLE tx = 0, ty = 0;
+    const bool tilt = SilhouetteTilt(d, pw, &tx, &ty);
+    // In its own frozen frame the player shows even while blinking; another player's frozen
+    // frame keeps this one's light out.
+    const FootSilhouetteOpts o = {128, tilt ? &tx : nullptr, tilt ? &ty : nullptr, OwnFreeze(pw),
+                                  FrozenPlayer == 0 || OwnFreeze(pw)};
     SilhouetteWork = tw;
-    FootSilhouette(d, &tw->head, tw->texList, SilhouettePose);
+    FootSilhouetteWith(d, pw, tw->texList, SilhouettePose, o);
     SilhouetteWork = nullptr;
 }
 

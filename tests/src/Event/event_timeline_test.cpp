@@ -11,10 +11,14 @@
 #include "src/Event/event_timeline.h"
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 #include "src/task.h"
 #include "platform/system.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 
@@ -108,6 +112,46 @@ TEST_F(Timeline, LightKeysSetOrFollowByInterpolation) {
     EventLightSlots[0].colour[0] = 0.75f;
     StepTo(30.0f);
     EXPECT_FLOAT_EQ(EventLightSlots[0].colour[0], 0.75f);
+}
+
+// A glare of the current scene is a 3D sprite added to the picture (the destination kept whole),
+// half size one frame into a kind-1 curve; the attribute word is left as it was, and an entry of another
+// scene draws nothing.
+TEST_F(Timeline, GlareSpritesAreAddedToThePicture) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    KZS_TEXTURE_NAME names[4] = {};
+    KZS_TEXTURE_LIST list = {names, 4};
+    u8 sizes[16] = {0, 32, 0, 32, 0, 32, 0, 32, 0, 32, 0, 32, 0, 64, 0, 64}; // big-endian
+    ASSERT_EQ(ConvertImageRegister(sizes, sizeof sizes), 1); // as a loaded file's table
+    KZS_MOTION* tracks[1] = {nullptr}; // a track without a motion: the origin
+    EventSceneRec scenes[2] = {};
+    scenes[1].tracks = tracks;
+    scenes[1].trackCount = 1;
+    EventHeader header{};
+    header.scenes = scenes;
+    header.lastScene = 1;
+    header.texSizes = sizes;
+    EventData = &header;
+    EventTexList = &list;
+    EventScene = 1;
+    EventFrame = 6.0f;
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    const u32 attribute = kzCurrentTexState->attribute;
+    for (const s32 scene : {1, 0}) {
+        SCOPED_TRACE(scene);
+        EventGlares[0] = {4, 1, 3, scene, 0, 2.0f, 5.0f};
+        const size_t first = harness.gpu.draws.size();
+        EventGlareDraw();
+        ASSERT_EQ(harness.gpu.draws.size(), first + (scene == 1 ? 1u : 0u));
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute);
+        if (scene != 1) continue;
+        EXPECT_EQ(harness.gpu.draws.back().destBlend, plat::GpuBlendOne);
+    }
+    EXPECT_EQ(EventGlares[0].id, 0); // the other scene's entry is taken out
+    ConvertRegionRelease(sizes);
+    EventData = nullptr;
+    EventTexList = nullptr;
 }
 
 TEST_F(Timeline, GlareCurvesAndEntries) {

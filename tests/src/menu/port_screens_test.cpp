@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/vertex_batch.h"
 #include "port/leaderboards.h"
@@ -16,6 +17,7 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/screen_quads.h"
 
 namespace {
 
@@ -161,6 +163,38 @@ TEST(PortLeaderboard, TimesAndLongNames) {
 // The leaderboard page on the recording device: each piece, glyph and strip is one draw. The
 // value column (six glyphs) shows on boards 0-30 but 8 and 25; the two arrows blink with the
 // manager's counter (shown 0-30); the loading strip and the messages of states 8 and 9.
+// The bonus video at half fade: the sprite constant colour is the fade, and a French subtitle
+// line of its time is drawn at depth -9000 (in front of the movie's -10000); an English one is
+// not drawn.
+TEST_F(PortScreens, InterviewSubtitleDrawsAtItsDepthInTheFadesColour) {
+    Start();
+    GpuFixture gpu;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    const s32 language = TextLanguage;
+    for (const s32 lang : {2, 1}) {
+        SCOPED_TRACE(lang);
+        TextLanguage = lang;
+        InterviewRec = {};
+        InterviewRec.fade = 0.5f;
+        InterviewRec.openMs = 0.0;
+        InterviewRec.nowMs = 3201.0 * 1000.0 / 60.0; // frame 3201: the first line shows
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+        const size_t before = gpu.gpu.draws.size();
+        InterviewDraw();
+        EXPECT_EQ(ConstMaterialColour.r, 0.5f);
+        EXPECT_EQ(ConstMaterialColour.a, 0.5f);
+        std::vector<plat::GpuDrawRecord> drawn(gpu.gpu.draws.begin() + before, gpu.gpu.draws.end());
+        const std::vector<ScreenQuad> q = ScreenQuads(drawn);
+        ASSERT_EQ(q.size(), lang == 2 ? 1u : 0u);
+        if (lang == 2) EXPECT_FLOAT_EQ(q[0].depth, 1.0f / 9000.0f); // the q word of depth -9000
+        VertexBatchReset();
+    }
+    TextLanguage = language;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    TaskReleaseAll();
+    VertexBatchBufferFree();
+}
+
 TEST(PortLeaderboard, PageDrawsTheValueColumnByBoardAndBlinksItsArrows) {
     GpuFixture gpu;
     ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));

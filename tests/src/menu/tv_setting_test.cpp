@@ -2,6 +2,7 @@
 // test enters it as the options would after loading their screen set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
@@ -109,6 +112,40 @@ TEST_F(TvSetting, ItemsFlyInToTheirPlacesAndOutAgain) {
     EXPECT_GT(TvItemsAngle, 0);
     for (s32 i = 0; i < 3; i++)
         EXPECT_GT(std::fabs(TvItemPoints[i][1] - 200.0f), 0.5f) << i; // off its place, toward the eye line
+}
+
+// The test picture and the background are each one 640 x 512 picture of eight textures (four
+// 256 x 256 tiles, then four 128 x 128 down the right), drawn at the fade; all eighteen textures
+// of the archive load.
+TEST_F(TvSetting, PicturesAreEightTexturesTiledAsOnePicture) {
+    Enter(0);
+    TvSettingUnload();
+    const int before = slots.made;
+    TvSettingLoad();
+    EXPECT_EQ(slots.made - before, 18);
+    raster::DrawHarness harness;
+    const struct {
+        f32 x, y, size;
+    } tiles[8] = {{0, 0, 256},   {0, 256, 256},   {256, 0, 256},   {256, 256, 256},
+                  {512, 0, 128}, {512, 128, 128}, {512, 256, 128}, {512, 384, 128}};
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture);
+        TvBackgroundFade = picture ? 0.0f : 1.0f;
+        TvPictureFade = picture ? 1.0f : 0.0f;
+        TvItemsAngle = 0;
+        TvSettingRec.textsShown = 0;
+        TvSettingRec.countdown = 0; // the digit at scale 0: not drawn
+        harness.gpu.draws.clear();
+        TvSettingDisplay(nullptr);
+        const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(q.size(), 8u);
+        for (int i = 0; i < 8; i++) {
+            EXPECT_FLOAT_EQ(std::min(q[i].x0, q[i].x1), tiles[i].x) << i;
+            EXPECT_FLOAT_EQ(std::min(q[i].y0, q[i].y1), tiles[i].y) << i;
+            EXPECT_FLOAT_EQ(std::fabs(q[i].x1 - q[i].x0), tiles[i].size) << i;
+            EXPECT_FLOAT_EQ(std::fabs(q[i].y1 - q[i].y0), tiles[i].size) << i;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Hero-type drawing: the installed display routines, the body detail by the distance from the
 // camera (seen through the marked node the hook records), the blink of an invulnerable player,
-// the rolling body while curled; and a player frozen by a time stop that stays enlisted for
-// collision without moving.
+// the rolling body while curled, the silhouette's tilt, frozen-frame rules and deformed head;
+// and a player frozen by a time stop that stays enlisted for collision without moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +10,10 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/deform.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -19,6 +21,7 @@
 #include "src/player_motion.h"
 #include "src/playersub.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task_disp.h"
 #include "platform/input.h"
@@ -27,6 +30,20 @@
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
+
+// Body roots (the body and its lowest detail) that a draw walked.
+int g_bodyRoots = 0;
+s32 CountBodyRoots(KZS_OBJECT* node) {
+    g_bodyRoots += node == PlayerModelTbl[0].model || node == PlayerModelTbl[48].model;
+    return 0;
+}
+
+// The model that the lowest-detail body's marked node (entry 49) carried when a draw walked it.
+void* g_markModel = nullptr;
+s32 MarkModel(KZS_OBJECT* node) {
+    if (node == PlayerModelTbl[49].model) g_markModel = node->model;
+    return 0;
+}
 
 class TarvoDisp : public StageSessionTest {
   protected:
@@ -207,6 +224,110 @@ TEST_F(TarvoDisp, GlowingAttachmentsLeaveModelsAndMaterialAsFound) {
     for (int i = 0; i < 4; i++)
         PlayerModelTbl[entries[i]].model = saved[i];
     PlayerModelTbl[0].model->child->sibling = nullptr;
+}
+
+// The silhouette's view turns with a moving player's body (about y to the heading of its up axis,
+// about x by the arcsine of (y + 0.45) / 0.55 once that axis has tipped over); it stays straight
+// down at rest and in action 18. A blinking player shows in its own frozen frame, and another
+// player's frozen frame keeps its point light out.
+TEST_F(TarvoDisp, SilhouetteTiltsWithTheBodyAndKeepsTheFrozenFrameRules) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    Task* t = PlayerTaskTbl[0];
+    TaskData1* d = t->data1;
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_EQ(t->dispExtra, TarvoSilhouetteDraw);
+    ASSERT_NE(pw->silhouetteRT.binding.texture, nullptr);
+    d->status &= (u16)~PLST_FREE;
+    const f32 kPi = 3.14159265f;
+    struct Case {
+        f32 speed;
+        u8 action;
+        KZS_ANGLE roll; // about z: 0x4000 lays the up axis flat
+        s8 frozen;
+        s16 timer;
+        bool tilted, bodyShown, light;
+    } cases[] = {
+        {1.0f, 1, 0x4000, 0, 0, true, true, true},   {0.05f, 1, 0x4000, 0, 0, false, true, true},
+        {1.0f, 18, 0x4000, 0, 0, false, true, true}, {1.0f, 1, 0, 0, 0, false, true, true},
+        {0.0f, 1, 0, 0, 2, false, false, true},      {0.0f, 1, 0, 1, 2, false, true, true},
+        {0.0f, 1, 0, 2, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " " << (int)c.action << " " << c.roll << " "
+                                        << (int)c.frozen << " " << c.timer);
+        d->pos = {10.0f, 20.0f, 30.0f};
+        d->ang[0] = 0;
+        d->ang[1] = 0x8000;
+        d->ang[2] = c.roll;
+        d->action = c.action;
+        d->timer = c.timer;
+        pw->spd = {c.speed, 0.0f, 0.0f};
+        FrozenPlayer = c.frozen;
+        // The offset of the view from the player: 8000 above, turned by the rule's angles.
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f}, offset = {0.0f, 8000.0f, 0.0f};
+        if (c.tilted) {
+            // The body's up axis for a roll of 0x4000 and no turn about y lies along -x or +x.
+            KZS_MATRIX body = kzUnitMatrix;
+            kzRotateZ(&body, c.roll);
+            kzCalcVector(&up, &up, &body);
+            ASSERT_NEAR(std::fabs(up.x), 1.0f, 1e-4f);
+            const KZS_ANGLE ay = (KZS_ANGLE)(std::atan2(up.x, up.z) * 32768.0f / kPi);
+            const KZS_ANGLE ax = (KZS_ANGLE)(std::asin(0.45f / 0.55f) * 32768.0f / kPi);
+            KZS_MATRIX turn = kzUnitMatrix;
+            kzRotateY(&turn, ay);
+            kzRotateX(&turn, ax);
+            kzCalcVector(&offset, &offset, &turn);
+        }
+        const KZS_VECTOR eye = {d->pos.x + offset.x, d->pos.y + offset.y, d->pos.z + offset.z};
+        KZS_MATRIX expected;
+        kzInitMatrixStack();
+        PointLightProjector(eye, d->pos, {0.0f, 0.0f, 1.0f}, 500.0f, &expected);
+        PointLightReset();
+        g_bodyRoots = 0;
+        kzSetNodeHook(CountBodyRoots);
+        t->dispExtra(t);
+        kzSetNodeHook(nullptr);
+        for (int i = 0; i < 12; i++)
+            EXPECT_NEAR(pw->silhouetteRT.lightMatrix.m[i], expected.m[i], 1e-3f) << i;
+        EXPECT_EQ(g_bodyRoots, c.bodyShown ? 1 : 0);
+        EXPECT_EQ(PointLightTable.count, c.light ? 1 : 0);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    FrozenPlayer = 0;
+    d->timer = 0;
+}
+
+// The silhouette draws the head from its deformed copy as the body does, and puts the node's own
+// model back afterwards. Here the head node (the child of model 21) is the lowest detail's
+// marked node.
+TEST_F(TarvoDisp, SilhouetteDrawsTheDeformedHead) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    Task* t = PlayerTaskTbl[0];
+    TarvoWork* tw = TarvoWorkOf(0);
+    t->data1->timer = 0;
+    t->data1->status &= (u16)~PLST_FREE;
+    KZS_OBJECT* const headParent = PlayerModelTbl[21].model;
+    PlayerModelTbl[21].model = PlayerModelTbl[48].model;
+    KZS_OBJECT* head = PlayerModelTbl[49].model;
+    int own = 0, deformed = 0;
+    head->model = &own;
+    KZS_OBJECT copy{};
+    copy.model = &deformed;
+    ModelDeform deform{};
+    deform.copy = &copy;
+    ModelDeform* const kept = tw->deform;
+    tw->deform = &deform;
+    g_markModel = nullptr;
+    kzSetNodeHook(MarkModel);
+    t->dispExtra(t);
+    kzSetNodeHook(nullptr);
+    EXPECT_EQ(g_markModel, &deformed);
+    EXPECT_EQ(head->model, &own);
+    tw->deform = kept;
+    head->model = nullptr;
+    PlayerModelTbl[21].model = headParent;
 }
 
 // Lirra's hammer grows through motion 228 from frame 1 to the last frame (frame count - 2 steps),
