@@ -194,6 +194,7 @@ bool RecordingGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params)
 void RecordingGpu::DestroyDevice() {
     device_ = false;
     resources_.clear();
+    std::vector<std::vector<uint8_t>>().swap(spareVertices_);
     backBuffer_ = autoDepth_ = 0;
     for (auto& t : targets_)
         t = {};
@@ -229,6 +230,8 @@ void RecordingGpu::StartFrameLog() {
     if (!presented_) return;
     presented_ = false;
     if (keepEveryFrame) return;
+    for (GpuDrawRecord& d : draws)
+        if (d.vertices.capacity() != 0) spareVertices_.push_back(std::move(d.vertices));
     draws.clear();
     clears.clear();
 }
@@ -463,7 +466,13 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.stride = stride;
     d.indexed = indexed;
     d.user = user;
-    if (data) d.vertices.assign(data, data + (size_t)d.vertexCount * stride);
+    if (data) {
+        if (!spareVertices_.empty()) {
+            d.vertices = std::move(spareVertices_.back());
+            spareVertices_.pop_back();
+        }
+        d.vertices.assign(data, data + (size_t)d.vertexCount * stride);
+    }
     std::memcpy(d.textures, textures, sizeof(d.textures));
     d.viewport = viewport;
     d.scissor = scissor;
