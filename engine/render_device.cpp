@@ -738,9 +738,9 @@ VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* eleme
     Guard g(mutex_);
     if (!elements || count < 0) return nullptr;
     count = std::min(count, VertexElementMax);
-    std::vector<VertexElement> list(elements, elements + count);
     for (auto& [key, decl] : *declCache_)
-        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), list.data(), count)) return decl;
+        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) return decl;
+    std::vector<VertexElement> list(elements, elements + count);
     auto* decl = new VertexDeclaration();
     std::vector<VertexElement> terminated = list;
     if (terminated.empty() || terminated.back().stream != 255) terminated.push_back(VertexElementEnd);

@@ -535,7 +535,11 @@ void RecordingGpu::SetPixelShader(GpuHandle shader) {
 
 void RecordingGpu::SetShaderConstantF(bool pixel, uint32_t reg, const float* values, uint32_t count4) {
     if (!values || reg >= GpuFloatRegisters || count4 > GpuFloatRegisters - reg) return;
-    std::memcpy(pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4], values, (size_t)count4 * 16);
+    // A register at a time: a copy of a known size is made in place (most uploads are one to
+    // four registers).
+    float* to = pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4];
+    for (uint32_t i = 0; i < count4; ++i)
+        std::memcpy(to + 4 * i, values + 4 * i, 16);
     ++constantSets;
 }
 

@@ -2,8 +2,6 @@
 // matrices each entry point hands to the renderer and the deferred mesh list.
 #include "src/Kzutil/kzmodel.h"
 
-#include <cstring>
-
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
@@ -170,21 +168,9 @@ static void EnvFromNormalMatrix(const KZS_MATRIX& n, f32* out) {
     out[15] = 1.0f;
 }
 
-// The last matrix's normal matrix and the matrix it was made from: the parts of one object are
-// drawn under one matrix again and again.
-static KZS_MATRIX NormalSource, NormalLast;
-static u8 NormalValid;
-
 static void NormalMatrix(KZS_MATRIX* out) {
-    if (NormalValid && std::memcmp(&NormalSource, kzMatrixStack.current, sizeof(KZS_MATRIX)) == 0) {
-        *out = NormalLast;
-        return;
-    }
-    NormalSource = *kzMatrixStack.current;
     kzInvertMatrix(kzMatrixStack.current, out);
     kzTransposeMatrix(out, out);
-    NormalLast = *out;
-    NormalValid = 1;
 }
 
 s32 kzDrawMeshModel(KZS_MESH_MODEL* model) {
