@@ -29,6 +29,14 @@ struct ConvertRegion {
     u8 isConsole;
 };
 ConvertRegion Regions[CONVERT_REGION_MAX];
+// One past the last entry in use: the look-ups of every draw walk no further (entries past it are
+// all unused).
+s32 RegionsUsed;
+void RegionsUsedUpdate() {
+    RegionsUsed = CONVERT_REGION_MAX;
+    while (RegionsUsed > 0 && !Regions[RegionsUsed - 1].host)
+        RegionsUsed--;
+}
 u32 ResolveOnly; // console address of the only buffer addresses resolve in, 0 for any
 struct ModuleSpan {
     const u8* base;
@@ -36,41 +44,6 @@ struct ModuleSpan {
 };
 ModuleSpan ModuleSpans[CONVERT_MODULE_SPAN_MAX];
 s32 ModuleSpanCount;
-
-// One past the last entry in use: the look-ups of every draw walk no further (entries past it are
-// all unused).
-s32 RegionsUsed;
-// No region in use shares a byte with a module segment: an address in a segment then lies in no
-// region (or at one's end, room 0), and its room is the segment's without walking the regions.
-bool RegionsApartFromModule = true;
-
-void RegionsApartUpdate() {
-    RegionsApartFromModule = true;
-    for (s32 i = 0; i < RegionsUsed; i++) {
-        const ConvertRegion& r = Regions[i];
-        if (!r.host) continue;
-        for (s32 k = 0; k < ModuleSpanCount; k++) {
-            const ModuleSpan& m = ModuleSpans[k];
-            if (r.host < m.base + m.size && m.base < r.host + r.size) RegionsApartFromModule = false;
-        }
-    }
-}
-
-void RegionsUsedUpdate() {
-    RegionsUsed = CONVERT_REGION_MAX;
-    while (RegionsUsed > 0 && !Regions[RegionsUsed - 1].host)
-        RegionsUsed--;
-    RegionsApartUpdate();
-}
-
-// The room from a in the module segment holding it, or 0.
-u32 ModuleRoomFrom(uintptr_t a) {
-    for (s32 i = 0; i < ModuleSpanCount; i++) {
-        const uintptr_t lo = (uintptr_t)ModuleSpans[i].base;
-        if (a >= lo && a - lo < ModuleSpans[i].size) return ModuleSpans[i].size - (u32)(a - lo);
-    }
-    return 0;
-}
 
 enum {
     TREE_DEPTH_MAX = 64,      // a drawable tree has at most 32 levels (the matrix stack)
@@ -324,7 +297,6 @@ void ConvertRegionReset() {
         r = {};
     }
     RegionsUsed = 0;
-    RegionsApartFromModule = true;
     ResolveOnly = 0;
 }
 
@@ -353,11 +325,13 @@ u32 ConvertImageRoomFrom(const void* p) {
 }
 
 u32 ConvertRoomFrom(const void* p) {
-    if (RegionsApartFromModule) {
-        if (const u32 room = ModuleRoomFrom((uintptr_t)p)) return room;
-    }
     if (const u32 room = RoomFrom(p)) return room;
-    return ModuleRoomFrom((uintptr_t)p);
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < ModuleSpanCount; i++) {
+        const uintptr_t lo = (uintptr_t)ModuleSpans[i].base;
+        if (a >= lo && a - lo < ModuleSpans[i].size) return ModuleSpans[i].size - (u32)(a - lo);
+    }
+    return 0;
 }
 
 // True when p lies exactly at the end of a registered region or a module segment: nothing of
@@ -391,7 +365,6 @@ void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count
     }
     for (s32 i = 0; i < count; i++)
         if (bases[i] && sizes[i]) ModuleSpans[ModuleSpanCount++] = {(const u8*)bases[i], sizes[i]};
-    RegionsApartUpdate();
 }
 
 void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
