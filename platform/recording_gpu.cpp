@@ -340,16 +340,8 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
                 return;
             }
             // One part kept: the other is merged into each word.
-            const uint32_t keep = depth ? 0xFFu : 0xFFFFFF00u, put = depth ? d : s;
-            // A whole level whose clear is still pending holds one word everywhere: the merged
-            // word is pending instead.
-            if (l->pending && l->pendingBytes == 4 && x0 == 0 && y0 == 0 && x1 == l->width && y1 == l->height &&
-                l->depth == 1 && !l->locked && (size_t)l->pitch == (size_t)l->width * 4 && l->rows == l->height) {
-                l->pendingValue = (l->pendingValue & keep) | put;
-                owner->pending = true;
-                return;
-            }
             SettleLevel(*l);
+            const uint32_t keep = depth ? 0xFFu : 0xFFFFFF00u, put = depth ? d : s;
             for (int32_t y = y0; y < y1; ++y) {
                 uint32_t* p = reinterpret_cast<uint32_t*>(l->bytes.data() + (size_t)y * l->pitch);
                 for (int32_t x = x0; x < x1; ++x)
