@@ -24,7 +24,7 @@ using namespace plat;
 
 namespace Orvex::RenderCore {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<DeviceLock>;
 
 int32_t FormatBits(int32_t format) {
     if (format < 1 || format >= FMT_COUNT) return 0;
@@ -738,9 +738,9 @@ VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* eleme
     Guard g(mutex_);
     if (!elements || count < 0) return nullptr;
     count = std::min(count, VertexElementMax);
-    std::vector<VertexElement> list(elements, elements + count);
     for (auto& [key, decl] : *declCache_)
-        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), list.data(), count)) return decl;
+        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) return decl;
+    std::vector<VertexElement> list(elements, elements + count);
     auto* decl = new VertexDeclaration();
     std::vector<VertexElement> terminated = list;
     if (terminated.empty() || terminated.back().stream != 255) terminated.push_back(VertexElementEnd);
@@ -909,9 +909,11 @@ bool RenderDevice::SetConstantFloats(bool pixel, int32_t reg, const float* value
     Guard g(mutex_);
     if (!hasDevice_ || !values || reg < 0 || count <= 0) return false;
     uint32_t regs = (uint32_t)(count + 3) / 4;
-    float padded[GpuFloatRegisters * 4] = {};
+    float padded[GpuFloatRegisters * 4];
     if ((uint32_t)count > sizeof(padded) / sizeof(float)) return false;
+    // Only the registers sent are filled: the values, then zeros to the last register's end.
     std::memcpy(padded, values, (size_t)count * sizeof(float));
+    std::memset(padded + count, 0, ((size_t)regs * 4 - (size_t)count) * sizeof(float));
     GpuInstance().SetShaderConstantF(pixel, (uint32_t)reg, padded, regs);
     return true;
 }

@@ -4,13 +4,43 @@
 // Every operation takes the device lock, so the loading worker and the main thread never
 // overlap their device calls.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace Orvex::RenderCore {
+
+// The device lock: recursive, as a recursive mutex, but taken without a library call when no
+// other thread holds it (a frame takes it some ten thousand times, nearly always free). A thread
+// that finds it held yields until it is free.
+class DeviceLock {
+  public:
+    void lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        while (busy_.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        busy_.store(false, std::memory_order_release);
+    }
+
+  private:
+    std::atomic<bool> busy_{false};
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0; // times the owner has taken it
+};
 
 // Engine formats (index into the device's format table).
 enum Format : int32_t {
@@ -288,7 +318,7 @@ class RenderDevice {
     // True when the 3D device exists (creation may have failed).
     bool HasDevice() const { return hasDevice_; }
     // The lock every operation takes; callers that need several calls together may hold it.
-    std::recursive_mutex& Mutex() { return mutex_; }
+    DeviceLock& Mutex() { return mutex_; }
 
     virtual void Initialize();
     virtual void Shutdown();
@@ -427,7 +457,7 @@ class RenderDevice {
     void Unregister(Texture* holder);
     bool RecreateRecord(DeviceResourceRecord& r);
 
-    std::recursive_mutex mutex_;
+    DeviceLock mutex_;
     bool hasDevice_ = false;
     bool initialized_ = false;
     int32_t shaderLock_ = 0;

@@ -69,6 +69,10 @@ struct ShaderManager::State {
     } viewport = {0, 0, 640, 480, 0.0f, 1.0f};
     DisplaySettings settings = {};
     float matrixTable[kMatrixSlots][16] = {};
+    // The last world matrix's inverse transpose and the matrix it was made from: objects of
+    // several parts set one matrix again and again.
+    float normalSource[16] = {}, normalMatrix[16] = {};
+    bool normalValid = false;
 };
 
 static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -240,9 +244,14 @@ void ShaderManager::SetWorldMatrix(const float m[16]) {
         device->SetConstantMatrix(false, 0, t);
         device->SetConstantMatrix(true, 100, t);
     }
-    InvertMatrix(t, inv);
-    TransposeMatrix(inv, it);
-    if (device) device->SetConstantMatrix(false, 12, it);
+    if (!state->normalValid || std::memcmp(state->normalSource, t, sizeof(t)) != 0) {
+        InvertMatrix(t, inv);
+        TransposeMatrix(inv, it);
+        std::memcpy(state->normalSource, t, sizeof(t));
+        std::memcpy(state->normalMatrix, it, sizeof(it));
+        state->normalValid = true;
+    }
+    if (device) device->SetConstantMatrix(false, 12, state->normalMatrix);
     std::memcpy(state->world, m, sizeof(state->world));
 }
 
@@ -501,11 +510,14 @@ void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mas
         VecX(false, 44 + stage, b);
         VecX(false, 48 + stage, d);
         VecX(false, 56 + stage, e);
+        // The four mask registers (each its value in x) in one upload.
+        float regs[16] = {};
         for (int i = 0; i < 4; ++i) {
             float v = mask ? mask[i] : 0.0f;
             s->stageMask[stage][i] = v;
-            VecX(false, 70 + 4 * stage + i, v);
+            regs[4 * i] = v;
         }
+        if (Dev()) Dev()->SetConstantFloats(false, 70 + 4 * stage, regs, 16);
     }
 }
 

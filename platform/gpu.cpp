@@ -10,7 +10,7 @@
 
 namespace plat {
 
-static Gpu* g_gpu = nullptr;
+Gpu* GpuCurrent = nullptr;
 
 namespace {
 bool g_shotRead = false;
@@ -66,13 +66,13 @@ static Gpu* BuiltIn() {
     return &builtIn;
 }
 
-Gpu& GpuInstance() {
-    if (!g_gpu) g_gpu = BuiltIn();
-    return *g_gpu;
+Gpu& GpuInstanceMake() {
+    if (!GpuCurrent) GpuCurrent = BuiltIn();
+    return *GpuCurrent;
 }
 
 void GpuSet(Gpu* gpu) {
-    g_gpu = gpu;
+    GpuCurrent = gpu;
 }
 
 void GpuPresented(Gpu& gpu) {

@@ -332,7 +332,12 @@ class Gpu {
 };
 
 // The process's device: a RecordingGpu made on first use unless a test put another one in.
-Gpu& GpuInstance();
+// Inline: every device call of a frame asks for it.
+extern Gpu* GpuCurrent; // the device once made or put in (null: none yet)
+Gpu& GpuInstanceMake();
+inline Gpu& GpuInstance() {
+    return GpuCurrent ? *GpuCurrent : GpuInstanceMake();
+}
 // Puts a device in (not owned; null goes back to the built-in one).
 void GpuSet(Gpu* gpu);
 

@@ -194,6 +194,7 @@ bool RecordingGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params)
 void RecordingGpu::DestroyDevice() {
     device_ = false;
     resources_.clear();
+    std::vector<std::vector<uint8_t>>().swap(spareVertices_);
     backBuffer_ = autoDepth_ = 0;
     for (auto& t : targets_)
         t = {};
@@ -229,6 +230,8 @@ void RecordingGpu::StartFrameLog() {
     if (!presented_) return;
     presented_ = false;
     if (keepEveryFrame) return;
+    for (GpuDrawRecord& d : draws)
+        if (d.vertices.capacity() != 0) spareVertices_.push_back(std::move(d.vertices));
     draws.clear();
     clears.clear();
 }
@@ -463,7 +466,13 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.stride = stride;
     d.indexed = indexed;
     d.user = user;
-    if (data) d.vertices.assign(data, data + (size_t)d.vertexCount * stride);
+    if (data) {
+        if (!spareVertices_.empty()) {
+            d.vertices = std::move(spareVertices_.back());
+            spareVertices_.pop_back();
+        }
+        d.vertices.assign(data, data + (size_t)d.vertexCount * stride);
+    }
     std::memcpy(d.textures, textures, sizeof(d.textures));
     d.viewport = viewport;
     d.scissor = scissor;
@@ -526,7 +535,11 @@ void RecordingGpu::SetPixelShader(GpuHandle shader) {
 
 void RecordingGpu::SetShaderConstantF(bool pixel, uint32_t reg, const float* values, uint32_t count4) {
     if (!values || reg >= GpuFloatRegisters || count4 > GpuFloatRegisters - reg) return;
-    std::memcpy(pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4], values, (size_t)count4 * 16);
+    // A register at a time: a copy of a known size is made in place (most uploads are one to
+    // four registers).
+    float* to = pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4];
+    for (uint32_t i = 0; i < count4; ++i)
+        std::memcpy(to + 4 * i, values + 4 * i, 16);
     ++constantSets;
 }
 

@@ -212,6 +212,9 @@ class RecordingGpu : public Gpu {
 
     bool device_ = false;
     bool presented_ = false; // a Present came since the log was last started
+    // Vertex copies of a frame's draw log that was started anew, kept for the next frame's draws:
+    // their storage is taken again instead of allocated for every draw.
+    std::vector<std::vector<uint8_t>> spareVertices_;
     GpuHandle next_ = 1;
     std::map<GpuHandle, Resource> resources_;
     GpuHandle backBuffer_ = 0, autoDepth_ = 0;

@@ -29,6 +29,14 @@ struct ConvertRegion {
     u8 isConsole;
 };
 ConvertRegion Regions[CONVERT_REGION_MAX];
+// One past the last entry in use: the look-ups of every draw walk no further (entries past it are
+// all unused).
+s32 RegionsUsed;
+void RegionsUsedUpdate() {
+    RegionsUsed = CONVERT_REGION_MAX;
+    while (RegionsUsed > 0 && !Regions[RegionsUsed - 1].host)
+        RegionsUsed--;
+}
 u32 ResolveOnly; // console address of the only buffer addresses resolve in, 0 for any
 struct ModuleSpan {
     const u8* base;
@@ -45,7 +53,8 @@ enum {
 
 const ConvertRegion* RegionOf(const void* p, u32 size) {
     uintptr_t a = (uintptr_t)p;
-    for (const ConvertRegion& r : Regions) {
+    for (s32 i = 0; i < RegionsUsed; i++) {
+        const ConvertRegion& r = Regions[i];
         if (!r.host) continue;
         uintptr_t lo = (uintptr_t)r.host;
         if (a >= lo && a - lo <= r.size && size <= r.size - (a - lo)) return &r;
@@ -236,6 +245,7 @@ static s32 RegionAdd(u32 console, void* host, u32 size, u8 isConsole) {
         return 0;
     }
     *freeSlot = {(u8*)host, size, console, isConsole};
+    RegionsUsedUpdate();
     return 1;
 }
 
@@ -277,6 +287,7 @@ void ConvertRegionRelease(const void* host) {
             CachedListsForget(r);
             r = {};
         }
+    RegionsUsedUpdate();
 }
 
 void ConvertRegionReset() {
@@ -285,6 +296,7 @@ void ConvertRegionReset() {
         if (r.host) CachedListsForget(r);
         r = {};
     }
+    RegionsUsed = 0;
     ResolveOnly = 0;
 }
 

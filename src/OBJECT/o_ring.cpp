@@ -213,8 +213,10 @@ void RingExec(Task* task, bool sight) {
     if (!d) return;
     const f32 clip = task->setStatus ? task->setStatus->clip : kCull;
     if (SetObjectCullFar(task, clip)) {
+        // A pattern's ring culled before its first step leaves its slot too: the pattern must not
+        // keep the freed task, nor the task's release free the slot as its record.
         RingPatternSlot* slot = RingPatternSlotOf(task);
-        if (d->action != RING_PLACED && d->action != RING_FROM_PATTERN && slot) {
+        if (slot) {
             slot->flags |= 1;
             slot->task = nullptr;
             SlotSet(task->work56, (RingPatternSlot*)nullptr);

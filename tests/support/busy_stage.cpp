@@ -1,6 +1,8 @@
 // The busy synthetic stage (see busy_stage.h).
 #include "tests/support/busy_stage.h"
 
+#include "src/stg12_kelvash/stg12.h"
+
 namespace {
 constexpr f32 kGround = -20.0f; // the synthetic stage's floor
 
@@ -55,4 +57,75 @@ std::vector<StageFixtureSetObject> BusyStageObjects() {
 void BusyStageRun(plat::ScriptedInput& input) {
     input.SetPadConnected(0, true);
     input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+}
+
+std::vector<StageFixtureSetObject> BusyStagePlayObjects(int count) {
+    std::vector<StageFixtureSetObject> objects;
+    if (count < 1) return objects;
+    objects.reserve((size_t)count);
+    Spread s;
+    // One block of kBusyBlock objects: what a stretch of a stage puts along the way a player runs.
+    // Rings and ring lines on the line, springs, item boxes and the check point beside it,
+    // enemies and the base's set pieces further out.
+    struct Slot {
+        const char* name;
+        f32 lift;    // height above the floor
+        f32 sideLow; // distance from the line (either side), low..high
+        f32 sideHigh;
+        s16 rot[3];
+        f32 param[3];
+    };
+    static const Slot kBlock[kBusyBlock] = {
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"ITEMBOX", 0.0f, 40.0f, 150.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"SIGNAL", 0.0f, 90.0f, 260.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING_LINEAR", 8.0f, 0.0f, 12.0f, {0, (s16)0xC000, 0}, {10.0f, 0.0f, 5.0f}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"SPRA", 0.0f, 60.0f, 200.0f, {0, 0, 0}, {0.0f, 5.0f, 0.0f}},
+        {"E KYOKO", 0.0f, 90.0f, 220.0f, {0, 0, 0}, {0.0f, 20.0f, 40.0f}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RADERS", 0.0f, 90.0f, 260.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"ITEMBOX", 0.0f, 40.0f, 150.0f, {0, 0, 0}, {0, 0, 0}},
+        {"LIGHTW", 0.0f, 90.0f, 260.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"SAVEPOINT", 0.0f, 40.0f, 80.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"SPRB", 0.0f, 60.0f, 200.0f, {0, 0, 0}, {5.0f, 0.0f, 0.0f}},
+        {"E KYOKO", 0.0f, 90.0f, 220.0f, {0x10, 0, 0}, {0.0f, 20.0f, 40.0f}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"CONTA", 0.0f, 120.0f, 260.0f, {0, 0, 0}, {20.0f, 1.9f, 0.0f}},
+        {"RING_LINEAR", 8.0f, 0.0f, 12.0f, {0, (s16)0xC000, 0}, {10.0f, 0.0f, 5.0f}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"ITEMBOX", 0.0f, 40.0f, 150.0f, {0, 0, 0}, {0, 0, 0}},
+        {"SIGNL", 0.0f, 90.0f, 260.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"MUKKA", 0.0f, 90.0f, 220.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RING", 8.0f, 0.0f, 12.0f, {0, 0, 0}, {0, 0, 0}},
+        {"RADER", 0.0f, 150.0f, 300.0f, {0, 0, 0}, {0, 0, 0}},
+        {"ITEMBOX", 0.0f, 40.0f, 150.0f, {0, 0, 0}, {0, 0, 0}},
+    };
+    // The same stretch of kBusyPlayLength units holds every count: twice the objects stand twice as
+    // close together.
+    const f32 step = kBusyPlayLength / (f32)count;
+    for (int i = 0; i < count; i++) {
+        const Slot& k = kBlock[i % kBusyBlock];
+        const f32 side = (i / kBusyBlock + i) % 2 ? 1.0f : -1.0f;
+        const f32 z =
+            k.sideLow == 0.0f ? s.Next(-k.sideHigh, k.sideHigh) : side * s.Next(k.sideLow, k.sideHigh);
+        objects.push_back({0,
+                           {k.rot[0], k.rot[1], k.rot[2]},
+                           {40.0f + (f32)i * step, kGround + k.lift, z},
+                           {k.param[0], k.param[1], k.param[2]},
+                           k.name});
+    }
+    return objects;
+}
+
+void BusyStagePlay(StageFixture& stage, int count) {
+    stage.stage = 12;
+    stage.objectList = &Stage12Objects;
+    stage.setObjects = BusyStagePlayObjects(count);
 }

@@ -4,7 +4,9 @@
 // the nearest player, the key rings wait for their key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_kd_ring.h"
@@ -14,7 +16,10 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -112,6 +117,31 @@ TEST_F(RingPatterns, LineKeepsItsCollectedRingsAcrossCullingAndRetiresWhenAllAre
     EXPECT_EQ(Rings[0], 4);
     EXPECT_EQ(Placed(0), nullptr);
     EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+// A line reaching beyond the rings' own cull distance: the far rings are culled on their first
+// step, and the pattern holds no freed ring and the rings free no slot of the pattern's record.
+TEST_F(RingPatterns, RingsCulledOnTheirFirstStepLeaveTheirSlots) {
+    // Eight rings 100 apart along -x from x = -300: from -300 to -1000.
+    Start({Pattern("RING_LINEAR", {-300.0f, kObjectGround + 8.0f, 0.0f}, 0, 90.0f, 0.0f, 8.0f)});
+    plat::DebugCaptureStart();
+    Task* pattern = Placed(0);
+    ASSERT_NE(pattern, nullptr);
+    Frame();
+    const Task* nearRings[2] = {RingPatternWorkOf(pattern)->slots[0].task, RingPatternWorkOf(pattern)->slots[1].task};
+    for (int f = 0; f < 4; f++) {
+        Frame();
+        const std::vector<Task*> live = TaskRingLive(TaskLevelHeads[1], "Ring");
+        for (const RingPatternSlot& s : RingPatternWorkOf(pattern)->slots)
+            if (s.task) EXPECT_NE(std::find(live.begin(), live.end(), s.task), live.end()) << "frame " << f;
+        // The rings at -300 and -400 stay.
+        EXPECT_NE(nearRings[0], nullptr);
+        EXPECT_EQ(RingPatternWorkOf(pattern)->slots[0].task, nearRings[0]) << "frame " << f;
+        EXPECT_EQ(RingPatternWorkOf(pattern)->slots[1].task, nearRings[1]) << "frame " << f;
+    }
+    Put(0, {2000.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(60, [] { return Placed(0) == nullptr; }), 0);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "not allocated"), 0u);
 }
 
 TEST_F(RingPatterns, SwitchRingsAppearInAWaveFromTheNearestPlayer) {
