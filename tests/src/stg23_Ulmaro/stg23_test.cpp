@@ -357,8 +357,9 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
     ASSERT_NE(tree, nullptr);
     auto* piece = static_cast<KZS_CHUNK_MODEL*>(tree->model);
     ASSERT_NE(piece, nullptr);
-    // A material list of two entries (the colour in each entry's fourth word) and its end word.
-    u32 materials[2 + 2 * 4 + 1] = {35, 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
+    // A material list of two entries (the colour in each entry's fourth word) and its end word; the
+    // header's upper half is the chunk's size in words after it (the count word and the entries).
+    u32 materials[2 + 2 * 4 + 1] = {35 | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
     void* kept = piece->vertexChunks;
     piece->vertexChunks = materials;
     Stage23ModelsTint();
