@@ -28,6 +28,8 @@ if [ ${#forms[@]} -eq 0 ]; then
   for s in 0 $(seq 3 67) 70 71 90; do for c in 0 1 2 3 4 5 6 7; do forms+=("$s:$c"); done; done
 fi
 mkdir -p "$out"; out="$(cd "$out" && pwd)"; : > "$out/failed.txt"
+# A sanitizer build leaves the data writers out of its default target: built here when missing.
+[ -x "$build/demo_data" ] || cmake --build "$build" --target demo_data zelvaro2
 
 runner() { # runner <index>: every jobs-th form from index on
   local work="$out/work$1" i

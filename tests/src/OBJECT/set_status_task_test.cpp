@@ -10,9 +10,9 @@
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+// The address sanitizer's run-time, linked into the sanitizer build's programs (the tests' own code
+// is not instrumented there, so the run-time is asked for at run time).
+extern "C" int __asan_address_is_poisoned(void const volatile* addr) __attribute__((weak));
 
 namespace {
 
@@ -20,12 +20,7 @@ class SetStatusTaskScenario : public ObjectStage {};
 
 // True when the memory of a released task has gone back (known only under the address sanitizer).
 bool FreedMemory(const Task* t) {
-#if defined(__SANITIZE_ADDRESS__)
-    return __asan_address_is_poisoned(t) != 0;
-#else
-    (void)t;
-    return true;
-#endif
+    return !__asan_address_is_poisoned || __asan_address_is_poisoned(t) != 0;
 }
 
 TEST_F(SetStatusTaskScenario, CulledAndRetiredObjectsGiveNoTaskUntilMadeAgain) {
