@@ -146,7 +146,7 @@ const std::set<std::string> kHandMadeTrees = {"object_bossbogy",
 // entries its second display finds by their model).
 const std::set<std::string> kHandMadeMeshModels = {"model_fenni_bk0607_nc_1ti", "model_fenni_bk0607_nc_2ti"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
-// (tools/stage_data/land_templates_data.cpp).
+// (tools/stage_data/decks_data.cpp).
 const std::set<std::string> kHandMadeDecks = {
     "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",
@@ -162,7 +162,7 @@ const std::set<std::string> kHandMadeDecks = {
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp and hammer,
 // stage 10's static and sliding floors and walkways, stage 8's vault pieces, stage 12's decks,
-// bed, stopper and figure, and those of stages 14 to 43 (tools/stage_data/land_templates_data.cpp).
+// bed, stopper and figure, and those of stages 14 to 43 (tools/stage_data/stage_blocks_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
     for (const char* prefix :
          {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg09_cl_", "object_stg11_cl_",

@@ -1,8 +1,9 @@
-// Collision templates that objects stand players on and bump into, for both data modules, written
-// here in place of the shape writer's bounds-only collision shapes so that players stand on them:
-// one list, a row a template. A row is a box of half extents across (x) and along (z), its bottom
-// and top above the object's origin, whose place the object takes, or one of the other forms
-// below. Their models are set at load.
+// Solid land templates of the stage objects and of the common gimmicks that players stand on
+// (pads, crusher, key platforms and footholds, reel), for both data modules: one list, a row a
+// template, each a box (half extents across and along, bottom and top above its origin) whose place
+// the object takes, written here in place of the writer's bounds-only collision shapes so that
+// players stand on them and bump into them. A row may give its own bounding sphere and place, or
+// run its box along +z from the origin. Their models are set at load.
 #include <optional>
 #include <type_traits>
 
@@ -163,58 +164,19 @@ ZEL_LAND_NODE(object_kd_asiba_cl_step)
 ZEL_LAND_NODE(object_rocket_cl_pad)
 ZEL_LAND_NODE(object_rocketmissile_cl_stand)
 ZEL_LAND_NODE(object_udreel_cl_drum)
-ZEL_LAND_NODE(object_stg54_cl_ship)
-ZEL_LAND_NODE(object_stg45_cl_kaiten)
-ZEL_LAND_NODE(object_stg45_cl_kaiten_under)
-ZEL_LAND_NODE(object_stg47_cl_wall)
-ZEL_LAND_NODE(object_stg37_cl_cover_closed)
-ZEL_LAND_NODE(object_stg37_cl_cover_plate)
-ZEL_LAND_NODE(object_stg37_cl_cover_open)
-ZEL_LAND_NODE(object_stg43_cl_vulcan)
-ZEL_LAND_NODE(object_stg44_cl_truck_head)
-ZEL_LAND_NODE(object_stg44_cl_truck_trailer)
-ZEL_LAND_NODE(object_stg44_cl_madbox)
-ZEL_LAND_NODE(object_stg44_cl_dmk)
-ZEL_LAND_NODE(object_stg44_cl_shut)
-ZEL_LAND_NODE(object_stg44_cl_ashiba)
-ZEL_LAND_NODE(object_stg44_cl_floor)
-ZEL_LAND_NODE(object_stg44_cl_floor_solid)
-ZEL_LAND_NODE(object_stg27_cl_laststep)
-ZEL_LAND_NODE(object_stg34_cl_clearswitch)
-ZEL_LAND_NODE(object_stg42_cl_dodai)
-ZEL_LAND_NODE(object_stg34_cl_block)
-ZEL_LAND_NODE(object_stg30_cl_frstage)
-ZEL_LAND_NODE(object_stg30_cl_frstage_part)
-ZEL_LAND_NODE(object_stg43_cl_piece)
-ZEL_LAND_NODE(object_stg43_cl_piece_second)
-ZEL_LAND_NODE(object_stg43_cl_gate)
-ZEL_LAND_NODE(object_stg32_cl_contbox)
-ZEL_LAND_NODE(object_stg32_cl_bigshutter_panel)
-ZEL_LAND_NODE(object_stg32_cl_meteoshut)
-ZEL_LAND_NODE(object_stg32_cl_meteoshut_broken)
 }
 #undef ZEL_LAND_NODE
 
 namespace {
-enum class Form : u8 {
-    Box,     // six quads facing outward, the bounding sphere reaching the corners
-    WideBox, // the same, the sphere reaching the corners of a square of the largest half extent
-    Deck,    // a flat deck facing up at the bottom height, a 2 x 2 grid of quads (the land probes look
-             // at polygons starting within 220 of a point, so they find it anywhere on it), the
-             // sphere as a wide box's
-    Ahead,   // a box running along +z from the origin, 2 hz long
-};
-
-struct TemplateRow {
+struct BlockRow {
     KZS_OBJECT* node;
     f32 hx, y0, y1, hz;
-    Form form = Form::Box;
-    f32 radius = 0.0f;                  // the model's reach where it is not the form's own
+    f32 radius = 0.0f;                  // the model's reach where it is not the box's own
     std::optional<KZS_VECTOR> centre{}; // the sphere's centre where it is not the box's middle
+    bool ahead = false;                 // the box runs along +z from the origin, 2 hz long
     KZS_VECTOR at{};                    // the node's place where it is not the origin
 };
-
-const TemplateRow kRows[] = {
+const BlockRow kRows[] = {
     // The jungle stages 3 and 4: the rocks, trunks and lifts with their top at their origin, and
     // stage 4's gate.
     {&object_stg03_cl_jo0, 40.0f, -30.0f, 0.0f, 40.0f},
@@ -235,11 +197,11 @@ const TemplateRow kRows[] = {
     // The six pieces of stage 3's collapsing cliff at their places along the edge, each 160 across
     // with its top 500 above its origin.
     {&object_stg03_cl_gake0, 80.0f, 0.0f, 500.0f, 80.0f},
-    {&object_stg03_cl_gake1, 80.0f, 0.0f, 500.0f, 80.0f, Form::Box, 0.0f, {}, {-80.0f, 0.0f, -80.0f}},
-    {&object_stg03_cl_gake2, 80.0f, 0.0f, 500.0f, 80.0f, Form::Box, 0.0f, {}, {0.0f, 0.0f, -240.0f}},
-    {&object_stg03_cl_gake3, 80.0f, 0.0f, 500.0f, 80.0f, Form::Box, 0.0f, {}, {-75.0f, 0.0f, -320.0f}},
-    {&object_stg03_cl_gake4, 80.0f, 0.0f, 500.0f, 80.0f, Form::Box, 0.0f, {}, {0.0f, 0.0f, -480.0f}},
-    {&object_stg03_cl_gake5, 80.0f, 0.0f, 500.0f, 80.0f, Form::Box, 0.0f, {}, {-75.0f, 0.0f, -560.0f}},
+    {&object_stg03_cl_gake1, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-80.0f, 0.0f, -80.0f}},
+    {&object_stg03_cl_gake2, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {0.0f, 0.0f, -240.0f}},
+    {&object_stg03_cl_gake3, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-75.0f, 0.0f, -320.0f}},
+    {&object_stg03_cl_gake4, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {0.0f, 0.0f, -480.0f}},
+    {&object_stg03_cl_gake5, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-75.0f, 0.0f, -560.0f}},
     // Stage 6's rail decks.
     {&object_stg06_cl_railobja, 40.0f, -10.0f, 0.0f, 40.0f},
     {&object_stg06_cl_moasiba, 40.0f, -10.0f, 0.0f, 40.0f},
@@ -257,19 +219,19 @@ const TemplateRow kRows[] = {
     {&object_stg13_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     // Stage 10's static and sliding floors: boxes within their kinds' bounding spheres, which the
     // floors' near tests read.
-    {&object_stg10_cl_mhslider, 33.0f, 0.0f, 45.0f, 32.0f, Form::Box, 54.87f, KZS_VECTOR{32.25f, 41.84f, 0.0f}},
-    {&object_stg10_cl_stopper, 12.0f, 0.0f, 11.0f, 12.0f, Form::Box, 18.93f, KZS_VECTOR{-0.1f, 5.5f, 0.0f}},
-    {&object_stg10_cl_tank, 70.0f, 0.0f, 80.5f, 70.0f, Form::Box, 97.06f, KZS_VECTOR{0.0f, 40.25f, 0.0f}},
-    {&object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, Form::Box, 57.0f, KZS_VECTOR{0.0f, 5.0f, 0.0f}},
-    {&object_stg10_cl_mhcont, 8.0f, 0.0f, 20.0f, 8.0f, Form::Box, 16.44f, KZS_VECTOR{0.0f, 11.75f, 0.0f}},
-    {&object_stg10_cl_mhcont0, 23.0f, -2.0f, 2.0f, 8.0f, Form::Box, 33.35f, KZS_VECTOR{-0.32f, 11.53f, -10.75f}},
-    {&object_stg10_cl_mhcontb, 8.0f, -2.0f, 2.0f, 10.0f, Form::Box, 16.49f, KZS_VECTOR{0.0f, 1.75f, 0.0f}},
-    {&object_stg10_cl_mhtruck, 13.0f, -1.0f, 9.0f, 18.0f, Form::Box, 27.41f, KZS_VECTOR{0.0f, 7.8f, -2.47f}},
+    {&object_stg10_cl_mhslider, 33.0f, 0.0f, 45.0f, 32.0f, 54.87f, KZS_VECTOR{32.25f, 41.84f, 0.0f}},
+    {&object_stg10_cl_stopper, 12.0f, 0.0f, 11.0f, 12.0f, 18.93f, KZS_VECTOR{-0.1f, 5.5f, 0.0f}},
+    {&object_stg10_cl_tank, 70.0f, 0.0f, 80.5f, 70.0f, 97.06f, KZS_VECTOR{0.0f, 40.25f, 0.0f}},
+    {&object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, 57.0f, KZS_VECTOR{0.0f, 5.0f, 0.0f}},
+    {&object_stg10_cl_mhcont, 8.0f, 0.0f, 20.0f, 8.0f, 16.44f, KZS_VECTOR{0.0f, 11.75f, 0.0f}},
+    {&object_stg10_cl_mhcont0, 23.0f, -2.0f, 2.0f, 8.0f, 33.35f, KZS_VECTOR{-0.32f, 11.53f, -10.75f}},
+    {&object_stg10_cl_mhcontb, 8.0f, -2.0f, 2.0f, 10.0f, 16.49f, KZS_VECTOR{0.0f, 1.75f, 0.0f}},
+    {&object_stg10_cl_mhtruck, 13.0f, -1.0f, 9.0f, 18.0f, 27.41f, KZS_VECTOR{0.0f, 7.8f, -2.47f}},
     // Stage 10's gantry walkways, 32 wide, with their kinds' bounding spheres.
-    {&object_stg10_cl_msbrilong, 16.0f, 0.0f, 10.0f, 120.0f, Form::Ahead, 242.66f, KZS_VECTOR{0.0f, 14.75f, 120.0f}},
-    {&object_stg10_cl_msbrishort, 16.0f, 0.0f, 10.0f, 41.5f, Form::Ahead, 46.97f, KZS_VECTOR{0.0f, 14.75f, 42.5f}},
-    {&object_stg10_cl_msbrimini, 16.0f, 0.0f, 10.0f, 20.0f, Form::Ahead, 28.28f, KZS_VECTOR{0.0f, 14.72f, 20.0f}},
-    {&object_stg10_cl_msbrislope, 16.0f, 0.0f, 150.0f, 120.0f, Form::Ahead, 144.08f, KZS_VECTOR{0.0f, 89.75f, 120.0f}},
+    {&object_stg10_cl_msbrilong, 16.0f, 0.0f, 10.0f, 120.0f, 242.66f, KZS_VECTOR{0.0f, 14.75f, 120.0f}, true},
+    {&object_stg10_cl_msbrishort, 16.0f, 0.0f, 10.0f, 41.5f, 46.97f, KZS_VECTOR{0.0f, 14.75f, 42.5f}, true},
+    {&object_stg10_cl_msbrimini, 16.0f, 0.0f, 10.0f, 20.0f, 28.28f, KZS_VECTOR{0.0f, 14.72f, 20.0f}, true},
+    {&object_stg10_cl_msbrislope, 16.0f, 0.0f, 150.0f, 120.0f, 144.08f, KZS_VECTOR{0.0f, 89.75f, 120.0f}, true},
     // Stage 8's container (its top 2 under its origin), five decorative pieces standing on their
     // places and the floor piece (its top at its origin); stage 9's panel.
     {&object_stg08_cl_cont, 38.0f, -10.0f, -2.0f, 28.0f},
@@ -290,8 +252,7 @@ const TemplateRow kRows[] = {
     {&object_stg12_cl_truck, 13.0f, 0.0f, 9.0f, 18.0f},
     {&object_stg12_cl_stopper, 20.0f, 0.0f, 20.0f, 15.0f},
     {&object_stg12_cl_figene, 20.0f, 0.0f, 60.0f, 20.0f},
-    // The stage objects of stages 14 to 43 and the common gimmicks that players stand on (pads,
-    // crusher, key platforms and footholds, reel).
+    // The stage objects of stages 14 to 43 and the common gimmicks.
     {&object_stg14_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg14_cl_hammer2_head, 50.0f, -25.0f, 25.0f, 25.0f},
     {&object_stg14_cl_hammer2_base, 50.0f, -2.5f, 2.5f, 12.5f},
@@ -373,8 +334,8 @@ const TemplateRow kRows[] = {
     {&object_stg32_cl_stage_under, 100.0f, -30.0f, -10.0f, 100.0f},
     {&object_stg32_cl_bar, 60.0f, 0.0f, 5.0f, 5.0f},
     {&object_stg32_cl_aircont, 40.0f, 0.0f, 50.0f, 25.0f},
-    {&object_stg34_cl_step, 24.0f, -4.0f, 0.0f, 24.0f, Form::Box, 34.48f},
-    {&object_stg34_cl_stepb, 46.0f, -4.0f, 0.0f, 46.0f, Form::Box, 65.19f},
+    {&object_stg34_cl_step, 24.0f, -4.0f, 0.0f, 24.0f, 34.48f},
+    {&object_stg34_cl_stepb, 46.0f, -4.0f, 0.0f, 46.0f, 65.19f},
     {&object_stg43_cl_pathcart, 25.0f, -10.0f, 10.0f, 40.0f},
     {&object_bigjump_cl_pad, 20.0f, 0.0f, 8.0f, 20.0f},
     {&object_bunchin_cl_block, 20.0f, -20.0f, -5.0f, 20.0f},
@@ -383,99 +344,27 @@ const TemplateRow kRows[] = {
     {&object_rocket_cl_pad, 10.0f, -2.0f, 0.0f, 10.0f},
     {&object_rocketmissile_cl_stand, 10.0f, 0.0f, 12.0f, 10.0f},
     {&object_udreel_cl_drum, 8.0f, -3.0f, 5.0f, 8.0f},
-    // Decks: stage 54's ship, 240 wide (x) and 80 long (z), 30 above its origin; stage 45's
-    // turning platform, 300 across at its origin's height, and its layer under it, 10 lower.
-    {&object_stg54_cl_ship, 120.0f, 30.0f, 30.0f, 40.0f, Form::Deck},
-    {&object_stg45_cl_kaiten, 150.0f, 0.0f, 0.0f, 150.0f, Form::Deck},
-    {&object_stg45_cl_kaiten_under, 150.0f, -10.0f, -10.0f, 150.0f, Form::Deck},
-    // Stage 47's breakable wall; stage 37's closed cover at the shaft's head, the plate round it
-    // and the open cover; stage 43's gun turret.
-    {&object_stg47_cl_wall, 25.0f, 0.0f, 50.0f, 7.0f, Form::WideBox},
-    {&object_stg37_cl_cover_closed, 38.0f, 38.0f, 42.0f, 38.0f, Form::WideBox},
-    {&object_stg37_cl_cover_plate, 56.0f, 36.0f, 40.0f, 56.0f, Form::WideBox},
-    {&object_stg37_cl_cover_open, 56.0f, 30.0f, 34.0f, 56.0f, Form::WideBox},
-    {&object_stg43_cl_vulcan, 40.0f, 0.0f, 120.0f, 40.0f, Form::WideBox},
-    // Stage 44's movers, its solid fittings, and its floor piece (a deck) with its solid second part.
-    {&object_stg44_cl_truck_head, 20.0f, 0.0f, 30.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_truck_trailer, 20.0f, 0.0f, 30.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_madbox, 20.0f, 0.0f, 30.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_dmk, 20.0f, 0.0f, 40.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_shut, 20.0f, 0.0f, 40.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_ashiba, 20.0f, 0.0f, 40.0f, 20.0f, Form::WideBox},
-    {&object_stg44_cl_floor, 50.0f, 0.0f, 0.0f, 50.0f, Form::Deck},
-    {&object_stg44_cl_floor_solid, 20.0f, 0.0f, 20.0f, 20.0f, Form::WideBox},
-    // The last-step platform (stages 27 and 34), the clear switch's button, stage 42's falling
-    // platform and stage 34's sliding block.
-    {&object_stg27_cl_laststep, 21.0f, -4.0f, 0.0f, 21.0f, Form::WideBox},
-    {&object_stg34_cl_clearswitch, 20.0f, 0.0f, 5.0f, 20.0f, Form::WideBox},
-    {&object_stg42_cl_dodai, 150.0f, -20.0f, 0.0f, 50.0f, Form::WideBox},
-    {&object_stg34_cl_block, 15.0f, -15.0f, 15.0f, 15.0f, Form::WideBox},
-    // Stage 30's floating platform and each of its ledges; stage 43's platform, its second piece
-    // and the gate.
-    {&object_stg30_cl_frstage, 75.0f, -10.0f, 0.0f, 75.0f, Form::WideBox},
-    {&object_stg30_cl_frstage_part, 20.0f, -10.0f, 0.0f, 95.0f, Form::WideBox},
-    {&object_stg43_cl_piece, 100.0f, -10.0f, 0.0f, 100.0f, Form::WideBox},
-    {&object_stg43_cl_piece_second, 40.0f, -10.0f, 0.0f, 120.0f, Form::WideBox},
-    {&object_stg43_cl_gate, 80.0f, 0.0f, 10.0f, 10.0f, Form::WideBox},
-    // Stage 32's container, a big shutter's panel, the meteor shutter's wall and its rubble.
-    {&object_stg32_cl_contbox, 25.0f, 0.0f, 50.0f, 25.0f, Form::WideBox},
-    {&object_stg32_cl_bigshutter_panel, 8.0f, 0.0f, 120.0f, 4.0f, Form::WideBox},
-    {&object_stg32_cl_meteoshut, 40.0f, 0.0f, 80.0f, 5.0f, Form::WideBox},
-    {&object_stg32_cl_meteoshut_broken, 40.0f, 0.0f, 8.0f, 5.0f, Form::WideBox},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
-
-// A row's records: the box, and the points and quads of a deck in its place.
-struct Template {
-    ComObjBlock block;
-    KZS_VECTOR deckPoints[9];
-    s16 deckIndices[16];
-};
-Template g_templates[kRowCount];
-static_assert(std::is_trivially_destructible_v<Template>);
-
-void TemplateBuild(Template& t, const TemplateRow& row) {
-    ComObjBlock& b = t.block;
-    ComObjBlockBuild(&b, row.hx, row.y0, row.y1, row.hz);
-    if (row.form == Form::Deck) {
-        // Quads over -hx..hx, -hz..hz, each in strip order ((x0,z0) (x0,z1) (x1,z0) (x1,z1)).
-        for (int j = 0; j < 3; j++)
-            for (int i = 0; i < 3; i++)
-                t.deckPoints[j * 3 + i] = {-row.hx + row.hx * (f32)i, row.y0, -row.hz + row.hz * (f32)j};
-        int n = 0;
-        for (int j = 0; j < 2; j++)
-            for (int i = 0; i < 2; i++) {
-                const s16 p = (s16)(j * 3 + i);
-                t.deckIndices[n++] = p;
-                t.deckIndices[n++] = (s16)(p + 3);
-                t.deckIndices[n++] = (s16)(p + 1);
-                t.deckIndices[n++] = (s16)(p + 4);
-            }
-        b.model.points = t.deckPoints;
-        b.model.pointCount = 9;
-        b.set.indices = t.deckIndices;
-        b.set.polygonCount = 4;
-    }
-    if (row.form == Form::Ahead)
-        for (KZS_VECTOR& p : b.points)
-            p.z += row.hz;
-    if (row.form == Form::WideBox || row.form == Form::Deck) {
-        const f32 hy = (row.y1 - row.y0) * 0.5f;
-        const f32 reach = row.hx > hy ? (row.hx > row.hz ? row.hx : row.hz) : (hy > row.hz ? hy : row.hz);
-        b.model.radius = reach * 1.4143f;
-    }
-    if (row.radius > 0.0f) b.model.radius = row.radius;
-    if (row.centre) b.model.centre = *row.centre;
-    *row.node = b.node;
-    row.node->pos[0] = row.at.x;
-    row.node->pos[1] = row.at.y;
-    row.node->pos[2] = row.at.z;
-}
+ComObjBlock g_blocks[kRowCount];
+static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 
 struct Builder {
     Builder() {
-        for (int i = 0; i < kRowCount; i++)
-            TemplateBuild(g_templates[i], kRows[i]);
+        for (int i = 0; i < kRowCount; i++) {
+            const BlockRow& r = kRows[i];
+            ComObjBlock& b = g_blocks[i];
+            ComObjBlockBuild(&b, r.hx, r.y0, r.y1, r.hz);
+            if (r.ahead)
+                for (KZS_VECTOR& p : b.points)
+                    p.z += r.hz;
+            if (r.radius > 0.0f) b.model.radius = r.radius;
+            if (r.centre) b.model.centre = *r.centre;
+            *r.node = b.node;
+            r.node->pos[0] = r.at.x;
+            r.node->pos[1] = r.at.y;
+            r.node->pos[2] = r.at.z;
+        }
     }
 } g_builder;
 } // namespace
