@@ -117,14 +117,6 @@ void* g_buffers[BUF_COUNT];
 s32 g_stepCounters[3]; // further per-frame step counters set to 1 at start-up
 s32 g_firstFramePending = 1;
 
-// The session archives and their lists.
-KZS_TEXTURE_NAME g_consoleNames[25];
-KZS_TEXTURE_NAME g_panelNames[25];
-KZS_TEXTURE_NAME g_vendraNames[8];
-KZS_TEXTURE_LIST g_consoleList = {g_consoleNames, 25};
-KZS_TEXTURE_LIST g_panelList = {g_panelNames, 25};
-KZS_TEXTURE_LIST g_vendraList = {g_vendraNames, 8};
-
 char g_menuButtonPath[64]; // the menu button package chosen at the first title entry
 
 KZS_CAMERA g_libraryCamera;
@@ -404,13 +396,6 @@ void SessionResult(s32 r) {
 }
 } // namespace
 
-TexTableEntry SessionTextures[4] = {
-    {"CONSOLE", &g_consoleList},
-    {"AL_PANEL", &g_panelList},
-    {"VENDRADRIVE_TEX", &g_vendraList},
-    {nullptr, nullptr},
-};
-
 const SessionServices SessionSvcDefault = {StageSessionStart, StageFrameLoop, StageSessionEnd};
 SessionServices SessionSvc = SessionSvcDefault;
 
@@ -483,8 +468,6 @@ void GameStartup() {
     kzSetLightVector(0, 0.0f, -1.0f, 0.0f); // light 0 stands at (0, distance factor, 0)
     kzSetLightColor(0, 1.0f, 1.0f, 1.0f);
     kzApplyLight(0);
-
-    SessionTextureTable = SessionTextures;
 }
 
 void DisplayDefaultsReset() {

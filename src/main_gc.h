@@ -5,8 +5,6 @@
 #pragma once
 #include "src/gametypes.h"
 
-struct TexTableEntry;
-
 // Game-mode machine states.
 enum GameModeStates : s32 {
     GM_START = 0,
@@ -78,9 +76,6 @@ struct DirectStartRecord {
     s32 character2 = -1; // 0-7: player 2's character, a two-player battle on a battle stage; -1 one player
 };
 extern DirectStartRecord DirectStart;
-
-// The archives loaded for every play session.
-extern TexTableEntry SessionTextures[4];
 
 // Runs one displayed frame. 1 when the program is to end, else 0.
 s32 FrameRun();

@@ -406,11 +406,6 @@ s32 AshibaLowestCount() {
     return c;
 }
 
-f32 AshibaHeight(s32 i) {
-    Task* t = At(i);
-    return t && t->data1 && t->data1->action != ASHIBA_GONE ? t->data1->pos.y : -1.0f;
-}
-
 u8 AshibaAction(s32 i) {
     Task* t = At(i);
     if (!t || !t->data1) return ASHIBA_GONE;

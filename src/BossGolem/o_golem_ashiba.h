@@ -52,8 +52,6 @@ s32 AshibaCount(s32 i);
 s32 AshibaCountAround(s32 i);
 // The lowest count of all platforms.
 s32 AshibaLowestCount();
-// Height of platform i (its data1 y), or -1 when it is gone.
-f32 AshibaHeight(s32 i);
 void AshibaHit(s32 i);  // the golem's rule
 void AshibaHitE(s32 i); // golem E's rule
 void AshibaBreak(s32 i);

@@ -437,11 +437,6 @@ bool SelectorStep() {
 }
 } // namespace
 
-const s16* EventSelectorList(s32* count) {
-    if (count) *count = kSelectorCount;
-    return kSelector;
-}
-
 void EventEffectSwap(EventEffects* t) {
     if (!t) return;
     auto w = [](void* p) {

@@ -282,5 +282,3 @@ KZS_TEXTURE_LIST* EventEffectTextures();
 void EventEnd();
 // Converts the effect tables of a loaded effect file to host order.
 void EventEffectSwap(EventEffects* tables);
-// The numbers the event selector lists (67), in order.
-const s16* EventSelectorList(s32* count);

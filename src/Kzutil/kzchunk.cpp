@@ -34,11 +34,6 @@ s32 kzChunkWorkInit() {
     return KzVertexWork ? 1 : 0;
 }
 
-void kzChunkWorkFree() {
-    if (KzVertexWork) MEM_FREE(KzVertexWork);
-    KzVertexWork = nullptr;
-}
-
 void kzChunkStateReset() {
     KzChunkLastStripFlags = 0;
     KzChunkStateDirty = 0xFFFFFFFFu;

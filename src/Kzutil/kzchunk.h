@@ -62,7 +62,6 @@ extern void (*KzLightingChannelHook)(s32 channel);
 
 // Allocates the vertex work buffer (game start-up); 1 on success.
 s32 kzChunkWorkInit();
-void kzChunkWorkFree();
 // Resets the walk state before a chunk-model draw.
 void kzChunkStateReset();
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model);

@@ -512,9 +512,6 @@ void AlMsgWindowFree(AlMsgWindow* w) {
 void AlMsgWindowShow(AlMsgWindow* w) {
     Append(w, AL_ITEM_SHOW);
 }
-void AlMsgWindowHide(AlMsgWindow* w) {
-    Append(w, AL_ITEM_HIDE);
-}
 void AlMsgWindowClear(AlMsgWindow* w) {
     Append(w, AL_ITEM_CLEAR);
 }

@@ -137,7 +137,6 @@ void AlMsgTextDrawClipped(s32 count, const AlGlyphList* list, f32 x, f32 y, f32 
 s32 AlMsgWindowInit(AlMsgWindow* window);
 void AlMsgWindowFree(AlMsgWindow* window);
 void AlMsgWindowShow(AlMsgWindow* window);
-void AlMsgWindowHide(AlMsgWindow* window);
 void AlMsgWindowClear(AlMsgWindow* window);
 void AlMsgWindowWaitA(AlMsgWindow* window);
 void AlMsgWindowWaitB(AlMsgWindow* window);

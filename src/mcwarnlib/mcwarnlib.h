@@ -33,8 +33,6 @@ Task* CardWarnWrongSectorCreate();
 Task* CardWarnMultiScreenCreate();
 // A canvas of the text centred on (320, centreY) in the text language; null when none can be made.
 MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY);
-// The screen's text canvas (null when none could be made).
-MsgCanvas* CardWarnScreenCanvas(Task* screen);
 // The texts of the expanded warning file: 27 big-endian offsets from the file's start, each to a
 // NUL-terminated text inside it. False (and nothing stored) when the table does not fit.
 bool CardWarnTextsParse(const u8* file, u32 size, const char* out[CARD_WARN_TEXTS]);

@@ -344,7 +344,3 @@ MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY) {
     c->y = c->panelY = static_cast<u16>(centreY - c->height / 2);
     return c;
 }
-
-MsgCanvas* CardWarnScreenCanvas(Task* screen) {
-    return screen ? CanvasOf(screen) : nullptr;
-}

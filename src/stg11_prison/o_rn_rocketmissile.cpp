@@ -152,10 +152,6 @@ MissileWork* MissileWorkOf(const Task* task) {
     return task ? SlotAs<MissileWork*>(task->work64) : nullptr;
 }
 
-s32 RnMissileKey(const Task* task) {
-    return task && task->data1 ? Key(task->data1) : 0;
-}
-
 void RnMissileCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;

@@ -41,5 +41,3 @@ void RnMissileDestroy(Task* task);
 void RnMissileBodyInit(Task* task);
 void RnMissileBodyExec(Task* task);
 MissileWork* MissileWorkOf(const Task* task);
-// The link key of a missile (low five bits of rotation z).
-s32 RnMissileKey(const Task* task);

@@ -103,10 +103,6 @@ f32 SignalPostTilt(const Task* task) {
     return SlotGet(reinterpret_cast<void* const&>(task->work56));
 }
 
-f32 SignalPostSpeed(const Task* task) {
-    return SlotGet(reinterpret_cast<void* const&>(task->work16));
-}
-
 void SignalPostCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;

@@ -19,9 +19,9 @@ void SignalPostCreate(Task* task);
 void SignalPostExec(Task* task);
 void SignalPostDisplay(Task* task);
 void SignalPostDestruct(Task* task);
-// The arm's tilt (0..1) and its speed, kept in the task's two spare record slots.
+// The arm's tilt (0..1), kept in one of the task's two spare record slots (the other holds its
+// speed).
 f32 SignalPostTilt(const Task* task);
-f32 SignalPostSpeed(const Task* task);
 
 // The signal ("SIGNAL"): a post with a blinking lamp that topples on a spring at the first hit
 // by a player's attack (20 points once, also for two hits in one frame) and comes back toppled.

@@ -263,10 +263,6 @@ void ChimneyExec(Task* task) {
     }
 }
 
-s32 ChimneyStep(const Task* task) {
-    return (s32)task->userWord;
-}
-
 void ChimneyDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 f = d->action == 1 ? (s32)(Counter(task) % CHIMNEY_PUFF_STEPS) + 1 : 0;

@@ -31,8 +31,6 @@ void ChimneyCreate(Task* task);
 void ChimneyExec(Task* task);
 void ChimneyDraw(Task* task);
 void ChimneySmokeDraw(Task* task);
-// The chimney's puff step (0-9) while puffing (data1 action 1).
-s32 ChimneyStep(const Task* task);
 
 void LightShaftCreate(Task* task);
 void LightShaftDraw(Task* task);

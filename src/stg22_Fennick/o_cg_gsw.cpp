@@ -147,10 +147,6 @@ void GravitySwitchCreate(Task* task) {
     if (w->node.model) DynColliAdd(0x1u | LandSizeClass(BodyRadius(w) + 5.0f), &w->node, task);
 }
 
-s32 GravitySwitchAway(const Task* task) {
-    return (s32)task->userWord;
-}
-
 void GravitySwitchExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;

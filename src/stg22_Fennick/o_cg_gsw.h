@@ -44,7 +44,6 @@ void GravitySwitchCreate(Task* task);
 void GravitySwitchExec(Task* task);
 void GravitySwitchDraw(Task* task);
 void GravitySwitchFree(Task* task);
-s32 GravitySwitchAway(const Task* task);
 
 // The gravity ring (byte3 is the cool-down, the timer a spin for effects).
 void GravityRingCreate(Task* task);

@@ -158,10 +158,6 @@ void CylGravityReset(s32 player) {
     CylGravitySet(player, {0.0f, -1.0f, 0.0f});
 }
 
-KZS_VECTOR CylGravityOf(s32 player) {
-    return PlayerGravityDirOf(player);
-}
-
 Task* GravityCylManagerCreate(s32 player) {
     if (player < 0 || player > 1) return nullptr;
     Task* t = StageTaskCreate(0, ManGCylExecutor, "ManGCylExecutor");

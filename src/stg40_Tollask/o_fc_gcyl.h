@@ -43,8 +43,6 @@ void GravityCylManagerFree(Task* task);
 void CylGravityReset(s32 player);
 // Player i's gravity direction and its two angles from a unit direction.
 void CylGravitySet(s32 player, const KZS_VECTOR& g);
-// The gravity direction of player i.
-KZS_VECTOR CylGravityOf(s32 player);
 
 void FcgCylPartsCreate(Task* task);
 void FcgCylPartsDisplay(Task* task);

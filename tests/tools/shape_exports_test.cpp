@@ -163,7 +163,7 @@ const std::set<std::string> kHandMadeDecks = {
 // Collision models the synthetic module makes by hand as solid land (players stand on them): the
 // jungle stages' and stage 6's objects, the prison stages' platforms, stage 13's ramp and hammer,
 // stage 10's static and sliding floors and walkways, stage 8's vault pieces, stage 12's decks,
-// bed, stopper and figure (tools/stage_data/solid_land_data.cpp) and those of stages 14 to 43 (tools/stage_data/stage_blocks_data.cpp).
+// bed, stopper and figure, and those of stages 14 to 43 (tools/stage_data/stage_blocks_data.cpp).
 bool HandMadeSolidLand(const std::string& n) {
     for (const char* prefix :
          {"object_stg03_cl_", "object_stg04_cl_", "object_stg06_cl_", "object_stg09_cl_", "object_stg11_cl_",

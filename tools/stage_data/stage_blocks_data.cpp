@@ -1,8 +1,10 @@
-// Solid land templates of the stage objects of stages 14 to 43 and of the common gimmicks that
-// players stand on (pads, crusher, key platforms and footholds, reel), for both data modules: each a
-// box (half extents across and along, bottom and top above its origin) whose place the object
-// takes, written here in place of the writer's bounds-only collision shapes so that players stand
-// on them and bump into them. Their models are set at load.
+// Solid land templates of the stage objects and of the common gimmicks that players stand on
+// (pads, crusher, key platforms and footholds, reel), for both data modules: one list, a row a
+// template, each a box (half extents across and along, bottom and top above its origin) whose place
+// the object takes, written here in place of the writer's bounds-only collision shapes so that
+// players stand on them and bump into them. A row may give its own bounding sphere and place, or
+// run its box along +z from the origin. Their models are set at load.
+#include <optional>
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
@@ -10,6 +12,67 @@
 
 #define ZEL_LAND_NODE(n) __attribute__((visibility("default"))) KZS_OBJECT n = {};
 extern "C" {
+ZEL_LAND_NODE(object_stg03_cl_jo0)
+ZEL_LAND_NODE(object_stg03_cl_jo1)
+ZEL_LAND_NODE(object_stg03_cl_jo2)
+ZEL_LAND_NODE(object_stg03_cl_toboku)
+ZEL_LAND_NODE(object_stg03_cl_shoukou0)
+ZEL_LAND_NODE(object_stg03_cl_shoukou1)
+ZEL_LAND_NODE(object_stg03_cl_shoukou2)
+ZEL_LAND_NODE(object_stg03_cl_gake0)
+ZEL_LAND_NODE(object_stg03_cl_gake1)
+ZEL_LAND_NODE(object_stg03_cl_gake2)
+ZEL_LAND_NODE(object_stg03_cl_gake3)
+ZEL_LAND_NODE(object_stg03_cl_gake4)
+ZEL_LAND_NODE(object_stg03_cl_gake5)
+ZEL_LAND_NODE(object_stg04_cl_jo0)
+ZEL_LAND_NODE(object_stg04_cl_jo1)
+ZEL_LAND_NODE(object_stg04_cl_jo2)
+ZEL_LAND_NODE(object_stg04_cl_toboku)
+ZEL_LAND_NODE(object_stg04_cl_slgate)
+ZEL_LAND_NODE(object_stg04_cl_shoukou0)
+ZEL_LAND_NODE(object_stg04_cl_shoukou1)
+ZEL_LAND_NODE(object_stg04_cl_shoukou2)
+ZEL_LAND_NODE(object_stg06_cl_railobja)
+ZEL_LAND_NODE(object_stg06_cl_moasiba)
+ZEL_LAND_NODE(object_stg06_cl_motool)
+ZEL_LAND_NODE(object_stg06_cl_movent)
+ZEL_LAND_NODE(object_stg09_cl_elv)
+ZEL_LAND_NODE(object_stg09_cl_bridge)
+ZEL_LAND_NODE(object_stg09_cl_mlift)
+ZEL_LAND_NODE(object_stg11_cl_elv)
+ZEL_LAND_NODE(object_stg11_cl_bridge)
+ZEL_LAND_NODE(object_stg11_cl_mlift)
+ZEL_LAND_NODE(object_stg13_cl_ramp)
+ZEL_LAND_NODE(object_stg13_cl_hammer)
+ZEL_LAND_NODE(object_stg10_cl_mhslider)
+ZEL_LAND_NODE(object_stg10_cl_stopper)
+ZEL_LAND_NODE(object_stg10_cl_tank)
+ZEL_LAND_NODE(object_stg10_cl_cover)
+ZEL_LAND_NODE(object_stg10_cl_mhcont)
+ZEL_LAND_NODE(object_stg10_cl_mhcont0)
+ZEL_LAND_NODE(object_stg10_cl_mhcontb)
+ZEL_LAND_NODE(object_stg10_cl_mhtruck)
+ZEL_LAND_NODE(object_stg08_cl_cont)
+ZEL_LAND_NODE(object_stg08_cl_dobj0)
+ZEL_LAND_NODE(object_stg08_cl_dobj1)
+ZEL_LAND_NODE(object_stg08_cl_dobj2)
+ZEL_LAND_NODE(object_stg08_cl_dobj3)
+ZEL_LAND_NODE(object_stg08_cl_dobj4)
+ZEL_LAND_NODE(object_stg08_cl_stage)
+ZEL_LAND_NODE(object_stg09_cl_panel)
+ZEL_LAND_NODE(object_stg10_cl_msbrilong)
+ZEL_LAND_NODE(object_stg10_cl_msbrishort)
+ZEL_LAND_NODE(object_stg10_cl_msbrimini)
+ZEL_LAND_NODE(object_stg10_cl_msbrislope)
+ZEL_LAND_NODE(object_stg12_cl_conta)
+ZEL_LAND_NODE(object_stg12_cl_conta_broken)
+ZEL_LAND_NODE(object_stg12_cl_contb)
+ZEL_LAND_NODE(object_stg12_cl_contc)
+ZEL_LAND_NODE(object_stg12_cl_contc_broken)
+ZEL_LAND_NODE(object_stg12_cl_truck)
+ZEL_LAND_NODE(object_stg12_cl_stopper)
+ZEL_LAND_NODE(object_stg12_cl_figene)
 ZEL_LAND_NODE(object_stg14_cl_hammer)
 ZEL_LAND_NODE(object_stg14_cl_hammer2_head)
 ZEL_LAND_NODE(object_stg14_cl_hammer2_base)
@@ -111,9 +174,88 @@ namespace {
 struct BlockRow {
     KZS_OBJECT* node;
     f32 hx, y0, y1, hz;
-    f32 radius = 0.0f; // the model's reach where it is not the box's own
+    f32 radius = 0.0f;                  // the model's reach where it is not the box's own
+    std::optional<KZS_VECTOR> centre{}; // the sphere's centre where it is not the box's middle
+    bool ahead = false;                 // the box runs along +z from the origin, 2 hz long
+    KZS_VECTOR at{};                    // the node's place where it is not the origin
 };
 const BlockRow kRows[] = {
+    // The jungle stages 3 and 4: the rocks, trunks and lifts with their top at their origin, and
+    // stage 4's gate.
+    {&object_stg03_cl_jo0, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg03_cl_jo1, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg03_cl_jo2, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg04_cl_jo0, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg04_cl_jo1, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg04_cl_jo2, 40.0f, -30.0f, 0.0f, 40.0f},
+    {&object_stg03_cl_toboku, 60.0f, -10.0f, 0.0f, 15.0f},
+    {&object_stg04_cl_toboku, 60.0f, -10.0f, 0.0f, 15.0f},
+    {&object_stg03_cl_shoukou0, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg03_cl_shoukou1, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg03_cl_shoukou2, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg04_cl_shoukou0, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg04_cl_shoukou1, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg04_cl_shoukou2, 30.0f, -10.0f, 0.0f, 30.0f},
+    {&object_stg04_cl_slgate, 60.0f, 0.0f, 80.0f, 5.0f},
+    // The six pieces of stage 3's collapsing cliff at their places along the edge, each 160 across
+    // with its top 500 above its origin.
+    {&object_stg03_cl_gake0, 80.0f, 0.0f, 500.0f, 80.0f},
+    {&object_stg03_cl_gake1, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-80.0f, 0.0f, -80.0f}},
+    {&object_stg03_cl_gake2, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {0.0f, 0.0f, -240.0f}},
+    {&object_stg03_cl_gake3, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-75.0f, 0.0f, -320.0f}},
+    {&object_stg03_cl_gake4, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {0.0f, 0.0f, -480.0f}},
+    {&object_stg03_cl_gake5, 80.0f, 0.0f, 500.0f, 80.0f, 0.0f, {}, false, {-75.0f, 0.0f, -560.0f}},
+    // Stage 6's rail decks.
+    {&object_stg06_cl_railobja, 40.0f, -10.0f, 0.0f, 40.0f},
+    {&object_stg06_cl_moasiba, 40.0f, -10.0f, 0.0f, 40.0f},
+    {&object_stg06_cl_motool, 40.0f, -10.0f, 0.0f, 40.0f},
+    {&object_stg06_cl_movent, 40.0f, -10.0f, 0.0f, 40.0f},
+    // The prison stages' elevator cars (the floor 40 above the origin), bridges and lift pads.
+    {&object_stg09_cl_elv, 39.0f, 30.0f, 40.0f, 39.0f},
+    {&object_stg11_cl_elv, 39.0f, 30.0f, 40.0f, 39.0f},
+    {&object_stg09_cl_bridge, 70.0f, -5.0f, 0.0f, 33.0f},
+    {&object_stg11_cl_bridge, 70.0f, -5.0f, 0.0f, 33.0f},
+    {&object_stg09_cl_mlift, 19.0f, -3.0f, 0.0f, 19.0f},
+    {&object_stg11_cl_mlift, 19.0f, -3.0f, 0.0f, 19.0f},
+    // Stage 13's jump ramp and hammer (scaled by its object).
+    {&object_stg13_cl_ramp, 40.0f, 0.0f, 20.0f, 60.0f},
+    {&object_stg13_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
+    // Stage 10's static and sliding floors: boxes within their kinds' bounding spheres, which the
+    // floors' near tests read.
+    {&object_stg10_cl_mhslider, 33.0f, 0.0f, 45.0f, 32.0f, 54.87f, KZS_VECTOR{32.25f, 41.84f, 0.0f}},
+    {&object_stg10_cl_stopper, 12.0f, 0.0f, 11.0f, 12.0f, 18.93f, KZS_VECTOR{-0.1f, 5.5f, 0.0f}},
+    {&object_stg10_cl_tank, 70.0f, 0.0f, 80.5f, 70.0f, 97.06f, KZS_VECTOR{0.0f, 40.25f, 0.0f}},
+    {&object_stg10_cl_cover, 40.0f, 0.0f, 10.0f, 40.0f, 57.0f, KZS_VECTOR{0.0f, 5.0f, 0.0f}},
+    {&object_stg10_cl_mhcont, 8.0f, 0.0f, 20.0f, 8.0f, 16.44f, KZS_VECTOR{0.0f, 11.75f, 0.0f}},
+    {&object_stg10_cl_mhcont0, 23.0f, -2.0f, 2.0f, 8.0f, 33.35f, KZS_VECTOR{-0.32f, 11.53f, -10.75f}},
+    {&object_stg10_cl_mhcontb, 8.0f, -2.0f, 2.0f, 10.0f, 16.49f, KZS_VECTOR{0.0f, 1.75f, 0.0f}},
+    {&object_stg10_cl_mhtruck, 13.0f, -1.0f, 9.0f, 18.0f, 27.41f, KZS_VECTOR{0.0f, 7.8f, -2.47f}},
+    // Stage 10's gantry walkways, 32 wide, with their kinds' bounding spheres.
+    {&object_stg10_cl_msbrilong, 16.0f, 0.0f, 10.0f, 120.0f, 242.66f, KZS_VECTOR{0.0f, 14.75f, 120.0f}, true},
+    {&object_stg10_cl_msbrishort, 16.0f, 0.0f, 10.0f, 41.5f, 46.97f, KZS_VECTOR{0.0f, 14.75f, 42.5f}, true},
+    {&object_stg10_cl_msbrimini, 16.0f, 0.0f, 10.0f, 20.0f, 28.28f, KZS_VECTOR{0.0f, 14.72f, 20.0f}, true},
+    {&object_stg10_cl_msbrislope, 16.0f, 0.0f, 150.0f, 120.0f, 144.08f, KZS_VECTOR{0.0f, 89.75f, 120.0f}, true},
+    // Stage 8's container (its top 2 under its origin), five decorative pieces standing on their
+    // places and the floor piece (its top at its origin); stage 9's panel.
+    {&object_stg08_cl_cont, 38.0f, -10.0f, -2.0f, 28.0f},
+    {&object_stg08_cl_dobj0, 20.0f, 0.0f, 40.0f, 20.0f},
+    {&object_stg08_cl_dobj1, 30.0f, 0.0f, 40.0f, 10.0f},
+    {&object_stg08_cl_dobj2, 40.0f, 0.0f, 80.0f, 40.0f},
+    {&object_stg08_cl_dobj3, 15.0f, 0.0f, 20.0f, 15.0f},
+    {&object_stg08_cl_dobj4, 60.0f, 0.0f, 100.0f, 30.0f},
+    {&object_stg08_cl_stage, 100.0f, -10.0f, 0.0f, 100.0f},
+    {&object_stg09_cl_panel, 20.0f, -2.0f, 0.0f, 20.0f},
+    // Stage 12's platform decks (intact and broken), the truck's bed, the stopper and the large
+    // guard figure.
+    {&object_stg12_cl_conta, 8.0f, -1.0f, 3.0f, 8.0f},
+    {&object_stg12_cl_conta_broken, 8.0f, -1.0f, 3.0f, 8.0f},
+    {&object_stg12_cl_contb, 8.0f, -2.0f, 2.0f, 10.0f},
+    {&object_stg12_cl_contc, 18.0f, 0.0f, 2.0f, 8.0f},
+    {&object_stg12_cl_contc_broken, 18.0f, 0.0f, 2.0f, 8.0f},
+    {&object_stg12_cl_truck, 13.0f, 0.0f, 9.0f, 18.0f},
+    {&object_stg12_cl_stopper, 20.0f, 0.0f, 20.0f, 15.0f},
+    {&object_stg12_cl_figene, 20.0f, 0.0f, 60.0f, 20.0f},
+    // The stage objects of stages 14 to 43 and the common gimmicks.
     {&object_stg14_cl_hammer, 25.0f, 0.0f, 50.0f, 25.0f},
     {&object_stg14_cl_hammer2_head, 50.0f, -25.0f, 25.0f, 25.0f},
     {&object_stg14_cl_hammer2_base, 50.0f, -2.5f, 2.5f, 12.5f},
@@ -216,9 +358,18 @@ static_assert(std::is_trivially_destructible_v<ComObjBlock>);
 struct Builder {
     Builder() {
         for (int i = 0; i < kRowCount; i++) {
-            ComObjBlockBuild(&g_blocks[i], kRows[i].hx, kRows[i].y0, kRows[i].y1, kRows[i].hz);
-            if (kRows[i].radius > 0.0f) g_blocks[i].model.radius = kRows[i].radius;
-            *kRows[i].node = g_blocks[i].node;
+            const BlockRow& r = kRows[i];
+            ComObjBlock& b = g_blocks[i];
+            ComObjBlockBuild(&b, r.hx, r.y0, r.y1, r.hz);
+            if (r.ahead)
+                for (KZS_VECTOR& p : b.points)
+                    p.z += r.hz;
+            if (r.radius > 0.0f) b.model.radius = r.radius;
+            if (r.centre) b.model.centre = *r.centre;
+            *r.node = b.node;
+            r.node->pos[0] = r.at.x;
+            r.node->pos[1] = r.at.y;
+            r.node->pos[2] = r.at.z;
         }
     }
 } g_builder;

@@ -390,10 +390,6 @@ void TickerEntry(s32 first, u8 joined) {
 } // namespace
 
 // ---- Progress ----
-s32 RaceCourseLevels(s32 course) {
-    return course >= 0 && course < 13 ? kCourseLevels[course] : 0;
-}
-
 const u8* RaceCourseBestGet(s32 course) {
     if (course < 0 || course > 9) return nullptr;
     const u8* rec = Progress() + 32 + 56 * course;

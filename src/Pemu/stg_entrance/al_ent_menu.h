@@ -50,7 +50,6 @@ extern Task* EntrantTasks[8];
 s32 RaceKindOpen(s32 type); // 0 closed, 1 open, 2 newly opened, 3 seen
 s32 RaceLevelsWon(s32 course); // highest level won + 1 (0 none)
 s32 RaceLevelEntered(s32 course); // highest level entered (-1 none)
-s32 RaceCourseLevels(s32 course);
 // The 56-byte best record of a course 0-9 (valid byte, time, the winner's summary) when it is
 // valid; null otherwise.
 const u8* RaceCourseBestGet(s32 course);

@@ -137,9 +137,6 @@ Task* EffJetNew(s32 player, TaskRoutine exec, TaskRoutine display, const char* n
 // alpha is spent, still while its player is held by a time stop; otherwise the alpha falls and
 // the timer counts. 1 when it lives on and has stepped (the caller moves it).
 s32 EffJetFade(Task* task);
-// Draws one of the graphics library's fixed shapes under the current matrix: the small static
-// flash and splash models are drawn as these shapes.
-void EffDrawStaticModel(s32 fixedTree);
 
 // ---- Water bubbles ----
 struct BubbleNode {

@@ -223,11 +223,6 @@ f32 EffRandom() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-void EffDrawStaticModel(s32 fixedTree) {
-    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
-    DrawModelTransformed(&origin, nullptr, nullptr, fixedTree);
-}
-
 Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size) {
     Task* task = TaskNewLinked(level, exec, name);
     if (!task) return nullptr;

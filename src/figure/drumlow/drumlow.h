@@ -36,7 +36,6 @@ inline DrumlowWork* DrumlowWorkOf(s32 player) {
 void CreateDrumlow(s32 player);
 void DrumlowDestroy(Task* task);
 void DrumlowExec(Task* task);
-s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Body, centre and head shapes at their heights up the body axis.
 void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw);
 

@@ -771,11 +771,6 @@ void FootMove(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
     }
 }
 
-s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
-    Task* task = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerTaskTbl[pw->pl] : nullptr;
-    return FootCheckAction(DrumlowModule, task, data1, work64, pw);
-}
-
 void DrumlowExec(Task* task) {
     TaskData1* d = task->data1;
     TaskWork64* w = task->work64;
