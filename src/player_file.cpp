@@ -133,6 +133,10 @@ void* PlayerModelFileLoad(const char* name) {
         KZS_OBJECT* tree = (KZS_OBJECT*)(uintptr_t)e[i].offset;
         if (Inside(tree, block, size)) ObjectTreeRelocate(tree, block);
     }
+    // A damaged tree relocated later can overlap one relocated before it and turn its links into
+    // anything: every registered tree of the block is checked again once all are done.
+    for (const PlayerModelSlot& slot : PlayerModelTbl)
+        if (Inside(slot.model, block, size)) ObjectTreeLinksCheck(slot.model);
     ByteSwapEnd();
     Remember(block, size);
     return block;

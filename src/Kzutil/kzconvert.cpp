@@ -515,7 +515,11 @@ static void TreeLinksCheck(KZS_OBJECT* node, bool mesh, s32 depth, s32* budget) 
 void ByteSwapObjectTree(KZS_OBJECT* node, void* base) {
     s32 budget = TREE_NODES_MAX;
     if (!ObjectTree(node, base, false, 0, &budget)) return;
-    budget = TREE_NODES_MAX;
+    ObjectTreeLinksCheck(node);
+}
+
+void ObjectTreeLinksCheck(KZS_OBJECT* node) {
+    s32 budget = TREE_NODES_MAX;
     TreeLinksCheck(node, false, 0, &budget);
 }
 

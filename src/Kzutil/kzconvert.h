@@ -80,6 +80,10 @@ void ByteSwapVertexChunks(void* list);
 void ByteSwapPolygonChunks(void* list);
 void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base);
 void ByteSwapObjectTree(KZS_OBJECT* node, void* base);
+// Cuts every link and model pointer of a converted chunk-model tree that leads outside its image
+// or into the middle of a word (what ByteSwapObjectTree does last): for a file whose trees are
+// converted one after another, where a damaged tree converted later can overlap an earlier one.
+void ObjectTreeLinksCheck(KZS_OBJECT* node);
 void ByteSwapKey16(void* key);
 void ByteSwapKey8(void* key);
 void ByteSwapMotionHeader(KZS_MOTION* motion);
