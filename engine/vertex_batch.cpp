@@ -23,6 +23,7 @@ VertexBatch VertexBatchCur;
 uint32_t VertexBatchCapacity = 0;
 uint8_t VertexBatchOverflow = 0;
 VertexDeclaration* VertexDeclCurrent = nullptr;
+VertexDeclaration* VertexDeclDescribed = nullptr;
 VertexDeclaration* VertexDeclPresets[11];
 uint8_t kzDisplayListCacheOn = 1;
 uint8_t VertexModelCacheOn = 0;
@@ -121,6 +122,7 @@ static VertexDeclaration* BuildFromDescription() {
 void VertexDeclUpdate(int32_t) {
     if (!VertexDeclDirty) return;
     VertexDeclCurrent = BuildFromDescription();
+    VertexDeclDescribed = VertexDeclCurrent;
     VertexDeclDirty = 0;
 }
 

@@ -49,6 +49,10 @@ extern uint32_t VertexBatchCapacity;
 // Set when a batch would not fit the buffer: its vertices are dropped and it is not drawn.
 extern uint8_t VertexBatchOverflow;
 extern Orvex::RenderCore::VertexDeclaration* VertexDeclCurrent;
+// The declaration VertexDeclUpdate last built from the description. Other draws make a preset
+// current without touching the description, so a description left as it was is in force only
+// while this is still the current one.
+extern Orvex::RenderCore::VertexDeclaration* VertexDeclDescribed;
 extern Orvex::RenderCore::VertexDeclaration* VertexDeclPresets[11];
 // The display-list cache switch (on at start); the library clears it around changing geometry.
 extern uint8_t kzDisplayListCacheOn;

@@ -89,8 +89,11 @@ static void HookLayoutSet(const s32* ids, s32 count) {
         input[id - 9] = 1;
         formats[id - 9] = {0, (uint32_t)id, id == 10 ? 0u : 1u, colour ? 5u : 4u, 0};
     }
+    // The same description is rebuilt too when a preset was made current since (a screen quad,
+    // a sprite): the strips that follow are written in this layout.
     if (std::memcmp(input, VertexAttrInput, sizeof(input)) != 0 ||
-        std::memcmp(formats, VertexAttrFormats, sizeof(formats)) != 0 || !VertexDeclCurrent) {
+        std::memcmp(formats, VertexAttrFormats, sizeof(formats)) != 0 || !VertexDeclCurrent ||
+        VertexDeclCurrent != VertexDeclDescribed) {
         std::memcpy(VertexAttrInput, input, sizeof(input));
         std::memcpy(VertexAttrFormats, formats, sizeof(formats));
         VertexDeclDirty = 1;

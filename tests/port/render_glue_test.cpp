@@ -14,6 +14,7 @@
 #include "platform/recording_gpu.h"
 #include "port/loading_screen.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzchunk.h"
 #include "platform/gpu.h"
 #include "tests/support/temp_folder.h"
 
@@ -173,6 +174,29 @@ TEST_F(RenderGlueTest, EndingATargetGivesTheWindowItsWholeViewport) {
     EXPECT_EQ(gpu.viewport.width, 1280);
     EXPECT_EQ(gpu.viewport.height, 720);
     TextureDelete(t);
+}
+
+// A screen quad makes a preset declaration current without touching the chunk drawer's
+// description: the drawer's next layout, though the same as its last, is put in force again
+// (else its strips were read in the quad's layout: in the walker battle on one screen the land
+// and the walkers, the first chunk draws after the last frame's screen quads, came out black
+// until a draw of another layout came between).
+TEST_F(RenderGlueTest, AChunkLayoutIsInForceAgainAfterAScreenQuad) {
+    Start(640, 480);
+    ASSERT_NE(KzPort.layoutSet, nullptr);
+    const struct {
+        s32 ids[2];
+    } layouts[] = {{{9, 11}}, {{9, 10}}}; // position + colour, position + normal
+    for (const auto& l : layouts) {
+        KzPort.layoutSet(l.ids, 2);
+        VertexDeclaration* own = VertexDeclCurrent;
+        ASSERT_NE(own, nullptr);
+        TextureRectDraw(nullptr, 0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+        ASSERT_EQ(VertexDeclCurrent, VertexDeclPresets[4]);
+        ASSERT_NE(own, VertexDeclPresets[4]);
+        KzPort.layoutSet(l.ids, 2);
+        EXPECT_EQ(VertexDeclCurrent, own) << l.ids[1];
+    }
 }
 
 TEST_F(RenderGlueTest, FrameIsClearedDrawnPresentedAndSaved) {

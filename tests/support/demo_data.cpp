@@ -322,6 +322,12 @@ void Textures(const Put& put) {
               }))));
         first += 1;
     }
+    // The karts' archive "cartData": entry 0 is the picture of the karts' light sprites, a round
+    // lamp of warm white on clear (the rear lights tint it red while braking).
+    PutGd(put, "cartData.PRS", Bytes(PrsEncode(TextureArchiveChunks(1, first, [](int) {
+              return PictureChunk(DemoKartLight(), kDemoKartLightSide, kDemoKartLightSide);
+          }))));
+    first += 1;
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",
@@ -827,6 +833,18 @@ uint32_t DemoGlyphTexel(int code, int x, int y) {
     if (w < 1) w = 1;
     if (x >= w || y < 1) return 0;
     return Dot(code, x * 5 / w, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
+}
+
+std::vector<uint32_t> DemoKartLight() {
+    const int n = kDemoKartLightSide;
+    const float r = n * 0.3f; // a lamp of about a third of the sprite across
+    std::vector<uint32_t> texels((size_t)n * n, 0u);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            const float dx = x + 0.5f - n / 2.0f, dy = y + 0.5f - n / 2.0f;
+            if (dx * dx + dy * dy <= r * r) texels[(size_t)y * n + x] = 0xFFFFF0C0u;
+        }
+    return texels;
 }
 
 std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::string& text) {

@@ -56,3 +56,7 @@ uint32_t DemoGlyphTexel(int code, int x, int y);
 // A picture of w x h ARGB texels: a background colour, a darker frame and a line of text in the
 // demo font, scaled to fit and centred.
 std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::string& text);
+// The karts' light sprite picture ("cartData" entry 0): a round lamp of warm white in the middle
+// of clear texels, kDemoKartLightSide texels square.
+constexpr int kDemoKartLightSide = 16;
+std::vector<uint32_t> DemoKartLight();

@@ -420,6 +420,24 @@ TEST_F(DemoDataScenario, TheKartRacesDrawTheirCourseAndKarts) {
     }
 }
 
+// The karts' light sprites take entry 0 of the karts' archive "cartData": the race loads it into
+// "texlist_cartData_cartSpecial", and its picture is a round light on clear (corners clear, the
+// middle lit), not a square.
+TEST_F(DemoDataScenario, TheKartLightsAreRoundLightsOfTheKartsArchive) {
+    ASSERT_TRUE(PlayFrom({71, 0, 0, 0}));
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_cartData_cartSpecial"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count, 1u);
+    EXPECT_NE(list->entries[0].slot, nullptr);
+
+    const std::vector<uint32_t> light = DemoKartLight();
+    const int n = kDemoKartLightSide;
+    ASSERT_EQ(light.size(), (size_t)(n * n));
+    for (const int at : {0, n - 1, n * (n - 1), n * n - 1})
+        EXPECT_EQ(light[(size_t)at] >> 24, 0u) << at;
+    EXPECT_EQ(light[(size_t)(n / 2 * n + n / 2)] >> 24, 0xFFu);
+}
+
 // A two-player battle opens with the start picture, the whole two-player letter sheet of
 // "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
 TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
