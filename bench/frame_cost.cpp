@@ -23,11 +23,7 @@ constexpr int kLead = 30; // frames of a first run whose start-up and shutdown a
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const int frames = argc == 2 ? bench::CountArgument(argv[1], 60, 100000, kUsage) : 600;
+    const int frames = bench::OptionalCountArgument(argc, argv, 60, 100000, 600, kUsage);
 
     // Two runs differing only in their frame count: the difference is the frames alone.
     auto perFrame = [frames](const std::function<void(int)>& run) {

@@ -80,4 +80,15 @@ inline int CountArgument(const char* text, int low, int high, const char* usage)
     return (int)v;
 }
 
+// The one optional count argument of a benchmark's command line: the fallback without one, the
+// count with one (as CountArgument takes it); more arguments print the usage and end the program
+// with status 2.
+inline int OptionalCountArgument(int argc, char** argv, int low, int high, int fallback, const char* usage) {
+    if (argc > 2) {
+        std::fprintf(stderr, "%s", usage);
+        std::exit(2);
+    }
+    return argc == 2 ? CountArgument(argv[1], low, high, usage) : fallback;
+}
+
 } // namespace bench

@@ -110,11 +110,7 @@ void PlainStep(PlainRecord* r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const int steps = argc == 2 ? bench::CountArgument(argv[1], 10, 100000, kUsage) : 300;
+    const int steps = bench::OptionalCountArgument(argc, argv, 10, 100000, 300, kUsage);
 
     // The land: a grid of flat ground tiles, one collision model each, under the land manager.
     kzInitMatrixStack();

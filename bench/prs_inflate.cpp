@@ -97,11 +97,7 @@ int main(int argc, char** argv) {
         "usage: bench_prs_inflate [runs]\n"
         "  expands three data sets with PRS and with zlib's inflate, best of 1..1000\n"
         "  runs (default 7), and prints MB/s of output of both and their ratio\n";
-    if (argc > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const int reps = argc == 2 ? bench::CountArgument(argv[1], 1, 1000, kUsage) : 7;
+    const int reps = bench::OptionalCountArgument(argc, argv, 1, 1000, 7, kUsage);
     std::mt19937 rng(20240607);
     struct Set {
         const char* name;

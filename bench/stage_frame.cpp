@@ -167,11 +167,7 @@ Figures Report(const char* name, int count, double fill) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const int frames = argc == 2 ? bench::CountArgument(argv[1], 60, 3000, kUsage) : 300;
+    const int frames = bench::OptionalCountArgument(argc, argv, 60, 3000, 300, kUsage);
 
     if (!PlayStage(kBusyPlayCount, frames)) return 1;
     const Measure usual = g_m;

@@ -55,11 +55,7 @@ long PeakKb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const int frames = argc == 2 ? bench::CountArgument(argv[1], 60, 100000, kUsage) : 600;
+    const int frames = bench::OptionalCountArgument(argc, argv, 60, 100000, 600, kUsage);
 
     g_frameRun = PortGame.frameRun;
     PortGame.frameRun = FrameUntilTitle;
