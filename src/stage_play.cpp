@@ -40,7 +40,6 @@
 #include "src/demo.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
-#include "src/stage_standins.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -190,7 +189,7 @@ s32 StageLoad() {
         GameLogWarn("stage: the module of stage %d did not start", (int)StageNumber);
         return 0;
     }
-    StageStandInSeam();
+    if (StageLoadedHook) StageLoadedHook();
     return 1;
 }
 
@@ -229,6 +228,7 @@ void StageStart() {
     }
 }
 
+void (*StageLoadedHook)() = nullptr;
 void (*ItemGetHook)(s32, s32) = nullptr;
 void (*StageDigHookA)(const KZS_VECTOR*, f32) = nullptr;
 void (*StageDigHookB)(const KZS_VECTOR*) = nullptr;

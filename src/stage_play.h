@@ -51,6 +51,10 @@ struct GlideArea {
 };
 extern const GlideArea* GlideAreaList;
 
+// Called by StageLoad once the stage's module started (null: nothing is called). The program
+// leaves it empty; a test program puts its plain stage world here, which takes the place of the
+// module's own init and free while a test has given that world an object list.
+extern void (*StageLoadedHook)();
 // Loads the stage of StageNumber; 1 when its module started, 0 when not (logged).
 s32 StageLoad();
 // The module's init, then StageRestartInit. Nothing runs for a module that did not start.

@@ -15,7 +15,6 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/stg_race/race_course.h"
-#include "src/stage_standins.h"
 #include "src/stg00_test/stg00.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/stg04.h"
@@ -74,6 +73,7 @@
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/stage_standins.h"
 
 namespace {
 struct ListRef {

@@ -14,10 +14,10 @@
 #include "src/Text.h"
 #include "src/module_table.h"
 #include "src/player_miss.h"
-#include "src/stage_standins.h"
 #include "tests/support/fog_writer.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/stage_standins.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {

@@ -146,7 +146,7 @@ const std::set<std::string> kHandMadeTrees = {"object_bossbogy",
 // entries its second display finds by their model).
 const std::set<std::string> kHandMadeMeshModels = {"model_fenni_bk0607_nc_1ti", "model_fenni_bk0607_nc_2ti"};
 // Collision templates the data modules write by hand with a deck or a box to stand on
-// (tools/stage_data/decks_data.cpp).
+// (tools/stage_data/stage_blocks_data.cpp).
 const std::set<std::string> kHandMadeDecks = {
     "object_stg54_cl_ship",         "object_stg45_cl_kaiten",      "object_stg45_cl_kaiten_under",
     "object_stg47_cl_wall",         "object_stg37_cl_cover_closed", "object_stg37_cl_cover_plate",

@@ -1,6 +1,7 @@
 // Stage 42's falling platform as the player sees it ("meshobject_stg42_dodai"): a slab as large as
-// its collision template "object_stg42_cl_dodai" (decks_data.cpp), 300 along x, 100 across and 20
-// deep under its origin, a light top with darker sides, so that a player sees what it stands on.
+// its collision template "object_stg42_cl_dodai" (stage_blocks_data.cpp), 300 along x, 100
+// across and 20 deep under its origin, a light top with darker sides, so that a player sees what
+// it stands on.
 // Only the demo set's module has it (ZEL_DEMO_SHAPES); the tests' module keeps the writers' box.
 #ifdef ZEL_DEMO_SHAPES
 #include "tools/stage_data/shape_writer.h"

@@ -2,13 +2,17 @@
 // (pads, crusher, key platforms and footholds, reel), for both data modules: one list, a row a
 // template, each a box (half extents across and along, bottom and top above its origin) whose place
 // the object takes, written here in place of the writer's bounds-only collision shapes so that
-// players stand on them and bump into them. A row may give its own bounding sphere and place, or
-// run its box along +z from the origin. Their models are set at load.
+// players stand on them and bump into them. A row may give its own bounding sphere and place, run
+// its box along +z from the origin, turn its node about y or link other rows' nodes as its child
+// and sibling (a template of several parts). A deck row (Deck) is a flat deck facing up in place
+// of a box: a 2 x 2 grid of quads, so that the land probes (which look at polygons starting within
+// 220 of a point) find it anywhere on it. Their models are set at load.
 #include <optional>
 #include <type_traits>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
 
 #define ZEL_LAND_NODE(n) __attribute__((visibility("default"))) KZS_OBJECT n = {};
 extern "C" {
@@ -167,6 +171,38 @@ ZEL_LAND_NODE(object_kd_asiba_cl_step)
 ZEL_LAND_NODE(object_rocket_cl_pad)
 ZEL_LAND_NODE(object_rocketmissile_cl_stand)
 ZEL_LAND_NODE(object_udreel_cl_drum)
+ZEL_LAND_NODE(object_stg54_cl_ship)
+ZEL_LAND_NODE(object_stg45_cl_kaiten)
+ZEL_LAND_NODE(object_stg45_cl_kaiten_under)
+ZEL_LAND_NODE(object_stg47_cl_wall)
+ZEL_LAND_NODE(object_stg37_cl_cover_closed)
+ZEL_LAND_NODE(object_stg37_cl_cover_plate)
+ZEL_LAND_NODE(object_stg37_cl_cover_open)
+ZEL_LAND_NODE(object_stg43_cl_vulcan)
+ZEL_LAND_NODE(object_stg44_cl_truck_head)
+ZEL_LAND_NODE(object_stg44_cl_truck_trailer)
+ZEL_LAND_NODE(object_stg44_cl_madbox)
+ZEL_LAND_NODE(object_stg44_cl_dmk)
+ZEL_LAND_NODE(object_stg44_cl_shut)
+ZEL_LAND_NODE(object_stg44_cl_ashiba)
+ZEL_LAND_NODE(object_stg44_cl_floor)
+ZEL_LAND_NODE(object_stg44_cl_floor_solid)
+ZEL_LAND_NODE(object_stg27_cl_laststep)
+ZEL_LAND_NODE(object_stg34_cl_clearswitch)
+ZEL_LAND_NODE(object_stg42_cl_dodai)
+ZEL_LAND_NODE(object_stg34_cl_block)
+ZEL_LAND_NODE(object_stg30_cl_frstage)
+ZEL_LAND_NODE(object_stg30_cl_frstage_part0)
+ZEL_LAND_NODE(object_stg30_cl_frstage_part1)
+ZEL_LAND_NODE(object_stg30_cl_frstage_part2)
+ZEL_LAND_NODE(object_stg30_cl_frstage_part3)
+ZEL_LAND_NODE(object_stg43_cl_piece)
+ZEL_LAND_NODE(object_stg43_cl_piece_second)
+ZEL_LAND_NODE(object_stg43_cl_gate)
+ZEL_LAND_NODE(object_stg32_cl_contbox)
+ZEL_LAND_NODE(object_stg32_cl_bigshutter)
+ZEL_LAND_NODE(object_stg32_cl_meteoshut)
+ZEL_LAND_NODE(object_stg32_cl_meteoshut_broken)
 }
 #undef ZEL_LAND_NODE
 
@@ -178,7 +214,38 @@ struct BlockRow {
     std::optional<KZS_VECTOR> centre{}; // the sphere's centre where it is not the box's middle
     bool ahead = false;                 // the box runs along +z from the origin, 2 hz long
     KZS_VECTOR at{};                    // the node's place where it is not the origin
+    KZS_ANGLE turn = 0;                 // the node's y angle
+    KZS_OBJECT* child = nullptr;        // the node's child and sibling: nodes of other rows
+    KZS_OBJECT* sibling = nullptr;
+    bool deck = false; // a flat deck at y0 (y1 the same) in place of the box
 };
+
+// The reach the decks and the boxes written with them give their models: the corners of a square
+// whose half side is the largest half extent.
+constexpr f32 SquareReach(f32 half) {
+    return half * 1.4143f;
+}
+
+// A deck over -hx..hx, -hz..hz at height y.
+BlockRow Deck(KZS_OBJECT* node, f32 hx, f32 y, f32 hz) {
+    BlockRow r{node, hx, y, y, hz, SquareReach(hx > hz ? hx : hz)};
+    r.deck = true;
+    return r;
+}
+
+// The other parts of stage 32's big shutter: its second panel and each panel's inner part.
+KZS_OBJECT g_bigShutterSecond, g_bigShutterInner[2];
+
+// One of the big shutter's collision panels, 16 wide, 120 high and 8 thick, x along from the
+// shutter's centre, with its child and sibling.
+BlockRow ShutterPanel(KZS_OBJECT* node, f32 x, KZS_OBJECT* child = nullptr, KZS_OBJECT* sibling = nullptr) {
+    BlockRow r{node, 8.0f, 0.0f, 120.0f, 4.0f, SquareReach(60.0f)};
+    r.at = {x, 0.0f, 0.0f};
+    r.child = child;
+    r.sibling = sibling;
+    return r;
+}
+
 const BlockRow kRows[] = {
     // The jungle stages 3 and 4: the rocks, trunks and lifts with their top at their origin, and
     // stage 4's gate.
@@ -350,17 +417,93 @@ const BlockRow kRows[] = {
     {&object_rocket_cl_pad, 10.0f, -2.0f, 0.0f, 10.0f},
     {&object_rocketmissile_cl_stand, 10.0f, 0.0f, 12.0f, 10.0f},
     {&object_udreel_cl_drum, 8.0f, -3.0f, 5.0f, 8.0f},
+    // Decks: stage 54's ship, 240 wide (x) and 80 long (z), 30 above its origin; stage 45's turning
+    // platform, 300 across at its origin's height, and its layer under it, 10 lower.
+    Deck(&object_stg54_cl_ship, 120.0f, 30.0f, 40.0f),
+    Deck(&object_stg45_cl_kaiten, 150.0f, 0.0f, 150.0f),
+    Deck(&object_stg45_cl_kaiten_under, 150.0f, -10.0f, 150.0f),
+    // Stage 47's breakable wall; stage 37's closed cover at the shaft's head, the plate round it and
+    // the open cover; stage 43's gun turret.
+    {&object_stg47_cl_wall, 25.0f, 0.0f, 50.0f, 7.0f, SquareReach(25.0f)},
+    {&object_stg37_cl_cover_closed, 38.0f, 38.0f, 42.0f, 38.0f, SquareReach(38.0f)},
+    {&object_stg37_cl_cover_plate, 56.0f, 36.0f, 40.0f, 56.0f, SquareReach(56.0f)},
+    {&object_stg37_cl_cover_open, 56.0f, 30.0f, 34.0f, 56.0f, SquareReach(56.0f)},
+    {&object_stg43_cl_vulcan, 40.0f, 0.0f, 120.0f, 40.0f, SquareReach(60.0f)},
+    // Stage 44's movers, its solid fittings, and its floor piece (a deck at its origin's height)
+    // with its solid second part.
+    {&object_stg44_cl_truck_head, 20.0f, 0.0f, 30.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg44_cl_truck_trailer, 20.0f, 0.0f, 30.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg44_cl_madbox, 20.0f, 0.0f, 30.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg44_cl_dmk, 20.0f, 0.0f, 40.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg44_cl_shut, 20.0f, 0.0f, 40.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg44_cl_ashiba, 20.0f, 0.0f, 40.0f, 20.0f, SquareReach(20.0f)},
+    Deck(&object_stg44_cl_floor, 50.0f, 0.0f, 50.0f),
+    {&object_stg44_cl_floor_solid, 20.0f, 0.0f, 20.0f, 20.0f, SquareReach(20.0f)},
+    // The last-step platform (stages 27 and 34), 4 deep under its origin; the clear switch's button;
+    // stage 42's falling platform, 20 deep under its origin; stage 34's sliding block.
+    {&object_stg27_cl_laststep, 21.0f, -4.0f, 0.0f, 21.0f, SquareReach(21.0f)},
+    {&object_stg34_cl_clearswitch, 20.0f, 0.0f, 5.0f, 20.0f, SquareReach(20.0f)},
+    {&object_stg42_cl_dodai, 150.0f, -20.0f, 0.0f, 50.0f, SquareReach(150.0f)},
+    {&object_stg34_cl_block, 15.0f, -15.0f, 15.0f, 15.0f, SquareReach(15.0f)},
+    // Stage 30's floating platform and its four ledges, each turned a quarter more.
+    {&object_stg30_cl_frstage, 75.0f, -10.0f, 0.0f, 75.0f, SquareReach(75.0f)},
+    {&object_stg30_cl_frstage_part0, 20.0f, -10.0f, 0.0f, 95.0f, SquareReach(95.0f)},
+    {&object_stg30_cl_frstage_part1, 20.0f, -10.0f, 0.0f, 95.0f, SquareReach(95.0f), {}, false, {}, 0x4000},
+    {&object_stg30_cl_frstage_part2, 20.0f, -10.0f, 0.0f, 95.0f, SquareReach(95.0f), {}, false, {}, 0x8000},
+    {&object_stg30_cl_frstage_part3, 20.0f, -10.0f, 0.0f, 95.0f, SquareReach(95.0f), {}, false, {}, 0xC000},
+    // Stage 43's platform, its second piece and the gate.
+    {&object_stg43_cl_piece, 100.0f, -10.0f, 0.0f, 100.0f, SquareReach(100.0f)},
+    {&object_stg43_cl_piece_second, 40.0f, -10.0f, 0.0f, 120.0f, SquareReach(120.0f)},
+    {&object_stg43_cl_gate, 80.0f, 0.0f, 10.0f, 10.0f, SquareReach(80.0f)},
+    // Stage 32's container; a big shutter's collision panels, 8 left and right of its centre, each
+    // with its inner part 16 out from the centre; the meteor shutter's wall and its rubble.
+    {&object_stg32_cl_contbox, 25.0f, 0.0f, 50.0f, 25.0f, SquareReach(25.0f)},
+    ShutterPanel(&object_stg32_cl_bigshutter, -8.0f, &g_bigShutterInner[0], &g_bigShutterSecond),
+    ShutterPanel(&g_bigShutterSecond, 8.0f, &g_bigShutterInner[1]),
+    ShutterPanel(&g_bigShutterInner[0], -16.0f),
+    ShutterPanel(&g_bigShutterInner[1], 16.0f),
+    {&object_stg32_cl_meteoshut, 40.0f, 0.0f, 80.0f, 5.0f, SquareReach(40.0f)},
+    {&object_stg32_cl_meteoshut_broken, 40.0f, 0.0f, 8.0f, 5.0f, SquareReach(40.0f)},
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
-ComObjBlock g_blocks[kRowCount];
-static_assert(std::is_trivially_destructible_v<ComObjBlock>);
+
+// A row's records: the block's, with a deck's nine points and four quads in place of its own.
+struct Template {
+    ComObjBlock block;
+    KZS_VECTOR deckPoints[9];
+    s16 deckIndices[16];
+};
+Template g_templates[kRowCount];
+static_assert(std::is_trivially_destructible_v<Template>);
+
+// Lays a deck over -hx..hx, -hz..hz at height y into a built block's model: each quad in strip
+// order ((x0,z0) (x0,z1) (x1,z0) (x1,z1)).
+void DeckLay(Template& t, f32 hx, f32 y, f32 hz) {
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++)
+            t.deckPoints[j * 3 + i] = {-hx + hx * (f32)i, y, -hz + hz * (f32)j};
+    int n = 0;
+    for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 2; i++) {
+            const s16 p = (s16)(j * 3 + i);
+            t.deckIndices[n++] = p;
+            t.deckIndices[n++] = (s16)(p + 3);
+            t.deckIndices[n++] = (s16)(p + 1);
+            t.deckIndices[n++] = (s16)(p + 4);
+        }
+    t.block.model.points = t.deckPoints;
+    t.block.model.pointCount = 9;
+    t.block.set.indices = t.deckIndices;
+    t.block.set.polygonCount = 4;
+}
 
 struct Builder {
     Builder() {
         for (int i = 0; i < kRowCount; i++) {
             const BlockRow& r = kRows[i];
-            ComObjBlock& b = g_blocks[i];
+            ComObjBlock& b = g_templates[i].block;
             ComObjBlockBuild(&b, r.hx, r.y0, r.y1, r.hz);
+            if (r.deck) DeckLay(g_templates[i], r.hx, r.y0, r.hz);
             if (r.ahead)
                 for (KZS_VECTOR& p : b.points)
                     p.z += r.hz;
@@ -370,6 +513,9 @@ struct Builder {
             r.node->pos[0] = r.at.x;
             r.node->pos[1] = r.at.y;
             r.node->pos[2] = r.at.z;
+            r.node->ang[1] = r.turn;
+            r.node->child = r.child;
+            r.node->sibling = r.sibling;
         }
     }
 } g_builder;

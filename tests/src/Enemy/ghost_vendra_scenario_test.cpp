@@ -26,12 +26,12 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stage_standins.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/enemy_stage.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_standins.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 

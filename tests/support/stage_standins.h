@@ -2,7 +2,8 @@
 // what every stage has (the land from the data module's "objLandTable%04d" or a given table, the
 // SET files and objects, paths, fall-out zones, the camera files, the particle core, the stage
 // light and fog files, the messenger and hints). Every stage module has its own init; this world
-// replaces it only while a test has given its own object list (StageStandInSeam).
+// replaces it only while a test has given its own object list (StageStandInSeam, which the test
+// programs put into the program's StageLoadedHook; the program itself leaves the hook empty).
 #pragma once
 #include "src/gametypes.h"
 
@@ -30,5 +31,6 @@ void StageStandInInit();
 void StageStandInFree();
 // While a test has given the plain world its own object list, the loaded stage runs the plain
 // init and free with its own per-frame routine: one seam for the object and enemy scenarios.
-// Called by StageLoad after the module started.
+// It is StageLoadedHook in every program that links this world: StageLoad calls it after the
+// module started.
 void StageStandInSeam();

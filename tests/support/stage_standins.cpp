@@ -1,5 +1,5 @@
 // The plain stage world that scenarios run their own objects in (see stage_standins.h).
-#include "src/stage_standins.h"
+#include "tests/support/stage_standins.h"
 
 #include <cstdio>
 
@@ -81,6 +81,7 @@
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
@@ -287,3 +288,9 @@ void StageStandInSeam() {
     g_seamMode.free = StageStandInFree;
     CurrentMode = &g_seamMode;
 }
+
+namespace {
+// The seam goes into the stage load once, before main: a program links this file whenever it names
+// the plain world, and only code that names it can give it a list of its own.
+[[maybe_unused]] const bool g_seamInstalled = (StageLoadedHook = StageStandInSeam, true);
+} // namespace
