@@ -448,6 +448,11 @@ void ComObjSlotsClear(Task* task) {
     task->work56 = nullptr;
 }
 
+void TaskWorkSlotsClear(Task* task) {
+    ComObjSlotsClear(task);
+    task->work16 = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Liftable objects
 

@@ -141,7 +141,10 @@ void ComObjSimpleDraw(Task* task);
 void ComObjSimpleDrawYaw(Task* task);
 void ComObjMeshDraw(Task* task);
 void ComObjMeshDrawYaw(Task* task);
+// Destructors of objects that keep plain values, not records, in their task's record slots: the
+// 64- and 56-byte slots emptied (ComObjSlotsClear) or all three (TaskWorkSlotsClear), nothing freed.
 void ComObjSlotsClear(Task* task);
+void TaskWorkSlotsClear(Task* task);
 
 s32 ComObjHoldableSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model, u32 value, u8 flags);
 // The two upright cylinders of a liftable object (collision kind 9) that the set-up flags choose.

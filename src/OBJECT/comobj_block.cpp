@@ -20,11 +20,8 @@ void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner
     ComObjLandRegister(node, &block.node, owner, flags, reachExtra);
 }
 
-bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra) {
-    if (!node || !owner || !owner->data1 || !tmpl || !tmpl->model) return false;
-    const TaskData1* d = owner->data1;
+void ComObjLandPlace(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d) {
     *node = *tmpl;
-    node->evalFlags &= ~3u;
     node->child = node->sibling = nullptr;
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
@@ -32,6 +29,12 @@ bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u
     node->ang[0] = 0;
     node->ang[1] = d->ang[1];
     node->ang[2] = 0;
+}
+
+bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra) {
+    if (!node || !owner || !owner->data1 || !tmpl || !tmpl->model) return false;
+    ComObjLandPlace(node, tmpl, owner->data1);
+    node->evalFlags &= ~3u;
     const f32 radius = static_cast<const LandColliModel*>(tmpl->model)->radius;
     DynColliAdd(flags | LandSizeClass(radius + reachExtra), node, owner);
     return true;

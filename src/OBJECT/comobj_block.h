@@ -8,6 +8,7 @@
 #include "src/land.h"
 
 struct Task;
+struct TaskData1;
 
 struct ComObjBlock {
     KZS_VECTOR points[8];
@@ -54,6 +55,9 @@ void ComObjBlockOnce(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz);
 // at the object's position turned by its heading, with the size class of the block's radius plus
 // reachExtra.
 void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner, u32 flags, f32 reachExtra);
+// Copies a land template into node at the object's position, turned by its heading alone, without
+// the template's children and siblings.
+void ComObjLandPlace(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d);
 // The same for a collision template (a land node such as the data module's): false, and nothing
 // registered, when there is no template or it has no model.
 bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra);

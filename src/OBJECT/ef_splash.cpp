@@ -11,6 +11,7 @@
 #include "src/memmgr.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
@@ -168,9 +169,7 @@ void WaterRippleDraw(Task* task) {
 }
 
 void WaterRippleFree(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
-    task->work16 = nullptr;
+    TaskWorkSlotsClear(task);
 }
 
 Particle* SplashDropSpawn(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {

@@ -55,9 +55,7 @@ void DashPanelDisplay(Task* task) {
 }
 
 void DashPanelFree(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
-    task->work16 = nullptr;
+    TaskWorkSlotsClear(task);
     task->exec = TaskRelease;
 }
 } // namespace

@@ -183,12 +183,6 @@ void OrdinaryDisplay(Task* task) {
     if (!LateQueued(task, OrdinaryDisplay, &task->data1->pos, OrdinaryDraw)) OrdinaryDraw(task);
 }
 
-void TaskWorkSlotsClear(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
-    task->work16 = nullptr;
-}
-
 // Kind 6: a random spot of its area, kept in the SET status so that it comes back there.
 void AreaStart(Task* task) {
     TaskData1* d = task->data1;

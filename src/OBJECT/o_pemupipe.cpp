@@ -102,6 +102,5 @@ void PemuPipeDisplay(Task* task) {
 }
 
 void PemuPipeDestroy(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
+    ComObjSlotsClear(task);
 }

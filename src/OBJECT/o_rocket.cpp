@@ -66,6 +66,14 @@ s32 Approach(s32 from, s32 to, s32 step) {
     return from + diff;
 }
 
+// Moves *v up by step toward top (no further); true when it was already there.
+bool RaisedTo(f32* v, f32 step, f32 top) {
+    if (!(*v < top)) return true;
+    *v += step;
+    if (*v > top) *v = top;
+    return false;
+}
+
 KZS_VECTOR Nozzle(const TaskData1* r, bool upright) {
     const KZS_VECTOR off = RocketTurned(r->ang[1], r->ang[2], {upright ? 8.1f : -8.1f, 5.0f, 0.0f});
     return {r->pos.x + off.x, r->pos.y + off.y, r->pos.z + off.z};
@@ -87,37 +95,16 @@ void Hold(const TaskData1* d, RocketPadWork* w) {
     w->opening = w->fade = 0.0f;
 }
 
-void Rising(Task* task, TaskData1* d, RocketPadWork* w) {
-    TaskData1* r = w->rocket->data1;
-    if (w->fade < 1.0f) {
-        w->fade += 0.05f;
-        if (w->fade > 1.0f) w->fade = 1.0f;
-        return;
-    }
-    if (r->pos.y < d->pos.y + 8.0f) {
-        r->pos.y += 0.15f;
-        if (r->pos.y > d->pos.y + 8.0f) r->pos.y = d->pos.y + 8.0f;
-        return;
-    }
-    if (w->opening < 7.0f) {
-        w->opening += 0.3f;
-        if (w->opening > 7.0f) w->opening = 7.0f;
-        return;
-    }
+const RocketRaiseRates kRaise = {0.05f, 0.15f, 0.3f};
+
+void Rising(TaskData1* d, RocketPadWork* w) {
+    if (!RocketPadRaiseStep(d, w, kRaise)) return;
     const ColliHit* hit = ColliHitByPlayer(w->rocket);
     const s32 p = hit ? TaskPlayerNumber(hit->other) : -1;
     if (p < 0) return;
-    r->scale = d->scale;
-    r->index = (u8)p;
-    r->action = ROCKET_CARRYING;
-    r->byte3 = TimeStopMask;
-    PlayerRequest(p, 9, 76);
-    w->rides++;
-    d->action = RPAD_AIMING;
-    d->timer = 0;
-    PlayerSetAngles(p, 0, r->ang[1], 0);
+    w->rocket->data1->byte3 = TimeStopMask;
+    RocketBoard(d, w, p);
     d->byte3 = TimeStopMask;
-    (void)task;
 }
 
 void Aiming(TaskData1* d, RocketPadWork* w) {
@@ -126,26 +113,13 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
     const f32 dx = r->scale.x - r->pos.x, dy = r->scale.y - r->pos.y, dz = r->scale.z - r->pos.z;
     const s32 yaw = (s32)(std::atan2(dx, dz) * kRadToAngle);
     const s32 pitch = (s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
-    if ((s16)(yaw - r->ang[1]) != 0)
-        r->ang[1] = Approach(r->ang[1], yaw, 256);
-    else
-        r->ang[2] = Approach(r->ang[2], pitch, 256);
+    const bool aimed = RocketTurnStep(r, yaw, pitch, 256);
     r->pos.y = d->pos.y + 8.0f;
     const KZS_VECTOR at = Nozzle(r, d->index == RPAD_UPRIGHT);
     const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f};
     if (Particle* flame = ThrustSpawnSized(&vel, &at, 3.5f + 2.5f * Rand(), -1000000.0f))
         flame->colour = 0x90FFFFFFu;
-    d->timer++;
-    const bool aimed = (s16)(yaw - r->ang[1]) == 0 && (s16)(pitch - r->ang[2]) == 0;
-    if (!aimed || d->timer <= 7) return;
-    w->fade -= 0.05f;
-    if (w->fade > 0.0f) return;
-    w->fade = 0.0f;
-    PlayerRequest(r->index, 9, 77);
-    d->action = RPAD_READY;
-    d->timer = 0;
-    r->action = ROCKET_FLYING;
-    w->rocket = nullptr;
+    RocketLaunchCountdown(d, w, aimed, 0.05f);
 }
 
 // The rider hangs at the hand point of a frame made of the rocket's place and heading.
@@ -180,6 +154,64 @@ KZS_VECTOR RocketTurned(s32 yaw, s32 pitch, KZS_VECTOR v) {
     KZS_VECTOR out;
     kzCalcVector(&v, &out, &m);
     return out;
+}
+
+bool RocketPadRaiseStep(const TaskData1* pad, RocketPadWork* w, const RocketRaiseRates& rates) {
+    if (!RaisedTo(&w->fade, rates.fade, 1.0f)) return false;
+    TaskData1* r = w->rocket ? w->rocket->data1 : nullptr;
+    return r && RaisedTo(&r->pos.y, rates.rise, pad->pos.y + 8.0f) && RaisedTo(&w->opening, rates.open, 7.0f);
+}
+
+void RocketBoard(TaskData1* pad, RocketPadWork* w, s32 p) {
+    TaskData1* r = w->rocket->data1;
+    r->scale = pad->scale;
+    r->index = (u8)p;
+    r->action = ROCKET_CARRYING;
+    PlayerRequest(p, 9, 76);
+    w->rides++;
+    pad->action = RPAD_AIMING;
+    pad->timer = 0;
+    PlayerSetAngles(p, 0, r->ang[1], 0);
+}
+
+bool RocketTurnStep(TaskData1* r, s32 heading, s32 pitch, s32 step) {
+    if ((s16)(heading - r->ang[1]) != 0)
+        r->ang[1] = Approach(r->ang[1], heading, step);
+    else
+        r->ang[2] = Approach(r->ang[2], pitch, step);
+    return (s16)(heading - r->ang[1]) == 0 && (s16)(pitch - r->ang[2]) == 0;
+}
+
+bool RocketLaunchCountdown(TaskData1* pad, RocketPadWork* w, bool aimed, f32 fadeStep) {
+    pad->timer++;
+    if (!aimed || pad->timer <= RPAD_AIM_WAIT) return false;
+    w->fade -= fadeStep;
+    if (w->fade > 0.0f) return false;
+    w->fade = 0.0f;
+    TaskData1* r = w->rocket->data1;
+    PlayerRequest(r->index, 9, 77);
+    pad->action = RPAD_READY;
+    pad->timer = 0;
+    r->action = ROCKET_FLYING;
+    w->rocket = nullptr;
+    return true;
+}
+
+KZS_VECTOR RocketExhaustVelocity(const KZS_VECTOR& toward, f32 k) {
+    const f32 f = 0.5f + 0.5f * Rand();
+    return {toward.x * k * f + (Rand() - 0.5f) * 0.25f, toward.y * k * f + (Rand() - 0.5f) * 0.25f,
+            toward.z * k * f + (Rand() - 0.5f) * 0.25f};
+}
+
+void RocketAwaitRider(Task* rocket) {
+    RocketShapeOn(rocket, 1, true);
+    RocketShapeMode(rocket, 0, 0);
+    ColliEnlist(rocket);
+}
+
+void RocketRiddenShapes(Task* rocket, u32 count) {
+    RocketShapeOn(rocket, 1, false);
+    if (count > 10) RocketShapeMode(rocket, 0, 2);
 }
 
 KZS_VECTOR RocketHandPoint(s32 charId) {
@@ -245,7 +277,7 @@ void RocketPadExec(Task* task) {
             }
             break;
         case RPAD_RISING:
-            if (w->rocket && w->rocket->data1 && w->rocket->exec == RocketExec) Rising(task, d, w);
+            if (w->rocket && w->rocket->data1 && w->rocket->exec == RocketExec) Rising(d, w);
             break;
         case RPAD_AIMING:
             if (w->rocket && w->rocket->data1) Aiming(d, w);
@@ -351,9 +383,7 @@ void RocketExec(Task* task) {
     TaskData1* r = task->data1;
     if (!RocketPadWorkOf(pad) || !r) return;
     if (r->index == ROCKET_NO_RIDER) {
-        RocketShapeOn(task, 1, true);
-        RocketShapeMode(task, 0, 0);
-        ColliEnlist(task);
+        RocketAwaitRider(task);
         return;
     }
     const s32 p = r->index;
@@ -376,14 +406,11 @@ void RocketExec(Task* task) {
         const f32 k = (f32)ROCKET_STEP / len;
         r->pos = {r->pos.x + d.x * k, r->pos.y + d.y * k, r->pos.z + d.z * k};
         if (task->userWord % 19 == 0) VibStart(p, 15, 0, task->userWord < 19 * 2 ? 3 : 1);
-        const f32 f = 0.5f + 0.5f * Rand();
-        const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
-                                d.z * k * f + (Rand() - 0.5f) * 0.25f};
+        const KZS_VECTOR vel = RocketExhaustVelocity(d, k);
         const KZS_VECTOR at = Nozzle(r, Upright(pad));
         if (Particle* flame = ThrustSpawn(&vel, &at, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
     }
-    RocketShapeOn(task, 1, false);
-    if (task->userWord > 10) RocketShapeMode(task, 0, 2);
+    RocketRiddenShapes(task, task->userWord);
     PlaceRider(task, Upright(pad));
     SeKeep((SeId)SE_ROCKET_FLIGHT, task, 1, 0, 30);
     ColliEnlist(task);

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : s32 {
     RPAD_READY = 1, // pad states
@@ -19,6 +20,7 @@ enum : s32 {
     ROCKET_FLYING = 2,
     ROCKET_NO_RIDER = 0xFF,
     ROCKET_STEP = 9, // units a flying step
+    RPAD_AIM_WAIT = 7, // aiming frames the counter must pass before the launch countdown
     SE_ROCKET_RISE = 0x1005,
     SE_ROCKET_FLIGHT = 0x1019,
 };
@@ -49,5 +51,31 @@ void RocketShapeMode(Task* rocket, s32 shape, u8 mode);
 void RocketShapeOn(Task* rocket, s32 shape, bool on);
 // The in-flight hand point of a rider by character id.
 KZS_VECTOR RocketHandPoint(s32 charId);
+// How fast a pad brings its rocket up, a step each: the fade-in (to 1), the rise (to 8 above the
+// pad) and the opening (to frame 7).
+struct RocketRaiseRates {
+    f32 fade, rise, open;
+};
+// One step of bringing the pad's current rocket up: the fade-in, then the rise, then the opening;
+// true once all three are done and a player may board.
+bool RocketPadRaiseStep(const TaskData1* pad, RocketPadWork* w, const RocketRaiseRates& rates);
+// Player p boards the pad's current rocket: it takes the pad's target and the player, the pad
+// starts aiming and the player faces the rocket's heading.
+void RocketBoard(TaskData1* pad, RocketPadWork* w, s32 p);
+// One aiming step of a rocket toward a heading and pitch: the heading first, then the pitch, at
+// most step each; true once both are reached.
+bool RocketTurnStep(TaskData1* r, s32 heading, s32 pitch, s32 step);
+// The aiming pad's count toward the launch: once aimed and past RPAD_AIM_WAIT frames the rocket
+// fades out by fadeStep a frame and is launched at 0 (the rider let go to hang on, the pad ready
+// again and without a current rocket); true on the launch.
+bool RocketLaunchCountdown(TaskData1* pad, RocketPadWork* w, bool aimed, f32 fadeStep);
+// A flying rocket's exhaust velocity from its step toward the target (toward times k): a random
+// part of the step with a little scatter.
+KZS_VECTOR RocketExhaustVelocity(const KZS_VECTOR& toward, f32 k);
+// A rocket without a rider: its catching sphere on and the body's mode bits cleared, enlisted.
+void RocketAwaitRider(Task* rocket);
+// A ridden rocket: its catching sphere off, and the body's mode 2 once it has counted more than
+// 10 ridden frames.
+void RocketRiddenShapes(Task* rocket, u32 count);
 // v turned by a rocket's yaw (about y), then its pitch (about z): the pads' rockets and the missiles.
 KZS_VECTOR RocketTurned(s32 yaw, s32 pitch, KZS_VECTOR v);

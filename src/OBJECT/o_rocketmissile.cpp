@@ -242,15 +242,9 @@ void RocketMissileCreate(Task* task) {
     w->yaw = d->ang[1];
     const bool inverted = (d->ang[0] & 0x10) != 0;
     if (const KZS_OBJECT* stand = Stand(); stand && stand->model) {
-        w->node = *stand;
+        ComObjLandPlace(&w->node, stand, d);
         w->node.evalFlags &= ~3u;
-        w->node.child = w->node.sibling = nullptr;
-        w->node.pos[0] = d->pos.x;
-        w->node.pos[1] = d->pos.y;
-        w->node.pos[2] = d->pos.z;
-        w->node.ang[0] = 0;
-        w->node.ang[1] = d->ang[1];
-        w->node.ang[2] = inverted ? 0x8000 : 0;
+        if (inverted) w->node.ang[2] = 0x8000;
         w->node.scale[0] = w->node.scale[1] = w->node.scale[2] = 1.0f;
         DynColliAdd(1u | LandSizeClass(ComObjLandRadius(stand) + 5.0f), &w->node, task);
     }

@@ -50,12 +50,6 @@ void SlotPut(Task* t, int which, f32 v) {
     }
 }
 
-void TaskWorkSlotsClear(Task* t) {
-    t->work64 = nullptr;
-    t->work56 = nullptr;
-    t->work16 = nullptr;
-}
-
 const f32 kDeg = 0.017453292f;
 
 void LaunchFrom(Task* task, s32 mode, bool sg);

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/player_request.h"
@@ -137,16 +138,12 @@ void JpFarExec(Task* task) {
 void TestWoodExec(Task* task) {
     SetObjectCullFar(task, kTestWood);
 }
-void BorrowedClear(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
-}
 
 void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
     const s32 v = JpVariant(d->scale.x);
-    StageObjectStart(task, exec, JpDisplay, BorrowedClear);
+    StageObjectStart(task, exec, JpDisplay, ComObjSlotsClear);
     SlotSet(task->work64, DataExportOnce(&g_jpModels[v], kJpNames[v], "JP"));
     SlotSet(task->work56, (void*)JpTex(v));
 }

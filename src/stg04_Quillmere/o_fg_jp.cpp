@@ -3,6 +3,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
@@ -84,16 +85,11 @@ void Display(Task* task) {
     kzPopMatrix();
 }
 
-void Clear(Task* task) {
-    task->work64 = nullptr;
-    task->work56 = nullptr;
-}
-
 void Setup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
     const s32 v = FgJpVariant(d->scale.x);
-    StageObjectStart(task, exec, Display, Clear);
+    StageObjectStart(task, exec, Display, ComObjSlotsClear);
     SlotSet(task->work64, DataExportOnce(&g_models[v], kModelNames[v], "JP"));
     SlotSet(task->work56, (void*)Tex(v));
     if (v == 0) ColliAttach(task, &kBush, 1, 4);

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -70,15 +71,7 @@ KZS_OBJECT* KeyPuzzleLandTake(Task* task, const KZS_OBJECT* tmpl) {
         GameLogWarn("stg28: no land slot left; the object stands without land collision");
         return nullptr;
     }
-    *node = *tmpl;
-    node->child = node->sibling = nullptr;
-    const TaskData1* d = task->data1;
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    node->ang[0] = 0;
-    node->ang[1] = d->ang[1];
-    node->ang[2] = 0;
+    ComObjLandPlace(node, tmpl, task->data1);
     node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
     DynColliAdd(0x48000001u, node, task);
     return node;

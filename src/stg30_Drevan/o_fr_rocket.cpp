@@ -60,13 +60,6 @@ void DrawPosed(s32 tree, s32 motion, f32 frame) {
         kzDrawObject(object);
 }
 
-s32 Approach(s32 from, s32 to, s32 step) {
-    s32 diff = (s16)(to - from);
-    if (diff > step) diff = step;
-    if (diff < -step) diff = -step;
-    return (s32)(KZS_ANGLE)(from + diff);
-}
-
 // Heading and pitch from a point to a target, as 16-bit angles.
 void Aim(const KZS_VECTOR& from, const KZS_VECTOR& to, s32* heading, s32* pitch) {
     const f32 dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
@@ -135,34 +128,12 @@ void OnPad(const TaskData1* d, RocketPadWork* w) {
 }
 
 void Raise(TaskData1* d, RocketPadWork* w, s32 near) {
-    TaskData1* r = w->rocket ? w->rocket->data1 : nullptr;
     // A player by the rising pad may be taken by a rail while he moves upward.
     if (near >= 0 && PlayerWorkTbl[near]) PlayerWorkTbl[near]->graceCounter = STROCKET_RAIL_GRACE;
-    if (w->fade < 1.0f) {
-        if (!TimeStopMask) w->fade += 0.5f;
-        if (w->fade > 1.0f) w->fade = 1.0f;
-        return;
-    }
-    if (!r) return;
-    if (r->pos.y < d->pos.y + 8.0f) {
-        r->pos.y += 0.5f;
-        if (r->pos.y > d->pos.y + 8.0f) r->pos.y = d->pos.y + 8.0f;
-        return;
-    }
-    if (w->opening < 7.0f) {
-        w->opening += 3.0f;
-        if (w->opening > 7.0f) w->opening = 7.0f;
-        return;
-    }
-    if (near < 0) return;
-    r->scale = d->scale;
-    r->index = (u8)near;
-    r->action = ROCKET_CARRYING;
-    PlayerRequest(near, 9, 76);
-    w->rides++;
-    d->action = RPAD_AIMING;
-    d->timer = 0;
-    PlayerSetAngles(near, 0, r->ang[1], 0);
+    // The fade-in waits while time is stopped.
+    const RocketRaiseRates rates = {TimeStopMask ? 0.0f : 0.5f, 0.5f, 3.0f};
+    if (!RocketPadRaiseStep(d, w, rates) || near < 0) return;
+    RocketBoard(d, w, near);
     d->byte3 = 1;
 }
 
@@ -170,10 +141,7 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
     TaskData1* r = w->rocket->data1;
     s32 h, p;
     Aim(r->pos, r->scale, &h, &p);
-    if ((s16)(h - r->ang[1]) != 0)
-        r->ang[1] = Approach(r->ang[1], h, STROCKET_TURN);
-    else
-        r->ang[2] = Approach(r->ang[2], p, STROCKET_TURN);
+    const bool aimed = RocketTurnStep(r, h, p, STROCKET_TURN);
     r->pos.y = d->pos.y + 8.0f;
     if (Rand() < 0.6f) {
         KZS_MATRIX m;
@@ -188,18 +156,8 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
         const f32 size = 2.0f + Rand();
         ThrustSpawnSized(&vel, &at, size, d->pos.y + 1.0f + size);
     }
-    d->timer++;
-    const bool aimed = (s16)(h - r->ang[1]) == 0 && (s16)(p - r->ang[2]) == 0;
-    if (!aimed || d->timer <= STROCKET_AIM_WAIT) return;
-    w->fade -= 0.5f;
-    if (w->fade > 0.0f) return;
-    w->fade = 0.0f;
-    PlayerRequest(r->index, 9, 77);
-    d->action = RPAD_READY;
-    d->timer = 0;
-    r->action = ROCKET_FLYING;
+    if (!RocketLaunchCountdown(d, w, aimed, 0.5f)) return;
     r->byte3 = 1;
-    w->rocket = nullptr;
     d->byte3 = 0;
 }
 } // namespace
@@ -318,9 +276,7 @@ void StRocketBodyExec(Task* task) {
     RocketPadWork* w = RocketPadWorkOf(pad);
     if (!w || !r) return;
     if (r->index == ROCKET_NO_RIDER) {
-        RocketShapeOn(task, 1, true);
-        RocketShapeMode(task, 0, 0);
-        ColliEnlist(task);
+        RocketAwaitRider(task);
         return;
     }
     if (TimeStopMask && !(pad->data1 && pad->data1->byte3)) {
@@ -340,9 +296,7 @@ void StRocketBodyExec(Task* task) {
         const f32 k = (f32)ROCKET_STEP / len;
         r->pos = {r->pos.x + d.x * k, r->pos.y + d.y * k, r->pos.z + d.z * k};
         if (task->spare % 19 == 0) VibStart(p, 60, 1, 1);
-        const f32 f = 0.5f + 0.5f * Rand();
-        const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
-                                d.z * k * f + (Rand() - 0.5f) * 0.25f};
+        const KZS_VECTOR vel = RocketExhaustVelocity(d, k);
         KZS_MATRIX m;
         NozzleFrame(r, pad->data1 && Steep(pad->data1), &m);
         const KZS_VECTOR tail = {0.0f, -0.2f, 0.0f};
@@ -350,8 +304,7 @@ void StRocketBodyExec(Task* task) {
         kzCalcPoint(&m, &at, &tail, 0);
         if (Particle* flame = ThrustSpawn(&vel, &at, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
     }
-    RocketShapeOn(task, 1, false);
-    if (task->spare > 10) RocketShapeMode(task, 0, 2);
+    RocketRiddenShapes(task, task->spare);
     // The rider is held at the nose.
     const bool current = w->rocket == task;
     const f32 back = current ? -3.0f : -4.0f;

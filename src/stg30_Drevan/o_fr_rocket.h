@@ -15,7 +15,6 @@ namespace stg30 {
 enum : s32 {
     STROCKET_NEAR = 60,    // boarding reach
     STROCKET_TURN = 768,   // aim step a frame
-    STROCKET_AIM_WAIT = 7, // aiming frames the counter must pass before the countdown
     STROCKET_RAIL_GRACE = 5, // a nearby player's rail grace, renewed each frame the pad rises
 };
 void StRocketCreate(Task* task);

@@ -162,18 +162,27 @@ void ColumnParticlesStep(KZS_VECTOR* points, s32 count, f32 height) {
 
 // ---- STREAM -----------------------------------------------------------------------------------
 
-void StreamCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
+namespace {
+// The common start of a stream and a column: no display, no particle child yet, and the two sizes
+// of the SET scale's x and y (named by whatX and whatY in the warnings) checked; false, and the
+// task inert, when either is unusable.
+bool CurrentStart(Task* task, const char* who, const char* whatX, const char* whatY, f32* x, f32* y) {
+    const TaskData1* d = task->data1;
     task->disp = NullRoutine;
     task->dest = StreamFree;
     SlotSet(task->work64, static_cast<Task*>(nullptr));
-    const f32 r = CheckedSize("STREAM", "radius", d->scale.x);
-    const f32 len = CheckedSize("STREAM", "length", d->scale.y);
-    if (r <= 0.0f || len <= 0.0f) {
-        task->exec = InertExec;
-        return;
-    }
+    *x = CheckedSize(who, whatX, d->scale.x);
+    *y = CheckedSize(who, whatY, d->scale.y);
+    if (*x > 0.0f && *y > 0.0f) return true;
+    task->exec = InertExec;
+    return false;
+}
+} // namespace
+
+void StreamCreate(Task* task) {
+    f32 r, len;
+    if (ComObjCull(task) || !CurrentStart(task, "STREAM", "radius", "length", &r, &len)) return;
+    TaskData1* d = task->data1;
     d->scale.x = r;
     d->scale.y = len;
     task->exec = StreamExec;
@@ -233,17 +242,9 @@ void StreamParticlesDisplay(Task* task) {
 // ---- UPSTREAM ---------------------------------------------------------------------------------
 
 void UpstreamCreate(Task* task) {
-    if (ComObjCull(task)) return;
+    f32 rb, h;
+    if (ComObjCull(task) || !CurrentStart(task, "UPSTREAM", "base radius", "height", &rb, &h)) return;
     TaskData1* d = task->data1;
-    task->disp = NullRoutine;
-    task->dest = StreamFree;
-    SlotSet(task->work64, static_cast<Task*>(nullptr));
-    const f32 rb = CheckedSize("UPSTREAM", "base radius", d->scale.x);
-    const f32 h = CheckedSize("UPSTREAM", "height", d->scale.y);
-    if (rb <= 0.0f || h <= 0.0f) {
-        task->exec = InertExec;
-        return;
-    }
     f32 rt = SetParamFloat(d->scale.z);
     if (rt < 0.0f) {
         GameLogWarn("UPSTREAM: top radius %g below 0; the column is straight", (double)rt);
