@@ -246,6 +246,11 @@ void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f
 void GolemDisplay(Task* task);
 s32 GolemNodeCallback(KZS_OBJECT* node);
 Task* BodyPieceCreate(Task* golem, s32 index);
+// A body piece's task under the golem (kind 33, its index in spare, freed by BodyPieceFree) with
+// its land slot in the golem's table: a copy of the model at scale 1 and no turn, flag bits 0-1
+// cleared, registered for the task with its collision word and sizeClass (no slot without the
+// model or a free slot). Null when the task could not be made; needs GolemWorkPtr.
+Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 sizeClass);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);
