@@ -170,6 +170,12 @@ void GolemMotionBlend(Task* task, s32 n, s32 frames = -1);
 void GolemMotionSet(Task* task, s32 n);
 // Whether a motion entry is one of a list.
 bool GolemMotionIn(s32 entry, std::initializer_list<s32> list);
+// The motions in which a hand (right or left) strikes, the stomps' rising motions and the
+// rumbling ones after them: the hand colliders of both golems are live in these (each within
+// frame windows of its own).
+bool GolemHandStrikeMotion(bool right, s32 entry);
+bool GolemStompRiseMotion(s32 entry);
+bool GolemStompRumbleMotion(s32 entry);
 // Motion of a role for a platform count (3 uses the set of 2).
 s32 GolemMotionOf(s32 base0, s32 base1, s32 base2, s32 count);
 // The owned sound of the golem: SeStart then SeSetVolume.
