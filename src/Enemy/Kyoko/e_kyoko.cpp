@@ -171,17 +171,10 @@ void Fire(Task* task, TaskData1* d, EnemyWork* w, s32 weapon) {
         muzzle = {11.4f, 13.0f, 0.0f};
     else
         muzzle = {13.4f, w->leash + 14.0f, 0.0f};
-    EnemyLocalToWorld(d, &muzzle);
-    KZS_VECTOR v = {w->float148, 0.0f, 0.0f};
-    KyokoAimAtPlayer(&muzzle, d, &v);
-    if (weapon == KYOKO_LASER) {
-        const s8 size = (s8)w->byte71;
-        EnemyLaserCreate(task, &muzzle, size > 0 ? (f32)size : 0.0f, &v);
-    } else if (weapon == KYOKO_CAPTURE) {
-        EnemyCaptureBulletCreate(task, &muzzle, &v);
-    } else {
-        EnemyBulletCreate(task, w->byte70, &muzzle, &v);
-    }
+    const EnemyGunShot shot = weapon == KYOKO_LASER     ? ENEMY_GUN_LASER
+                              : weapon == KYOKO_CAPTURE ? ENEMY_GUN_CAPTURE
+                                                        : ENEMY_GUN_BULLET;
+    EnemyGunFire(task, d, w, muzzle, shot, w->byte70, KyokoAimAtPlayer);
 }
 
 void AimLaser(Task* task, TaskData1* d, EnemyWork* w) {
