@@ -494,13 +494,8 @@ void ShoukoSwitchExec(Task* task) {
 
 Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VECTOR* point) {
     if (!velocity || !point) return nullptr;
-    Task* t = parent ? TaskSpawnChild(TASK_DATA1, EnemyShoukoBulletExecutor, parent)
-                     : TaskNewLinked(3, EnemyShoukoBulletExecutor, "EnemyShoukoBulletExecutor");
+    Task* t = EnemyShotTask(parent, EnemyShoukoBulletExecutor, "EnemyShoukoBulletExecutor");
     if (!t) return nullptr;
-    if (!t->data1 && !(t->data1 = TaskData1New())) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     // A 4-unit line centred on the gun: its head 2 ahead along the flight, its tail 2 behind.
     const f32 speed = EnemyVecLength(velocity);
@@ -551,13 +546,8 @@ void EnemyShoukoBulletExecutor(Task* task) {
 Task* ShoukoBombCreate(Task* parent, const KZS_VECTOR* target, const KZS_VECTOR* start, f32 spread,
                        s32 stage) {
     if (!target || !start) return nullptr;
-    Task* t = parent ? TaskSpawnChild(TASK_DATA1, EnemyShoukoBombExecutor, parent)
-                     : TaskNewLinked(3, EnemyShoukoBombExecutor, "EnemyShoukoBombExecutor");
+    Task* t = EnemyShotTask(parent, EnemyShoukoBombExecutor, "EnemyShoukoBombExecutor");
     if (!t) return nullptr;
-    if (!t->data1 && !(t->data1 = TaskData1New())) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *start;
     f32 dx = target->x - start->x, dz = target->z - start->z;
