@@ -600,11 +600,9 @@ void AiHitCheck(EnemyWork* w, TaskData1* d, Task* task) {
         const KZS_VECTOR scale = {0.12f, 0.12f, 0.12f}, offset = {0.0f, -17.0f, -5.0f};
         EnemyBallCreate(w->holder, g_models.Object(ModelOf(d)), &AiTexList, &scale, &offset);
     }
-    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)};
-    KZS_CHUNK_MODEL* parts[3];
-    EnemyPartsGather(parts, listed, 2);
+    const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)});
     // The grabbed robot's ball is made above, before the break-up.
-    const EnemyBreakUp b = {parts, &AiTexList, nullptr, {}, {}, false};
+    const EnemyBreakUp b = {parts.parts, &AiTexList, nullptr, {}, {}, false};
     EnemyDestroyedBreakUp(task, d, w, AI_DESTROYED, d->index == SHIELDED ? 200 : 100, &b);
 }
 

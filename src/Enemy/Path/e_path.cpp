@@ -103,10 +103,8 @@ void Move(TaskData1* d, EnemyWork* w, Task* task) {
 bool DamageCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
     const s32 m = kModelOf[d->index];
-    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(6 + m), g_models.RootModel(3 + m)};
-    KZS_CHUNK_MODEL* parts[3];
-    EnemyPartsGather(parts, listed, 2);
-    const EnemyBreakUp b = {parts, TexOf(d), nullptr, {}, {}, false};
+    const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(6 + m), g_models.RootModel(3 + m)});
+    const EnemyBreakUp b = {parts.parts, TexOf(d), nullptr, {}, {}, false};
     EnemyDestroyedBreakUp(task, d, w, EPATH_DESTROYED, 500, &b);
     return true;
 }
