@@ -247,7 +247,8 @@ void GolemEHandExec(Task* task) {
     if (GolemHandStrikeMotion(right, e)) {
         s->a = 45.0f;
         s->b = 20.0f;
-    } else if ((GolemStompRiseMotion(e) && f >= 36.0f) || (GolemStompRumbleMotion(e) && f > 25.0f && f < 125.0f)) {
+    } else if ((GolemStompRiseMotion(e) && f >= 36.0f) ||
+               (GolemStompRumbleMotion(e) && f > 25.0f && f < 125.0f)) {
         s->a = 65.0f;
         s->b = 5.0f;
     } else {

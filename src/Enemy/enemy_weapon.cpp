@@ -102,8 +102,8 @@ bool EnemyBurstStep(TaskData1* data1, f32 limit, f32 step, ColliShape* grow) {
     return over;
 }
 
-void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot, u8 landFlag,
-                  EnemyGunAim aim) {
+void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot,
+                  u8 landFlag, EnemyGunAim aim) {
     EnemyLocalToWorld(data1, &muzzle);
     KZS_VECTOR v = {work->float148, 0.0f, 0.0f};
     aim(&muzzle, data1, &v);

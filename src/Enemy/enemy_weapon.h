@@ -44,5 +44,5 @@ using EnemyGunAim = void (*)(const KZS_VECTOR* muzzle, const TaskData1* data1, K
 // One shot of a robot's gun from a muzzle in its own space: the muzzle carried into the world,
 // the shot's speed (float148) aimed by `aim`, then a bullet (with landFlag), a laser of byte 71's
 // size (0 when that is not positive) or a capture bullet.
-void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot, u8 landFlag,
-                  EnemyGunAim aim);
+void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot,
+                  u8 landFlag, EnemyGunAim aim);

@@ -382,7 +382,8 @@ void EmiExec(Task* task) {
         if (d->action == EMI_FALL && (w->flags & ENEMY_ON_FLOOR) && !SteepFloor(w)) d->action = EMI_WANDER;
         break;
     case EMI_DESTROYED: {
-        const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(kBody + kModelOf[Type(d)]), g_models.RootModel(kTread)});
+        const EnemyPartList parts =
+            EnemyPartsListed({g_models.RootModel(kBody + kModelOf[Type(d)]), g_models.RootModel(kTread)});
         EnemyBreakApart(d, parts.parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;

@@ -177,7 +177,8 @@ bool DamageCheck(Task* task, TaskData1* d, EnemyWork* w) {
     }
     if (!EnemyCheckHit(d, w) && !hit) return false;
     KZS_OBJECT* model = g_models.Object(Look(d));
-    const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(8 + Look(d)), g_models.RootModel(4 + Look(d))});
+    const EnemyPartList parts =
+        EnemyPartsListed({g_models.RootModel(8 + Look(d)), g_models.RootModel(4 + Look(d))});
     const EnemyBreakUp b = {parts.parts, TexOf(d), model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, KUMI_DESTROYED, 100, &b);
     return true;

@@ -475,7 +475,8 @@ void KyokoHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     const s32 weapon = Weapon(d);
     KZS_OBJECT* model = Model();
     const s32 gun = weapon == KYOKO_LASER ? 2 : weapon == KYOKO_CAPTURE ? 3 : 1;
-    const EnemyPartList parts = EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(4), weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)});
+    const EnemyPartList parts = EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(4),
+                                                  weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)});
     const EnemyBreakUp b = {parts.parts, &KyokoTexList, model, {0.09f, 0.09f, 0.09f}, {20.0f, -22.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, KYOKO_DESTROYED, 200, &b);
 }

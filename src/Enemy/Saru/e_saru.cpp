@@ -205,8 +205,10 @@ void SetNear(TaskData1* d, const EnemyWork* w) {
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
     if (!EnemyCheckHit(d, w)) return;
     KZS_OBJECT* model = Model();
-    const EnemyPartList parts = EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)});
-    const EnemyBreakUp breakUp = {parts.parts, &SaruTexList, model, {0.55f, 0.55f, 0.55f}, {0.0f, -3.0f, 0.0f}};
+    const EnemyPartList parts =
+        EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)});
+    const EnemyBreakUp breakUp = {
+        parts.parts, &SaruTexList, model, {0.55f, 0.55f, 0.55f}, {0.0f, -3.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, SARU_DESTROYED, 100, &breakUp);
 }
 

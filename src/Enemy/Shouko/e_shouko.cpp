@@ -205,7 +205,8 @@ void Turn(EnemyWork* w, TaskData1* d) {
 
 void HitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return;
-    const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)});
+    const EnemyPartList parts =
+        EnemyPartsListed({g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)});
     const EnemyBreakUp b = {
         parts.parts, &ShoukoTexList, g_models.Object(0), {0.05f, 0.05f, 0.05f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, SHOUKO_DESTROYED, 500, &b);

@@ -373,7 +373,8 @@ void EUniExec(Task* task) {
         if (d->index == UNI_URCHIN) Spray(d);
         break;
     default: {
-        const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(kBody + (d->index & 1)), g_models.RootModel(kEye)});
+        const EnemyPartList parts =
+            EnemyPartsListed({g_models.RootModel(kBody + (d->index & 1)), g_models.RootModel(kEye)});
         EnemyBreakApart(d, parts.parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;
