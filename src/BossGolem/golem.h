@@ -170,6 +170,12 @@ void GolemMotionBlend(Task* task, s32 n, s32 frames = -1);
 void GolemMotionSet(Task* task, s32 n);
 // Whether a motion entry is one of a list.
 bool GolemMotionIn(s32 entry, std::initializer_list<s32> list);
+// The motions in which a hand (right or left) strikes, the stomps' rising motions and the
+// rumbling ones after them: the hand colliders of both golems are live in these (each within
+// frame windows of its own).
+bool GolemHandStrikeMotion(bool right, s32 entry);
+bool GolemStompRiseMotion(s32 entry);
+bool GolemStompRumbleMotion(s32 entry);
 // Motion of a role for a platform count (3 uses the set of 2).
 s32 GolemMotionOf(s32 base0, s32 base1, s32 base2, s32 count);
 // The owned sound of the golem: SeStart then SeSetVolume.
@@ -246,6 +252,11 @@ void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f
 void GolemDisplay(Task* task);
 s32 GolemNodeCallback(KZS_OBJECT* node);
 Task* BodyPieceCreate(Task* golem, s32 index);
+// A body piece's task under the golem (kind 33, its index in spare, freed by BodyPieceFree) with
+// its land slot in the golem's table: a copy of the model at scale 1 and no turn, flag bits 0-1
+// cleared, registered for the task with its collision word and sizeClass (no slot without the
+// model or a free slot). Null when the task could not be made; needs GolemWorkPtr.
+Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 sizeClass);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);

@@ -340,6 +340,17 @@ bool GolemMotionIn(s32 entry, std::initializer_list<s32> list) {
     return false;
 }
 
+bool GolemHandStrikeMotion(bool right, s32 entry) {
+    return right ? GolemMotionIn(entry, {3, 8, 13, 20, 25, 30, 33, 37, 41})
+                 : GolemMotionIn(entry, {5, 10, 15, 18, 23, 28, 33, 37, 41});
+}
+bool GolemStompRiseMotion(s32 entry) {
+    return GolemMotionIn(entry, {44, 47, 50, 53, 56, 59});
+}
+bool GolemStompRumbleMotion(s32 entry) {
+    return GolemMotionIn(entry, {45, 48, 51, 54, 57, 60});
+}
+
 namespace {
 
 void HandExec(Task* task, bool right) {
@@ -356,19 +367,18 @@ void HandExec(Task* task, bool right) {
     const s32 e = GolemMotionEntry(golem);
     const f32 f = GolemMotionFrame(golem);
     ColliShape* s = d->colli->shapes;
-    const bool strike = right ? GolemMotionIn(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : GolemMotionIn(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
-    if (strike) {
+    if (GolemHandStrikeMotion(right, e)) {
         offset = {10.0f * sx, -35.0f, 0.0f};
         s->a = 45.0f;
         s->b = 30.0f;
         s->angle[1] = 0x4000;
-    } else if (GolemMotionIn(e, {44, 47, 50, 53, 56, 59}) && f >= 35.0f) {
+    } else if (GolemStompRiseMotion(e) && f >= 35.0f) {
         d->ang[0] = d->ang[1] = d->ang[2] = 0;
         offset = {10.0f * sx, -60.0f, 0.0f};
         s->a = 60.0f;
         s->b = 15.0f;
         s->angle[1] = 0;
-    } else if (GolemMotionIn(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f) {
+    } else if (GolemStompRumbleMotion(e) && f > 25.0f && f < 125.0f) {
         KZS_MATRIX m = kzUnitMatrix;
         kzRotateZ(&m, ang[2]);
         kzRotateX(&m, ang[0]);

@@ -167,25 +167,31 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.motions = Export<MotionEntry>(n.motions);
 }
 
-Task* BodyPieceCreate(Task* golem, s32 index) {
-    if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
-    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
-    if (!model) return nullptr;
+Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 sizeClass) {
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, NullRoutine, golem);
     if (!t) return nullptr;
     t->data1->kind = 33;
     t->spare = (u32)index;
     t->dest = BodyPieceFree;
-    KZS_OBJECT* slot = LandSlotNew();
+    KZS_OBJECT* slot = model ? LandSlotNew() : nullptr;
     if (slot) {
         *slot = *model;
         slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
         slot->ang[0] = slot->ang[1] = slot->ang[2] = 0;
         slot->evalFlags &= ~3u;
         const u32 attr = (index == 0 || index == 1) ? 0x18400001u : 0x18000001u;
-        DynColliAdd(attr | LandSizeClass(kPieceDistance[index]), slot, t);
+        DynColliAdd(attr | sizeClass, slot, t);
     }
     GolemWorkPtr->pieceSlots[index] = slot;
+    return t;
+}
+
+Task* BodyPieceCreate(Task* golem, s32 index) {
+    if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
+    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    if (!model) return nullptr;
+    Task* t = GolemPieceTaskNew(golem, index, model, LandSizeClass(kPieceDistance[index]));
+    if (!t) return nullptr;
     t->userWord = 0;
     if (index == 0 || index == 8) {
         // The body models: the solid shapes the player meets on the body.

@@ -244,11 +244,11 @@ void GolemEHandExec(Task* task) {
     const s32 e = GolemMotionEntry(golem);
     const f32 f = GolemMotionFrame(golem);
     ColliShape* s = d->colli->shapes;
-    const bool strike = right ? GolemMotionIn(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : GolemMotionIn(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
-    if (strike) {
+    if (GolemHandStrikeMotion(right, e)) {
         s->a = 45.0f;
         s->b = 20.0f;
-    } else if ((GolemMotionIn(e, {44, 47, 50, 53, 56, 59}) && f >= 36.0f) || (GolemMotionIn(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f)) {
+    } else if ((GolemStompRiseMotion(e) && f >= 36.0f) ||
+               (GolemStompRumbleMotion(e) && f > 25.0f && f < 125.0f)) {
         s->a = 65.0f;
         s->b = 5.0f;
     } else {

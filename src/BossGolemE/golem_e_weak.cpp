@@ -19,7 +19,6 @@
 #include "src/c_colli.h"
 #include "src/c_colli_one.h"
 #include "src/datalib.h"
-#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/play_counters.h"
@@ -291,21 +290,10 @@ void GolemWeakFree(Task* task) {
 
 Task* GolemEPieceCreate(Task* golem, s32 index) {
     if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
-    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, NullRoutine, golem);
+    // Golem E's piece is made even without its model (then with no land slot).
+    const KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    Task* t = GolemPieceTaskNew(golem, index, model && model->model ? model : nullptr, 0);
     if (!t) return nullptr;
-    t->data1->kind = 33;
-    t->spare = (u32)index;
-    t->dest = BodyPieceFree;
-    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
-    KZS_OBJECT* slot = model && model->model ? LandSlotNew() : nullptr;
-    if (slot) {
-        *slot = *model;
-        slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
-        slot->ang[0] = slot->ang[1] = slot->ang[2] = 0;
-        slot->evalFlags &= ~3u;
-        DynColliAdd(((index == 0 || index == 1) ? 0x18400001u : 0x18000001u), slot, t);
-    }
-    GolemWorkPtr->pieceSlots[index] = slot;
     GolemShapeAttach(t, COLLI_FORM_CYLINDER, 0x2000, 0, 100.0f, 100.0f, 4);
     GolemPieceTasks[index] = t;
     return t;

@@ -95,3 +95,14 @@ KZS_OBJECT* EnemyTreeNode(KZS_OBJECT* root, s32 n);
 // A break-up list gathered into out (room for n + 1): the models that are there, in order, and
 // the closing null.
 void EnemyPartsGather(KZS_CHUNK_MODEL** out, KZS_CHUNK_MODEL* const* models, s32 n);
+// A break-up list of up to five parts and its closing null.
+struct EnemyPartList {
+    KZS_CHUNK_MODEL* parts[6] = {};
+};
+// The listed models gathered into a break-up list (EnemyPartsGather).
+template <s32 N> EnemyPartList EnemyPartsListed(KZS_CHUNK_MODEL* const (&models)[N]) {
+    static_assert(N >= 1 && N <= 5, "a break-up lists one to five parts");
+    EnemyPartList list;
+    EnemyPartsGather(list.parts, models, N);
+    return list;
+}

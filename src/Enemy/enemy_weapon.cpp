@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Capt/e_capt.h"
+#include "src/Enemy/Laser/e_laser.h"
+#include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
@@ -96,4 +100,19 @@ bool EnemyBurstStep(TaskData1* data1, f32 limit, f32 step, ColliShape* grow) {
     }
     data1->ang[1] += 0x100;
     return over;
+}
+
+void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot,
+                  u8 landFlag, EnemyGunAim aim) {
+    EnemyLocalToWorld(data1, &muzzle);
+    KZS_VECTOR v = {work->float148, 0.0f, 0.0f};
+    aim(&muzzle, data1, &v);
+    if (shot == ENEMY_GUN_LASER) {
+        const s8 size = (s8)work->byte71;
+        EnemyLaserCreate(task, &muzzle, size > 0 ? (f32)size : 0.0f, &v);
+    } else if (shot == ENEMY_GUN_CAPTURE) {
+        EnemyCaptureBulletCreate(task, &muzzle, &v);
+    } else {
+        EnemyBulletCreate(task, landFlag, &muzzle, &v);
+    }
 }

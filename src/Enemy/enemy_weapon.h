@@ -36,3 +36,13 @@ void EnemyShotMove(TaskData1* data1, EnemyWork* work);
 bool EnemyBurstStep(TaskData1* data1, f32 limit, f32 step, ColliShape* grow);
 // Length of a vector.
 f32 EnemyVecLength(const KZS_VECTOR* v);
+
+// What a robot's gun fires.
+enum EnemyGunShot : s32 { ENEMY_GUN_BULLET, ENEMY_GUN_LASER, ENEMY_GUN_CAPTURE };
+// How a robot aims a shot from the muzzle: the vector (speed along x) turned toward a player.
+using EnemyGunAim = void (*)(const KZS_VECTOR* muzzle, const TaskData1* data1, KZS_VECTOR* vector);
+// One shot of a robot's gun from a muzzle in its own space: the muzzle carried into the world,
+// the shot's speed (float148) aimed by `aim`, then a bullet (with landFlag), a laser of byte 71's
+// size (0 when that is not positive) or a capture bullet.
+void EnemyGunFire(Task* task, TaskData1* data1, EnemyWork* work, KZS_VECTOR muzzle, EnemyGunShot shot,
+                  u8 landFlag, EnemyGunAim aim);

@@ -455,6 +455,11 @@ void GroboBodyVolleyStep(Task* task, s32 hatchMotion, u16 hatchBit, s16 endFrame
 // Sub-steps 2 and 3 of the energy attack: the shot, then one shot less; with shots left the gun
 // reloads and sub-step 1 tracks for 300 frames, else sub-step 4 waits endFrames.
 void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames);
+// The energy attack after its start: sub-step 1 tracks with the second gun (the body levelled by
+// 0x80 a frame where `level`) until the timer reaches 0; 2 and 3 the shots; then the second gun
+// steps with the 3D cursor hidden until the timer reaches 0: true in that frame, for the boss's
+// own way out.
+bool GroboBodyEnergyStep(Task* task, GroboBody* w, s16 endFrames, bool level);
 // The start of a gun pass: the cursor from the gun point `gun` (reach 40, the gun's turn limits)
 // with its fire marker at the boss's velocity, tracking at once; none when it could not be made.
 void GroboBodyPassCursor(Task* task, GroboBody* w, KZS_VECTOR* gun);
@@ -482,6 +487,16 @@ void GroboLevel(TaskData1* d);
 void GroboBodyIntroStart(Task* task, s32 yawAdd, s32 sweep, const KZS_VECTOR* title);
 // Its end: the boss-point camera, player 1's pad on, the title gone, the restart hint.
 void GroboBodyIntroEnd(Task* task);
+// The intro state, what differs per boss: the camera's yaw from the heading and its sweep, the
+// title's screen point, and the state after the intro.
+struct GroboIntroRules {
+    s32 yawAdd, sweep;
+    KZS_VECTOR title;
+    u8 next;
+};
+// Index 0 starts the intro; when the timer reaches 0 it ends and the boss enters `next`; in
+// between the pilot's call repeats from frame 116 to 419.
+void GroboBodyIntroStep(Task* task, const GroboIntroRules& rules);
 // Timer steps: "reaches 0" fires in the frame it was 1, "passes 0" in the frame it was 0.
 bool GroboTimerReaches(TaskData1* d);
 bool GroboTimerPasses(TaskData1* d);

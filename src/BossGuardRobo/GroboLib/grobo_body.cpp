@@ -539,6 +539,28 @@ void GroboBodyEnergyShotStep(Task* task, GroboBody* w, s16 endFrames) {
     }
 }
 
+bool GroboBodyEnergyStep(Task* task, GroboBody* w, s16 endFrames, bool level) {
+    TaskData1* d = task->data1;
+    switch (d->index) {
+    case 1:
+        GroboBodyEnergyTrack(task, w->guns[1]);
+        if (level) {
+            d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x80);
+            d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x80);
+        }
+        if (GroboTimerReaches(d)) d->index = 2;
+        return false;
+    case 2:
+    case 3:
+        GroboBodyEnergyShotStep(task, w, endFrames);
+        return false;
+    default:
+        GroboGunStep(w->guns[1]);
+        Grobo3DCursorHide(w->cursor3D);
+        return GroboTimerReaches(d);
+    }
+}
+
 void GroboBodyPassCursor(Task* task, GroboBody* w, KZS_VECTOR* gun) {
     const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, gun};
     w->cursor = GroboCursorCreate(&desc, task);
@@ -728,6 +750,21 @@ void GroboBodyIntroEnd(Task* task) {
     if (Task* title = SlotAs<Task*>(b->user6)) TaskRetire(title);
     b->user6 = 0;
     BossHintShow(3, 0, task);
+}
+
+void GroboBodyIntroStep(Task* task, const GroboIntroRules& rules) {
+    TaskData1* d = task->data1;
+    if (d->index == 0) {
+        GroboBodyIntroStart(task, rules.yawAdd, rules.sweep, &rules.title);
+        d->index = 1;
+        return;
+    }
+    if (GroboTimerReaches(d)) {
+        GroboBodyIntroEnd(task);
+        GroboEnter(task, rules.next);
+        return;
+    }
+    if (d->timer >= 116 && d->timer <= 419) SeRepeat19(task, 115);
 }
 
 bool GroboTimerReaches(TaskData1* d) {

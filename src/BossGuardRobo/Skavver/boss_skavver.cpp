@@ -125,20 +125,10 @@ void Burst(Task* t) {
 }
 
 // ---- States ----
+const GroboIntroRules kIntro = {0x9000, 0x38E3, {350.0f, 250.0f, -1.5f}, SKAVVER_PLAN};
+
 void Intro(Task* t, GroboBody*) {
-    TaskData1* d = t->data1;
-    if (d->index == 0) {
-        const KZS_VECTOR title = {350.0f, 250.0f, -1.5f};
-        GroboBodyIntroStart(t, 0x9000, 0x38E3, &title);
-        d->index = 1;
-        return;
-    }
-    if (GroboTimerReaches(d)) {
-        GroboBodyIntroEnd(t);
-        GroboEnter(t, SKAVVER_PLAN);
-        return;
-    }
-    if (d->timer >= 116 && d->timer <= 419) SeRepeat19(t, 115);
+    GroboBodyIntroStep(t, kIntro);
 }
 
 void Plan(Task* t, GroboBody*) {
@@ -219,8 +209,33 @@ void Turn(Task* t, GroboBody*) {
     if (d->action == SKAVVER_TURN) GroboBodyFlight(t, 0.11f, 0.94f, 0.075f);
 }
 
-// The approach of a volley position and the tip forward: shared by the set-up and the return
-// after a hit. True once the x angle is back at 0.
+// The run in toward the centre, sub-steps `first` and the one after it: inside 250 along x the
+// belly shape is switched on (`belly`) or off, and the slower leg begins; inside 170 the push
+// stops, the boss turns to player 1 and its nose target is `nod` below its pitch.
+void Approach(Task* t, GroboBody* w, u8 first, bool belly, s32 nod) {
+    TaskData1* d = t->data1;
+    MoveWork* m = MoveWorkOf(t);
+    if (d->index == first) {
+        GroboBodyFlight(t, 0.12f, 0.97f, 0.068f);
+        if (std::fabs(d->pos.x) < 250.0f) {
+            if (belly)
+                ColliShapeEnable(t, 3);
+            else
+                ColliShapeDisable(t, 3);
+            d->index = first + 1;
+        }
+        return;
+    }
+    GroboBodyFlight(t, 0.07f, 0.96f, 0.068f);
+    if (std::fabs(d->pos.x) < 170.0f) {
+        m->push.x = m->push.z = 0.0f;
+        m->goalAngle = AngleToPlayer(t, 0);
+        w->xTarget = d->ang[0] - nod;
+        d->index = first + 2;
+    }
+}
+
+// The approach of a volley position and the tip forward.
 void VolleySetup(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     MoveWork* m = MoveWorkOf(t);
@@ -234,20 +249,8 @@ void VolleySetup(Task* t, GroboBody* w) {
         d->index = 1;
         break;
     case 1:
-        GroboBodyFlight(t, 0.12f, 0.97f, 0.068f);
-        if (std::fabs(d->pos.x) < 250.0f) {
-            ColliShapeEnable(t, 3);
-            d->index = 2;
-        }
-        break;
     case 2:
-        GroboBodyFlight(t, 0.07f, 0.96f, 0.068f);
-        if (std::fabs(d->pos.x) < 170.0f) {
-            m->push.x = m->push.z = 0.0f;
-            m->goalAngle = AngleToPlayer(t, 0);
-            w->xTarget = d->ang[0] - 0x300;
-            d->index = 3;
-        }
+        Approach(t, w, 1, true, 0x300);
         break;
     case 3:
         GroboHalveVelocity(t);
@@ -377,27 +380,13 @@ void EnergyGun(Task* t, GroboBody* w) {
         ColliShapeEnable(t, 3);
         d->index = 1;
     }
-    switch (d->index) {
-    case 1:
-        GroboBodyEnergyTrack(t, w->guns[1]);
-        if (GroboTimerReaches(d)) d->index = 2;
-        break;
-    case 2:
-    case 3:
-        GroboBodyEnergyShotStep(t, w, 30);
-        break;
-    default:
-        GroboGunStep(w->guns[1]);
-        Grobo3DCursorHide(w->cursor3D);
-        if (GroboTimerReaches(d)) {
-            GroboBodyEnergyEnd(t);
-            CloseUpRelease(d);
-            GroboBossPointClose();
-            GroboGunRest(w->guns[1]);
-            ColliShapeDisable(t, 3);
-            GroboEnter(t, SKAVVER_PASS);
-        }
-        break;
+    if (GroboBodyEnergyStep(t, w, 30, false)) {
+        GroboBodyEnergyEnd(t);
+        CloseUpRelease(d);
+        GroboBossPointClose();
+        GroboGunRest(w->guns[1]);
+        ColliShapeDisable(t, 3);
+        GroboEnter(t, SKAVVER_PASS);
     }
 }
 
@@ -474,20 +463,8 @@ void Hit(Task* t, GroboBody* w) {
         }
         break;
     case 6:
-        GroboBodyFlight(t, 0.12f, 0.97f, 0.068f);
-        if (std::fabs(d->pos.x) < 250.0f) {
-            ColliShapeDisable(t, 3);
-            d->index = 7;
-        }
-        break;
     case 7:
-        GroboBodyFlight(t, 0.07f, 0.96f, 0.068f);
-        if (std::fabs(d->pos.x) < 170.0f) {
-            m->push.x = m->push.z = 0.0f;
-            m->goalAngle = AngleToPlayer(t, 0);
-            w->xTarget = d->ang[0] - 0x400;
-            d->index = 8;
-        }
+        Approach(t, w, 6, false, 0x400);
         break;
     default:
         GroboHalveVelocity(t);

@@ -144,21 +144,12 @@ void GunsStep(GroboBody* w) {
 }
 
 // ---- States ----
+const GroboIntroRules kIntro = {0xA000, 0x471C, {370.0f, 240.0f, -1.5f}, VARKEL_TAKEOFF};
+
+// It stands on the floor through the intro.
 void Intro(Task* t, GroboBody*) {
-    TaskData1* d = t->data1;
-    if (d->index == 0) {
-        d->status |= VARKEL_LANDED;
-        const KZS_VECTOR title = {370.0f, 240.0f, -1.5f};
-        GroboBodyIntroStart(t, 0xA000, 0x471C, &title);
-        d->index = 1;
-        return;
-    }
-    if (GroboTimerReaches(d)) {
-        GroboBodyIntroEnd(t);
-        GroboEnter(t, VARKEL_TAKEOFF);
-        return;
-    }
-    if (d->timer >= 116 && d->timer <= 419) SeRepeat19(t, 115);
+    if (t->data1->index == 0) t->data1->status |= VARKEL_LANDED;
+    GroboBodyIntroStep(t, kIntro);
 }
 
 void TakeOff(Task* t, GroboBody* w) {
@@ -475,30 +466,14 @@ void EnergyGun(Task* t, GroboBody* w) {
         ColliShapeEnable(t, 7);
         d->index = 1;
     }
-    switch (d->index) {
-    case 1:
-        GroboBodyEnergyTrack(t, w->guns[1]);
-        d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x80);
-        d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x80);
-        if (GroboTimerReaches(d)) d->index = 2;
-        break;
-    case 2:
-    case 3:
-        GroboBodyEnergyShotStep(t, w, 60);
-        break;
-    default:
-        GroboGunStep(w->guns[1]);
-        Grobo3DCursorHide(w->cursor3D);
-        if (GroboTimerReaches(d)) {
-            GroboSetPasses(b, b->health > 1.0f ? 2u : 1u);
-            GroboBossPointClose();
-            d->status &= (u16)~VARKEL_GUN_PASS;
-            GroboEnter(t, VARKEL_PASS);
-            GroboBodyEnergyEnd(t);
-            GroboGunRest(w->guns[1]);
-            ColliShapeDisable(t, 7);
-        }
-        break;
+    if (GroboBodyEnergyStep(t, w, 60, true)) {
+        GroboSetPasses(b, b->health > 1.0f ? 2u : 1u);
+        GroboBossPointClose();
+        d->status &= (u16)~VARKEL_GUN_PASS;
+        GroboEnter(t, VARKEL_PASS);
+        GroboBodyEnergyEnd(t);
+        GroboGunRest(w->guns[1]);
+        ColliShapeDisable(t, 7);
     }
     m->push.y += 0.05f;
     Burners(t);

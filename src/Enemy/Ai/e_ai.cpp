@@ -201,17 +201,10 @@ void Fire(Task* task, TaskData1* d, EnemyWork* w, s32 weapon) {
         muzzle = {20.0f, 26.5f, 4.7f};
     else
         muzzle = t == 1 ? KZS_VECTOR{22.6f, 23.1f, 3.0f} : KZS_VECTOR{20.0f, 26.5f, 4.7f};
-    EnemyLocalToWorld(d, &muzzle);
-    KZS_VECTOR v = {w->float148, 0.0f, 0.0f};
-    EnemyAimAtPlayer(&muzzle, d, &v);
-    if (weapon == 1) {
-        const s8 size = (s8)w->byte71;
-        EnemyLaserCreate(task, &muzzle, size > 0 ? (f32)size : 0.0f, &v);
-    } else if (weapon == 2) {
-        EnemyCaptureBulletCreate(task, &muzzle, &v);
-    } else {
-        EnemyBulletCreate(task, 1, &muzzle, &v);
-    }
+    const EnemyGunShot shot = weapon == 1   ? ENEMY_GUN_LASER
+                              : weapon == 2 ? ENEMY_GUN_CAPTURE
+                                            : ENEMY_GUN_BULLET;
+    EnemyGunFire(task, d, w, muzzle, shot, 1, EnemyAimAtPlayer);
 }
 
 bool NearestCaught(const TaskData1* d) {
@@ -609,11 +602,10 @@ void AiHitCheck(EnemyWork* w, TaskData1* d, Task* task) {
         const KZS_VECTOR scale = {0.12f, 0.12f, 0.12f}, offset = {0.0f, -17.0f, -5.0f};
         EnemyBallCreate(w->holder, g_models.Object(ModelOf(d)), &AiTexList, &scale, &offset);
     }
-    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)};
-    KZS_CHUNK_MODEL* parts[3];
-    EnemyPartsGather(parts, listed, 2);
+    const EnemyPartList parts =
+        EnemyPartsListed({g_models.RootModel(kBody + ModelOf(d)), g_models.RootModel(kLeg)});
     // The grabbed robot's ball is made above, before the break-up.
-    const EnemyBreakUp b = {parts, &AiTexList, nullptr, {}, {}, false};
+    const EnemyBreakUp b = {parts.parts, &AiTexList, nullptr, {}, {}, false};
     EnemyDestroyedBreakUp(task, d, w, AI_DESTROYED, d->index == SHIELDED ? 200 : 100, &b);
 }
 

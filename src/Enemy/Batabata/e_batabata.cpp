@@ -125,10 +125,10 @@ void SwoopMove(TaskData1* d, EnemyWork* w) {
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
     if (!EnemyCheckHit(d, w)) return;
     KZS_OBJECT* model = Model();
-    KZS_CHUNK_MODEL* const listed[3] = {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)};
-    KZS_CHUNK_MODEL* parts[4];
-    EnemyPartsGather(parts, listed, 3);
-    const EnemyBreakUp breakUp = {parts, &BatabataTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    const EnemyPartList parts =
+        EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2)});
+    const EnemyBreakUp breakUp = {
+        parts.parts, &BatabataTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, BATA_DESTROYED, 100, &breakUp);
 }
 

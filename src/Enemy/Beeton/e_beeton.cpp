@@ -164,11 +164,10 @@ void FlyMove(TaskData1* d, EnemyWork* w) {
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
     if (!EnemyCheckHit(d, w)) return;
     KZS_OBJECT* model = Model();
-    KZS_CHUNK_MODEL* const listed[4] = {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2),
-                                        g_parts.RootModel(3)};
-    KZS_CHUNK_MODEL* parts[5];
-    EnemyPartsGather(parts, listed, 4);
-    const EnemyBreakUp breakUp = {parts, &BeetonTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    const EnemyPartList parts = EnemyPartsListed(
+        {g_parts.RootModel(0), g_parts.RootModel(1), g_parts.RootModel(2), g_parts.RootModel(3)});
+    const EnemyBreakUp breakUp = {
+        parts.parts, &BeetonTexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, BEETON_DESTROYED, 100, &breakUp);
 }
 

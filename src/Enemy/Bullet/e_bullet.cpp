@@ -25,6 +25,10 @@
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[1] = {{"ENEMY5", 0, nullptr}};
+// The bullet's and its ghosts' models from the data module by name.
+enum : s32 { kBulletModel = 0, kGhostModel = 1 };
+const char* const kModelNames[2] = {"object_enemy_bullet", "object_enemy_bullet_ghost"};
+DataExportTable<2> g_models = {kModelNames, "enemy bullet"};
 bool g_ghostRunPushed = false; // the first ghost of the run pushed the matrix
 
 const ColliShape kBulletShape = {
@@ -56,14 +60,6 @@ void GhostMake(Task* task, const TaskData1* d, const EnemyWork* w) {
 
 KZS_TEXTURE_LIST BulletTexList = {g_texNames, 1};
 Task* BulletTexHolder = nullptr;
-KZS_CHUNK_MODEL* BulletModel() {
-    static DataExportCache cache;
-    return DataChunkModelOnce(&cache, "object_enemy_bullet", "enemy bullet");
-}
-KZS_CHUNK_MODEL* BulletGhostModel() {
-    static DataExportCache cache;
-    return DataChunkModelOnce(&cache, "object_enemy_bullet_ghost", "enemy bullet");
-}
 
 void BulletTexturesLoad() {
     EnemyTexLoad(&BulletTexHolder, "E_BULTEX", &BulletTexList);
@@ -139,7 +135,7 @@ void EnemyBulletDisp(Task* task) {
         kzSetTextureList(&BulletTexList);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateByAngles(d->ang, 1); // y, x, z
-        kzDrawModel(BulletModel());
+        kzDrawModel(g_models.RootModel(kBulletModel));
         kzPopMatrix();
     } else {
         const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
@@ -176,7 +172,7 @@ void EnemyBulletGhostDisp(Task* task) {
         ConstMaterialSet(d->scale.x, 0.0f, 0.0f, 0.0f);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateByAngles(d->ang, 1); // y, x, z
-        kzDrawModel(BulletGhostModel());
+        kzDrawModel(g_models.RootModel(kGhostModel));
         *kzMatrixStack.current = saved;
     }
     if (last) {

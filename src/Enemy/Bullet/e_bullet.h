@@ -7,16 +7,12 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_CHUNK_MODEL;
 
 // Actions of a bullet.
 enum : u8 { BULLET_FLYING = 0, BULLET_BURSTING = 1, BULLET_DONE = 2 };
 
 extern KZS_TEXTURE_LIST BulletTexList;
 extern Task* BulletTexHolder;
-// From the data module by name; null when it is missing.
-KZS_CHUNK_MODEL* BulletModel();
-KZS_CHUNK_MODEL* BulletGhostModel();
 
 // Fires a bullet from the muzzle along the velocity (world units per frame); parent null makes
 // a level-3 task "EnemyBulletExecutor". landFlag non-zero: the bullet stops at the level.

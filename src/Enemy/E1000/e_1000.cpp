@@ -219,11 +219,9 @@ void Shoot(s32 gun, Task* task, TaskData1* d, EnemyWork* w, const E1000Work* e) 
 bool Defeat(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
     KZS_OBJECT* model = g_models.Object(0);
-    KZS_CHUNK_MODEL* const listed[4] = {g_models.RootModel(2), g_models.RootModel(3), g_models.RootModel(4),
-                                        g_models.RootModel(5)};
-    KZS_CHUNK_MODEL* parts[5];
-    EnemyPartsGather(parts, listed, 4);
-    const EnemyBreakUp b = {parts, &E1000TexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, -11.0f, 0.0f}};
+    const EnemyPartList parts = EnemyPartsListed(
+        {g_models.RootModel(2), g_models.RootModel(3), g_models.RootModel(4), g_models.RootModel(5)});
+    const EnemyBreakUp b = {parts.parts, &E1000TexList, model, {0.17f, 0.17f, 0.17f}, {0.0f, -11.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, E1000_DESTROYED, 200, &b);
     return true;
 }

@@ -382,11 +382,9 @@ void EmiExec(Task* task) {
         if (d->action == EMI_FALL && (w->flags & ENEMY_ON_FLOOR) && !SteepFloor(w)) d->action = EMI_WANDER;
         break;
     case EMI_DESTROYED: {
-        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + kModelOf[Type(d)]),
-                                            g_models.RootModel(kTread)};
-        KZS_CHUNK_MODEL* parts[3];
-        EnemyPartsGather(parts, listed, 2);
-        EnemyBreakApart(d, parts, TexOf(d));
+        const EnemyPartList parts =
+            EnemyPartsListed({g_models.RootModel(kBody + kModelOf[Type(d)]), g_models.RootModel(kTread)});
+        EnemyBreakApart(d, parts.parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;
     }

@@ -10,7 +10,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
-#include "src/memmgr.h"
 #include "src/path.h"
 #include "src/player_request.h"
 #include "src/score.h"
@@ -100,13 +99,7 @@ void EPathGhostInit(TaskData1* d, Task* task) {
     task->dest = EPathGhostDestructor;
     EnemyWork* w = EnemyWorkNew(task);
     if (!w) return;
-    PathCtrlWork* pw = static_cast<PathCtrlWork*>(MemCallocG(1, sizeof(PathCtrlWork), kFile, 2));
-    if (!pw) {
-        TaskRetire(task);
-        return;
-    }
-    SlotSet(task->work16, pw);
-    EPathSelect(d, pw, w);
+    if (!EPathWorkNew(task, d, w, kFile, 2)) return;
     if (!ColliAttach(task, &kShape, 1, 3)) {
         TaskRetire(task);
         return;

@@ -59,10 +59,8 @@ void Hover(Task* task, TaskData1* d, EnemyWork* w) {
     EKumiBobOwn(d, w);
     if (EnemyCheckHit(d, w)) {
         KZS_OBJECT* model = g_models.Object(0);
-        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(1), g_models.RootModel(2)};
-        KZS_CHUNK_MODEL* parts[3];
-        EnemyPartsGather(parts, listed, 2);
-        const EnemyBreakUp b = {parts, &GoldTexList, model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+        const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(1), g_models.RootModel(2)});
+        const EnemyBreakUp b = {parts.parts, &GoldTexList, model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
         EnemyDestroyedBreakUp(task, d, w, GOLD_DONE, 1000, &b);
         return;
     }

@@ -177,10 +177,9 @@ bool DamageCheck(Task* task, TaskData1* d, EnemyWork* w) {
     }
     if (!EnemyCheckHit(d, w) && !hit) return false;
     KZS_OBJECT* model = g_models.Object(Look(d));
-    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(8 + Look(d)), g_models.RootModel(4 + Look(d))};
-    KZS_CHUNK_MODEL* parts[3];
-    EnemyPartsGather(parts, listed, 2);
-    const EnemyBreakUp b = {parts, TexOf(d), model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+    const EnemyPartList parts =
+        EnemyPartsListed({g_models.RootModel(8 + Look(d)), g_models.RootModel(4 + Look(d))});
+    const EnemyBreakUp b = {parts.parts, TexOf(d), model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, KUMI_DESTROYED, 100, &b);
     return true;
 }

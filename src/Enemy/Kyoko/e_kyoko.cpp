@@ -171,17 +171,10 @@ void Fire(Task* task, TaskData1* d, EnemyWork* w, s32 weapon) {
         muzzle = {11.4f, 13.0f, 0.0f};
     else
         muzzle = {13.4f, w->leash + 14.0f, 0.0f};
-    EnemyLocalToWorld(d, &muzzle);
-    KZS_VECTOR v = {w->float148, 0.0f, 0.0f};
-    KyokoAimAtPlayer(&muzzle, d, &v);
-    if (weapon == KYOKO_LASER) {
-        const s8 size = (s8)w->byte71;
-        EnemyLaserCreate(task, &muzzle, size > 0 ? (f32)size : 0.0f, &v);
-    } else if (weapon == KYOKO_CAPTURE) {
-        EnemyCaptureBulletCreate(task, &muzzle, &v);
-    } else {
-        EnemyBulletCreate(task, w->byte70, &muzzle, &v);
-    }
+    const EnemyGunShot shot = weapon == KYOKO_LASER     ? ENEMY_GUN_LASER
+                              : weapon == KYOKO_CAPTURE ? ENEMY_GUN_CAPTURE
+                                                        : ENEMY_GUN_BULLET;
+    EnemyGunFire(task, d, w, muzzle, shot, w->byte70, KyokoAimAtPlayer);
 }
 
 void AimLaser(Task* task, TaskData1* d, EnemyWork* w) {
@@ -482,11 +475,9 @@ void KyokoHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     const s32 weapon = Weapon(d);
     KZS_OBJECT* model = Model();
     const s32 gun = weapon == KYOKO_LASER ? 2 : weapon == KYOKO_CAPTURE ? 3 : 1;
-    KZS_CHUNK_MODEL* const listed[3] = {g_parts.RootModel(0), g_parts.RootModel(4),
-                                        weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)};
-    KZS_CHUNK_MODEL* parts[4];
-    EnemyPartsGather(parts, listed, 3);
-    const EnemyBreakUp b = {parts, &KyokoTexList, model, {0.09f, 0.09f, 0.09f}, {20.0f, -22.0f, 0.0f}};
+    const EnemyPartList parts = EnemyPartsListed({g_parts.RootModel(0), g_parts.RootModel(4),
+                                                  weapon == KYOKO_NONE ? nullptr : g_parts.RootModel(gun)});
+    const EnemyBreakUp b = {parts.parts, &KyokoTexList, model, {0.09f, 0.09f, 0.09f}, {20.0f, -22.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, KYOKO_DESTROYED, 200, &b);
 }
 

@@ -18,6 +18,10 @@
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[1] = {{"ENEMY5", 0, nullptr}};
+// The charge glow's and the beam's models from the data module by name.
+enum : s32 { kChargeModel = 0, kBeamModel = 1 };
+const char* const kModelNames[2] = {"object_enemy_laser_charge", "object_enemy_laser_beam"};
+DataExportTable<2> g_models = {kModelNames, "enemy laser"};
 
 const ColliShape kLaserShape = {
     12, COLLI_FORM_CAPSULE, 0x70, 0xee, 0x808600, {0.0f, 0.0f, 0.0f}, 0.25f, 0.5f, 0.0f, 0, {0, 0, 0}};
@@ -54,14 +58,6 @@ void BreakStart(Task* task, TaskData1* d) {
 
 KZS_TEXTURE_LIST LaserTexList = {g_texNames, 1};
 Task* LaserTexHolder = nullptr;
-KZS_CHUNK_MODEL* LaserChargeModel() {
-    static DataExportCache cache;
-    return DataChunkModelOnce(&cache, "object_enemy_laser_charge", "enemy laser");
-}
-KZS_CHUNK_MODEL* LaserBeamModel() {
-    static DataExportCache cache;
-    return DataChunkModelOnce(&cache, "object_enemy_laser_beam", "enemy laser");
-}
 
 void LaserTexturesLoad() {
     EnemyTexLoad(&LaserTexHolder, "E_LASTEX", &LaserTexList);
@@ -171,11 +167,11 @@ void EnemyLaserDisp(Task* task) {
     if (d->action == LASER_CHARGING) {
         const f32 s = d->scale.x > 0.0f ? 2.0f / std::sqrt(d->scale.x) : 2.0f;
         kzScale(s, s, 5.0f);
-        kzDrawModel(LaserChargeModel());
+        kzDrawModel(g_models.RootModel(kChargeModel));
     } else {
         kzRotateX(m, d->ang[0]);
         kzScale(1.0f, 1.0f, d->scale.z * 0.2f);
-        kzDrawModel(LaserBeamModel());
+        kzDrawModel(g_models.RootModel(kBeamModel));
     }
     kzPopMatrix();
     KzFogEnable = 1;

@@ -6,7 +6,6 @@
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_CHUNK_MODEL;
 
 // Actions of a laser.
 enum : u8 { LASER_CHARGING = 0, LASER_GROWING = 1, LASER_FLYING = 2, LASER_BREAKING = 3, LASER_DONE = 4 };
@@ -15,9 +14,6 @@ enum : u16 { LASER_FIRER_CHARGING = 0x800 };
 
 extern KZS_TEXTURE_LIST LaserTexList;
 extern Task* LaserTexHolder;
-// From the data module by name; null when it is missing.
-KZS_CHUNK_MODEL* LaserChargeModel();
-KZS_CHUNK_MODEL* LaserBeamModel();
 
 // A laser from the muzzle along the velocity; size is the bounding radius and twice the full
 // beam length. Create starts charging (sound 0x4001), Fire starts growing at once (0x4002).

@@ -21,7 +21,6 @@
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
-#include "src/memmgr.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -104,10 +103,8 @@ void Move(TaskData1* d, EnemyWork* w, Task* task) {
 bool DamageCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
     const s32 m = kModelOf[d->index];
-    KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(6 + m), g_models.RootModel(3 + m)};
-    KZS_CHUNK_MODEL* parts[3];
-    EnemyPartsGather(parts, listed, 2);
-    const EnemyBreakUp b = {parts, TexOf(d), nullptr, {}, {}, false};
+    const EnemyPartList parts = EnemyPartsListed({g_models.RootModel(6 + m), g_models.RootModel(3 + m)});
+    const EnemyBreakUp b = {parts.parts, TexOf(d), nullptr, {}, {}, false};
     EnemyDestroyedBreakUp(task, d, w, EPATH_DESTROYED, 500, &b);
     return true;
 }
@@ -247,13 +244,7 @@ void EPathInit(Task* task, TaskData1* d) {
     s32 type = d->ang[0] & 0xf;
     if (type > EPATH_BIG_BACK) type = EPATH_GUN;
     d->index = (u8)type;
-    auto* pw = static_cast<PathCtrlWork*>(MemCallocG(1, sizeof(PathCtrlWork), kFile, __LINE__));
-    if (!pw) {
-        TaskRetire(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(pw);
-    EPathSelect(d, pw, w);
+    if (!EPathWorkNew(task, d, w, kFile, __LINE__)) return;
     const bool small = Small(d);
     if (!(small ? ColliAttach(task, kSmallBody, 1, 3) : ColliAttach(task, kLargeBody, 5, 3))) {
         SetObjectRetireNoRespawn(task);

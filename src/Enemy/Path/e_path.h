@@ -71,6 +71,10 @@ inline constexpr EnemyOwnerField<&EnemyWork::short72> EPathReload{};
 // radius (from the fraction of parameter 1), the path heading and home. A point number beyond
 // the path gives distance 0. Rotation x and z are cleared.
 void EPathSelect(TaskData1* data1, PathCtrlWork* pathWork, EnemyWork* work);
+// A path flier's path record, allocated under the caller's source name and line, kept in the
+// task's work16 and set from the SET record (EPathSelect); null, with the task retired, when it
+// could not be allocated.
+PathCtrlWork* EPathWorkNew(Task* task, TaskData1* data1, EnemyWork* work, const char* file, s32 line);
 // The trigger test of a waiting flier: when player 0 or 1 lies within the trigger radius of
 // home + zoneOffset, action EPATH_FLY and the SET entry is spent (it never spawns again);
 // 1 then, else 0.

@@ -11,6 +11,7 @@
 #include "src/Enemy/Path/e_path.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -143,6 +144,17 @@ PathData* EPathGet(s32 n) {
     if (!g_built) BuildTable();
     if (n < 0 || n >= EPATH_PATH_COUNT) n = 0;
     return &g_paths[n];
+}
+
+PathCtrlWork* EPathWorkNew(Task* task, TaskData1* d, EnemyWork* w, const char* file, s32 line) {
+    auto* pw = static_cast<PathCtrlWork*>(MemCallocG(1, sizeof(PathCtrlWork), file, line));
+    if (!pw) {
+        TaskRetire(task);
+        return nullptr;
+    }
+    SlotSet(task->work16, pw);
+    EPathSelect(d, pw, w);
+    return pw;
 }
 
 void EPathSelect(TaskData1* d, PathCtrlWork* pw, EnemyWork* w) {

@@ -205,11 +205,10 @@ void Turn(EnemyWork* w, TaskData1* d) {
 
 void HitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return;
-    KZS_CHUNK_MODEL* const listed[3] = {g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)};
-    KZS_CHUNK_MODEL* parts[4];
-    EnemyPartsGather(parts, listed, 3);
+    const EnemyPartList parts =
+        EnemyPartsListed({g_models.RootModel(1), g_models.RootModel(2), g_models.RootModel(3)});
     const EnemyBreakUp b = {
-        parts, &ShoukoTexList, g_models.Object(0), {0.05f, 0.05f, 0.05f}, {0.0f, 0.0f, 0.0f}};
+        parts.parts, &ShoukoTexList, g_models.Object(0), {0.05f, 0.05f, 0.05f}, {0.0f, 0.0f, 0.0f}};
     EnemyDestroyedBreakUp(task, d, w, SHOUKO_DESTROYED, 500, &b);
 }
 
@@ -494,13 +493,8 @@ void ShoukoSwitchExec(Task* task) {
 
 Task* ShoukoBulletCreate(Task* parent, const KZS_VECTOR* velocity, const KZS_VECTOR* point) {
     if (!velocity || !point) return nullptr;
-    Task* t = parent ? TaskSpawnChild(TASK_DATA1, EnemyShoukoBulletExecutor, parent)
-                     : TaskNewLinked(3, EnemyShoukoBulletExecutor, "EnemyShoukoBulletExecutor");
+    Task* t = EnemyShotTask(parent, EnemyShoukoBulletExecutor, "EnemyShoukoBulletExecutor");
     if (!t) return nullptr;
-    if (!t->data1 && !(t->data1 = TaskData1New())) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     // A 4-unit line centred on the gun: its head 2 ahead along the flight, its tail 2 behind.
     const f32 speed = EnemyVecLength(velocity);
@@ -551,13 +545,8 @@ void EnemyShoukoBulletExecutor(Task* task) {
 Task* ShoukoBombCreate(Task* parent, const KZS_VECTOR* target, const KZS_VECTOR* start, f32 spread,
                        s32 stage) {
     if (!target || !start) return nullptr;
-    Task* t = parent ? TaskSpawnChild(TASK_DATA1, EnemyShoukoBombExecutor, parent)
-                     : TaskNewLinked(3, EnemyShoukoBombExecutor, "EnemyShoukoBombExecutor");
+    Task* t = EnemyShotTask(parent, EnemyShoukoBombExecutor, "EnemyShoukoBombExecutor");
     if (!t) return nullptr;
-    if (!t->data1 && !(t->data1 = TaskData1New())) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *start;
     f32 dx = target->x - start->x, dz = target->z - start->z;

@@ -373,11 +373,9 @@ void EUniExec(Task* task) {
         if (d->index == UNI_URCHIN) Spray(d);
         break;
     default: {
-        KZS_CHUNK_MODEL* const listed[2] = {g_models.RootModel(kBody + (d->index & 1)),
-                                            g_models.RootModel(kEye)};
-        KZS_CHUNK_MODEL* parts[3];
-        EnemyPartsGather(parts, listed, 2);
-        EnemyBreakApart(d, parts, TexOf(d));
+        const EnemyPartList parts =
+            EnemyPartsListed({g_models.RootModel(kBody + (d->index & 1)), g_models.RootModel(kEye)});
+        EnemyBreakApart(d, parts.parts, TexOf(d));
         SetObjectRetireNoRespawn(task);
         return;
     }

@@ -16,7 +16,6 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
-#include "src/memmgr.h"
 #include "src/path.h"
 #include "src/set.h"
 #include "src/stagelight.h"
@@ -103,14 +102,8 @@ void EPathVendraInit(TaskData1* d, Task* task) {
     task->dest = EnemyTaskDestructor;
     EnemyWork* w = EnemyWorkNew(task);
     if (!w) return;
-    PathCtrlWork* pw = static_cast<PathCtrlWork*>(MemCallocG(1, sizeof(PathCtrlWork), kFile, 1));
-    if (!pw) {
-        TaskRetire(task);
-        return;
-    }
-    SlotSet(task->work16, pw);
     d->index = (u8)(d->ang[0] & 0xf); // laser speed 0-15
-    EPathSelect(d, pw, w);
+    if (!EPathWorkNew(task, d, w, kFile, 1)) return;
     if (!ColliAttach(task, kShapes, 2, 3)) {
         TaskRetire(task);
         return;
