@@ -132,6 +132,23 @@ f32 Clamp(f32 v, f32 lo, f32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The key count of a keyed animation, with the position clamped to its keys; 0 where there is
+// nothing to write (no animation, no model or no keys).
+s32 KeyedCount(const UvAnim* anim, const KZS_CHUNK_MODEL* model, f32* position) {
+    if (!anim || !model) return 0;
+    const s32 keyCount = KeyCountOf(anim->keySets);
+    if (keyCount < 1) return 0;
+    *position = Clamp(*position, 0.0f, (f32)(keyCount - 1));
+    return keyCount;
+}
+
+// Writes the keys k and k + 1 blended by w (a single key is written as it stands) and marks the
+// model changed.
+void WriteKeyPair(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 keyCount, s32 k, f32 w) {
+    WriteKeys(anim, model, k, keyCount >= 2 ? w : 0.0f, 0, 0);
+    MarkChanged(model);
+}
+
 } // namespace
 
 void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
@@ -172,21 +189,16 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
 }
 
 void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
-    if (!anim || !model) return;
-    s32 keyCount = KeyCountOf(anim->keySets);
+    const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
-    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
     s32 k = (s32)position;
     if (k > keyCount - 2) k = keyCount >= 2 ? keyCount - 2 : 0;
-    WriteKeys(anim, model, k, keyCount >= 2 ? position - (f32)k : 0.0f, 0, 0);
-    MarkChanged(model);
+    WriteKeyPair(anim, model, keyCount, k, position - (f32)k);
 }
 
 void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
-    if (!anim || !model) return;
-    s32 keyCount = KeyCountOf(anim->keySets);
+    const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
-    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
     f32 keyPos = (f32)(keyCount - 1);
     f32 sum = 0.0f;
     for (s32 i = 0; anim->keyTimes && i < keyCount - 1; ++i) {
@@ -203,8 +215,7 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
         k = keyCount - 2; // the last pair, all weight on the last key
         w = 1.0f;
     }
-    WriteKeys(anim, model, k, keyCount >= 2 ? w : 0.0f, 0, 0);
-    MarkChanged(model);
+    WriteKeyPair(anim, model, keyCount, k, w);
 }
 
 void UvOffsetApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 du, s32 dv) {
@@ -258,7 +269,8 @@ s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number) {
     const struct {
         KZS_MESH* meshes;
         u16 count;
-    } passes[2] = {{model->opaqueMeshes, model->opaqueCount}, {model->translucentMeshes, model->translucentCount}};
+    } passes[2] = {{model->opaqueMeshes, model->opaqueCount},
+                   {model->translucentMeshes, model->translucentCount}};
     for (const auto& pass : passes) {
         if (!pass.meshes) continue;
         for (u32 i = 0; i < pass.count; i++) {
