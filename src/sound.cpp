@@ -226,6 +226,22 @@ void FreeSlot(SeSlot& s) {
     s.audibleDistance = s.previousDistance = 0.0f;
 }
 
+// An entry's audible distance; 600 where it gives none.
+f32 AudibleDistance(const SeParam* p) {
+    return p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+}
+
+// A picked slot takes the entry's bank, cue and audible distance, the class it plays in, and no
+// pan or pitch.
+void EntryTake(SeSlot& s, const SeParam* p, s8 cls) {
+    s.bank = (s8)p->bank;
+    s.cue = p->cue;
+    s.pan = 0;
+    s.pitch = 0;
+    s.cls = cls;
+    s.audibleDistance = AudibleDistance(p);
+}
+
 // The fields every request writes.
 void Fill(SeSlot& s, void* owner, SeId id, s8 volume, const KZS_VECTOR* position, const KZS_VECTOR* source) {
     s.owner = owner;
@@ -364,7 +380,7 @@ s32 SeSlotClaim(const KZS_VECTOR* position, SeId id, s8 cls) {
     if (!SeTable) return -1;
     const SeParam* p = SeParamLookup(id);
     if (!p || p->cue < 0) return -1;
-    const f32 audible = p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+    const f32 audible = AudibleDistance(p);
     if ((p->flags & SE_PARAM_AUDIBLE_ONLY) && position) {
         const f32 d = SeNearestListener(position, nullptr);
         if (d > audible || d < 0.0f) return -1;
@@ -372,13 +388,7 @@ s32 SeSlotClaim(const KZS_VECTOR* position, SeId id, s8 cls) {
     const s8 useCls = p->cls > 0 ? p->cls : cls;
     const s32 slot = SeSlotPick(useCls, id);
     if (slot < 0) return -1;
-    SeSlot& s = SeTable->slots[slot];
-    s.bank = (s8)p->bank;
-    s.cue = p->cue;
-    s.pan = 0;
-    s.pitch = 0;
-    s.cls = useCls;
-    s.audibleDistance = audible;
+    EntryTake(SeTable->slots[slot], p, useCls);
     return slot;
 }
 
@@ -579,12 +589,7 @@ s32 SeStartLong(SeId id) {
     const s32 slot = SeSlotPick(2, id);
     if (slot < 0) return -1;
     SeSlot& s = SeTable->slots[slot];
-    s.bank = (s8)p->bank;
-    s.cue = p->cue;
-    s.cls = 2;
-    s.pan = 0;
-    s.pitch = 0;
-    s.audibleDistance = p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+    EntryTake(s, p, 2);
     s.timer = 10;
     s.flags = SE_START | SE_STOP_WHEN_DONE;
     Fill(s, nullptr, id, 0, nullptr, nullptr);
