@@ -240,8 +240,7 @@ s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number) {
     const struct {
         KZS_MESH* meshes;
         u16 count;
-    } passes[2] = {{model->opaqueMeshes, model->opaqueCount},
-                   {model->translucentMeshes, model->translucentCount}};
+    } passes[2] = {{model->opaqueMeshes, model->opaqueCount}, {model->translucentMeshes, model->translucentCount}};
     for (const auto& pass : passes) {
         if (!pass.meshes) continue;
         for (u32 i = 0; i < pass.count; i++) {
