@@ -28,6 +28,7 @@
 #include "src/c_colli.h"
 #include "src/task_disp.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -175,6 +176,36 @@ TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
         frames++;
     }
     EXPECT_EQ(frames, 20);
+}
+
+// Without memory for its own record a sub-task is not made and its task is released again.
+TEST_F(PlayerSub, SubTasksWithoutTheirRecordAreNotMade) {
+    KZS_OBJECT model{};
+    const KZS_VECTOR dir = {0, 0, 1}, pos = {0, 0, 0};
+    const struct {
+        const char* name;
+        Task* (*create)(KZS_OBJECT*, const KZS_VECTOR*, const KZS_VECTOR*);
+    } cases[] = {
+        {"ExecutePlayerDrawMotionWithAlphaReducing",
+         [](KZS_OBJECT* m, const KZS_VECTOR*, const KZS_VECTOR*) {
+             return PlayerAfterimageCreate(m, nullptr, nullptr, 0.0f, 0);
+         }},
+        {"psExecuteFlute", [](KZS_OBJECT*, const KZS_VECTOR*, const KZS_VECTOR*) { return FluteCreate(0); }},
+        {"psExecuteNote",
+         [](KZS_OBJECT*, const KZS_VECTOR* d, const KZS_VECTOR* p) { return NoteCreate(d, p); }},
+    };
+    for (const auto& c : cases) {
+        MemoryProbe probe;
+        probe.failAfter(1); // the task itself, not its record
+        EXPECT_EQ(c.create(&model, &dir, &pos), nullptr) << c.name;
+        probe.failAfter(1000);
+        TaskRunLevels();
+        EXPECT_EQ(TaskCountByName(c.name), 0) << c.name;
+        Task* made = c.create(&model, &dir, &pos);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_NE(made->work64, nullptr) << c.name;
+        probe.flushAll();
+    }
 }
 
 TEST_F(PlayerSub, DelayedAndPerActionSounds) {
