@@ -19,6 +19,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/player_miss.h"
 #include "src/player_request.h"
 #include "src/playersub.h"
 #include "src/sound.h"
@@ -206,6 +207,31 @@ TEST_F(PlayerSub, SubTasksWithoutTheirRecordAreNotMade) {
         EXPECT_NE(made->work64, nullptr) << c.name;
         probe.flushAll();
     }
+}
+
+// The two miss voices by character: the same clip each (none past character 8); the second also
+// sets the miss motion of characters 0, 1, 6, 7 and 12.
+TEST_F(PlayerSub, MissVoicesByCharacter) {
+    struct Case {
+        s8 charId;
+        s32 clip; // 0: none
+        s16 motion; // of the second voice; -1 unchanged
+    } cases[] = {
+        {0, 1571, 199}, {1, 1568, 199}, {2, 1679, -1}, {3, 1678, -1}, {4, 1304, -1}, {5, 1305, -1},
+        {6, 1679, 189}, {7, 1678, 138}, {8, 2666, -1}, {9, 0, -1},    {12, 0, 199},  {-1, 0, -1},
+    };
+    const s8 charWas = pw->charId;
+    for (const Case& c : cases) {
+        pw->charId = c.charId;
+        Voices();
+        PlayerMissVoice(0);
+        EXPECT_EQ(Voices(), c.clip ? std::vector<s32>{c.clip} : std::vector<s32>{}) << int(c.charId);
+        pw->motion.request = -1;
+        PlayerMissVoiceB(0);
+        EXPECT_EQ(Voices(), c.clip ? std::vector<s32>{c.clip} : std::vector<s32>{}) << int(c.charId);
+        EXPECT_EQ(pw->motion.request, c.motion) << int(c.charId);
+    }
+    pw->charId = charWas;
 }
 
 TEST_F(PlayerSub, DelayedAndPerActionSounds) {
