@@ -81,64 +81,34 @@ bool BoxSide(Task* a, ColliShape* sa, Task* b, ColliShape* sb, const KZS_VECTOR&
         return true;
     }
     const KZS_VECTOR m = ColliSub(lc, lp);
-    // X faces.
-    {
-        f32 face = 0.0f;
-        bool crosses = false;
-        if (m.x > 0.0f && lp.x <= -ex && -ex <= lc.x) {
-            face = -ex;
-            crosses = true;
-        } else if (m.x < 0.0f && lp.x >= ex && ex >= lc.x) {
-            face = ex;
-            crosses = true;
+    // The pair of faces across axis u (v the other level axis, eu and ev their half-extents): a
+    // path crossing one inside the rectangle records a hit and writes its face point and direction.
+    const auto faces = [&](f32 KZS_VECTOR::*u, f32 KZS_VECTOR::*v, f32 eu, f32 ev) {
+        f32 face;
+        if (m.*u > 0.0f && lp.*u <= -eu && -eu <= lc.*u)
+            face = -eu;
+        else if (m.*u < 0.0f && lp.*u >= eu && eu >= lc.*u)
+            face = eu;
+        else
+            return;
+        const f32 t = (face - lp.*u) / m.*u;
+        const f32 w = lp.*v + t * m.*v;
+        if (!(-ev <= w && w <= ev)) return;
+        Hit(a, sa, b, sb);
+        ia->flags |= COLLI_SIDE;
+        ib->flags |= COLLI_SIDE;
+        *n = base;
+        n->*u = face < 0.0f ? face + 0.001f : face - 0.001f;
+        if (keepPath) {
+            n->y = lp.y + t * m.y;
+            n->*v = w;
         }
-        if (crosses) {
-            const f32 t = (face - lp.x) / m.x;
-            const f32 z = lp.z + t * m.z;
-            if (-ez <= z && z <= ez) {
-                Hit(a, sa, b, sb);
-                ia->flags |= COLLI_SIDE;
-                ib->flags |= COLLI_SIDE;
-                *n = base;
-                n->x = face < 0.0f ? face + 0.001f : face - 0.001f;
-                if (keepPath) {
-                    n->y = lp.y + t * m.y;
-                    n->z = z;
-                }
-                *d = {face < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f};
-                found = true;
-            }
-        }
-    }
-    // Z faces; a crossing here replaces one found on the x faces.
-    {
-        f32 face = 0.0f;
-        bool crosses = false;
-        if (m.z > 0.0f && lp.z <= -ez && -ez <= lc.z) {
-            face = -ez;
-            crosses = true;
-        } else if (m.z < 0.0f && lp.z >= ez && ez >= lc.z) {
-            face = ez;
-            crosses = true;
-        }
-        if (crosses) {
-            const f32 t = (face - lp.z) / m.z;
-            const f32 x = lp.x + t * m.x;
-            if (-ex <= x && x <= ex) {
-                Hit(a, sa, b, sb);
-                ia->flags |= COLLI_SIDE;
-                ib->flags |= COLLI_SIDE;
-                *n = base;
-                n->z = face < 0.0f ? face + 0.001f : face - 0.001f;
-                if (keepPath) {
-                    n->y = lp.y + t * m.y;
-                    n->x = x;
-                }
-                *d = {0.0f, 0.0f, face < 0.0f ? -1.0f : 1.0f};
-                found = true;
-            }
-        }
-    }
+        *d = {0.0f, 0.0f, 0.0f};
+        d->*u = face < 0.0f ? -1.0f : 1.0f;
+        found = true;
+    };
+    faces(&KZS_VECTOR::x, &KZS_VECTOR::z, ex, ez);
+    faces(&KZS_VECTOR::z, &KZS_VECTOR::x, ez, ex); // a crossing here replaces one on the x faces
     return found;
 }
 

@@ -115,29 +115,20 @@ void TimeInsert(StageResultEntry (&list)[3], u8 minutes, u8 seconds, u8 hundredt
     }
 }
 
-void RingsInsert(StageResultEntry (&list)[3], s16 rings) {
+// Inserts a count into one of a mission's count lists (rings or score, highest first); each
+// list is a field of the three entries and moves on its own.
+template <class T> void CountInsert(StageResultEntry (&list)[3], T StageResultEntry::*field, T value) {
     for (s32 i = 0; i < 3; ++i) {
-        if (rings > list[i].rings) {
+        if (value > list[i].*field) {
             for (s32 j = 2; j > i; --j)
-                list[j].rings = list[j - 1].rings;
-            list[i].rings = rings;
+                list[j].*field = list[j - 1].*field;
+            list[i].*field = value;
             return;
         }
     }
 }
 
-void ScoreInsert(StageResultEntry (&list)[3], s32 score) {
-    for (s32 i = 0; i < 3; ++i) {
-        if (score > list[i].score) {
-            for (s32 j = 2; j > i; --j)
-                list[j].score = list[j - 1].score;
-            list[i].score = score;
-            return;
-        }
-    }
-}
-
-}  // namespace
+} // namespace
 
 void DefaultTimesEnter(SaveImage& image) {
     for (StageRecord& r : image.stages)
@@ -258,6 +249,21 @@ void LoadedOptionsCheck() {
     if (TotalRings > TOTAL_RINGS_MAX) TotalRings = TOTAL_RINGS_MAX;
 }
 
+// The play state the image holds that a read and a restore alike take back: sound, voice
+// language, lives, play start, menu character, total rings, saves and two-player wins.
+void PlayStateFromImage() {
+    SoundMono = SaveImageBuf.soundMono;
+    VoiceLanguage = SaveImageBuf.voiceLanguage;
+    PlayStartStamp = SaveImageBuf.playStartStamp;
+    Lives[0] = SaveImageBuf.lives[0];
+    Lives[1] = SaveImageBuf.lives[1];
+    MenuOptionByte = SaveImageBuf.menuOption;
+    TotalRings = SaveImageBuf.totalRings;
+    SaveCount = SaveImageBuf.saveCount;
+    TwoPlayerWins[0] = SaveImageBuf.twoPlayerWins[0];
+    TwoPlayerWins[1] = SaveImageBuf.twoPlayerWins[1];
+}
+
 void LoadedProgressCheck() {
     if (Progress.currentStory > 15) {
         GameLogWarn("save: story %u out of range, none used", Progress.currentStory);
@@ -290,8 +296,8 @@ s32 StageRecordUpdate(s32 score) {
     }
     StageRecord& r = SaveImageBuf.stages[rec];
     auto& list = r.best[Mission];
-    ScoreInsert(list, score);
-    RingsInsert(list, Rings[0]);
+    CountInsert(list, &StageResultEntry::score, score);
+    CountInsert(list, &StageResultEntry::rings, Rings[0]);
     TimeInsert(list, TimeMinutes, TimeSeconds, static_cast<u8>(FramesToHundredths(TimeFrames)));
     if (StageNumber != 31) {
         const s32 grade = ResultRank + 1;
@@ -556,17 +562,8 @@ s32 SaveRead(s32 skip) {
     }
     if (!(skip & 0x4)) EmblemsUnpack(SaveImageBuf);
     if (!(skip & 0x1)) {
-        SoundMono = SaveImageBuf.soundMono;
+        PlayStateFromImage();
         VibrationOn = SaveImageBuf.vibrationOn;
-        VoiceLanguage = SaveImageBuf.voiceLanguage;
-        PlayStartStamp = SaveImageBuf.playStartStamp;
-        Lives[0] = SaveImageBuf.lives[0];
-        Lives[1] = SaveImageBuf.lives[1];
-        MenuOptionByte = SaveImageBuf.menuOption;
-        TotalRings = SaveImageBuf.totalRings;
-        SaveCount = SaveImageBuf.saveCount;
-        TwoPlayerWins[0] = SaveImageBuf.twoPlayerWins[0];
-        TwoPlayerWins[1] = SaveImageBuf.twoPlayerWins[1];
         LoadedOptionsCheck();
         SaveImagePrev = SaveImageBuf;
     }
@@ -591,17 +588,8 @@ void SaveImageToState() {
     SaveImageBuf = SaveImageSpare;
     Progress = SaveImageBuf.progress;
     EmblemsUnpack(SaveImageBuf);
-    SoundMono = SaveImageBuf.soundMono;
+    PlayStateFromImage();
     TextLanguage = SaveImageBuf.textLanguage;
-    VoiceLanguage = SaveImageBuf.voiceLanguage;
-    Lives[0] = SaveImageBuf.lives[0];
-    Lives[1] = SaveImageBuf.lives[1];
-    PlayStartStamp = SaveImageBuf.playStartStamp;
-    MenuOptionByte = SaveImageBuf.menuOption;
-    TotalRings = SaveImageBuf.totalRings;
-    SaveCount = SaveImageBuf.saveCount;
-    TwoPlayerWins[0] = SaveImageBuf.twoPlayerWins[0];
-    TwoPlayerWins[1] = SaveImageBuf.twoPlayerWins[1];
     EmblemCountSeen = SaveImageBuf.emblemCount;
     LoadedOptionsCheck();
 }

@@ -233,6 +233,12 @@ void PlayerDies(Task* watch, s32 i, const FallZone& zone, f32 hitHeight) {
     }
 }
 
+// The miss voice clip of characters 0-8; the others have none (0).
+s32 MissVoiceClip(s32 charId) {
+    static const s16 kClips[9] = {1571, 1568, 1679, 1678, 1304, 1305, 1679, 1678, 2666};
+    return charId >= 0 && charId < 9 ? kClips[charId] : 0;
+}
+
 } // namespace
 
 s32 KillPlayerFallingCreate(const FallZone* zones) {
@@ -341,35 +347,7 @@ void PlayerMissVoice(s32 i) {
     if (!Valid(i) || !PlayerWorkTbl[i]) return;
     CameraMiss(i);
     const s32 id = PlayerWorkTbl[i]->charId;
-    s32 clip = 0;
-    switch (id) {
-    case 0:
-        clip = 1571;
-        break;
-    case 1:
-        clip = 1568;
-        break;
-    case 2:
-    case 6:
-        clip = 1679;
-        break;
-    case 3:
-    case 7:
-        clip = 1678;
-        break;
-    case 4:
-        clip = 1304;
-        break;
-    case 5:
-        clip = 1305;
-        break;
-    case 8:
-        clip = 2666;
-        break;
-    default:
-        break;
-    }
-    if (clip) VoiceStart(2, clip);
+    if (const s32 clip = MissVoiceClip(id)) VoiceStart(2, clip);
     switch (id) {
     case 4:
     case 5:
@@ -390,39 +368,22 @@ void PlayerMissVoiceB(s32 i) {
     if (!Valid(i) || !PlayerWorkTbl[i]) return;
     CameraMiss(i);
     PlayerWork* pw = PlayerWorkTbl[i];
-    s32 entry = -1, clip = 0;
+    s32 entry = -1;
     bool release = false;
     switch (pw->charId) {
     case 0:
-        entry = 199, clip = 1571;
-        break;
     case 1:
-        entry = 199, clip = 1568;
-        break;
-    case 2:
-        clip = 1679;
-        break;
-    case 3:
-        clip = 1678;
-        break;
-    case 4:
-        clip = 1304, release = true;
-        break;
-    case 5:
-        clip = 1305, release = true;
-        break;
-    case 6:
-        entry = 189, clip = 1679;
-        break;
-    case 7:
-        entry = 138, clip = 1678;
-        break;
-    case 8:
-        clip = 2666;
-        break;
     case 12:
         entry = 199;
         break;
+    case 6:
+        entry = 189;
+        break;
+    case 7:
+        entry = 138;
+        break;
+    case 4:
+    case 5:
     case 15:
     case 16:
         release = true;
@@ -431,7 +392,7 @@ void PlayerMissVoiceB(s32 i) {
         break;
     }
     if (entry >= 0) pw->motion.request = (s16)entry;
-    if (clip) VoiceStart(2, clip);
+    if (const s32 clip = MissVoiceClip(pw->charId)) VoiceStart(2, clip);
     if (release) PlayerRequest(i, PLREQ_RELEASE, 0);
     EndOnePlayerPlay();
 }

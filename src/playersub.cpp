@@ -64,6 +64,23 @@ TaskData1* Data1(s32 player) {
     return player >= 0 && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
 }
 
+// A task of the level with its display and a zeroed record of type W of its own in the 64-byte
+// slot (line names the allocation); null, the task released again, without memory.
+template <class W> Task* RecordTaskNew(s32 level, TaskRoutine exec, const char* name, TaskRoutine disp, s32 line,
+                                       W** record) {
+    Task* task = TaskSpawn(0, level, exec, name);
+    if (!task) return nullptr;
+    W* w = static_cast<W*>(MemCallocG(1, sizeof(W), __FILE__, line));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    SlotSet(task->work64, w);
+    task->disp = disp;
+    *record = w;
+    return task;
+}
+
 // v moved toward target by at most step (the difference taken as a signed 16-bit value), then
 // held in [lo, hi].
 s32 Approach(s32 v, s32 target, s32 step, s32 lo, s32 hi) {
@@ -235,15 +252,10 @@ PlayerAfterimageWork* AfterimageOf(Task* task) {
 Task* PlayerAfterimageCreate(KZS_OBJECT* model, KZS_MOTION* motion, KZS_TEXTURE_LIST* texlist, f32 frame,
                              s32 player) {
     if (!model) return nullptr;
-    Task* task = TaskSpawn(0, 1, PlayerAfterimageExec, "ExecutePlayerDrawMotionWithAlphaReducing");
+    PlayerAfterimageWork* w;
+    Task* task = RecordTaskNew(1, PlayerAfterimageExec, "ExecutePlayerDrawMotionWithAlphaReducing",
+                               PlayerAfterimageDraw, __LINE__, &w);
     if (!task) return nullptr;
-    PlayerAfterimageWork* w = (PlayerAfterimageWork*)MEM_CALLOC(1, sizeof(PlayerAfterimageWork));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    SlotSet(task->work64, w);
-    task->disp = PlayerAfterimageDraw;
     w->matrix = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
     w->player = (u8)player;
     w->alpha = -0.2f;
@@ -396,15 +408,9 @@ KZS_TEXTURE_LIST* FluteTexlist(s32 base) {
 Task* FluteCreate(s32 player) {
     PlayerWork* pw = Work(player);
     if (!pw || !Data1(player)) return nullptr;
-    Task* task = TaskSpawn(0, 4, FluteExec, "psExecuteFlute");
+    FluteWork* w;
+    Task* task = RecordTaskNew(4, FluteExec, "psExecuteFlute", FluteDraw, __LINE__, &w);
     if (!task) return nullptr;
-    FluteWork* w = (FluteWork*)MEM_CALLOC(1, sizeof(FluteWork));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    SlotSet(task->work64, w);
-    task->disp = FluteDraw;
     w->player = (u8)player;
     w->model = PlayerModelTbl[kFluteModelNumber].model;
     w->texlist = FluteTexlist(pw->baseChar);
@@ -472,15 +478,9 @@ void FluteDraw(Task* task) {
 
 Task* NoteCreate(const KZS_VECTOR* direction, const KZS_VECTOR* position) {
     if (!direction || !position) return nullptr;
-    Task* task = TaskSpawn(0, 4, NoteExec, "psExecuteNote");
+    NoteWork* w;
+    Task* task = RecordTaskNew(4, NoteExec, "psExecuteNote", NoteDraw, __LINE__, &w);
     if (!task) return nullptr;
-    NoteWork* w = (NoteWork*)MEM_CALLOC(1, sizeof(NoteWork));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    SlotSet(task->work64, w);
-    task->disp = NoteDraw;
     const f32 along = 0.05f + 0.1f * Random01(), up = 0.03f + 0.05f * Random01();
     const KZS_VECTOR& g = GravityDir;
     w->pos = *position;

@@ -233,6 +233,9 @@ s32 ResultOpening(Task* task, ResultWork* w, TaskRoutine display, s32 pose);
 void ResultVoiceStep(const ResultWork* w);
 // The last wait: black back colour; once the save layer is idle StageEndCode 1 and `next`.
 void ResultEndStep(ResultWork* w, s8 next);
+// The end routine of the score and time results: ended before its last state `done` the play
+// overlay comes back; once state 0 is left the result pictures are released.
+void ResultTaskEnd(Task* task, s8 done);
 // TotalRings + rings of player 1, at most 9,999,999.
 void ResultRingsIntoTotal();
 // The five time numbers of a result row at y, flashing in while appearing.

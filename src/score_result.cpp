@@ -280,6 +280,13 @@ void ResultEndStep(ResultWork* w, s8 next) {
     w->state = next;
 }
 
+void ResultTaskEnd(Task* task, s8 done) {
+    ResultWork* w = Work(task);
+    if (!w) return;
+    if (w->state != done) PlayOverlayFlag = 1;
+    if (w->state != 0) kzReleaseTextureList(&ResultTexList);
+}
+
 void ResultRingsIntoTotal() {
     const u32 total = TotalRings + (u32)(Rings[0] < 0 ? 0 : Rings[0]);
     TotalRings = total > 9999999u ? 9999999u : total;
@@ -478,10 +485,7 @@ void ScoreResultDisplay(Task* task) {
 }
 
 void ScoreResultEnd(Task* task) {
-    ResultWork* w = Work(task);
-    if (!w) return;
-    if (w->state != 16) PlayOverlayFlag = 1;
-    if (w->state != 0) kzReleaseTextureList(&ResultTexList);
+    ResultTaskEnd(task, 16);
 }
 
 // ---- The framed window ----

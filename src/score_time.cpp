@@ -156,10 +156,7 @@ void TimeResultDisplay(Task* task) {
 }
 
 void TimeResultEnd(Task* task) {
-    ResultWork* w = Work(task);
-    if (!w) return;
-    if (w->state != 8) PlayOverlayFlag = 1;
-    if (w->state != 0) kzReleaseTextureList(&ResultTexList);
+    ResultTaskEnd(task, 8);
 }
 
 void PlainResultExec(Task* task) {

@@ -226,6 +226,22 @@ void FreeSlot(SeSlot& s) {
     s.audibleDistance = s.previousDistance = 0.0f;
 }
 
+// An entry's audible distance; 600 where it gives none.
+f32 AudibleDistance(const SeParam* p) {
+    return p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+}
+
+// A picked slot takes the entry's bank, cue and audible distance, the class it plays in, and no
+// pan or pitch.
+void EntryTake(SeSlot& s, const SeParam* p, s8 cls) {
+    s.bank = (s8)p->bank;
+    s.cue = p->cue;
+    s.pan = 0;
+    s.pitch = 0;
+    s.cls = cls;
+    s.audibleDistance = AudibleDistance(p);
+}
+
 // The fields every request writes.
 void Fill(SeSlot& s, void* owner, SeId id, s8 volume, const KZS_VECTOR* position, const KZS_VECTOR* source) {
     s.owner = owner;
@@ -243,6 +259,37 @@ s32 FillNew(s32 slot, s16 timer, u16 bits, void* owner, SeId id, s8 volume, cons
     s.flags = (u16)(SE_START | bits);
     Fill(s, owner, id, volume, position, source);
     return slot;
+}
+
+// What differs between the requests that renew the slot an owner already has for an id or
+// else claim a new one (loops, kept sounds, repeats, the task-tied requests).
+struct SeRenewal {
+    s16 timer = 0;           // frames to run, -1 for ever; for a repeat, its period
+    u16 bits = 0;            // request bits a renewed slot gains and a new slot starts with
+    s8 cls = 0;              // class a new slot is claimed with
+    bool repeat = false;     // the timer is a repeat period: a renewed slot keeps its running timer
+    bool clearFlags = false; // a renewed slot's flags become the bits instead of gaining them
+};
+
+// Renews the owner's slot for the id, or claims one (only a positional request is refused out
+// of hearing). Returns the slot or -1.
+s32 SeRenewOrClaim(const SeRenewal& r, void* owner, SeId id, s8 volume, const KZS_VECTOR* position,
+                   const KZS_VECTOR* source) {
+    s32 slot = SeFind(owner, id);
+    if (slot >= 0) {
+        SeSlot& s = SeTable->slots[slot];
+        if (r.repeat)
+            s.period = r.timer;
+        else
+            s.timer = r.timer;
+        s.flags = r.clearFlags ? r.bits : (u16)(s.flags | r.bits);
+        Fill(s, owner, id, volume, position, source);
+        return slot;
+    }
+    slot = SeSlotClaim((r.bits & SE_POSITIONAL) ? position : nullptr, id, r.cls);
+    if (slot < 0) return -1;
+    if (r.repeat) SeTable->slots[slot].period = r.timer;
+    return FillNew(slot, r.timer, r.bits, owner, id, volume, position, source);
 }
 
 // A task request is refused for a task without a common record, without an exec or retiring.
@@ -333,7 +380,7 @@ s32 SeSlotClaim(const KZS_VECTOR* position, SeId id, s8 cls) {
     if (!SeTable) return -1;
     const SeParam* p = SeParamLookup(id);
     if (!p || p->cue < 0) return -1;
-    const f32 audible = p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+    const f32 audible = AudibleDistance(p);
     if ((p->flags & SE_PARAM_AUDIBLE_ONLY) && position) {
         const f32 d = SeNearestListener(position, nullptr);
         if (d > audible || d < 0.0f) return -1;
@@ -341,13 +388,7 @@ s32 SeSlotClaim(const KZS_VECTOR* position, SeId id, s8 cls) {
     const s8 useCls = p->cls > 0 ? p->cls : cls;
     const s32 slot = SeSlotPick(useCls, id);
     if (slot < 0) return -1;
-    SeSlot& s = SeTable->slots[slot];
-    s.bank = (s8)p->bank;
-    s.cue = p->cue;
-    s.pan = 0;
-    s.pitch = 0;
-    s.cls = useCls;
-    s.audibleDistance = audible;
+    EntryTake(SeTable->slots[slot], p, useCls);
     return slot;
 }
 
@@ -446,154 +487,61 @@ s32 SeStartAt(SeId id, const KZS_VECTOR* position, void* owner, s8 cls, s8 volum
 
 s32 SeLoop(SeId id, void* owner, s8 volume) {
     if (!SeIdPlayable(id)) return -1;
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = -1;
-        s.flags = 0;
-        Fill(s, owner, id, volume, nullptr, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(nullptr, id, 1);
-    if (slot < 0) return -1;
-    return FillNew(slot, -1, 0, owner, id, volume, nullptr, nullptr);
+    return SeRenewOrClaim({.timer = -1, .cls = 1, .clearFlags = true}, owner, id, volume, nullptr, nullptr);
 }
 
 s32 SeLoopAt(SeId id, void* owner, const KZS_VECTOR* position, s8 volume) {
     if (!SeIdPlayable(id)) return -1;
-    const u16 bits = SE_POSITIONAL | SE_DIST_VOLUME;
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = -1;
-        s.flags |= bits;
-        Fill(s, owner, id, volume, position, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(position, id, 1);
-    if (slot < 0) return -1;
-    return FillNew(slot, -1, bits, owner, id, volume, position, nullptr);
+    return SeRenewOrClaim({.timer = -1, .bits = SE_POSITIONAL | SE_DIST_VOLUME, .cls = 1}, owner, id, volume,
+                          position, nullptr);
 }
 
 s32 SeKeep(SeId id, void* owner, s8 cls, s8 volume, s16 frames) {
     if (!SeIdPlayable(id)) return -1;
-    const s16 timer = (s16)(frames + 1);
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = timer;
-        s.flags |= SE_STOP_AT_ZERO;
-        Fill(s, owner, id, volume, nullptr, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(nullptr, id, cls);
-    if (slot < 0) return -1;
-    return FillNew(slot, timer, SE_STOP_AT_ZERO, owner, id, volume, nullptr, nullptr);
+    return SeRenewOrClaim({.timer = (s16)(frames + 1), .bits = SE_STOP_AT_ZERO, .cls = cls}, owner, id,
+                          volume, nullptr, nullptr);
 }
 
 s32 SeKeepOwned(SeId id, void* owner, const KZS_VECTOR* position, s8 cls, s8 volume, s16 frames) {
     if (!SeIdPlayable(id)) return -1;
-    const s16 timer = (s16)(frames + 1);
     const u16 bits = SE_STOP_AT_ZERO | SE_POSITIONAL | SE_DIST_VOLUME;
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = timer;
-        s.flags |= bits;
-        Fill(s, owner, id, volume, position, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(position, id, cls);
-    if (slot < 0) return -1;
-    return FillNew(slot, timer, bits, owner, id, volume, position, nullptr);
+    return SeRenewOrClaim({.timer = (s16)(frames + 1), .bits = bits, .cls = cls}, owner, id, volume, position,
+                          nullptr);
 }
 
 s32 SeRepeat19(void* owner, s16 frames) {
     const SeId id = 19;
     if (!SeIdPlayable(id)) return -1;
-    const s16 period = (s16)(frames + 1);
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.flags |= SE_REPEAT;
-        s.period = period;
-        Fill(s, owner, id, 0, nullptr, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(nullptr, id, 1);
-    if (slot < 0) return -1;
-    SeTable->slots[slot].period = period;
-    return FillNew(slot, period, SE_REPEAT, owner, id, 0, nullptr, nullptr);
+    return SeRenewOrClaim({.timer = (s16)(frames + 1), .bits = SE_REPEAT, .cls = 1, .repeat = true}, owner,
+                          id, 0, nullptr, nullptr);
 }
 
 s32 SeRepeatAt(SeId id, void* owner, const KZS_VECTOR* position, s8 cls, s8 volume, s16 period) {
     if (!SeIdPlayable(id)) return -1;
-    const s16 p = (s16)(period + 1);
     const u16 bits = SE_REPEAT | SE_POSITIONAL | SE_DIST_VOLUME;
-    s32 slot = SeFind(owner, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.flags |= bits;
-        s.period = p;
-        Fill(s, owner, id, volume, position, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(position, id, cls);
-    if (slot < 0) return -1;
-    SeTable->slots[slot].period = p;
-    return FillNew(slot, p, bits, owner, id, volume, position, nullptr);
+    return SeRenewOrClaim({.timer = (s16)(period + 1), .bits = bits, .cls = cls, .repeat = true}, owner, id,
+                          volume, position, nullptr);
 }
 
 s32 SeOnTaskLoop(Task* task, SeId id, s8 volume) {
     if (!TaskUsable(task) || !SeIdPlayable(id)) return -1;
     const KZS_VECTOR* pos = &task->data1->pos;
     const u16 bits = SE_TASK_TIED | SE_POSITIONAL | SE_DIST_VOLUME;
-    s32 slot = SeFind(task, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = -1;
-        s.flags |= bits;
-        Fill(s, task, id, volume, pos, pos);
-        return slot;
-    }
-    slot = SeSlotClaim(pos, id, 0);
-    if (slot < 0) return -1;
-    return FillNew(slot, -1, bits, task, id, volume, pos, pos);
+    return SeRenewOrClaim({.timer = -1, .bits = bits}, task, id, volume, pos, pos);
 }
 
 s32 SeOnTaskKeep(Task* task, SeId id, s8 volume) {
     if (!TaskUsable(task) || !SeIdPlayable(id)) return -1;
     const KZS_VECTOR* pos = &task->data1->pos;
-    const u16 bits = SE_TASK_TIED | SE_STOP_AT_ZERO;
-    s32 slot = SeFind(task, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = 16;
-        s.flags |= bits;
-        Fill(s, task, id, volume, pos, nullptr);
-        return slot;
-    }
-    slot = SeSlotClaim(nullptr, id, 0);
-    if (slot < 0) return -1;
-    return FillNew(slot, 16, bits, task, id, volume, pos, nullptr);
+    return SeRenewOrClaim({.timer = 16, .bits = SE_TASK_TIED | SE_STOP_AT_ZERO}, task, id, volume, pos,
+                          nullptr);
 }
 
 s32 SeOnTaskKeepAt(Task* task, SeId id, s8 volume, s16 frames) {
     if (!TaskUsable(task) || !SeIdPlayable(id)) return -1;
     const KZS_VECTOR* pos = &task->data1->pos;
-    const s16 timer = (s16)(frames + 1);
     const u16 bits = SE_TASK_TIED | SE_STOP_AT_ZERO | SE_POSITIONAL | SE_DIST_VOLUME;
-    s32 slot = SeFind(task, id);
-    if (slot >= 0) {
-        SeSlot& s = SeTable->slots[slot];
-        s.timer = timer;
-        s.flags |= bits;
-        Fill(s, task, id, volume, pos, pos);
-        return slot;
-    }
-    slot = SeSlotClaim(pos, id, 0);
-    if (slot < 0) return -1;
-    return FillNew(slot, timer, bits, task, id, volume, pos, pos);
+    return SeRenewOrClaim({.timer = (s16)(frames + 1), .bits = bits}, task, id, volume, pos, pos);
 }
 
 s32 SeStartOnce(SeId id, void* owner, s16 frames) {
@@ -641,12 +589,7 @@ s32 SeStartLong(SeId id) {
     const s32 slot = SeSlotPick(2, id);
     if (slot < 0) return -1;
     SeSlot& s = SeTable->slots[slot];
-    s.bank = (s8)p->bank;
-    s.cue = p->cue;
-    s.cls = 2;
-    s.pan = 0;
-    s.pitch = 0;
-    s.audibleDistance = p->audibleDistance ? (f32)p->audibleDistance : 600.0f;
+    EntryTake(s, p, 2);
     s.timer = 10;
     s.flags = SE_START | SE_STOP_WHEN_DONE;
     Fill(s, nullptr, id, 0, nullptr, nullptr);

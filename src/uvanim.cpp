@@ -16,37 +16,8 @@ namespace {
 
 const u32 kTintColour = 0xff802838;
 
-// Voice clip of each menu line per character 0-10; -1 none.
-const s16 kVoiceTable[VOICE_LINE_COUNT][VOICE_CHARACTER_COUNT] = {
-    {883, 913, 912, 909, 911, 914, 907, 906, 917, 910, 916},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-};
+// Voice clip of menu line 0 per character 0-10; the other lines have no voice.
+const s16 kLineZeroVoices[VOICE_CHARACTER_COUNT] = {883, 913, 912, 909, 911, 914, 907, 906, 917, 910, 916};
 
 void MarkChanged(const KZS_CHUNK_MODEL* model) {
     VertexCacheKeyAdd(model);
@@ -132,6 +103,23 @@ f32 Clamp(f32 v, f32 lo, f32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The key count of a keyed animation, with the position clamped to its keys; 0 where there is
+// nothing to write (no animation, no model or no keys).
+s32 KeyedCount(const UvAnim* anim, const KZS_CHUNK_MODEL* model, f32* position) {
+    if (!anim || !model) return 0;
+    const s32 keyCount = KeyCountOf(anim->keySets);
+    if (keyCount < 1) return 0;
+    *position = Clamp(*position, 0.0f, (f32)(keyCount - 1));
+    return keyCount;
+}
+
+// Writes the keys k and k + 1 blended by w (a single key is written as it stands) and marks the
+// model changed.
+void WriteKeyPair(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 keyCount, s32 k, f32 w) {
+    WriteKeys(anim, model, k, keyCount >= 2 ? w : 0.0f, 0, 0);
+    MarkChanged(model);
+}
+
 } // namespace
 
 void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
@@ -172,21 +160,16 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
 }
 
 void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
-    if (!anim || !model) return;
-    s32 keyCount = KeyCountOf(anim->keySets);
+    const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
-    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
     s32 k = (s32)position;
     if (k > keyCount - 2) k = keyCount >= 2 ? keyCount - 2 : 0;
-    WriteKeys(anim, model, k, keyCount >= 2 ? position - (f32)k : 0.0f, 0, 0);
-    MarkChanged(model);
+    WriteKeyPair(anim, model, keyCount, k, position - (f32)k);
 }
 
 void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
-    if (!anim || !model) return;
-    s32 keyCount = KeyCountOf(anim->keySets);
+    const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
-    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
     f32 keyPos = (f32)(keyCount - 1);
     f32 sum = 0.0f;
     for (s32 i = 0; anim->keyTimes && i < keyCount - 1; ++i) {
@@ -203,8 +186,7 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
         k = keyCount - 2; // the last pair, all weight on the last key
         w = 1.0f;
     }
-    WriteKeys(anim, model, k, keyCount >= 2 ? w : 0.0f, 0, 0);
-    MarkChanged(model);
+    WriteKeyPair(anim, model, keyCount, k, w);
 }
 
 void UvOffsetApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 du, s32 dv) {
@@ -332,7 +314,7 @@ s32 VoiceByCharacter(s32 line) {
         GameLogWarn("uvanim: voice line %d for character %d is out of range", line, MenuOptionByte);
         return -1;
     }
-    s32 clip = kVoiceTable[line][MenuOptionByte];
+    const s32 clip = line == 0 ? kLineZeroVoices[MenuOptionByte] : -1;
     if (clip < 0) return clip;
     return VoiceStart(2, clip);
 }

@@ -89,13 +89,27 @@ bool SegmentHitsPoly(const CameraPoly& p, const KZS_VECTOR& a, const KZS_VECTOR&
     return CameraPolyInside(&p, at) != 0;
 }
 
-s32 Sweep(CameraColliRequest* req, bool filter) {
+// Opens a request: its move, no last hit and the result at its end; then the polygons about its
+// path (filter: those it starts behind left out). Null when the move is longer than 300 units or
+// no list was gathered.
+const CameraPolyList* RequestPolys(CameraColliRequest* req, bool filter) {
     req->move = Sub(req->to, req->from);
     req->lastHit = -1;
     req->result = req->to;
-    if (Dot(req->move, req->move) > 90000.0f) return 0;
+    if (Dot(req->move, req->move) > 90000.0f) return nullptr;
     CollectPolys(req, filter);
-    const CameraPolyList* list = PolyList();
+    return PolyList();
+}
+
+// Hit slot k: the normal given and the polygon's two attribute words.
+void HitRecord(CameraColliRequest* req, s32 k, const KZS_VECTOR& normal, const CameraPoly& p) {
+    req->hit[k].normal = normal;
+    req->hit[k].attr[0] = p.attr[0];
+    req->hit[k].attr[1] = p.attr[1];
+}
+
+s32 Sweep(CameraColliRequest* req, bool filter) {
+    const CameraPolyList* list = RequestPolys(req, filter);
     if (!list) return 0;
     const KZS_VECTOR start = req->from;
     KZS_VECTOR end = req->to;
@@ -131,9 +145,7 @@ s32 Sweep(CameraColliRequest* req, bool filter) {
         const CameraPoly& p = list->poly[best];
         KZS_VECTOR n = p.normal;
         if (Dot(n, Sub(start, p.point)) < 0.0f) n = Scale(n, -1.0f); // face the side the camera comes from
-        req->hit[step].normal = n;
-        req->hit[step].attr[0] = p.attr[0];
-        req->hit[step].attr[1] = p.attr[1];
+        HitRecord(req, step, n, p);
         req->lastHit = best;
         const f32 de = Dot(n, Sub(end, p.point));
         end = Add(Sub(end, Scale(n, de)), Scale(n, r));
@@ -353,12 +365,7 @@ s32 CameraColliSweepAll(CameraColliRequest* request) {
 
 s32 CameraRayHit(CameraColliRequest* req) {
     if (!req) return 0;
-    req->move = Sub(req->to, req->from);
-    req->lastHit = -1;
-    req->result = req->to;
-    if (Dot(req->move, req->move) > 90000.0f) return 0;
-    CollectPolys(req, true);
-    const CameraPolyList* list = PolyList();
+    const CameraPolyList* list = RequestPolys(req, true);
     if (!list) return 0;
     f32 bestD = 10000.0f;
     s32 best = -1;
@@ -375,9 +382,7 @@ s32 CameraRayHit(CameraColliRequest* req) {
     }
     if (best < 0) return 0;
     req->result = bestAt;
-    req->hit[0].normal = list->poly[best].normal;
-    req->hit[0].attr[0] = list->poly[best].attr[0];
-    req->hit[0].attr[1] = list->poly[best].attr[1];
+    HitRecord(req, 0, list->poly[best].normal, list->poly[best]);
     return 1;
 }
 

@@ -125,8 +125,7 @@ void BossAttackLoad() {
     if (TextLanguage >= 2 && TextLanguage <= 5) {
         char path[64];
         const int lang = TextLanguage;
-        std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", lang);
-        if (!g_title) g_title = TextureFileLoad(path);
+        MenuTitlePictureLoad(&g_title);
         std::snprintf(path, sizeof(path), "\\QEL\\bossattack_0%d\\bossattack_0%d.dds", lang, lang);
         if (!g_listPicture) g_listPicture = TextureFileLoad(path);
     }

@@ -407,8 +407,7 @@ void EmblemResultLoad() {
     if (LanguagePictures()) {
         const int lang = TextLanguage;
         char path[64];
-        std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", lang);
-        if (!g_title) g_title = TextureFileLoad(path);
+        MenuTitlePictureLoad(&g_title);
         std::snprintf(path, sizeof(path), "\\QEL\\emblem_moji0_0%d.pak", lang);
         PakOpen(path);
         std::snprintf(path, sizeof(path), "emblem_moji0_0%d\\emblem_moji0_0%d.dds", lang, lang);

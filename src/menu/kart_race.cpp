@@ -230,8 +230,7 @@ void KartRaceLoad() {
     if (TextLanguage >= 2 && TextLanguage <= 5) {
         char path[64];
         const int lang = TextLanguage;
-        std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", lang);
-        if (!g_title) g_title = TextureFileLoad(path);
+        MenuTitlePictureLoad(&g_title);
         std::snprintf(path, sizeof(path), "\\QEL\\kart_0%d\\kart_0%d.dds", lang, lang);
         if (!g_texts) g_texts = TextureFileLoad(path);
     }

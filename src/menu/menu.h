@@ -184,6 +184,8 @@ void MenuArchiveLoad(s32* loaded, const char* archive, KZS_TEXTURE_LIST* list);
 void MenuArchiveUnload(s32* loaded, KZS_TEXTURE_LIST* list);
 // Deletes a picture made by TextureFileLoad and clears the pointer.
 void MenuPictureFree(TextureBinding** picture);
+// Loads the menu title picture of the text language into *picture unless one is loaded already.
+void MenuTitlePictureLoad(TextureBinding** picture);
 // Queues a frame of a screen's texture list at (x, y, depth), scaled, at the sprite fade (1 full);
 // nothing without a frame table.
 void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,

@@ -2,11 +2,13 @@
 // textures "advShareData" with their number drawers, the list window scroll, and the fade
 // manager that covers the whole screen between menu steps.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "port/console_texture.h"
 #include "port/launch_config.h"
 #include "port/render_glue.h"
+#include "port/texture_file.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
@@ -65,6 +67,13 @@ void MenuArchiveUnload(s32* loaded, KZS_TEXTURE_LIST* list) {
     if (!*loaded) return;
     kzReleaseTextureList(list);
     *loaded = 0;
+}
+
+void MenuTitlePictureLoad(TextureBinding** picture) {
+    if (*picture) return;
+    char path[40];
+    std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", static_cast<int>(TextLanguage));
+    *picture = TextureFileLoad(path);
 }
 
 void MenuPictureFree(TextureBinding** picture) {

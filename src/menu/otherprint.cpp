@@ -171,6 +171,36 @@ s32 LogoModeExec() {
 
 ModeRecord LogoModeRecord = {
     {'O', 'T', 'H', 'E', 'R', 'P', 'R', 'I'}, 4, LogoModeInit, LogoModeFree, MODE_EXEC_FRAME(LogoModeExec)};
+
+// What a picture sequence starts from: its archive and list, its task's routines and name, its
+// first step and the warning when its task cannot be made.
+struct SequenceStartRules {
+    const char* archive;
+    KZS_TEXTURE_LIST* list;
+    TaskRoutine exec;
+    const char* taskName;
+    s32 firstStep;
+    const char* noTaskWarning;
+    TaskRoutine disp;
+    TaskRoutine dest;
+};
+
+void SequenceStart(const SequenceStartRules& q) {
+    TexArchiveLoad(q.archive, q.list);
+    Task* task = TaskSpawn(TASK_DATA1, 2, q.exec, q.taskName);
+    LogoMode.fade = 0.0f;
+    LogoMode.step = q.firstStep;
+    if (!task) {
+        // Without its task nothing would ever end the mode.
+        GameLogWarn("%s", q.noTaskWarning);
+        kzReleaseTextureList(q.list);
+        LogoMode.done = 1;
+        return;
+    }
+    task->disp = q.disp;
+    task->dest = q.dest;
+}
+
 } // namespace
 
 void LogoSequenceStart() {
@@ -178,34 +208,14 @@ void LogoSequenceStart() {
         f.centreX = static_cast<s16>(f.width / 2);
         f.centreY = static_cast<s16>(f.height / 2);
     }
-    TexArchiveLoad("vornlogo", &g_logoList);
-    Task* task = TaskSpawn(TASK_DATA1, 2, LogoSequenceExec, "execVornlogo");
-    LogoMode.fade = 0.0f;
-    LogoMode.step = 12;
-    if (!task) {
-        // Without its task nothing would ever end the mode.
-        GameLogWarn("logo mode: the logo task could not be made");
-        kzReleaseTextureList(&g_logoList);
-        LogoMode.done = 1;
-        return;
-    }
-    task->disp = LogoSequenceDisplay;
-    task->dest = LogoSequenceDestroy;
+    SequenceStart({"vornlogo", &g_logoList, LogoSequenceExec, "execVornlogo", 12,
+                   "logo mode: the logo task could not be made", LogoSequenceDisplay, LogoSequenceDestroy});
 }
 
 void DudurEndingStart() {
-    TexArchiveLoad("dudurEnding", &g_endingList);
-    Task* task = TaskSpawn(TASK_DATA1, 2, DudurEndingExec, "execDudurEnding");
-    LogoMode.fade = 0.0f;
-    LogoMode.step = 0;
-    if (!task) {
-        GameLogWarn("logo mode: the closing picture task could not be made");
-        kzReleaseTextureList(&g_endingList);
-        LogoMode.done = 1;
-        return;
-    }
-    task->disp = DudurEndingDraw;
-    task->dest = DudurEndingDestroy;
+    SequenceStart({"dudurEnding", &g_endingList, DudurEndingExec, "execDudurEnding", 0,
+                   "logo mode: the closing picture task could not be made", DudurEndingDraw,
+                   DudurEndingDestroy});
 }
 
 void LogoModeProlog() {

@@ -249,8 +249,7 @@ void SoundTestLoad() {
     if (LanguagePictures()) {
         const int lang = TextLanguage;
         char path[80];
-        std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", lang);
-        if (!g_title) g_title = TextureFileLoad(path);
+        MenuTitlePictureLoad(&g_title);
         std::snprintf(path, sizeof(path), "\\QEL\\soundtest_0%d.pak", lang);
         PakOpen(path);
         static const char* const kMembers[4] = {

@@ -159,11 +159,7 @@ void StoryMainCreate() {
 void StoryMainLoad() {
     if (StorySelectRec.h.loaded) return;
     TexArchiveLoad("storyMain", &g_list);
-    if (TextLanguage >= 2 && TextLanguage <= 5 && !g_titlePicture) {
-        char path[48];
-        std::snprintf(path, sizeof(path), "\\QEL\\titlemenu\\title_%d.dds", static_cast<int>(TextLanguage));
-        g_titlePicture = TextureFileLoad(path);
-    }
+    if (TextLanguage >= 2 && TextLanguage <= 5) MenuTitlePictureLoad(&g_titlePicture);
     StorySelectRec.h.loaded = 1;
 }
 

@@ -119,6 +119,36 @@ TEST_F(ColliBodyTest, BoxSidesAndHeadBumps) {
     }
 }
 
+// Crossing the x faces from outside, and a path over a corner that crosses an x and a z face:
+// the z face wins.
+TEST_F(ColliBodyTest, BoxSidesCrossedFromOutsideAlongXAndOverACorner) {
+    struct Case {
+        KZS_VECTOR prev, cur;
+        u32 attr;
+        KZS_VECTOR place;
+        KZS_VECTOR dir;
+    } cases[] = {
+        {{-20, -4, 2}, {-10, -4, 1}, 0, {-13.999f, -4, 1}, {-1, 0, 0}},
+        {{-20, -4, 2}, {-10, -4, 1}, COLLI_ATTR_KEEP_PATH, {-13.999f, -4, 1.4f}, {-1, 0, 0}},
+        {{20, -4, 2}, {10, -4, 3}, COLLI_ATTR_KEEP_PATH, {13.999f, -4, 2.6f}, {1, 0, 0}},
+        {{-20, -4, -20}, {-10, -4, -10}, 0, {-10, -4, -13.999f}, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        Task* box = Thing(ColliTestShape(COLLI_FORM_BOX, 10, 5, 10));
+        Task* a = Character(c.cur, 0, c.prev);
+        S(a)->attr |= c.attr;
+        ColliShapePairTest(a, S(a), box, S(box));
+        EXPECT_EQ(I(a)->flags & (COLLI_SIDE | COLLI_UNDER | COLLI_ON_TOP), COLLI_SIDE);
+        EXPECT_NEAR(a->data1->pos.x, c.place.x, 1e-4f);
+        EXPECT_NEAR(a->data1->pos.y, c.place.y, 1e-4f);
+        EXPECT_NEAR(a->data1->pos.z, c.place.z, 1e-4f);
+        EXPECT_NEAR(I(a)->contactDir.x, c.dir.x, 1e-5f);
+        EXPECT_NEAR(I(a)->contactDir.z, c.dir.z, 1e-5f);
+        TaskRelease(a);
+        TaskRelease(box);
+    }
+}
+
 TEST_F(ColliBodyTest, AWallSlabStopsACharacterInFrontOfItsPlane) {
     Task* wall = Thing(ColliTestShape(COLLI_FORM_WALL, 10, 10, 1));
     Task* a = Character({0, 0, -5}, 0, {0, 0, 10}); // crossed the plane in one step

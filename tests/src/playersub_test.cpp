@@ -19,6 +19,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/player_miss.h"
 #include "src/player_request.h"
 #include "src/playersub.h"
 #include "src/sound.h"
@@ -28,6 +29,7 @@
 #include "src/c_colli.h"
 #include "src/task_disp.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -175,6 +177,61 @@ TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
         frames++;
     }
     EXPECT_EQ(frames, 20);
+}
+
+// Without memory for its own record a sub-task is not made and its task is released again.
+TEST_F(PlayerSub, SubTasksWithoutTheirRecordAreNotMade) {
+    KZS_OBJECT model{};
+    const KZS_VECTOR dir = {0, 0, 1}, pos = {0, 0, 0};
+    const struct {
+        const char* name;
+        Task* (*create)(KZS_OBJECT*, const KZS_VECTOR*, const KZS_VECTOR*);
+    } cases[] = {
+        {"ExecutePlayerDrawMotionWithAlphaReducing",
+         [](KZS_OBJECT* m, const KZS_VECTOR*, const KZS_VECTOR*) {
+             return PlayerAfterimageCreate(m, nullptr, nullptr, 0.0f, 0);
+         }},
+        {"psExecuteFlute", [](KZS_OBJECT*, const KZS_VECTOR*, const KZS_VECTOR*) { return FluteCreate(0); }},
+        {"psExecuteNote",
+         [](KZS_OBJECT*, const KZS_VECTOR* d, const KZS_VECTOR* p) { return NoteCreate(d, p); }},
+    };
+    for (const auto& c : cases) {
+        MemoryProbe probe;
+        probe.failAfter(1); // the task itself, not its record
+        EXPECT_EQ(c.create(&model, &dir, &pos), nullptr) << c.name;
+        probe.failAfter(1000);
+        TaskRunLevels();
+        EXPECT_EQ(TaskCountByName(c.name), 0) << c.name;
+        Task* made = c.create(&model, &dir, &pos);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_NE(made->work64, nullptr) << c.name;
+        probe.flushAll();
+    }
+}
+
+// The two miss voices by character: the same clip each (none past character 8); the second also
+// sets the miss motion of characters 0, 1, 6, 7 and 12.
+TEST_F(PlayerSub, MissVoicesByCharacter) {
+    struct Case {
+        s8 charId;
+        s32 clip; // 0: none
+        s16 motion; // of the second voice; -1 unchanged
+    } cases[] = {
+        {0, 1571, 199}, {1, 1568, 199}, {2, 1679, -1}, {3, 1678, -1}, {4, 1304, -1}, {5, 1305, -1},
+        {6, 1679, 189}, {7, 1678, 138}, {8, 2666, -1}, {9, 0, -1},    {12, 0, 199},  {-1, 0, -1},
+    };
+    const s8 charWas = pw->charId;
+    for (const Case& c : cases) {
+        pw->charId = c.charId;
+        Voices();
+        PlayerMissVoice(0);
+        EXPECT_EQ(Voices(), c.clip ? std::vector<s32>{c.clip} : std::vector<s32>{}) << int(c.charId);
+        pw->motion.request = -1;
+        PlayerMissVoiceB(0);
+        EXPECT_EQ(Voices(), c.clip ? std::vector<s32>{c.clip} : std::vector<s32>{}) << int(c.charId);
+        EXPECT_EQ(pw->motion.request, c.motion) << int(c.charId);
+    }
+    pw->charId = charWas;
 }
 
 TEST_F(PlayerSub, DelayedAndPerActionSounds) {

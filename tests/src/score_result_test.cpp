@@ -57,6 +57,33 @@ TEST(ResultTables, TimeRanks) {
     EXPECT_EQ(ResultKartRank(0, 9, 1), 0);
 }
 
+// The end routines of the score and time results: ended before their last state they give the
+// play overlay back; a task without its record is left alone.
+TEST(ResultEnds, OverlayComesBackUnlessTheResultRanToItsEnd) {
+    struct Case {
+        void (*end)(Task*);
+        s8 state;
+        u8 overlay;
+    } cases[] = {
+        {ScoreResultEnd, 0, 1}, {ScoreResultEnd, 9, 1}, {ScoreResultEnd, 16, 0},
+        {TimeResultEnd, 0, 1},  {TimeResultEnd, 5, 1},  {TimeResultEnd, 8, 0},
+    };
+    for (const Case& c : cases) {
+        ResultWork work{};
+        work.state = c.state;
+        Task task{};
+        task.work16 = reinterpret_cast<TaskWork16*>(&work);
+        PlayOverlayFlag = 0;
+        c.end(&task);
+        EXPECT_EQ(PlayOverlayFlag, c.overlay) << int(c.state);
+    }
+    Task bare{};
+    PlayOverlayFlag = 0;
+    ScoreResultEnd(&bare);
+    TimeResultEnd(&bare);
+    EXPECT_EQ(PlayOverlayFlag, 0);
+}
+
 class ResultFlow : public ::testing::Test {
   protected:
     ResourceFolder folder;

@@ -147,6 +147,91 @@ TEST_F(SoundTest, KeepsAndRepeatsFollowTheirCallers) {
     EXPECT_EQ(starts, (std::vector<int>{0, 30, 60, 90}));
 }
 
+// Each renewing request once to claim a slot, then again (after the slot's flags, timer and
+// period were changed) to renew it: timers and periods (frames 4 gives 5) and flags.
+TEST_F(SoundTest, RenewingRequestsClaimThenRenewTheirSlot) {
+    TaskData1 data{};
+    Task task{};
+    task.exec = NullRoutine;
+    task.data1 = &data;
+    KZS_VECTOR pos = {1, 2, 3};
+    enum Kind { LOOP, LOOP_AT, KEEP, KEEP_OWNED, REPEAT19, REPEAT_AT, TASK_LOOP, TASK_KEEP, TASK_KEEP_AT };
+    const auto request = [&](Kind k) -> s32 {
+        switch (k) {
+        case LOOP:
+            return SeLoop(0x1005, &owner_, 9);
+        case LOOP_AT:
+            return SeLoopAt(0x1005, &owner_, &pos, 9);
+        case KEEP:
+            return SeKeep(0x1005, &owner_, 0, 9, 4);
+        case KEEP_OWNED:
+            return SeKeepOwned(0x1005, &owner_, &pos, 0, 9, 4);
+        case REPEAT19:
+            return SeRepeat19(&owner_, 4);
+        case REPEAT_AT:
+            return SeRepeatAt(0x1005, &owner_, &pos, 0, 9, 4);
+        case TASK_LOOP:
+            return SeOnTaskLoop(&task, 0x1005, 9);
+        case TASK_KEEP:
+            return SeOnTaskKeep(&task, 0x1005, 9);
+        case TASK_KEEP_AT:
+            return SeOnTaskKeepAt(&task, 0x1005, 9, 4);
+        }
+        return -1;
+    };
+    struct Case {
+        Kind kind;
+        s16 timer;       // after the claim
+        s16 renewTimer;  // after the renewal
+        s16 renewPeriod; // after the renewal (the test writes 3 before it)
+        u16 claimFlags;
+        u16 renewFlags; // the test writes SE_PAN_SET before the renewal
+    } cases[] = {
+        {LOOP, -1, -1, 3, 0x0001, 0x0000},       {LOOP_AT, -1, -1, 3, 0x0019, 0x0098},
+        {KEEP, 5, 5, 3, 0x0005, 0x0084},         {KEEP_OWNED, 5, 5, 3, 0x001D, 0x009C},
+        {REPEAT19, 5, 7, 5, 0x4001, 0x4080},     {REPEAT_AT, 5, 7, 5, 0x4019, 0x4098},
+        {TASK_LOOP, -1, -1, 3, 0x1019, 0x1098},  {TASK_KEEP, 16, 16, 3, 0x1005, 0x1084},
+        {TASK_KEEP_AT, 5, 5, 3, 0x101D, 0x109C},
+    };
+    for (const Case& c : cases) {
+        SeStopAll();
+        const s32 slot = request(c.kind);
+        ASSERT_GE(slot, 0) << c.kind;
+        EXPECT_EQ(Slot(slot).timer, c.timer) << c.kind;
+        EXPECT_EQ(Slot(slot).flags, c.claimFlags) << c.kind;
+        if (c.kind == REPEAT19 || c.kind == REPEAT_AT) {
+            EXPECT_EQ(Slot(slot).period, 5) << c.kind;
+        }
+        SeTable->slots[slot].flags = SE_PAN_SET;
+        SeTable->slots[slot].timer = 7;
+        SeTable->slots[slot].period = 3;
+        SeTable->slots[slot].volume = 0;
+        EXPECT_EQ(request(c.kind), slot) << c.kind;
+        EXPECT_EQ(Slot(slot).timer, c.renewTimer) << c.kind;
+        EXPECT_EQ(Slot(slot).period, c.renewPeriod) << c.kind;
+        EXPECT_EQ(Slot(slot).flags, c.renewFlags) << c.kind;
+        EXPECT_EQ(Slot(slot).volume, c.kind == REPEAT19 ? 0 : 9) << c.kind;
+    }
+}
+
+// Only positional requests are refused beyond an entry's audible distance.
+TEST_F(SoundTest, RenewingRequestsHearingGate) {
+    Camera({0, 0, 0}, {0, 0, -1});
+    TaskData1 data{};
+    data.pos = {0, 0, -500};
+    Task task{};
+    task.exec = NullRoutine;
+    task.data1 = &data;
+    const KZS_VECTOR far = {0, 0, -500};
+    EXPECT_EQ(SeLoopAt(0x1020, &owner_, &far, 0), -1);
+    EXPECT_EQ(SeKeepOwned(0x1020, &owner_, &far, 0, 0, 4), -1);
+    EXPECT_EQ(SeRepeatAt(0x1020, &owner_, &far, 0, 0, 4), -1);
+    EXPECT_EQ(SeOnTaskLoop(&task, 0x1020, 0), -1);
+    EXPECT_EQ(SeOnTaskKeepAt(&task, 0x1020, 0, 4), -1);
+    EXPECT_GE(SeOnTaskKeep(&task, 0x1020, 0), 0);
+    EXPECT_GE(SeKeep(0x1020, &owner_, 0, 0, 4), 0);
+}
+
 TEST_F(SoundTest, LongSlotsTakeTheSmallestTimerOfTheirClass) {
     const s32 timers[5] = {50, 20, 90, 20, 70};
     for (int k = 0; k < 5; ++k) {

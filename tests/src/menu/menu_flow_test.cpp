@@ -196,6 +196,26 @@ class MenuLabels : public MenuFlow {
     std::unique_ptr<GpuFixture> gpu;
 };
 
+// The menus' title picture: that of the text language, loaded once while it is held.
+TEST_F(MenuLabels, TitlePictureOfTheTextLanguageLoadsOnce) {
+    const std::vector<uint8_t> dds = DdsA8R8G8B8(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    res.Put("QEL/titlemenu/title_3.dds", std::string(dds.begin(), dds.end()));
+    const u8 language = TextLanguage;
+    TextLanguage = 4; // no picture of its own
+    TextureBinding* picture = nullptr;
+    MenuTitlePictureLoad(&picture);
+    EXPECT_EQ(picture, nullptr);
+    TextLanguage = 3;
+    MenuTitlePictureLoad(&picture);
+    ASSERT_NE(picture, nullptr);
+    TextureBinding* const first = picture;
+    MenuTitlePictureLoad(&picture);
+    EXPECT_EQ(picture, first);
+    MenuPictureFree(&picture);
+    EXPECT_EQ(picture, nullptr);
+    TextLanguage = language;
+}
+
 // In French the main menu's labels are rows of the language's label picture (32 of its 768
 // lines each, 256 x 32 on screen at full size, 0.9 of it off the cursor, greyed at 40% alpha);
 // the extras entry shows the bonus picture whole.

@@ -20,6 +20,8 @@
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
@@ -79,6 +81,29 @@ TEST_F(NonPlayModes, ClosingPictureHoldsThreeHundredFrames) {
         frames++;
     }
     EXPECT_NEAR(frames, 30 + 300 + 30, 6);
+}
+
+// Without memory for its task a sequence says so once and ends the mode at once.
+TEST_F(NonPlayModes, ASequenceWithoutItsTaskEndsTheMode) {
+    const struct {
+        void (*start)();
+        const char* warning;
+    } cases[] = {
+        {LogoSequenceStart, "logo mode: the logo task could not be made"},
+        {DudurEndingStart, "logo mode: the closing picture task could not be made"},
+    };
+    for (const auto& c : cases) {
+        LogoMode = {};
+        MemoryProbe probe;
+        plat::DebugCaptureStart();
+        probe.failAfter(0);
+        c.start();
+        probe.failAfter(1000);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(LogoMode.done, 1) << c.warning;
+        EXPECT_EQ(Occurrences(log, c.warning), 1u) << c.warning;
+        probe.flushAll();
+    }
 }
 
 TEST_F(NonPlayModes, EndingMovesTheStoryOnByOneWhenTheRollHasEnded) {
