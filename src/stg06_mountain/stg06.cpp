@@ -68,6 +68,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -163,8 +164,8 @@ const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
 FogRecord g_fog;
 // The stage's own sounds 0-3, each cue n of the stage's sheet.
-const SeParam kSeEntries[4] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {4, kSeEntries};
+constexpr auto kSe = SeStageCues<4>();
+const SeParamTable g_seTable = {4, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 6, .zoneCount = 1, .zoneFlags = 0x3FFFF};

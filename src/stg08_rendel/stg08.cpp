@@ -56,6 +56,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/sound_cues.h"
 #include "src/stage_models.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
@@ -209,9 +210,8 @@ FogRecord g_fog;  // "stg08_fog.bin"
 FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
 // The stage's own sounds 0-6 (the laser's hum and sparks, the cash box's dial and doors, the
 // updraft's fan, the money's rustle), each cue n of the stage's sheet.
-const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                               {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {7, kSeEntries};
+constexpr auto kSe = SeStageCues<7>();
+const SeParamTable g_seTable = {7, kSe.entries};
 PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 8, .zoneCount = 1, .zoneFlags = 0x3FFFF};

@@ -76,6 +76,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_fog.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
@@ -191,14 +192,9 @@ const KZS_VECTOR kAttrCell = {19.80198f, 0.0f, 19.920319f};
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
 FogRecord g_fog;
 
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[29] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
-                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
-                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23),
-                         Se(5, 24), Se(5, 25), Se(5, 26), Se(5, 27), Se(5, 28)};
-const SeParamTable g_seTable = {29, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<29>();
+const SeParamTable g_seTable = {29, kSe.entries};
 
 // No path list of its own.
 PathData* g_paths[] = {nullptr};
