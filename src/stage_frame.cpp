@@ -283,6 +283,8 @@ void StageNamedMotionsRemove(StageNamedMotions* table) {
 
 void StageFrameInit(const StageFrame& f) {
     char name[32];
+    if (f.bgLandList && f.bgLandSlot)
+        f.bgLandSlot->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.bgLandList));
     const bool holder = f.bgmStart && TwoPlayerMode && !(f.bgmStartNoDemo && DemoKind);
     if (holder) StageTaskCreate(0, f.bgmStart, "BgmStart");
     if (f.early) f.early();

@@ -22,8 +22,9 @@
 //     ...};`), and call StageFrameInit / StageFrameFree from their init and free, adding their
 //     own steps through the record's routines (early, background, setup, extras, freeTail). A stage whose order departs further calls the step routines below
 //     itself, in the frame's order:
-//       init: the music holder ("BgmStart" in two-player play), early tasks, land
-//             (StageExport("objLandTable%04d", StageNumber)), attribute map, textures, SET
+//       init: the background table's land list, the music holder ("BgmStart" in two-player
+//             play), early tasks, land (StageExport("objLandTable%04d", StageNumber)),
+//             attribute map, textures, SET
 //             (SetFileLoad or SetFileLoadPair, then SetObjectCreate), camera files, particle
 //             core, lights (StageLightPreset + StageLightLoad), music (StageMusicStart unless the
 //             holder was made), paths, background tasks (StageTaskCreate), fall-out zones,
@@ -238,6 +239,11 @@ struct StageFrame {
     KZS_TEXTURE_LIST*** textureGroups{};
     TexTableEntry* textures2{};
     KZS_TEXTURE_LIST*** textureGroups2{};
+    // The land's list closing the background table too: the data module's list of this name is
+    // bound into bgLandSlot (a row of the background's table) first thing, before the music
+    // holder and the early tasks.
+    const char* bgLandList{};
+    TexTableEntry* bgLandSlot{};
     // SET: setFirst/setSecond and setMin through SetFileLoadPair, else SetFileLoad(null, setMin).
     const char* setFirst{};
     const char* setSecond{};

@@ -231,6 +231,7 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups,
     .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
+    .bgLandList = "texlist_landtx16", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
@@ -257,7 +258,6 @@ void Stage16Prolog() {
 }
 
 void Stage16Init() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx16"));
     for (s32 i = 0; i < 2; i++) {
         Stage16LowerFlag[i] = 0;
         Stage16PrevPos[i] = {0.0f, 0.0f, 0.0f};

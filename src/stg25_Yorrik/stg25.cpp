@@ -312,6 +312,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx25", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
@@ -342,8 +343,6 @@ void Stage25Init() {
     // The camera's reference vector (the library's first default light vector) points up on this
     // stage; the display defaults put it back to (0, 0, 1) when the module ends.
     KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
-    // The background table binds the land's texture list too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
     StageFrameInit(kFrame);
 }
 

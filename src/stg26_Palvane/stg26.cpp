@@ -296,6 +296,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx26", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
     .music = "p_alvane.adx",
@@ -318,7 +319,6 @@ void Stage26Prolog() {
 }
 
 void Stage26Init() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx26"));
     StageFrameInit(kFrame);
 }
 

@@ -177,8 +177,6 @@ Task* g_smoke = nullptr;
 void Early() {
     kzSetBackColor3(0xE6AF32, 0xE6AF32, 0xE6AF32);
     StageTaskCreate(0, Stage38BgClip, "BgClip");
-    // The land list closes the background table too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx38"));
 }
 
 void Background() {
@@ -202,6 +200,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx38", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg38_light.bin",
     .music = "w_drel_2.adx",

@@ -179,11 +179,6 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 LandTable g_land;
 
-void Early() {
-    // The land list closes the background table too.
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx40"));
-}
-
 void Background() {
     const TwoPlayerBgRow bg = {Stage40BgExec, Stage40SkyDisplay, nullptr, Stage40SkyDisplay2,
                                Stage40BgExecFree};
@@ -201,6 +196,7 @@ StageFrame g_frame = {
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
     .textures = g_textures, .textures2 = g_bgTextures,
+    .bgLandList = "texlist_landtx40", .bgLandSlot = &g_bgTextures[1],
     .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg40_light.bin",
     .music = "t_olask.adx",
@@ -208,7 +204,7 @@ StageFrame g_frame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
-    .early = Early, .background = Background, .extras = Extras
+    .background = Background, .extras = Extras
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '0', ' ', ' ', ' '}, 0, Stage40Init, Stage40Free, MODE_EXEC_TASK(NullRoutine)};

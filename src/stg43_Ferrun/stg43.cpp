@@ -188,7 +188,6 @@ DataExportCache g_uvCache[3] = {};
 constexpr const char* kUvUser = "stage 43 scrolled land";
 
 void Early() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
     LandAttrMapOn = 1;
 }
 
@@ -213,6 +212,7 @@ StageFrame g_frame = {
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_texBg.rows, .textures2 = g_tex.rows,
+    .bgLandList = "texlist_landtx43", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",

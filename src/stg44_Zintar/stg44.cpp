@@ -253,11 +253,6 @@ void Stage44CircuitsBuild() {
 
 namespace {
 
-void Early() {
-    // The land list closes the background table too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx44"));
-}
-
 void Background() {
     const TwoPlayerBgRow bg = {Stage44BgExec, Stage44BgDisplay, nullptr, Stage44BgDisplay3, Stage44BgFree};
     if (Task* t = TwoPlayerBgExecCreate(bg)) Stage44BgTask = t;
@@ -284,13 +279,14 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx44", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",
     .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+    .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '4', ' ', ' ', ' '}, 0, Stage44Init, Stage44Free, MODE_EXEC_TASK(Stage44Exec)};

@@ -108,15 +108,9 @@ void ClearColour() {
     for (s32 i = 0; i < 3; i++) kzSetBackColor3(0x96A4A4, 0x96A4A4, 0x96A4A4);
 }
 
-void Early47() {
+void Early() {
     ClearColour();
     StageTaskCreate(0, BattleMusicStart, "BgmStart");
-}
-
-// Stage 48's land list is bound into both tables.
-void Early48() {
-    Early47();
-    g_bgTextures48[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx48"));
 }
 
 void Background47() {
@@ -159,6 +153,10 @@ StageFrame MakeFrame(bool is48) {
     f.textures = g_tex.rows;
     f.textureGroups = g_objGroups;
     f.textures2 = is48 ? g_bgTextures48 : g_bgTextures47;
+    if (is48) { // stage 48's land list is bound into both tables
+        f.bgLandList = "texlist_landtx48";
+        f.bgLandSlot = &g_bgTextures48[1];
+    }
     f.setMin = 2048;
     f.objects = is48 ? &Stage48Objects : &Stage47Objects;
     f.setBlock = is48 ? &Stage48SetBlock : &Stage47SetBlock;
@@ -177,7 +175,7 @@ StageFrame MakeFrame(bool is48) {
     f.seBank = "se_ac_hb.mlt";
     f.seTable = &g_seTable;
     f.namedMotions = &Stage23NamedMotions;
-    f.early = is48 ? Early48 : Early47;
+    f.early = Early;
     f.background = is48 ? Background48 : Background47;
     f.setup = is48 ? Setup48 : Setup47;
     f.extras = Extras;

@@ -108,6 +108,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx59", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
     .music = "y_yorrik.adx",
@@ -131,7 +132,6 @@ void Stage59Prolog() {
 
 void Stage59Init() {
     (void)g_objectsMade;
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx59"));
     StageFrameInit(kFrame);
 }
 
