@@ -281,6 +281,16 @@ void StageNamedMotionsRemove(StageNamedMotions* table) {
     if (table) table->added = false;
 }
 
+void StagePlayersBelowMiss(f32 height) {
+    if (!FallKillTask || FallKillTask->child) return;
+    for (s32 p = 0; p < 2; p++) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        const TaskData1* d = PlayerData1Tbl[p];
+        if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
+        if (d->pos.y < height) PlayerMissStart(p);
+    }
+}
+
 void StageFrameInit(const StageFrame& f) {
     char name[32];
     if (f.bgLandList && f.bgLandSlot)

@@ -199,6 +199,12 @@ void StageNamedMotionsAdd(StageNamedMotions* table, const char* user);
 // nothing was added).
 void StageNamedMotionsRemove(StageNamedMotions* table);
 
+// ---- A floor under the stage ------------------------------------------------------------------
+// For a stage's per-frame routine: while the fall-out watcher runs with no child of its own, each
+// player with a task who has not missed yet and stands below the height starts its miss
+// (PlayerMissStart).
+void StagePlayersBelowMiss(f32 height);
+
 // ---- The whole frame --------------------------------------------------------------------------
 enum StageLandKind : s32 {
     STAGE_LAND_PLAIN = 0,  // mesh mode 0, LandManagerCreate

@@ -345,14 +345,7 @@ void Stg08FrameRoutine(Task* task) {
                 if (TimeMinutes == v.minutes && TimeSeconds == v.seconds && TimeFrames == v.frames) VoiceStart(0, v.clip);
     }
     // The fall below the hall.
-    if (FallKillTask && !FallKillTask->child) {
-        for (s32 p = 0; p < 2; p++) {
-            const PlayerWork* pw = PlayerWorkTbl[p];
-            const TaskData1* d = PlayerData1Tbl[p];
-            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-            if (d->pos.y < (f32)STG08_FALL_LIMIT) PlayerMissStart(p);
-        }
-    }
+    StagePlayersBelowMiss((f32)STG08_FALL_LIMIT);
 }
 
 void Stg08BgExec(Task* task) {

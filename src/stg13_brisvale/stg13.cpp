@@ -307,14 +307,7 @@ void Stage13Free() {
 void Stage13Exec(Task*) {
     if (!TwoPlayerMode && Mission == 0 && DemoKind == 0 && TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10)
         VoiceStart(0, 1806);
-    if (FallKillTask && !FallKillTask->child) {
-        for (s32 p = 0; p < 2; p++) {
-            const PlayerWork* pw = PlayerWorkTbl[p];
-            const TaskData1* d = PlayerData1Tbl[p];
-            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-            if (d->pos.y < -22195.0f) PlayerMissStart(p);
-        }
-    }
+    StagePlayersBelowMiss(-22195.0f);
 }
 
 void BgmStart(Task*) {

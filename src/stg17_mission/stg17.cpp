@@ -230,13 +230,7 @@ void Stage17Free() {
 }
 
 void Stage17Exec(Task*) {
-    if (!FallKillTask || FallKillTask->child) return;
-    for (s32 p = 0; p < 2; p++) {
-        const PlayerWork* pw = PlayerWorkTbl[p];
-        const TaskData1* d = PlayerData1Tbl[p];
-        if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-        if (d->pos.y < STG17_FALL_HEIGHT) PlayerMissStart(p);
-    }
+    StagePlayersBelowMiss(STG17_FALL_HEIGHT);
 }
 
 void Stg17BgDisplay(Task*) {
