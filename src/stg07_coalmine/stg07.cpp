@@ -286,6 +286,13 @@ void CoalmineWaterTasksCreate() {
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
 }
 
+void CoalmineWaterTasksRelease() {
+    if (MizugomiTask) TaskRelease(MizugomiTask);
+    MizugomiTask = nullptr;
+    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
+    SuimenManagerTask = nullptr;
+}
+
 void CoalminePlayerTasksCreate() {
     SmokeTaskCreate(0);
     SplashTaskCreate(0);
@@ -316,9 +323,6 @@ void Stage07Init() {
 
 void Stage07Free() {
     HuntStageTablesFree();
-    if (MizugomiTask) TaskRelease(MizugomiTask);
-    MizugomiTask = nullptr;
-    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
-    SuimenManagerTask = nullptr;
+    CoalmineWaterTasksRelease();
     StageFrameFree(kFrame);
 }

@@ -89,11 +89,7 @@ void FreeTail() {
     // The hint rows are forgotten with the stage too: a later stage must not read this module's
     // rows after it is gone.
     HuntStageTablesFree();
-    if (MizugomiTask) TaskRelease(MizugomiTask);
-    MizugomiTask = nullptr;
-    // Released before its first frames the manager has no destructor yet to forget itself.
-    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
-    SuimenManagerTask = nullptr;
+    CoalmineWaterTasksRelease();
     Stage46MotionsRelease();
     Stage49BgTask = nullptr;
 }
