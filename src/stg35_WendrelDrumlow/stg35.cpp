@@ -248,6 +248,12 @@ Task* WendrelMessageOpen(s32 line) {
     return MessengerShow(1, nullptr, nullptr, 0, line);
 }
 
+void WendrelMessageOnCrossing(s32 shown, s32 from, s32 to, s32 line) {
+    if (MessengerShown[shown] || !(PrevLandAreaMask & from) || !(LandAreaMask[0] & to)) return;
+    WendrelMessageOpen(line);
+    MessengerShown[shown] = 1;
+}
+
 void Stage35BgClip(Task*) {
     PrevLandAreaMask = LandAreaMask[0];
     if (const TaskData1* p = PlayerData1Tbl[0]) LandAreaMask[0] = (s32)Stage35AreaOf(p->pos.x, p->pos.y, p->pos.z);
@@ -269,10 +275,7 @@ void Stage35Exec(Task* task) {
 
 void Stage35BgExec(Task* task) {
     if (LandAreaMask[0] & 0x502) GroundSpotUpdate(task);
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x40000) && (LandAreaMask[0] & 0x80000)) {
-        WendrelMessageOpen(stg35::LINE_LAST);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(1, 0x40000, 0x80000, stg35::LINE_LAST);
 }
 
 void Stage35BgDestroy(Task* task) {

@@ -272,14 +272,8 @@ void Stage36Exec(Task* task) {
 
 void Stage36BgExec(Task* task) {
     if (LandAreaMask[0] & 0x54) GroundSpotUpdate(task);
-    if (!MessengerShown[0] && (PrevLandAreaMask & 0x4) && (LandAreaMask[0] & 0x8)) {
-        WendrelMessageOpen(stg36::LINE_FIRST);
-        MessengerShown[0] = 1;
-    }
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x100) && (LandAreaMask[0] & 0x200)) {
-        WendrelMessageOpen(stg36::LINE_LAST);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(0, 0x4, 0x8, stg36::LINE_FIRST);
+    WendrelMessageOnCrossing(1, 0x100, 0x200, stg36::LINE_LAST);
 }
 
 void Stage36BgDestroy(Task* task) {

@@ -310,8 +310,5 @@ void Stage38Exec(Task* task) {
         const s32 m = LandAreaMask[0];
         WendrelAmbientSound(task, m == 0x2 || m == 0x200000 || m == 0x400000);
     }
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x2) && (LandAreaMask[0] & 0x800)) {
-        WendrelMessageOpen(kLineDeep);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(1, 0x2, 0x800, kLineDeep);
 }
