@@ -82,6 +82,7 @@
 #include "src/stage_draw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
 #include "src/stg18_Teskara/o_ts_cont.h"
@@ -418,12 +419,7 @@ s32 Stg18UnderWater() {
 }
 
 void DrawModelUniformTint(KZS_CHUNK_MODEL* model, f32 scale) {
-    if (!model) return;
-    const f32 radius = model->radius;
-    model->radius = radius * scale;
-    kzScale(scale, scale, scale);
-    ModelDrawTinted(0xC0FFFFFFu, model);
-    model->radius = radius;
+    DrawModelUniformScaleTint(0xC0FFFFFFu, model, scale);
 }
 
 void Stg18BgClip(Task*) {
