@@ -90,6 +90,7 @@
 #include "src/stg25_Yorrik/o_dc_painting.h"
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_coffin.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
@@ -216,14 +217,6 @@ bool g_ownHook = false;
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
-}
-
-void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, x, y, z);
-    if (turn) kzRotateY(kzMatrixStack.current, turn);
-    ModelDrawTinted(tint, model);
-    kzPopMatrix();
 }
 
 void Early() {
@@ -410,11 +403,13 @@ void Stage26BgDisp(Task*) {
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_tex.lists[TEX_OBJ]);
-    if (mask & 0x03200000u) Piece(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
-    if (mask & 0x05000002u) Piece(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
-    if (mask & 0x12000004u) Piece(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
+    if (mask & 0x03200000u) Stage25PieceDraw(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
+    if (mask & 0x05000002u) Stage25PieceDraw(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
+    if (mask & 0x12000004u) Stage25PieceDraw(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
     if (mask & 0x4u)
-        for (s32 i = 0; i < 4; i++) Piece(DataChunkModelOnce(&g_bobbing[i], kBobbingNames[i], "stage 26 background"), 0.0f, Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
+        for (s32 i = 0; i < 4; i++)
+            Stage25PieceDraw(DataChunkModelOnce(&g_bobbing[i], kBobbingNames[i], "stage 26 background"), 0.0f,
+                             Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26WaterDisp(Task*) {
@@ -428,7 +423,7 @@ void Stage26WaterDisp(Task*) {
     if (!water) return;
     ModelTextureNumberSet(water, GameFrameCount % 14);
     kzSetTextureList(&g_tex.lists[TEX_WATER]);
-    Piece(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
+    Stage25PieceDraw(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26FogDisp(Task*) {
