@@ -273,7 +273,7 @@ bool ScreenHidden() {
 // by 15 otherwise; false when the screen has no camera or the stack is full.
 bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return false;
     StageDrawFog(0);
     if (!kzPushMatrix()) return false;

@@ -257,7 +257,7 @@ bool ScreenHidden() {
 // when the screen has no camera or the stack is full.
 bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !d) return false;
     StageDrawFog(0);
     if (!kzPushMatrix()) return false;

@@ -73,6 +73,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -400,7 +401,7 @@ void ObjSetManDestroy(Task* task) {
 }
 
 void Stage05BgDisplay(Task*) {
-    const CameraView* v = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     FogSend(0);
     const u32 flags = DrawCtrlFlags;

@@ -245,7 +245,7 @@ bool ScreenHidden() {
 // screen has no camera or the stack is full (nothing pushed).
 bool SkyPlace() {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return false;
     StageDrawFog(0);
     const TaskData1* p = s < 2 ? PlayerData1Tbl[s] : nullptr;

@@ -148,10 +148,6 @@ s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
 }
 
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 void Background() {
     TwoPlayerBgExecCreate({Stg12BgExec, Stg12BgDisplay, nullptr, Stg12SeaDisplay, nullptr});
 }
@@ -212,7 +208,7 @@ void Stg12BgDisplay(Task*) {
 
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
     StageDrawFog(0);
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
@@ -230,7 +226,7 @@ void Stg12SeaDisplay(Task*) {
 
 void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
     StageDrawFog(0);
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* sea = Stage12SeaTake();
     if (v && sea && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);

@@ -245,13 +245,9 @@ bool ScreenHidden() {
     return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
 }
 
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 // The camera-centred sky pass (draw: also the sky object).
 void SkyPass(bool drawSky) {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
     if (drawSky) {
@@ -263,7 +259,7 @@ void SkyPass(bool drawSky) {
 }
 
 void PropsDraw() {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* base = g_bg.Object(N_PROP);
     const KZS_OBJECT* top = base ? base->child : nullptr;
     for (const KZS_VECTOR& at : kBgProps) {

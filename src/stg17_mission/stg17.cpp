@@ -235,7 +235,7 @@ void Stage17Exec(Task*) {
 
 void Stg17BgDisplay(Task*) {
     StageDrawFog(0);
-    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg17_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y + kSkyLift, v->pos.z);

@@ -184,8 +184,7 @@ void Stg19BgTexAnim(Task* task) {
 
 void Stg19BgDraw(Task*) {
     StageFogSwitch(1);
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
     kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);

@@ -277,9 +277,6 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '1', ' ', ' ', ' '}, 0, Stage21Init, Stage21Free, MODE_EXEC_TASK(NullRoutine)};
 
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
 } // namespace
 
 const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
@@ -313,7 +310,7 @@ s32 Stg21AreaOf(f32 x, f32 z) {
 }
 
 void Stg21BgClip(Task*) {
-    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stg21AreaOf(v->pos.x, v->pos.z);
+    if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stg21AreaOf(v->pos.x, v->pos.z);
 }
 
 void Stg21BgSound(Task* task) {

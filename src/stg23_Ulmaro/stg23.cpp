@@ -213,10 +213,6 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '3', ' ', ' ', ' '}, 0, Stage23Init, Stage23Free, MODE_EXEC_TASK(NullRoutine)};
 
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 // The far scenery's three models come from the data module; each row takes its model before the
 // rows are drawn (a missing one is left out).
 const UvAnim* const kNoUv = nullptr;
@@ -316,7 +312,7 @@ s32 Stage23AreaOf(f32 x, f32 y, f32 z) {
 }
 
 void Stage23BgClip(Task*) {
-    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stage23AreaOf(v->pos.x, v->pos.y, v->pos.z);
+    if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stage23AreaOf(v->pos.x, v->pos.y, v->pos.z);
 }
 
 bool Stage23HumAt(const KZS_VECTOR& p) {

@@ -217,10 +217,6 @@ s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
 }
 
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 void Early() {
     g_landUvTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx24_uv"));
     g_landPoisonTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx24_Poison"));
@@ -414,7 +410,7 @@ void Stage24BgExec(Task*) {
 }
 
 void Stage24BgDraw(Task*) {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
         StageDrawFog(0);
         DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky");

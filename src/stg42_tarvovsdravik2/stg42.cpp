@@ -235,8 +235,7 @@ DataExportTable<BG_COUNT> g_bg = {kBgNames, "stage 42 background"};
 
 void Stage42BgDisp(Task*) {
     if (ScreenHidden()) return;
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     g_bg.SetList(BG_STRUCTURE_TEX);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;

@@ -390,7 +390,7 @@ void Stage43SkyDraw() {
 }
 
 void SpaceSkyDraw(SpaceSky& sky, bool planetFirst) {
-    const CameraView* view = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* view = TwoPlayerScreenCamera();
     if (!view) view = CameraViewPtr[0];
     if (!view) return;
     FogOff();

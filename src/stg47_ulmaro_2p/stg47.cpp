@@ -187,11 +187,6 @@ const StageFrame kFrame48 = MakeFrame(true);
 ModeRecord g_mode47 = {{'S', 'T', 'G', '4', '7', ' ', ' ', ' '}, 0, Stage47Init, Stage47Free, MODE_EXEC_TASK(NullRoutine)};
 ModeRecord g_mode48 = {{'S', 'T', 'G', '4', '8', ' ', ' ', ' '}, 0, Stage48Init, Stage48Free, MODE_EXEC_TASK(NullRoutine)};
 
-// The drawn screen's camera, or null.
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGLE ax, KZS_TEXTURE_LIST* tex) {
     if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
@@ -282,7 +277,7 @@ s32 Stage48SignCell(u32 t, u32 count) {
 void Stage48BeamDisplay(Task*) {
     KZS_CHUNK_MODEL* beam = Model(LOOK_BEAM);
     if (TwoPlayerScreenHidden() || !beam) return;
-    const CameraView* v = CurrentView();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     KZS_ANGLE ax, ay;
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);

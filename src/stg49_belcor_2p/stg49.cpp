@@ -131,8 +131,7 @@ void Stage49Free() {
 }
 
 void Stage49FogDisplay(Task*) {
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     const f32 h = WaterSurfaceHeightAt(&v->pos);
     const PlayerWork* w1 = PlayerWorkTbl[0];
