@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -49,6 +50,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void (*GlowDrawHook)(f32, u32) = nullptr;
@@ -279,6 +281,11 @@ void StageNamedMotionsAdd(StageNamedMotions* table, const char* user) {
 void StageNamedMotionsRemove(StageNamedMotions* table) {
     StageMotionTableRemove(table && table->added ? table->records : nullptr);
     if (table) table->added = false;
+}
+
+bool StageScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
 }
 
 void StagePlayersBelowMiss(f32 height) {

@@ -236,11 +236,6 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '6', ' ', ' ', ' '}, 0, Stage6Init, Stage6Free, MODE_EXEC_TASK(NullRoutine)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 // Fog off, the matrix at the screen's camera (x, z) and 400 above its player; false when the
 // screen has no camera or the stack is full (nothing pushed).
 bool SkyPlace() {
@@ -288,7 +283,7 @@ void Stage6BgExec(Task* task) {
 }
 
 void Stage6SkyDisplay(Task*) {
-    if (ScreenHidden() || !SkyPlace()) return;
+    if (StageScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "meshobject_stg06_sky", "stage 6 background")))
         kzDrawMeshObject(sky);
@@ -296,7 +291,7 @@ void Stage6SkyDisplay(Task*) {
 }
 
 void Stage6CloudDisplay(Task*) {
-    if (ScreenHidden() || !SkyPlace()) return;
+    if (StageScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     CloudLayerDraw(0, (s32)(GameFrameCount & 511));
     CloudLayerDraw(1, (s32)((2 * GameFrameCount) & 511));

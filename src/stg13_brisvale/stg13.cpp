@@ -240,11 +240,6 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '3', ' ', ' ', ' '}, 0, Stage13Init, Stage13Free, MODE_EXEC_TASK(Stage13Exec)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 // The camera-centred sky pass (draw: also the sky object).
 void SkyPass(bool drawSky) {
     const CameraView* v = TwoPlayerScreenCamera();
@@ -329,7 +324,7 @@ void BgmStart(Task*) {
 }
 
 void Stage13BgDisplay(Task*) {
-    if (ScreenHidden()) return;
+    if (StageScreenHidden()) return;
     SkyPass(true);
     MeshSetMask = 1;
     PropsDraw();
@@ -337,7 +332,7 @@ void Stage13BgDisplay(Task*) {
 }
 
 void Stage13BgDisplay3(Task*) {
-    if (ScreenHidden()) return;
+    if (StageScreenHidden()) return;
     SkyPass(false);
     PropsDraw();
 }
