@@ -56,6 +56,7 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/object_list_head.h"
 #include "src/sound_cues.h"
 #include "src/stage_models.h"
 #include "src/file_ctl.h"
@@ -101,15 +102,7 @@ Task* Stg08BgTask = nullptr;
 f32 LateLightLift = 150.0f;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
-
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
+using namespace objrow;
 
 SetObjListEntry g_objects[] = {
     {D1, 2, C | 0x10, Sq(300), Ring, "RING"},
