@@ -235,6 +235,8 @@ void StageMusicStart(const char* name) {
     MusicSelectOrDefer(name);
 }
 
+PathData* StageNoPaths[1] = {nullptr};
+
 void StageSetFree(void** block) {
     if (!block || !*block) return;
     MemFreeG(*block, kFileCtl, 1091);

@@ -164,6 +164,11 @@ void StageMusicStart(const char* name);
 // Frees a SET data block as the file loader made it (guard word checked) and clears the pointer.
 void StageSetFree(void** block);
 
+// ---- Paths ------------------------------------------------------------------------------------
+// The empty path list (only its end): a stage that names it as its paths has the path manager
+// without paths of its own.
+extern PathData* StageNoPaths[1];
+
 // ---- Stage motions ----------------------------------------------------------------------------
 // One row of a stage motion table; the table ends with slot -1.
 struct StageMotionRecord {
@@ -272,7 +277,7 @@ struct StageFrame {
     // "BgmStart" task (level 0) of this routine is made first, and the init starts no music.
     TaskRoutine bgmStart{};
     u8 bgmStartNoDemo{};
-    PathData** paths{}; // null: ManagePathCreate is not called
+    PathData** paths{}; // null: ManagePathCreate is not called; StageNoPaths: called with no paths
     const FallZone* zones{};
     // Paths and zones from the data module (src/stage_paths.h), loaded before the paths step:
     // with a path count the loaded list replaces `paths`, with a zone count the loaded table

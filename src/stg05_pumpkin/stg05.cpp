@@ -204,7 +204,6 @@ const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 5, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Player motion 86 of the 62-node skeleton, from the data module.
@@ -292,7 +291,7 @@ const StageFrame kFrame = {
     .lightA = &kStageLightDimA,
     .lightB = &kStageLightDimB,
     .lightFile = "stg05_light.bin",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER,

@@ -166,7 +166,6 @@ FogRecord g_fog;
 // The stage's own sounds 0-3, each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<4>();
 const SeParamTable g_seTable = {4, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 6, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The rail motion of the 62-node skeleton, from the data module.
@@ -227,7 +226,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
     .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg06_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_sr.mlt", .seTable = &g_seTable,

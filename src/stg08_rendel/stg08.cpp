@@ -205,7 +205,6 @@ FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
 // updraft's fan, the money's rustle), each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<7>();
 const SeParamTable g_seTable = {7, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 8, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The 62-node player motion 86 of the stage, from the data module.
@@ -275,7 +274,7 @@ const StageFrame kFrame = {
     .lightB = &kStageLightB,
     .lightFile = "stg08_light.bin",
     .music = "s_hall.adx",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_RECORDS,

@@ -153,7 +153,6 @@ StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f,
 // volumes (70 and 75) here.
 const SeParamTable g_seTable = {0, nullptr};
 constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 16, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Motion 86 from the data module.
@@ -235,7 +234,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
     .namedMotions = &Stage16NamedMotions,

@@ -153,7 +153,6 @@ FogRecord g_fog;
 // 0-16).
 constexpr auto kSe = SeStageCues<17>();
 const SeParamTable g_seTable = {17, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its ten fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 17, .zoneCount = 10, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker, from the data module.
@@ -202,7 +201,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,

@@ -196,8 +196,6 @@ FogRecord g_fog;
 constexpr auto kSe = SeStageCues<29>();
 const SeParamTable g_seTable = {29, kSe.entries};
 
-// No path list of its own.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its five fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 24, .zoneCount = 5, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker, from the data module.
@@ -255,7 +253,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg24_light.bin", .lightUp = 1,
     .music = "q_essar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ee.mlt", .seTable = &g_seTable,
     .namedMotions = &g_motions,

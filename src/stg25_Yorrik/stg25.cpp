@@ -192,7 +192,6 @@ FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // The stage's own sounds 0-10, each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -308,7 +307,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

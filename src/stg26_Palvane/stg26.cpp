@@ -187,7 +187,6 @@ FogRecord g_fog; // "stg26_fog.bin", applied only under water
 // The stage's own sounds 0-9, each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 26, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -293,7 +292,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
     .music = "p_alvane.adx",
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg26_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

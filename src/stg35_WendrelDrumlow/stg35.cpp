@@ -128,7 +128,6 @@ TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
 const char* const kTextureExports[] = {"texlist_landtx35", "texlist_landtx35", nullptr};
 const s32 kTextureExportRows[] = {6, 9};
 
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 35, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
@@ -175,7 +174,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage35Objects, .setBlock = &Stage35SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg35_light.bin",
     .music = "w_drel_1.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_e.mlt", .seTable = &WendrelSeTable,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,

@@ -137,7 +137,6 @@ const KZS_VECTOR kAttrCell = {65.89147f, 0.0f, 66.60040f};
 constexpr auto kSeCues = SeStageCues<19>();
 SeParam g_se[19];
 const SeParamTable g_seTable = {19, g_se};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its 17 fall-out zones (3 with the flags 0x3FFFF, 14 with the
 // flags 0x403FFFF).
 const u32 kZoneFlags[17] = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF,
@@ -216,7 +215,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras

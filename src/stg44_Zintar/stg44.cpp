@@ -190,8 +190,6 @@ const s32 kTextureRows[] = {3, 4};
 // Id n plays cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<13>();
 const SeParamTable g_seTable = {13, kSe.entries};
-// The path list is empty: the circuits of the trucks and the mad boxes are not rails.
-PathData* g_paths[] = {nullptr};
 // The eight candidate sets of the hunt (form 0) from the data module, for the hunt's table.
 PathData g_huntSets[8] = {};
 PathData* g_huntSetList[9] = {};
@@ -283,7 +281,8 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    // No paths of its own: the circuits of the trucks and the mad boxes are not rails.
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
     .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail

@@ -84,8 +84,6 @@ LandTable g_land48;
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
 
-// The arenas' path list stays empty (no count of its paths is known).
-PathData* g_paths[] = {nullptr};
 // Stage 48's one fall-out zone (flags 0x3FFFF) from the data module; stage 47 has none.
 const StageWorldData kWorld48 = {.stage = 48, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -163,7 +161,7 @@ StageFrame MakeFrame(bool is48) {
     f.lightA = &kStageLightA;
     f.lightB = &kStageLightB;
     f.lightFile = is48 ? "stg48_light.bin" : "stg47_light.bin";
-    f.paths = g_paths;
+    f.paths = StageNoPaths;
     f.world = is48 ? &kWorld48 : nullptr;
     f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
     if (!is48) {

@@ -73,7 +73,6 @@ TexTableEntry g_bgTextures[] = {
 const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
 const s32 kTextureRows[] = {4, 5};
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 50, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Truck A's circuit, the stage's own copy.
@@ -105,7 +104,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg50_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
     .background = Background, .extras = Extras, .freeTail = FreeTail, .epTask = 1

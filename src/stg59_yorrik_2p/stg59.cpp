@@ -64,7 +64,6 @@ FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // use ids 2-8; the footsteps, 9).
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 59, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
@@ -112,7 +111,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
     .music = "y_yorrik.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = kHooks,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .seBank = "se_ac_dc.mlt", .seTable = &g_seTable,
