@@ -94,6 +94,7 @@
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -142,7 +143,6 @@ KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 TexTableEntry g_textures[] = {{"objtex_stg40", &g_objTex},
                               {"efftex_common", &g_effTex},
                               {"objtex_common", &g_comTex},
@@ -150,7 +150,8 @@ TexTableEntry g_textures[] = {{"objtex_stg40", &g_objTex},
                               {"levupdai_tmtex", &g_levTex},
                               {nullptr, nullptr}, // "texlist_landtx40" from the data module
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex40", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+// The background archive, then "texlist_landtx40" again.
+constinit StageTextures<1> g_texBg{{"bgtex40"}};
 const char* const kTextureExports[] = {"texlist_landtx40_uv", "texlist_landtx40", nullptr};
 const s32 kTextureRows[] = {3, 5};
 
@@ -195,8 +196,8 @@ StageFrame g_frame = {
     .attrMap = "TOLLASK.BMP", .attrColours = kAttrColours, .attrColourCount = 17, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
-    .bgLandList = "texlist_landtx40", .bgLandSlot = &g_bgTextures[1],
+    .textures = g_textures, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx40", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg40_light.bin",
     .music = "t_olask.adx",
