@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -49,6 +50,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void (*GlowDrawHook)(f32, u32) = nullptr;
@@ -233,6 +235,8 @@ void StageMusicStart(const char* name) {
     MusicSelectOrDefer(name);
 }
 
+PathData* StageNoPaths[1] = {nullptr};
+
 void StageSetFree(void** block) {
     if (!block || !*block) return;
     MemFreeG(*block, kFileCtl, 1091);
@@ -281,8 +285,25 @@ void StageNamedMotionsRemove(StageNamedMotions* table) {
     if (table) table->added = false;
 }
 
+bool StageScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+void StagePlayersBelowMiss(f32 height) {
+    if (!FallKillTask || FallKillTask->child) return;
+    for (s32 p = 0; p < 2; p++) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        const TaskData1* d = PlayerData1Tbl[p];
+        if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
+        if (d->pos.y < height) PlayerMissStart(p);
+    }
+}
+
 void StageFrameInit(const StageFrame& f) {
     char name[32];
+    if (f.bgLandList && f.bgLandSlot)
+        f.bgLandSlot->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.bgLandList));
     const bool holder = f.bgmStart && TwoPlayerMode && !(f.bgmStartNoDemo && DemoKind);
     if (holder) StageTaskCreate(0, f.bgmStart, "BgmStart");
     if (f.early) f.early();

@@ -22,8 +22,9 @@
 //     ...};`), and call StageFrameInit / StageFrameFree from their init and free, adding their
 //     own steps through the record's routines (early, background, setup, extras, freeTail). A stage whose order departs further calls the step routines below
 //     itself, in the frame's order:
-//       init: the music holder ("BgmStart" in two-player play), early tasks, land
-//             (StageExport("objLandTable%04d", StageNumber)), attribute map, textures, SET
+//       init: the background table's land list, the music holder ("BgmStart" in two-player
+//             play), early tasks, land (StageExport("objLandTable%04d", StageNumber)),
+//             attribute map, textures, SET
 //             (SetFileLoad or SetFileLoadPair, then SetObjectCreate), camera files, particle
 //             core, lights (StageLightPreset + StageLightLoad), music (StageMusicStart unless the
 //             holder was made), paths, background tasks (StageTaskCreate), fall-out zones,
@@ -163,6 +164,11 @@ void StageMusicStart(const char* name);
 // Frees a SET data block as the file loader made it (guard word checked) and clears the pointer.
 void StageSetFree(void** block);
 
+// ---- Paths ------------------------------------------------------------------------------------
+// The empty path list (only its end): a stage that names it as its paths has the path manager
+// without paths of its own.
+extern PathData* StageNoPaths[1];
+
 // ---- Stage motions ----------------------------------------------------------------------------
 // One row of a stage motion table; the table ends with slot -1.
 struct StageMotionRecord {
@@ -197,6 +203,17 @@ void StageNamedMotionsAdd(StageNamedMotions* table, const char* user);
 // StageMotionTableRemove on the records the last add filled (players are stood also when
 // nothing was added).
 void StageNamedMotionsRemove(StageNamedMotions* table);
+
+// ---- Screens ----------------------------------------------------------------------------------
+// Whether the drawn screen hides the object levels (ObjectLevelsHidden bit 0 on screen 0, bit 1 on
+// screen 1; never on screens 2 and 3): a stage's background displays draw nothing there.
+bool StageScreenHidden();
+
+// ---- A floor under the stage ------------------------------------------------------------------
+// For a stage's per-frame routine: while the fall-out watcher runs with no child of its own, each
+// player with a task who has not missed yet and stands below the height starts its miss
+// (PlayerMissStart).
+void StagePlayersBelowMiss(f32 height);
 
 // ---- The whole frame --------------------------------------------------------------------------
 enum StageLandKind : s32 {
@@ -238,6 +255,11 @@ struct StageFrame {
     KZS_TEXTURE_LIST*** textureGroups{};
     TexTableEntry* textures2{};
     KZS_TEXTURE_LIST*** textureGroups2{};
+    // The land's list closing the background table too: the data module's list of this name is
+    // bound into bgLandSlot (a row of the background's table) first thing, before the music
+    // holder and the early tasks.
+    const char* bgLandList{};
+    TexTableEntry* bgLandSlot{};
     // SET: setFirst/setSecond and setMin through SetFileLoadPair, else SetFileLoad(null, setMin).
     const char* setFirst{};
     const char* setSecond{};
@@ -255,7 +277,7 @@ struct StageFrame {
     // "BgmStart" task (level 0) of this routine is made first, and the init starts no music.
     TaskRoutine bgmStart{};
     u8 bgmStartNoDemo{};
-    PathData** paths{}; // null: ManagePathCreate is not called
+    PathData** paths{}; // null: ManagePathCreate is not called; StageNoPaths: called with no paths
     const FallZone* zones{};
     // Paths and zones from the data module (src/stage_paths.h), loaded before the paths step:
     // with a path count the loaded list replaces `paths`, with a zone count the loaded table

@@ -82,9 +82,8 @@ constinit ObjListRows<59> g_objects = {
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
 };
 
-// The stage's texture table (no archives of its own) and path list (none).
+// The stage's texture table (no archives of its own).
 TexTableEntry g_textures[] = {{nullptr, nullptr}};
-PathData* g_paths[] = {nullptr};
 // The test bank's effect table: the bank's cues are played by number, no named effects.
 const SeParamTable g_seTable = {0, nullptr};
 
@@ -94,7 +93,7 @@ const StageFrame kFrame = {
     .setFirst = "set0000_s.bin", .setSecond = "set0000_u.bin", .setMin = 512, .objects = &Stg00Objects,
     .setBlock = &Stg00SetBlock,
     .lightFile = "stg00_light.bin",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE) | StageHookBit(STAGE_HOOK_ITEM) |
              StageHookBit(STAGE_HOOK_HUNT_TOUCH) | StageHookBit(STAGE_HOOK_HUNT_FOUND),
     .seBank = "b04_test.mlt", .seTable = &g_seTable

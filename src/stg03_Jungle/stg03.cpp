@@ -264,16 +264,11 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '3', ' ', ' ', ' '}, 0, Stage3Init, Stage3Free, MODE_EXEC_TASK(NullRoutine)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 // Fog off and the matrix at (camera x, 0, camera z), lowered by 1356.91 on a low-sky screen and
 // by 15 otherwise; false when the screen has no camera or the stack is full.
 bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return false;
     StageDrawFog(0);
     if (!kzPushMatrix()) return false;
@@ -331,7 +326,7 @@ void Stage3BgExec(Task* task) {
 }
 
 void Stage3SkyDisplay(Task* task) {
-    if (ScreenHidden() || !SkyPlace(task->data1)) return;
+    if (StageScreenHidden() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg03_sky", "stage 3 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
@@ -341,7 +336,7 @@ void Stage3SkyDisplay(Task* task) {
 
 void Stage3RiverDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (ScreenHidden() || !d || !SkyPlace(d)) return;
+    if (StageScreenHidden() || !d || !SkyPlace(d)) return;
     const s32 s = CameraCurScreen;
     const CameraView* v = CameraViewPtr[s];
     auto* river = static_cast<KZS_TEXTURE_LIST*>(g_objTextures[4].list);

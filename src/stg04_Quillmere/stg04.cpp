@@ -248,16 +248,11 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '4', ' ', ' ', ' '}, 0, Stage4Init, Stage4Free, MODE_EXEC_TASK(Stage4Exec)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 // Fog off and the matrix at (camera x, 0, camera z), lowered by 1317 on a low-sky screen; false
 // when the screen has no camera or the stack is full.
 bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !d) return false;
     StageDrawFog(0);
     if (!kzPushMatrix()) return false;
@@ -311,7 +306,7 @@ void Stage4BgExec(Task* task) {
 }
 
 void Stage4SkyDisplay(Task* task) {
-    if (ScreenHidden() || !SkyPlace(task->data1)) return;
+    if (StageScreenHidden() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg04_sky", "stage 4 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
@@ -321,7 +316,7 @@ void Stage4SkyDisplay(Task* task) {
 
 void Stage4MiddleDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (ScreenHidden() || !SkyPlace(d)) return;
+    if (StageScreenHidden() || !SkyPlace(d)) return;
     kzSetTextureList(&g_midTex);
     if (kzPushMatrix()) {
         kzRotateY(kzMatrixStack.current, d->ang[0]);

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/object_list_head.h"
 #include "src/stage_models.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -73,6 +74,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -97,107 +99,99 @@ Task* Stage05Updraft = nullptr;
 Task* Stage05BgTask = nullptr;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+using namespace objrow;
 
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
-constexpr u16 CLIP = SET_CLIP_DISTANCE;
 constexpr f32 D600 = Sq(600.0f);
 
-
 SetObjListEntry g_objects[] = {
-    {D1, 2, 0x10 | CLIP, D600, Ring, "RING"},
-    {D1, 2, CLIP, D600, SpringAExec, "SPRA"},
-    {D1, 2, CLIP, D600, SpringBExec, "SPRB"},
-    {D1, 2, CLIP, D600, DashPanelExec, "KASOKU"},
-    {D1W16, 2, CLIP, D600, SavePointExec, "SAVEPOINT"},
-    {D1, 2, CLIP, D600, SwitchExec, "SWITCH"},
-    {D1, 2, 0x30 | CLIP, D600, ItemBoxExec, "ITEMBOX"},
-    {D1, 2, 0x30 | CLIP, D600, ItemBoxAirExec, "ITEMBOXAIR"},
-    {D1, 2, CLIP, D600, IronBall2Create, "IRONBALL2"},
-    {D1W56, 2, CLIP, D600, BigJumpExec, "BIGJUMP"},
-    {D1W56, 2, CLIP, D600, RocketPadCreate, "ROCKET"},
-    {D1, 2, CLIP | SET_CLIP_FIRST, D600, KyokoExec, "E KYOKO"},
-    {D1, 2, CLIP, D600, ModModCreate, "MODMOD"},
-    {D1, 2, 0x30 | CLIP, D600, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-    {D1, 2, CLIP, D600, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x10 | C, D600, Ring, "RING"},
+    {D1, 2, C, D600, SpringAExec, "SPRA"},
+    {D1, 2, C, D600, SpringBExec, "SPRB"},
+    {D1, 2, C, D600, DashPanelExec, "KASOKU"},
+    {D1W16, 2, C, D600, SavePointExec, "SAVEPOINT"},
+    {D1, 2, C, D600, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30 | C, D600, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30 | C, D600, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, C, D600, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, C, D600, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, C, D600, RocketPadCreate, "ROCKET"},
+    {D1, 2, C | SET_CLIP_FIRST, D600, KyokoExec, "E KYOKO"},
+    {D1, 2, C, D600, ModModCreate, "MODMOD"},
+    {D1, 2, 0x30 | C, D600, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, C, D600, GoalRingCreate, "GOALRING"},
     {D1, 2, 0x85, D600, EmeraldCreate, "EMERALD"},
-    {D1W56, 2, CLIP, D600, BunchinCreate, "BUNCHIN"},
-    {D1, 2, 0x20 | CLIP, D600, RingLinearCreate, "RING_LINEAR"},
-    {D1, 2, 0x20 | CLIP, D600, RingCircleCreate, "RING_CIRCLE"},
-    {D1, 2, CLIP, D600, ThreeSpringCreate, "3SPRING"},
-    {D1, 2, CLIP, D600, DynamiteCreate, "DYNAMITE"},
-    {D1, 2, CLIP, D600, ReelCreate, "UDREEL"},
-    {D1, 2, CLIP, D600, PemuPipeCreate, "PEMUPIPE"},
-    {D1, 2, CLIP, D600, OriCreate, "ORI"},
-    {D1, 2, CLIP, D600, ContWoodCreate, "CONTWOOD"},
-    {D1, 2, CLIP, D600, ContIronCreate, "CONTIRON"},
-    {D1, 2, CLIP, D600, UpgradeStandCreate, "LEVUPDAI"},
-    {D1, 2, CLIP, D600, RocketMissileCreate, "ROCKETMISSSILE"},
-    {D1, 2, CLIP, D600, SkullStaticCreate, "SKULL"},
-    {D1, 2, CLIP | SET_CLIP_FIRST, D600, EmiExec, "E EMI"},
-    {D1, 2, CLIP | SET_CLIP_FIRST, D600, EGhostExec, "E GHOST"},
-    {D1, 2, CLIP, D600, SearchBoxCreate, "SCHBOX"},
-    {D1, 2, CLIP, D600, HintBoxCreate, "HINTBOX"},
-    {D1W56, 2, CLIP, D600, GrodaiCreate, "GRODAI"},
-    {D1W64, 2, CLIP, D600, WeightBlockCreate, "SSS"},
-    {D1, 2, CLIP, D600, DrumCreate, "DRMCN"},                       // 35
+    {D1W56, 2, C, D600, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20 | C, D600, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20 | C, D600, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, C, D600, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, C, D600, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, C, D600, ReelCreate, "UDREEL"},
+    {D1, 2, C, D600, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, C, D600, OriCreate, "ORI"},
+    {D1, 2, C, D600, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, C, D600, ContIronCreate, "CONTIRON"},
+    {D1, 2, C, D600, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, C, D600, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, C, D600, SkullStaticCreate, "SKULL"},
+    {D1, 2, C | SET_CLIP_FIRST, D600, EmiExec, "E EMI"},
+    {D1, 2, C | SET_CLIP_FIRST, D600, EGhostExec, "E GHOST"},
+    {D1, 2, C, D600, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, C, D600, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, C, D600, GrodaiCreate, "GRODAI"},
+    {D1W64, 2, C, D600, WeightBlockCreate, "SSS"},
+    {D1, 2, C, D600, DrumCreate, "DRMCN"},                       // 35
     {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), TrainCreate, "GSTRAIN"},     // 36
-    {D1, 2, CLIP, D600, FireJizooCreate, "FIRZIZ"},                 // 37
-    {D1, 2, CLIP, D600, PropPumpkinSmallCreate, "PPK_SM"},          // 38
-    {D1, 2, CLIP, D600, PropPumpkinBigCreate, "PPK_BG"},            // 39
-    {D1, 2, CLIP, D600, ShedCreate, "PPSHED"},                      // 40
-    {D1W56, 2, CLIP, D600, GraveStoneCreate, "GRVSTONE"},           // 41
+    {D1, 2, C, D600, FireJizooCreate, "FIRZIZ"},                 // 37
+    {D1, 2, C, D600, PropPumpkinSmallCreate, "PPK_SM"},          // 38
+    {D1, 2, C, D600, PropPumpkinBigCreate, "PPK_BG"},            // 39
+    {D1, 2, C, D600, ShedCreate, "PPSHED"},                      // 40
+    {D1W56, 2, C, D600, GraveStoneCreate, "GRVSTONE"},           // 41
     {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), TerminalCreate, "TERMINAL"},    // 42
-    {D1, 2, CLIP, D600, PropTimberCreate, "TIM"},                   // 43
-    {D1, 2, CLIP, D600, PropDeadTreeCreate, "WOODEAD"},             // 44
-    {D1, 2, CLIP, Sq(1000.0f), PropFenceCreate, "FENCE"},           // 45
-    {D1, 2, CLIP, Sq(1000.0f), PropFenceShortCreate, "FENCES"},     // 46
-    {D1, 2, CLIP, D600, SolidBoxCreate, "SOLIDBOX"},
-    {D1W56, 2, CLIP, Sq(2000.0f), PumSasiCreate, "PUMSASI"},        // 48
-    {D1W56, 2, CLIP, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 49
-    {D1W64, 2, CLIP, D600, KSkullCreate, "KSKULL"},
-    {D1W56, 2, CLIP, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 51
-    {D1W64, 2, CLIP, D600, PickPumpkinCreate, "PICPUM1"},           // 52
-    {D1, 2, CLIP, D600, PropScarecrowCreate, "KAKASI"},             // 53
-    {D1, 2, CLIP, D600, PropGrassCreate, "KUSA"},                   // 54
-    {D1, 2, CLIP, D600, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, CLIP, D600, WsmmlsCreate, "WSMMLS"},
-    {D1W64, 2, CLIP, D600, PSkullCreate, "PSKULL"},
-    {D1W56, 2, CLIP, D600, KdFootholdCreate, "KDASIBA"},
-    {D1, 2, CLIP, D600, KdWarpHoleCreate, "KDWARPHOLE"},
-    {D1W56, 2, CLIP, D600, KdDoorCreate, "KDDOOR"},
-    {D1, 2, 0x30 | CLIP, D600, KdItemBoxCreate, "KDITEMBOX"},
-    {D1, 2, CLIP, D600, ContPemuCreate, "CONTPEMU"},
-    {D1, 2, 0x20 | CLIP, D600, KdRingLineCreate, "KDDRNGL"},
-    {D1, 2, 0x20 | CLIP, D600, KdRingCircleCreate, "KDDRNGC"},
-    {D1, 2, CLIP, D600, KdSpringCreate, "KDSPRING"},
-    {D1, 2, CLIP, D600, KdSpringBCreate, "KDSPRINGB"},
-    {D1, 2, CLIP, D600, EffObjCreate, "EFFOBJ0"},
-    {D1, 2, CLIP, D600, ColliSphereExec, "SPHERE"},
-    {D1, 2, CLIP, D600, ColliCylinderExec, "CCYL"},
-    {D1, 2, CLIP, D600, ColliCubeExec, "CCUBE"},
-    {D1, 2, CLIP, D600, ColliWallExec, "CWALL"},
-    {D1, 2, CLIP, D600, ColliCircleExec, "CCIRCLE"},
-    {D1W64, 2, CLIP, D600, MsgerCreate, "MSGER"},
-    {D1, 2, CLIP, D600, SgSpringAExec, "SGSPRING"},
-    {D1, 2, CLIP, D600, SgSpringBExec, "SGSPRINGB"},
-    {D1, 2, 0x10 | CLIP, D600, SgRing, "SGRING"},
-    {D1, 2, CLIP, D600, ItemBoxSightExec, "SGITEMBOX"},
-    {D1, 2, CLIP, D600, SearchBoxCreateSg, "SGSCHBOX"},
+    {D1, 2, C, D600, PropTimberCreate, "TIM"},                   // 43
+    {D1, 2, C, D600, PropDeadTreeCreate, "WOODEAD"},             // 44
+    {D1, 2, C, Sq(1000.0f), PropFenceCreate, "FENCE"},           // 45
+    {D1, 2, C, Sq(1000.0f), PropFenceShortCreate, "FENCES"},     // 46
+    {D1, 2, C, D600, SolidBoxCreate, "SOLIDBOX"},
+    {D1W56, 2, C, Sq(2000.0f), PumSasiCreate, "PUMSASI"},        // 48
+    {D1W56, 2, C, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 49
+    {D1W64, 2, C, D600, KSkullCreate, "KSKULL"},
+    {D1W56, 2, C, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 51
+    {D1W64, 2, C, D600, PickPumpkinCreate, "PICPUM1"},           // 52
+    {D1, 2, C, D600, PropScarecrowCreate, "KAKASI"},             // 53
+    {D1, 2, C, D600, PropGrassCreate, "KUSA"},                   // 54
+    {D1, 2, C, D600, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, C, D600, WsmmlsCreate, "WSMMLS"},
+    {D1W64, 2, C, D600, PSkullCreate, "PSKULL"},
+    {D1W56, 2, C, D600, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, C, D600, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, C, D600, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30 | C, D600, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, C, D600, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0x20 | C, D600, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20 | C, D600, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, C, D600, KdSpringCreate, "KDSPRING"},
+    {D1, 2, C, D600, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, C, D600, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, C, D600, ColliSphereExec, "SPHERE"},
+    {D1, 2, C, D600, ColliCylinderExec, "CCYL"},
+    {D1, 2, C, D600, ColliCubeExec, "CCUBE"},
+    {D1, 2, C, D600, ColliWallExec, "CWALL"},
+    {D1, 2, C, D600, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, C, D600, MsgerCreate, "MSGER"},
+    {D1, 2, C, D600, SgSpringAExec, "SGSPRING"},
+    {D1, 2, C, D600, SgSpringBExec, "SGSPRINGB"},
+    {D1, 2, 0x10 | C, D600, SgRing, "SGRING"},
+    {D1, 2, C, D600, ItemBoxSightExec, "SGITEMBOX"},
+    {D1, 2, C, D600, SearchBoxCreateSg, "SGSCHBOX"},
     {D1, 2, 0x85, Sq(1000.0f), EmeraldCreate, "EMERALD_F"},
-    {D1, 2, CLIP | SET_CLIP_FIRST, D600, MukkaExec, "MUKKA"},
-    {D1, 2, CLIP, D600, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, C | SET_CLIP_FIRST, D600, MukkaExec, "MUKKA"},
+    {D1, 2, C, D600, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, CLIP | SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, D600, GateCreate, "GSGATE"},                           // 84
-    {D1W56, 2, CLIP, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85
-    {D1, 2, CLIP, D600, PropFenceCreate, "FENCE_S"},                // 86
-    {D1, 2, CLIP, D600, PropFenceShortCreate, "FENCES_S"},          // 87
+    {D1, 2, C | SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, C, D600, GateCreate, "GSGATE"},                           // 84
+    {D1W56, 2, C, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85
+    {D1, 2, C, D600, PropFenceCreate, "FENCE_S"},                // 86
+    {D1, 2, C, D600, PropFenceShortCreate, "FENCES_S"},          // 87
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 88);
 
@@ -210,7 +204,6 @@ const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 5, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Player motion 86 of the 62-node skeleton, from the data module.
@@ -298,7 +291,7 @@ const StageFrame kFrame = {
     .lightA = &kStageLightDimA,
     .lightB = &kStageLightDimB,
     .lightFile = "stg05_light.bin",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER,
@@ -400,7 +393,7 @@ void ObjSetManDestroy(Task* task) {
 }
 
 void Stage05BgDisplay(Task*) {
-    const CameraView* v = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     FogSend(0);
     const u32 flags = DrawCtrlFlags;

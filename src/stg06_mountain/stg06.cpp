@@ -68,6 +68,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -163,9 +164,8 @@ const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
 FogRecord g_fog;
 // The stage's own sounds 0-3, each cue n of the stage's sheet.
-const SeParam kSeEntries[4] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {4, kSeEntries};
-PathData* g_paths[] = {nullptr};
+constexpr auto kSe = SeStageCues<4>();
+const SeParamTable g_seTable = {4, kSe.entries};
 // The stage's own world data from the data module: its fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 6, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The rail motion of the 62-node skeleton, from the data module.
@@ -226,7 +226,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage6Objects, .setBlock = &Stage6SetBlock,
     .lightA = &kStageLightDimA, .lightB = &kStageLightDimB, .lightFile = "stg06_light.bin",
     .music = "s_rail.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg06_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_sr.mlt", .seTable = &g_seTable,
@@ -235,16 +235,11 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '0', '6', ' ', ' ', ' '}, 0, Stage6Init, Stage6Free, MODE_EXEC_TASK(NullRoutine)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 // Fog off, the matrix at the screen's camera (x, z) and 400 above its player; false when the
 // screen has no camera or the stack is full (nothing pushed).
 bool SkyPlace() {
     const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return false;
     StageDrawFog(0);
     const TaskData1* p = s < 2 ? PlayerData1Tbl[s] : nullptr;
@@ -287,7 +282,7 @@ void Stage6BgExec(Task* task) {
 }
 
 void Stage6SkyDisplay(Task*) {
-    if (ScreenHidden() || !SkyPlace()) return;
+    if (StageScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "meshobject_stg06_sky", "stage 6 background")))
         kzDrawMeshObject(sky);
@@ -295,7 +290,7 @@ void Stage6SkyDisplay(Task*) {
 }
 
 void Stage6CloudDisplay(Task*) {
-    if (ScreenHidden() || !SkyPlace()) return;
+    if (StageScreenHidden() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     CloudLayerDraw(0, (s32)(GameFrameCount & 511));
     CloudLayerDraw(1, (s32)((2 * GameFrameCount) & 511));

@@ -62,6 +62,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/sound_bank.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_jungle_rows.h"
@@ -189,9 +190,8 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLis
 
 // The stage's own sounds 0-6 (the water's two flood sounds and its stop, the deck's splash, the
 // statue's fire, the cart's, the background's drips), each cue n of the stage's sheet.
-const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                               {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {7, kSeEntries};
+constexpr auto kSe = SeStageCues<7>();
+const SeParamTable g_seTable = {7, kSe.entries};
 
 // The seven stage motions of the 62-node skeleton, from the data module.
 const StageMotionName kMotionNames[] = {{86, 62, "motion_stg07_player086"},  {117, 62, "motion_stg07_player117"},
@@ -286,6 +286,13 @@ void CoalmineWaterTasksCreate() {
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
 }
 
+void CoalmineWaterTasksRelease() {
+    if (MizugomiTask) TaskRelease(MizugomiTask);
+    MizugomiTask = nullptr;
+    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
+    SuimenManagerTask = nullptr;
+}
+
 void CoalminePlayerTasksCreate() {
     SmokeTaskCreate(0);
     SplashTaskCreate(0);
@@ -316,9 +323,6 @@ void Stage07Init() {
 
 void Stage07Free() {
     HuntStageTablesFree();
-    if (MizugomiTask) TaskRelease(MizugomiTask);
-    MizugomiTask = nullptr;
-    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
-    SuimenManagerTask = nullptr;
+    CoalmineWaterTasksRelease();
     StageFrameFree(kFrame);
 }

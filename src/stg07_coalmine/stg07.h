@@ -28,3 +28,6 @@ void Stg07MotionsRegister();
 // switch flags cleared.
 void CoalmineWaterTasksCreate();
 void CoalminePlayerTasksCreate();
+// The free's part of both: the floating specks and the water surface manager released (released
+// before its first frames the manager has no destructor yet to forget itself).
+void CoalmineWaterTasksRelease();

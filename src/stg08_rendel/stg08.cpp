@@ -56,6 +56,8 @@
 #include "src/OBJECT/o_wsmmls.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/object_list_head.h"
+#include "src/sound_cues.h"
 #include "src/stage_models.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
@@ -100,15 +102,7 @@ Task* Stg08BgTask = nullptr;
 f32 LateLightLift = 150.0f;
 
 namespace {
-constexpr u8 D1 = TASK_DATA1;
-constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
-constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
-constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
-constexpr u16 C = SET_CLIP_DISTANCE;
-
-constexpr f32 Sq(f32 v) {
-    return v * v;
-}
+using namespace objrow;
 
 SetObjListEntry g_objects[] = {
     {D1, 2, C | 0x10, Sq(300), Ring, "RING"},
@@ -209,10 +203,8 @@ FogRecord g_fog;  // "stg08_fog.bin"
 FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
 // The stage's own sounds 0-6 (the laser's hum and sparks, the cash box's dial and doors, the
 // updraft's fan, the money's rustle), each cue n of the stage's sheet.
-const SeParam kSeEntries[7] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                               {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {7, kSeEntries};
-PathData* g_paths[] = {nullptr};
+constexpr auto kSe = SeStageCues<7>();
+const SeParamTable g_seTable = {7, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 8, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The 62-node player motion 86 of the stage, from the data module.
@@ -282,7 +274,7 @@ const StageFrame kFrame = {
     .lightB = &kStageLightB,
     .lightFile = "stg08_light.bin",
     .music = "s_hall.adx",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogKind = STAGE_FOG_RECORDS,
@@ -345,14 +337,7 @@ void Stg08FrameRoutine(Task* task) {
                 if (TimeMinutes == v.minutes && TimeSeconds == v.seconds && TimeFrames == v.frames) VoiceStart(0, v.clip);
     }
     // The fall below the hall.
-    if (FallKillTask && !FallKillTask->child) {
-        for (s32 p = 0; p < 2; p++) {
-            const PlayerWork* pw = PlayerWorkTbl[p];
-            const TaskData1* d = PlayerData1Tbl[p];
-            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-            if (d->pos.y < (f32)STG08_FALL_LIMIT) PlayerMissStart(p);
-        }
-    }
+    StagePlayersBelowMiss((f32)STG08_FALL_LIMIT);
 }
 
 void Stg08BgExec(Task* task) {

@@ -160,7 +160,6 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists,
 
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 9, .zoneCount = 3, .zoneFlags = 0x3FFFF};
-PathData* g_paths[] = {nullptr};
 FogRecord g_fog;
 // The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
 const SeParam kSeEntries[14] = {
@@ -208,7 +207,7 @@ const StageFrame kFrame = {
     .lightFile = "stg09_light.bin",
     .music = "morrath.adx",
     .demoMusic = "t9_corvin.adx",
-    .paths = g_paths,
+    .paths = StageNoPaths,
     .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER,

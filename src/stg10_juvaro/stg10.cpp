@@ -142,8 +142,6 @@ const SeParam kSeEntries[13] = {
     {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0},   {0, 8, 0, 0, 0, 0},   {0, 9, 0, 0, 0, 0},
     {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {13, kSeEntries};
-// No path list is loaded: its count is stage data the Part does not give.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 10, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 
@@ -167,7 +165,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage10Objects, .setBlock = &Stage10SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg10_light.bin",
     .music = "j_uvaro1.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
     .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,

@@ -124,7 +124,6 @@ FogRecord g_fog;
 const SeParam kSeEntries[8] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0},
                                {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {8, kSeEntries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 12, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Motion 86 of the 33-node walker, from the data module.
@@ -148,10 +147,6 @@ s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
 }
 
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 void Background() {
     TwoPlayerBgExecCreate({Stg12BgExec, Stg12BgDisplay, nullptr, Stg12SeaDisplay, nullptr});
 }
@@ -168,7 +163,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage12SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg12_light.bin",
     .music = "W_BED.ADX",
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg12_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
@@ -212,7 +207,7 @@ void Stg12BgDisplay(Task*) {
 
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
     StageDrawFog(0);
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
@@ -230,7 +225,7 @@ void Stg12SeaDisplay(Task*) {
 
 void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
     StageDrawFog(0);
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* sea = Stage12SeaTake();
     if (v && sea && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);

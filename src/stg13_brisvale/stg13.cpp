@@ -240,18 +240,9 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '3', ' ', ' ', ' '}, 0, Stage13Init, Stage13Free, MODE_EXEC_TASK(Stage13Exec)};
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 // The camera-centred sky pass (draw: also the sky object).
 void SkyPass(bool drawSky) {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
     if (drawSky) {
@@ -263,7 +254,7 @@ void SkyPass(bool drawSky) {
 }
 
 void PropsDraw() {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* base = g_bg.Object(N_PROP);
     const KZS_OBJECT* top = base ? base->child : nullptr;
     for (const KZS_VECTOR& at : kBgProps) {
@@ -307,14 +298,7 @@ void Stage13Free() {
 void Stage13Exec(Task*) {
     if (!TwoPlayerMode && Mission == 0 && DemoKind == 0 && TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10)
         VoiceStart(0, 1806);
-    if (FallKillTask && !FallKillTask->child) {
-        for (s32 p = 0; p < 2; p++) {
-            const PlayerWork* pw = PlayerWorkTbl[p];
-            const TaskData1* d = PlayerData1Tbl[p];
-            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-            if (d->pos.y < -22195.0f) PlayerMissStart(p);
-        }
-    }
+    StagePlayersBelowMiss(-22195.0f);
 }
 
 void BgmStart(Task*) {
@@ -340,7 +324,7 @@ void BgmStart(Task*) {
 }
 
 void Stage13BgDisplay(Task*) {
-    if (ScreenHidden()) return;
+    if (StageScreenHidden()) return;
     SkyPass(true);
     MeshSetMask = 1;
     PropsDraw();
@@ -348,7 +332,7 @@ void Stage13BgDisplay(Task*) {
 }
 
 void Stage13BgDisplay3(Task*) {
-    if (ScreenHidden()) return;
+    if (StageScreenHidden()) return;
     SkyPass(false);
     PropsDraw();
 }

@@ -248,8 +248,7 @@ bool Stage14ScreenHidden() {
 void Stage14SkyDisplay(Task*) {
     if (Stage14ScreenHidden()) return;
     StageDrawFog(0);
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (v && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
         kzSetTextureList(&g_texBg.lists[0]);

@@ -153,7 +153,6 @@ StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f,
 // volumes (70 and 75) here.
 const SeParamTable g_seTable = {0, nullptr};
 constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 16, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Motion 86 from the data module.
@@ -231,10 +230,11 @@ const StageFrame kFrame = {
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups,
     .textures2 = g_texBg.rows, .textureGroups2 = g_modelGroups,
+    .bgLandList = "texlist_landtx16", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage16Objects, .setBlock = &Stage16SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg16_light.bin", .lightUp = 1,
     .music = "k_runa.adx", .demoMusic = "t9_groth.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,
     .namedMotions = &Stage16NamedMotions,
@@ -257,7 +257,6 @@ void Stage16Prolog() {
 }
 
 void Stage16Init() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx16"));
     for (s32 i = 0; i < 2; i++) {
         Stage16LowerFlag[i] = 0;
         Stage16PrevPos[i] = {0.0f, 0.0f, 0.0f};

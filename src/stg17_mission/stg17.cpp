@@ -153,7 +153,6 @@ FogRecord g_fog;
 // 0-16).
 constexpr auto kSe = SeStageCues<17>();
 const SeParamTable g_seTable = {17, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its ten fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 17, .zoneCount = 10, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker, from the data module.
@@ -202,7 +201,7 @@ StageFrame g_frame = {
     .setMin = 2048, .objects = &Stage17Objects, .setBlock = &Stage17SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg17_light.bin", .lightUp = 1,
     .music = "m_street.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg17_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ms.mlt", .seTable = &g_seTable,
@@ -230,18 +229,12 @@ void Stage17Free() {
 }
 
 void Stage17Exec(Task*) {
-    if (!FallKillTask || FallKillTask->child) return;
-    for (s32 p = 0; p < 2; p++) {
-        const PlayerWork* pw = PlayerWorkTbl[p];
-        const TaskData1* d = PlayerData1Tbl[p];
-        if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
-        if (d->pos.y < STG17_FALL_HEIGHT) PlayerMissStart(p);
-    }
+    StagePlayersBelowMiss(STG17_FALL_HEIGHT);
 }
 
 void Stg17BgDisplay(Task*) {
     StageDrawFog(0);
-    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg17_sky", "BgExec"));
     if (v && sky && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y + kSkyLift, v->pos.z);

@@ -82,6 +82,7 @@
 #include "src/stage_draw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg18_Teskara/o_ts_butterfly.h"
 #include "src/stg18_Teskara/o_ts_cont.h"
@@ -184,7 +185,6 @@ FogRecord g_fog; // "stg18_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (its objects use ids 0-10).
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 18, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The ten player motions, from the data module (215 is the ride on the ferry turtle).
@@ -275,7 +275,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage18Objects, .setBlock = &Stage18SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg18_light.bin", .lightUp = 1,
     .music = "t_skara.adx", .demoMusic = "t9_vireen.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ts.mlt", .seTable = &g_seTable, .namedMotions = &Stage18NamedMotions,
@@ -418,12 +418,7 @@ s32 Stg18UnderWater() {
 }
 
 void DrawModelUniformTint(KZS_CHUNK_MODEL* model, f32 scale) {
-    if (!model) return;
-    const f32 radius = model->radius;
-    model->radius = radius * scale;
-    kzScale(scale, scale, scale);
-    ModelDrawTinted(0xC0FFFFFFu, model);
-    model->radius = radius;
+    DrawModelUniformScaleTint(0xC0FFFFFFu, model, scale);
 }
 
 void Stg18BgClip(Task*) {

@@ -60,6 +60,7 @@
 #include "src/player_start.h"
 #include "src/pad.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
@@ -116,10 +117,9 @@ constinit StageTextures<1, 0> g_texBg{{"bgtex03"}};
 const StageLightRecord kLightMain = {{0.0f, -0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.0f, -0.707f, 0.707f}, 0.5f, 0.2f, {0.5f, 0.5f, 0.5f}};
 FogRecord g_fog;
-const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
-                         {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {10, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<10>();
+const SeParamTable g_seTable = {10, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 19, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -184,8 +184,7 @@ void Stg19BgTexAnim(Task* task) {
 
 void Stg19BgDraw(Task*) {
     StageFogSwitch(1);
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
     kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);

@@ -163,8 +163,6 @@ constexpr auto kSe = SeStageCues<9>();
 const SeParamTable g_seTable = {9, kSe.entries};
 constexpr s8 kWindVolume = 100;
 
-// No path list of its own.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 21, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 
@@ -269,7 +267,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage21Objects, .setBlock = &Stage21SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg21_light.bin", .lightUp = 1,
     .music = "M_IRRA.ADX", .demoMusic = "t9_druml.ADX",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg21_fog.bin", .fogRecord = &g_fog,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .setup = Setup, .extras = Extras
@@ -277,9 +275,6 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '1', ' ', ' ', ' '}, 0, Stage21Init, Stage21Free, MODE_EXEC_TASK(NullRoutine)};
 
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
 } // namespace
 
 const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
@@ -313,7 +308,7 @@ s32 Stg21AreaOf(f32 x, f32 z) {
 }
 
 void Stg21BgClip(Task*) {
-    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stg21AreaOf(v->pos.x, v->pos.z);
+    if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stg21AreaOf(v->pos.x, v->pos.z);
 }
 
 void Stg21BgSound(Task* task) {

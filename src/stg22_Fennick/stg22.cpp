@@ -529,10 +529,6 @@ void Stage22BgExec(Task* task) {
 }
 
 namespace {
-const CameraView* ScreenView() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
-
 u32 ScreenMask(s32 screen) {
     return (u32)LandScreenMask[screen >= 0 && screen < 2 ? screen : 0];
 }
@@ -660,7 +656,7 @@ void Stage22BgDraw(Task* task) {
     }
     // The sky piece around the camera where the screen sees out.
     if (ScreenMask(0) & 0x36C30u) {
-        if (const CameraView* v = ScreenView()) {
+        if (const CameraView* v = TwoPlayerScreenCamera()) {
             StageDrawFog(0);
             auto* sky =
                 static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyModel, "object_stg22_sky", "stage 22 background"));

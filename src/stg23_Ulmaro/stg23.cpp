@@ -165,8 +165,6 @@ LandTable g_land;
 constexpr auto kSe = SeStageCues<9>();
 const SeParamTable g_seTable = {9, kSe.entries};
 
-// No path list is loaded: how many paths the stage has is stage data its Part does not give.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 23, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 
@@ -204,7 +202,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage23Objects, .setBlock = &Stage23SetBlock,
     .lightFile = "stg23_light.bin",
     .music = "u_maro.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg23_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_ul.mlt", .seTable = &g_seTable, .namedMotions = &Stage23NamedMotions,
@@ -212,10 +210,6 @@ const StageFrame kFrame = {
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '3', ' ', ' ', ' '}, 0, Stage23Init, Stage23Free, MODE_EXEC_TASK(NullRoutine)};
-
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
 
 // The far scenery's three models come from the data module; each row takes its model before the
 // rows are drawn (a missing one is left out).
@@ -316,7 +310,7 @@ s32 Stage23AreaOf(f32 x, f32 y, f32 z) {
 }
 
 void Stage23BgClip(Task*) {
-    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stage23AreaOf(v->pos.x, v->pos.y, v->pos.z);
+    if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stage23AreaOf(v->pos.x, v->pos.y, v->pos.z);
 }
 
 bool Stage23HumAt(const KZS_VECTOR& p) {

@@ -76,6 +76,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_fog.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
@@ -191,17 +192,10 @@ const KZS_VECTOR kAttrCell = {19.80198f, 0.0f, 19.920319f};
 // ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
 FogRecord g_fog;
 
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[29] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
-                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
-                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23),
-                         Se(5, 24), Se(5, 25), Se(5, 26), Se(5, 27), Se(5, 28)};
-const SeParamTable g_seTable = {29, kSe};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<29>();
+const SeParamTable g_seTable = {29, kSe.entries};
 
-// No path list of its own.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its five fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 24, .zoneCount = 5, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node walker, from the data module.
@@ -219,10 +213,6 @@ bool g_uvWarned = false;
 
 s32 DrawChunkNode(void* model) {
     return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
-}
-
-const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
 
 void Early() {
@@ -263,7 +253,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage24Objects, .setBlock = &Stage24SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg24_light.bin", .lightUp = 1,
     .music = "q_essar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_ee.mlt", .seTable = &g_seTable,
     .namedMotions = &g_motions,
@@ -418,7 +408,7 @@ void Stage24BgExec(Task*) {
 }
 
 void Stage24BgDraw(Task*) {
-    const CameraView* v = View();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
         StageDrawFog(0);
         DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky");

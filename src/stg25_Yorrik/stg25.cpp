@@ -192,7 +192,6 @@ FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // The stage's own sounds 0-10, each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 25, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -268,14 +267,6 @@ void HumPoints(KZS_VECTOR out[4]) {
     out[3] = {k - s, 160.0f, -(k + s)};
 }
 
-void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, x, y, z);
-    if (turn) kzRotateY(kzMatrixStack.current, turn);
-    ModelDrawTinted(tint, model);
-    kzPopMatrix();
-}
-
 void Early() {
     kzSetBackColor3(0, 0, 0);
     Stage25RoutesMake();
@@ -312,10 +303,11 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx25", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage25Objects, .setBlock = &Stage25SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg25_light.bin",
     .music = "y_yorrik.adx",
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
@@ -342,8 +334,6 @@ void Stage25Init() {
     // The camera's reference vector (the library's first default light vector) points up on this
     // stage; the display defaults put it back to (0, 0, 1) when the module ends.
     KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
-    // The background table binds the land's texture list too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
     StageFrameInit(kFrame);
 }
 
@@ -431,9 +421,9 @@ void Stage25BgDispHall(u32 hallMask) {
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     if (mask & hallMask) {
-        Piece(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
-        Piece(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
-        Piece(BgPiece(3), 0.0f, 0.0f, 0.0f, 0x2000, tint);
+        Stage25PieceDraw(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
+        Stage25PieceDraw(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
+        Stage25PieceDraw(BgPiece(3), 0.0f, 0.0f, 0.0f, 0x2000, tint);
         auto* hall = static_cast<KZS_OBJECT*>(DataExportOnce(&g_hall, "object_stg25_hall", kBgUser));
         const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_hallMotion, "motion_stg25_hall", kBgUser));
         if (hall && motion && kzPushMatrix()) {
@@ -443,19 +433,19 @@ void Stage25BgDispHall(u32 hallMask) {
             kzDrawMotionTree(hall);
             kzPopMatrix();
         }
-        Piece(BgPiece(4), 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
+        Stage25PieceDraw(BgPiece(4), 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
         KZS_VECTOR hum[4];
         HumPoints(hum);
         for (const KZS_VECTOR& h : hum) Stage25SparkDraw(&h, GameFrameCount);
     }
-    if (mask & 0x200002u) Piece(BgPiece(5), -470.0f, -30.0f, 860.0f, 0, tint);
-    if (mask & 0x200004u) Piece(BgPiece(5), 470.0f, -30.0f, 860.0f, -0x4000, tint);
-    if (mask & 0x200000u) Piece(BgPiece(6), 0.0f, -130.0f, 785.0f, 0, tint);
-    if (mask & 0x400000u) Piece(BgPiece(7), -160.0f, 100.0f, 1330.0f, 0, tint);
+    if (mask & 0x200002u) Stage25PieceDraw(BgPiece(5), -470.0f, -30.0f, 860.0f, 0, tint);
+    if (mask & 0x200004u) Stage25PieceDraw(BgPiece(5), 470.0f, -30.0f, 860.0f, -0x4000, tint);
+    if (mask & 0x200000u) Stage25PieceDraw(BgPiece(6), 0.0f, -130.0f, 785.0f, 0, tint);
+    if (mask & 0x400000u) Stage25PieceDraw(BgPiece(7), -160.0f, 100.0f, 1330.0f, 0, tint);
     if (mask & 0x80000000u) {
-        Piece(BgPiece(6), 1400.0f, -30.0f, 0.0f, 0x4000, tint);
-        Piece(BgPiece(8), 1400.0f, -30.0f, 480.0f, 0, tint);
-        Piece(BgPiece(9), 1400.0f, -30.0f, -480.0f, 0, tint);
+        Stage25PieceDraw(BgPiece(6), 1400.0f, -30.0f, 0.0f, 0x4000, tint);
+        Stage25PieceDraw(BgPiece(8), 1400.0f, -30.0f, 480.0f, 0, tint);
+        Stage25PieceDraw(BgPiece(9), 1400.0f, -30.0f, -480.0f, 0, tint);
     }
     // Water surfaces, unless the camera is under (or just at) the water.
     const f32 h = Stage25WaterHeight();
@@ -468,7 +458,7 @@ void Stage25BgDispHall(u32 hallMask) {
         KZS_CHUNK_MODEL* surface = DataChunkModelOnce(&g_surfaces[i], kSurfaceNames[i], kBgUser);
         if (!surface) continue;
         ModelTextureNumberSet(surface, GameFrameCount % 14);
-        Piece(surface, kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
+        Stage25PieceDraw(surface, kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
     }
 }
 
@@ -505,6 +495,14 @@ f32 Stage25TileBrightness(s32 frame, s32 phase) {
     else if (e < 120)
         f = (f32)(119 - e) / 114.0f;
     return f < 0.2f ? 0.2f : f;
+}
+
+void Stage25PieceDraw(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, x, y, z);
+    if (turn) kzRotateY(kzMatrixStack.current, turn);
+    ModelDrawTinted(tint, model);
+    kzPopMatrix();
 }
 
 void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint) {
@@ -579,9 +577,10 @@ void Stage25FloorDisp(Task*) {
             KZS_CHUNK_MODEL* tile = DataChunkModelOnce(&g_tiles[t], kTileNames[t], "stage 25 floor");
             if (!tile) continue;
             kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tileLists[t], kTileListNames[t], "stage 25 floor")));
-            if (mask & 0x200000u) Piece(tile, 31.25f * (f32)i - 125.0f, -130.0f, 55.0f * (f32)r + 730.0f, 0, colour);
+            if (mask & 0x200000u)
+                Stage25PieceDraw(tile, 31.25f * (f32)i - 125.0f, -130.0f, 55.0f * (f32)r + 730.0f, 0, colour);
             if (mask & 0x80000000u)
-                Piece(tile, 1345.0f + 55.0f * (f32)r, -30.0f, 125.0f - 31.25f * (f32)i, 0x4000, colour);
+                Stage25PieceDraw(tile, 1345.0f + 55.0f * (f32)r, -30.0f, 125.0f - 31.25f * (f32)i, 0x4000, colour);
         }
     DrawCtrlClear(0x2400);
 }

@@ -73,6 +73,10 @@ f32 Stage25TileBrightness(s32 frame, s32 phase);
 // A chunk model drawn additively (the glow state, restored after), its coloured vertices
 // modulated by tint unless the tint is 0xFFFFFFFF.
 void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint);
+// A background piece: the model at (x, y, z), turned about y by turn (0: not turned), through
+// the tint (ModelDrawTinted), in a matrix of its own (nothing when the stack is full). Stage 26
+// draws its glows with it too.
+void Stage25PieceDraw(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint);
 // One electric spark at a point, facing the screen's camera, at frame (frame mod 64) of its
 // animation (the hall passes GameFrameCount).
 void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame);

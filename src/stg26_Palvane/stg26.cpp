@@ -90,6 +90,7 @@
 #include "src/stg25_Yorrik/o_dc_painting.h"
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg26_Palvane/o_eq_coffin.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
@@ -186,7 +187,6 @@ FogRecord g_fog; // "stg26_fog.bin", applied only under water
 // The stage's own sounds 0-9, each cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 26, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -216,14 +216,6 @@ bool g_ownHook = false;
 
 const CameraView* ScreenView(s32 screen) {
     return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
-}
-
-void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, x, y, z);
-    if (turn) kzRotateY(kzMatrixStack.current, turn);
-    ModelDrawTinted(tint, model);
-    kzPopMatrix();
 }
 
 void Early() {
@@ -296,10 +288,11 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx26", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage26Objects, .setBlock = &Stage26SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg26_light.bin",
     .music = "p_alvane.adx",
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg26_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
@@ -318,7 +311,6 @@ void Stage26Prolog() {
 }
 
 void Stage26Init() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx26"));
     StageFrameInit(kFrame);
 }
 
@@ -410,11 +402,13 @@ void Stage26BgDisp(Task*) {
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_tex.lists[TEX_OBJ]);
-    if (mask & 0x03200000u) Piece(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
-    if (mask & 0x05000002u) Piece(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
-    if (mask & 0x12000004u) Piece(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
+    if (mask & 0x03200000u) Stage25PieceDraw(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
+    if (mask & 0x05000002u) Stage25PieceDraw(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
+    if (mask & 0x12000004u) Stage25PieceDraw(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
     if (mask & 0x4u)
-        for (s32 i = 0; i < 4; i++) Piece(DataChunkModelOnce(&g_bobbing[i], kBobbingNames[i], "stage 26 background"), 0.0f, Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
+        for (s32 i = 0; i < 4; i++)
+            Stage25PieceDraw(DataChunkModelOnce(&g_bobbing[i], kBobbingNames[i], "stage 26 background"), 0.0f,
+                             Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26WaterDisp(Task*) {
@@ -428,7 +422,7 @@ void Stage26WaterDisp(Task*) {
     if (!water) return;
     ModelTextureNumberSet(water, GameFrameCount % 14);
     kzSetTextureList(&g_tex.lists[TEX_WATER]);
-    Piece(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
+    Stage25PieceDraw(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }
 
 void Stage26FogDisp(Task*) {

@@ -215,7 +215,6 @@ const KZS_VECTOR kAttrCell = {13.228963f, 0.0f, 13.061225f};
 // ---- Lights, fog, sound, zones, motions --------------------------------------------------------
 FogRecord g_fogA;
 FogRecord g_fogB;
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its four fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 27, .zoneCount = 4, .zoneFlags = 0x3FFFF};
 // Motion 86 of the 33-node player, from the data module.
@@ -274,7 +273,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage27Objects, .setBlock = &Stage27SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg27_light.bin",
     .music = "n_nimbrel.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg27_fog.bin", .fogRecord = &g_fogA,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",

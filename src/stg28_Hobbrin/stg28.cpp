@@ -60,6 +60,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound_bank.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_paths.h"
 #include "src/stage_lights.h"
@@ -177,10 +178,8 @@ FogRecord g_fog;
 // The stage's own sounds (ids 0-13): cue n of the stage's sheet (among them 1-2 the key door,
 // 3-4 the sand glass, 5 the fires' hum, 8-9 the key, 10 the ship's engine, 11 the warp's hum,
 // 12-13 the chimney's puff).
-const SeParam kSe[14] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},  {5, 4, 0, 0, 0, 0},
-                         {5, 5, 0, 0, 0, 0},  {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},  {5, 8, 0, 0, 0, 0},  {5, 9, 0, 0, 0, 0},
-                         {5, 10, 0, 0, 0, 0}, {5, 11, 0, 0, 0, 0}, {5, 12, 0, 0, 0, 0}, {5, 13, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {14, kSe};
+constexpr auto kSe = SeStageCues<14>();
+const SeParamTable g_seTable = {14, kSe.entries};
 
 // The eight player motions of the 62-node body, from the data module.
 const StageMotionName kMotionNames[9] = {{192, 62, "motion_stg28_player192"}, {193, 62, "motion_stg28_player193"},

@@ -67,6 +67,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -160,9 +161,10 @@ KZS_TEXTURE_LIST** g_bgGroups[] = {g_bgBound, nullptr};
 const char* const kBgBoundExports[2] = {"texlist_landtx31_uv", "texlist_landtx31_ani"};
 const char* const kTextureExports[] = {"texlist_landtx31", nullptr};
 
-const SeParam kSe[2] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}};
+// Id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<2>();
 } // namespace
-const SeParamTable Stage31SeTable = {2, kSe};
+const SeParamTable Stage31SeTable = {2, kSe.entries};
 namespace {
 // The stage's own world data from the data module: its one path (point form 1, controller PathCtrlExecGrab) and
 // its one fall-out zone (flags 0x3FFFF).

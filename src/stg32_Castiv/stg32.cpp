@@ -235,6 +235,7 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
+    .bgLandList = "texlist_landtx32", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage32Objects, .setBlock = &Stage32SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg32_light.bin",
     .music = "c_stiv.adx",
@@ -277,7 +278,6 @@ void Stage32Prolog() {
 }
 
 void Stage32Init() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx32"));
     StageFrameInit(kFrame);
     CrashPieceParams = {0.99f, 0.03f, 90, 30.0f}; // kept after the stage
 }

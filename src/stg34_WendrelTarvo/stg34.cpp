@@ -74,6 +74,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/datalib.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
@@ -163,12 +164,8 @@ const char* const kTextureExports[] = {"texlist_landtx34", nullptr};
 
 // ---- Lights, sound, zones, paths, motions -----------------------------------------------------
 
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
-                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
-                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
+// The Wendrel stages' sounds: id n plays cue n of the stage's sheet.
+constexpr auto kSe = SeStageCues<24>();
 
 // The stage's own world data from the data module: its six paths (any point form, no controller) and its four
 // fall-out zones (flags 0x3FFFF).
@@ -231,7 +228,7 @@ bool Player1Z(f32* z) {
 const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 20.0f, 0, {0, 0, 0}};
 } // namespace
 
-const SeParamTable WendrelSeTable = {24, kSe};
+const SeParamTable WendrelSeTable = {24, kSe.entries};
 SetObjList Stage34Objects = {g_objects.kCount, g_objects.rows};
 StageMotionRecord Stage34Motions[3] = {};
 StageNamedMotions Stage34NamedMotions = {kMotionNames, g_motionCache, Stage34Motions};

@@ -89,6 +89,7 @@
 #include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/task.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 
 void* Stage35SetBlock = nullptr;
@@ -106,29 +107,13 @@ constinit ObjListRows<82> g_objects = {
 };
 static_assert(g_objects.kCount == stg35::TYPE_COUNT);
 
-// ---- Textures: table A, its land list, the end; table B, its land list, the end -----------------
-KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_ccWalkerTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_machineTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
-                              {"objtex_cc_walker", &g_ccWalkerTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"cc_poison", &g_poisonTex},
-                              {"stg35_machine", &g_machineTex},
-                              {nullptr, nullptr}, // "texlist_landtx35"
-                              {nullptr, nullptr},
-                              {"bgtex35", &g_bgTex},
-                              {nullptr, nullptr}, // "texlist_landtx35"
-                              {nullptr, nullptr}};
-const char* const kTextureExports[] = {"texlist_landtx35", "texlist_landtx35", nullptr};
-const s32 kTextureExportRows[] = {6, 9};
+// ---- Textures: the archives, then "texlist_landtx35" from the data module; the background ------
+// archive, then the same land list again.
+constinit StageTextures<6> g_tex{
+    {"objtex_cc_common", "objtex_cc_walker", "efftex_common", "objtex_common", "cc_poison", "stg35_machine"}};
+constinit StageTextures<1> g_texBg{{"bgtex35"}};
+const char* const kTextureExports[] = {"texlist_landtx35", nullptr};
 
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 35, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
@@ -169,13 +154,13 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
-    .textureExports = kTextureExports, .textureExportTable = g_textures,
-    .textureExportRows = kTextureExportRows,
-    .textures = g_textures, .textures2 = &g_textures[8],
+    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
+    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx35", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage35Objects, .setBlock = &Stage35SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg35_light.bin",
     .music = "w_drel_1.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_e.mlt", .seTable = &WendrelSeTable,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
@@ -248,6 +233,12 @@ Task* WendrelMessageOpen(s32 line) {
     return MessengerShow(1, nullptr, nullptr, 0, line);
 }
 
+void WendrelMessageOnCrossing(s32 shown, s32 from, s32 to, s32 line) {
+    if (MessengerShown[shown] || !(PrevLandAreaMask & from) || !(LandAreaMask[0] & to)) return;
+    WendrelMessageOpen(line);
+    MessengerShown[shown] = 1;
+}
+
 void Stage35BgClip(Task*) {
     PrevLandAreaMask = LandAreaMask[0];
     if (const TaskData1* p = PlayerData1Tbl[0]) LandAreaMask[0] = (s32)Stage35AreaOf(p->pos.x, p->pos.y, p->pos.z);
@@ -269,10 +260,7 @@ void Stage35Exec(Task* task) {
 
 void Stage35BgExec(Task* task) {
     if (LandAreaMask[0] & 0x502) GroundSpotUpdate(task);
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x40000) && (LandAreaMask[0] & 0x80000)) {
-        WendrelMessageOpen(stg35::LINE_LAST);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(1, 0x40000, 0x80000, stg35::LINE_LAST);
 }
 
 void Stage35BgDestroy(Task* task) {

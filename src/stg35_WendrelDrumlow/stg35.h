@@ -62,3 +62,6 @@ u32 Stage35AreaOf(f32 x, f32 y, f32 z);
 // The messenger's line in a window of 600 frames through a "MsgerDmyTaskExec" task (the
 // placeholder text when the table lacks the line); the task or null.
 Task* WendrelMessageOpen(s32 line);
+// The line opened once per play (MessengerShown[shown] marks it) on the frame player 1's area
+// goes from one of the areas `from` (PrevLandAreaMask) into one of `to` (LandAreaMask[0]).
+void WendrelMessageOnCrossing(s32 shown, s32 from, s32 to, s32 line);

@@ -122,7 +122,6 @@ constinit StageTextures<7> g_tex{{"objtex_cc_common", "objtex_cc_walker", "effte
 constinit StageTextures<1, 0> g_texBg{{"bgtex36"}};
 const char* const kTextureExports[] = {"texlist_landtx36", nullptr};
 
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 36, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 
@@ -150,7 +149,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage36Objects, .setBlock = &Stage36SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg36_light.bin",
     .music = "w_drel_1.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .seBank = "se_ac_cc_t.mlt", .seTable = &WendrelSeTable,
     .early = Early, .background = Background, .freeTail = FreeTail,
@@ -272,14 +271,8 @@ void Stage36Exec(Task* task) {
 
 void Stage36BgExec(Task* task) {
     if (LandAreaMask[0] & 0x54) GroundSpotUpdate(task);
-    if (!MessengerShown[0] && (PrevLandAreaMask & 0x4) && (LandAreaMask[0] & 0x8)) {
-        WendrelMessageOpen(stg36::LINE_FIRST);
-        MessengerShown[0] = 1;
-    }
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x100) && (LandAreaMask[0] & 0x200)) {
-        WendrelMessageOpen(stg36::LINE_LAST);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(0, 0x4, 0x8, stg36::LINE_FIRST);
+    WendrelMessageOnCrossing(1, 0x100, 0x200, stg36::LINE_LAST);
 }
 
 void Stage36BgDestroy(Task* task) {

@@ -156,14 +156,7 @@ constinit StageTextures<1> g_texBg{{"bgtex38"}};
 const char* const kTextureExports[] = {"texlist_landtx38", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
-
-constexpr SeParam Se(u8 bank, s8 cue) {
-    return {bank, cue, 0, 0, 0, 0};
-}
-const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
-                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
-                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
-const SeParamTable g_seTable = {24, kSe};
+// The sounds are the Wendrel stages' table (WendrelSeTable, stage 34's).
 
 // The stage's own world data from the data module: its two fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 38, .zoneCount = 2, .zoneFlags = 0x3FFFF};
@@ -184,8 +177,6 @@ Task* g_smoke = nullptr;
 void Early() {
     kzSetBackColor3(0xE6AF32, 0xE6AF32, 0xE6AF32);
     StageTaskCreate(0, Stage38BgClip, "BgClip");
-    // The land list closes the background table too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx38"));
 }
 
 void Background() {
@@ -209,13 +200,14 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = &g_textures[5],
     .textures = g_textures, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx38", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage38Objects, .setBlock = &Stage38SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg38_light.bin",
     .music = "w_drel_2.adx",
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg38_fog.bin", .fogNameB = "stg38_fogB.bin",
     .fogRecord = &FogA, .fogRecordB = &FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
+    .objLight = 1, .messenger = 1, .seBank = "se_ac_cc_kn.mlt", .seTable = &WendrelSeTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail,
     .landAttrMap = 1
 };
@@ -318,8 +310,5 @@ void Stage38Exec(Task* task) {
         const s32 m = LandAreaMask[0];
         WendrelAmbientSound(task, m == 0x2 || m == 0x200000 || m == 0x400000);
     }
-    if (!MessengerShown[1] && (PrevLandAreaMask & 0x2) && (LandAreaMask[0] & 0x800)) {
-        WendrelMessageOpen(kLineDeep);
-        MessengerShown[1] = 1;
-    }
+    WendrelMessageOnCrossing(1, 0x2, 0x800, kLineDeep);
 }

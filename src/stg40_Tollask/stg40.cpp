@@ -94,6 +94,7 @@
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/stage_textures.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -142,7 +143,6 @@ KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
 TexTableEntry g_textures[] = {{"objtex_stg40", &g_objTex},
                               {"efftex_common", &g_effTex},
                               {"objtex_common", &g_comTex},
@@ -150,7 +150,8 @@ TexTableEntry g_textures[] = {{"objtex_stg40", &g_objTex},
                               {"levupdai_tmtex", &g_levTex},
                               {nullptr, nullptr}, // "texlist_landtx40" from the data module
                               {nullptr, nullptr}};
-TexTableEntry g_bgTextures[] = {{"bgtex40", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+// The background archive, then "texlist_landtx40" again.
+constinit StageTextures<1> g_texBg{{"bgtex40"}};
 const char* const kTextureExports[] = {"texlist_landtx40_uv", "texlist_landtx40", nullptr};
 const s32 kTextureRows[] = {3, 5};
 
@@ -179,11 +180,6 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 LandTable g_land;
 
-void Early() {
-    // The land list closes the background table too.
-    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx40"));
-}
-
 void Background() {
     const TwoPlayerBgRow bg = {Stage40BgExec, Stage40SkyDisplay, nullptr, Stage40SkyDisplay2,
                                Stage40BgExecFree};
@@ -200,7 +196,8 @@ StageFrame g_frame = {
     .attrMap = "TOLLASK.BMP", .attrColours = kAttrColours, .attrColourCount = 17, .attrOrigin = &kAttrOrigin,
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_textures, .textureExportRows = kTextureRows,
-    .textures = g_textures, .textures2 = g_bgTextures,
+    .textures = g_textures, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx40", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage40Objects, .setBlock = &Stage40SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg40_light.bin",
     .music = "t_olask.adx",
@@ -208,7 +205,7 @@ StageFrame g_frame = {
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg40_fog.bin", .fogRecord = &Fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_fc.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
-    .early = Early, .background = Background, .extras = Extras
+    .background = Background, .extras = Extras
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '0', ' ', ' ', ' '}, 0, Stage40Init, Stage40Free, MODE_EXEC_TASK(NullRoutine)};

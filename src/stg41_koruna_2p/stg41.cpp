@@ -59,7 +59,6 @@ constinit StageTextures<1, 0> g_texBg{{"bgtex41"}};
 const char* const kTextureExports[] = {"texlist_landtx41", nullptr};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 41, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 constexpr s8 kAmbient = 70;
@@ -108,7 +107,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage41Objects, .setBlock = &Stage41SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg41_light.bin",
     .music = "k_oruna.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg41_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .messenger = 1, .hints = 1, .seBank = "se_ac_wc.mlt", .seTable = &g_seTable,

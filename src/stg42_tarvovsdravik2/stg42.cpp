@@ -125,11 +125,6 @@ void Opponent() {
     if (RivalPlayer2Create()) ControlDravikCreate();
 }
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 void DrawTree(KZS_OBJECT* tree, f32 x, f32 y, f32 z, f32 scale, KZS_ANGLE ax, KZS_ANGLE ay) {
     if (!tree || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -234,9 +229,8 @@ DataExportTable<BG_COUNT> g_bg = {kBgNames, "stage 42 background"};
 } // namespace
 
 void Stage42BgDisp(Task*) {
-    if (ScreenHidden()) return;
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (StageScreenHidden()) return;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     g_bg.SetList(BG_STRUCTURE_TEX);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;

@@ -137,7 +137,6 @@ const KZS_VECTOR kAttrCell = {65.89147f, 0.0f, 66.60040f};
 constexpr auto kSeCues = SeStageCues<19>();
 SeParam g_se[19];
 const SeParamTable g_seTable = {19, g_se};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its 17 fall-out zones (3 with the flags 0x3FFFF, 14 with the
 // flags 0x403FFFF).
 const u32 kZoneFlags[17] = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF, 0x403FFFF,
@@ -188,7 +187,6 @@ DataExportCache g_uvCache[3] = {};
 constexpr const char* kUvUser = "stage 43 scrolled land";
 
 void Early() {
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
     LandAttrMapOn = 1;
 }
 
@@ -213,10 +211,11 @@ StageFrame g_frame = {
     .attrCell = &kAttrCell,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_texBg.rows, .textures2 = g_tex.rows,
+    .bgLandList = "texlist_landtx43", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage43Objects, .setBlock = &Stage43SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras
@@ -390,7 +389,7 @@ void Stage43SkyDraw() {
 }
 
 void SpaceSkyDraw(SpaceSky& sky, bool planetFirst) {
-    const CameraView* view = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* view = TwoPlayerScreenCamera();
     if (!view) view = CameraViewPtr[0];
     if (!view) return;
     FogOff();

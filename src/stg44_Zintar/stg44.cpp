@@ -190,8 +190,6 @@ const s32 kTextureRows[] = {3, 4};
 // Id n plays cue n of the stage's sheet.
 constexpr auto kSe = SeStageCues<13>();
 const SeParamTable g_seTable = {13, kSe.entries};
-// The path list is empty: the circuits of the trucks and the mad boxes are not rails.
-PathData* g_paths[] = {nullptr};
 // The eight candidate sets of the hunt (form 0) from the data module, for the hunt's table.
 PathData g_huntSets[8] = {};
 PathData* g_huntSetList[9] = {};
@@ -253,11 +251,6 @@ void Stage44CircuitsBuild() {
 
 namespace {
 
-void Early() {
-    // The land list closes the background table too.
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx44"));
-}
-
 void Background() {
     const TwoPlayerBgRow bg = {Stage44BgExec, Stage44BgDisplay, nullptr, Stage44BgDisplay3, Stage44BgFree};
     if (Task* t = TwoPlayerBgExecCreate(bg)) Stage44BgTask = t;
@@ -284,13 +277,15 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx44", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage44Objects, .setBlock = &Stage44SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg44_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    // No paths of its own: the circuits of the trucks and the mad boxes are not rails.
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
+    .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '4', '4', ' ', ' ', ' '}, 0, Stage44Init, Stage44Free, MODE_EXEC_TASK(Stage44Exec)};

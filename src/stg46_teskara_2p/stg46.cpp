@@ -99,7 +99,6 @@ FogRecord g_fog; // "stg18_fog.bin", applied under water
 // 0-8; the waterfall, 6).
 constexpr auto kSe = SeStageCues<9>();
 const SeParamTable g_seTable = {9, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 46, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // The twelve motions of the 62-node body, from the data module.
@@ -204,7 +203,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg46_light.bin",
     .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = kHooks,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg18_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .messenger = 1, .hints = 1, .seBank = "se_ac_dl.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,

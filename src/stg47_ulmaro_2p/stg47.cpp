@@ -84,8 +84,6 @@ LandTable g_land48;
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
 
-// The arenas' path list stays empty (no count of its paths is known).
-PathData* g_paths[] = {nullptr};
 // Stage 48's one fall-out zone (flags 0x3FFFF) from the data module; stage 47 has none.
 const StageWorldData kWorld48 = {.stage = 48, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -108,15 +106,9 @@ void ClearColour() {
     for (s32 i = 0; i < 3; i++) kzSetBackColor3(0x96A4A4, 0x96A4A4, 0x96A4A4);
 }
 
-void Early47() {
+void Early() {
     ClearColour();
     StageTaskCreate(0, BattleMusicStart, "BgmStart");
-}
-
-// Stage 48's land list is bound into both tables.
-void Early48() {
-    Early47();
-    g_bgTextures48[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx48"));
 }
 
 void Background47() {
@@ -159,13 +151,17 @@ StageFrame MakeFrame(bool is48) {
     f.textures = g_tex.rows;
     f.textureGroups = g_objGroups;
     f.textures2 = is48 ? g_bgTextures48 : g_bgTextures47;
+    if (is48) { // stage 48's land list is bound into both tables
+        f.bgLandList = "texlist_landtx48";
+        f.bgLandSlot = &g_bgTextures48[1];
+    }
     f.setMin = 2048;
     f.objects = is48 ? &Stage48Objects : &Stage47Objects;
     f.setBlock = is48 ? &Stage48SetBlock : &Stage47SetBlock;
     f.lightA = &kStageLightA;
     f.lightB = &kStageLightB;
     f.lightFile = is48 ? "stg48_light.bin" : "stg47_light.bin";
-    f.paths = g_paths;
+    f.paths = StageNoPaths;
     f.world = is48 ? &kWorld48 : nullptr;
     f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
     if (!is48) {
@@ -177,7 +173,7 @@ StageFrame MakeFrame(bool is48) {
     f.seBank = "se_ac_hb.mlt";
     f.seTable = &g_seTable;
     f.namedMotions = &Stage23NamedMotions;
-    f.early = is48 ? Early48 : Early47;
+    f.early = Early;
     f.background = is48 ? Background48 : Background47;
     f.setup = is48 ? Setup48 : Setup47;
     f.extras = Extras;
@@ -188,11 +184,6 @@ const StageFrame kFrame48 = MakeFrame(true);
 
 ModeRecord g_mode47 = {{'S', 'T', 'G', '4', '7', ' ', ' ', ' '}, 0, Stage47Init, Stage47Free, MODE_EXEC_TASK(NullRoutine)};
 ModeRecord g_mode48 = {{'S', 'T', 'G', '4', '8', ' ', ' ', ' '}, 0, Stage48Init, Stage48Free, MODE_EXEC_TASK(NullRoutine)};
-
-// The drawn screen's camera, or null.
-const CameraView* CurrentView() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
-}
 
 void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGLE ax, KZS_TEXTURE_LIST* tex) {
     if (!model || !kzPushMatrix()) return;
@@ -284,7 +275,7 @@ s32 Stage48SignCell(u32 t, u32 count) {
 void Stage48BeamDisplay(Task*) {
     KZS_CHUNK_MODEL* beam = Model(LOOK_BEAM);
     if (TwoPlayerScreenHidden() || !beam) return;
-    const CameraView* v = CurrentView();
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     KZS_ANGLE ax, ay;
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);

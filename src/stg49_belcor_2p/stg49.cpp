@@ -89,11 +89,7 @@ void FreeTail() {
     // The hint rows are forgotten with the stage too: a later stage must not read this module's
     // rows after it is gone.
     HuntStageTablesFree();
-    if (MizugomiTask) TaskRelease(MizugomiTask);
-    MizugomiTask = nullptr;
-    // Released before its first frames the manager has no destructor yet to forget itself.
-    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
-    SuimenManagerTask = nullptr;
+    CoalmineWaterTasksRelease();
     Stage46MotionsRelease();
     Stage49BgTask = nullptr;
 }
@@ -135,8 +131,7 @@ void Stage49Free() {
 }
 
 void Stage49FogDisplay(Task*) {
-    const s32 s = CameraCurScreen;
-    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     const f32 h = WaterSurfaceHeightAt(&v->pos);
     const PlayerWork* w1 = PlayerWorkTbl[0];

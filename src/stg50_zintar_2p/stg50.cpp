@@ -73,16 +73,10 @@ TexTableEntry g_bgTextures[] = {
 const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
 const s32 kTextureRows[] = {4, 5};
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 50, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Truck A's circuit, the stage's own copy.
 PathData g_truckCircuit = {};
-
-void Early() {
-    // The land list closes the background table too.
-    g_bgTextures[2].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx50"));
-}
 
 void Background() {
     const TwoPlayerBgRow bg = {Stage50BgExec, Stage50SkyDisplay, nullptr, nullptr, Stage50BgFree};
@@ -106,13 +100,14 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = g_tex.rows, .textureExportRows = kTextureRows,
     .textures = g_tex.rows, .textures2 = g_bgTextures,
+    .bgLandList = "texlist_landtx50", .bgLandSlot = &g_bgTextures[2],
     .setMin = 2048, .objects = &Stage50Objects, .setBlock = &Stage50SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg50_light.bin",
     .music = "z_intar.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .messenger = 1, .hints = 1, .seBank = "se_ac_mp.mlt", .seTable = &g_seTable,
-    .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail, .epTask = 1
+    .background = Background, .extras = Extras, .freeTail = FreeTail, .epTask = 1
 };
 
 ModeRecord g_mode = {{'S', 'T', 'G', '5', '0', ' ', ' ', ' '}, 0, Stage50Init, Stage50Free, MODE_EXEC_TASK(Stage50Exec)};

@@ -38,7 +38,6 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {Stage12SkyTextureLists, WbContainerTexture
 const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
 
 FogRecord g_fog;
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 51, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 
@@ -58,7 +57,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage12Objects, .setBlock = &Stage51SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg51_light.bin",
     .music = "btl_wb.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .world = &kWorld,
+    .paths = StageNoPaths, .world = &kWorld,
     .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg51_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,

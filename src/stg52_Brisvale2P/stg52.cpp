@@ -150,7 +150,6 @@ const char* const kTextureExports[] = {"texlist_landtx52", nullptr};
 
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
 TwoPlayerSky g_sky = {nullptr, nullptr, &g_texBg.lists[0], 0.0f, 1, 1, 0, {0.0f, 0.0f, 0.0f}};
@@ -176,7 +175,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage52Objects, .setBlock = &Stage52SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg13_light.bin",
     .music = "btl_ce.adx", .demoMusic = "t9_tarvo.adx", .bgmStart = BattleMusicStart, .bgmStartNoDemo = 1,
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
+    .paths = StageNoPaths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg52_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_dtr.mlt", .seTable = &g_seTable,

@@ -99,7 +99,6 @@ const char* const kTextureExports[] = {"texlist_landtx53", nullptr};
 
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 53, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 
@@ -115,7 +114,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage53Objects, .setBlock = &Stage53SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg43_light.bin",
     .music = "f_errun.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg53_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_cw.mlt", .seTable = &g_seTable,

@@ -84,8 +84,6 @@ LandTable g_land;
 constexpr auto kSe = SeStageCues<11>();
 const SeParamTable g_seTable = {11, kSe.entries};
 
-// No path list is loaded: how many paths the arena has is stage data its Part does not give.
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its 21 fall-out zones (flags 0x803FFFF).
 const StageWorldData kWorld = {.stage = 54, .zoneCount = 21, .zoneFlags = 0x803FFFF};
 
@@ -152,7 +150,7 @@ const StageFrame kFrame = {
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage54Objects, .setBlock = &Stage54SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg54_light.bin",
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .objLight = 1, .messenger = 1, .seBank = "se_ac_pc.mlt", .seTable = &g_seTable,
     .early = Early, .background = Background, .setup = Setup, .freeTail = FreeTail
 };

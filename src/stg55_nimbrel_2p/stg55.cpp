@@ -73,7 +73,6 @@ TexTableEntry g_textures[] = {{"objtex_stg27", &g_obj27Tex},
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx55", nullptr};
 
-PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
 // Motion 86 of the 33-node player, from the data module.
@@ -121,7 +120,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage55Objects, .setBlock = &Stage55SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg55_light.bin",
     .music = "n_nimbrel.adx",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .messenger = 1, .hints = 1, .seBank = "se_ac_lc.mlt",
     .early = Early, .background = Background, .setup = Setup, .extras = Extras, .freeTail = FreeTail
 };

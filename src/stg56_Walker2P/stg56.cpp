@@ -27,7 +27,6 @@ FogRecord g_fog;
 // Each id plays the cue of its number from the stage's sheet (stage 29's capsule bombs blow up with id 21).
 constexpr auto kSe = SeStageCues<22>();
 const SeParamTable g_seTable = {22, kSe.entries};
-PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};
 
 // The sky 3700 above the camera, widened 1.6 times across.
@@ -55,7 +54,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage29Objects, .setBlock = &Stage56SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg29_light.bin",
     .music = "BOSS_03.ADX",
-    .paths = g_paths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
+    .paths = StageNoPaths, .zones = g_zones, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg29_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
     .objLight = 1, .seBank = "se_ac_gf.mlt", .seTable = &g_seTable,

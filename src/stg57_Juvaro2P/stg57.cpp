@@ -145,7 +145,6 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, Boa
 const char* const kTextureExports[] = {"texlist_landtx57", nullptr};
 
 const SeParamTable g_seTable = {0, nullptr};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 57, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Stage 10's sky at the camera's x and z, 0.1 below the origin, in the stage's background list.
@@ -180,7 +179,7 @@ const StageFrame kFrame = {
     .setMin = 2048, .objects = &Stage57Objects, .setBlock = &Stage57SetBlock,
     .lightA = &TwoPlayerLightA, .lightB = &TwoPlayerLightB, .lightFile = "stg10_light.bin",
     .music = "btl_mh.adx", .bgmStart = BattleMusicStart,
-    .paths = g_paths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
+    .paths = StageNoPaths, .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH),
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg10_fog.bin", .fogNameB = "stg10_fogB.bin",
     .fogRecord = &Stg10FogA, .fogRecordB = &Stg10FogB, .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .seBank = "se_ac_mh.mlt", .seTable = &g_seTable,

@@ -64,7 +64,6 @@ FogRecord g_fog; // "stg25_fog.bin", applied only under water
 // use ids 2-8; the footsteps, 9).
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
-PathData* g_paths[] = {nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 59, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
@@ -108,10 +107,11 @@ const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .bgLandList = "texlist_landtx59", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",
     .music = "y_yorrik.adx",
-    .paths = g_paths, .world = &kWorld, .hooks = kHooks,
+    .paths = StageNoPaths, .world = &kWorld, .hooks = kHooks,
     .fogKind = STAGE_FOG_RECORDS, .fogName = "stg25_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
     .objLight = 1, .seBank = "se_ac_dc.mlt", .seTable = &g_seTable,
@@ -131,7 +131,6 @@ void Stage59Prolog() {
 
 void Stage59Init() {
     (void)g_objectsMade;
-    g_texBg.Slot(0)->list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx59"));
     StageFrameInit(kFrame);
 }
 
