@@ -212,10 +212,6 @@ void LampManagerDestruct(Task* task) {
 Task* Worked(s32 level, TaskRoutine exec, const char* name, const KZS_VECTOR& at) {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, level, exec, name);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work56) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = at;
     return t;
 }

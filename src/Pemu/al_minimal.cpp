@@ -575,10 +575,7 @@ void CarriedItemsRelease(Task* task) {
 
 Task* MinimalCreateManagerStart() {
     Task* t = TaskSpawn(TASK_DATA1, 2, AL_MinimalCreateManagerExecutor, "AL_MinimalCreateManagerExecutor");
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
-        return nullptr;
-    }
+    if (!t) return nullptr;
     t->data1->ang[0] = CarriedCount(ShopBlockCurrent());
     return t;
 }

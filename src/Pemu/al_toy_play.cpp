@@ -290,8 +290,7 @@ Task* BookCreate(Task* pemu) {
     if (w->attachedTaskA) TaskRetire(w->attachedTaskA);
     w->attachedTaskA = nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, BookExec, pemu);
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
+    if (!t) {
         GameLogWarn("BookCreate: no task for a book");
         return nullptr;
     }

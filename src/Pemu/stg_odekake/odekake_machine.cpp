@@ -345,10 +345,6 @@ Task* OdekakeMachineCreate(const KZS_VECTOR* position, s32 yaw) {
     if (!g_cube) g_cube = PortModelLoad();
     Task* t = TaskSpawn(TASK_DATA1, 2, FirstExec, "ALO_OdekakeMachine");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     if (position) t->data1->pos = *position;
     t->data1->ang[1] = yaw;
     t->dest = OdekakeMachineDestruct;

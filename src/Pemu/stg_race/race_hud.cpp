@@ -60,10 +60,6 @@ Task* Creature(s32 slot) {
 Task* Spawn(TaskRoutine exec, const char* name, s32 slot) {
     Task* t = TaskSpawn(TASK_DATA1, 2, exec, name);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->byte3 = static_cast<u8>(slot);
     return t;
 }

@@ -35,10 +35,6 @@ bool Quiet() {
 Task* Make(TaskRoutine exec, const char* name, s32 level, const KZS_VECTOR& at) {
     Task* t = TaskSpawn(TASK_DATA1, level, exec, name);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = at;
     return t;
 }
