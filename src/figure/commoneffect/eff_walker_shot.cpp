@@ -14,6 +14,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/land.h"
+#include "src/land_bounce.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -77,13 +78,8 @@ Task* ShotNew(Task* parent, TaskRoutine exec, const char* name, const KZS_VECTOR
     if (!w) return nullptr; // the task has retired itself
     w->vel = *vel;
     w->float172[3] = 2.0f;
-    w->probeOffset = {0.0f, 0.0f, 0.0f};
-    w->ceilingHeight = 3.0f;
-    w->wallRadius = 3.0f;
-    w->floorOffset = -3.0f;
-    w->wallBounce = 0.8f;
-    w->floorBounce = 0.8f;
-    w->floorFriction = 1.0f;
+    EnemyProbeSet(w, {0.0f, 0.0f, 0.0f}, 3.0f, 3.0f, -3.0f);
+    LandBounceSet(w, 0.8f, 0.8f, 1.0f);
     w->float228 = 0.8f;
     w->wallTurn = 0;
     task->dest = NullRoutine;
