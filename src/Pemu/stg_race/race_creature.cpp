@@ -241,6 +241,21 @@ s32 RunCommon(Task* task, f32 restBase, bool quiz) {
     return 0;
 }
 
+// The start of a behaviour: on its first frame a motion, an emote (mark 0: none), the running flag
+// off and, when asked, path following off; when asked, the creature slows on the ground every
+// frame.
+void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        Motion(task, motion);
+        if (mark) PemuEmoteSet(task, mark, param);
+        w->flags &= ~F_RUNNING;
+        if (pathOff) PathOff(w);
+        w->bhvState = 1;
+    }
+    if (brake) Brake(task, 0.9f);
+}
+
 void GoalReaction(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     Set(task, RaceGoalWalk);
@@ -648,12 +663,7 @@ s32 RaceClimb(Task* task) {
 
 s32 RaceGoalWalk(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_WALK);
-        PathOff(w);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
+    Pose(task, M_WALK, 0, 0, true, false);
     MoveWork* m = Mv(task);
     if (m && OnGround(task)) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.045f;
@@ -667,22 +677,6 @@ s32 RaceGoalStop(Task* task) {
     Set(task, RaceWinPose);
     return 0;
 }
-
-namespace {
-// A standing behaviour: on its first frame a motion, an emote (mark 0: none), the running flag
-// off and, when asked, path following off; the creature slows on the ground while it lasts.
-void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, motion);
-        if (mark) PemuEmoteSet(task, mark, param);
-        w->flags &= ~F_RUNNING;
-        if (pathOff) PathOff(w);
-        w->bhvState = 1;
-    }
-    if (brake) Brake(task, 0.9f);
-}
-} // namespace
 
 s32 RaceWinPose(Task* task) {
     Pose(task, M_WIN, 0, 0, false, true);
@@ -756,13 +750,8 @@ s32 RaceQuizDecide(Task* task) {
 }
 
 s32 RaceFetchWalk(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_WALK);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
+    Pose(task, M_WALK, 0, 0, false, false);
     if (!r->target || !r->target->data1) {
         r->target = nullptr;
         Set(task, RaceRun);
@@ -815,13 +804,7 @@ s32 RaceFruitTake(Task* task) {
 s32 RaceToySearch(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_THINK);
-        PemuEmoteSet(task, 5, 60);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
-    Brake(task, 0.9f);
+    Pose(task, M_THINK, 5, 60, false, true);
     if (++w->bhvCountA % 61 != 0) return 0;
     ++w->bhvCountB;
     for (s32 n = 0; n < 8; n++) {
