@@ -80,8 +80,7 @@ const KZS_SPRITE_FRAME kFrames[F_COUNT] = {
 // A frame stretched over (x1, y1)-(x2, y2) in the colour (alpha in the top byte).
 void Panel(s32 frame, u32 argb, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth) {
     const KZS_SPRITE_FRAME& f = kFrames[frame];
-    AlSpriteColourSet(static_cast<f32>(argb >> 24) / 255.0f, static_cast<f32>((argb >> 16) & 0xFF) / 255.0f,
-                      static_cast<f32>((argb >> 8) & 0xFF) / 255.0f, static_cast<f32>(argb & 0xFF) / 255.0f);
+    AlSpriteColourArgb(argb);
     AlSpriteDraw(&OdekakeMenuTexList, kFrames, frame, x1, y1, depth, (x2 - x1) / f.width, (y2 - y1) / f.height, 2, 2);
 }
 
