@@ -3,6 +3,7 @@
 // exec and destructor, with per-variant files, motion tables and physics rows.
 #pragma once
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/figure/figure_work.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -231,8 +232,5 @@ void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 
 // The hero-type record of a player; null unless the player exists and is of base 0 or 1.
 inline TarvoWork* TarvoWorkOf(s32 player) {
-    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    return pw && (pw->baseChar == PLBASE_HERO || pw->baseChar == PLBASE_RIVAL)
-               ? reinterpret_cast<TarvoWork*>(pw)
-               : nullptr;
+    return FigureWorkOf<TarvoWork>(player, PLBASE_HERO, PLBASE_RIVAL);
 }
