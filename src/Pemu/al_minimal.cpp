@@ -11,6 +11,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -18,7 +19,6 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/score.h"
@@ -459,14 +459,9 @@ Task* AL_MinimalCreate(s32 species, const KZS_VECTOR* position, s32 yaw, const K
         GameLogWarn("AL_MinimalCreate: species %d unknown, no animal is made", species);
         return nullptr;
     }
-    Task* task = TaskNewLinked(2, AL_MinimalExecutor, "AL_MinimalExecutor");
+    AlAnimalWork* w;
+    Task* task = AlTaskWithRecord(2, AL_MinimalExecutor, "AL_MinimalExecutor", &w, __FILE__, __LINE__);
     if (!task) return nullptr;
-    auto* w = static_cast<AlAnimalWork*>(MEM_CALLOC(1, sizeof(AlAnimalWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
     task->disp = GardenMinimalDisplay;
     task->dest = MinimalDestruct;
     w->offScreen = 200;

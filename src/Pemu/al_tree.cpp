@@ -12,6 +12,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -19,7 +20,6 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
@@ -619,14 +619,9 @@ void GrowTreeDestruct(Task* task) {
 }
 
 Task* GrowTreeCreate(const KZS_VECTOR* position, u8* record) {
-    Task* task = TaskNewLinked(2, ALO_GrowTreeExecutor, "ALO_GrowTreeExecutor");
+    AlTreeWork* w;
+    Task* task = AlTaskWithRecord(2, ALO_GrowTreeExecutor, "ALO_GrowTreeExecutor", &w, __FILE__, __LINE__);
     if (!task) return nullptr;
-    auto* w = static_cast<AlTreeWork*>(MEM_CALLOC(1, sizeof(AlTreeWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
     task->work64 = TaskWork64New();
     task->disp = GrowTreeDisplay;
     task->dest = GrowTreeDestruct;

@@ -7,6 +7,7 @@
 
 #include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/c_colli.h"
@@ -431,14 +432,9 @@ void KarateRingStep(Task* task) {
 
 Task* KaratePemuCreate(const void* source, const KZS_VECTOR* position, s32 angle, s32 side, s32 fromSlot) {
     if (!source || !position) return nullptr;
-    Task* t = TaskNewLinked(2, KaratePemuExec, "KaratePemuExec");
+    KarateFighter* f;
+    Task* t = AlTaskWithRecord(2, KaratePemuExec, "KaratePemuExec", &f, __FILE__, __LINE__);
     if (!t) return nullptr;
-    auto* f = static_cast<KarateFighter*>(MEM_CALLOC(1, sizeof(KarateFighter)));
-    if (!f) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    t->data1 = &f->common;
     t->dest = FighterFree;
     f->common.ang[1] = angle;
     f->common.pos = *position;
