@@ -162,28 +162,20 @@ void CorvinSilhouetteNodeCallback(KZS_OBJECT* object) {
     if (IsModel(object, 529)) TailRoot = *kzMatrixStack.current;
 }
 
+namespace {
+// After the body: the hook off and the two tails.
+void AfterBody(PlayerWork* pw) {
+    kzSetNodeHook(nullptr);
+    TailsDraw(reinterpret_cast<CorvinWork*>(pw));
+}
+} // namespace
+
 void CorvinDisplay(Task* task) {
     TaskData1* d = task->data1;
     CorvinWork* cw = reinterpret_cast<CorvinWork*>(PlayerWorkOfTask(task));
     if (!d || !cw) return;
-    PlayerWork* pw = &cw->head;
-    FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
-    FootViewStore(d, pw, CORVIN_MOTION_COUNT);
-    kzSetNodeHook(BodyHook);
-    if (!FootBlinkHidden(d)) {
-        const s16 model =
-            pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 208;
-        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
-        kzSetTextureList(cw->texList);
-        kzPushMatrix();
-        Pose(d, pw, object);
-        kzPopMatrix();
-        kzSetNodeHook(nullptr);
-        TailsDraw(cw);
-    }
-    FootStateEnd();
-    DrumlowHeldPlace(pw, d);
+    static const FootDisplayRules kRules = {CORVIN_MOTION_COUNT, BodyHook, 208, Pose, AfterBody};
+    FootBodyDisplay(d, &cw->head, cw->texList, kRules);
 }
 
 void CorvinSilhouetteDraw(Task* task) {

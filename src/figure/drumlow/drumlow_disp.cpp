@@ -171,28 +171,39 @@ bool FootBlinkHidden(const TaskData1* d) {
     return (d->timer & 0x2) != 0;
 }
 
+void FootBodyDisplay(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList, const FootDisplayRules& r) {
+    FootStateBegin(pw);
+    StageLightSetForPlayer(pw->pl);
+    FootViewStore(d, pw, r.motionCount);
+    kzSetNodeHook(r.hook);
+    if (!FootBlinkHidden(d)) {
+        const s16 model = pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model
+                                                                    : r.bodyModel;
+        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
+        kzSetTextureList(texList);
+        kzPushMatrix();
+        r.pose(d, pw, object);
+        kzPopMatrix();
+        if (r.after) r.after(pw);
+    }
+    FootStateEnd();
+    DrumlowHeldPlace(pw, d);
+}
+
+namespace {
+void DrumlowPose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {
+    FootPoseBase(d);
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+    FootPoseDraw(d, pw, object);
+}
+} // namespace
+
 void DrumlowDisplay(Task* task) {
     TaskData1* d = task->data1;
     DrumlowWork* dw = reinterpret_cast<DrumlowWork*>(PlayerWorkOfTask(task));
     if (!d || !dw) return;
-    PlayerWork* pw = &dw->head;
-    FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
-    FootViewStore(d, pw, DRUMLOW_MOTION_COUNT);
-    kzSetNodeHook(DrumlowHook);
-    if (!FootBlinkHidden(d)) {
-        const s16 model =
-            pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 230;
-        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
-        kzSetTextureList(dw->texList);
-        kzPushMatrix();
-        FootPoseBase(d);
-        kzScale(d->scale.x, d->scale.y, d->scale.z);
-        FootPoseDraw(d, pw, object);
-        kzPopMatrix();
-    }
-    FootStateEnd();
-    DrumlowHeldPlace(pw, d);
+    static const FootDisplayRules kRules = {DRUMLOW_MOTION_COUNT, DrumlowHook, 230, DrumlowPose, nullptr};
+    FootBodyDisplay(d, &dw->head, dw->texList, kRules);
 }
 
 void FootSilhouette(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,

@@ -68,3 +68,15 @@ struct FootSilhouetteOpts {
 };
 void FootSilhouetteWith(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
                         void (*pose)(TaskData1*, PlayerWork*), const FootSilhouetteOpts& opts);
+// A module's choices for its body display.
+struct FootDisplayRules {
+    s32 motionCount;                                    // entries of the action-motion table
+    s32 (*hook)(KZS_OBJECT* node);                      // the node hook while the body draws
+    s16 bodyModel;                                      // the model before the table is set
+    void (*pose)(TaskData1*, PlayerWork*, KZS_OBJECT*); // poses and draws the body model
+    void (*after)(PlayerWork*);                         // after the body, unless blinking; null: none
+};
+// The body display: the draw state and the stage light for the player, the view kept for the node
+// hook, the current entry's model posed unless blinking, and the held object placed.
+void FootBodyDisplay(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
+                     const FootDisplayRules& rules);
