@@ -14,6 +14,7 @@
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/figure_model.h"
 #include "src/figure/figure_rules.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
@@ -37,10 +38,6 @@ const FootMark kMarks[] = {
     {209, 6, 8, FOOT_AXIS_X, -1, 0},
     {223, 7, 9, FOOT_AXIS_NEG_Y, -1, 0},
 };
-
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
 
 s32 BodyHook(KZS_OBJECT* node) {
     CorvinNodeCallback(node);
@@ -148,18 +145,18 @@ void CorvinNodeCallback(KZS_OBJECT* object) {
     PlayerWork* pw = FootDraw.pw;
     const TaskData1* d = FootDraw.data1;
     if (!pw || !d) return;
-    if (IsModel(object, 223)) TailRoot = *kzMatrixStack.current;
-    if (IsModel(object, 210) && d->action == PLACT_RUN && pw->lean != 0)
+    if (FigureIsModel(object, 223)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 210) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
-    if ((d->status & PLST_HOLDING) && (IsModel(object, 220) || IsModel(object, 221)) && pw->held &&
-        pw->held->work64) {
+    if ((d->status & PLST_HOLDING) && (FigureIsModel(object, 220) || FigureIsModel(object, 221)) &&
+        pw->held && pw->held->work64) {
         const KZS_ANGLE a = (KZS_ANGLE)pw->held->work64->word[12];
         if (a != 0) kzRotateZ(kzMatrixStack.current, -a);
     }
 }
 
 void CorvinSilhouetteNodeCallback(KZS_OBJECT* object) {
-    if (IsModel(object, 529)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 529)) TailRoot = *kzMatrixStack.current;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/figure_model.h"
 #include "src/player_action.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
@@ -27,10 +28,6 @@
 FootDrawState FootDraw;
 
 namespace {
-
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
 
 // The held object's swing angle (thirteenth word of its 64-byte record), 0 when none.
 KZS_ANGLE HeldAngle(const PlayerWork* pw) {
@@ -76,7 +73,7 @@ void FootNodeRecord(KZS_OBJECT* node, const FootMark* marks, s32 count) {
     if (!pw) return;
     for (s32 i = 0; i < count; ++i) {
         const FootMark& k = marks[i];
-        if (!IsModel(node, k.model)) continue;
+        if (!FigureIsModel(node, k.model)) continue;
         const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
         KZS_VECTOR v;
         kzCalcPoint(kzMatrixStack.current, &v, &zero, 0);
@@ -91,12 +88,12 @@ void DrumlowNodeCallback(KZS_OBJECT* object) {
     PlayerWork* pw = FootDraw.pw;
     const TaskData1* d = FootDraw.data1;
     if (!pw || !d) return;
-    if (IsModel(object, 232) && d->action == PLACT_RUN && pw->lean != 0)
+    if (FigureIsModel(object, 232) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
     if (d->status & PLST_HOLDING) {
         const KZS_ANGLE a = HeldAngle(pw);
-        if (a != 0 && IsModel(object, 242)) kzRotateX(kzMatrixStack.current, a);
-        if (a != 0 && IsModel(object, 243)) kzRotateX(kzMatrixStack.current, -a);
+        if (a != 0 && FigureIsModel(object, 242)) kzRotateX(kzMatrixStack.current, a);
+        if (a != 0 && FigureIsModel(object, 243)) kzRotateX(kzMatrixStack.current, -a);
     }
 }
 
@@ -179,7 +176,7 @@ void FootBodyDisplay(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList, co
     if (!FootBlinkHidden(d)) {
         const s16 model = pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model
                                                                     : r.bodyModel;
-        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
+        KZS_OBJECT* object = FigureModel(model);
         kzSetTextureList(texList);
         kzPushMatrix();
         r.pose(d, pw, object);
