@@ -78,10 +78,6 @@ struct SlotNode {
 const SlotNode kGrothaSlots[] = {{152, 1}, {153, 2}, {160, 3}, {167, 4}};
 const SlotNode kVireenSlots[] = {{200, 1}, {202, 2}, {204, 3}, {197, 5}, {193, 6}, {191, SLOT_FACE}};
 
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
-
 s32 NodeHook(KZS_OBJECT* node) {
     const NodeSet* set = Drawn;
     PlayerWork* pw = FootDraw.pw;
@@ -165,10 +161,6 @@ void Pose(TaskData1* d, GrothaWork* gw, bool step) {
 // The model-table number of the current entry's model (142 before the table is set).
 s32 BodyModelNo(const PlayerWork* pw) {
     return pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 142;
-}
-
-KZS_OBJECT* Model(s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
 }
 
 KZS_OBJECT* BodyModel(const PlayerWork* pw) {

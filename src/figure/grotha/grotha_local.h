@@ -1,6 +1,7 @@
 // Treasure-hunter module: small helpers shared by the module's own files (input of the player,
 // the offer ring, sounds and voices chosen by variant).
 #pragma once
+#include "src/figure/figure_model.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/pad.h"
@@ -10,6 +11,13 @@
 namespace gro {
 
 using figrule::OnGround;
+// Model n of the shared player-model table; the module never takes model 0 (null for it).
+inline KZS_OBJECT* Model(s32 n) {
+    return n > 0 ? FigureModel(n) : nullptr;
+}
+inline bool IsModel(const KZS_OBJECT* node, s32 n) {
+    return n > 0 && FigureIsModel(node, n);
+}
 inline bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
 }
