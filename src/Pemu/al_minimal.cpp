@@ -113,12 +113,8 @@ s32 AlSpeciesCry(s32 species) {
 
 namespace {
 
-bool ChangePending() {
-    return GardenAreaRequested != GardenArea;
-}
-
 void Sound(Task* task, s32 id) {
-    if (!ChangePending() && id) SeStartAt(id, &task->data1->pos, task, 0, -20);
+    if (!GardenAreaChanging() && id) SeStartAt(id, &task->data1->pos, task, 0, -20);
 }
 
 void Motion(AlAnimalWork* w, s32 entry) {
@@ -210,7 +206,7 @@ void Free(Task* task, AlAnimalWork* w) {
         break;
     case 5: {
         MoveWorkTurnToGoal(task, 512);
-        if (!ChangePending()) SeKeepOwned(4127, task, &d->pos, 1, -25, 90);
+        if (!GardenAreaChanging()) SeKeepOwned(4127, task, &d->pos, 1, -25, 90);
         if (d->pos.y + 1.0f > W - 2.0f) {
             m->push.y += (W - 1.0f - d->pos.y) * -m->gravity;
         } else {
@@ -257,7 +253,7 @@ void Free(Task* task, AlAnimalWork* w) {
         break;
     }
     if (iw->count++ % 120 == 0 && PemuRand() < 0.05f) {
-        if (!ChangePending() && AlSpeciesCry(d->byte3)) SeStartAt(AlSpeciesCry(d->byte3), &d->pos, task, 0, -20);
+        if (!GardenAreaChanging() && AlSpeciesCry(d->byte3)) SeStartAt(AlSpeciesCry(d->byte3), &d->pos, task, 0, -20);
     }
     if (d->index != 5 && d->index != 6 && d->pos.y + 1.0f < W) {
         d->timer = static_cast<s16>(1200 + RandInt(500));

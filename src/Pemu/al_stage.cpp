@@ -120,13 +120,9 @@ void Spot(Task* task, s32 id, f32 cx, f32 cz, f32 spread) {
     SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * R()));
 }
 
-bool AmbientOn() {
-    return GardenArea == GardenAreaRequested;
-}
-
 void NeutExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     Loop(task, 1, -100.0f, 0.0f, -100.0f);
     if (Every(f, 900, 0.4f)) Spot(task, 3, 25.0f, -75.0f, 150.0f);
@@ -145,7 +141,7 @@ void HeroSkyTurn() {
 
 void HeroExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     Loop(task, 2, 93.0f, 13.0f, -90.0f);
     HeroSkyTurn();
@@ -162,7 +158,7 @@ void HeroExec(Task* task) {
 
 void DarkExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     const s32 rows[][2] = {{200, 3}, {220, 4}, {250, 6}, {180, 8}, {160, 9}, {230, 7}};
     for (const auto& r : rows)

@@ -123,12 +123,8 @@ s32 RandInt(s32 n) {
     return v > n ? n : v;
 }
 
-bool ChangePending() {
-    return GardenAreaRequested != GardenArea;
-}
-
 void Sound(Task* task, s32 id) {
-    if (!ChangePending()) SeStartAt(id, &task->data1->pos, task, 0, 0);
+    if (!GardenAreaChanging()) SeStartAt(id, &task->data1->pos, task, 0, 0);
 }
 
 void ShapeOn(Task* task, s32 n, bool on) {
@@ -189,7 +185,7 @@ void Shake(Task* task, AlTreeWork* w) {
     if (push) *push = {0.0f, 0.0f, 0.0f};
     w->shakenNow = 0;
     if (s < 0.1f && w->wasShaking) {
-        if (!ChangePending()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
+        if (!GardenAreaChanging()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
         w->wasShaking = 0;
         w->shakenNow = 1;
     }

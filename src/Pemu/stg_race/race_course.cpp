@@ -49,10 +49,6 @@ f32 R() {
     return PemuRand();
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 } // namespace
 
 const char* RaceMapStem(s32 map) {
@@ -313,7 +309,7 @@ void TreeLeaves(Task* task, TreeWork* t) {
     t->leafValueB = t->leafValueB * 0.986f + s;
     if (t->leafValueA > 14.0f) t->leafValueA = 14.0f;
     if (t->leafValueB > 6.0f) t->leafValueB = 6.0f;
-    if (s < 0.1f && !Quiet()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
+    if (s < 0.1f && !GardenAreaChanging()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
 }
 
 void TreeExec(Task* task) {

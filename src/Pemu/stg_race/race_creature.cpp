@@ -79,10 +79,6 @@ f32 R() {
     return PemuRand();
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 PemuBhvRoutine Running(const PemuWork* w) {
     if (w->queue.index < 0 || w->queue.index >= 16) return nullptr;
     return w->queue.routines[w->queue.index];
@@ -315,7 +311,7 @@ s32 RaceWaterCheck(Task* task) {
     }
     if (!(r->swimFlags & 1)) {
         r->swimFlags |= 1;
-        if (!Quiet()) SeStartAt(4128, &w->common.pos, task, 0, 0);
+        if (!GardenAreaChanging()) SeStartAt(4128, &w->common.pos, task, 0, 0);
         Set(task, RaceSwim);
     }
     r->swimFlags |= 4;
@@ -611,7 +607,7 @@ s32 RaceSwim(Task* task) {
         return 0;
     }
     TurnToGoal(task, 256);
-    if (!Quiet()) SeKeepOwned(4127, task, &w->common.pos, 1, -25, 90);
+    if (!GardenAreaChanging()) SeKeepOwned(4127, task, &w->common.pos, 1, -25, 90);
     return 0;
 }
 

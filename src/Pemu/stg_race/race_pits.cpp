@@ -28,10 +28,6 @@ f32 R() {
     return PemuRand();
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 Task* Make(TaskRoutine exec, const char* name, s32 level, const KZS_VECTOR& at) {
     Task* t = TaskSpawn(TASK_DATA1, level, exec, name);
     if (!t) return nullptr;
@@ -166,12 +162,12 @@ void PanelJudge(Task* task) {
         if (toy->task->data1->byte3 == RaceQuizAnswer) {
             d->scale.x = 1.0f;
             AlFieldCreate(200, &d->pos, 3.0f, 10);
-            if (!Quiet()) SeStart(3, nullptr, 0, 0);
+            if (!GardenAreaChanging()) SeStart(3, nullptr, 0, 0);
         } else {
             const KZS_VECTOR above = {d->pos.x, d->pos.y + 30.0f, d->pos.z};
             FallObjectCreate(&above);
             d->scale.x = 2.0f;
-            if (!Quiet()) SeStart(4, nullptr, 0, 0);
+            if (!GardenAreaChanging()) SeStart(4, nullptr, 0, 0);
         }
     }
     d->action = 3;
