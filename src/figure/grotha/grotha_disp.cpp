@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/Camera/camera.h"
@@ -371,11 +372,6 @@ void BodyDraw(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT* body) {
     if (!vendra) PlayerPartsDraw(pw->pl);
 }
 
-// Blend value 0x94000000 in the top six bits of the current attribute word.
-void NormalBlendSet() {
-    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-}
-
 void Display(Task* task) {
     GrothaWork* gw = Shown(task);
     if (!gw) return;
@@ -406,7 +402,7 @@ void Display(Task* task) {
         if (pw->motion.cur != 30) DrawItems(gw);
     }
     FootStateEnd();
-    if (vendra) NormalBlendSet();
+    if (vendra) EffBlendNormal();
     Drawn = nullptr;
     GrothaHeldPlace(pw, d);
 }
@@ -515,7 +511,7 @@ void Vendra0DisplayLate(Task* task) {
         kzPopMatrix();
     }
     FootStateEnd();
-    NormalBlendSet();
+    EffBlendNormal();
 }
 
 s32 GrothaHeadMatrixHook(KZS_OBJECT* node) {
