@@ -17,5 +17,10 @@ inline void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
     d->action = action;
     pw->motion.request = motion;
 }
+// Appends an offer to the action window's ring.
+inline void Offer(PlayerWork* pw, u8 code) {
+    pw->offer[pw->offerCount & 7] = code;
+    pw->offerCount++;
+}
 
 } // namespace figrule

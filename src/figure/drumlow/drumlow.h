@@ -146,8 +146,6 @@ void FootStopRequest(TaskData1* data1, PlayerWork* pw);
 void FootColliEnlist(Task* task, TaskData1* data1, PlayerWork* pw);
 // The fox's landing snap: onto the probed ground when within 1.0 above it, not on water.
 void FootLandingSnap(TaskData1* data1, PlayerWork* pw);
-// Offers pushed into the action window ring.
-void FootOffer(PlayerWork* pw, u8 code);
 
 // Drawing.
 void DrumlowDisplay(Task* task);

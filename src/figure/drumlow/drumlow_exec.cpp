@@ -156,19 +156,19 @@ void Prologue(const FootModule& m, Task* task, TaskData1* d, PlayerWork* pw) {
     }
     const u8 a = d->action;
     if (!m.fox && a == PLACT_STAND) PlayerFluteOffer(d, pw);
-    if (OnGround(d) && (a == 0 || a == 1) && pw->offerExtra == 50) FootOffer(pw, 50);
+    if (OnGround(d) && (a == 0 || a == 1) && pw->offerExtra == 50) figrule::Offer(pw, 50);
     PlayerPickUpOffer(task, d, pw);
     PlayerHeldActionOffer(d, pw);
-    if ((a == 22 || a == 23) && (PlayerHoldCheck(pw, d) & 0xC00)) FootOffer(pw, 24);
+    if ((a == 22 || a == 23) && (PlayerHoldCheck(pw, d) & 0xC00)) figrule::Offer(pw, 24);
     if (m.fox) {
         if (!Holding(d) && !(d->status & 0x2800) && OnGround(d) && (a == 0 || a == 1 || a == 17))
-            FootOffer(pw, 60);
+            figrule::Offer(pw, 60);
     } else if (!Holding(d) && OnGround(d) && (a == 0 || a == 1)) {
-        FootOffer(pw, 60);
+        figrule::Offer(pw, 60);
     }
     if (a == PLACT_STAND) {
-        if (pw->offerCount == 0) FootOffer(pw, 3);
-        FootOffer(pw, 42);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 42);
     }
 }
 
@@ -467,11 +467,6 @@ const FootModule DrumlowModule = {
     0.02f,
     false,
 };
-
-void FootOffer(PlayerWork* pw, u8 code) {
-    pw->offer[pw->offerCount & 7] = code;
-    pw->offerCount++;
-}
 
 void FootLandingSnap(TaskData1* d, PlayerWork* pw) {
     if (pw->probe.floorFlags & 0x2002) return;

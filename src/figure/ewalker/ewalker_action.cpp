@@ -54,10 +54,7 @@ void Motion(PlayerWork* pw, s16 entry) {
     pw->motion.request = entry;
 }
 using figrule::Act;
-void Offer(PlayerWork* pw, u8 n) {
-    pw->offer[pw->offerCount & 7] = n;
-    pw->offerCount++;
-}
+using figrule::Offer;
 bool MotionEnded(const PlayerWork* pw) {
     return (pw->motion.flags & PLMOT_FLAG_DONE) != 0;
 }

@@ -46,11 +46,8 @@ inline bool FreeToWalk(const TaskData1* d, const PlayerWork* pw) {
     return InputOn(d) && StickInput(pw) && ((d->status & PLST_PATH) || pw->noCtrl == 0);
 }
 // Appends an offer to the action-window ring.
-inline void Offer(PlayerWork* pw, u8 n) {
-    pw->offer[pw->offerCount & 7] = n;
-    pw->offerCount++;
-}
 using figrule::Holding;
+using figrule::Offer;
 inline bool IsVendra0(const PlayerWork* pw) {
     return pw->charId == VENDRA0_ID;
 }

@@ -112,8 +112,6 @@ bool TarvoJumpHeld(const PlayerWork* pw);
 bool TarvoJumpReleased(const PlayerWork* pw);
 bool TarvoActionPressed(const PlayerWork* pw);
 bool TarvoActionHeld(const PlayerWork* pw);
-// Appends an offer to the action window.
-void TarvoOffer(PlayerWork* pw, u8 code);
 // Requests motion entry n (checked against the variant's table: out of range plays entry 0).
 void TarvoMotion(PlayerWork* pw, s32 n);
 

@@ -781,11 +781,6 @@ bool TarvoActionHeld(const PlayerWork* pw) {
     return PadOn(pw) && PadActionHeld[pw->pl];
 }
 
-void TarvoOffer(PlayerWork* pw, u8 code) {
-    pw->offer[pw->offerCount & 7] = code;
-    pw->offerCount++;
-}
-
 void TarvoMotion(PlayerWork* pw, s32 n) {
     if (n < 0 || n >= TarvoMotionCount(pw->charId)) n = 0;
     pw->motion.request = (s16)n;
@@ -1201,22 +1196,22 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     TarvoRingDashOffer(d, tw);
     if (d->action == PLACT_STAND) PlayerFluteOffer(d, pw);
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN)) {
-        if (pw->offerExtra == 50) TarvoOffer(pw, 50);
-        if (pw->offerExtra == 83) TarvoOffer(pw, 83);
+        if (pw->offerExtra == 50) figrule::Offer(pw, 50);
+        if (pw->offerExtra == 83) figrule::Offer(pw, 83);
     }
     if ((d->action == PLACT_STAND || d->action == PLACT_RUN || d->action == PLACT_FALL) &&
         (pw->upgrades & 0x4) && TarvoGrabTargetFind(tw)) {
-        if (pw->offerCount == 0) TarvoOffer(pw, 3);
-        TarvoOffer(pw, 74);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 74);
     }
     if (task) PlayerPickUpOffer(task, d, pw);
     PlayerHeldActionOffer(d, pw);
     if ((d->action == PLACT_LIFT || d->action == PLACT_HEAVY) &&
         (PlayerHoldCheck(pw, d) & (PLRESP_PUSH | PLRESP_13)))
-        TarvoOffer(pw, 24);
+        figrule::Offer(pw, 24);
     if (d->action == PLACT_STAND) {
-        if (pw->offerCount == 0) TarvoOffer(pw, 3);
-        TarvoOffer(pw, 42);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 42);
     }
     // The rule of the action.
     if (const TarvoRide* ride = TarvoRideOf(d->action)) {

@@ -279,7 +279,7 @@ void TarvoBoardRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         } else if (a == 77 && PlayerInputReversed(d, pw) && pw->spd.x >= pw->phys.walkSpeed) {
             Act(d, pw, 78, BrakeMotion(d, pw));
         } else if (a == 76) {
-            TarvoOffer(pw, 78);
+            figrule::Offer(pw, 78);
         }
         break;
     case 78:

@@ -416,7 +416,7 @@ void TarvoGrindRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         LeaveToFall(d, pw);
         return;
     }
-    if (!TarvoActionHeld(pw)) TarvoOffer(pw, 71);
+    if (!TarvoActionHeld(pw)) figrule::Offer(pw, 71);
 }
 
 void TarvoRailHangRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
