@@ -12,6 +12,10 @@ inline bool OnGround(const TaskData1* d) {
 inline bool Holding(const TaskData1* d) {
     return (d->status & PLST_HOLDING) != 0;
 }
+// The player takes input (status bit PLST_NO_INPUT clear).
+inline bool InputOn(const TaskData1* d) {
+    return !(d->status & PLST_NO_INPUT);
+}
 // The action, and the motion asked of the motion control.
 inline void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
     d->action = action;

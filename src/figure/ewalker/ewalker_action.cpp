@@ -37,9 +37,7 @@ constexpr u16 kClear = 0xDAFF; // path, attack and free-orientation bits off
 PlayerWork* Head(WalkerWork* w) {
     return &w->head;
 }
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
+using figrule::InputOn;
 bool PadOf(const PlayerWork* pw) {
     return WalkerPadPlayer(pw);
 }

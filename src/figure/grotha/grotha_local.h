@@ -18,9 +18,7 @@ inline KZS_OBJECT* Model(s32 n) {
 inline bool IsModel(const KZS_OBJECT* node, s32 n) {
     return n > 0 && FigureIsModel(node, n);
 }
-inline bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
+using figrule::InputOn;
 // Players 0 and 1 have buttons; the pad read clears those of a player whose pad is switched off,
 // so a computer controller presses for player 2 by writing its entries.
 inline bool PadOk(const PlayerWork* pw) {

@@ -10,6 +10,7 @@
 #include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/tarvo_local.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/path.h"
@@ -39,22 +40,14 @@ bool PadOn(const PlayerWork* pw) {
     return pw->pl >= 0 && pw->pl < 2;
 }
 
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s32 motion) {
-    d->action = action;
-    TarvoMotion(pw, motion);
-}
+using figrule::InputOn;
+using tarvo::Act;
 
 void Clear(TaskData1* d, u16 bits) {
     d->status &= (u16)~bits;
 }
 
-void Vib(const PlayerWork* pw, s32 duration, s32 strength) {
-    VibStart(pw->pl, duration, 0, strength);
-}
+using tarvo::Vib;
 
 f32 VelocityLength(const TaskWork64* w) {
     const KZS_VECTOR& v = PlayerMove(const_cast<TaskWork64*>(w))->velocity;
