@@ -82,6 +82,11 @@ f32 PemuRand() {
     return static_cast<f32>(GameRandom()) / 32768.0f;
 }
 
+bool PemuOnGround(Task* task) {
+    const MoveWork* m = MoveWorkOf(task);
+    return m && (m->flags & MOVE_ON_GROUND);
+}
+
 void PemuMotionTo(Task* task, s32 entry, s32 frames) {
     PemuWork* w = PemuWorkOf(task);
     if (!w->motion.table) return;

@@ -13,14 +13,9 @@
 #include "src/utility.h"
 
 namespace {
-bool OnGround(Task* task) {
-    MoveWork* m = MoveWorkOf(task);
-    return m && (m->flags & MOVE_ON_GROUND);
-}
-
 void Push(Task* task, f32 speed) {
     MoveWork* m = MoveWorkOf(task);
-    if (!m || !OnGround(task)) return;
+    if (!m || !PemuOnGround(task)) return;
     const s32 yaw = PemuWorkOf(task)->common.ang[1];
     m->push.x += AlSin16(yaw) * speed;
     m->push.z += AlCos16(yaw) * speed;
@@ -86,7 +81,7 @@ s32 PemuBhvIdle(Task* task) {
         w->bhvState = 1;
     }
     if (w->bhvCountA-- <= 0) return 2;
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         MoveWork* m = MoveWorkOf(task);
         m->velocity.x *= 0.8f;
         m->velocity.y *= 0.8f;
@@ -143,7 +138,7 @@ s32 PemuWalkStep(Task* task) {
         return 0;
     }
     MoveWorkTurnToGoal(task, 288);
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         *LastGroundHeight(task) = w->common.pos.y;
         // Too steep a floor: it hops off.
         if (m->probe.yBelow.hit && m->probe.yBelow.normal.y < 0.7f) {
@@ -254,7 +249,8 @@ s32 PemuBhvClimb(Task* task) {
         ++w->bhvCountA;
         const f32 start = static_cast<f32>(static_cast<s32>(w->bhvWord)) / 1000.0f;
         // Over the top: three frames on a floor that is not too steep.
-        if (OnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit && m->probe.yBelow.normal.y > 0.7f) {
+        if (PemuOnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit &&
+            m->probe.yBelow.normal.y > 0.7f) {
             PemuBehaviorSet(task, PemuBhvWander, -1);
             return 0;
         }
@@ -286,7 +282,7 @@ s32 LeapStep(Task* task, s32 eyes, s32 motion, s32 frames) {
         w->bhvState = 1;
         return 1;
     }
-    if (!OnGround(task)) return 0;
+    if (!PemuOnGround(task)) return 0;
     PemuBehaviorSet(task, PemuBhvWander, -1);
     return -1;
 }

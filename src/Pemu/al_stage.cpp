@@ -34,7 +34,6 @@
 #include "src/object_list_head.h"
 #include "src/player.h"
 #include "src/player_request.h"
-#include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -105,19 +104,16 @@ void ClimbExec(Task* task) {
 }
 
 // ---- Ambient sounds of the gardens ----
-f32 R() {
-    return static_cast<f32>(GameRandom()) / 32768.0f;
-}
 bool Every(s32 frame, s32 n, f32 p) {
-    return frame % n == 0 && R() < p;
+    return frame % n == 0 && PemuRand() < p;
 }
 void Loop(Task* task, s32 id, f32 x, f32 y, f32 z) {
     const KZS_VECTOR at = {x, y, z};
     SeLoopAt(id, task, &at, 10);
 }
 void Spot(Task* task, s32 id, f32 cx, f32 cz, f32 spread) {
-    const KZS_VECTOR at = {cx + spread * (R() - 0.5f), 0.0f, cz + spread * (R() - 0.5f)};
-    SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * R()));
+    const KZS_VECTOR at = {cx + spread * (PemuRand() - 0.5f), 0.0f, cz + spread * (PemuRand() - 0.5f)};
+    SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * PemuRand()));
 }
 
 void NeutExec(Task* task) {

@@ -75,10 +75,6 @@ const WaterZone kWaterNoneList[] = {{0, 0, 0}};
 const WaterZone* const kWater[RACE_MAPS] = {kWater0,        kWater1, kWaterNoneList, kWaterNoneList, kWater4,
                                             kWater5,        kWaterNoneList, kWater7,  kWater8,        kWater9};
 
-f32 R() {
-    return PemuRand();
-}
-
 PemuBhvRoutine Running(const PemuWork* w) {
     if (w->queue.index < 0 || w->queue.index >= 16) return nullptr;
     return w->queue.routines[w->queue.index];
@@ -86,11 +82,6 @@ PemuBhvRoutine Running(const PemuWork* w) {
 
 MoveWork* Mv(Task* task) {
     return MoveWorkOf(task);
-}
-
-bool OnGround(Task* task) {
-    MoveWork* m = Mv(task);
-    return m && (m->flags & MOVE_ON_GROUND);
 }
 
 bool AtWall(Task* task) {
@@ -168,7 +159,7 @@ void ClimbModel(Task* task) {
 
 void Brake(Task* task, f32 factor) {
     MoveWork* m = Mv(task);
-    if (!m || !OnGround(task)) return;
+    if (!m || !PemuOnGround(task)) return;
     m->velocity.x *= factor;
     m->velocity.y *= factor;
     m->velocity.z *= factor;
@@ -219,7 +210,7 @@ s32 RunCommon(Task* task, f32 restBase, bool quiz) {
     }
     const s32 run = PemuStatEffective(task, 2);
     if (++w->bhvCountA % 50 == 0 && run > 150 && PemuSlotOf(task)->form != 3) {
-        if (R() < (10000 - run) * restBase + 0.001f) {
+        if (PemuRand() < (10000 - run) * restBase + 0.001f) {
             Set(task, RaceRest);
             return 0;
         }
@@ -232,7 +223,7 @@ s32 RunCommon(Task* task, f32 restBase, bool quiz) {
     }
     RaceWaterCheck(task);
     if (!(w->flags & F_NO_STEER)) TurnToGoal(task, 160);
-    if (OnGround(task)) RunModel(task);
+    if (PemuOnGround(task)) RunModel(task);
     StaminaUse(task, quiz ? 6 : 12);
     return 0;
 }
@@ -280,7 +271,7 @@ Task* RaceFetchPick() {
         free = free || !f.taken;
     if (!free) return nullptr;
     for (;;) {
-        s32 i = static_cast<s32>(R() * 7.999f);
+        s32 i = static_cast<s32>(PemuRand() * 7.999f);
         if (i < 0 || i >= RACE_FETCH_MAX) i = 0;
         if (RaceFetchTable[i].taken) continue;
         RaceFetchTable[i].taken = 1;
@@ -407,7 +398,7 @@ void RaceAiStep(Task* task) {
     RaceFieldReact(task);
     if (RaceMasterState() < 6) RaceWaterCheck(task);
     if (w->frameCount % 200 == 0 && !(w->flags & F_LANE) && Running(w) != RaceClimb) {
-        if (R() < 0.3f) w->laneWeight = R() * 0.8f + 0.1f;
+        if (PemuRand() < 0.3f) w->laneWeight = PemuRand() * 0.8f + 0.1f;
     }
     const s32 index = w->queue.index;
     PemuBhvRoutine now = Running(w);
@@ -475,7 +466,7 @@ s32 RaceWaitStart(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         Motion(task, M_STAND);
-        const f32 r = R();
+        const f32 r = PemuRand();
         if (r >= 0.2f && r <= 0.4f) PemuEyeSet(120, 3, task);
         w->bhvState = 1;
     }
@@ -535,7 +526,7 @@ s32 RaceGlide(Task* task) {
         return 0;
     }
     TurnToGoal(task, 256);
-    if (!(RaceCreatureWorkOf(task)->swimFlags & 4) && OnGround(task)) {
+    if (!(RaceCreatureWorkOf(task)->swimFlags & 4) && PemuOnGround(task)) {
         Set(task, RaceRun);
         return 0;
     }
@@ -566,7 +557,7 @@ s32 RaceJump(Task* task) {
         Set(task, RaceClimb);
         return 0;
     }
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         Set(task, RaceRun);
         return 0;
     }
@@ -593,11 +584,11 @@ s32 RaceSwim(Task* task) {
         } else if (level > kWaterNone) {
             w->common.pos.y = surface;
             if (m && m->velocity.y > 0.0f) m->velocity.y = 0.0f;
-            if (OnGround(task)) {
+            if (PemuOnGround(task)) {
                 Set(task, RaceRun);
                 return 0;
             }
-        } else if (OnGround(task)) {
+        } else if (PemuOnGround(task)) {
             Set(task, RaceRun); // out of the water zone, on its ground again
             return 0;
         }
@@ -640,7 +631,7 @@ s32 RaceClimb(Task* task) {
     w->common.pos.z += kzCos(w->common.ang[1]) * 0.1f;
     w->common.pos.y += 0.05f;
     ++w->bhvCountA;
-    if (w->bhvCountA >= 4 && OnGround(task) && w->stripPlane[1] > 0.7f) {
+    if (w->bhvCountA >= 4 && PemuOnGround(task) && w->stripPlane[1] > 0.7f) {
         PathOn(w);
         Set(task, RaceRun);
         return 0;
@@ -661,7 +652,7 @@ s32 RaceGoalWalk(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     Pose(task, M_WALK, 0, 0, true, false);
     MoveWork* m = Mv(task);
-    if (m && OnGround(task)) {
+    if (m && PemuOnGround(task)) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.045f;
         m->velocity.z = kzCos(w->common.ang[1]) * 0.045f;
     }
@@ -737,10 +728,10 @@ s32 RaceKnockedDown(Task* task) {
 
 s32 RaceQuizDecide(Task* task) {
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (R() < PemuStatEffective(task, 6) * 3 * 0.0001f + 0.3f) {
+    if (PemuRand() < PemuStatEffective(task, 6) * 3 * 0.0001f + 0.3f) {
         r->answer = RaceQuizAnswer;
     } else {
-        r->answer = static_cast<s32>(R() * 3.9999f);
+        r->answer = static_cast<s32>(PemuRand() * 3.9999f);
     }
     return 1;
 }
@@ -757,7 +748,7 @@ s32 RaceFetchWalk(Task* task) {
         m->goal = r->target->data1->pos;
         TurnToGoal(task, 384);
     }
-    if (OnGround(task)) RunModel(task);
+    if (PemuOnGround(task)) RunModel(task);
     return 0;
 }
 
@@ -849,7 +840,7 @@ s32 RaceToyCarry(Task* task) {
         return 0;
     }
     if (d < 2.0f) return 1;
-    if (m && OnGround(task)) {
+    if (m && PemuOnGround(task)) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.055f * 0.8f;
         m->velocity.z = kzCos(w->common.ang[1]) * 0.055f * 0.8f;
     }
