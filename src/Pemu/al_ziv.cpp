@@ -74,10 +74,6 @@ void Sound(Task* task, s32 id) {
     if (GardenArea == GardenAreaRequested) SeStartAt(id, &task->data1->pos, task, 0, 0);
 }
 
-void RestPosition(Task* task) {
-    if (AlItemWork* iw = AlItemWorkOf(task)) iw->prevPos = task->data1->pos;
-}
-
 // Raises (up) or lowers both alleles of a personality pair within 0..4.
 void PersonalityGene(Task* task, s32 pair, bool up) {
     PemuSlot* s = PemuSlotOf(task);
@@ -182,7 +178,7 @@ void PemuZivRoll(Task* task) {
     }
     AlObjFloat(task, 2.5f);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
-    RestPosition(task);
+    AlItemFrameEnd(task);
     const f32 speed = Speed(m);
     PemuObjectMoveStep(task);
     if ((m->flags & MOVE_AT_WALL) && speed > 0.8f) {
@@ -213,10 +209,10 @@ void PemuZivHeld(Task* task) {
     if (First(d)) {
         Shapes(task, false, false, false);
         z->yawToPlayer = p1 ? d->ang[1] - p1->ang[1] : 0;
-        RestPosition(task);
+        AlItemFrameEnd(task);
     }
     PemuZivShakeCount(task);
-    RestPosition(task);
+    AlItemFrameEnd(task);
     if (p1) d->ang[1] = (p1->ang[1] + z->yawToPlayer) & 0xFFFF;
     if (!(d->status & CARRIED)) {
         m->velocity.x *= 0.7f;
@@ -327,7 +323,7 @@ Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* positi
     w->common.status |= 0x240;
     if (position) w->common.pos = {position[0], position[1], position[2]};
     w->common.ang[1] = RandomAngle();
-    RestPosition(task);
+    AlItemFrameEnd(task);
     task->dest = PemuZivFree;
     task->disp = PemuZivDisplay;
     ModeSet(&w->common, 1);
