@@ -119,6 +119,11 @@ KZS_VECTOR FigureTossForward(const TaskData1* d) {
     return v;
 }
 
+void FigureAnglesFromTarget(TaskData1* d, TaskWork64* w) {
+    d->ang[0] = PlayerMove(w)->target[0];
+    d->ang[2] = PlayerMove(w)->target[2];
+}
+
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     switch (offer) {
     case 19:

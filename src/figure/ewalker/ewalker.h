@@ -228,3 +228,7 @@ template <class Visit> bool WalkerForPassTargets(Visit visit) {
 inline WalkerWork* WalkerWorkOf(s32 player) {
     return FigureWorkOf<WalkerWork>(player, PLBASE_FOX_WALKER, PLBASE_VILLAIN_WALKER);
 }
+// The villain's walker (base 7), not the fox's.
+inline bool WalkerIsVillain(const PlayerWork* pw) {
+    return pw->baseChar == PLBASE_VILLAIN_WALKER;
+}

@@ -59,11 +59,6 @@ bool Turn(const TaskData1* d, const PlayerWork* pw) {
     return PlayerInputReversed(d, pw) && pw->spd.x > 0.0f;
 }
 
-void AnglesFromTarget(TaskData1* d, TaskWork64* w) {
-    d->ang[0] = PlayerMove(w)->target[0];
-    d->ang[2] = PlayerMove(w)->target[2];
-}
-
 // The motion of a stop by speed: 1 below 1.0, 16 below 2.5, else 17 (with a vibration).
 void SpeedStopMotion(TaskData1* d, TaskWork64* w, PlayerWork* pw, bool vibrate) {
     (void)d;
@@ -117,7 +112,7 @@ void Land(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         pw->motion.next = 0;
     } else {
         const s32 stopped = PlayerCheckStop(d, pw);
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         if (stopped)
             SpeedStopMotion(d, w, pw, a == 6 || a == 9 || a == 70);
         else {
@@ -320,7 +315,7 @@ void RuleTeeter(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     pw->actCount++;
     if (pw->actCount <= 180 && !StickFlick(pw) && !TarvoJumpPressed(pw) && !TarvoActionPressed(pw)) return;
     if (OnGround(d)) {
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         PlayerSetStand(d, pw);
     } else {
         Act(d, pw, PLACT_FALL, PLMOTION_FALL);
@@ -424,7 +419,7 @@ void RuleHurt(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     }
     if (d->timer == 0) {
         if (OnGround(d)) {
-            AnglesFromTarget(d, w);
+            FigureAnglesFromTarget(d, w);
             d->action = PLACT_RUN;
             PlayerRunMotionSelect(d, pw);
         } else {
@@ -435,14 +430,14 @@ void RuleHurt(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     if (d->timer < 61 && PlayerStickInUse(d, pw)) {
         if (TarvoJumpCheck(d, w, tw)) return;
         if (OnGround(d)) {
-            AnglesFromTarget(d, w);
+            FigureAnglesFromTarget(d, w);
             d->action = PLACT_RUN;
             PlayerRunMotionSelect(d, pw);
         }
         return;
     }
     if (d->timer != PLAYER_HURT_INVULNERABLE && OnGround(d)) {
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         TarvoMotion(pw, 22);
     }
 }
@@ -523,7 +518,7 @@ void HoldLand(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         return;
     }
     const s32 stopped = PlayerCheckStop(d, pw);
-    AnglesFromTarget(d, w);
+    FigureAnglesFromTarget(d, w);
     if (stopped) {
         if (VelocityLength(w) < 2.5f)
             TarvoMotion(pw, 35);
@@ -649,7 +644,7 @@ void RuleRide(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Act(d, pw, PLACT_FALL, PLMOTION_FALL);
     } else if (PlayerCheckStop(d, pw)) {
         TarvoMotion(pw, 17);
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
     } else {
         d->action = PLACT_RUN;
         PlayerRunMotionSelect(d, pw);
@@ -698,7 +693,7 @@ void RuleBounceDown(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     if (TarvoRequestCheck(tw, d, w) || TarvoActionWindowCheck(d, w, tw)) return;
     if (OnGround(d)) {
         d->action = 70;
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         pw->spd.y = tw->actTimer == 0 ? 2.9f : 3.6f;
         tw->actTimer = 1;
         Vib(pw, 15, 7);
