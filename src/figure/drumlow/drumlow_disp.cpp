@@ -21,6 +21,7 @@
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_item.h"
+#include "src/player_local.h"
 #include "src/player_request.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -223,6 +224,19 @@ void FootSilhouetteWith(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
     RenderTargetEnd();
     kzPopMatrix();
     if (o.light) PointLightAdd(&d->pos, 1, 50.0f, &rt.binding, (u32)(uintptr_t)rt.work, &rt.lightMatrix);
+}
+
+void FootSilhouetteLean(const TaskData1* d, bool bySine, KZS_ANGLE* x, KZS_ANGLE* y) {
+    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&up, d);
+    *y = kzAngleFromRadians(atan2f(up.x, up.z));
+    if (up.y > 0.1f) {
+        *x = 0;
+        return;
+    }
+    f32 c = (up.y + 0.45f) / 0.55f;
+    c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
+    *x = kzAngleFromRadians(bySine ? asinf(c) : acosf(c));
 }
 
 namespace {

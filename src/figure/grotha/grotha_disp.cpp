@@ -434,16 +434,7 @@ void VireenSilhouettePose(TaskData1* d, PlayerWork* pw) {
 // about x by how far that axis has tipped over (none unless the player stands on a floor).
 bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
     if (Len(pw->up) <= 0.1f) return false;
-    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
-    VecLocalToWorld(&up, d);
-    *y = kzAngleFromRadians(std::atan2(up.x, up.z));
-    if (up.y > 0.1f) {
-        *x = 0;
-    } else {
-        f32 c = (up.y + 0.45f) / 0.55f;
-        c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
-        *x = kzAngleFromRadians(std::acos(c));
-    }
+    FootSilhouetteLean(d, false, x, y);
     return true;
 }
 

@@ -452,16 +452,7 @@ void SilhouettePose(TaskData1* d, PlayerWork* pw) {
 bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
     const KZS_VECTOR& v = pw->spd;
     if (sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) <= 0.1f || d->action == 18) return false;
-    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
-    VecLocalToWorld(&up, d);
-    *y = kzAngleFromRadians(atan2f(up.x, up.z));
-    if (up.y > 0.1f) {
-        *x = 0;
-    } else {
-        f32 s = (up.y + 0.45f) / 0.55f;
-        s = s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s;
-        *x = kzAngleFromRadians(asinf(s));
-    }
+    FootSilhouetteLean(d, true, x, y);
     return true;
 }
 } // namespace
