@@ -23,8 +23,7 @@ void Push(Task* task, f32 speed) {
 
 f32 VelocityLength(Task* task) {
     MoveWork* m = MoveWorkOf(task);
-    if (!m) return 0.0f;
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
+    return m ? PemuSpeed(m) : 0.0f;
 }
 
 // The height of the creature's last ground contact seen by the walk, in the work record's spare

@@ -66,10 +66,6 @@ void ModeSet(TaskData1* d, s32 mode) {
     d->index = 0;
 }
 
-f32 Speed(const MoveWork* m) {
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
-}
-
 void Sound(Task* task, s32 id) {
     if (GardenArea == GardenAreaRequested) SeStartAt(id, &task->data1->pos, task, 0, 0);
 }
@@ -179,14 +175,14 @@ void PemuZivRoll(Task* task) {
     AlObjFloat(task, 2.5f);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     AlItemFrameEnd(task);
-    const f32 speed = Speed(m);
+    const f32 speed = PemuSpeed(m);
     PemuObjectMoveStep(task);
     if ((m->flags & MOVE_AT_WALL) && speed > 0.8f) {
         ModeSet(d, 8);
         return;
     }
     if (m->flags & MOVE_ON_GROUND) {
-        if (Speed(m) < 0.05f) {
+        if (PemuSpeed(m) < 0.05f) {
             if (++d->timer > 30) {
                 m->velocity = {0.0f, 0.0f, 0.0f};
                 m->push = {0.0f, 0.0f, 0.0f};
@@ -280,7 +276,7 @@ void PemuZivBreak(Task* task) {
     }
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     PemuObjectMoveStep(task);
-    if ((m->flags & MOVE_ON_GROUND) && Speed(m) < 0.3f) ModeSet(d, 9);
+    if ((m->flags & MOVE_ON_GROUND) && PemuSpeed(m) < 0.3f) ModeSet(d, 9);
 }
 
 void PemuZivDone(Task* task) {
@@ -297,7 +293,7 @@ void PemuZivShakeCount(Task* task) {
     // How fast the ziv moves, also while carried (when the player, not its movement, moves it).
     const AlItemWork* iw = AlItemWorkOf(task);
     const MoveWork* m = MoveWorkOf(task);
-    f32 s = m ? Speed(m) : 0.0f;
+    f32 s = m ? PemuSpeed(m) : 0.0f;
     if (iw) {
         const KZS_VECTOR& p = task->data1->pos;
         const f32 dx = p.x - iw->prevPos.x, dy = p.y - iw->prevPos.y, dz = p.z - iw->prevPos.z;

@@ -100,10 +100,6 @@ void Motion(Task* task, s32 entry, s32 frames = 0) {
     PemuMotionTo(task, entry, frames);
 }
 
-f32 VelocityLength(const MoveWork* m) {
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
-}
-
 // Speed factors of every model: tired (no stamina) x 0.7, the cheer boost x 1.3 (fly 1.2).
 f32 Factor(Task* task, f32 boost) {
     f32 f = RaceCreatureWorkOf(task)->stamina <= 0 ? 0.7f : 1.0f;
@@ -118,7 +114,7 @@ void RunModel(Task* task) {
     const f32 speed = (PemuStatEffective(task, 2) * 0.0001f * 0.055f + 0.095f) * Factor(task, 1.3f);
     m->push.x += kzSin(w->common.ang[1]) * speed;
     m->push.z += kzCos(w->common.ang[1]) * speed;
-    w->motion.stepScale = VelocityLength(m) * 16.0f;
+    w->motion.stepScale = PemuSpeed(m) * 16.0f;
 }
 
 void FlyModel(Task* task) {
@@ -844,7 +840,7 @@ s32 RaceToyCarry(Task* task) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.055f * 0.8f;
         m->velocity.z = kzCos(w->common.ang[1]) * 0.055f * 0.8f;
     }
-    if (m) w->motion.stepScale = VelocityLength(m) * 18.0f;
+    if (m) w->motion.stepScale = PemuSpeed(m) * 18.0f;
     return 0;
 }
 
