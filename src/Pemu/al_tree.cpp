@@ -341,21 +341,6 @@ struct TreeWalk {
     KZS_VECTOR at;
 };
 
-void NodeTransform(const KZS_OBJECT* o) {
-    const u32 f = o->evalFlags;
-    if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
-    if (!(f & KZOBJ_NO_ROTATE)) {
-        if (f & KZOBJ_QUATERNION) {
-            KZS_VECTOR q;
-            f32 qw;
-            if (kzNodeQuaternion(o, &q, &qw)) kzRotateQuaternion(&q, qw);
-        } else {
-            kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
-        }
-    }
-    if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
-}
-
 void FruitNode(TreeWalk* k) {
     const s32 i = k->slot++;
     if (i >= 3) return;
@@ -384,7 +369,7 @@ void WalkNodes(KZS_OBJECT* object, TreeWalk* k) {
     for (KZS_OBJECT* o = object; o; o = o->sibling) {
         const u32 f = o->evalFlags;
         if (!kzPushMatrix()) return;
-        if ((f & 7) != 7) NodeTransform(o);
+        if ((f & 7) != 7) AlNodeTransform(o);
         if (!o->model) {
             kzPushMatrix();
             FruitNode(k);
