@@ -82,6 +82,16 @@ f32 PemuRand() {
     return static_cast<f32>(GameRandom()) / 32768.0f;
 }
 
+bool PemuOnGround(Task* task) {
+    const MoveWork* m = MoveWorkOf(task);
+    return m && (m->flags & MOVE_ON_GROUND);
+}
+
+f32 PemuSpeed(const MoveWork* m) {
+    const KZS_VECTOR& v = m->velocity;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
 void PemuMotionTo(Task* task, s32 entry, s32 frames) {
     PemuWork* w = PemuWorkOf(task);
     if (!w->motion.table) return;

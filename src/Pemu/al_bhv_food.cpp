@@ -33,12 +33,6 @@ Task* Touching(Task* task, u8 tag) {
     return h ? h->other : nullptr;
 }
 
-// The object the creature holds (mutual link), or null.
-Task* HeldObject(Task* task) {
-    ALW_Entry* p = ALW_GetPartner(task);
-    return p ? p->task : nullptr;
-}
-
 void LetGo(Task* task) {
     ALW_Unpair(task);
     PemuWorkOf(task)->flags &= ~(PEMU_FLAG_HAND_A | PEMU_FLAG_HAND_B);
@@ -160,7 +154,7 @@ s32 PemuBhvItemPickUp(Task* task) {
 s32 PemuBhvFruitEat(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     PemuSlot* s = PemuSlotOf(task);
-    Task* fruit = HeldObject(task);
+    Task* fruit = ALW_PartnerTask(task);
     switch (w->bhvState) {
     case 0:
         PemuMotionTo(task, 169, 0);
@@ -324,7 +318,7 @@ s32 PemuBhvFruitEat(Task* task) {
         w->bhvState = 0;
         break;
     }
-    if (HeldObject(task)) return 0;
+    if (ALW_PartnerTask(task)) return 0;
     if (ALW_TakeCommand(task) == 6) {
         PemuAttachmentAdd(task, -1, -0.1f);
         s->emotions[1] = s->emotions[2] = 200;
@@ -463,7 +457,7 @@ s32 PemuBhvAnimalAbsorb(Task* task) {
         PemuParamPopupOpen(task);
         break;
     case 1: {
-        Task* o = HeldObject(task);
+        Task* o = ALW_PartnerTask(task);
         if (!o) return 1;
         if (PemuMotionEnded(task) || !w->motion.table) {
             PemuMotionTo(task, 204, 0);
@@ -544,7 +538,7 @@ s32 PemuBhvSeedApproach(Task* task) {
 
 s32 PemuBhvSeedHappy(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (!HeldObject(task)) return 1;
+    if (!ALW_PartnerTask(task)) return 1;
     if (w->bhvState == 0) {
         PemuMotionTo(task, 3, 15);
         PemuEyeSet(-1, 0, task);
@@ -561,7 +555,7 @@ s32 PemuBhvSeedHappy(Task* task) {
 s32 PemuBhvSeedCarry(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
-    if (!HeldObject(task) || !m) return 1;
+    if (!ALW_PartnerTask(task) || !m) return 1;
     switch (w->bhvState) {
     case 0:
         PemuMotionTo(task, 191, 15);
@@ -610,7 +604,7 @@ s32 PemuBhvSeedCarry(Task* task) {
 
 s32 PemuBhvSeedPlant(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    Task* seed = HeldObject(task);
+    Task* seed = ALW_PartnerTask(task);
     if (seed) PemuHeldPosUpdate(task);
     switch (w->bhvState) {
     case 0:

@@ -4,6 +4,7 @@
 
 #include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_math.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -14,13 +15,6 @@
 #include "src/task.h"
 
 namespace {
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-
 // n + int(rand x (m - n + 1)): a whole number from n to m.
 
 s32 ClampNeed(s32 v) {
@@ -76,8 +70,8 @@ void PemuPushAlongYaw(Task* task, f32 speed) {
     MoveWork* m = MoveWorkOf(task);
     if (!m || !(m->flags & MOVE_ON_GROUND)) return;
     const s32 yaw = PemuWorkOf(task)->common.ang[1];
-    m->push.x = Sin16(yaw) * speed;
-    m->push.z = Cos16(yaw) * speed;
+    m->push.x = AlSin16(yaw) * speed;
+    m->push.z = AlCos16(yaw) * speed;
 }
 
 namespace {
@@ -767,8 +761,8 @@ s32 PemuFleeGoalPick(Task* task) {
     }
     f32 len = std::sqrt(dx * dx + dz * dz);
     if (len <= 0.0f) {
-        dx = -Sin16(w->common.ang[1]);
-        dz = -Cos16(w->common.ang[1]);
+        dx = -AlSin16(w->common.ang[1]);
+        dz = -AlCos16(w->common.ang[1]);
         len = 1.0f;
     }
     dx = dx / len * 30.0f;

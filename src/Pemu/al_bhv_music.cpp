@@ -29,12 +29,8 @@ Task* FieldOn(Task* task, s32 tag) {
     return ColliFirstHitOnShapeByTag(task, 1, static_cast<u8>(tag));
 }
 
-bool AreaSettled() {
-    return GardenArea == GardenAreaRequested;
-}
-
 void Sound(Task* task, s32 id, s32 volume) {
-    if (AreaSettled()) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
+    if (!GardenAreaChanging()) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
 }
 
 void Motion(Task* task, s32 entry, s32 frames = 0) {
@@ -134,7 +130,8 @@ struct SongSpec {
 };
 
 void SongSound(Task* task, s32 id, s32 frames) {
-    if (AreaSettled()) SeKeepOwned(id, task, &PemuWorkOf(task)->common.pos, 0, 0, static_cast<s16>(frames));
+    if (!GardenAreaChanging())
+        SeKeepOwned(id, task, &PemuWorkOf(task)->common.pos, 0, 0, static_cast<s16>(frames));
 }
 
 // One frame of a song. bhvState2 is Song4's phase (0 first, 1 the long song).

@@ -42,10 +42,6 @@ u16 CharWord(const PemuSlot* s, s32 offset) {
     const u8* r = s->charMemory[PemuCharIndex()];
     return static_cast<u16>(r[offset] | (r[offset + 1] << 8));
 }
-bool OnGround(Task* task) {
-    const MoveWork* m = MoveWorkOf(task);
-    return m && (m->flags & MOVE_ON_GROUND);
-}
 // Walks toward player 1: turn step 288, push 0.055; 1 within `near` units.
 bool WalkToPlayer(Task* task, f32 near) {
     if (!Player1()) return false;
@@ -771,7 +767,7 @@ s32 PemuBhvStartled(Task* task) {
         PemuEmoteSet(task, 5, 300);
         PemuSound(task, PemuRand() < 0.5f ? 24617 : 24685);
     }
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         MoveWork* m = MoveWorkOf(task);
         m->velocity.x *= 0.9f;
         m->velocity.y *= 0.9f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_math.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
@@ -12,34 +13,17 @@
 #include "src/utility.h"
 
 namespace {
-bool OnGround(Task* task) {
-    MoveWork* m = MoveWorkOf(task);
-    return m && (m->flags & MOVE_ON_GROUND);
-}
-
-void Sound(Task* task, s32 id) {
-    if (GardenArea == GardenAreaRequested) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, 0);
-}
-
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-
 void Push(Task* task, f32 speed) {
     MoveWork* m = MoveWorkOf(task);
-    if (!m || !OnGround(task)) return;
+    if (!m || !PemuOnGround(task)) return;
     const s32 yaw = PemuWorkOf(task)->common.ang[1];
-    m->push.x += Sin16(yaw) * speed;
-    m->push.z += Cos16(yaw) * speed;
+    m->push.x += AlSin16(yaw) * speed;
+    m->push.z += AlCos16(yaw) * speed;
 }
 
 f32 VelocityLength(Task* task) {
     MoveWork* m = MoveWorkOf(task);
-    if (!m) return 0.0f;
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
+    return m ? PemuSpeed(m) : 0.0f;
 }
 
 // The height of the creature's last ground contact seen by the walk, in the work record's spare
@@ -54,8 +38,8 @@ void Leap(Task* task) {
     MoveWork* m = MoveWorkOf(task);
     if (!m) return;
     const s32 yaw = PemuWorkOf(task)->common.ang[1];
-    m->velocity.x = Sin16(yaw) * 0.4f;
-    m->velocity.z = Cos16(yaw) * 0.4f;
+    m->velocity.x = AlSin16(yaw) * 0.4f;
+    m->velocity.z = AlCos16(yaw) * 0.4f;
     m->velocity.y = 0.35f;
 }
 
@@ -80,7 +64,7 @@ s32 PemuBhvIdle(Task* task) {
         } else if (r < 0.15f) {
             PemuMotionTo(task, 3, 0);
             PemuEmoteSet(task, 3, 180);
-            Sound(task, 24604);
+            PemuSound(task, 24604);
         } else if (r < 0.5f) {
             PemuMotionTo(task, 0, 0);
         } else if (r < 0.6f) {
@@ -96,7 +80,7 @@ s32 PemuBhvIdle(Task* task) {
         w->bhvState = 1;
     }
     if (w->bhvCountA-- <= 0) return 2;
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         MoveWork* m = MoveWorkOf(task);
         m->velocity.x *= 0.8f;
         m->velocity.y *= 0.8f;
@@ -153,7 +137,7 @@ s32 PemuWalkStep(Task* task) {
         return 0;
     }
     MoveWorkTurnToGoal(task, 288);
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         *LastGroundHeight(task) = w->common.pos.y;
         // Too steep a floor: it hops off.
         if (m->probe.yBelow.hit && m->probe.yBelow.normal.y < 0.7f) {
@@ -179,7 +163,7 @@ s32 PemuWalkStep(Task* task) {
 
 s32 PemuBhvCrawl(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->frameCount % 120 == 0 && PemuRand() < 0.3f) Sound(task, PemuRand() < 0.5f ? 24596 : 24597);
+    if (w->frameCount % 120 == 0 && PemuRand() < 0.3f) PemuSound(task, PemuRand() < 0.5f ? 24596 : 24597);
     return WalkStyle(task, 115, 0.038f, 0.0f);
 }
 
@@ -217,7 +201,7 @@ s32 PemuBhvStumble(Task* task) {
         [[fallthrough]];
     case 1:
         ++w->bhvCountA;
-        if (w->bhvCountA == 40) Sound(task, 4106);
+        if (w->bhvCountA == 40) PemuSound(task, 4106);
         if (w->bhvCountA > 60) {
             PemuEmoteSet(task, 5, 240);
             PemuEyes(task, 1);
@@ -264,7 +248,8 @@ s32 PemuBhvClimb(Task* task) {
         ++w->bhvCountA;
         const f32 start = static_cast<f32>(static_cast<s32>(w->bhvWord)) / 1000.0f;
         // Over the top: three frames on a floor that is not too steep.
-        if (OnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit && m->probe.yBelow.normal.y > 0.7f) {
+        if (PemuOnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit &&
+            m->probe.yBelow.normal.y > 0.7f) {
             PemuBehaviorSet(task, PemuBhvWander, -1);
             return 0;
         }
@@ -277,8 +262,8 @@ s32 PemuBhvClimb(Task* task) {
         }
     }
     const s32 yaw = w->common.ang[1];
-    w->common.pos.x += Sin16(yaw) * 0.1f;
-    w->common.pos.z += Cos16(yaw) * 0.1f;
+    w->common.pos.x += AlSin16(yaw) * 0.1f;
+    w->common.pos.z += AlCos16(yaw) * 0.1f;
     w->common.pos.y += 0.08f;
     m->push.y -= m->gravity;
     return 0;
@@ -296,7 +281,7 @@ s32 LeapStep(Task* task, s32 eyes, s32 motion, s32 frames) {
         w->bhvState = 1;
         return 1;
     }
-    if (!OnGround(task)) return 0;
+    if (!PemuOnGround(task)) return 0;
     PemuBehaviorSet(task, PemuBhvWander, -1);
     return -1;
 }
@@ -320,8 +305,8 @@ s32 PemuBhvGlide(Task* task) {
     if (!m) return 0;
     MoveWorkTurnToGoal(task, 256);
     const s32 yaw = w->common.ang[1];
-    m->push.x += Sin16(yaw) * 0.05f - 0.1f * m->velocity.x;
-    m->push.z += Cos16(yaw) * 0.05f - 0.1f * m->velocity.z;
+    m->push.x += AlSin16(yaw) * 0.05f - 0.1f * m->velocity.x;
+    m->push.z += AlCos16(yaw) * 0.05f - 0.1f * m->velocity.z;
     m->push.y += (w->bhvCountA-- > 0 ? -0.95f : -0.92f) * m->gravity;
     if (w->common.pos.y > 100.0f) w->common.pos.y = 100.0f;
     return 0;
@@ -344,7 +329,7 @@ s32 PemuBhvWanderCry(Task* task) {
         if (PemuAreaMapRegion(PEMU_REGION_WATER, &p)) m->goal = p;
     }
     const s32 r = GameRandom();
-    Sound(task, r == 0 ? 24644 : 24643);
+    PemuSound(task, r == 0 ? 24644 : 24643);
     PemuWalkStart(task);
     return 0;
 }

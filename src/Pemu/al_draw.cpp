@@ -404,10 +404,6 @@ void PemuBodyDraw(Task* task) {
 Task* ShadowTexTaskCreate() {
     Task* t = TaskSpawn(TASK_DATA1, 2, ShadowExec, "AL_ExecShadowTex");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     ShadowTexTask = t;
     TexArchiveLoad("al_mm_kage", &g_kageList);
     ShadowTexWorkInit(t);

@@ -248,6 +248,11 @@ void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue) {
     ConstMaterialColour = {alpha, red, green, blue};
 }
 
+void AlSpriteColourArgb(u32 argb) {
+    AlSpriteColourSet((f32)(argb >> 24) / 255.0f, (f32)((argb >> 16) & 0xFF) / 255.0f,
+                      (f32)((argb >> 8) & 0xFF) / 255.0f, (f32)(argb & 0xFF) / 255.0f);
+}
+
 void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
                   f32 scaleX, f32 scaleY, s32 alignX, s32 alignY) {
     if (!frames || n < 0) return;
@@ -345,8 +350,7 @@ void PemuDigitsDraw(s32 value, s32 count, f32 x, f32 y, u32 colour) {
     if (count > 4) count = 4;
     s32 d[4];
     PemuDigits4(value, d);
-    AlSpriteColourSet((f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
-                      (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f);
+    AlSpriteColourArgb(colour);
     for (s32 i = 0; i < count; i++)
         AlSpriteDraw(&AlCommonTexList, g_digits, d[4 - count + i], x + 14.0f * (f32)i, y, -1.5f, 1.0f, 1.0f, 2, 2);
 }
@@ -404,8 +408,7 @@ void PemuNameDraw(s32 align, f32 x, f32 y, f32 cellWidth, f32 cellHeight, u32 co
     const f32 total = (f32)n * (cellWidth - 1.0f);
     if (align == 0) x -= total * 0.5f;
     if (align == 1) x -= total;
-    AlSpriteColourSet((f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
-                      (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f);
+    AlSpriteColourArgb(colour);
     NameCellsDraw(n, text, x, y, cellWidth, cellHeight);
 }
 

@@ -27,6 +27,8 @@ void GardenAreaBankLoad();
 
 // Sprites and rectangles.
 void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue);
+// The same from a packed colour: alpha in the top byte, then red, green and blue.
+void AlSpriteColourArgb(u32 argb);
 // Frame n of a sprite set at (x, y); align 0 centres, 1 puts the point at the right (bottom)
 // edge, any other value at the left (top).
 void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,

@@ -11,11 +11,11 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -236,14 +236,9 @@ Task* VendraDriveCreate(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* 
         GameLogWarn("VendraDriveCreate: drive kind %d unknown, none is made", kind);
         return nullptr;
     }
-    Task* task = TaskNewLinked(2, ALO_VendraDriveExecutor, "ALO_VendraDriveExecutor");
+    AlDriveWork* w;
+    Task* task = AlTaskWithRecord(2, ALO_VendraDriveExecutor, "ALO_VendraDriveExecutor", &w, __FILE__, __LINE__);
     if (!task) return nullptr;
-    auto* w = static_cast<AlDriveWork*>(MEM_CALLOC(1, sizeof(AlDriveWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
     task->disp = GardenDriveDisplay;
     task->disp2 = VendraDriveGlowDisplay;
     task->dest = VendraDriveDestruct;

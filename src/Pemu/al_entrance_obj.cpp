@@ -30,10 +30,6 @@ Task* EntranceLampManager = nullptr;
 s32 EntranceLampTexId = 16;
 
 namespace {
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 EntranceGateWork* GateWork(Task* t) {
     return t ? reinterpret_cast<EntranceGateWork*>(t->work56) : nullptr;
 }
@@ -80,7 +76,7 @@ void GateExec(Task* task) {
     if (!w || !task->data1) return;
     if (w->state == 1) {
         w->openFrame += 0.1f;
-        if (!Quiet()) SeKeepOwned(3, task, &task->data1->pos, 1, 0, 10);
+        if (!GardenAreaChanging()) SeKeepOwned(3, task, &task->data1->pos, 1, 0, 10);
         if (w->openFrame >= ENTRANCE_GATE_OPEN_FRAME) {
             w->openFrame = ENTRANCE_GATE_OPEN_FRAME;
             w->state = 2;
@@ -120,12 +116,12 @@ void LiftExec(Task* task) {
     switch (w->state) {
     case 1:
         w->offset += 0.06f;
-        if (!Quiet()) SeKeepOwned(0, task, &task->data1->pos, 1, 30, 10);
+        if (!GardenAreaChanging()) SeKeepOwned(0, task, &task->data1->pos, 1, 30, 10);
         if (w->offset > 0.0f) {
             w->offset = 0.0f;
             w->timer = 0;
             w->state = 2;
-            if (!Quiet()) SeStart(1, task, 0, 0);
+            if (!GardenAreaChanging()) SeStart(1, task, 0, 0);
         }
         break;
     case 2:
@@ -212,10 +208,6 @@ void LampManagerDestruct(Task* task) {
 Task* Worked(s32 level, TaskRoutine exec, const char* name, const KZS_VECTOR& at) {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, level, exec, name);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work56) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = at;
     return t;
 }
@@ -267,7 +259,7 @@ void EntranceElevatorStart() {
     EntranceElevatorWork* w = LiftWork(EntranceElevator);
     if (!w) return;
     w->state = 1;
-    if (!Quiet()) SeStart(2, EntranceElevator, 0, 0);
+    if (!GardenAreaChanging()) SeStart(2, EntranceElevator, 0, 0);
 }
 
 void RaceStartNow() {

@@ -66,10 +66,6 @@ void FlowerExec(Task* task) {
 void FlowerPlant(Task* spawner, const KZS_VECTOR& point) {
     Task* t = TaskSpawnChild(TASK_DATA1, FlowerExec, spawner);
     if (!t) return;
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
     t->data1->index = static_cast<u8>(PemuRand() < 0.5f ? 0 : 1);
     t->data1->ang[1] = static_cast<KZS_ANGLE>(PemuRand() * 65536.0f);
     t->data1->pos = point;
@@ -109,10 +105,6 @@ Task* PemuFlowerRingCreate(Task* task) {
     if (!task || !task->data1) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, SpawnerExec, task);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->dest = nullptr;
     t->data1->pos = task->data1->pos;
     t->data1->ang[1] = task->data1->ang[1];

@@ -181,10 +181,6 @@ Task* FruitCreate(s32 kind, const KZS_VECTOR* position, s32 yaw, const KZS_VECTO
     }
     Task* task = TaskSpawn(TASK_DATA1, 4, ALO_FruitExecutor, "ALO_FruitExecutor");
     if (!task) return nullptr;
-    if (!task->data1) {
-        TaskRelease(task);
-        return nullptr;
-    }
     task->disp = FruitDisplay;
     task->dest = AlItemDestruct;
     TaskData1* d = task->data1;

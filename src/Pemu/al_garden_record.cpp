@@ -12,6 +12,7 @@
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -39,10 +40,6 @@ const f32 GardenSpawnPoints[3][16][3] = {
 };
 
 namespace {
-f32 Rand01() {
-    return static_cast<f32>(GameRandom()) / 32768.0f;
-}
-
 void TreesNew(GardenRecord* r) {
     for (s32 g = 0; g < 3; ++g) {
         for (s32 t = 0; t < 7; ++t) {
@@ -51,9 +48,9 @@ void TreesNew(GardenRecord* r) {
             if (t >= 3) continue;
             slot[0] = 8;
             slot[1] = 5;
-            slot[4] = static_cast<u8>(Rand01() * 80.0f);
-            slot[5] = static_cast<u8>(Rand01() * 100.0f);
-            slot[6] = static_cast<u8>(Rand01() * 50.0f);
+            slot[4] = static_cast<u8>(PemuRand() * 80.0f);
+            slot[5] = static_cast<u8>(PemuRand() * 100.0f);
+            slot[6] = static_cast<u8>(PemuRand() * 50.0f);
         }
     }
 }
@@ -266,12 +263,12 @@ PemuSlot* OverflowResident(GardenRecord* r, s32* dest) {
     static const s32 kOthers[3][2] = {{2, 3}, {1, 3}, {1, 2}};
     const s32 first = kOthers[g - 1][0], second = kOthers[g - 1][1];
     const bool firstOpen = GardenResidentCount(first) <= 7;
-    if (GardenResidentCount(second) < 8 && (!firstOpen || Rand01() < 0.5f)) {
+    if (GardenResidentCount(second) < 8 && (!firstOpen || PemuRand() < 0.5f)) {
         *dest = second;
     } else {
         *dest = firstOpen ? first : carried->homeArea;
     }
-    const s32 n = static_cast<s32>(Rand01() * 8.0f) & 7;
+    const s32 n = static_cast<s32>(PemuRand() * 8.0f) & 7;
     s32 k = 0;
     for (PemuSlot& s : r->slots)
         if (s.kind != 0 && s.homeArea == g && &s != carried && k++ == n) return &s;
@@ -289,13 +286,13 @@ void GardenResidentsSpawn() {
         if (&s == LinkTransferSlot()) continue; // in the transporter machine: handed out by it
         if (&s == GardenCarriedSlot) continue; // the carried one comes with the player
         if (LentToPort(&s)) continue;
-        const s32 point = static_cast<s32>(Rand01() * 16.0f) & 15;
+        const s32 point = static_cast<s32>(PemuRand() * 16.0f) & 15;
         const f32* p = GardenSpawnPoints[GardenArea - 1][point];
         if (&s == moving) {
             s.homeArea = static_cast<u8>(dest);
             continue;
         }
-        const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
+        const s32 yaw = static_cast<s32>(PemuRand() * 65536.0f);
         if (s.kind == 0) continue;
         if (s.kind == 1) {
             CreatePemu(&s, 0, nullptr, p, yaw); // the ziv hands itself to the ziv code
@@ -312,7 +309,7 @@ bool InGarden() {
 }
 
 void RandomSpawnPoint(GardenItemRecord* r) {
-    const s32 n = static_cast<s32>(Rand01() * 15.0f);
+    const s32 n = static_cast<s32>(PemuRand() * 15.0f);
     const f32* p = GardenSpawnPoints[GardenArea - 1][n < 0 ? 0 : n > 14 ? 14 : n];
     r->pos[0] = p[0];
     r->pos[1] = p[1];
@@ -378,7 +375,7 @@ void ItemsSpawn(s32 category) {
         if (r.kind >= 0 && r.area == GardenArea) {
             if (&r == GardenCarriedData) continue;
             const KZS_VECTOR p = {r.pos[0], r.pos[1], r.pos[2]};
-            const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
+            const s32 yaw = static_cast<s32>(PemuRand() * 65536.0f);
             ItemMake(category, &r, &p, yaw);
         } else if (r.kind < 0 || r.area < 1 || r.area > 3) {
             ItemRegionClear(&r, 1);

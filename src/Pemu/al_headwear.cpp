@@ -14,11 +14,6 @@
 namespace {
 constexpr u32 kHeadwearMark = 1u << 16;
 
-// The item the creature holds with a mutual link, or null.
-Task* Held(Task* task) {
-    ALW_Entry* p = ALW_GetPartner(task);
-    return p ? p->task : nullptr;
-}
 } // namespace
 
 s32 PemuCheckHeadwear(Task* task) {
@@ -48,7 +43,7 @@ s32 PemuBhvHeadwearLook(Task* task) {
         w->bhvCountA = 120 + static_cast<s32>(PemuRand() * 61.0f);
         w->bhvState = 1;
     }
-    if (!Held(task)) return 1;
+    if (!ALW_PartnerTask(task)) return 1;
     return --w->bhvCountA <= 0 ? 1 : 0;
 }
 
@@ -59,7 +54,7 @@ s32 PemuBhvHeadwearPutOn(Task* task) {
         PemuEmoteSet(task, 1, 120);
         w->bhvState = 1;
     } else if (w->bhvState == 1 && PemuMotionStopped(task)) {
-        if (Task* item = Held(task)) {
+        if (Task* item = ALW_PartnerTask(task)) {
             const s32 kind = item->data1->ang[0];
             w->slot->lookD[0] = static_cast<u8>(kind > 0 && kind < 256 ? kind : 0);
             ALW_Entry* e = ALW_EntryOf(item);
@@ -70,7 +65,7 @@ s32 PemuBhvHeadwearPutOn(Task* task) {
         PemuMotionTo(task, 200, 35);
         w->bhvState = 2;
     }
-    return Held(task) ? 0 : 1;
+    return ALW_PartnerTask(task) ? 0 : 1;
 }
 
 s32 PemuBhvHeadwearPutDown(Task* task) {
@@ -78,9 +73,9 @@ s32 PemuBhvHeadwearPutDown(Task* task) {
     if (w->bhvState == 0) {
         PemuMotionTo(task, 201, 35);
         w->bhvState = 1;
-        return Held(task) ? 0 : 1;
+        return ALW_PartnerTask(task) ? 0 : 1;
     }
-    Task* item = Held(task);
+    Task* item = ALW_PartnerTask(task);
     if (!item) return 1;
     if (!PemuMotionEnded(task)) return 0;
     if (MoveWork* m = MoveWorkOf(item)) {

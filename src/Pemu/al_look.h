@@ -26,6 +26,9 @@ extern const u32 AlBodyColourTable[14]; // colour byte 0..13, as stored in a mat
 s32 AlChunkModelDraw(KZS_CHUNK_MODEL* model);
 s32 AlChunkModelDrawPlain(KZS_CHUNK_MODEL* model);
 s32 AlChunkModelDrawMode(KZS_CHUNK_MODEL* model, s32 mode);
+// A node's own translation, rotation (angles or quaternion) and scale applied to the current matrix,
+// each unless its evaluation flags leave it out.
+void AlNodeTransform(const KZS_OBJECT* node);
 void AlChunkObjectDraw(KZS_OBJECT* object);
 void AlChunkObjectDrawTop(KZS_OBJECT* object);
 void AlChunkObjectDrawTopMode(s32 mode, KZS_OBJECT* object);

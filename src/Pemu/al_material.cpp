@@ -437,6 +437,21 @@ void AlColourModeFromLook(s32 colour2, s32 colour, s32 colourFlag2, s32 colourFl
     AlColourModeOn = flags ? 1 : 0;
 }
 
+void AlNodeTransform(const KZS_OBJECT* o) {
+    const u32 f = o->evalFlags;
+    if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
+    if (!(f & KZOBJ_NO_ROTATE)) {
+        if (f & KZOBJ_QUATERNION) {
+            KZS_VECTOR q;
+            f32 w;
+            if (kzNodeQuaternion(o, &q, &w)) kzRotateQuaternion(&q, w);
+        } else {
+            kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
+        }
+    }
+    if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
+}
+
 void AlChunkObjectDraw(KZS_OBJECT* object) {
     for (KZS_OBJECT* o = object; o; o = o->sibling) {
         const u32 f = o->evalFlags;
@@ -448,17 +463,7 @@ void AlChunkObjectDraw(KZS_OBJECT* object) {
             continue;
         }
         kzPushMatrix();
-        if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
-        if (!(f & KZOBJ_NO_ROTATE)) {
-            if (f & KZOBJ_QUATERNION) {
-                KZS_VECTOR q;
-                f32 w;
-                if (kzNodeQuaternion(o, &q, &w)) kzRotateQuaternion(&q, w);
-            } else {
-                kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
-            }
-        }
-        if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
+        AlNodeTransform(o);
         if (!(f & KZOBJ_HIDE)) AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
         if (!(f & KZOBJ_SKIP_CHILDREN)) AlChunkObjectDraw(o->child);
         kzPopMatrix();

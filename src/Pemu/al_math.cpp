@@ -20,3 +20,11 @@ f32 VecDiffLength(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b) {
     if (out) *out = v;
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
+
+f32 AlSin16(s32 angle) {
+    return std::sin(static_cast<f32>(angle) * (2.0f * 3.14159265f / 65536.0f));
+}
+
+f32 AlCos16(s32 angle) {
+    return std::cos(static_cast<f32>(angle) * (2.0f * 3.14159265f / 65536.0f));
+}

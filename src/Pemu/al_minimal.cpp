@@ -11,6 +11,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -18,7 +19,6 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/score.h"
@@ -113,12 +113,8 @@ s32 AlSpeciesCry(s32 species) {
 
 namespace {
 
-bool ChangePending() {
-    return GardenAreaRequested != GardenArea;
-}
-
 void Sound(Task* task, s32 id) {
-    if (!ChangePending() && id) SeStartAt(id, &task->data1->pos, task, 0, -20);
+    if (!GardenAreaChanging() && id) SeStartAt(id, &task->data1->pos, task, 0, -20);
 }
 
 void Motion(AlAnimalWork* w, s32 entry) {
@@ -210,7 +206,7 @@ void Free(Task* task, AlAnimalWork* w) {
         break;
     case 5: {
         MoveWorkTurnToGoal(task, 512);
-        if (!ChangePending()) SeKeepOwned(4127, task, &d->pos, 1, -25, 90);
+        if (!GardenAreaChanging()) SeKeepOwned(4127, task, &d->pos, 1, -25, 90);
         if (d->pos.y + 1.0f > W - 2.0f) {
             m->push.y += (W - 1.0f - d->pos.y) * -m->gravity;
         } else {
@@ -257,7 +253,7 @@ void Free(Task* task, AlAnimalWork* w) {
         break;
     }
     if (iw->count++ % 120 == 0 && PemuRand() < 0.05f) {
-        if (!ChangePending() && AlSpeciesCry(d->byte3)) SeStartAt(AlSpeciesCry(d->byte3), &d->pos, task, 0, -20);
+        if (!GardenAreaChanging() && AlSpeciesCry(d->byte3)) SeStartAt(AlSpeciesCry(d->byte3), &d->pos, task, 0, -20);
     }
     if (d->index != 5 && d->index != 6 && d->pos.y + 1.0f < W) {
         d->timer = static_cast<s16>(1200 + RandInt(500));
@@ -459,14 +455,9 @@ Task* AL_MinimalCreate(s32 species, const KZS_VECTOR* position, s32 yaw, const K
         GameLogWarn("AL_MinimalCreate: species %d unknown, no animal is made", species);
         return nullptr;
     }
-    Task* task = TaskNewLinked(2, AL_MinimalExecutor, "AL_MinimalExecutor");
+    AlAnimalWork* w;
+    Task* task = AlTaskWithRecord(2, AL_MinimalExecutor, "AL_MinimalExecutor", &w, __FILE__, __LINE__);
     if (!task) return nullptr;
-    auto* w = static_cast<AlAnimalWork*>(MEM_CALLOC(1, sizeof(AlAnimalWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
     task->disp = GardenMinimalDisplay;
     task->dest = MinimalDestruct;
     w->offScreen = 200;
@@ -575,10 +566,7 @@ void CarriedItemsRelease(Task* task) {
 
 Task* MinimalCreateManagerStart() {
     Task* t = TaskSpawn(TASK_DATA1, 2, AL_MinimalCreateManagerExecutor, "AL_MinimalCreateManagerExecutor");
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
-        return nullptr;
-    }
+    if (!t) return nullptr;
     t->data1->ang[0] = CarriedCount(ShopBlockCurrent());
     return t;
 }

@@ -80,11 +80,6 @@ void RakugakiDestruct(Task*) {
     if (RakugakiCount > 0) --RakugakiCount;
 }
 
-s32 KindGroup(Task* task) {
-    if (PemuIsHeroKind(task)) return 1;
-    if (PemuIsDarkKind(task)) return 2;
-    return 0;
-}
 } // namespace
 
 Task* RakugakiCreate(const KZS_VECTOR* point, s32 pictureKind, KZS_ANGLE yaw) {
@@ -168,7 +163,7 @@ s32 PemuScribbleKindByMemory(Task* task) {
         s32 pick = static_cast<s32>(PemuRand() * static_cast<f32>(n));
         return candidates[pick < n ? pick : n - 1];
     }
-    return 6 + KindGroup(task);
+    return 6 + PemuAlignKind(task);
 }
 
 s32 PemuScribbleChoose(Task* task) {
@@ -183,7 +178,7 @@ s32 PemuScribbleChoose(Task* task) {
         const s32 bit = bits[pick < n ? pick : n - 1];
         static const s32 kByBit[5] = {9, 10, 13, 15, 14};
         PemuBehaviorSet(task, PemuScribbleRoutine, -1);
-        PemuWorkOf(task)->bhvWord = static_cast<u32>(bit == 1 ? 10 + KindGroup(task) : kByBit[bit]);
+        PemuWorkOf(task)->bhvWord = static_cast<u32>(bit == 1 ? 10 + PemuAlignKind(task) : kByBit[bit]);
         return 1;
     }
     if (s->knownBits & 0x100) {

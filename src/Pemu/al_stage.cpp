@@ -34,7 +34,6 @@
 #include "src/object_list_head.h"
 #include "src/player.h"
 #include "src/player_request.h"
-#include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -105,28 +104,21 @@ void ClimbExec(Task* task) {
 }
 
 // ---- Ambient sounds of the gardens ----
-f32 R() {
-    return static_cast<f32>(GameRandom()) / 32768.0f;
-}
 bool Every(s32 frame, s32 n, f32 p) {
-    return frame % n == 0 && R() < p;
+    return frame % n == 0 && PemuRand() < p;
 }
 void Loop(Task* task, s32 id, f32 x, f32 y, f32 z) {
     const KZS_VECTOR at = {x, y, z};
     SeLoopAt(id, task, &at, 10);
 }
 void Spot(Task* task, s32 id, f32 cx, f32 cz, f32 spread) {
-    const KZS_VECTOR at = {cx + spread * (R() - 0.5f), 0.0f, cz + spread * (R() - 0.5f)};
-    SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * R()));
-}
-
-bool AmbientOn() {
-    return GardenArea == GardenAreaRequested;
+    const KZS_VECTOR at = {cx + spread * (PemuRand() - 0.5f), 0.0f, cz + spread * (PemuRand() - 0.5f)};
+    SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * PemuRand()));
 }
 
 void NeutExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     Loop(task, 1, -100.0f, 0.0f, -100.0f);
     if (Every(f, 900, 0.4f)) Spot(task, 3, 25.0f, -75.0f, 150.0f);
@@ -145,7 +137,7 @@ void HeroSkyTurn() {
 
 void HeroExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     Loop(task, 2, 93.0f, 13.0f, -90.0f);
     HeroSkyTurn();
@@ -162,7 +154,7 @@ void HeroExec(Task* task) {
 
 void DarkExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !AmbientOn()) return;
+    if (!d || GardenAreaChanging()) return;
     const s32 f = d->timer++;
     const s32 rows[][2] = {{200, 3}, {220, 4}, {250, 6}, {180, 8}, {160, 9}, {230, 7}};
     for (const auto& r : rows)

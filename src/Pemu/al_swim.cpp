@@ -33,11 +33,6 @@ void NeedAdd(u16& need, s32 n) {
     need = static_cast<u16>(v < 0 ? 0 : v > 10000 ? 10000 : v);
 }
 
-bool OnGround(Task* task) {
-    const MoveWork* m = MoveWorkOf(task);
-    return m && (m->flags & MOVE_ON_GROUND);
-}
-
 void Loop(Task* task, s32 id, s32 volume, s32 frames) {
     if (GardenArea == GardenAreaRequested)
         SeKeepOwned(id, task, &PemuWorkOf(task)->common.pos, 1, static_cast<s8>(volume), static_cast<s16>(frames));
@@ -150,7 +145,7 @@ void PemuSwimStep(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
     if (!m) return;
-    if (!(w->waterFlags & PEMU_WATER_IN) && OnGround(task)) {
+    if (!(w->waterFlags & PEMU_WATER_IN) && PemuOnGround(task)) {
         PemuBehaviorSet(task, PemuBhvWander, -1);
         return;
     }
@@ -189,7 +184,7 @@ void PemuSwimFloatStep(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
     if (!m) return;
-    if (!(w->waterFlags & PEMU_WATER_SWIMMING) && OnGround(task)) {
+    if (!(w->waterFlags & PEMU_WATER_SWIMMING) && PemuOnGround(task)) {
         PemuBehaviorSet(task, PemuBhvWander, -1);
         return;
     }

@@ -14,13 +14,13 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -474,14 +474,9 @@ s32 BallChewStep(Task* ball) {
 }
 
 Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
-    Task* t = TaskNewLinked(2, BallExec, "ALO_Ball");
+    BallWork* b;
+    Task* t = AlTaskWithRecord(2, BallExec, "ALO_Ball", &b, __FILE__, __LINE__);
     if (!t) return nullptr;
-    auto* b = static_cast<BallWork*>(MEM_CALLOC(1, sizeof(BallWork)));
-    if (!b) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    t->data1 = &b->common;
     b->radius = kBallRadius;
     b->rollAxis = {0.0f, 1.0f, 0.0f};
     b->rollMatrix = kzUnitMatrix;

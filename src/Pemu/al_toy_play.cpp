@@ -11,12 +11,12 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/motionctrl.h"
 #include "src/move.h"
 #include "src/task.h"
@@ -143,14 +143,9 @@ void HorseDisplay(Task* t) {
 } // namespace
 
 Task* HorseCreate(const KZS_VECTOR* position) {
-    Task* t = TaskNewLinked(3, HorseStart, "ALO_Horse");
+    HorseWork* h;
+    Task* t = AlTaskWithRecord(3, HorseStart, "ALO_Horse", &h, __FILE__, __LINE__);
     if (!t) return nullptr;
-    auto* h = static_cast<HorseWork*>(MEM_CALLOC(1, sizeof(HorseWork)));
-    if (!h) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    t->data1 = &h->common;
     h->common.pos = h->common.scale = *position;
     t->disp = HorseDisplay;
     t->dest = AlItemDestruct;
@@ -290,8 +285,7 @@ Task* BookCreate(Task* pemu) {
     if (w->attachedTaskA) TaskRetire(w->attachedTaskA);
     w->attachedTaskA = nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, BookExec, pemu);
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
+    if (!t) {
         GameLogWarn("BookCreate: no task for a book");
         return nullptr;
     }

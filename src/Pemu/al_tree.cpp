@@ -12,6 +12,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -19,7 +20,6 @@
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
-#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/sound.h"
 #include "src/stagelight.h"
@@ -123,12 +123,8 @@ s32 RandInt(s32 n) {
     return v > n ? n : v;
 }
 
-bool ChangePending() {
-    return GardenAreaRequested != GardenArea;
-}
-
 void Sound(Task* task, s32 id) {
-    if (!ChangePending()) SeStartAt(id, &task->data1->pos, task, 0, 0);
+    if (!GardenAreaChanging()) SeStartAt(id, &task->data1->pos, task, 0, 0);
 }
 
 void ShapeOn(Task* task, s32 n, bool on) {
@@ -189,7 +185,7 @@ void Shake(Task* task, AlTreeWork* w) {
     if (push) *push = {0.0f, 0.0f, 0.0f};
     w->shakenNow = 0;
     if (s < 0.1f && w->wasShaking) {
-        if (!ChangePending()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
+        if (!GardenAreaChanging()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
         w->wasShaking = 0;
         w->shakenNow = 1;
     }
@@ -345,21 +341,6 @@ struct TreeWalk {
     KZS_VECTOR at;
 };
 
-void NodeTransform(const KZS_OBJECT* o) {
-    const u32 f = o->evalFlags;
-    if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
-    if (!(f & KZOBJ_NO_ROTATE)) {
-        if (f & KZOBJ_QUATERNION) {
-            KZS_VECTOR q;
-            f32 qw;
-            if (kzNodeQuaternion(o, &q, &qw)) kzRotateQuaternion(&q, qw);
-        } else {
-            kzRotateByAngles(o->ang, (f & KZOBJ_ROTATE_YXZ) ? 1 : 0);
-        }
-    }
-    if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
-}
-
 void FruitNode(TreeWalk* k) {
     const s32 i = k->slot++;
     if (i >= 3) return;
@@ -388,7 +369,7 @@ void WalkNodes(KZS_OBJECT* object, TreeWalk* k) {
     for (KZS_OBJECT* o = object; o; o = o->sibling) {
         const u32 f = o->evalFlags;
         if (!kzPushMatrix()) return;
-        if ((f & 7) != 7) NodeTransform(o);
+        if ((f & 7) != 7) AlNodeTransform(o);
         if (!o->model) {
             kzPushMatrix();
             FruitNode(k);
@@ -619,14 +600,9 @@ void GrowTreeDestruct(Task* task) {
 }
 
 Task* GrowTreeCreate(const KZS_VECTOR* position, u8* record) {
-    Task* task = TaskNewLinked(2, ALO_GrowTreeExecutor, "ALO_GrowTreeExecutor");
+    AlTreeWork* w;
+    Task* task = AlTaskWithRecord(2, ALO_GrowTreeExecutor, "ALO_GrowTreeExecutor", &w, __FILE__, __LINE__);
     if (!task) return nullptr;
-    auto* w = static_cast<AlTreeWork*>(MEM_CALLOC(1, sizeof(AlTreeWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
     task->work64 = TaskWork64New();
     task->disp = GrowTreeDisplay;
     task->dest = GrowTreeDestruct;

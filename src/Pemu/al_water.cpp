@@ -318,10 +318,6 @@ void Create(WaterSurfaceRecord* list, bool race) {
         Task* t = TaskSpawn(TASK_DATA1, race ? 2 : 1, race ? CnkWaterExec : WaterExec,
                             race ? "CnkWaterManagerExecutor" : "WaterManagerExecutor");
         if (!t) continue;
-        if (!t->data1) {
-            TaskRelease(t);
-            continue;
-        }
         t->dest = race ? CnkWaterDest : WaterDest;
         t->disp3 = race ? CnkWaterDisp : WaterDisp;
         t->work64 = reinterpret_cast<TaskWork64*>(r);

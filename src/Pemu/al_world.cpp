@@ -205,6 +205,11 @@ ALW_Entry* ALW_GetPartner(Task* task) {
     return e->partner;
 }
 
+Task* ALW_PartnerTask(Task* task) {
+    ALW_Entry* p = ALW_GetPartner(task);
+    return p ? p->task : nullptr;
+}
+
 ALW_Entry* ALW_GetPartnerOfCat(Task* task, s32 category) {
     ALW_Entry* p = ALW_GetPartner(task);
     return p && p->category == category ? p : nullptr;

@@ -83,6 +83,8 @@ s32 ALW_LinkOneWay(Task* a, Task* b);
 s32 ALW_Unpair(Task* task);
 ALW_Entry* ALW_GetPartner(Task* task);
 ALW_Entry* ALW_GetPartnerOfCat(Task* task, s32 category);
+// The task of the mutual partner (ALW_GetPartner), or null.
+Task* ALW_PartnerTask(Task* task);
 s32 ALW_LinkedElsewhere(Task* task, Task* other);
 s32 ALW_HeldPosValid(Task* task);
 // 1 when a creature has taken hold of the task's object (state ALW_STATE_TAKEN).

@@ -66,16 +66,8 @@ void ModeSet(TaskData1* d, s32 mode) {
     d->index = 0;
 }
 
-f32 Speed(const MoveWork* m) {
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
-}
-
 void Sound(Task* task, s32 id) {
     if (GardenArea == GardenAreaRequested) SeStartAt(id, &task->data1->pos, task, 0, 0);
-}
-
-void RestPosition(Task* task) {
-    if (AlItemWork* iw = AlItemWorkOf(task)) iw->prevPos = task->data1->pos;
 }
 
 // Raises (up) or lowers both alleles of a personality pair within 0..4.
@@ -182,15 +174,15 @@ void PemuZivRoll(Task* task) {
     }
     AlObjFloat(task, 2.5f);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
-    RestPosition(task);
-    const f32 speed = Speed(m);
+    AlItemFrameEnd(task);
+    const f32 speed = PemuSpeed(m);
     PemuObjectMoveStep(task);
     if ((m->flags & MOVE_AT_WALL) && speed > 0.8f) {
         ModeSet(d, 8);
         return;
     }
     if (m->flags & MOVE_ON_GROUND) {
-        if (Speed(m) < 0.05f) {
+        if (PemuSpeed(m) < 0.05f) {
             if (++d->timer > 30) {
                 m->velocity = {0.0f, 0.0f, 0.0f};
                 m->push = {0.0f, 0.0f, 0.0f};
@@ -213,10 +205,10 @@ void PemuZivHeld(Task* task) {
     if (First(d)) {
         Shapes(task, false, false, false);
         z->yawToPlayer = p1 ? d->ang[1] - p1->ang[1] : 0;
-        RestPosition(task);
+        AlItemFrameEnd(task);
     }
     PemuZivShakeCount(task);
-    RestPosition(task);
+    AlItemFrameEnd(task);
     if (p1) d->ang[1] = (p1->ang[1] + z->yawToPlayer) & 0xFFFF;
     if (!(d->status & CARRIED)) {
         m->velocity.x *= 0.7f;
@@ -284,7 +276,7 @@ void PemuZivBreak(Task* task) {
     }
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     PemuObjectMoveStep(task);
-    if ((m->flags & MOVE_ON_GROUND) && Speed(m) < 0.3f) ModeSet(d, 9);
+    if ((m->flags & MOVE_ON_GROUND) && PemuSpeed(m) < 0.3f) ModeSet(d, 9);
 }
 
 void PemuZivDone(Task* task) {
@@ -301,7 +293,7 @@ void PemuZivShakeCount(Task* task) {
     // How fast the ziv moves, also while carried (when the player, not its movement, moves it).
     const AlItemWork* iw = AlItemWorkOf(task);
     const MoveWork* m = MoveWorkOf(task);
-    f32 s = m ? Speed(m) : 0.0f;
+    f32 s = m ? PemuSpeed(m) : 0.0f;
     if (iw) {
         const KZS_VECTOR& p = task->data1->pos;
         const f32 dx = p.x - iw->prevPos.x, dy = p.y - iw->prevPos.y, dz = p.z - iw->prevPos.z;
@@ -327,7 +319,7 @@ Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* positi
     w->common.status |= 0x240;
     if (position) w->common.pos = {position[0], position[1], position[2]};
     w->common.ang[1] = RandomAngle();
-    RestPosition(task);
+    AlItemFrameEnd(task);
     task->dest = PemuZivFree;
     task->disp = PemuZivDisplay;
     ModeSet(&w->common, 1);

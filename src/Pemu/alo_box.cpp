@@ -7,13 +7,13 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 #include "src/sound.h"
 #include "src/task.h"
 
@@ -178,14 +178,9 @@ void AlBoxDisplay(Task* task) {
 
 Task* BoxCreate(const KZS_VECTOR* position) {
     if (!position) return nullptr;
-    Task* t = TaskNewLinked(4, BoxExec, "ALO_BoxExecutor");
+    BoxWork* w;
+    Task* t = AlTaskWithRecord(4, BoxExec, "ALO_BoxExecutor", &w, __FILE__, __LINE__);
     if (!t) return nullptr;
-    auto* w = static_cast<BoxWork*>(MEM_CALLOC(1, sizeof(BoxWork)));
-    if (!w) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    t->data1 = &w->common;
     if (!ColliAttach(t, &kBoxShape, 1, 4)) {
         TaskRelease(t);
         return nullptr;

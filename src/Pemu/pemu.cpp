@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
@@ -45,15 +46,8 @@ s32 CharScale(f32 value) {
 }
 
 Task* PemuTaskNew(s32 level, TaskRoutine exec, const char* name) {
-    Task* task = TaskNewLinked(level, exec, name);
-    if (!task) return nullptr;
-    auto* w = static_cast<PemuWork*>(MEM_CALLOC(1, sizeof(PemuWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
-    return task;
+    PemuWork* w;
+    return AlTaskWithRecord(level, exec, name, &w, __FILE__, __LINE__);
 }
 
 MoveWork* PemuBodyMoveCreate(Task* task, f32 gravity, f32 friction, f32 reach) {

@@ -375,6 +375,10 @@ f32 PemuScoreRamp200(f32 value, f32 threshold);
 f32 PemuScoreJitter(f32 score);
 // A uniform number in [0, 1) from the game's generator.
 f32 PemuRand();
+// The task's move record stands on the ground (false without a record).
+bool PemuOnGround(Task* task);
+// The length of a move record's velocity.
+f32 PemuSpeed(const MoveWork* m);
 // Blends the body motion to an entry of the creature motion table (nothing without a table).
 void PemuMotionTo(Task* task, s32 entry, s32 frames);
 // The motion with a face: PemuMotionTo, then the eyes and the mouth.

@@ -57,10 +57,13 @@ enum : s32 {
 extern s32 GardenIdNoiseState; // state of the garden id generator, kept across visits
 extern s32 GardenMotionLoaded; // 1 once the garden's motion sub-module is started
 // The current, the requested and the previous area (-1 none). An area change is under way while
-// the current and the requested area differ.
+// the current and the requested area differ (GardenAreaChanging).
 extern s32 GardenArea;
 extern s32 GardenAreaRequested;
 extern s32 GardenAreaPrevious;
+inline bool GardenAreaChanging() {
+    return GardenArea != GardenAreaRequested;
+}
 extern s32 GardenLoaded;      // the garden save was read (or a new garden made) during this visit
 extern Task* GardenModuleTask; // the task running PemuMainExec
 extern Task* GardenRunList[GARDEN_RUN_LIST_MAX];

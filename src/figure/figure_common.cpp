@@ -106,6 +106,24 @@ void FigureFilesFree(void*& modelFile, void*& motionFile) {
     motionFile = nullptr;
 }
 
+void FigureStandAfterGrip(TaskData1* d, PlayerWork* pw) {
+    if (d->action == PLACT_SPECIAL_POSE && PlayerPoseFrozen(d, pw)) return;
+    d->action = PLACT_STAND;
+    pw->actCount = 0;
+    PlayerStandMotion(d, pw);
+}
+
+KZS_VECTOR FigureTossForward(const TaskData1* d) {
+    KZS_VECTOR v = {2.0f, 0.8f, 0.0f};
+    VecLocalToWorld(&v, d);
+    return v;
+}
+
+void FigureAnglesFromTarget(TaskData1* d, TaskWork64* w) {
+    d->ang[0] = PlayerMove(w)->target[0];
+    d->ang[2] = PlayerMove(w)->target[2];
+}
+
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     switch (offer) {
     case 19:

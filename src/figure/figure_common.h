@@ -95,6 +95,13 @@ constexpr void MotionRowsFill(std::array<PlayerMotionEntry, N>& t, const MotionR
 // offer was one of them, else 0 with nothing changed.
 s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);
 
+// Back to standing after a failed grip, unless the special-move pose holds the player.
+void FigureStandAfterGrip(TaskData1* data1, PlayerWork* pw);
+// A held object's toss straight ahead: (2, 0.8, 0) in the player's frame, turned into the world.
+KZS_VECTOR FigureTossForward(const TaskData1* data1);
+// The body takes the x and z angles of the move record's target.
+void FigureAnglesFromTarget(TaskData1* data1, TaskWork64* work64);
+
 // The movement rows that the hero type and the on-foot villain and fox run step for step alike:
 // the stand (0), the fall (10), the stand holding an object (21), the push while holding (32) and
 // the turn to a contact (44), whose treasure-hunter rows differ (the hunter runs its own first);

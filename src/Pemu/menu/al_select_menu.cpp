@@ -405,12 +405,7 @@ Task* WindowCreate(s32 kind, s32 index, f32 x, f32 y, TaskRoutine exec, TaskRout
     if (!PemuSelect) return nullptr;
     Task* t = TaskSpawn(TASK_WORK56 | (kind == 0 ? TASK_WORK64 : 0), 3, exec, name);
     if (!t) return nullptr;
-    if (!t->work56 || (kind == 0 && !t->work64)) {
-        TaskRelease(t);
-        return nullptr;
-    }
     WindowWork* w = WindowOf(t);
-    std::memset(w, 0, sizeof *w);
     w->kind = kind;
     w->index = index;
     w->x = x;
@@ -642,8 +637,7 @@ void PemuSelectMenuOpen(s32 type) {
     if (!PemuSelect) return;
     std::memset(PemuSelect, 0, 104);
     Task* t = TaskSpawn(TASK_DATA1, 2, PemuSelectMenuExec, "PemuSelectMenuManager");
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
+    if (!t) {
         MEM_FREE(PemuSelect);
         PemuSelect = nullptr;
         return;
@@ -836,12 +830,7 @@ Task* BarCreate(Task** note, s32 sub, s32 delay) {
     if (!m || *note || !m->manager) return nullptr;
     Task* t = TaskSpawnChild(TASK_WORK56, sub ? SelectSubBarExec : SelectTitleBarExec, m->manager);
     if (!t) return nullptr;
-    if (!t->work56) {
-        TaskRelease(t);
-        return nullptr;
-    }
     SelectBarWork* b = BarOf(t);
-    std::memset(b, 0, sizeof *b);
     b->sub = static_cast<u8>(sub);
     b->delay = static_cast<u8>(delay < 0 ? 0 : (delay > 255 ? 255 : delay));
     t->disp = BarDisplay;

@@ -513,8 +513,7 @@ s32 EntranceMenuStart() {
     if (!m) return 0;
     std::memset(m, 0, 276);
     Task* t = TaskSpawn(TASK_DATA1, 2, EntranceMenuExec, "AL_EntranceMenuManagerExecutor");
-    if (!t || !t->data1) {
-        if (t) TaskRelease(t);
+    if (!t) {
         MEM_FREE(m);
         return 0;
     }
@@ -680,12 +679,7 @@ void TickerBarStart() {
     if (!m || m->ticker) return;
     Task* t = TaskSpawnChild(TASK_WORK56, TickerExec, m->manager);
     if (!t) return;
-    if (!t->work56) {
-        TaskRelease(t);
-        return;
-    }
     TickerBarWork* w = TickerOf(t);
-    std::memset(w, 0, sizeof *w);
     w->pause = 150;
     w->cursor = -1;
     for (auto& e : w->entries)
@@ -716,10 +710,6 @@ void MenuDimStart() {
     if (!m || m->dim) return;
     Task* t = TaskSpawnChild(TASK_DATA1, DimExec, m->manager);
     if (!t) return;
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
     t->disp = DimDisplay;
     t->dest = DimDestruct;
     m->dim = t;

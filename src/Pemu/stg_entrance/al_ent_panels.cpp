@@ -126,10 +126,6 @@ Task* Child(Task* manager, u8 flags, TaskRoutine exec, TaskRoutine disp) {
     if (!manager) return nullptr;
     Task* t = TaskSpawnChild(flags, exec, manager);
     if (!t) return nullptr;
-    if (((flags & TASK_WORK56) && !t->work56) || ((flags & TASK_WORK64) && !t->work64)) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->disp = disp;
     return t;
 }

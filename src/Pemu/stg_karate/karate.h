@@ -190,6 +190,8 @@ void KarateFlowStep(Task* task);
 const char* KarateNameGet(s32 index, s32* length);
 s32 KarateDecide();
 s32 KarateHealthCompare();
+// The heading from one point to another, in 65536ths of a turn.
+s32 KarateAngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to);
 f32 KarateFighterDistance();
 f32 KarateFighterDistanceVec(KZS_VECTOR* out);
 void KarateFighterMidpoint(KZS_VECTOR* out);

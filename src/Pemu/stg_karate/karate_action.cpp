@@ -138,10 +138,6 @@ s32 TurnToward(s32 from, s32 to, s32 step) {
     return from + d;
 }
 
-s32 AngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to) {
-    return static_cast<s32>(std::atan2(to.x - from.x, to.z - from.z) * (32768.0f / 3.14159265f));
-}
-
 // ---- Handlers ----
 // The opening most actions share: the row blends in (step 0 to 1); 1 on a frame of step 1 once
 // the blend has ended (the handler then moves on to its own steps).
@@ -201,7 +197,7 @@ void Walk(Ctx& c, bool crawl) {
         if (c.a->timer) --c.a->timer;
         if (mw) {
             KZS_VECTOR& p = c.f->common.pos;
-            c.f->common.ang[1] = TurnToward(c.f->common.ang[1], AngleTo(p, mw->goal), 256);
+            c.f->common.ang[1] = TurnToward(c.f->common.ang[1], KarateAngleTo(p, mw->goal), 256);
             mw->push.x += Sin(c.f->common.ang[1]) * push;
             mw->push.z += Cos(c.f->common.ang[1]) * push;
             mw->velocity.x *= 0.95f;

@@ -7,6 +7,7 @@
 
 #include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_task.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/c_colli.h"
@@ -70,20 +71,12 @@ void FighterFree(Task* task) {
     }
 }
 
-f32 Rand() {
-    return PemuRand();
-}
-
-s32 AngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to) {
-    return static_cast<s32>(std::atan2(to.x - from.x, to.z - from.z) * (32768.0f / 3.14159265f));
-}
-
 void TurnToOpponent(Task* t, KarateFighter* f) {
     Task* o = Opponent(f);
     MoveWork* mw = MoveWorkOf(t);
     if (!o) return;
     if (mw) mw->goal = D(o)->pos;
-    const s32 to = AngleTo(f->common.pos, D(o)->pos);
+    const s32 to = KarateAngleTo(f->common.pos, D(o)->pos);
     s32 d = static_cast<s16>(static_cast<u16>(to - f->common.ang[1]));
     if (d > 256) d = 256;
     if (d < -256) d = -256;
@@ -99,7 +92,7 @@ f32 ChargeLimit(const KarateFighter* f) {
 }
 
 void AttackChoice(Task* t, KarateFighter* f) {
-    const bool kick = (f->flags & KARATE_KICKER) || Rand() < 0.5f;
+    const bool kick = (f->flags & KARATE_KICKER) || PemuRand() < 0.5f;
     const bool strong = f->strength > 1600.0f;
     KarateActionSet(t, kick ? (strong ? 8 : 7) : (strong ? 5 : 4));
 }
@@ -138,7 +131,7 @@ void Watch(Task* t, KarateFighter* f) {
         }
         D(t)->index = 1;
     }
-    Charge(f, (0.7f + 0.15f * Rand()) * f->speed);
+    Charge(f, (0.7f + 0.15f * PemuRand()) * f->speed);
     if (f->charge >= ChargeLimit(f)) State(t, KARATE_FS_APPROACH);
 }
 
@@ -201,7 +194,7 @@ void Hit(Task* t, KarateFighter* f) {
     Task* o = Opponent(f);
     KarateFighter* of = KarateFighterOf(o);
     if (D(t)->index == 0) {
-        const f32 damage = of ? KarateDamage(of, f, Rand(), Rand(), Rand()) : 0.0f;
+        const f32 damage = of ? KarateDamage(of, f, PemuRand(), PemuRand(), PemuRand()) : 0.0f;
         f->health -= damage;
         if (f->health <= 0.0f) { // a blow that takes the health exactly to 0 knocks down too
             f->health = 0.0f;
@@ -232,7 +225,7 @@ void Hit(Task* t, KarateFighter* f) {
         D(t)->index = 1;
         return;
     }
-    Charge(f, (0.8f + 0.1f * Rand()) * f->speed * 0.5f);
+    Charge(f, (0.8f + 0.1f * PemuRand()) * f->speed * 0.5f);
     if (!Finished(t)) return;
     if (f->strength < 1600.0f) {
         State(t, f->charge >= 400.0f ? KARATE_FS_APPROACH : KARATE_FS_WATCH);
@@ -249,13 +242,13 @@ void Dizzy(Task* t, KarateFighter* f) {
     case 0:
         KarateActionSet(t, 20);
         f->charge = 0.0f;
-        d->timer = static_cast<s16>(60.0f * (1.0f + Rand()));
+        d->timer = static_cast<s16>(60.0f * (1.0f + PemuRand()));
         d->index = 1;
         break;
     case 1: {
         if (--d->timer > 0) break;
         s32 act;
-        const f32 r = Rand();
+        const f32 r = PemuRand();
         if (f->style == 1) act = 25;
         else if (r < 0.2f) act = 21;
         else if (r < 0.4f) act = 28;
@@ -347,7 +340,7 @@ s32 KarateHitTest(Task* attacker, Task* defender) {
         chance = d->style == 5 ? q * 0.6f + 0.05f : q * 1.5f + 0.1f;
         if (chance > 1.0f) chance = 1.0f;
     }
-    if (chance >= Rand()) {
+    if (chance >= PemuRand()) {
         d->common.status |= KARATE_ST_CONNECTS;
         return 1;
     }
@@ -365,7 +358,7 @@ void KarateSpiritStep(Task* task) {
         if (!(f->flags & KARATE_COMPUTER)) {
             if (MashPressed(f)) {
                 d->status |= KARATE_ST_MASHED;
-                const f32 r = Rand();
+                const f32 r = PemuRand();
                 SeId shout;
                 if (k->twoPlayer) shout = f->side == 1 ? 16402 : 16401;
                 else shout = r < 0.25f ? 16401 : (r < 0.5f ? 16393 : (r < 0.75f ? 16402 : 16392));
@@ -375,12 +368,12 @@ void KarateSpiritStep(Task* task) {
                 f->spirit += gain < 200.0f ? gain : 200.0f;
                 SeId shout;
                 if (k->twoPlayer) shout = f->side == 1 ? 16400 : 16391;
-                else shout = Rand() < 0.5f ? 16391 : 16400;
+                else shout = PemuRand() < 0.5f ? 16391 : 16400;
                 KarateSeRepeat(task, shout, 8);
                 d->status &= static_cast<u16>(~KARATE_ST_MASHED);
             }
         } else if (d->byte3 == 30) {
-            const f32 g = (0.6f + 0.4f * Rand()) * gain;
+            const f32 g = (0.6f + 0.4f * PemuRand()) * gain;
             f->spirit += g < 200.0f ? g : 200.0f;
         }
     }
@@ -391,7 +384,7 @@ void KarateSpiritStep(Task* task) {
     }
     if (d->action == KARATE_FS_WATCH && d->byte3 == 0 && f->spirit < 500.0f) {
         const f32 p = KarateHealthCompare() == f->side ? (500.0f - f->spirit) / 2000.0f : (500.0f - f->spirit) / 4000.0f;
-        if (Rand() < p) d->status |= KARATE_ST_TIRED;
+        if (PemuRand() < p) d->status |= KARATE_ST_TIRED;
     }
     if (d->action == KARATE_FS_WATCH && (d->status & KARATE_ST_TIRED)) State(task, KARATE_FS_DIZZY);
 }
@@ -431,14 +424,9 @@ void KarateRingStep(Task* task) {
 
 Task* KaratePemuCreate(const void* source, const KZS_VECTOR* position, s32 angle, s32 side, s32 fromSlot) {
     if (!source || !position) return nullptr;
-    Task* t = TaskNewLinked(2, KaratePemuExec, "KaratePemuExec");
+    KarateFighter* f;
+    Task* t = AlTaskWithRecord(2, KaratePemuExec, "KaratePemuExec", &f, __FILE__, __LINE__);
     if (!t) return nullptr;
-    auto* f = static_cast<KarateFighter*>(MEM_CALLOC(1, sizeof(KarateFighter)));
-    if (!f) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    t->data1 = &f->common;
     t->dest = FighterFree;
     f->common.ang[1] = angle;
     f->common.pos = *position;
@@ -471,7 +459,7 @@ Task* KaratePemuCreate(const void* source, const KZS_VECTOR* position, s32 angle
             const s32 skillRow = row->skillRow < KARATE_SKILL_ROWS ? row->skillRow : 0;
             for (s32 i = 0; i < 7; ++i) {
                 const f32 v = KarateSkillRows[skillRow][i];
-                s->statPoints[i] = static_cast<u16>(i < 6 ? static_cast<s32>(v * (1.05f - 0.1f * Rand())) : v);
+                s->statPoints[i] = static_cast<u16>(i < 6 ? static_cast<s32>(v * (1.05f - 0.1f * PemuRand())) : v);
             }
             std::memset(s->name, 0, sizeof s->name);
             s32 len = 0;
@@ -609,7 +597,7 @@ void KaratePemuResultPose(Task* fighter, const KZS_VECTOR* point) {
         } else {
             plain = true;
             if (f->flags & KARATE_WEAK) KarateActionSet(fighter, 15);
-            else KarateActionSet(fighter, Rand() < 0.5f ? 13 : 14);
+            else KarateActionSet(fighter, PemuRand() < 0.5f ? 13 : 14);
         }
     } else {
         State(fighter, KARATE_FS_DEFEATED);
@@ -632,7 +620,7 @@ void KaratePemuResultPose(Task* fighter, const KZS_VECTOR* point) {
             SeKeep(24577, fighter, 1, 0, 120);
         } else {
             plain = true;
-            KarateActionSet(fighter, Rand() < 0.5f ? 16 : 17);
+            KarateActionSet(fighter, PemuRand() < 0.5f ? 16 : 17);
         }
     }
     if (plain) {
@@ -653,7 +641,7 @@ void KaratePemuIntro(s32 side) {
     case 4: f->action->row = 51; KarateActionSet(t, 45); SeStart(24697, t, 0, 0); return;
     default: break;
     }
-    const f32 r = Rand();
+    const f32 r = PemuRand();
     const s32 pick = r < 0.3f ? 0 : (r < 0.6f ? 1 : 2);
     static const SeId kHigh[3] = {24678, 24656, 24630}, kMid[3] = {24647, 24652, 24580}, kLow[3] = {24590, 24591, 24653};
     const SeId* set = f->nerve > 500.0f ? kHigh : (f->nerve > 300.0f ? kMid : kLow);

@@ -818,6 +818,10 @@ f32 KarateFighterDistanceVec(KZS_VECTOR* out) {
     return VecDiffLength(&k->fighter[0]->data1->pos, out, &k->fighter[1]->data1->pos);
 }
 
+s32 KarateAngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to) {
+    return static_cast<s32>(std::atan2(to.x - from.x, to.z - from.z) * (32768.0f / 3.14159265f));
+}
+
 f32 KarateFighterDistance() {
     return KarateFighterDistanceVec(nullptr);
 }

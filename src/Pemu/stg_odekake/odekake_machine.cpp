@@ -67,10 +67,6 @@ void ShapeOn(Task* task, s32 n, bool on) {
     attr = on ? (attr & ~static_cast<u32>(COLLI_ATTR_DISABLED)) : (attr | COLLI_ATTR_DISABLED);
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 void StateSet(TaskData1* d, s32 state) {
     d->action = static_cast<u8>(state);
     d->index = 0;
@@ -176,7 +172,7 @@ void FirstExec(Task* task) {
 void WaitStep(Task* task, TaskData1* d, OdekakeMachineWork* w, bool touched, bool wasPressed) {
     const bool press = touched && !wasPressed;
     if (press) {
-        if (!Quiet()) SeStart(SE_MACHINE_BUTTON, nullptr, 0, 0);
+        if (!GardenAreaChanging()) SeStart(SE_MACHINE_BUTTON, nullptr, 0, 0);
         OdekakeFreeCamera = 0;
         OdekakeCarriedCategory = -1;
         OdekakeCarriedRecord = nullptr;
@@ -345,10 +341,6 @@ Task* OdekakeMachineCreate(const KZS_VECTOR* position, s32 yaw) {
     if (!g_cube) g_cube = PortModelLoad();
     Task* t = TaskSpawn(TASK_DATA1, 2, FirstExec, "ALO_OdekakeMachine");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     if (position) t->data1->pos = *position;
     t->data1->ang[1] = yaw;
     t->dest = OdekakeMachineDestruct;

@@ -4,7 +4,6 @@
 // choice is made (leaving) and retires when the master is gone. The plates, captions, window
 // pieces and tiles are frames of the transporter menu sheet, stretched to their size and tinted.
 #include <cmath>
-#include <cstring>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzsprite.h"
@@ -81,8 +80,7 @@ const KZS_SPRITE_FRAME kFrames[F_COUNT] = {
 // A frame stretched over (x1, y1)-(x2, y2) in the colour (alpha in the top byte).
 void Panel(s32 frame, u32 argb, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth) {
     const KZS_SPRITE_FRAME& f = kFrames[frame];
-    AlSpriteColourSet(static_cast<f32>(argb >> 24) / 255.0f, static_cast<f32>((argb >> 16) & 0xFF) / 255.0f,
-                      static_cast<f32>((argb >> 8) & 0xFF) / 255.0f, static_cast<f32>(argb & 0xFF) / 255.0f);
+    AlSpriteColourArgb(argb);
     AlSpriteDraw(&OdekakeMenuTexList, kFrames, frame, x1, y1, depth, (x2 - x1) / f.width, (y2 - y1) / f.height, 2, 2);
 }
 
@@ -262,12 +260,7 @@ Task* WidgetCreate(s16 kind, s16 sub, f32 x, f32 y, s32 delay, const char* name)
     if (!Odekake) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 3, WidgetExec, name);
     if (!t) return nullptr;
-    if (!t->work56) {
-        TaskRelease(t);
-        return nullptr;
-    }
     OdekakeWidgetWork* w = WidgetOf(t);
-    std::memset(w, 0, sizeof *w);
     w->kind = kind;
     w->sub = sub;
     w->x = x;
@@ -433,11 +426,6 @@ Task* OdekakeBGCreate() {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 3, BGExec, "BGExecutor");
     if (!t) return nullptr;
     BGWork* b = BGOf(t);
-    if (!b) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    std::memset(b, 0, sizeof *b);
     b->tiles = static_cast<Tile*>(MEM_ALLOC(sizeof(Tile) * TILES));
     if (b->tiles)
         for (s32 i = 0; i < 5; ++i)

@@ -251,12 +251,7 @@ void RaceIntroMarkerExec(Task* task) {
 }
 
 void IntroMarkerCreate(Task* entrant) {
-    Task* t = TaskSpawnChild(TASK_DATA1, RaceIntroMarkerExec, entrant);
-    if (!t) return;
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
+    TaskSpawnChild(TASK_DATA1, RaceIntroMarkerExec, entrant);
 }
 
 void IntroStep() {

@@ -49,10 +49,6 @@ f32 R() {
     return PemuRand();
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 } // namespace
 
 const char* RaceMapStem(s32 map) {
@@ -146,9 +142,6 @@ s32 Land() {
     return land >= 0 && land < 3 ? land : 0;
 }
 
-KZS_OBJECT* Model(DataExportCache* cache, const char* name, const char* user) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
-}
 
 // ---- Decorations: a model of the land's decoration table by the SET parameter ----
 const char* const kDecoNeutral[14] = {
@@ -178,7 +171,7 @@ KZS_OBJECT* DecoModel(const TaskData1* d) {
     const s32 land = Land(), n = kDecoCounts[land];
     s32 k = DecoParam(d) % n;
     if (k < 0) k += n;
-    return Model(&g_deco[land][k], kDecoTables[land][k], "race decoration");
+    return RaceModel(&g_deco[land][k], kDecoTables[land][k], "race decoration");
 }
 
 //! The pulse is the model's own spin read as a wave: 1 + 0.05 sin(yaw).
@@ -216,7 +209,8 @@ void DecorationGlints(Task* task) {
 void LogDisplay(Task* task) {
     static DataExportCache log;
     if (TaskData1* d = task->data1)
-        RaceObjectDraw(Model(&log, "object_race_log", "race log"), RaceTexList(0), d->pos, d->ang[1], 1.0f, 0);
+        RaceObjectDraw(RaceModel(&log, "object_race_log", "race log"), RaceTexList(0), d->pos, d->ang[1],
+                       1.0f, 0);
 }
 
 // ---- Surprise box ----
@@ -313,7 +307,7 @@ void TreeLeaves(Task* task, TreeWork* t) {
     t->leafValueB = t->leafValueB * 0.986f + s;
     if (t->leafValueA > 14.0f) t->leafValueA = 14.0f;
     if (t->leafValueB > 6.0f) t->leafValueB = 6.0f;
-    if (s < 0.1f && !Quiet()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
+    if (s < 0.1f && !GardenAreaChanging()) SeKeepOwned(4104, task, &task->data1->pos, 1, -15, 60);
 }
 
 void TreeExec(Task* task) {
@@ -454,10 +448,10 @@ void BoxDisplay(Task* task) {
     BoxWork* b = Box(task);
     if (!d || !b) return;
     KZS_TEXTURE_LIST* tex = RaceTexList(0);
-    RaceObjectDraw(Model(&body, "object_race_box_body", "race box"), tex, d->pos, d->ang[1], 1.0f, 0);
-    KZS_OBJECT* lidModel = Model(&lid, "object_race_box_lid", "race box");
+    RaceObjectDraw(RaceModel(&body, "object_race_box_body", "race box"), tex, d->pos, d->ang[1], 1.0f, 0);
+    KZS_OBJECT* lidModel = RaceModel(&lid, "object_race_box_lid", "race box");
     KZS_OBJECT* jackModel = b->sprang && (d->action == 2 || d->action == 3)
-                                ? Model(&jack, "object_race_box_jack", "race box")
+                                ? RaceModel(&jack, "object_race_box_jack", "race box")
                                 : nullptr;
     if (!lidModel && !jackModel) return;
     StageLightSetForPlayer(0);
@@ -489,8 +483,8 @@ void TreeDisplay(Task* task) {
     TaskData1* d = task->data1;
     TreeWork* t = Tree(task);
     if (!d || !t) return;
-    KZS_OBJECT* trunkModel = Model(&trunk, "object_race_tree_trunk", "race tree");
-    KZS_OBJECT* crownModel = Model(&crown, "object_race_tree_crown", "race tree");
+    KZS_OBJECT* trunkModel = RaceModel(&trunk, "object_race_tree_trunk", "race tree");
+    KZS_OBJECT* crownModel = RaceModel(&crown, "object_race_tree_crown", "race tree");
     if (!trunkModel && !crownModel) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
@@ -519,7 +513,8 @@ void RaceFruitDisplay(Task* task) {
     const f32 b = static_cast<f32>(f->bites) * 0.3f + 0.3f;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + b * 0.55f + 0.8f, d->pos.z};
     const u32 flags = ColliFirstHitOnShapeByTag(task, 1, 150) ? 0x2400u : 0u;
-    RaceObjectDraw(Model(&fruit, "object_race_fruit", "race fruit"), RaceTexList(3), at, d->ang[1], b, flags);
+    RaceObjectDraw(RaceModel(&fruit, "object_race_fruit", "race fruit"), RaceTexList(3), at, d->ang[1], b,
+                   flags);
 }
 
 SetObjListEntry kRaceEntries[12] = {
@@ -599,7 +594,7 @@ void CrabDisplay(Task* task) {
     TaskData1* d = task->data1;
     RaceCrabWork* w = RaceCrabWorkOf(task);
     if (!d || !w) return;
-    KZS_OBJECT* model = Model(&crab, "object_race_kani", "race crab");
+    KZS_OBJECT* model = RaceModel(&crab, "object_race_kani", "race crab");
     if (!model) return;
     const s32 stage = d->action < 4 ? d->action : 0;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[stage], kMotions[stage], "race crab"));
@@ -923,6 +918,10 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
     ALW_Register(3, t, 0, nullptr);
     AlItemHoldSet(t, 2.0f, 1.0f);
     return t;
+}
+
+KZS_OBJECT* RaceModel(DataExportCache* cache, const char* name, const char* user) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
 }
 
 void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,

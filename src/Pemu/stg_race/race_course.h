@@ -72,6 +72,9 @@ struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
 void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,
                     u32 drawFlags);
+// A model export of the race, looked up once through its cache (null when the data lacks it).
+struct DataExportCache;
+KZS_OBJECT* RaceModel(DataExportCache* cache, const char* name, const char* user);
 // The race's texture lists: 0 the land's objects, 1 its water, 2 the signs ("AL_RACE_ZQV_TEX"),
 // 3 the common objects ("AL_RACE_OBJ_C_TEX"); null for another number.
 KZS_TEXTURE_LIST* RaceTexList(s32 which);

@@ -75,14 +75,6 @@ const WaterZone kWaterNoneList[] = {{0, 0, 0}};
 const WaterZone* const kWater[RACE_MAPS] = {kWater0,        kWater1, kWaterNoneList, kWaterNoneList, kWater4,
                                             kWater5,        kWaterNoneList, kWater7,  kWater8,        kWater9};
 
-f32 R() {
-    return PemuRand();
-}
-
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 PemuBhvRoutine Running(const PemuWork* w) {
     if (w->queue.index < 0 || w->queue.index >= 16) return nullptr;
     return w->queue.routines[w->queue.index];
@@ -90,11 +82,6 @@ PemuBhvRoutine Running(const PemuWork* w) {
 
 MoveWork* Mv(Task* task) {
     return MoveWorkOf(task);
-}
-
-bool OnGround(Task* task) {
-    MoveWork* m = Mv(task);
-    return m && (m->flags & MOVE_ON_GROUND);
 }
 
 bool AtWall(Task* task) {
@@ -113,10 +100,6 @@ void Motion(Task* task, s32 entry, s32 frames = 0) {
     PemuMotionTo(task, entry, frames);
 }
 
-f32 VelocityLength(const MoveWork* m) {
-    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
-}
-
 // Speed factors of every model: tired (no stamina) x 0.7, the cheer boost x 1.3 (fly 1.2).
 f32 Factor(Task* task, f32 boost) {
     f32 f = RaceCreatureWorkOf(task)->stamina <= 0 ? 0.7f : 1.0f;
@@ -131,7 +114,7 @@ void RunModel(Task* task) {
     const f32 speed = (PemuStatEffective(task, 2) * 0.0001f * 0.055f + 0.095f) * Factor(task, 1.3f);
     m->push.x += kzSin(w->common.ang[1]) * speed;
     m->push.z += kzCos(w->common.ang[1]) * speed;
-    w->motion.stepScale = VelocityLength(m) * 16.0f;
+    w->motion.stepScale = PemuSpeed(m) * 16.0f;
 }
 
 void FlyModel(Task* task) {
@@ -172,7 +155,7 @@ void ClimbModel(Task* task) {
 
 void Brake(Task* task, f32 factor) {
     MoveWork* m = Mv(task);
-    if (!m || !OnGround(task)) return;
+    if (!m || !PemuOnGround(task)) return;
     m->velocity.x *= factor;
     m->velocity.y *= factor;
     m->velocity.z *= factor;
@@ -223,7 +206,7 @@ s32 RunCommon(Task* task, f32 restBase, bool quiz) {
     }
     const s32 run = PemuStatEffective(task, 2);
     if (++w->bhvCountA % 50 == 0 && run > 150 && PemuSlotOf(task)->form != 3) {
-        if (R() < (10000 - run) * restBase + 0.001f) {
+        if (PemuRand() < (10000 - run) * restBase + 0.001f) {
             Set(task, RaceRest);
             return 0;
         }
@@ -236,9 +219,24 @@ s32 RunCommon(Task* task, f32 restBase, bool quiz) {
     }
     RaceWaterCheck(task);
     if (!(w->flags & F_NO_STEER)) TurnToGoal(task, 160);
-    if (OnGround(task)) RunModel(task);
+    if (PemuOnGround(task)) RunModel(task);
     StaminaUse(task, quiz ? 6 : 12);
     return 0;
+}
+
+// The start of a behaviour: on its first frame a motion, an emote (mark 0: none), the running flag
+// off and, when asked, path following off; when asked, the creature slows on the ground every
+// frame.
+void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        Motion(task, motion);
+        if (mark) PemuEmoteSet(task, mark, param);
+        w->flags &= ~F_RUNNING;
+        if (pathOff) PathOff(w);
+        w->bhvState = 1;
+    }
+    if (brake) Brake(task, 0.9f);
 }
 
 void GoalReaction(Task* task) {
@@ -269,7 +267,7 @@ Task* RaceFetchPick() {
         free = free || !f.taken;
     if (!free) return nullptr;
     for (;;) {
-        s32 i = static_cast<s32>(R() * 7.999f);
+        s32 i = static_cast<s32>(PemuRand() * 7.999f);
         if (i < 0 || i >= RACE_FETCH_MAX) i = 0;
         if (RaceFetchTable[i].taken) continue;
         RaceFetchTable[i].taken = 1;
@@ -300,7 +298,7 @@ s32 RaceWaterCheck(Task* task) {
     }
     if (!(r->swimFlags & 1)) {
         r->swimFlags |= 1;
-        if (!Quiet()) SeStartAt(4128, &w->common.pos, task, 0, 0);
+        if (!GardenAreaChanging()) SeStartAt(4128, &w->common.pos, task, 0, 0);
         Set(task, RaceSwim);
     }
     r->swimFlags |= 4;
@@ -396,7 +394,7 @@ void RaceAiStep(Task* task) {
     RaceFieldReact(task);
     if (RaceMasterState() < 6) RaceWaterCheck(task);
     if (w->frameCount % 200 == 0 && !(w->flags & F_LANE) && Running(w) != RaceClimb) {
-        if (R() < 0.3f) w->laneWeight = R() * 0.8f + 0.1f;
+        if (PemuRand() < 0.3f) w->laneWeight = PemuRand() * 0.8f + 0.1f;
     }
     const s32 index = w->queue.index;
     PemuBhvRoutine now = Running(w);
@@ -464,7 +462,7 @@ s32 RaceWaitStart(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         Motion(task, M_STAND);
-        const f32 r = R();
+        const f32 r = PemuRand();
         if (r >= 0.2f && r <= 0.4f) PemuEyeSet(120, 3, task);
         w->bhvState = 1;
     }
@@ -524,7 +522,7 @@ s32 RaceGlide(Task* task) {
         return 0;
     }
     TurnToGoal(task, 256);
-    if (!(RaceCreatureWorkOf(task)->swimFlags & 4) && OnGround(task)) {
+    if (!(RaceCreatureWorkOf(task)->swimFlags & 4) && PemuOnGround(task)) {
         Set(task, RaceRun);
         return 0;
     }
@@ -555,7 +553,7 @@ s32 RaceJump(Task* task) {
         Set(task, RaceClimb);
         return 0;
     }
-    if (OnGround(task)) {
+    if (PemuOnGround(task)) {
         Set(task, RaceRun);
         return 0;
     }
@@ -582,11 +580,11 @@ s32 RaceSwim(Task* task) {
         } else if (level > kWaterNone) {
             w->common.pos.y = surface;
             if (m && m->velocity.y > 0.0f) m->velocity.y = 0.0f;
-            if (OnGround(task)) {
+            if (PemuOnGround(task)) {
                 Set(task, RaceRun);
                 return 0;
             }
-        } else if (OnGround(task)) {
+        } else if (PemuOnGround(task)) {
             Set(task, RaceRun); // out of the water zone, on its ground again
             return 0;
         }
@@ -596,7 +594,7 @@ s32 RaceSwim(Task* task) {
         return 0;
     }
     TurnToGoal(task, 256);
-    if (!Quiet()) SeKeepOwned(4127, task, &w->common.pos, 1, -25, 90);
+    if (!GardenAreaChanging()) SeKeepOwned(4127, task, &w->common.pos, 1, -25, 90);
     return 0;
 }
 
@@ -629,7 +627,7 @@ s32 RaceClimb(Task* task) {
     w->common.pos.z += kzCos(w->common.ang[1]) * 0.1f;
     w->common.pos.y += 0.05f;
     ++w->bhvCountA;
-    if (w->bhvCountA >= 4 && OnGround(task) && w->stripPlane[1] > 0.7f) {
+    if (w->bhvCountA >= 4 && PemuOnGround(task) && w->stripPlane[1] > 0.7f) {
         PathOn(w);
         Set(task, RaceRun);
         return 0;
@@ -648,14 +646,9 @@ s32 RaceClimb(Task* task) {
 
 s32 RaceGoalWalk(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_WALK);
-        PathOff(w);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
+    Pose(task, M_WALK, 0, 0, true, false);
     MoveWork* m = Mv(task);
-    if (m && OnGround(task)) {
+    if (m && PemuOnGround(task)) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.045f;
         m->velocity.z = kzCos(w->common.ang[1]) * 0.045f;
     }
@@ -667,22 +660,6 @@ s32 RaceGoalStop(Task* task) {
     Set(task, RaceWinPose);
     return 0;
 }
-
-namespace {
-// A standing behaviour: on its first frame a motion, an emote (mark 0: none), the running flag
-// off and, when asked, path following off; the creature slows on the ground while it lasts.
-void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, motion);
-        if (mark) PemuEmoteSet(task, mark, param);
-        w->flags &= ~F_RUNNING;
-        if (pathOff) PathOff(w);
-        w->bhvState = 1;
-    }
-    if (brake) Brake(task, 0.9f);
-}
-} // namespace
 
 s32 RaceWinPose(Task* task) {
     Pose(task, M_WIN, 0, 0, false, true);
@@ -747,22 +724,17 @@ s32 RaceKnockedDown(Task* task) {
 
 s32 RaceQuizDecide(Task* task) {
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (R() < PemuStatEffective(task, 6) * 3 * 0.0001f + 0.3f) {
+    if (PemuRand() < PemuStatEffective(task, 6) * 3 * 0.0001f + 0.3f) {
         r->answer = RaceQuizAnswer;
     } else {
-        r->answer = static_cast<s32>(R() * 3.9999f);
+        r->answer = static_cast<s32>(PemuRand() * 3.9999f);
     }
     return 1;
 }
 
 s32 RaceFetchWalk(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_WALK);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
+    Pose(task, M_WALK, 0, 0, false, false);
     if (!r->target || !r->target->data1) {
         r->target = nullptr;
         Set(task, RaceRun);
@@ -772,7 +744,7 @@ s32 RaceFetchWalk(Task* task) {
         m->goal = r->target->data1->pos;
         TurnToGoal(task, 384);
     }
-    if (OnGround(task)) RunModel(task);
+    if (PemuOnGround(task)) RunModel(task);
     return 0;
 }
 
@@ -815,13 +787,7 @@ s32 RaceFruitTake(Task* task) {
 s32 RaceToySearch(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_THINK);
-        PemuEmoteSet(task, 5, 60);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
-    Brake(task, 0.9f);
+    Pose(task, M_THINK, 5, 60, false, true);
     if (++w->bhvCountA % 61 != 0) return 0;
     ++w->bhvCountB;
     for (s32 n = 0; n < 8; n++) {
@@ -870,11 +836,11 @@ s32 RaceToyCarry(Task* task) {
         return 0;
     }
     if (d < 2.0f) return 1;
-    if (m && OnGround(task)) {
+    if (m && PemuOnGround(task)) {
         m->velocity.x = kzSin(w->common.ang[1]) * 0.055f * 0.8f;
         m->velocity.z = kzCos(w->common.ang[1]) * 0.055f * 0.8f;
     }
-    if (m) w->motion.stepScale = VelocityLength(m) * 18.0f;
+    if (m) w->motion.stepScale = PemuSpeed(m) * 18.0f;
     return 0;
 }
 

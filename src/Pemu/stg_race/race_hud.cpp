@@ -49,10 +49,6 @@ void Sprite(s32 n, f32 x, f32 y, f32 depth, f32 sx = 1.0f, f32 sy = 1.0f) {
     AlSpriteDraw(RaceSignTexList(), RaceSignSprites, n, x, y, depth, sx, sy, 0, 0);
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 Task* Creature(s32 slot) {
     return slot >= 0 && slot < RACE_ENTRANTS ? RaceEntrants[slot].task : nullptr;
 }
@@ -60,10 +56,6 @@ Task* Creature(s32 slot) {
 Task* Spawn(TaskRoutine exec, const char* name, s32 slot) {
     Task* t = TaskSpawn(TASK_DATA1, 2, exec, name);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->byte3 = static_cast<u8>(slot);
     return t;
 }
@@ -510,7 +502,7 @@ void RaceStaminaStep(Task* task) {
                     PemuEyeSet(-1, 0, c);
                 }
                 static const s32 kCheer[4] = {16392, 16391, 16401, 16400};
-                if (!Quiet()) SeStart(kCheer[slot % 4], nullptr, 0, 40);
+                if (!GardenAreaChanging()) SeStart(kCheer[slot % 4], nullptr, 0, 40);
                 RaceCameraRequest = slot;
                 w->flags |= 0x100;
             }

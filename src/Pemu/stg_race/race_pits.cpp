@@ -28,17 +28,9 @@ f32 R() {
     return PemuRand();
 }
 
-bool Quiet() {
-    return GardenArea != GardenAreaRequested;
-}
-
 Task* Make(TaskRoutine exec, const char* name, s32 level, const KZS_VECTOR& at) {
     Task* t = TaskSpawn(TASK_DATA1, level, exec, name);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = at;
     return t;
 }
@@ -47,10 +39,6 @@ void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
     const ColliShape s = {tag, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_UNROTATED, {0.0f, up, 0.0f}, radius, 0.0f, 0.0f,
                           0, {0, 0, 0}};
     ColliAttach(t, &s, 1, kind);
-}
-
-KZS_OBJECT* Model(DataExportCache* cache, const char* name, const char* user) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
 }
 
 // A board or sign with its texture id set for the draw (every texture chunk of its root model).
@@ -70,7 +58,7 @@ void PitDisplay(Task* task) {
     if (!d || d->action >= 2) return;
     const s32 n = d->byte3 & 7;
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&tex, "texlist_al_stg_race_tex", "race pit"));
-    RaceObjectDraw(Model(&covers[n], kCovers[n], "race pit"), list, d->pos, d->ang[1], 1.0f, 0x2400);
+    RaceObjectDraw(RaceModel(&covers[n], kCovers[n], "race pit"), list, d->pos, d->ang[1], 1.0f, 0x2400);
 }
 
 // The question boards blink: drawn in the first 30 frames of every 60.
@@ -78,10 +66,10 @@ void QuestionDisplay(Task* task) {
     static DataExportCache boards[2];
     TaskData1* d = task->data1;
     if (!d || (static_cast<u16>(d->timer) % 60) >= 30) return;
-    TexturedDraw(Model(&boards[0], "object_race_quiz_board0", "race quiz"), static_cast<s32>(d->scale.x), d->pos,
-                 d->ang[1]);
-    TexturedDraw(Model(&boards[1], "object_race_quiz_board1", "race quiz"), static_cast<s32>(d->scale.y), d->pos,
-                 d->ang[1]);
+    TexturedDraw(RaceModel(&boards[0], "object_race_quiz_board0", "race quiz"), static_cast<s32>(d->scale.x),
+                 d->pos, d->ang[1]);
+    TexturedDraw(RaceModel(&boards[1], "object_race_quiz_board1", "race quiz"), static_cast<s32>(d->scale.y),
+                 d->pos, d->ang[1]);
 }
 
 // An answer panel's sign: judging in stage 2, the verdict blinking in stage 3.
@@ -93,7 +81,8 @@ void PanelDisplay(Task* task) {
     if (!d || d->action < 2) return;
     if (d->action == 3 && (static_cast<u16>(d->timer) % 60) >= 30) return;
     const s32 p = d->byte3 & 3;
-    TexturedDraw(Model(&signs[p], kSigns[p], "race quiz"), static_cast<s32>(d->scale.x), d->pos, d->ang[1]);
+    TexturedDraw(RaceModel(&signs[p], kSigns[p], "race quiz"), static_cast<s32>(d->scale.x), d->pos,
+                 d->ang[1]);
 }
 
 // A toy: the model and texture list of its answer, raised 1.3; answer 0's toy at scale 1.8.
@@ -106,7 +95,7 @@ void ToyDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     const s32 a = d->byte3 & 3;
-    KZS_OBJECT* model = Model(&models[a], kModels[a], "race toy");
+    KZS_OBJECT* model = RaceModel(&models[a], kModels[a], "race toy");
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&lists[a], kLists[a], "race toy"));
     if (!model || !list) return;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 1.3f, d->pos.z};
@@ -117,8 +106,8 @@ void ToyDisplay(Task* task) {
 void FallDisplay(Task* task) {
     static DataExportCache robot;
     if (TaskData1* d = task->data1)
-        RaceObjectDraw(Model(&robot, "object_race_vqk_original_original", "falling object"), AlTexList("AL_BODY"),
-                       d->pos, d->ang[1], 1.2f, 0);
+        RaceObjectDraw(RaceModel(&robot, "object_race_vqk_original_original", "falling object"),
+                       AlTexList("AL_BODY"), d->pos, d->ang[1], 1.2f, 0);
 }
 
 // ---- Pits: action the stage (0 shut, 1 shut for good, 2 open), byte3 the pit number ----
@@ -170,12 +159,12 @@ void PanelJudge(Task* task) {
         if (toy->task->data1->byte3 == RaceQuizAnswer) {
             d->scale.x = 1.0f;
             AlFieldCreate(200, &d->pos, 3.0f, 10);
-            if (!Quiet()) SeStart(3, nullptr, 0, 0);
+            if (!GardenAreaChanging()) SeStart(3, nullptr, 0, 0);
         } else {
             const KZS_VECTOR above = {d->pos.x, d->pos.y + 30.0f, d->pos.z};
             FallObjectCreate(&above);
             d->scale.x = 2.0f;
-            if (!Quiet()) SeStart(4, nullptr, 0, 0);
+            if (!GardenAreaChanging()) SeStart(4, nullptr, 0, 0);
         }
     }
     d->action = 3;

@@ -305,10 +305,6 @@ Task* CaveBlinketCreate(f32 x, f32 y, f32 z) {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 3, BlinketExec, "CaveBlinketExec");
     if (!t) return nullptr;
     BlinketWork* b = BlinketOf(t);
-    if (!b || !t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     t->data1->pos = {x, y, z};
     t->data1->ang[1] = 0;
     // The robot's motion table: its motion looped over its frames (none without the data module).

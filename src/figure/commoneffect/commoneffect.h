@@ -110,10 +110,14 @@ void EffFogRestore();
 // Blend bits of the current texture state: additive, or back to normal.
 void EffBlendAdd();
 void EffBlendNormal();
+// The effect ends: released at its next exec, its disp and disp2 draws cleared.
+void EffEnd(Task* task);
 // Upload the draw matrices and draw a model tree with the standard chunk-model callback.
 void EffDrawModel(KZS_OBJECT* model);
 // GameRandom() / 32768.
 f32 EffRandom();
+// v scaled to unit length by the graphics library's normalisation.
+KZS_VECTOR EffUnit(const KZS_VECTOR& v);
 // A task of the level with a zeroed record of size bytes in its work16 slot and the null
 // destructor; null, and nothing left behind, when either cannot be had.
 Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size);

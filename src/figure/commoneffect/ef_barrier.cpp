@@ -52,20 +52,10 @@ KZS_ANGLE RandomAngle() {
     return Scaled(GameRandom(), 65536);
 }
 
-const PlayerWork* WorkOf(s32 player) {
-    return player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-}
-const TaskData1* Data1Of(s32 player) {
-    return player >= 0 && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
-}
-PlayerWork* MutableWorkOf(s32 player) {
-    return player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-}
-
 // The player's status bit is gone (or the player): true.
 bool BitGone(const TaskData1* d, u16 bit) {
-    const PlayerWork* pw = WorkOf(d->index);
-    return !Data1Of(d->index) || !pw || !(pw->status & bit);
+    const PlayerWork* pw = EffPlayerWork(d->index);
+    return !EffPlayerData1(d->index) || !pw || !(pw->status & bit);
 }
 
 Task* MakeTask(s32 player, TaskRoutine exec, const char* name) {
@@ -241,8 +231,8 @@ KZS_VECTOR Turned(KZS_ANGLE ax, KZS_ANGLE ay, const KZS_VECTOR& v) {
 } // namespace
 
 void ShieldAnchorUpdate(TaskData1* d) {
-    const TaskData1* pd = Data1Of(d->index);
-    const PlayerWork* pw = WorkOf(d->index);
+    const TaskData1* pd = EffPlayerData1(d->index);
+    const PlayerWork* pw = EffPlayerWork(d->index);
     if (!pd || !pw) return;
     const bool walker = pw->baseChar == PLBASE_FOX_WALKER || pw->baseChar == PLBASE_VILLAIN_WALKER;
     d->scale.x = pd->scale.x;
@@ -299,8 +289,8 @@ Task* MutekiCreate(s32 player) {
 
 void MutekiExec(Task* task) {
     TaskData1* d = task->data1;
-    PlayerWork* pw = MutableWorkOf(d->index);
-    if (!Data1Of(d->index)) {
+    PlayerWork* pw = EffPlayerWork(d->index);
+    if (!EffPlayerData1(d->index)) {
         if (pw) pw->status &= (u16)~PLWS_INVINCIBLE;
         TaskRetire(task);
         return;
@@ -332,7 +322,7 @@ void MutekiDisplay(Task* task) {
 }
 
 void CrashStarSpawn(s32 player) {
-    const TaskData1* pd = Data1Of(player);
+    const TaskData1* pd = EffPlayerData1(player);
     if (!pd) return;
     KZS_VECTOR centre = pd->pos;
     PlayerBodyCentre(player, &centre);
@@ -381,7 +371,7 @@ void ConfuStarSpawn(s32 player) {
 
 void ConfuStarExec(Task* task) {
     TaskData1* d = task->data1;
-    const PlayerWork* pw = WorkOf(d->index);
+    const PlayerWork* pw = EffPlayerWork(d->index);
     if (!pw || pw->timer2 <= 0) {
         TaskRetire(task);
         return;

@@ -39,11 +39,6 @@ void Unlink(Task* task, BubbleNode* node) {
     if (node->next) node->next->prev = node->prev;
 }
 
-KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    KZS_VECTOR u;
-    kzNormalizeVector(&u, &v);
-    return u;
-}
 } // namespace
 
 // Rows by base character: 2, 0, 4, 8, 5; words 1-3 are not read.
@@ -92,11 +87,11 @@ void BubblePoints(Task* task, KZS_VECTOR* dir, KZS_VECTOR* p1, KZS_VECTOR* p2) {
     const BubbleParam* rows = Rows(task);
     if (!pw || !rows) return;
     const BubbleParam& row = rows[task->data1->byte3 % 3];
-    const KZS_VECTOR d = Unit(pw->nodeDir[7]);
+    const KZS_VECTOR d = EffUnit(pw->nodeDir[7]);
     *dir = {d.x * row.dirScale, d.y * row.dirScale, d.z * row.dirScale};
     *p1 = pw->nodePos[5];
     if (p2) {
-        const KZS_VECTOR s = Unit(pw->nodeDir[6]);
+        const KZS_VECTOR s = EffUnit(pw->nodeDir[6]);
         *p2 = {pw->nodePos[4].x + s.x * row.pushOffset, pw->nodePos[4].y + s.y * row.pushOffset,
                pw->nodePos[4].z + s.z * row.pushOffset};
     }

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/figure/figure_model.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/set.h"
 #include "src/stage_play.h"
@@ -167,8 +168,7 @@ void PlayerEffectPoint(s32 player, KZS_VECTOR* out) {
 }
 
 KZS_OBJECT* EffModel(s32 number) {
-    if (number < 0 || number >= PLAYER_MODEL_MAX) return nullptr;
-    return PlayerModelTbl[number].model;
+    return FigureModel(number);
 }
 
 KZS_TEXTURE_LIST* EffTexListFor(const PlayerWork* pw) {
@@ -213,6 +213,12 @@ void EffBlendNormal() {
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
 }
 
+void EffEnd(Task* task) {
+    task->exec = TaskRelease;
+    task->disp = nullptr;
+    task->disp2 = nullptr;
+}
+
 void EffDrawModel(KZS_OBJECT* model) {
     if (!model) return;
     kzSetDrawMatrices();
@@ -221,6 +227,12 @@ void EffDrawModel(KZS_OBJECT* model) {
 
 f32 EffRandom() {
     return (f32)GameRandom() / 32768.0f;
+}
+
+KZS_VECTOR EffUnit(const KZS_VECTOR& v) {
+    KZS_VECTOR u;
+    kzNormalizeVector(&u, &v);
+    return u;
 }
 
 Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size) {

@@ -83,12 +83,6 @@ template <class R> R* SpecialNew(s32 level, TaskRoutine exec, const char* name, 
     return *out ? EffRecordOf<R>(*out) : nullptr;
 }
 
-void End(Task* task) {
-    task->exec = TaskRelease;
-    task->disp = nullptr;
-    task->disp2 = nullptr;
-}
-
 KZS_VECTOR EffectPointOf(s32 pl) {
     KZS_VECTOR p = {0.0f, 0.0f, 0.0f};
     PlayerEffectPoint(pl, &p);
@@ -129,7 +123,7 @@ void BladeStep1(Task* task) {
 void BladeStep2(Task* task) {
     BladeRecord* r = EffRecordOf<BladeRecord>(task);
     if (r->fade <= -1.0f) {
-        End(task);
+        EffEnd(task);
         return;
     }
     if (r->count++ >= 0) {
@@ -143,7 +137,7 @@ void RingStep(Task* task) {
     BladeRecord* r = EffRecordOf<BladeRecord>(task);
     const s16 old = r->count++;
     if (old == 120) {
-        End(task);
+        EffEnd(task);
         return;
     }
     if (r->count >= 80 || old <= 38) r->fade = FloatApproach(r->fade, r->count >= 80 ? -1.0f : 0.0f, 0.025f);
@@ -174,7 +168,7 @@ void HeartStep1(Task* task) {
 void HeartStep2(Task* task) {
     StormHeartRecord* r = EffRecordOf<StormHeartRecord>(task);
     if (r->fade <= -1.0f) {
-        End(task);
+        EffEnd(task);
         return;
     }
     if (r->count++ >= 0) {
@@ -197,7 +191,7 @@ void HeartDisplay(Task* task) {
 void GeneratorStep(Task* task) {
     StormGenRecord* g = EffRecordOf<StormGenRecord>(task);
     if (g->count++ == 120) {
-        End(task);
+        EffEnd(task);
         return;
     }
     const f32 before = g->acc;
@@ -241,7 +235,7 @@ void KissStep1(Task* task) {
 void KissStep2(Task* task) {
     KissRecord* r = EffRecordOf<KissRecord>(task);
     if (r->fade <= -1.0f) {
-        End(task);
+        EffEnd(task);
         return;
     }
     if (r->count++ >= 0) {
@@ -264,7 +258,7 @@ void KissDisplay(Task* task) {
 void SpearStep2(Task* task) {
     SpearRecord* r = EffRecordOf<SpearRecord>(task);
     if (r->fade <= -1.0f)
-        End(task);
+        EffEnd(task);
     else
         r->fade = FloatApproach(r->fade, -1.0f, 0.16f);
 }

@@ -36,12 +36,6 @@ EffectTrailRecord* Verts(Task* task) {
     return reinterpret_cast<EffectTrailRecord*>(task->work16);
 }
 
-void End(Task* task) {
-    task->exec = TaskRelease;
-    task->disp = nullptr;
-    task->disp2 = nullptr;
-}
-
 // The ribbon's centre: midway between the body centre and the position, lifted for a rising one.
 bool RibbonCentre(s32 pl, f32 lift, KZS_VECTOR* c) {
     const TaskData1* pd = EffPlayerData1(pl);
@@ -69,7 +63,7 @@ void RibbonGrow(Task* task, bool rising) {
     const s32 pl = d->index;
     KZS_VECTOR c;
     if (!RibbonCentre(pl, rising ? 0.2f * d->byte3 : 0.0f, &c)) {
-        End(task);
+        EffEnd(task);
         return;
     }
     d->ang[1] += d->ang[2];
@@ -225,7 +219,7 @@ static_assert(sizeof(VendraFlashRecord) == 16);
 void VendraFlashStep(Task* task) {
     VendraFlashRecord* r = reinterpret_cast<VendraFlashRecord*>(task->work16);
     const PlayerWork* pw = EffPlayerWork(r->pl);
-    if (!pw || (pw->status & PLWS_MISSED) || r->left-- < 0) End(task);
+    if (!pw || (pw->status & PLWS_MISSED) || r->left-- < 0) EffEnd(task);
 }
 
 void VendraFlashDisplay(Task* task) {
@@ -243,7 +237,7 @@ void PlayerOneFlashStep(Task* task) {
     EffectWork36* w = EffWork(task);
     const PlayerWork* pw = EffPlayerWork(1);
     if ((pw && (pw->status & PLWS_MISSED)) || w->count-- < 0) {
-        End(task);
+        EffEnd(task);
         return;
     }
     w->size = 0.7f + 0.6f * EffRandom();
@@ -308,7 +302,7 @@ void SpiralTrailFade(Task* task) {
     for (s32 i = 0; i < n; i++) {
         u32& c = Verts(task)->v[i].colour;
         if (c <= 0x08000000u) {
-            End(task);
+            EffEnd(task);
             return;
         }
         c -= 0x08000000u;

@@ -74,15 +74,9 @@ using kzvec::Dot;
 using kzvec::Len;
 using kzvec::Scale;
 using kzvec::Sub;
-KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    KZS_VECTOR u;
-    kzNormalizeVector(&u, &v);
-    return u;
-}
-
 // v turned by a 16-bit angle about an axis.
 KZS_VECTOR TurnAbout(const KZS_VECTOR& v, const KZS_VECTOR& axis, s32 angle) {
-    KZS_VECTOR n = Unit(axis);
+    KZS_VECTOR n = EffUnit(axis);
     if (Len(n) == 0.0f) return v;
     KZS_MATRIX m;
     kzMakeAxisRotation(&n, &m, kzAngleToRadians(angle));
@@ -98,12 +92,6 @@ KZS_VECTOR TurnX(const KZS_VECTOR& v, s32 a) {
 }
 KZS_VECTOR TurnZ(const KZS_VECTOR& v, s32 a) {
     return TurnAbout(v, {0.0f, 0.0f, 1.0f}, a);
-}
-
-void End(Task* task) {
-    task->exec = TaskRelease;
-    task->disp = nullptr;
-    task->disp2 = nullptr;
 }
 
 bool AttachAttack(Task* task) {
@@ -141,14 +129,14 @@ KZS_VECTOR NudgeOf(s32 player) {
 void Explode(Task* task) {
     const s32 shooter = ShooterOf(task);
     WalkerSparkSpawn(&task->data1->pos, shooter < 0 ? 0 : shooter);
-    End(task);
+    EffEnd(task);
 }
 
 // The end of a laser or missile that reached its target: the target's hit bit, once.
 bool ReachTarget(Task* task, AttackRecord* r) {
     if (Len(Sub(r->point, task->data1->pos)) >= 4.0f) return false;
     if (TaskData1* t = EffPlayerData1(r->player)) t->status |= PLST_HIT;
-    End(task);
+    EffEnd(task);
     return true;
 }
 
@@ -211,13 +199,13 @@ void MissileStepWith(Task* task, bool arena) {
     TaskData1* d = task->data1;
     AttackRecord* r = Rec(task);
     if (!task->parent || !EffPlayerData1(r->player) || StageLost || StageLoopState == 7) {
-        End(task);
+        EffEnd(task);
         return;
     }
     PlayerHistoryGet(r->player, &r->point, nullptr, 2);
     const KZS_VECTOR to = Sub(r->point, d->pos);
     if (Len(to) > 0.0f && d->timer > 39) {
-        KZS_VECTOR t = Unit(to);
+        KZS_VECTOR t = EffUnit(to);
         const f32 dot = Dot(r->heading, t);
         if (dot <= -1.0f)
             t = Add(t, Scale(NudgeOf(r->player), 0.1f));
@@ -225,7 +213,7 @@ void MissileStepWith(Task* task, bool arena) {
             t = r->heading;
         d->scale = t;
         if (r->countdown < 1) {
-            r->heading = Unit(Add(Scale(r->heading, 8.5f), Scale(t, 1.5f)));
+            r->heading = EffUnit(Add(Scale(r->heading, 8.5f), Scale(t, 1.5f)));
             r->countdown = 0;
         } else {
             r->countdown--;
@@ -287,7 +275,7 @@ void LaserTrailSpawn(const KZS_VECTOR* end, const KZS_VECTOR* start, s32 player)
 
 void LaserTrailExec(Task* task) {
     TrailSegment* r = reinterpret_cast<TrailSegment*>(task->work16);
-    if (++r->count > 13) End(task);
+    if (++r->count > 13) EffEnd(task);
 }
 
 void LaserTrailDisplay(Task* task) {
@@ -342,12 +330,12 @@ void HomingLaserExec(Task* task) {
     TaskData1* d = task->data1;
     AttackRecord* r = Rec(task);
     if (!task->parent || StageLost || GameFrameCount <= 1) {
-        End(task);
+        EffEnd(task);
         return;
     }
     KZS_VECTOR t = Sub(r->point, d->pos);
     if (Len(t) > 0.0f) {
-        t = Unit(t);
+        t = EffUnit(t);
         if (Dot(r->heading, t) == -1.0f) t = Add(t, Scale(NudgeOf(r->player), 0.1f));
     }
     if (r->countdown-- < 1) {
@@ -357,16 +345,16 @@ void HomingLaserExec(Task* task) {
         KZS_VECTOR w = TurnAbout(h, {h.z, 0.0f, -h.x}, (s32)(4096.0f - EffRandom() * 8192.0f));
         d->scale = TurnAbout(w, h, (s32)(2048.0f - EffRandom() * 4096.0f));
     }
-    const KZS_VECTOR dv = Unit(Add(r->heading, d->scale));
+    const KZS_VECTOR dv = EffUnit(Add(r->heading, d->scale));
     const f32 w = (f32)(d->timer < 15 ? d->timer : 15);
-    r->heading = Unit(Add(Scale(dv, 70.0f - w), Scale(t, w)));
+    r->heading = EffUnit(Add(Scale(dv, 70.0f - w), Scale(t, w)));
     const KZS_VECTOR old = d->pos;
     d->pos = Add(d->pos, Scale(r->heading, r->speed));
     LaserTrailSpawn(&d->pos, &old, ShooterOf(task));
     PlayerBodyCentre(r->player, &r->point);
     if (SetObjectCullFar(task, kAttackCullSq)) return;
     if (Touched(task)) {
-        End(task);
+        EffEnd(task);
         return;
     }
     if (ReachTarget(task, r)) return;
@@ -395,7 +383,7 @@ void MissileLaunch(Task* task) {
     }
     const WalkerWork* ww = WalkerWorkOf(ShooterOf(task));
     if (!ww || !AttachAttack(task)) {
-        End(task);
+        EffEnd(task);
         return;
     }
     AttackRecord* r = Rec(task);
@@ -435,7 +423,7 @@ void LaserSparkExec(Task* task) {
     TaskData1* d = task->data1;
     AttackRecord* r = Rec(task);
     if (r->player >= PLAYER_MAX || !PlayerTaskTbl[r->player] || StageLost) {
-        End(task);
+        EffEnd(task);
         return;
     }
     r->point = d->pos;
@@ -474,7 +462,7 @@ void WalkerEffectQuad(s32 player, s32 frame, const KZS_VECTOR* pos, f32 size, KZ
 
 void BeamInit(Task* task) {
     if (!ColliAttach(task, &kBeamShape, 1, 3)) {
-        End(task);
+        EffEnd(task);
         return;
     }
     task->data1->colli->flags &= (u16)~COLLI_NEAR_LIST;
@@ -490,7 +478,7 @@ void BeamStep(Task* task) {
     const PlayerWork* pw = EffPlayerWork(r->player);
     ColliShape* shape = d->colli && d->colli->shapes ? &d->colli->shapes[0] : nullptr;
     if (!pd || !pw || !shape || StageLost || StageLoopState == 7) {
-        End(task);
+        EffEnd(task);
         return;
     }
     const bool growing = pd->action == 65 && !r->flag;
@@ -504,7 +492,7 @@ void BeamStep(Task* task) {
         shape->a = FloatApproach(shape->a, 0.0f, 1.0f);
         r->flag = 1;
         if (shape->a <= 0.0f) {
-            End(task);
+            EffEnd(task);
             return;
         }
     }

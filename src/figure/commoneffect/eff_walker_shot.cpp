@@ -14,6 +14,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/land.h"
+#include "src/land_bounce.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -46,12 +47,6 @@ bool Ending() {
     return StageLost || GameFrameCount <= 1;
 }
 
-void End(Task* task) {
-    task->exec = TaskRelease;
-    task->disp = nullptr;
-    task->disp2 = nullptr;
-}
-
 Task* ShotNew(Task* parent, TaskRoutine exec, const char* name, const KZS_VECTOR* vel,
               const KZS_VECTOR* muzzle) {
     Task* task = parent ? TaskSpawnChild(TASK_DATA1, exec, parent) : TaskSpawn(TASK_DATA1, 3, exec, name);
@@ -77,13 +72,8 @@ Task* ShotNew(Task* parent, TaskRoutine exec, const char* name, const KZS_VECTOR
     if (!w) return nullptr; // the task has retired itself
     w->vel = *vel;
     w->float172[3] = 2.0f;
-    w->probeOffset = {0.0f, 0.0f, 0.0f};
-    w->ceilingHeight = 3.0f;
-    w->wallRadius = 3.0f;
-    w->floorOffset = -3.0f;
-    w->wallBounce = 0.8f;
-    w->floorBounce = 0.8f;
-    w->floorFriction = 1.0f;
+    EnemyProbeSet(w, {0.0f, 0.0f, 0.0f}, 3.0f, 3.0f, -3.0f);
+    LandBounceSet(w, 0.8f, 0.8f, 1.0f);
     w->float228 = 0.8f;
     w->wallTurn = 0;
     task->dest = NullRoutine;
@@ -95,12 +85,12 @@ void ShotStep(Task* task, bool bazooka) {
     TaskData1* d = task->data1;
     if (SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kCullSq)) return;
     if (Ending()) {
-        End(task);
+        EffEnd(task);
         return;
     }
     EnemyWork* w = EnemyWorkOf(task);
     if (!w) {
-        End(task);
+        EffEnd(task);
         return;
     }
     ColliInfo* ci = d->colli;
@@ -138,7 +128,7 @@ void ShotStep(Task* task, bool bazooka) {
             GunfireSpawnBurst(&d->pos);
         SeStartAt(8203, &d->pos, nullptr, 0, 0);
     }
-    End(task);
+    EffEnd(task);
 }
 
 // The walker record whose textures a shot is drawn with: the shooter's own (null for a player
@@ -201,7 +191,7 @@ void PuffStep(Task* task) {
             return;
         }
     }
-    End(task);
+    EffEnd(task);
 }
 
 void PuffDisplay(Task* task) {
@@ -212,7 +202,7 @@ void PuffDisplay(Task* task) {
 
 void SparkStep(Task* task) {
     PuffRecord* r = Puff(task);
-    if (StageLost || ++r->count > 15) End(task);
+    if (StageLost || ++r->count > 15) EffEnd(task);
 }
 
 void SparkDisplay(Task* task) {
@@ -229,12 +219,6 @@ void PuffSpawn(u8 mode, s32 player, const KZS_VECTOR& pos, const KZS_VECTOR& vel
 KZS_VECTOR Scaled(const KZS_VECTOR& v, f32 k) {
     return {v.x * k, v.y * k, v.z * k};
 }
-KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    KZS_VECTOR u;
-    kzNormalizeVector(&u, &v);
-    return u;
-}
-
 // ---- Aim line ----
 struct AimLineRecord {
     s32 life;
@@ -248,7 +232,7 @@ static_assert(sizeof(AimLineRecord) == 40);
 void AimLineStep(Task* task) {
     AimLineRecord* r = reinterpret_cast<AimLineRecord*>(task->work16);
     if (Ending() || r->life-- <= 0) {
-        End(task);
+        EffEnd(task);
         return;
     }
     for (u32& c : r->colour) {
@@ -354,7 +338,7 @@ void WalkerAimLineSpawn(Task* walker, const KZS_VECTOR* start, const KZS_VECTOR*
 }
 
 void WalkerBlastSmoke(s32 player, const KZS_VECTOR* dir, const KZS_VECTOR* pos) {
-    const KZS_VECTOR u = Unit(*dir);
+    const KZS_VECTOR u = EffUnit(*dir);
     const KZS_VECTOR p = {pos->x - 15.0f * u.x, pos->y - 15.0f * u.y, pos->z - 15.0f * u.z};
     const KZS_VECTOR v = Scaled(u, -0.7f);
     PuffSpawn(21, player, p, v, 0.3f);

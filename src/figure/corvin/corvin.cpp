@@ -12,6 +12,7 @@
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/figure_model.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player_file.h"
@@ -36,21 +37,17 @@ constexpr ColliShape kShapes[4] = {
     {0, COLLI_FORM_CYLINDER, 119, 0xE9, 0x430, {0.0f, 0.0f, 0.0f}, 5.5f, 1.75f, 0.0f, 0, {0, 0, 0}},
 };
 
-KZS_OBJECT* ModelOf(s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
 // A deformable copy of the tail model, null when the model is missing.
 ModelDeform* TailCreate(s32 phase) {
-    KZS_OBJECT* tail = ModelOf(222);
+    KZS_OBJECT* tail = FigureModel(222);
     ModelDeform* w = tail ? ModelDeformCreate(tail) : nullptr;
     if (!w) return nullptr;
     w->mode = 6;
     w->amplitude = 0.4f; // the height above the ground, rewritten every frame
     w->frequency = phase;
     w->speed = 0x700;
-    w->target1 = ModelOf(228);
-    w->target2 = ModelOf(229);
+    w->target1 = FigureModel(228);
+    w->target2 = FigureModel(229);
     if (w->copy) w->copy->evalFlags &= ~0x2u;
     return w;
 }
@@ -78,7 +75,7 @@ void CreateCorvin(s32 player) {
     PlayerWork* pw = FootCreate(player, c);
     if (!pw) return;
     CorvinWork* cw = reinterpret_cast<CorvinWork*>(pw);
-    PlayerLookCreate(player, ModelOf(211), ModelOf(212), ModelOf(213));
+    PlayerLookCreate(player, FigureModel(211), FigureModel(212), FigureModel(213));
     cw->tailA = TailCreate(0x3000);
     cw->tailB = TailCreate(0xD000);
     cw->prevPos = PlayerData1Tbl[player]->pos;

@@ -14,6 +14,7 @@
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/figure_model.h"
 #include "src/figure/figure_rules.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
@@ -37,10 +38,6 @@ const FootMark kMarks[] = {
     {209, 6, 8, FOOT_AXIS_X, -1, 0},
     {223, 7, 9, FOOT_AXIS_NEG_Y, -1, 0},
 };
-
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
 
 s32 BodyHook(KZS_OBJECT* node) {
     CorvinNodeCallback(node);
@@ -148,42 +145,34 @@ void CorvinNodeCallback(KZS_OBJECT* object) {
     PlayerWork* pw = FootDraw.pw;
     const TaskData1* d = FootDraw.data1;
     if (!pw || !d) return;
-    if (IsModel(object, 223)) TailRoot = *kzMatrixStack.current;
-    if (IsModel(object, 210) && d->action == PLACT_RUN && pw->lean != 0)
+    if (FigureIsModel(object, 223)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 210) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
-    if ((d->status & PLST_HOLDING) && (IsModel(object, 220) || IsModel(object, 221)) && pw->held &&
-        pw->held->work64) {
+    if ((d->status & PLST_HOLDING) && (FigureIsModel(object, 220) || FigureIsModel(object, 221)) &&
+        pw->held && pw->held->work64) {
         const KZS_ANGLE a = (KZS_ANGLE)pw->held->work64->word[12];
         if (a != 0) kzRotateZ(kzMatrixStack.current, -a);
     }
 }
 
 void CorvinSilhouetteNodeCallback(KZS_OBJECT* object) {
-    if (IsModel(object, 529)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 529)) TailRoot = *kzMatrixStack.current;
 }
+
+namespace {
+// After the body: the hook off and the two tails.
+void AfterBody(PlayerWork* pw) {
+    kzSetNodeHook(nullptr);
+    TailsDraw(reinterpret_cast<CorvinWork*>(pw));
+}
+} // namespace
 
 void CorvinDisplay(Task* task) {
     TaskData1* d = task->data1;
     CorvinWork* cw = reinterpret_cast<CorvinWork*>(PlayerWorkOfTask(task));
     if (!d || !cw) return;
-    PlayerWork* pw = &cw->head;
-    FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
-    FootViewStore(d, pw, CORVIN_MOTION_COUNT);
-    kzSetNodeHook(BodyHook);
-    if (!FootBlinkHidden(d)) {
-        const s16 model =
-            pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 208;
-        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
-        kzSetTextureList(cw->texList);
-        kzPushMatrix();
-        Pose(d, pw, object);
-        kzPopMatrix();
-        kzSetNodeHook(nullptr);
-        TailsDraw(cw);
-    }
-    FootStateEnd();
-    DrumlowHeldPlace(pw, d);
+    static const FootDisplayRules kRules = {CORVIN_MOTION_COUNT, BodyHook, 208, Pose, AfterBody};
+    FootBodyDisplay(d, &cw->head, cw->texList, kRules);
 }
 
 void CorvinSilhouetteDraw(Task* task) {

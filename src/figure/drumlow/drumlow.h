@@ -3,6 +3,7 @@
 // player actions. The fox on foot reuses its carrying handlers, its held-object placement and
 // the free move of action 58 (PlayerFreeMove), which the hero type calls as well.
 #pragma once
+#include "src/figure/figure_work.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -28,8 +29,7 @@ extern const PlayerMotionEntry* const DrumlowMotionTable; // 164 entries
 
 // The villain's record of a player; null unless the player exists and is of base 3.
 inline DrumlowWork* DrumlowWorkOf(s32 player) {
-    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    return pw && pw->baseChar == PLBASE_VILLAIN ? reinterpret_cast<DrumlowWork*>(pw) : nullptr;
+    return FigureWorkOf<DrumlowWork>(player, PLBASE_VILLAIN);
 }
 
 // Creation for player 0 or 1; on failure no player is registered.
@@ -146,8 +146,6 @@ void FootStopRequest(TaskData1* data1, PlayerWork* pw);
 void FootColliEnlist(Task* task, TaskData1* data1, PlayerWork* pw);
 // The fox's landing snap: onto the probed ground when within 1.0 above it, not on water.
 void FootLandingSnap(TaskData1* data1, PlayerWork* pw);
-// Offers pushed into the action window ring.
-void FootOffer(PlayerWork* pw, u8 code);
 
 // Drawing.
 void DrumlowDisplay(Task* task);

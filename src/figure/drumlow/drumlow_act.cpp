@@ -58,14 +58,6 @@ void Take(TaskData1* d, PlayerWork* pw, u16 objBits) {
     d->status = (u16)((d->status & ~PLST_FREE) | PLST_HOLDING);
 }
 
-// Back to standing after a failed grip, unless the special-move pose holds the player.
-void StandAfterGrip(TaskData1* d, PlayerWork* pw) {
-    if (d->action == PLACT_SPECIAL_POSE && PlayerPoseFrozen(d, pw)) return;
-    d->action = PLACT_STAND;
-    pw->actCount = 0;
-    PlayerStandMotion(d, pw);
-}
-
 // The aim at a target's first shape from a point: (h, dy, 0) scaled to 3, turned into the world.
 KZS_VECTOR AimAt(const TaskData1* d, const KZS_VECTOR& from, const TaskData1* target) {
     KZS_VECTOR at = target->pos;
@@ -93,12 +85,6 @@ const TaskData1* ThrowTarget(const PlayerWork* pw) {
         if (!best || e->distSq < best->distSq) best = e;
     }
     return best ? best->data1 : list[0].data1;
-}
-
-KZS_VECTOR Forward(const TaskData1* d) {
-    KZS_VECTOR v = {2.0f, 0.8f, 0.0f};
-    VecLocalToWorld(&v, d);
-    return v;
 }
 
 void Thrown(TaskData1* d, PlayerWork* pw, const KZS_VECTOR& v, const CarryVoices& cv) {
@@ -375,7 +361,7 @@ s32 CarryLiftStep(TaskData1* d, PlayerWork* pw, TaskWork64* w, const CarryVoices
         VoiceStart(2, v.gripVoice);
         return 1;
     }
-    StandAfterGrip(d, pw);
+    FigureStandAfterGrip(d, pw);
     return 0;
 }
 
@@ -391,14 +377,14 @@ s32 CarrySitStep(TaskData1* d, PlayerWork* pw, TaskWork64* w, const CarryVoices&
     if (mc.cur == 79) {
         const s32 r = PlayerHoldCheck(pw, d);
         if (Holding(d)) {
-            if (!r) StandAfterGrip(d, pw);
+            if (!r) FigureStandAfterGrip(d, pw);
         } else if (r && PlayerFacingVsWall(d, pw) == 4 && (r & PLRESP_14)) {
             VoiceStart(2, v.gripVoice);
             SeStart((SeId)0x2004, d, 0, 0);
             Take(d, pw, 0x8200);
             if (pw->held && pw->held->data1) pw->held->data1->kind = 10;
         } else {
-            StandAfterGrip(d, pw);
+            FigureStandAfterGrip(d, pw);
         }
     }
     if (mc.cur == 35 && (PlayerHoldCheck(pw, d) & PLRESP_CIRCLE)) {
@@ -429,7 +415,7 @@ s32 CarryThrowRelease(TaskData1* d, PlayerWork* pw, const CarryVoices& v) {
     case 50:
     case 52:
         if (f < (r == 50 ? 3.0f : 2.0f)) return 0;
-        Thrown(d, pw, Forward(d), v);
+        Thrown(d, pw, FigureTossForward(d), v);
         return 1;
     case 53: {
         // The set-down motion plays backwards: the object goes at a low frame.
@@ -449,7 +435,7 @@ s32 CarryHeldThrow(TaskData1* d, PlayerWork* pw, Task* task, const CarryVoices& 
     ColliHit* hit = task ? ColliHitByTag(task, 1) : nullptr;
     const TaskData1* target = hit && hit->other ? hit->other->data1 : nullptr;
     const KZS_VECTOR from = pw->held->data1 ? pw->held->data1->pos : d->pos;
-    Thrown(d, pw, target ? AimAt(d, from, target) : Forward(d), v);
+    Thrown(d, pw, target ? AimAt(d, from, target) : FigureTossForward(d), v);
     return 1;
 }
 

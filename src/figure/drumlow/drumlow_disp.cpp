@@ -16,10 +16,12 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/figure_model.h"
 #include "src/player_action.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_item.h"
+#include "src/player_local.h"
 #include "src/player_request.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -27,10 +29,6 @@
 FootDrawState FootDraw;
 
 namespace {
-
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
 
 // The held object's swing angle (thirteenth word of its 64-byte record), 0 when none.
 KZS_ANGLE HeldAngle(const PlayerWork* pw) {
@@ -76,7 +74,7 @@ void FootNodeRecord(KZS_OBJECT* node, const FootMark* marks, s32 count) {
     if (!pw) return;
     for (s32 i = 0; i < count; ++i) {
         const FootMark& k = marks[i];
-        if (!IsModel(node, k.model)) continue;
+        if (!FigureIsModel(node, k.model)) continue;
         const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
         KZS_VECTOR v;
         kzCalcPoint(kzMatrixStack.current, &v, &zero, 0);
@@ -91,12 +89,12 @@ void DrumlowNodeCallback(KZS_OBJECT* object) {
     PlayerWork* pw = FootDraw.pw;
     const TaskData1* d = FootDraw.data1;
     if (!pw || !d) return;
-    if (IsModel(object, 232) && d->action == PLACT_RUN && pw->lean != 0)
+    if (FigureIsModel(object, 232) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
     if (d->status & PLST_HOLDING) {
         const KZS_ANGLE a = HeldAngle(pw);
-        if (a != 0 && IsModel(object, 242)) kzRotateX(kzMatrixStack.current, a);
-        if (a != 0 && IsModel(object, 243)) kzRotateX(kzMatrixStack.current, -a);
+        if (a != 0 && FigureIsModel(object, 242)) kzRotateX(kzMatrixStack.current, a);
+        if (a != 0 && FigureIsModel(object, 243)) kzRotateX(kzMatrixStack.current, -a);
     }
 }
 
@@ -171,28 +169,39 @@ bool FootBlinkHidden(const TaskData1* d) {
     return (d->timer & 0x2) != 0;
 }
 
+void FootBodyDisplay(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList, const FootDisplayRules& r) {
+    FootStateBegin(pw);
+    StageLightSetForPlayer(pw->pl);
+    FootViewStore(d, pw, r.motionCount);
+    kzSetNodeHook(r.hook);
+    if (!FootBlinkHidden(d)) {
+        const s16 model = pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model
+                                                                    : r.bodyModel;
+        KZS_OBJECT* object = FigureModel(model);
+        kzSetTextureList(texList);
+        kzPushMatrix();
+        r.pose(d, pw, object);
+        kzPopMatrix();
+        if (r.after) r.after(pw);
+    }
+    FootStateEnd();
+    DrumlowHeldPlace(pw, d);
+}
+
+namespace {
+void DrumlowPose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {
+    FootPoseBase(d);
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+    FootPoseDraw(d, pw, object);
+}
+} // namespace
+
 void DrumlowDisplay(Task* task) {
     TaskData1* d = task->data1;
     DrumlowWork* dw = reinterpret_cast<DrumlowWork*>(PlayerWorkOfTask(task));
     if (!d || !dw) return;
-    PlayerWork* pw = &dw->head;
-    FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
-    FootViewStore(d, pw, DRUMLOW_MOTION_COUNT);
-    kzSetNodeHook(DrumlowHook);
-    if (!FootBlinkHidden(d)) {
-        const s16 model =
-            pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 230;
-        KZS_OBJECT* object = model >= 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
-        kzSetTextureList(dw->texList);
-        kzPushMatrix();
-        FootPoseBase(d);
-        kzScale(d->scale.x, d->scale.y, d->scale.z);
-        FootPoseDraw(d, pw, object);
-        kzPopMatrix();
-    }
-    FootStateEnd();
-    DrumlowHeldPlace(pw, d);
+    static const FootDisplayRules kRules = {DRUMLOW_MOTION_COUNT, DrumlowHook, 230, DrumlowPose, nullptr};
+    FootBodyDisplay(d, &dw->head, dw->texList, kRules);
 }
 
 void FootSilhouette(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
@@ -215,6 +224,19 @@ void FootSilhouetteWith(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
     RenderTargetEnd();
     kzPopMatrix();
     if (o.light) PointLightAdd(&d->pos, 1, 50.0f, &rt.binding, (u32)(uintptr_t)rt.work, &rt.lightMatrix);
+}
+
+void FootSilhouetteLean(const TaskData1* d, bool bySine, KZS_ANGLE* x, KZS_ANGLE* y) {
+    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&up, d);
+    *y = kzAngleFromRadians(atan2f(up.x, up.z));
+    if (up.y > 0.1f) {
+        *x = 0;
+        return;
+    }
+    f32 c = (up.y + 0.45f) / 0.55f;
+    c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
+    *x = kzAngleFromRadians(bySine ? asinf(c) : acosf(c));
 }
 
 namespace {

@@ -32,11 +32,6 @@ void Sound(TaskData1* d, u16 id) {
     SeStart((SeId)id, d, 0, 0);
 }
 
-void CopyAngles(TaskData1* d, TaskWork64* w) {
-    d->ang[0] = PlayerMove(w)->target[0];
-    d->ang[2] = PlayerMove(w)->target[2];
-}
-
 f32 VelocityLength(TaskWork64* w) {
     const KZS_VECTOR& v = PlayerMove(w)->velocity;
     return sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -88,10 +83,10 @@ void Land(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     if (PlayerInputReversed(d, pw) && pw->spd.x > 0.0f) {
         Skid(m, d, pw, 12, 18);
     } else if (PlayerCheckStop(d, pw)) {
-        CopyAngles(d, w);
+        FigureAnglesFromTarget(d, w);
         pw->motion.request = LandingMotion(m, w);
     } else {
-        CopyAngles(d, w);
+        FigureAnglesFromTarget(d, w);
         d->action = PLACT_RUN;
         PlayerRunMotionSelect(d, pw);
     }
@@ -103,7 +98,7 @@ void LandHolding(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* p
     if (PlayerInputReversed(d, pw) && pw->spd.x > 0.0f) {
         Act(d, pw, 27, 33);
     } else if (PlayerCheckStop(d, pw)) {
-        CopyAngles(d, w);
+        FigureAnglesFromTarget(d, w);
         if (holding) {
             const bool hard = m.fox ? VelocityLength(w) >= 2.5f : PlayerMove(w)->velocity.y <= -5.0f;
             pw->motion.request = hard ? 48 : 35;
@@ -116,7 +111,7 @@ void LandHolding(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* p
             pw->motion.request = LandingMotion(m, w);
         }
     } else {
-        CopyAngles(d, w);
+        FigureAnglesFromTarget(d, w);
         d->action = Holding(d) ? 25 : PLACT_RUN;
         PlayerRunMotionSelect(d, pw);
     }
@@ -156,19 +151,19 @@ void Prologue(const FootModule& m, Task* task, TaskData1* d, PlayerWork* pw) {
     }
     const u8 a = d->action;
     if (!m.fox && a == PLACT_STAND) PlayerFluteOffer(d, pw);
-    if (OnGround(d) && (a == 0 || a == 1) && pw->offerExtra == 50) FootOffer(pw, 50);
+    if (OnGround(d) && (a == 0 || a == 1) && pw->offerExtra == 50) figrule::Offer(pw, 50);
     PlayerPickUpOffer(task, d, pw);
     PlayerHeldActionOffer(d, pw);
-    if ((a == 22 || a == 23) && (PlayerHoldCheck(pw, d) & 0xC00)) FootOffer(pw, 24);
+    if ((a == 22 || a == 23) && (PlayerHoldCheck(pw, d) & 0xC00)) figrule::Offer(pw, 24);
     if (m.fox) {
         if (!Holding(d) && !(d->status & 0x2800) && OnGround(d) && (a == 0 || a == 1 || a == 17))
-            FootOffer(pw, 60);
+            figrule::Offer(pw, 60);
     } else if (!Holding(d) && OnGround(d) && (a == 0 || a == 1)) {
-        FootOffer(pw, 60);
+        figrule::Offer(pw, 60);
     }
     if (a == PLACT_STAND) {
-        if (pw->offerCount == 0) FootOffer(pw, 3);
-        FootOffer(pw, 42);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 42);
     }
 }
 
@@ -331,7 +326,7 @@ s32 CheckHurt(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
     if (r == 21 || r == 22) {
         if (d->timer == 0) {
             if (OnGround(d)) {
-                CopyAngles(d, w);
+                FigureAnglesFromTarget(d, w);
                 d->action = PLACT_RUN;
                 PlayerRunMotionSelect(d, pw);
             } else {
@@ -342,7 +337,7 @@ s32 CheckHurt(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
         if (d->timer <= 60 && PlayerStickInUse(d, pw)) {
             if (m.jumpStart(d, pw)) return 1;
             if (OnGround(d)) {
-                CopyAngles(d, w);
+                FigureAnglesFromTarget(d, w);
                 d->action = PLACT_RUN;
                 PlayerRunMotionSelect(d, pw);
                 return 1;
@@ -350,7 +345,7 @@ s32 CheckHurt(const FootModule& m, TaskData1* d, TaskWork64* w, PlayerWork* pw) 
             return 0;
         }
         if (d->timer != 120 && OnGround(d)) {
-            CopyAngles(d, w);
+            FigureAnglesFromTarget(d, w);
             pw->motion.request = 22;
         }
         return 0;
@@ -468,11 +463,6 @@ const FootModule DrumlowModule = {
     false,
 };
 
-void FootOffer(PlayerWork* pw, u8 code) {
-    pw->offer[pw->offerCount & 7] = code;
-    pw->offerCount++;
-}
-
 void FootLandingSnap(TaskData1* d, PlayerWork* pw) {
     if (pw->probe.floorFlags & 0x2002) return;
     const f32 ground = pw->probe.floorHeight;
@@ -529,7 +519,7 @@ s32 FootChecks(const FootModule& m, Task* task, TaskData1* d, TaskWork64* w, Pla
         if (R(m, d, w, pw) || m.offerAct(d, pw, w)) return 1;
         if (pw->motion.request == 61) return 0;
         if (OnGround(d)) {
-            CopyAngles(d, w);
+            FigureAnglesFromTarget(d, w);
             PlayerSetStand(d, pw);
         } else {
             Act(d, pw, PLACT_FALL, 15);

@@ -68,3 +68,19 @@ struct FootSilhouetteOpts {
 };
 void FootSilhouetteWith(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
                         void (*pose)(TaskData1*, PlayerWork*), const FootSilhouetteOpts& opts);
+// The lean of the silhouette's view with the body: about y to the heading of the body's up axis,
+// about x none while that axis stands above 0.1, else the angle whose cosine (bySine: sine) is
+// (up.y + 0.45) / 0.55, clamped to [-1, 1].
+void FootSilhouetteLean(const TaskData1* data1, bool bySine, KZS_ANGLE* x, KZS_ANGLE* y);
+// A module's choices for its body display.
+struct FootDisplayRules {
+    s32 motionCount;                                    // entries of the action-motion table
+    s32 (*hook)(KZS_OBJECT* node);                      // the node hook while the body draws
+    s16 bodyModel;                                      // the model before the table is set
+    void (*pose)(TaskData1*, PlayerWork*, KZS_OBJECT*); // poses and draws the body model
+    void (*after)(PlayerWork*);                         // after the body, unless blinking; null: none
+};
+// The body display: the draw state and the stage light for the player, the view kept for the node
+// hook, the current entry's model posed unless blinking, and the held object placed.
+void FootBodyDisplay(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
+                     const FootDisplayRules& rules);

@@ -5,6 +5,7 @@
 // a gun, a laser sight that marks targets and homing lasers launched at the marks.
 #pragma once
 #include "src/c_colli.h"
+#include "src/figure/figure_work.h"
 #include "src/player.h"
 #include "src/task.h"
 
@@ -225,8 +226,9 @@ template <class Visit> bool WalkerForPassTargets(Visit visit) {
 
 // The walker record of a player; null unless the player exists and is a walker (base 6 or 7).
 inline WalkerWork* WalkerWorkOf(s32 player) {
-    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    return pw && (pw->baseChar == PLBASE_FOX_WALKER || pw->baseChar == PLBASE_VILLAIN_WALKER)
-               ? reinterpret_cast<WalkerWork*>(pw)
-               : nullptr;
+    return FigureWorkOf<WalkerWork>(player, PLBASE_FOX_WALKER, PLBASE_VILLAIN_WALKER);
+}
+// The villain's walker (base 7), not the fox's.
+inline bool WalkerIsVillain(const PlayerWork* pw) {
+    return pw->baseChar == PLBASE_VILLAIN_WALKER;
 }

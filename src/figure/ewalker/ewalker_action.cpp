@@ -37,9 +37,7 @@ constexpr u16 kClear = 0xDAFF; // path, attack and free-orientation bits off
 PlayerWork* Head(WalkerWork* w) {
     return &w->head;
 }
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
+using figrule::InputOn;
 bool PadOf(const PlayerWork* pw) {
     return WalkerPadPlayer(pw);
 }
@@ -47,17 +45,11 @@ bool StickFlick(const PlayerWork* pw) {
     return PadOf(pw) && StickPushed[pw->pl];
 }
 using figrule::OnGround;
-bool Villain(const PlayerWork* pw) {
-    return pw->baseChar == PLBASE_VILLAIN_WALKER;
-}
 void Motion(PlayerWork* pw, s16 entry) {
     pw->motion.request = entry;
 }
 using figrule::Act;
-void Offer(PlayerWork* pw, u8 n) {
-    pw->offer[pw->offerCount & 7] = n;
-    pw->offerCount++;
-}
+using figrule::Offer;
 bool MotionEnded(const PlayerWork* pw) {
     return (pw->motion.flags & PLMOT_FLAG_DONE) != 0;
 }
@@ -73,8 +65,8 @@ bool Falling(const TaskWork64* w) {
     return kzInnerProduct(&v, &g) >= 0.0f;
 }
 bool Hover(TaskData1* d, PlayerWork* pw) {
-    if (Villain(pw) ? (pw->upgrades & 0x100000) : (pw->upgrades & 0x40)) {
-        Act(d, pw, WALKER_ACT_HOVER, Villain(pw) ? 127 : 179);
+    if (WalkerIsVillain(pw) ? (pw->upgrades & 0x100000) : (pw->upgrades & 0x40)) {
+        Act(d, pw, WALKER_ACT_HOVER, WalkerIsVillain(pw) ? 127 : 179);
         d->status &= (u16)~0x500;
     }
     return true;
@@ -297,7 +289,7 @@ s32 WalkerJump(TaskData1* d, WalkerWork* ww) {
         PlayerMove(mine)->push = {v[0], v[1], v[2]};
     }
     pw->spd.y = pw->phys.jumpSpeed;
-    Act(d, pw, PLACT_FREE_AIR, running ? (Villain(pw) ? 121 : 173) : 65);
+    Act(d, pw, PLACT_FREE_AIR, running ? (WalkerIsVillain(pw) ? 121 : 173) : 65);
     d->status &= 0xDAFD;
     pw->jumpHold = 0;
     SeId se = 0x2001, at = 0x300A;
@@ -355,7 +347,8 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN) && pw->offerExtra == 50)
         Offer(pw, 50);
     if (ww->lockCount > 0) Offer(pw, 66);
-    if (WalkerPunchTargetNear(d, ww)) Offer(pw, pw->charId == D_WALKER_ID ? 62 : Villain(pw) ? 61 : 62);
+    if (WalkerPunchTargetNear(d, ww))
+        Offer(pw, pw->charId == D_WALKER_ID ? 62 : WalkerIsVillain(pw) ? 61 : 62);
     if (d->action == PLACT_STAND) {
         if (pw->offerCount == 0) Offer(pw, 3);
         Offer(pw, 42);

@@ -20,6 +20,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/figure/figure_model.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
 #include "src/player_item.h"
@@ -150,10 +151,6 @@ struct NoFog {
     NoFog& operator=(const NoFog&) = delete;
 };
 
-KZS_OBJECT* Model(s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
 KZS_VECTOR World(const KZS_VECTOR& local, bool vector) {
     KZS_VECTOR v;
     kzCalcPoint(kzMatrixStack.current, &v, &local, vector ? 1 : 0);
@@ -220,7 +217,7 @@ s32 NodeCallback(KZS_OBJECT* node) {
     const KZS_VECTOR fwd = {-1.0f, 0.0f, 0.0f};
     for (s32 i = 0; i < g_set->count; i++) {
         const MarkedNode& m = g_set->nodes[i];
-        const KZS_OBJECT* marked = Model(m.model);
+        const KZS_OBJECT* marked = FigureModel(m.model);
         if (m.out == OUT_GLASS) {
             if (marked && marked->child == node) Keep(MOUNT_GLASS);
             continue;
@@ -301,7 +298,7 @@ const KZS_MOTION* EntryMotion(const PlayerWork* pw, s32 entry) {
 // their points. A missing model or mount draws nothing.
 void PartDraw(const Mounts& mt, s32 mount, s32 n, const KZS_MOTION* motion = nullptr, f32 frame = 0.0f,
               f32 dx = 0.0f) {
-    KZS_OBJECT* model = Model(n);
+    KZS_OBJECT* model = FigureModel(n);
     if (!model || !mt.kept[mount] || !kzPushMatrix()) return;
     *kzMatrixStack.current = mt.m[mount];
     if (dx != 0.0f) kzTranslate(kzMatrixStack.current, dx, 0.0f, 0.0f);
@@ -318,7 +315,7 @@ void LauncherDraw(WalkerWork* ww, const NodeSet& set, const Mounts& mt) {
     if (set.launcher < 0 || !mt.kept[MOUNT_LAUNCHER]) return;
     if (pw->charId == DRU_WALKER_ID && pw->costume == 1) return;
     const s16 entry = (pw->upgrades & set.blastBit) ? set.launcherBlast : set.launcher;
-    KZS_OBJECT* model = Model(entry);
+    KZS_OBJECT* model = FigureModel(entry);
     if (!model || !kzPushMatrix()) return; // a missing part leaves the launch point as it was
     *kzMatrixStack.current = mt.m[MOUNT_LAUNCHER];
     f32 x = set.launcherX - (1.0f - kzCos(ww->launcherSpin)) / 2.0f;
@@ -442,12 +439,12 @@ bool CurrentPose(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT** model, c
     if (!mc.entries || mc.cur < 0 || mc.cur >= count) return false;
     *frame = mc.frame;
     if (PlayerPoseMotion(d, pw, motion)) {
-        *model = Model(mc.entries[0].model);
+        *model = FigureModel(mc.entries[0].model);
         *frame = PoseFrame;
         return *model != nullptr;
     }
     const PlayerMotionEntry& e = mc.entries[mc.cur];
-    *model = Model(e.model);
+    *model = FigureModel(e.model);
     *motion = EntryMotion(pw, mc.cur);
     if (mc.mode == PLMOT_BLEND) {
         if (mc.keys)
@@ -566,7 +563,7 @@ void BodyDisplay(Task* task, const NodeSet& set) {
 // The hover flame: the first child node of the flame model (and, when asked, that node's next
 // sibling) at both nozzle mounts without fog, scaled by the table at the frame count.
 void FlameDraw(const Mounts& mt, s32 flame, bool withSibling, const f32 (&t)[8]) {
-    const KZS_OBJECT* root = Model(flame);
+    const KZS_OBJECT* root = FigureModel(flame);
     const KZS_OBJECT* first = root ? root->child : nullptr;
     if (!first) return;
     const s32 f = GameFrameCount;
@@ -587,7 +584,7 @@ constexpr f32 kFlameT[8] = {1.0f, 1.25f, 0.95f, 1.35f, 1.05f, 0.9f, 0.85f, 1.1f}
 // A translucent model at a kept mount, drawn node by node through the library's chunk-model
 // routine.
 void GlassDraw(const Mounts& mt, s32 mount, s32 n, f32 dx = 0.0f) {
-    KZS_OBJECT* model = Model(n);
+    KZS_OBJECT* model = FigureModel(n);
     if (!model || !mt.kept[mount] || !kzPushMatrix()) return;
     *kzMatrixStack.current = mt.m[mount];
     if (dx != 0.0f) kzTranslate(kzMatrixStack.current, dx, 0.0f, 0.0f);

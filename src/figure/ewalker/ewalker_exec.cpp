@@ -30,9 +30,6 @@
 
 namespace {
 
-bool Villain(const PlayerWork* pw) {
-    return pw->baseChar == PLBASE_VILLAIN_WALKER;
-}
 using figrule::OnGround;
 
 // Actions whose weapon step is the attack branch (the others stand the weapons down).
@@ -65,7 +62,7 @@ void Footsteps(TaskData1* d, WalkerWork* ww) {
                                                                               : nullptr;
     const f32 r = (rate ? *rate : 1.0f) * e.speed;
     const f32 n = (f32)PlayerMotionFrameCount(&mc, mc.cur);
-    const f32 o = Villain(pw) ? 24.0f : 12.0f;
+    const f32 o = WalkerIsVillain(pw) ? 24.0f : 12.0f;
     const f32 f = mc.frame;
     const bool in = (f >= o && f < o + r) || (f >= o + n * 0.5f - r && f < o + n * 0.5f);
     if (!in) {

@@ -36,10 +36,6 @@ SpecialMan* Man(Task* task) {
     return task ? SlotAs<SpecialMan*>(task->work16) : nullptr;
 }
 
-bool Villain(const PlayerWork* pw) {
-    return pw->baseChar == PLBASE_VILLAIN_WALKER;
-}
-
 // The walker of the attacking player, while it exists.
 WalkerWork* WalkerOf(const SpecialMan* m) {
     return m ? WalkerWorkOf(m->pl) : nullptr;
@@ -171,7 +167,7 @@ s32 WalkerSpecial2Start(TaskData1* d, WalkerWork* ww) {
                      WalkerSalvoFire))
         return 1;
     ww->glowLevel2 = 7.0f;
-    PoseEffectManCreate(pw->pl, Villain(pw) ? 135 : 186);
+    PoseEffectManCreate(pw->pl, WalkerIsVillain(pw) ? 135 : 186);
     return 1;
 }
 
@@ -185,7 +181,7 @@ s32 WalkerSpecial3Start(TaskData1* d, WalkerWork* ww) {
         return 1;
     ww->actCounter = (s16)(TwoPlayerTrailLevel(pw->pl) == 6 ? -300 : 0);
     d->status |= 0x200;
-    PoseEffectManCreate(pw->pl, Villain(pw) ? 135 : 186);
+    PoseEffectManCreate(pw->pl, WalkerIsVillain(pw) ? 135 : 186);
     return 1;
 }
 
@@ -221,7 +217,7 @@ void WalkerLaserManStep(Task* task) {
         return;
     }
     if (m->wait-- >= 0) {
-        if (Villain(&ww->head)) ww->cannonFrame = FloatApproach(ww->cannonFrame, 200.0f, 0.2f);
+        if (WalkerIsVillain(&ww->head)) ww->cannonFrame = FloatApproach(ww->cannonFrame, 200.0f, 0.2f);
         return;
     }
     TaskRetire(task);

@@ -15,10 +15,6 @@ bool AfterimageFrame() {
     return !TwoPlayerMode && (GameFrameCount & 1) == 0;
 }
 
-KZS_OBJECT* Loaded(s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
 // The current matrix at the position with the body's angles.
 void PlaceAt(const TaskData1* d, KZS_ANGLE extraY) {
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -34,7 +30,7 @@ void PlaceAt(const TaskData1* d, KZS_ANGLE extraY) {
 void GrothaSpinAfterimage(TaskData1* d, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     if (!AfterimageFrame()) return;
-    KZS_OBJECT* model = Loaded(Base4(pw) ? 170 : 207);
+    KZS_OBJECT* model = Model(Base4(pw) ? 170 : 207);
     if (!model) return;
     const f32 step = Base4(pw) ? 4096.0f : 8192.0f;
     kzPushMatrix();
@@ -49,8 +45,8 @@ void GrothaBodyAfterimage(TaskData1* d, GrothaWork* gw) {
     const PlayerMotionEntry& e = pw->motion.entries[pw->motion.cur];
     s32 n = e.model;
     const s32 swap = n == 142 ? 169 : n == 171 ? 206 : n == 483 ? 503 : 0;
-    if (swap && Loaded(swap)) n = swap;
-    KZS_OBJECT* model = Loaded(n);
+    if (swap && Model(swap)) n = swap;
+    KZS_OBJECT* model = Model(n);
     if (!model) return;
     KZS_MOTION* motion =
         e.motion >= 0 && e.motion < PLAYER_MOTION_MAX ? PlayerMotionTbl[e.motion].motion : nullptr;

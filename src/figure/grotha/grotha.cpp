@@ -12,6 +12,7 @@
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/figure_common.h"
+#include "src/figure/grotha/grotha_local.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -85,12 +86,8 @@ constexpr ColliShape kShapes[5] = {
     {0, COLLI_FORM_SPHERE, 0x72, 0xED, 0x430, {0.0f, 0.0f, 0.0f}, 30.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
-KZS_OBJECT* ModelOf(s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
 KZS_OBJECT* NodeOf(s16 model, bool child) {
-    KZS_OBJECT* o = ModelOf(model);
+    KZS_OBJECT* o = gro::Model(model);
     return o && child ? o->child : o;
 }
 
@@ -166,7 +163,8 @@ void Create(const Variant& v, s32 player, bool alternate) {
     if (KZS_TEXTURE_LIST* icons = IconListOf(v.charId)) TexListLoadPak(icons);
     gw->motionFile = PlayerMotionFileLoad(v.motion);
     PlayerMotionStep(&pw->motion);
-    if (v.look[0]) PlayerLookCreate(player, ModelOf(v.look[0]), ModelOf(v.look[1]), ModelOf(v.look[2]));
+    if (v.look[0])
+        PlayerLookCreate(player, gro::Model(v.look[0]), gro::Model(v.look[1]), gro::Model(v.look[2]));
     DeformsCreate(gw, player);
     gw->deformPos1 = gw->deformPos2 = d->pos;
     PlayerOverlayAttach(player);

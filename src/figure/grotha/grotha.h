@@ -4,6 +4,7 @@
 // and voices. The hunter glides, latches onto walls and climbs them, digs into floors and walls,
 // swims and punches (the heroine kicks) in combos.
 #pragma once
+#include "src/figure/figure_work.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -220,8 +221,5 @@ extern const f32 DigRewardWeights[3][10];
 
 // The treasure-hunter record of a player; null unless the player exists and is of base 4 or 5.
 inline GrothaWork* GrothaWorkOf(s32 player) {
-    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    return pw && (pw->baseChar == PLBASE_HUNTER || pw->baseChar == PLBASE_HEROINE)
-               ? reinterpret_cast<GrothaWork*>(pw)
-               : nullptr;
+    return FigureWorkOf<GrothaWork>(player, PLBASE_HUNTER, PLBASE_HEROINE);
 }

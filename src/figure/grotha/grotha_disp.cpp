@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/Camera/camera.h"
@@ -77,10 +78,6 @@ struct SlotNode {
 };
 const SlotNode kGrothaSlots[] = {{152, 1}, {153, 2}, {160, 3}, {167, 4}};
 const SlotNode kVireenSlots[] = {{200, 1}, {202, 2}, {204, 3}, {197, 5}, {193, 6}, {191, SLOT_FACE}};
-
-bool IsModel(const KZS_OBJECT* node, s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
-}
 
 s32 NodeHook(KZS_OBJECT* node) {
     const NodeSet* set = Drawn;
@@ -165,10 +162,6 @@ void Pose(TaskData1* d, GrothaWork* gw, bool step) {
 // The model-table number of the current entry's model (142 before the table is set).
 s32 BodyModelNo(const PlayerWork* pw) {
     return pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 142;
-}
-
-KZS_OBJECT* Model(s32 n) {
-    return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
 }
 
 KZS_OBJECT* BodyModel(const PlayerWork* pw) {
@@ -379,11 +372,6 @@ void BodyDraw(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT* body) {
     if (!vendra) PlayerPartsDraw(pw->pl);
 }
 
-// Blend value 0x94000000 in the top six bits of the current attribute word.
-void NormalBlendSet() {
-    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-}
-
 void Display(Task* task) {
     GrothaWork* gw = Shown(task);
     if (!gw) return;
@@ -414,7 +402,7 @@ void Display(Task* task) {
         if (pw->motion.cur != 30) DrawItems(gw);
     }
     FootStateEnd();
-    if (vendra) NormalBlendSet();
+    if (vendra) EffBlendNormal();
     Drawn = nullptr;
     GrothaHeldPlace(pw, d);
 }
@@ -446,16 +434,7 @@ void VireenSilhouettePose(TaskData1* d, PlayerWork* pw) {
 // about x by how far that axis has tipped over (none unless the player stands on a floor).
 bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
     if (Len(pw->up) <= 0.1f) return false;
-    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
-    VecLocalToWorld(&up, d);
-    *y = kzAngleFromRadians(std::atan2(up.x, up.z));
-    if (up.y > 0.1f) {
-        *x = 0;
-    } else {
-        f32 c = (up.y + 0.45f) / 0.55f;
-        c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
-        *x = kzAngleFromRadians(std::acos(c));
-    }
+    FootSilhouetteLean(d, false, x, y);
     return true;
 }
 
@@ -523,7 +502,7 @@ void Vendra0DisplayLate(Task* task) {
         kzPopMatrix();
     }
     FootStateEnd();
-    NormalBlendSet();
+    EffBlendNormal();
 }
 
 s32 GrothaHeadMatrixHook(KZS_OBJECT* node) {

@@ -1,6 +1,7 @@
 // Treasure-hunter module: small helpers shared by the module's own files (input of the player,
 // the offer ring, sounds and voices chosen by variant).
 #pragma once
+#include "src/figure/figure_model.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/pad.h"
@@ -10,9 +11,14 @@
 namespace gro {
 
 using figrule::OnGround;
-inline bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
+// Model n of the shared player-model table; the module never takes model 0 (null for it).
+inline KZS_OBJECT* Model(s32 n) {
+    return n > 0 ? FigureModel(n) : nullptr;
 }
+inline bool IsModel(const KZS_OBJECT* node, s32 n) {
+    return n > 0 && FigureIsModel(node, n);
+}
+using figrule::InputOn;
 // Players 0 and 1 have buttons; the pad read clears those of a player whose pad is switched off,
 // so a computer controller presses for player 2 by writing its entries.
 inline bool PadOk(const PlayerWork* pw) {
@@ -38,11 +44,8 @@ inline bool FreeToWalk(const TaskData1* d, const PlayerWork* pw) {
     return InputOn(d) && StickInput(pw) && ((d->status & PLST_PATH) || pw->noCtrl == 0);
 }
 // Appends an offer to the action-window ring.
-inline void Offer(PlayerWork* pw, u8 n) {
-    pw->offer[pw->offerCount & 7] = n;
-    pw->offerCount++;
-}
 using figrule::Holding;
+using figrule::Offer;
 inline bool IsVendra0(const PlayerWork* pw) {
     return pw->charId == VENDRA0_ID;
 }

@@ -592,13 +592,6 @@ KZS_VECTOR AimAt(const TaskData1* d, const TaskData1* target) {
     return v;
 }
 
-// The toss forward: (2, 0.8, 0) in the player's frame.
-KZS_VECTOR Toss(const TaskData1* d) {
-    KZS_VECTOR v = {2.0f, 0.8f, 0.0f};
-    VecLocalToWorld(&v, d);
-    return v;
-}
-
 // The contact object goes into the hands with the grip sounds.
 void Take(TaskData1* d, PlayerWork* pw, u16 objBits) {
     d->action = 21;
@@ -607,14 +600,6 @@ void Take(TaskData1* d, PlayerWork* pw, u16 objBits) {
     pw->held = pw->contact;
     if (pw->held && pw->held->data1) pw->held->data1->status |= objBits;
     d->status |= PLST_HOLDING;
-}
-
-// Back to standing after a failed grip, unless the special-move pose holds the player.
-void StandAfterGrip(TaskData1* d, PlayerWork* pw) {
-    if (d->action == PLACT_SPECIAL_POSE && PlayerPoseFrozen(d, pw)) return;
-    d->action = PLACT_STAND;
-    pw->actCount = 0;
-    PlayerStandMotion(d, pw);
 }
 
 } // namespace
@@ -640,7 +625,7 @@ void GrothaThrow(TaskData1* d, GrothaWork* gw) {
         }
         Release(d, pw, obj, AimAt(d, best->data1));
     } else if ((m == 50 && f >= 3.0f) || (m == 52 && f >= 2.0f)) {
-        Release(d, pw, obj, Toss(d));
+        Release(d, pw, obj, FigureTossForward(d));
     } else if (m == 53 && f <= (Base4(pw) ? 2.0f : 6.0f)) {
         PlayerPlaceObject(pw, obj, d);
         d->status &= (u16)~PLST_HOLDING;
@@ -656,7 +641,7 @@ void GrothaOrbitIdle(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         Take(d, pw, 0x8000);
         return;
     }
-    StandAfterGrip(d, pw);
+    FigureStandAfterGrip(d, pw);
 }
 
 void GrothaOrbitPickUp(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
@@ -674,7 +659,7 @@ void GrothaOrbitPickUp(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             Take(d, pw, 0x8200);
             if (pw->held && pw->held->data1) pw->held->data1->kind = 10;
         } else {
-            StandAfterGrip(d, pw);
+            FigureStandAfterGrip(d, pw);
         }
     }
     if (mc.cur == 35 && (PlayerHoldCheck(pw, d) & PLRESP_CIRCLE)) d->action = 21;
@@ -686,6 +671,6 @@ s32 GrothaObjectAction(TaskData1* d, GrothaWork* gw, Task* task) {
     if (!obj || !obj->data1 || pw->motion.frame < 7.0f) return 0;
     const ColliHit* hit = task ? ColliHitAt(task, 0) : nullptr;
     const TaskData1* target = hit && hit->other && hit->other != obj ? hit->other->data1 : nullptr;
-    Release(d, pw, obj, target ? AimAt(d, target) : Toss(d));
+    Release(d, pw, obj, target ? AimAt(d, target) : FigureTossForward(d));
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "src/adx.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/pad.h"
@@ -422,10 +423,10 @@ void TarvoSpecialOffer(TarvoWork* tw, TaskData1* d) {
     if (SpecialAttackTimer[p] > 0 || StageCleared || (d->action != 0 && d->action != 1)) return;
     if (SpecialAttackLevel[p][2]) {
         if (pw->charId == LIRRA_ID ? LirraFlashTask != nullptr : (TimeStopMask & ~(1u << p)) != 0) return;
-        TarvoOffer(pw, 86);
+        figrule::Offer(pw, 86);
     } else if (SpecialAttackLevel[p][1]) {
-        TarvoOffer(pw, 85);
+        figrule::Offer(pw, 85);
     } else if (SpecialAttackLevel[p][0]) {
-        TarvoOffer(pw, 84);
+        figrule::Offer(pw, 84);
     }
 }

@@ -1,5 +1,6 @@
 // Hero-type module: creation of the four variants, their files and collision shapes, and the
 // destructor (see tarvo.h).
+#include "src/figure/figure_model.h"
 #include "src/figure/tarvo/tarvo.h"
 
 #include "port/texture_file.h"
@@ -72,10 +73,6 @@ constexpr ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 114, 0xEE, 0x430, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
-KZS_OBJECT* ModelOf(s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
 void Create(const Variant& v, s32 player, bool alternate) {
     Task* task = FigureVariantTask(v, player, 1, "Hero-type", TarvoExec, "TarvoTheMarrick", sizeof(TarvoWork),
                                    kSource);
@@ -93,8 +90,8 @@ void Create(const Variant& v, s32 player, bool alternate) {
     if (KZS_TEXTURE_LIST* icons = IconListOf(v.charId)) TexListLoadPak(icons);
     tw->motionFile = PlayerMotionFileLoad(v.motion);
     PlayerMotionStep(&pw->motion);
-    PlayerLookCreate(player, ModelOf(v.look[0]), ModelOf(v.look[1]), ModelOf(v.look[2]));
-    KZS_OBJECT* parent = v.deformParent >= 0 ? ModelOf(v.deformParent) : nullptr;
+    PlayerLookCreate(player, FigureModel(v.look[0]), FigureModel(v.look[1]), FigureModel(v.look[2]));
+    KZS_OBJECT* parent = v.deformParent >= 0 ? FigureModel(v.deformParent) : nullptr;
     if (parent && parent->child) {
         tw->deform = ModelDeformCreate(parent->child);
         if (tw->deform) {

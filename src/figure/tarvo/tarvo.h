@@ -3,6 +3,7 @@
 // exec and destructor, with per-variant files, motion tables and physics rows.
 #pragma once
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/figure/figure_work.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -111,8 +112,6 @@ bool TarvoJumpHeld(const PlayerWork* pw);
 bool TarvoJumpReleased(const PlayerWork* pw);
 bool TarvoActionPressed(const PlayerWork* pw);
 bool TarvoActionHeld(const PlayerWork* pw);
-// Appends an offer to the action window.
-void TarvoOffer(PlayerWork* pw, u8 code);
 // Requests motion entry n (checked against the variant's table: out of range plays entry 0).
 void TarvoMotion(PlayerWork* pw, s32 n);
 
@@ -231,8 +230,5 @@ void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 
 // The hero-type record of a player; null unless the player exists and is of base 0 or 1.
 inline TarvoWork* TarvoWorkOf(s32 player) {
-    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    return pw && (pw->baseChar == PLBASE_HERO || pw->baseChar == PLBASE_RIVAL)
-               ? reinterpret_cast<TarvoWork*>(pw)
-               : nullptr;
+    return FigureWorkOf<TarvoWork>(player, PLBASE_HERO, PLBASE_RIVAL);
 }

@@ -10,6 +10,7 @@
 #include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/tarvo_local.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/path.h"
@@ -39,22 +40,14 @@ bool PadOn(const PlayerWork* pw) {
     return pw->pl >= 0 && pw->pl < 2;
 }
 
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s32 motion) {
-    d->action = action;
-    TarvoMotion(pw, motion);
-}
+using figrule::InputOn;
+using tarvo::Act;
 
 void Clear(TaskData1* d, u16 bits) {
     d->status &= (u16)~bits;
 }
 
-void Vib(const PlayerWork* pw, s32 duration, s32 strength) {
-    VibStart(pw->pl, duration, 0, strength);
-}
+using tarvo::Vib;
 
 f32 VelocityLength(const TaskWork64* w) {
     const KZS_VECTOR& v = PlayerMove(const_cast<TaskWork64*>(w))->velocity;
@@ -64,11 +57,6 @@ f32 VelocityLength(const TaskWork64* w) {
 // Turn: the stick points back while the player moves forward.
 bool Turn(const TaskData1* d, const PlayerWork* pw) {
     return PlayerInputReversed(d, pw) && pw->spd.x > 0.0f;
-}
-
-void AnglesFromTarget(TaskData1* d, TaskWork64* w) {
-    d->ang[0] = PlayerMove(w)->target[0];
-    d->ang[2] = PlayerMove(w)->target[2];
 }
 
 // The motion of a stop by speed: 1 below 1.0, 16 below 2.5, else 17 (with a vibration).
@@ -124,7 +112,7 @@ void Land(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         pw->motion.next = 0;
     } else {
         const s32 stopped = PlayerCheckStop(d, pw);
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         if (stopped)
             SpeedStopMotion(d, w, pw, a == 6 || a == 9 || a == 70);
         else {
@@ -327,7 +315,7 @@ void RuleTeeter(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     pw->actCount++;
     if (pw->actCount <= 180 && !StickFlick(pw) && !TarvoJumpPressed(pw) && !TarvoActionPressed(pw)) return;
     if (OnGround(d)) {
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         PlayerSetStand(d, pw);
     } else {
         Act(d, pw, PLACT_FALL, PLMOTION_FALL);
@@ -431,7 +419,7 @@ void RuleHurt(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     }
     if (d->timer == 0) {
         if (OnGround(d)) {
-            AnglesFromTarget(d, w);
+            FigureAnglesFromTarget(d, w);
             d->action = PLACT_RUN;
             PlayerRunMotionSelect(d, pw);
         } else {
@@ -442,14 +430,14 @@ void RuleHurt(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     if (d->timer < 61 && PlayerStickInUse(d, pw)) {
         if (TarvoJumpCheck(d, w, tw)) return;
         if (OnGround(d)) {
-            AnglesFromTarget(d, w);
+            FigureAnglesFromTarget(d, w);
             d->action = PLACT_RUN;
             PlayerRunMotionSelect(d, pw);
         }
         return;
     }
     if (d->timer != PLAYER_HURT_INVULNERABLE && OnGround(d)) {
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         TarvoMotion(pw, 22);
     }
 }
@@ -530,7 +518,7 @@ void HoldLand(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         return;
     }
     const s32 stopped = PlayerCheckStop(d, pw);
-    AnglesFromTarget(d, w);
+    FigureAnglesFromTarget(d, w);
     if (stopped) {
         if (VelocityLength(w) < 2.5f)
             TarvoMotion(pw, 35);
@@ -656,7 +644,7 @@ void RuleRide(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Act(d, pw, PLACT_FALL, PLMOTION_FALL);
     } else if (PlayerCheckStop(d, pw)) {
         TarvoMotion(pw, 17);
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
     } else {
         d->action = PLACT_RUN;
         PlayerRunMotionSelect(d, pw);
@@ -705,7 +693,7 @@ void RuleBounceDown(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     if (TarvoRequestCheck(tw, d, w) || TarvoActionWindowCheck(d, w, tw)) return;
     if (OnGround(d)) {
         d->action = 70;
-        AnglesFromTarget(d, w);
+        FigureAnglesFromTarget(d, w);
         pw->spd.y = tw->actTimer == 0 ? 2.9f : 3.6f;
         tw->actTimer = 1;
         Vib(pw, 15, 7);
@@ -779,11 +767,6 @@ bool TarvoActionPressed(const PlayerWork* pw) {
 
 bool TarvoActionHeld(const PlayerWork* pw) {
     return PadOn(pw) && PadActionHeld[pw->pl];
-}
-
-void TarvoOffer(PlayerWork* pw, u8 code) {
-    pw->offer[pw->offerCount & 7] = code;
-    pw->offerCount++;
 }
 
 void TarvoMotion(PlayerWork* pw, s32 n) {
@@ -1201,22 +1184,22 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     TarvoRingDashOffer(d, tw);
     if (d->action == PLACT_STAND) PlayerFluteOffer(d, pw);
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN)) {
-        if (pw->offerExtra == 50) TarvoOffer(pw, 50);
-        if (pw->offerExtra == 83) TarvoOffer(pw, 83);
+        if (pw->offerExtra == 50) figrule::Offer(pw, 50);
+        if (pw->offerExtra == 83) figrule::Offer(pw, 83);
     }
     if ((d->action == PLACT_STAND || d->action == PLACT_RUN || d->action == PLACT_FALL) &&
         (pw->upgrades & 0x4) && TarvoGrabTargetFind(tw)) {
-        if (pw->offerCount == 0) TarvoOffer(pw, 3);
-        TarvoOffer(pw, 74);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 74);
     }
     if (task) PlayerPickUpOffer(task, d, pw);
     PlayerHeldActionOffer(d, pw);
     if ((d->action == PLACT_LIFT || d->action == PLACT_HEAVY) &&
         (PlayerHoldCheck(pw, d) & (PLRESP_PUSH | PLRESP_13)))
-        TarvoOffer(pw, 24);
+        figrule::Offer(pw, 24);
     if (d->action == PLACT_STAND) {
-        if (pw->offerCount == 0) TarvoOffer(pw, 3);
-        TarvoOffer(pw, 42);
+        if (pw->offerCount == 0) figrule::Offer(pw, 3);
+        figrule::Offer(pw, 42);
     }
     // The rule of the action.
     if (const TarvoRide* ride = TarvoRideOf(d->action)) {

@@ -12,6 +12,7 @@
 #include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/tarvo_local.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -34,11 +35,6 @@
 #include "src/task.h"
 
 namespace {
-
-// Byte 1 of a placed object's SET status entry (0 without an entry).
-u8 SetByte1(const Task* t) {
-    return t && t->setStatus ? t->setStatus->userByte : 0;
-}
 
 // v turned by an object's angles as the object is drawn (z, then y, then x).
 KZS_VECTOR ByObjectAngles(const TaskData1* o, KZS_VECTOR v) {
@@ -96,7 +92,7 @@ s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
     AnglesFromRamp(pw, ramp->data1);
     TarvoMotion(pw, 117);
     pw->motion.next = PLMOTION_FALL;
-    tw->trickRank = SetByte1(ramp) ? 255 : 2;
+    tw->trickRank = SetObjectUserByte(ramp) ? 255 : 2;
     d->status &= (u16)~0x2502;
     TarvoJumpSound(d, pw);
     pw->jumpHold = 0;
@@ -107,16 +103,9 @@ s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
 
 namespace {
 
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s32 motion) {
-    d->action = action;
-    TarvoMotion(pw, motion);
-}
-
+using figrule::InputOn;
 using figrule::OnGround;
-
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
+using tarvo::Act;
 
 // Motion 125 or 126 of the brake by the side the stick points to.
 s32 BrakeMotion(const TaskData1* d, const PlayerWork* pw) {
@@ -163,7 +152,7 @@ void BoardJump(TaskData1* d, TaskWork64* w, TarvoWork* tw, bool plain) {
         const KZS_VECTOR launch = ByObjectAngles(carrier->data1, {0.0f, 0.7f, z});
         PlayerSetPush(pw->pl, launch.x, launch.y, launch.z);
         AnglesFromRamp(pw, carrier->data1);
-        tw->trickRank = SetByte1(carrier) ? 255 : rank;
+        tw->trickRank = SetObjectUserByte(carrier) ? 255 : rank;
     } else {
         Act(d, pw, 80, 127);
         tw->trickRank = 3;
@@ -279,7 +268,7 @@ void TarvoBoardRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         } else if (a == 77 && PlayerInputReversed(d, pw) && pw->spd.x >= pw->phys.walkSpeed) {
             Act(d, pw, 78, BrakeMotion(d, pw));
         } else if (a == 76) {
-            TarvoOffer(pw, 78);
+            figrule::Offer(pw, 78);
         }
         break;
     case 78:

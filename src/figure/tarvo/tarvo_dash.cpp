@@ -6,6 +6,7 @@
 
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -84,7 +85,7 @@ const TaskData1* TarvoRingFind(TarvoWork* tw, TaskData1* d, f32 range) {
 void TarvoRingDashOffer(TaskData1* d, TarvoWork* tw) {
     const PlayerWork* pw = &tw->head;
     if (!(pw->upgrades & 0x10001) || (d->status & PLST_HOLDING) || d->action > 58) return;
-    if (TarvoRingFind(tw, d, 32.0f)) TarvoOffer(&tw->head, 59);
+    if (TarvoRingFind(tw, d, 32.0f)) figrule::Offer(&tw->head, 59);
 }
 
 void TarvoRingDashStart(TarvoWork* tw, TaskData1* d) {
@@ -249,7 +250,7 @@ const TaskData1* TarvoChargedTarget(TarvoWork* tw, TaskData1* d) {
 void TarvoChargedOffer(TaskData1* d, TarvoWork* tw) {
     if (!(d->status & 0x200)) return;
     if (!TarvoActionHeld(&tw->head)) d->status &= (u16)~0x200; // released: the charge is spent
-    if (TarvoChargedTarget(tw, d)) TarvoOffer(&tw->head, 60);
+    if (TarvoChargedTarget(tw, d)) figrule::Offer(&tw->head, 60);
 }
 
 void TarvoChargedStart(TarvoWork* tw, TaskData1* d) {

@@ -17,6 +17,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/deform.h"
+#include "src/figure/figure_model.h"
 #include "src/gamelog.h"
 #include "src/menu/frontend.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -56,15 +57,6 @@ DataExportCache g_jetFlameMotion = {};
 
 enum { SLOT_A = 0, SLOT_B, SLOT_C, SLOT_D };
 
-KZS_OBJECT* Model(s32 n) {
-    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
-}
-
-bool Is(const KZS_OBJECT* node, s32 n) {
-    const KZS_OBJECT* m = Model(n);
-    return m && m == node;
-}
-
 // The body entries of a variant for the hero's entry n in detail level 0, 1 or 2.
 struct NodeMap {
     s32 base[3];  // first entry of the body and its two lower-detail models
@@ -100,7 +92,7 @@ void Record(KZS_OBJECT* node, const NodeMap& map) {
     for (const Mark& k : kMarks) {
         for (s32 level = 0; level < 3; level++) {
             const s32 e = Entry(map, level, k.n[level]);
-            if (!Is(node, e)) continue;
+            if (!FigureIsModel(node, e)) continue;
             const FootMark fm = {(s16)e, k.pos, k.dirA, k.axisA, k.dirB, k.axisB};
             FootNodeRecord(node, &fm, 1);
         }
@@ -116,18 +108,18 @@ void Hook(KZS_OBJECT* node, const NodeMap& map) {
     static const s16 kLean[3] = {2, 33, 50}, kArmL[3] = {17, 44, 61}, kArmR[3] = {18, 45, 62};
     static const s16 kSlot[4][3] = {{23, 46, 63}, {24, 47, 64}, {11, 40, 57}, {12, 41, 58}};
     for (s32 level = 0; level < 3; level++) {
-        if (d->action == PLACT_RUN && Is(node, Entry(map, level, kLean[level])))
+        if (d->action == PLACT_RUN && FigureIsModel(node, Entry(map, level, kLean[level])))
             kzRotateX(kzMatrixStack.current, pw->lean);
         if ((d->status & PLST_HOLDING) && pw->held && pw->held->work64) {
             const KZS_ANGLE a = (KZS_ANGLE)pw->held->work64->word[12];
-            if (Is(node, Entry(map, level, kArmL[level]))) kzRotateX(kzMatrixStack.current, a);
-            if (Is(node, Entry(map, level, kArmR[level]))) kzRotateX(kzMatrixStack.current, -a);
+            if (FigureIsModel(node, Entry(map, level, kArmL[level]))) kzRotateX(kzMatrixStack.current, a);
+            if (FigureIsModel(node, Entry(map, level, kArmR[level]))) kzRotateX(kzMatrixStack.current, -a);
         }
         for (s32 s = 0; s < 4; s++) {
             s32 e = Entry(map, level, kSlot[s][level]);
             if (s == SLOT_A && map.slotA[level] >= 0) e = map.slotA[level];
             if (s == SLOT_B && map.slotB[level] >= 0) e = map.slotB[level];
-            if (!Is(node, e)) continue;
+            if (!FigureIsModel(node, e)) continue;
             SlotMatrix[s] = *kzMatrixStack.current;
             SlotKept[s] = true;
         }
@@ -157,7 +149,7 @@ s32 HookDravik(KZS_OBJECT* node) {
                              {Entry(kDravikMap, 0, 10), Entry(kDravikMap, 1, 39), Entry(kDravikMap, 2, 56)}};
     for (s32 i = 0; i < 4; i++)
         for (s32 level = 0; level < 3; level++)
-            if (shoes[i][level] >= 0 && Is(node, shoes[i][level])) {
+            if (shoes[i][level] >= 0 && FigureIsModel(node, shoes[i][level])) {
                 ShoeMatrix[i] = *kzMatrixStack.current;
                 ShoeKept[i] = true;
             }
@@ -166,7 +158,7 @@ s32 HookDravik(KZS_OBJECT* node) {
 s32 HookMetal(KZS_OBJECT* node) {
     Hook(node, kMetalMap);
     for (s32 i = 0; i < 2; i++)
-        if (Is(node, kMetalJetNode[i])) {
+        if (FigureIsModel(node, kMetalJetNode[i])) {
             JetMatrix[i] = *kzMatrixStack.current;
             JetKept[i] = true;
         }
@@ -195,7 +187,7 @@ s32 BodyModel(const TaskData1* d, const PlayerWork* pw, bool lowest) {
     s32 model = m.entries && m.cur >= 0 ? m.entries[m.cur].model : 0;
     if (OwnFreeze(pw) || (model != 0 && model != 65)) return model;
     const s32 mid = model == 0 ? 31 : 104, low = model == 0 ? 48 : 123;
-    if (!Model(mid) || !Model(low)) return model;
+    if (!FigureModel(mid) || !FigureModel(low)) return model;
     if (lowest) return low;
     f32 dist = 0.0f;
     if (!DemoKind) {
@@ -243,23 +235,23 @@ bool Body(TaskData1* d, TarvoWork* tw, bool lowest) {
     FootDraw.motionCount = TarvoMotionCount(pw->charId);
     const PlayerMotionCtrl& mc = pw->motion;
     if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
-        FootPoseDraw(d, pw, Model(mc.entries && mc.cur >= 0 ? mc.entries[mc.cur].model : 0));
+        FootPoseDraw(d, pw, FigureModel(mc.entries && mc.cur >= 0 ? mc.entries[mc.cur].model : 0));
         return true;
     }
     const bool curled = (d->status & PLST_FREE) && (tw->lockedFrames & 0x11) && pw->charId != METALTARVO_ID;
     if (curled && mc.entries && TarvoMotionCount(pw->charId) > 30) {
         const PlayerMotionEntry& e = mc.entries[30];
         const s16 mo = e.motion;
-        kzDrawMotion(mo >= 0 && mo < PLAYER_MOTION_MAX ? PlayerMotionTbl[mo].motion : nullptr, Model(e.model),
-                     mc.frame);
+        kzDrawMotion(mo >= 0 && mo < PLAYER_MOTION_MAX ? PlayerMotionTbl[mo].motion : nullptr,
+                     FigureModel(e.model), mc.frame);
         return false;
     }
-    FootPoseDraw(d, pw, Model(BodyModel(d, pw, lowest)));
+    FootPoseDraw(d, pw, FigureModel(BodyModel(d, pw, lowest)));
     return true;
 }
 
 void DrawAt(s32 slot, s32 model, const KZS_MATRIX* matrices) {
-    KZS_OBJECT* o = Model(model);
+    KZS_OBJECT* o = FigureModel(model);
     if (!o || slot < 0 || !SlotKept[slot]) return;
     kzPushMatrix();
     *kzMatrixStack.current = matrices[slot];
@@ -275,7 +267,7 @@ void Hammer(const PlayerWork* pw) {
     if (id < 0 || id >= PLAYER_MOTION_MAX) return;
     const KZS_MOTION* mo = PlayerMotionTbl[id].motion;
     const f32 scale = LirraHammerScale(id, mc.frame, mo ? (f32)mo->frameCount : 0.0f);
-    KZS_OBJECT* o = Model(506);
+    KZS_OBJECT* o = FigureModel(506);
     if (scale < 0.0f || !o || !SlotKept[SLOT_A]) return;
     kzPushMatrix();
     *kzMatrixStack.current = SlotMatrix[SLOT_A];
@@ -288,7 +280,7 @@ void Hammer(const PlayerWork* pw) {
 // its own offset and angles from the slot, with the material colour offset (pulse, 0, 0, 0) and,
 // when asked, additive blending (normal blending afterwards).
 void DrawGlowing(s32 slot, s32 model, s32 phase, bool additive) {
-    KZS_OBJECT* o = Model(model);
+    KZS_OBJECT* o = FigureModel(model);
     if (!o || !SlotKept[slot]) return;
     KZS_OBJECT* child = o->child;
     o->child = nullptr;
@@ -332,7 +324,7 @@ void Attachments(const TarvoWork* tw) {
 KZS_OBJECT* HeadNode(const TarvoWork* tw) {
     if (!tw->deform) return nullptr;
     const s32 n = tw->head.charId == LIRRA_ID ? 414 : tw->head.baseChar == PLBASE_RIVAL ? 86 : 21;
-    KZS_OBJECT* parent = Model(n);
+    KZS_OBJECT* parent = FigureModel(n);
     return parent ? parent->child : nullptr;
 }
 
@@ -383,7 +375,7 @@ bool TarvoShoePartsDraw(const s32 (*models)[2]) {
         if (!ShoeKept[i]) continue;
         kzPushMatrix();
         *kzMatrixStack.current = ShoeMatrix[i];
-        if (KZS_OBJECT* o = Model(models[i][pick])) kzDrawObject(o);
+        if (KZS_OBJECT* o = FigureModel(models[i][pick])) kzDrawObject(o);
         kzPopMatrix();
     }
     return true;
@@ -460,16 +452,7 @@ void SilhouettePose(TaskData1* d, PlayerWork* pw) {
 bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
     const KZS_VECTOR& v = pw->spd;
     if (sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) <= 0.1f || d->action == 18) return false;
-    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
-    VecLocalToWorld(&up, d);
-    *y = kzAngleFromRadians(atan2f(up.x, up.z));
-    if (up.y > 0.1f) {
-        *x = 0;
-    } else {
-        f32 s = (up.y + 0.45f) / 0.55f;
-        s = s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s;
-        *x = kzAngleFromRadians(asinf(s));
-    }
+    FootSilhouetteLean(d, true, x, y);
     return true;
 }
 } // namespace
@@ -506,7 +489,7 @@ void DravikShoeFlameDisplay(Task* task) {
     if (!d || !tw || Skip(d, &tw->head)) return;
     const PlayerWork* pw = &tw->head;
     const s16 cur = pw->motion.cur;
-    if (pw->charId == DRAVIK_ID && Model(92) && (cur == 8 || cur == 9 || cur == 10)) {
+    if (pw->charId == DRAVIK_ID && FigureModel(92) && (cur == 8 || cur == 9 || cur == 10)) {
         static const s32 kFlames[4][2] = {{92, 93}, {96, 97}, {94, 95}, {98, 99}};
         TarvoShoePartsDraw(kFlames);
     }

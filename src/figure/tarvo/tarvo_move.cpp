@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/tarvo_local.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/player_accel.h"
@@ -45,9 +46,7 @@ bool LowGap(const TaskData1* d, const PlayerWork* pw) {
     return LowCeiling(d, pw) && pw->probe.floorHeight >= pw->probe.upperHeight - 5.0f && pw->up.y > 0.99f;
 }
 
-void Vib(const PlayerWork* pw, s32 duration, s32 strength) {
-    VibStart(pw->pl, duration, 0, strength);
-}
+using tarvo::Vib;
 
 bool HeroOrRival(const PlayerWork* pw) {
     return pw->charId == TARVO_ID || pw->charId == DRAVIK_ID;

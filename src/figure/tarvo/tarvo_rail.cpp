@@ -13,6 +13,7 @@
 #include "src/figure/figure_common.h"
 #include "src/figure/figure_rules.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/tarvo_local.h"
 #include "src/land.h"
 #include "src/path.h"
 #include "src/player_action.h"
@@ -49,16 +50,9 @@ KZS_MOTION kTrickCamera[3] = {{const_cast<CameraNode*>(&kTrickCamNode), 36, 0x41
                               {const_cast<CameraNode*>(&kTrickCamNode), 28, 0x41, 2},
                               {const_cast<CameraNode*>(&kTrickCamNode), 30, 0x41, 2}};
 
+using figrule::InputOn;
 using figrule::OnGround;
-
-bool InputOn(const TaskData1* d) {
-    return !(d->status & PLST_NO_INPUT);
-}
-
-void Act(TaskData1* d, PlayerWork* pw, u8 action, s32 motion) {
-    d->action = action;
-    TarvoMotion(pw, motion);
-}
+using tarvo::Act;
 
 const PathData* PathOf(const PlayerWork* pw) {
     return static_cast<const PathData*>(pw->path);
@@ -68,11 +62,6 @@ const PathData* PathOf(const PlayerWork* pw) {
 Task* Touched(const TaskData1* d) {
     const ColliInfo* ci = d->colli;
     return ci && ci->lastOther ? ci->lastOther->owner : nullptr;
-}
-
-// Byte 1 of a placed object's SET status entry (0 without an entry).
-u8 SetByte1(const Task* t) {
-    return t && t->setStatus ? t->setStatus->userByte : 0;
 }
 
 // The rider's distance along the path becomes that of the path point nearest to it; the path
@@ -335,7 +324,7 @@ s32 TarvoRailTrickCheck(TarvoWork* tw, TaskData1* d) {
                                                   : -1;
         if (who >= 0) VoiceStart(2, kVoices[rank][who]);
     }
-    if (SetByte1(obj)) rank = 255;
+    if (SetObjectUserByte(obj)) rank = 255;
     tw->trickRank = rank;
     // The object's parameters add to the speed of the two best ranks.
     if (rank == 0 || rank == 1) {
@@ -416,7 +405,7 @@ void TarvoGrindRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         LeaveToFall(d, pw);
         return;
     }
-    if (!TarvoActionHeld(pw)) TarvoOffer(pw, 71);
+    if (!TarvoActionHeld(pw)) figrule::Offer(pw, 71);
 }
 
 void TarvoRailHangRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
