@@ -18,15 +18,18 @@
 #include "src/stage_loop.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
+#include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/stg44_Zintar/o_ms_meteo.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -49,11 +52,20 @@ std::vector<Task*> ChildrenOf(const Task* parent) {
     return out;
 }
 
+// The live level-2 task running an exec (the first), or null.
+Task* Running(void (*exec)(Task*)) {
+    for (Task* t : TaskRingLive(TaskLevelHeads[2]))
+        if (t->exec == exec) return t;
+    return nullptr;
+}
+
 struct Row {
     s32 stage;
     std::vector<const char*> records; // each named in exactly one log line
     std::vector<s32> motionSlots;     // left empty
     void (*check)();                  // the stage's defined result without them
+    const SetObjList* list = nullptr; // the stage's list, for objects placed by name
+    std::vector<StageFixtureSetObject> objects = {};
 };
 
 const Row kRows[] = {
@@ -64,7 +76,7 @@ const Row kRows[] = {
              EXPECT_EQ(CarRoadTable[r]->count, 0) << r;
          }
      }},
-    {18, {"pathlist_stg18_hunt"}, {},
+    {18, {"pathlist_stg18_hunt", "pathlist_stg18_kame"}, {},
      [] {
          // The hunt keeps its eight routes, none with points (a piece on one stays put).
          EXPECT_EQ(HuntPieceRouteCount, 8);
@@ -72,7 +84,16 @@ const Row kRows[] = {
              EXPECT_EQ(Stage18HuntRoutes[i]->points, nullptr) << i;
              EXPECT_EQ(Stage18HuntRoutes[i]->count, 0) << i;
          }
-     }},
+         // A swimming turtle without its route holds its place.
+         EXPECT_EQ(stg18::TurtleRoutePoints(), nullptr);
+         const Task* kame = Running(stg18::KameExec);
+         ASSERT_NE(kame, nullptr);
+         EXPECT_EQ(kame->data1->action, KAME_SWIM);
+         EXPECT_NEAR(kame->data1->pos.x, 0.0f, 1e-3f);
+         EXPECT_NEAR(kame->data1->pos.y, -6.0f, 1e-3f);
+         EXPECT_NEAR(kame->data1->pos.z, 300.0f, 1e-3f);
+     },
+     &Stage18Objects, {{0, {0, 0, 0}, {0.0f, -6.0f, 300.0f}, {0, 0, 0}, "KAME"}}},
     {32, {"motion_stg32_player086"}, {86}, [] {}},
     {43, {"pathlist_stg43_rail", "motion_stg43_player086"}, {86},
      [] {
@@ -86,8 +107,13 @@ const Row kRows[] = {
              EXPECT_EQ(c->work64, nullptr);
          }
      }},
-    {44, {"pathlist_stg44_circuit", "motion_stg44_player086"}, {86},
+    {44, {"pathlist_stg44_circuit", "pathlist_stg44_meteo", "motion_stg44_player086"}, {86},
      [] {
+         // FB2 makes no meteor without its loop.
+         ExpectKnownWithoutPoints(&MeteorLoop, 51, 323.55f, "meteor loop");
+         const Task* fb2 = Running(Fb2Exec);
+         ASSERT_NE(fb2, nullptr);
+         EXPECT_EQ(fb2->child, nullptr);
          ExpectKnownWithoutPoints(&stg44::CircuitTruckA, 37, 2101.42f, "truck A");
          ExpectKnownWithoutPoints(&stg44::CircuitTruckB, 37, 2384.58f, "truck B");
          ExpectKnownWithoutPoints(&stg44::CircuitMadBox, 25, 939.79f, "mad boxes");
@@ -102,7 +128,8 @@ const Row kRows[] = {
              EXPECT_EQ(movers[i]->child, nullptr) << i;
              EXPECT_EQ(movers[i]->disp, nullptr) << i;
          }
-     }},
+     },
+     &Stage44Objects, {{0, {0, 0, 0}, {0.0f, 0.0f, 300.0f}, {0, 0, 0}, "FB2"}}},
     {45, {"motion_stg45_player138", "motion_stg45_player189"}, {138, 189}, [] {}},
 };
 
@@ -112,6 +139,10 @@ TEST_P(StageMissingData, EachMissingRecordIsSaidOnceAndTheStageRunsWithoutIt) {
     const Row& r = GetParam();
     for (s32 slot : r.motionSlots) PlayerMotionTbl[slot] = {};
     stage.stage = r.stage;
+    if (r.list) {
+        stage.objectList = r.list;
+        stage.setObjects = r.objects;
+    }
     Start();
     DataLibraryUnload(); // the module is gone before the stage starts
     plat::DebugCaptureStart();
