@@ -16,10 +16,14 @@
 #include "src/player_file.h"
 #include "src/player_hunt.h"
 #include "src/stage_loop.h"
+#include "src/stg05_pumpkin/stg05.h"
+#include "src/stg07_coalmine/stg07.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
+#include "src/stg16_Koruna/stg16.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/stg18.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
@@ -39,6 +43,17 @@ void ExpectKnownWithoutPoints(const PathData* p, s32 count, f32 length, const ch
     EXPECT_EQ(p->points, nullptr) << what;
     EXPECT_EQ(p->count, count) << what;
     EXPECT_FLOAT_EQ(p->length, length) << what;
+}
+
+// The hunt's routes are the stage's, each with the point count the stage knows (0: none) and no
+// points: a piece that would follow one stays where it is placed.
+void ExpectHuntRoutesWithoutPoints(PathData* const* routes, const std::vector<s32>& counts) {
+    EXPECT_EQ(HuntPieceRoutes, routes);
+    ASSERT_EQ(HuntPieceRouteCount, (s32)counts.size());
+    for (size_t i = 0; i < counts.size(); i++) {
+        EXPECT_EQ(routes[i]->points, nullptr) << i;
+        EXPECT_EQ(routes[i]->count, counts[i]) << i;
+    }
 }
 
 std::vector<Task*> ChildrenOf(const Task* parent) {
@@ -69,6 +84,8 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {5, {"pathlist_stg05_hunt"}, {}, [] { ExpectHuntRoutesWithoutPoints(Stage05HuntRoutes, {21, 5, 21, 31, 17}); }},
+    {7, {"pathlist_stg07_hunt"}, {}, [] { ExpectHuntRoutesWithoutPoints(Stage07HuntRoutes, std::vector<s32>(8, 0)); }},
     {13, {"pathlist_stg13_road"}, {},
      [] {
          for (s32 r = 0; r < CAR_ROAD_COUNT; r++) {
@@ -76,14 +93,11 @@ const Row kRows[] = {
              EXPECT_EQ(CarRoadTable[r]->count, 0) << r;
          }
      }},
+    {16, {"pathlist_stg16_hunt"}, {},
+     [] { ExpectHuntRoutesWithoutPoints(Stage16HuntRoutes, {51, 33, 25, 81, 41, 37, 81, 61, 91, 51, 57, 101}); }},
     {18, {"pathlist_stg18_hunt", "pathlist_stg18_kame"}, {},
      [] {
-         // The hunt keeps its eight routes, none with points (a piece on one stays put).
-         EXPECT_EQ(HuntPieceRouteCount, 8);
-         for (s32 i = 0; i < 8; i++) {
-             EXPECT_EQ(Stage18HuntRoutes[i]->points, nullptr) << i;
-             EXPECT_EQ(Stage18HuntRoutes[i]->count, 0) << i;
-         }
+         ExpectHuntRoutesWithoutPoints(Stage18HuntRoutes, std::vector<s32>(8, 0));
          // A swimming turtle without its route holds its place.
          EXPECT_EQ(stg18::TurtleRoutePoints(), nullptr);
          const Task* kame = Running(stg18::KameExec);
@@ -94,6 +108,11 @@ const Row kRows[] = {
          EXPECT_NEAR(kame->data1->pos.z, 300.0f, 1e-3f);
      },
      &Stage18Objects, {{0, {0, 0, 0}, {0.0f, -6.0f, 300.0f}, {0, 0, 0}, "KAME"}}},
+    {25, {"pathlist_stg25_hunt"}, {},
+     [] {
+         ExpectHuntRoutesWithoutPoints(Stage25HuntRoutes, {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51,
+                                                           101, 201, 241});
+     }},
     {32, {"motion_stg32_player086"}, {86}, [] {}},
     {43, {"pathlist_stg43_rail", "motion_stg43_player086"}, {86},
      [] {

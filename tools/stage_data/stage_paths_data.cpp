@@ -9,8 +9,8 @@
 //                             last point lies on its first (a two-point route is a line 200
 //                             long), route i centred at x -1200 + 160 (i % 8), z -1200 - 300
 //                             (i / 8); 13 points, or the stage's own point counts where the
-//                             program keeps them (stages 5, 7, 16, 25); stage 18's eight routes
-//                             have 51 points each
+//                             program keeps them (stages 5, 16, 25); stage 7's eight routes are
+//                             lines of 2 points and stage 18's have 51 points each
 //   "object_stgNN_fallzoneK"  (K 0-23) one solid box 2000 across centred at x 2500, z -2500
 //                             (a corner of the ground away from the start, the ring line, the
 //                             paths and the routes, since zones that kill on any hit also kill a
