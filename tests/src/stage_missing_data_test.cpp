@@ -23,6 +23,7 @@
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/stg18.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg43_Ferrun/stg43.h"
@@ -108,6 +109,19 @@ const Row kRows[] = {
          EXPECT_NEAR(kame->data1->pos.z, 300.0f, 1e-3f);
      },
      &Stage18Objects, {{0, {0, 0, 0}, {0.0f, -6.0f, 300.0f}, {0, 0, 0}, "KAME"}}},
+    {22, {"pathlist_stg22_tube"}, {},
+     [] {
+         // The three tubes are made, take no rider and build no exit, entrance or rings.
+         const std::vector<Task*> tubes = ChildrenOf(TaskFindByName("ObjSetManExec"));
+         ASSERT_EQ(tubes.size(), (size_t)TUBE_COUNT);
+         for (Task* t : tubes) {
+             EXPECT_EQ(t->exec, TubeController);
+             EXPECT_EQ(t->child, nullptr);
+             EXPECT_EQ(TubeRideStart(t), 0);
+             EXPECT_EQ(t->data1->action, TUBE_IDLE);
+             EXPECT_EQ(TubeRecordOf(t)->ridePath->points, nullptr);
+         }
+     }},
     {25, {"pathlist_stg25_hunt"}, {},
      [] {
          ExpectHuntRoutesWithoutPoints(Stage25HuntRoutes, {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51,
