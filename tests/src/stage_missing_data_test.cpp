@@ -58,14 +58,7 @@ void ExpectHuntRoutesWithoutPoints(PathData* const* routes, const std::vector<s3
 }
 
 std::vector<Task*> ChildrenOf(const Task* parent) {
-    std::vector<Task*> out;
-    if (!parent || !parent->child) return out;
-    Task* c = parent->child;
-    do {
-        out.push_back(c);
-        c = c->next;
-    } while (c && c != parent->child);
-    return out;
+    return parent && parent->child ? TaskRingLive(parent->child) : std::vector<Task*>{};
 }
 
 // The live level-2 task running an exec (the first), or null.
