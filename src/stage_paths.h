@@ -50,10 +50,11 @@ void StageWorldDataFree();
 s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,
                       PathData* store, PathData** list);
 
-// Paths the program already holds (an object's stand-ins): path i takes the data's record i of
-// the export name (form, count, length, points; its own control kept) when it is there, of the
-// form and, where path i already has a point count, of that count; from the first that is not,
-// the paths keep what they hold. Returns the paths taken.
+// Paths the program already holds (what the stage knows of them, such as their point counts, but
+// no points of its own): path i takes the data's record i of the export name (form, count,
+// length, points; its own control kept) when it is there, of the form and, where path i already
+// has a point count, of that count; from the first that is not, the paths keep what they hold.
+// Returns the paths taken.
 s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form);
 // Puts back every record StagePathsTake replaced since the last restore (the stage frame's free
 // does this after the land).

@@ -85,11 +85,11 @@ const KZS_VECTOR kBodyCentres[7] = {{0.0f, 35.0f, 0.0f},   {0.0f, 30.0f, 40.0f},
                                     {0.0f, 95.0f, 40.0f},  {0.0f, 95.0f, -40.0f}, {60.0f, -40.0f, 0.0f},
                                     {-60.0f, -40.0f, 0.0f}};
 
-// The built-in motion table when the data module has none: the boss's 26 entries without poses,
-// so that the fight keeps its timing.
-KZS_MOTION g_plainMotion = {nullptr, 270, 3, 0};
+// The boss's own motion table (its 26 entries' play modes, frame ranges, speeds and blends), used
+// when the data module has no "BossLast1MotionTable": the entries carry no motion, so the fight
+// keeps its timing and the body is drawn unposed.
 constexpr MotionEntry E(u16 mode, s32 next, f32 start, f32 end, f32 speed, s32 blend) {
-    return {&g_plainMotion, mode, 0, next, blend, start, end, speed};
+    return {nullptr, mode, 0, next, blend, start, end, speed};
 }
 constexpr u16 LOOP = MOTION_PLAY_LOOP1, STOP = MOTION_PLAY_STOP, NEXT = MOTION_PLAY_CARRYNEXT;
 MotionEntry g_plainTable[LAST1_MOTION_COUNT] = {

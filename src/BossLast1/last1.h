@@ -189,8 +189,8 @@ s32 LastBoss1HeadAngle();
 s32 LastBoss1CodeSet(s32 code);
 LastBoss1State* LastBoss1StateOf(const Task* task);
 LastBoss1Work* LastBoss1WorkOf(const Task* task);
-// The motion table (data module, else a built-in one of empty motions); its entry count is
-// LAST1_MOTION_COUNT.
+// The motion table (data module, else the boss's own entries without motions); its entry count
+// is LAST1_MOTION_COUNT.
 MotionEntry* LastBoss1Motions();
 // The weak point's place (point 2) for tests and the small objects.
 f32 LastBoss1CentreDist(const KZS_VECTOR* point, KZS_VECTOR* out);

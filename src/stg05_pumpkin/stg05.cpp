@@ -214,18 +214,13 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Hunt data --------------------------------------------------------------------------------
-// Stand-ins where the data module has no "pathlist_stg05_hunt" (it replaces them at init): their counts and
-// lengths are kept, their points lie at the origin.
-PathPoint0 g_route0[21] = {};
-PathPoint0 g_route1[5] = {};
-PathPoint0 g_route2[21] = {};
-PathPoint0 g_route3[31] = {};
-PathPoint0 g_route4[17] = {};
-PathData g_routes[5] = {{0, 21, 769.3f, g_route0, nullptr},
-                        {0, 5, 296.0f, g_route1, nullptr},
-                        {0, 21, 516.8f, g_route2, nullptr},
-                        {0, 31, 1221.0f, g_route3, nullptr},
-                        {0, 17, 291.1f, g_route4, nullptr}};
+// The five hunt routes: their point counts and lengths, their points the data module's
+// "pathlist_stg05_hunt" taken at init (without it they hold none and a piece on one stays put).
+PathData g_routes[5] = {{0, 21, 769.3f, nullptr, nullptr},
+                        {0, 5, 296.0f, nullptr, nullptr},
+                        {0, 21, 516.8f, nullptr, nullptr},
+                        {0, 31, 1221.0f, nullptr, nullptr},
+                        {0, 17, 291.1f, nullptr, nullptr}};
 
 // ---- Background -------------------------------------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[4] = {

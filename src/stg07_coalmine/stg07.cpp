@@ -216,13 +216,9 @@ constexpr HintTable MakeHints() {
 }
 constexpr HintTable kHints = MakeHints();
 
-// Stand-ins where the data module has no "pathlist_stg07_hunt" (it replaces them at init): one point each at the
-// origin.
-PathPoint0 g_routePoints[8][2] = {};
-PathData g_routes[8] = {{0, 2, 0.0f, g_routePoints[0], nullptr}, {0, 2, 0.0f, g_routePoints[1], nullptr},
-                        {0, 2, 0.0f, g_routePoints[2], nullptr}, {0, 2, 0.0f, g_routePoints[3], nullptr},
-                        {0, 2, 0.0f, g_routePoints[4], nullptr}, {0, 2, 0.0f, g_routePoints[5], nullptr},
-                        {0, 2, 0.0f, g_routePoints[6], nullptr}, {0, 2, 0.0f, g_routePoints[7], nullptr}};
+// The eight hunt routes, the data module's "pathlist_stg07_hunt" taken at init; without it they
+// hold no points and a piece on one stays put.
+PathData g_routes[8] = {};
 
 void Background() {
     MusicFadeIn(0);

@@ -61,8 +61,8 @@ extern const CarKind CarKinds[CAR_KIND_COUNT];
 // Kind index's record with its models and texture lists from the data module by name (a missing
 // one is logged once and left empty: nothing of it is drawn). The record stays in place.
 const CarKind* CarKindOf(s32 index);
-// The stage's 13 roads (straight placeholder lines of 1000 units along +z until the stage's own
-// points exist).
+// The stage's 13 roads (point form 0): the data module's "pathlist_stg13_road" while stage 13 or
+// its two-player twin runs (CarRoadsLoad); without it they hold no points and no car drives.
 extern const RoadPath* const CarRoadTable[CAR_ROAD_COUNT];
 
 // The car's work record (92 bytes, zeroed).

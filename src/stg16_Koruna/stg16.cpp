@@ -160,19 +160,14 @@ const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg16_player086"}, {-1
 DataExportCache g_motionCache[1];
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// Stand-ins where the data module has no "pathlist_stg16_hunt" (it replaces them at init): their counts are kept,
-// their points lie at the origin.
-constexpr s16 kRouteCounts[12] = {51, 33, 25, 81, 41, 37, 81, 61, 91, 51, 57, 101};
-PathPoint0 g_routePoints[51 + 33 + 25 + 81 + 41 + 37 + 81 + 61 + 91 + 51 + 57 + 101] = {};
-PathData g_routes[12] = {};
-
-void RoutesMake() {
-    s32 at = 0;
-    for (s32 i = 0; i < 12; i++) {
-        g_routes[i] = {0, kRouteCounts[i], 10.0f * (f32)(kRouteCounts[i] - 1), &g_routePoints[at], nullptr};
-        at += kRouteCounts[i];
-    }
-}
+// The twelve hunt routes: their point counts, their points and lengths the data module's
+// "pathlist_stg16_hunt" taken at init (without it they hold none and a piece on one stays put).
+PathData g_routes[12] = {{0, 51, 0.0f, nullptr, nullptr}, {0, 33, 0.0f, nullptr, nullptr},
+                         {0, 25, 0.0f, nullptr, nullptr}, {0, 81, 0.0f, nullptr, nullptr},
+                         {0, 41, 0.0f, nullptr, nullptr}, {0, 37, 0.0f, nullptr, nullptr},
+                         {0, 81, 0.0f, nullptr, nullptr}, {0, 61, 0.0f, nullptr, nullptr},
+                         {0, 91, 0.0f, nullptr, nullptr}, {0, 51, 0.0f, nullptr, nullptr},
+                         {0, 57, 0.0f, nullptr, nullptr}, {0, 101, 0.0f, nullptr, nullptr}};
 
 // ---- Background models ------------------------------------------------------------------------
 // The far background, the sky and the two whirlwinds (trees posed by a motion and a shape motion)
@@ -204,7 +199,6 @@ f32 AxisDistSq(f32 x, f32 z) {
 
 void Early() {
     kzSetBackColor(50, 50, 170);
-    RoutesMake();
     StageTaskCreate(0, Stg16BgClip, "BgClip");
 }
 
@@ -214,7 +208,7 @@ void Background() {
 }
 
 void Extras() {
-    StageHuntRoutesLoad(16, g_routes, 12, 0); // the data module's routes where it has them
+    StageHuntRoutesLoad(16, g_routes, 12, 0);
     HuntStageTablesSet(HuntHintTable, "eh0016", Stage16HuntRoutes, 12);
     if (!Stage16SmokeTasks[0]) Stage16SmokeTasks[0] = SmokeTaskCreate(0);
     if (TwoPlayerMode && !Stage16SmokeTasks[1]) Stage16SmokeTasks[1] = SmokeTaskCreate(1);

@@ -57,19 +57,10 @@ const char* const kNames[K_COUNT] = {"meshobject_stg18_kame",     "texlist_stg18
 DataExportTable<K_COUNT> g_kame = {kNames, "KAME"};
 
 // The turtle route: a closed polyline of 141 points, the data module's "pathlist_stg18_kame" (one
-// route of form 0), taken when a turtle is made; without it the route keeps a ring of as many
-// points round the lagoon.
+// route of form 0), taken when a turtle is made; without it the route has no points and a
+// swimming turtle holds its place.
 constexpr s32 kRoutePoints = 141;
-PathPoint0 g_routePoints[kRoutePoints];
-PathData g_route = {0, kRoutePoints, 0.0f, g_routePoints, nullptr};
-bool RingMade() {
-    for (s32 i = 0; i < kRoutePoints; i++) {
-        const KZS_ANGLE a = (KZS_ANGLE)(i * 65536 / kRoutePoints);
-        g_routePoints[i].pos = {200.0f + 300.0f * kzSin(a), 0.0f, 700.0f + 300.0f * kzCos(a)};
-    }
-    return true;
-}
-[[maybe_unused]] const bool g_ringMade = RingMade();
+PathData g_route = {0, kRoutePoints, 0.0f, nullptr, nullptr};
 const KZS_VECTOR* TurtleRoute() {
     return static_cast<const KZS_VECTOR*>(g_route.points);
 }
@@ -184,8 +175,9 @@ void SwimState(Task* task, KameWork* w) {
     else if (p && HorizontalDist(p->pos, d->pos) < 75.0f)
         step = -0.5f * d->scale.x;
     const s32 before = d->ang[1];
-    KZS_VECTOR at;
-    s32 pitch = 0, heading = 0;
+    // Without a route the turtle stays where it is, as it is turned.
+    KZS_VECTOR at = {d->pos.x, d->pos.y - d->scale.y, d->pos.z};
+    s32 pitch = d->ang[0], heading = before;
     stg18::TurtleRouteAdvance(&w->segment, &w->fraction, step, &at, &pitch, &heading);
     const s16 dh = (s16)(heading - before);
     const s32 roll = (s16)(d->ang[2] & ~1);
@@ -370,6 +362,7 @@ KameWork* stg18::KameWorkOf(const Task* task) {
 
 s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR* out, s32* pitch, s32* heading) {
     const KZS_VECTOR* pts = TurtleRoute();
+    if (!pts) return 0; // no route: the outputs are left as they are
     constexpr s32 n = kRoutePoints;
     s32 seg = ((*segment % n) + n) % n;
     auto segLen = [&](s32 i) {

@@ -62,9 +62,9 @@ void KameDisplay(Task* task);
 void KameFree(Task* task);
 KameWork* KameWorkOf(const Task* task);
 // Moves a point along the turtle route by a signed distance, wrapping round; 1 when the route's
-// end was passed.
+// end was passed. Without the route's points it does nothing (0, the outputs untouched).
 s32 TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR* out, s32* pitch, s32* heading);
-// The route's 141 points (the data module's route once a turtle was made, else the program's ring).
+// The route's 141 points (the data module's route once a turtle was made), or null without it.
 const KZS_VECTOR* TurtleRoutePoints();
 // Plans player 1's boarding jump onto the turtle (at least one frame in all).
 void TurtleJumpPlan(Task* turtle, KZS_VECTOR* velocity);

@@ -200,14 +200,9 @@ StageNamedMotions Stage18NamedMotions = {kMotionNames, g_motionCache, Stage18Mot
 namespace {
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// Stand-ins where the data module has no "pathlist_stg18_hunt" (it replaces them at init): eight routes of 51
-// points at the origin.
-PathPoint0 g_routePoints[8 * 51] = {};
+// The eight hunt routes (form 0), the data module's "pathlist_stg18_hunt" taken at init; without
+// it they hold no points and a piece that would follow one stays where it is placed.
 PathData g_routes[8] = {};
-
-void RoutesMake() {
-    for (s32 i = 0; i < 8; i++) g_routes[i] = {0, 51, 500.0f, &g_routePoints[i * 51], nullptr};
-}
 
 // ---- Background models ------------------------------------------------------------------------
 // The water surfaces above and under water, the ripple sheets (two sets of 16 frames) and the far
@@ -246,7 +241,6 @@ void ClearGlobal(Task* task) {
 }
 
 void Early() {
-    RoutesMake();
     StageTaskCreate(0, Stg18BgClip, "BgClip");
 }
 
@@ -258,7 +252,7 @@ void Background() {
 void Extras() {
     SandyTaskCreate(0);
     if (!MizugomiTask) stg18::MizugomiCreate();
-    StageHuntRoutesLoad(18, g_routes, 8, 0); // the data module's routes where it has them
+    StageHuntRoutesLoad(18, g_routes, 8, 0);
     HuntStageTablesSet(HuntHintTable, "eh0018", Stage18HuntRoutes, 8);
 }
 

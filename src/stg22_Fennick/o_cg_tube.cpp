@@ -36,33 +36,13 @@
 namespace {
 // ---- Path data --------------------------------------------------------------------------------
 // The ride and ring paths: the data module's "pathlist_stg22_tube" (ride 0, ride 1, ring 1, ride 2
-// of 53, 61, 61 and 4 points, form 0), taken when the tubes are built; where it has none, each is
-// laid as a straight line of its point count between its two known ends.
+// of 53, 61, 61 and 4 points, form 0), taken when the tubes are built; without it they hold no
+// points, a tube takes no rider and lays no rings.
 constexpr s32 kPoints0 = 53, kPoints1 = 61, kPoints2 = 4;
-PathPoint0 g_ride0[kPoints0], g_ride1[kPoints1], g_ring1[kPoints1], g_ride2[kPoints2];
-PathData g_paths[4] = {{0, kPoints0, 0.0f, g_ride0, nullptr},
-                       {0, kPoints1, 0.0f, g_ride1, nullptr},
-                       {0, kPoints1, 0.0f, g_ring1, nullptr},
-                       {0, kPoints2, 0.0f, g_ride2, nullptr}};
-
-void Line(PathData* path, PathPoint0* pts, const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    const s32 n = path->count;
-    for (s32 i = 0; i < n; i++) {
-        const f32 f = (f32)i / (f32)(n - 1);
-        pts[i].pos = {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
-    }
-    const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    path->length = std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-bool MakePaths() {
-    Line(&g_paths[0], g_ride0, {-2080.0f, 549.0f, -400.0f}, {-2660.0f, 150.0f, -550.0f});
-    Line(&g_paths[1], g_ride1, {-6035.0f, -1168.0f, -3205.0f}, {-8305.0f, -900.0f, -3805.0f});
-    Line(&g_paths[2], g_ring1, {-6035.0f, -1098.0f, -3205.0f}, {-8305.0f, -830.0f, -3805.0f});
-    Line(&g_paths[3], g_ride2, {-10950.0f, -1412.0f, -4375.0f}, {-10950.0f, -1067.0f, -4375.0f});
-    return true;
-}
-[[maybe_unused]] const bool g_pathsMade = MakePaths();
+PathData g_paths[4] = {{0, kPoints0, 0.0f, nullptr, nullptr},
+                       {0, kPoints1, 0.0f, nullptr, nullptr},
+                       {0, kPoints1, 0.0f, nullptr, nullptr},
+                       {0, kPoints2, 0.0f, nullptr, nullptr}};
 
 // ---- Parts ------------------------------------------------------------------------------------
 // The tube parts' models, list, cap pieces and land templates come from the data module (a
@@ -336,6 +316,11 @@ void RideBegin(Task* task, s32 player) {
     d->scale.z = 0.0f;
 }
 
+// Whether a tube's ride path can be ridden (two points at least).
+bool RideUsable(const TubeRecord* r) {
+    return r && r->ridePath && r->ridePath->count >= 2 && r->ridePath->points;
+}
+
 void Build(Task* task, const TubeRecord* r, const KZS_VECTOR& pe, const KZS_VECTOR& de) {
     const auto* pts = static_cast<const KZS_VECTOR*>(r->ridePath->points);
     Task* exit = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, TubeExitInit, task);
@@ -350,7 +335,7 @@ void Build(Task* task, const TubeRecord* r, const KZS_VECTOR& pe, const KZS_VECT
         entry->data1->ang[2] = 0;
         entry->data1->ang[1] = r->entryAngY;
     }
-    if (r->ringStep <= 1.0f || !r->ringPath) return;
+    if (r->ringStep <= 1.0f || !r->ringPath || !r->ringPath->points) return;
     s32 s = 1;
     f32 t = 0.01f;
     KZS_VECTOR p, dir;
@@ -374,7 +359,7 @@ void Build(Task* task, const TubeRecord* r, const KZS_VECTOR& pe, const KZS_VECT
 s32 TubeRideStart(Task* controller) {
     if (!controller || !controller->data1) return 0;
     TaskData1* d = controller->data1;
-    if (d->action != TUBE_IDLE || d->timer != 0) return 0;
+    if (d->action != TUBE_IDLE || d->timer != 0 || !RideUsable(TubeRecordOf(controller))) return 0;
     RideBegin(controller, 0);
     return 1;
 }
@@ -382,7 +367,7 @@ s32 TubeRideStart(Task* controller) {
 void TubeController(Task* task) {
     TaskData1* d = task->data1;
     const TubeRecord* r = TubeRecordOf(task);
-    if (!r || !r->ridePath || r->ridePath->count < 2) return;
+    if (!RideUsable(r)) return; // no ride path: the tube waits
     const PathData* path = r->ridePath;
     const auto* pts = static_cast<const KZS_VECTOR*>(path->points);
     const s32 n = path->count;

@@ -42,7 +42,8 @@ extern TubeRecord TubeTable[TUBE_COUNT];
 void TubeBuild(Task* parent);
 void TubeInit(Task* task);
 void TubeController(Task* task);
-// Starts a ride of player 1 when the controller is idle and cooled down; 1 when it started.
+// Starts a ride of player 1 when the controller is idle and cooled down and its ride path has
+// points; 1 when it started.
 s32 TubeRideStart(Task* controller);
 // The controller's ride position (segment in its 64-byte slot, fraction in its 16-byte slot).
 s32 TubeSegment(const Task* controller);

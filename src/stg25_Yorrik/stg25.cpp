@@ -207,22 +207,17 @@ DataExportCache g_motionCache[13];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, Stage25Motions};
 
 // ---- Hunt routes ------------------------------------------------------------------------------
-// Stand-ins where the data module has no "pathlist_stg25_hunt" (it replaces them at init): their counts and
-// lengths are kept, their points lie at the origin.
+// The sixteen hunt routes: their point counts and lengths, their points the data module's
+// "pathlist_stg25_hunt" taken at init (without it they hold none and a piece on one stays put).
 constexpr s16 kRouteCounts[16] = {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51, 101, 201, 241};
 constexpr f32 kRouteLengths[16] = {310.2f, 352.6f, 220.4f, 419.9f, 372.7f, 134.4f, 323.5f, 179.7f,
                                    720.1f, 1214.9f, 169.9f, 609.6f, 109.8f, 167.3f, 810.8f, 641.7f};
-PathPoint0 g_routePoints[241 * 16] = {};
 PathData g_routes[16] = {};
 
 } // namespace
 
 void Stage25RoutesMake() {
-    s32 at = 0;
-    for (s32 i = 0; i < 16; i++) {
-        g_routes[i] = {0, kRouteCounts[i], kRouteLengths[i], &g_routePoints[at], nullptr};
-        at += kRouteCounts[i];
-    }
+    for (s32 i = 0; i < 16; i++) g_routes[i] = {0, kRouteCounts[i], kRouteLengths[i], nullptr, nullptr};
 }
 
 namespace {

@@ -33,7 +33,8 @@ extern SetObjList Stage25Objects;
 extern void* Stage25SetBlock;
 // The sixteen routes of the travelling hunt pieces.
 extern PathData* Stage25HuntRoutes[16];
-// Lays the sixteen routes out (their counts and lengths; the two-player races share them).
+// Sets the sixteen routes to their counts and lengths without points (the two-player races share
+// them); StageHuntRoutesLoad then takes the data module's points.
 void Stage25RoutesMake();
 // The stage motions the last register found in the data module (of thirteen; ended by slot -1).
 extern StageMotionRecord Stage25Motions[14];

@@ -197,8 +197,11 @@ const StageWorldData kWorld = {.stage = 32, .pathCount = 1, .pathForm = 1, .path
                                .zoneCount = 1, .zoneFlags = 0x3FFFF};
 PathData g_routes[8] = {};
 PathData* g_routeList[9] = {};
-KZS_MOTION g_motion = {nullptr, 1, 0, 0};
-const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+// The player motion 86 (62 nodes), from the data module.
+const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg32_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 void Early() {
     TaniTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
@@ -243,7 +246,7 @@ const StageFrame kFrame = {
     .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE),
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg32_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,
-    .messenger = 1, .hints = 1, .seBank = "se_ac_meh.mlt", .seTable = &g_seTable, .motions = g_motions,
+    .messenger = 1, .hints = 1, .seBank = "se_ac_meh.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 

@@ -4,7 +4,6 @@
 #include "src/stg43_Ferrun/stg43.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "src/Camera/camera.h"
@@ -150,28 +149,10 @@ StageMotionRecord g_motionRecords[2];
 StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 FogRecord g_fog;
 
-// The rails: the data module's "pathlist_stg43_rail" (form 1, 94 and 99 points) taken at init
-// when it holds them; until then, and without it, stand-ins of the same counts straight from the
-// real start to the real end.
-PathPoint1 g_railPoints0[94];
-PathPoint1 g_railPoints1[99];
-PathData g_rails[2];
-void RailStandIn(s32 i, PathPoint1* points, s32 n, const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    const f32 length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    for (s32 k = 0; k < n; k++) {
-        const f32 f = (f32)k / (f32)(n - 1);
-        points[k] = {
-            0, 0, k + 1 < n ? length / (f32)(n - 1) : 0.0f, {a.x + dx * f, a.y + dy * f, a.z + dz * f}};
-    }
-    g_rails[i] = {1, (s16)n, length, points, nullptr};
-}
-struct RailsBuilt {
-    RailsBuilt() {
-        RailStandIn(0, g_railPoints0, 94, {4425.5f, 3192.0f, -1000.0f}, {5598.0f, 3192.0f, 3381.5f});
-        RailStandIn(1, g_railPoints1, 99, {6648.0f, 4342.0f, 9852.5f}, {3548.0f, -1306.0f, 28650.0f});
-    }
-} g_railsBuilt;
+// The rails: the data module's "pathlist_stg43_rail" (form 1) taken at init. The program knows
+// their point counts and lengths (94 points, 11063.69 long; 99 points, 26859.88 long); without
+// the data they hold no points and the carts wait.
+PathData g_rails[2] = {{1, 94, 11063.69f, nullptr, nullptr}, {1, 99, 26859.88f, nullptr, nullptr}};
 
 SpaceSky g_sky = {{"meshobject_stg43_sky_shell1", "meshobject_stg43_sky_shell2"},
                   {"texlist_stg43_sky_shell1", "texlist_stg43_sky_shell2"},

@@ -69,9 +69,9 @@ extern SetObjList Stage43Objects;
 extern void* Stage43SetBlock;
 // The object-set manager while it lives.
 extern Task* Stage43ObjSetManTask;
-// The two carts' rails (cart 0, cart 1). The rails' shapes are stage data this tree does not
-// have: straight three-point rails between their real end points are installed; a test may
-// point them elsewhere before the carts are made.
+// The two carts' rails (cart 0, cart 1): their points are the data module's
+// "pathlist_stg43_rail", taken at init (without it the rails hold none and the carts wait); a test
+// may point them elsewhere before the carts are made.
 extern PathData* Stage43CartRails[2];
 
 void Stage43Prolog();

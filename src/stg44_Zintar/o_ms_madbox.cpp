@@ -32,8 +32,6 @@ enum Name : s32 { N_BOX, L_BOX, C_BOX, N_COUNT };
 const char* const kNames[N_COUNT] = {"meshobject_stg44_madbox", "texlist_stg44_madbox", "object_stg44_cl_madbox"};
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 mad box"};
 
-// The built-in block that stands for a missing collision template: a 40 x 40 box, 30 high.
-ComObjBlock g_box;
 
 const PathPoint1* Point(const PathData* c, s32 i) {
     const s32 n = c->count;
@@ -56,7 +54,7 @@ s32 Wrap(s32 i, s32 n) {
 s32 Place(Task* task, f32 d, KZS_VECTOR* direction, f32 chordLength, bool headingOnly) {
     MoverWork* w = MoverWorkOf(task);
     const PathData* c = MoverCircuit(task);
-    if (!w || !c || !c->points || c->count < 2) return 0;
+    if (!w || !MoverCircuitUsable(task)) return 0;
     RailPlace(task->data1, c, Stage44PathAdvance, &w->segment, &w->fraction, d, chordLength, headingOnly, direction);
     return 0;
 }
@@ -123,6 +121,11 @@ const PathData* MoverCircuit(const Task* task) {
     return task ? SlotAs<const PathData*>(task->userWord) : nullptr;
 }
 
+bool MoverCircuitUsable(const Task* task) {
+    const PathData* c = MoverCircuit(task);
+    return c && c->points && c->count >= 2 && ((u16)c->form & PATH_FORM_MASK) == 1;
+}
+
 s32 MadBoxPlace(Task* task, f32 distance, KZS_VECTOR* direction) {
     return Place(task, distance, direction, 20.0f, true);
 }
@@ -133,11 +136,7 @@ s32 TruckPlace(Task* task, f32 distance, KZS_VECTOR* direction) {
 
 void MoverNodeRegister(Task* task, const KZS_OBJECT* tmpl) {
     MoverWork* w = MoverWorkOf(task);
-    if (!w) return;
-    if (!tmpl) {
-        ComObjBlockOnce(&g_box, 20.0f, 0.0f, 30.0f, 20.0f);
-        tmpl = &g_box.node;
-    }
+    if (!w || !tmpl) return; // without its collision model the mover is not solid
     const TaskData1* d = task->data1;
     w->node = *tmpl;
     w->node.evalFlags &= ~3u;
@@ -228,7 +227,7 @@ KZS_MESH_MODEL* BoxModelAt() {
 } // namespace
 
 void MadBoxInit(Task* box) {
-    if (!box || !box->data1) return;
+    if (!box || !box->data1 || !MoverCircuitUsable(box)) return; // waits for a circuit with points
     auto* w = static_cast<MadBoxWork*>(MEM_CALLOC(1, sizeof(MadBoxWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(box->work64, w);

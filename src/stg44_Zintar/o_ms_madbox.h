@@ -28,7 +28,8 @@ enum : s32 {
 
 // The box's tree of mesh models ("meshobject_stg44_madbox"), its texture list
 // ("texlist_stg44_madbox") and collision model ("object_stg44_cl_madbox") are the data module's (a
-// missing model draws nothing; a missing collision model is stood for by a built-in block).
+// missing one is logged once: without the model nothing is drawn, without the collision model the
+// box is not solid).
 
 // Walks a form-1 circuit by distance (backward when negative) from (segment, fraction); point
 // indices wrap, so it never reports an end: the result is always 0. Out: the point, the segment's
@@ -37,11 +38,15 @@ s32 Stage44PathAdvance(const PathData* circuit, KZS_VECTOR* point, s32* segment,
                        KZS_VECTOR* chord, s32* angle1, s32* angle2);
 MoverWork* MoverWorkOf(const Task* task);
 const PathData* MoverCircuit(const Task* task);
+// Whether the mover's circuit can be ridden (form 1 with points, at least two). A mover whose
+// circuit cannot waits in its first exec, neither drawn nor solid, and is not placed.
+bool MoverCircuitUsable(const Task* task);
 // The mad box's placement: chord 20, only the heading follows the circuit.
 s32 MadBoxPlace(Task* task, f32 distance, KZS_VECTOR* direction);
 // The truck's placement: chord 30, the point angles as X and Z angles, 0.3 smoothing while moving.
 s32 TruckPlace(Task* task, f32 distance, KZS_VECTOR* direction);
-// Registers the mover's copy of a collision template (or of the built-in block) at its place.
+// Registers the mover's copy of a collision template at its place; without a template (the data
+// module lacks it) nothing is registered and the mover is not solid.
 void MoverNodeRegister(Task* task, const KZS_OBJECT* tmpl);
 // The carry of a frame: the carried piece placed at the matrix point, the node's new angles (by
 // the EulerA rule when eulerA, else EulerB), each existing player's carry entry, the node moved

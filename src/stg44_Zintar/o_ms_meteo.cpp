@@ -1,7 +1,6 @@
 // Stage 44's fire mines and orbiting meteors (see o_ms_meteo.h).
 #include "src/stg44_Zintar/o_ms_meteo.h"
 
-#include <cmath>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -24,7 +23,7 @@
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
 
-PathData MeteorLoop = {};
+PathData MeteorLoop = {1, METEOR_LOOP_POINTS, 323.55f, nullptr, nullptr};
 
 namespace {
 // The mine, its large and small pieces and the meteor, with their texture lists, from the data
@@ -40,27 +39,9 @@ const ColliShape kMineShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0f, 0
 const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kHotRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
-// The loop: the data module's "pathlist_stg44_meteo" (one path of 51 points, form 1, offsets from
-// the centre), taken at stage init (MeteorLoopTake); where it has none, a regular polygon of 50
-// sides and the loop's length round the centre.
-PathPoint1 g_loop[METEOR_LOOP_POINTS];
-
-void LoopBuild() {
-    if (MeteorLoop.points) return;
-    const s32 sides = METEOR_LOOP_POINTS - 1;
-    const f32 length = 323.55f;
-    const f32 r = length / (2.0f * (f32)sides * std::sin(3.14159265f / (f32)sides));
-    for (s32 i = 0; i < METEOR_LOOP_POINTS; i++) {
-        const f32 a = 6.2831853f * (f32)(i % sides) / (f32)sides;
-        g_loop[i] = {0, 0, length / (f32)sides, {r * std::sin(a), 0.0f, r * std::cos(a)}};
-    }
-    MeteorLoop = {1, METEOR_LOOP_POINTS, length, g_loop, nullptr};
-}
-
 } // namespace
 
 void MeteorLoopTake() {
-    LoopBuild();
     StagePathsTake("pathlist_stg44_meteo", &MeteorLoop, 1, 1);
 }
 
@@ -146,9 +127,9 @@ f32 Fb2Size(f32 scaleY) {
 
 void Fb2Exec(Task* task) {
     if (ComObjCull(task)) return;
-    LoopBuild();
     SlotSet(task->userWord, &MeteorLoop);
-    if (!task->child) TaskSpawnChild(TASK_DATA1 | TASK_WORK56, OrbitMeteorInit, task);
+    // Without the loop's points there is no meteor to circle.
+    if (!task->child && MeteorLoop.points) TaskSpawnChild(TASK_DATA1 | TASK_WORK56, OrbitMeteorInit, task);
 }
 
 void OrbitMeteorInit(Task* meteor) {
@@ -166,7 +147,7 @@ void OrbitMeteorPlace(Task* meteor, f32 distance) {
     MeteorWork* w = WorkOf(meteor);
     const auto* loop = SlotAs<const PathData*>(meteor->userWord);
     const TaskData1* p = meteor->parent ? meteor->parent->data1 : nullptr;
-    if (!w || !loop || !p) return;
+    if (!w || !loop || !loop->points || !p) return;
     KZS_VECTOR at;
     Stage44PathAdvance(loop, &at, &w->segment, &w->fraction, distance, nullptr, nullptr, nullptr);
     KZS_MATRIX m = kzUnitMatrix;

@@ -20,9 +20,10 @@ enum : s32 {
 // The mine ("object_stg44_fireball"), its large and small pieces ("object_stg44_fireball_piece_large",
 // "_small") and the meteor ("object_stg44_meteor"), each with its "texlist_" twin, are the data
 // module's; a missing one draws nothing.
-// The meteors' loop (51 points in the level plane round the centre, closed, 323.55 long).
+// The meteors' loop (51 points in the level plane round the centre, closed, 323.55 long): the
+// data module's "pathlist_stg44_meteo"; without it the loop has no points and FB2 makes no meteor.
 extern PathData MeteorLoop;
-// The loop from the data module where it has it (else the built polygon); at stage init.
+// Takes the loop's points from the data module; at stage init.
 void MeteorLoopTake();
 
 void Stage44FireballInit(Task* task);

@@ -37,7 +37,7 @@ s32 TruckLightPlace(s32 frame) {
 }
 
 void TruckInit(Task* truck) {
-    if (!truck || !truck->data1) return;
+    if (!truck || !truck->data1 || !MoverCircuitUsable(truck)) return; // waits for a circuit with points
     auto* w = static_cast<MoverWork*>(MEM_CALLOC(1, sizeof(MoverWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(truck->work64, w);

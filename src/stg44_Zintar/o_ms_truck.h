@@ -16,8 +16,8 @@ constexpr f32 kTruckSpeed = 1.2f;
 
 // The head, trailer and light ("mesh_stg44_truck_head", "_trailer", "_light"), their list
 // ("texlist_stg44_truck") and collision models ("object_stg44_cl_truck_head", "_cl_truck_trailer")
-// are the data module's (a missing collision model is stood for by a built-in block; a missing
-// model draws nothing).
+// are the data module's (without its collision model a truck is not solid; a missing model draws
+// nothing).
 
 // Stage 13's truck has routines of the same names: these are stage 44's.
 namespace stg44 {

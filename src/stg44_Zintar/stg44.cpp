@@ -195,57 +195,23 @@ PathData g_huntSets[8] = {};
 PathData* g_huntSetList[9] = {};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 44, .zoneCount = 1, .zoneFlags = 0x3FFFF};
-KZS_MOTION g_motion = {nullptr, 62, 0, 0};
-const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+// The player motion 86 (62 nodes), from the data module.
+const StageMotionName kMotionNames[2] = {{86, 62, "motion_stg44_player086"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[1];
+StageMotionRecord g_motionRecords[2];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // ---- Circuits ---------------------------------------------------------------------------------
-// The circuits' own points are stage data ("pathlist_stg44_circuit", form 1, 37, 37 and 25
-// points). Without them each circuit stands as a regular polygon with the circuit's point count,
-// length, first point and point angles, closed (its last point is its first), in the plane square
-// to the up direction its angles give (the x axis: the movers run on a wall).
-struct CircuitSpec {
-    PathData* path;
-    PathPoint1* points;
-    s32 count;
-    f32 length;
-    KZS_VECTOR first;
-    s16 angle2;
-};
-PathPoint1 g_pointsTruckA[37];
-PathPoint1 g_pointsTruckB[37];
-PathPoint1 g_pointsMadBox[25];
-const CircuitSpec kCircuits[] = {
-    {&CircuitTruckA, g_pointsTruckA, 37, 2101.42f, {-450.0f, 1200.5f, -891.5f}, -16384},
-    {&CircuitTruckB, g_pointsTruckB, 37, 2384.58f, {192.9f, 2200.5f, -320.0f}, 16384},
-    {&CircuitMadBox, g_pointsMadBox, 25, 939.79f, {475.0f, 2331.5f, -320.1f}, 16384},
-};
+// The circuits' points are the data module's "pathlist_stg44_circuit" (form 1: truck A, truck B,
+// the mad boxes); the program knows each circuit's point count and length. Without the data a
+// circuit has no points and its movers wait unplaced (MoverCircuitUsable).
+const PathData kCircuitsKnown[3] = {
+    {1, 37, 2101.42f, nullptr, nullptr}, {1, 37, 2384.58f, nullptr, nullptr}, {1, 25, 939.79f, nullptr, nullptr}};
 
 } // namespace
 
 void Stage44CircuitsBuild() {
-    for (const CircuitSpec& c : kCircuits) {
-        const s32 sides = c.count - 1;
-        const f32 side = c.length / (f32)sides;
-        const f32 radius = side / (2.0f * std::sin(3.14159265f / (f32)sides));
-        const KZS_VECTOR centre = {c.first.x, c.first.y, c.first.z - radius};
-        f32 total = 0.0f;
-        for (s32 i = 0; i < c.count; i++) {
-            const f32 a = 6.2831853f * (f32)(i % sides) / (f32)sides;
-            PathPoint1& p = c.points[i];
-            p.angX = 0;
-            p.angY = c.angle2;
-            p.pos = i == 0 || i == sides ? c.first
-                                          : KZS_VECTOR{centre.x, centre.y + radius * std::sin(a), centre.z + radius * std::cos(a)};
-        }
-        for (s32 i = 0; i < c.count; i++) {
-            const KZS_VECTOR& a = c.points[i].pos;
-            const KZS_VECTOR& b = c.points[i + 1 < c.count ? i + 1 : i].pos;
-            const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-            c.points[i].segLen = std::sqrt(dx * dx + dy * dy + dz * dz);
-            total += c.points[i].segLen;
-        }
-        *c.path = {1, (s16)c.count, total, c.points, nullptr};
-    }
+    for (s32 i = 0; i < 3; i++) Circuits[i] = kCircuitsKnown[i];
     StagePathsTake("pathlist_stg44_circuit", Circuits, 3, 1);
 }
 
@@ -353,11 +319,11 @@ void Stage44Free() {
 }
 
 void Stage44MotionsRegister() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage44MotionsRegister");
 }
 
 void Stage44MotionsRelease() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 void Stage44GravityUpdate() {

@@ -63,8 +63,8 @@ void Stage44Exec(Task* task);
 // (destructor manFree) made when *manager is null and run at once, the hum low in the level and
 // each player's gravity from the gravity sources.
 void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine manFree);
-// Builds the circuits of the trucks and the mad boxes, then takes the data module's in their place
-// where it holds them.
+// Sets the circuits of the trucks and the mad boxes to their point counts and lengths and takes
+// their points from the data module (a missing list is logged once; its circuits keep no points).
 void Stage44CircuitsBuild();
 // The space set-up of the stages on this ground: the fog manager over the three records (none,
 // looking up and looking down, loaded from the two files), the bombs' textures, slow long-lived

@@ -85,10 +85,12 @@ const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
 const SeParamTable g_seTable = {0, nullptr};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x103FFFF).
 const StageWorldData kWorld = {.stage = 45, .zoneCount = 1, .zoneFlags = 0x103FFFF};
-// Motions 138 and 189 of the 33-node model are stage data still to come: a motion of one frame
-// with no channels holds each slot.
-KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
-const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
+// Motions 138 and 189 of the 33-node model, from the data module.
+const StageMotionName kMotionNames[3] = {
+    {138, 33, "motion_stg45_player138"}, {189, 33, "motion_stg45_player189"}, {-1, 0, nullptr}};
+DataExportCache g_motionCache[2];
+StageMotionRecord g_motionRecords[3];
+StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 
 // The light indices are reset; the stage has no preset light rows.
 void Early() {
@@ -116,7 +118,7 @@ const StageFrame kFrame = {
     .music = "btl_so.adx", .bgmStart = BattleMusicStart,
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER,
     .fogSwitch = STAGE_FOG_SWITCH_OFF,
-    .objLight = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .motions = kMotions,
+    .objLight = 1, .seBank = "se_ac_so.mlt", .seTable = &g_seTable, .namedMotions = &g_motions,
     .early = Early, .background = Background, .extras = Extras
 };
 
@@ -138,11 +140,11 @@ void Stage45Free() {
 }
 
 void Stage45MotionsRegister() {
-    StageMotionTableAdd(kMotions);
+    StageNamedMotionsAdd(&g_motions, "Stage45MotionsRegister");
 }
 
 void Stage45MotionsRelease() {
-    StageMotionTableRemove(kMotions);
+    StageNamedMotionsRemove(&g_motions);
 }
 
 void Stage45BgDisplay(Task*) {

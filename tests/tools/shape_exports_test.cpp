@@ -291,9 +291,9 @@ TEST_F(ShapeExports, EveryPlayerMotionCoversTheHerosSkeleton) {
         }
         motions++;
     }
-    EXPECT_EQ(motions, 124); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 17, 18 (10), 21 (2),
-                             // 22 (3), 23 (2), 24, 25 (13), 26 (14), 27, 28 (8), 30, 34 (2), 37 (6), 38 (6),
-                             // 40, 43, 46 (12) and 55
+    EXPECT_EQ(motions, 128); // stages 3 (11), 4 (6), 5, 6, 7 (7), 8, 9, 11, 12, 14 (8), 16, 17, 18 (10), 21 (2),
+                             // 22 (3), 23 (2), 24, 25 (13), 26 (14), 27, 28 (8), 30, 32, 34 (2), 37 (6),
+                             // 38 (6), 40, 43, 44, 45 (2), 46 (12) and 55
 }
 
 // The mesh forms of the writer (no name the program looks up asks for them yet): a mesh model

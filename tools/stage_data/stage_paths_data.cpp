@@ -9,7 +9,8 @@
 //                             last point lies on its first (a two-point route is a line 200
 //                             long), route i centred at x -1200 + 160 (i % 8), z -1200 - 300
 //                             (i / 8); 13 points, or the stage's own point counts where the
-//                             program keeps them (stages 5, 7, 16, 18, 25)
+//                             program keeps them (stages 5, 16, 25); stage 7's eight routes are
+//                             lines of 2 points and stage 18's have 51 points each
 //   "object_stgNN_fallzoneK"  (K 0-23) one solid box 2000 across centred at x 2500, z -2500
 //                             (a corner of the ground away from the start, the ring line, the
 //                             paths and the routes, since zones that kill on any hit also kill a
@@ -19,7 +20,7 @@
 //                             run from its bottom (x -1600 - 200 k, on the ground, z 600) up to
 //                             its mouth 375.3 higher at z 38.8
 //   "pathlist_stg22_tube"     stage 22's ride and ring paths (53, 61, 61 and 4 points of form 0),
-//                             straight lines between the ends the program's tubes know
+//                             straight lines between the tubes' mouths and exits
 //   "pathlist_stg18_kame"     stage 18's turtle route: 141 points of form 0, a closed ring of
 //                             radius 300 round (200, 0, 700)
 //   "pathlist_stg26_robot"    stage 26's robot circuit: 301 points of form 0, a ring of radius
@@ -30,13 +31,13 @@
 //                             along +z from the origin, 1000 long
 //   "pathlist_stg13_truck"    stage 13's truck road: 88 points of form 0 from (6435, -15915,
 //                             9149.5) down to the crash place (5031, -21975, 16044.5)
-//   "pathlist_stg43_rail"     stage 43's two cart rails (94 and 99 points of form 1) between the
-//                             ends the program knows, bowed 150 sideways (x) at their middle
+//   "pathlist_stg43_rail"     stage 43's two cart rails (94 and 99 points of form 1) between their
+//                             start and end places, bowed 150 sideways (x) at their middle
 //   "pathlist_stg44_circuit"  stage 44's three closed circuits (37, 37 and 25 points of form 1:
-//                             truck A, truck B, the mad boxes) through the first points the
-//                             program knows, each an upright circle (x constant) of even segments
-//                             and the circuit's length, with the program's point angles, its
-//                             last point its first
+//                             truck A, truck B, the mad boxes) through their first points, each
+//                             an upright circle (x constant) of even segments and the circuit's
+//                             length, every point with the circuit's second angle, its last
+//                             point its first
 //   "pathlist_stg05_gstrain"  stage 5's ghost-train rails 0, 1, 3 and 4 (40, 27, 70 and 80 points
 //                             of form 0, 380.0, 654.4, 971.7 and 1055.7 long), each a closed
 //                             level loop of equal segments (the last joins the last point to the

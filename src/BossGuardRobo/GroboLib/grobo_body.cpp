@@ -47,11 +47,11 @@ GroboNodes GroboNodePoints[GROBO_KIND_COUNT] = {};
 namespace {
 constexpr f32 kDegrees = 182.04445f;
 
-// The built-in motion table when the data module has none: 17 entries without poses, so that the
-// fights keep their timing.
-KZS_MOTION g_plainMotion = {nullptr, 200, 2, 0};
+// The motion table when the data module has none: 17 entries without a motion (the body is drawn
+// unposed). The fights cannot do without entries: their states wait for a motion's end or for a
+// frame within it, so a boss on no table would never leave its opening.
 constexpr MotionEntry E(u16 mode, f32 end) {
-    return {&g_plainMotion, mode, 0, -1, 4, 0.0f, end, 1.0f};
+    return {nullptr, mode, 0, -1, 4, 0.0f, end, 1.0f};
 }
 MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0f), E(0, 60.0f), E(3, 40.0f),
                                 E(0, 60.0f), E(3, 40.0f), E(0, 60.0f), E(0, 60.0f), E(3, 30.0f), E(0, 60.0f),

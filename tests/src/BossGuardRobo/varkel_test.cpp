@@ -14,6 +14,7 @@
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
+#include "src/motionctrl.h"
 #include "src/module_table.h"
 #include "src/stage_clear.h"
 #include "src/stagelight.h"
@@ -304,6 +305,31 @@ TEST_F(VarkelDamage, WithoutTheDataModuleTheBodyModelIsNamedOnceAndNothingDraws)
         TaskRelease(boss);
     }
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "\"meshobject_varkel\""), 1u);
+}
+
+// Without the data module's motion table the boss is named without it in one line and runs on
+// entries that pose nothing: their motions still come to their end, so no state waits for ever.
+TEST_F(VarkelDamage, WithoutTheMotionTableTheEntriesPoseNothingAndStillEnd) {
+    PlayerData1Tbl[0] = &player;
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    Task* boss = VarkelCreate(&at);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "BossVarkelMotionTable"), 1u);
+    MotionCtrl* m = BossWorkOf(boss)->motion;
+    ASSERT_NE(m->table, nullptr);
+    for (s32 e = 0; e < 17; e++) EXPECT_EQ(m->table[e].motion, nullptr) << e;
+    for (s32 e : {0, 5, 7, 12}) { // entries that play once
+        GroboMotion(boss, e);
+        int steps = 0;
+        while (!GroboMotionEnded(boss) && steps < 1000) {
+            MotionCtrlStep(m);
+            steps++;
+        }
+        EXPECT_LT(steps, 1000) << e;
+    }
+    TaskRelease(boss);
 }
 
 class SkavverScenario : public VarkelScenario {

@@ -18,6 +18,7 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/land.h"
+#include "src/memmgr.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/path.h"
@@ -224,8 +225,8 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
 // Placed at rest on a circuit whose first side runs along +z with pitch 0x1000 and bank 0x800 at
 // every point: the truck takes both (its heading is the chord turned by the pitch, then the bank,
 // which leaves it straight ahead); the mad box keeps only the heading.
-// A solid fitting whose collision template the data module lacks goes on without collision: no
-// node, nothing registered, and its free has nothing to undo.
+// A solid fitting or a mover whose collision template the data module lacks goes on without
+// collision: no node, nothing registered, and its free has nothing to undo.
 TEST(Stage44Pieces, ASolidFittingWithoutItsTemplateHasNoCollision) {
     Task task{};
     TaskData1 data{};
@@ -237,6 +238,18 @@ TEST(Stage44Pieces, ASolidFittingWithoutItsTemplateHasNoCollision) {
         EXPECT_EQ(DynColliCount, before) << angles;
         Stage44SolidFree(&task);
     }
+    Task mover{};
+    mover.data1 = &data;
+    auto* w = static_cast<MoverWork*>(MEM_CALLOC(1, sizeof(MoverWork)));
+    ASSERT_NE(w, nullptr);
+    SlotSet(mover.work64, w);
+    MoverNodeRegister(&mover, nullptr);
+    EXPECT_EQ(w->registered, 0);
+    EXPECT_EQ(w->node.model, nullptr);
+    EXPECT_EQ(DynColliCount, before);
+    MoverFree(&mover);
+    EXPECT_EQ(mover.work64, nullptr);
+    EXPECT_EQ(DynColliCount, before);
 }
 
 TEST(Stage44Pieces, MoversTakeTheirAnglesFromTheCircuit) {
