@@ -46,11 +46,6 @@ void TableLoad(const char* name, void* buffer, u32 capacity) {
 }
 } // namespace
 
-char TextLanguageLetter(s32 language, s32 upper) {
-    char c = (language >= 0 && language < (s32)TEXT_LANGUAGE_COUNT) ? TextLanguageLetters[language] : 'e';
-    return upper ? (char)(c - 'a' + 'A') : c;
-}
-
 s32 TextLanguageIndex() {
     if (TextLanguage < TEXT_LANGUAGE_COUNT) return TextLanguage;
     GameLogWarn("text: language %u out of range, English used", TextLanguage);

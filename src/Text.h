@@ -37,8 +37,6 @@ void TextFilesLoad();
 // Frees both text buffers when allocated; both tables become null.
 void TextFree();
 
-// The text language letter (lower or upper case); the English letter for a language out of range.
-char TextLanguageLetter(s32 language, s32 upper);
 // The language as an index of the file tables: TextLanguage, or English (with a log line) when
 // it is out of range.
 s32 TextLanguageIndex();

@@ -27,11 +27,8 @@ static_assert(offsetof(ModeRecord, kind) == 8);
 static_assert(offsetof(ModeRecord, init) == 12);
 static_assert(offsetof(ModeRecord, exec) == 20);
 
-// Stores a routine of either exec form in a record, and reads it back in the form it was stored.
+// Stores a frame routine in a record, and reads the exec back in the form it was stored.
 inline void ModeExecSet(ModeRecord* rec, ModeFrameRoutine r) {
-    rec->exec = reinterpret_cast<void (*)()>(r);
-}
-inline void ModeExecSetTask(ModeRecord* rec, TaskRoutine r) {
     rec->exec = reinterpret_cast<void (*)()>(r);
 }
 inline ModeFrameRoutine ModeExecFrame(const ModeRecord* rec) {

@@ -406,12 +406,6 @@ s32 AshibaLowestCount() {
     return c;
 }
 
-u8 AshibaAction(s32 i) {
-    Task* t = At(i);
-    if (!t || !t->data1) return ASHIBA_GONE;
-    return t->data1->byte3 != ASHIBA_NO_ACTION ? t->data1->byte3 : t->data1->action;
-}
-
 void AshibaHit(s32 i) {
     Task* t = At(i);
     if (!t) return;

@@ -65,6 +65,5 @@ Task* AshibaBrokenPartsCreate(const Task* platform);
 // The platform's work and data words.
 AshibaWork* AshibaWorkOf(const Task* task);
 s32 AshibaCountOf(const Task* task);
-u8 AshibaAction(s32 i);
 // The shake ends with this sound (11 for the golem, 10 for golem E).
 extern s32 AshibaShakeEndSound;

@@ -183,11 +183,6 @@ void SandyFree(Task* task) {
 
 // ---- damage smoke ----
 
-Task* BlackSmokeWatchCreate(s32 player) {
-    return FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, player, "BlackSmokeWatchExec", BlackSmokeWatchExec,
-                              BlackSmokeWatchFree);
-}
-
 Task* BrokenDownSmokeCreate() {
     return FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, 0, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }

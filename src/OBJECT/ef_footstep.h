@@ -56,7 +56,6 @@ void SandyFree(Task* task);
 
 // Damage smoke of the walker stages: a watcher per player starts smoke generators more often the
 // lower its walker's life; a generator puffs twice from the walker's body.
-Task* BlackSmokeWatchCreate(s32 player);
 void BlackSmokeWatchExec(Task* task);
 void BlackSmokeWatchFree(Task* task);
 Task* BlackSmokeGeneratorCreate(s32 player);

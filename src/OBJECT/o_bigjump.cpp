@@ -100,10 +100,6 @@ void BigJumpFree(Task* task) {
 }
 } // namespace
 
-s32 BigJumpCounter(const Task* task, s32 player) {
-    return player == 0 || player == 1 ? Counters(const_cast<Task*>(task))[player] : 0;
-}
-
 void BigJumpExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;

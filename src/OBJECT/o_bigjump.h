@@ -14,5 +14,3 @@ enum : s32 {
 
 // Creation routine and exec of the pad.
 void BigJumpExec(Task* task);
-// Re-launch counter of player 0 or 1 (kept in the pad's 64-byte slot).
-s32 BigJumpCounter(const Task* task, s32 player);

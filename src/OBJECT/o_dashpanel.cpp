@@ -60,10 +60,6 @@ void DashPanelFree(Task* task) {
 }
 } // namespace
 
-s32 DashPanelCountdown(const Task* task) {
-    return SlotAs<s32>(task->work16);
-}
-
 void DashPanelExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;

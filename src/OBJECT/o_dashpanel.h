@@ -12,5 +12,3 @@ enum : s32 {
 
 // Creation routine and exec of the panel.
 void DashPanelExec(Task* task);
-// The re-trigger count-down (frames) kept in the panel's 16-byte slot.
-s32 DashPanelCountdown(const Task* task);

@@ -94,12 +94,6 @@ void SampleBlockDrawAngles(const Task* task, KZS_ANGLE out[3]) {
     }
 }
 
-KZS_ANGLE SampleBlockDrawYaw(const Task* task) {
-    KZS_ANGLE ang[3];
-    SampleBlockDrawAngles(task, ang);
-    return ang[1];
-}
-
 void SampleBlockSCreate(Task* task) {
     Create(task, KIND_S);
 }

@@ -13,8 +13,6 @@ void SampleBlockLCreate(Task* task);
 void SampleBlockSwCreate(Task* task);
 void SampleBlockUCreate(Task* task);
 void WeightBlockCreate(Task* task);
-// The y angle the block is drawn with: its own, or its holder's for the carried kinds.
-KZS_ANGLE SampleBlockDrawYaw(const Task* task);
 // The rotation the block is drawn with: (0, its heading, 0), or its holder's whole rotation for
 // the carried kinds.
 void SampleBlockDrawAngles(const Task* task, KZS_ANGLE out[3]);

@@ -152,9 +152,6 @@ s32 ShakePropModel(const Task* task) {
     const s32 m = (s32)reinterpret_cast<uintptr_t>(task->work64);
     return m >= 0 && m < PROP_COUNT ? m : 0;
 }
-f32 ShakePropSpeed(const Task* task) {
-    return SpeedOf(task);
-}
 f32 ShakePropOffset(const Task* task) {
     return WordF(task->userWord);
 }

@@ -34,9 +34,8 @@ void PropPumpkinBigCreate(Task* task);
 void ShakePropExec(Task* task);
 void ShakePropDisplay(Task* task);
 void ShakePropDestroy(Task* task);
-// The prop's model number, shake speed and shake offset.
+// The prop's model number and shake offset.
 s32 ShakePropModel(const Task* task);
-f32 ShakePropSpeed(const Task* task);
 f32 ShakePropOffset(const Task* task);
 
 void PickPumpkinCreate(Task* task);

@@ -151,14 +151,6 @@ void SuimenManagerWait(Task* task) {
     }
 }
 
-s32 SuimenShownLevel(const Task* task) {
-    return task && task->data1 ? task->data1->byte3 : 0;
-}
-
-s32 SuimenSoundTimer(const Task* task) {
-    return task ? (s32)task->userWord : 0;
-}
-
 void SuimenManagerExec(Task* task) {
     TaskData1* d = task->data1;
     // 1. The first frames of a stage (and of every restart) start at level 0.

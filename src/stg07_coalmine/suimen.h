@@ -47,9 +47,6 @@ void SuimenManagerWait(Task* task);
 void SuimenManagerExec(Task* task);
 void SuimenManagerDisplay(Task* task);
 void SuimenManagerDestruct(Task* task);
-// The manager's shown level (the level whose surfaces exist) and its sound timer.
-s32 SuimenShownLevel(const Task* task);
-s32 SuimenSoundTimer(const Task* task);
 
 // The water height under the point (strictly inside a rectangle of the current level), or
 // WATER_NONE.

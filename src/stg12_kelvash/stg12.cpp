@@ -85,7 +85,6 @@
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 
 void* Stage12SetBlock = nullptr;
-Task*& Stage12SmokeTask = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
 
 namespace {
 using namespace objrow;

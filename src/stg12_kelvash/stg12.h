@@ -13,9 +13,6 @@ struct KZS_TEXTURE_LIST;
 
 extern SetObjList Stage12Objects;
 extern void* Stage12SetBlock;
-// The "BrokenDownSmokeExec" task, or null: player 1's damage-smoke slot, which its destructor
-// empties.
-extern Task*& Stage12SmokeTask;
 
 void Stage12Prolog();
 void Stage12Init();

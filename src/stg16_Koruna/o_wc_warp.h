@@ -4,7 +4,7 @@
 // black, at frame 75 the player is moved to the destination (SET scale) facing the exit heading
 // (SET rotation z) and the camera jumps after it, then the screen fades in. Rotation x: bits 0-3
 // the size code (60, 50, 40 by code mod 3), bit 4 the look. The sequence counter is the task's
-// spare word (WarpCounter of stage 25 reads it).
+// spare word, as for stage 25's warp.
 #pragma once
 #include "src/gametypes.h"
 

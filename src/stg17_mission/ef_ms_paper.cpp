@@ -136,13 +136,6 @@ PaperSheet* PaperSheetSpawn(const KZS_VECTOR* position, const KZS_ANGLE* angles,
     return s;
 }
 
-s32 PaperSheetCount() {
-    s32 n = 0;
-    for (const PaperSheet* s = PaperSheetList; s; s = s->next)
-        n++;
-    return n;
-}
-
 void EfMsPaper3DExec(Task* task) {
     PaperSheet** link = &PaperSheetList;
     while (PaperSheet* s = *link) {

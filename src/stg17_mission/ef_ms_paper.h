@@ -44,7 +44,6 @@ extern PaperSheet* PaperSheetList; // its sheets, newest first
 // made.
 PaperSheet* PaperSheetSpawn(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 floor, const KZS_VECTOR* velocity,
                             const s32* spin, KZS_TEXTURE_LIST* texList, KZS_CHUNK_MODEL* model);
-s32 PaperSheetCount();
 void EfMsPaper3DExec(Task* task);
 void EfMsPaper3DDisplay(Task* task);
 void EfMsPaper3DFree(Task* task);

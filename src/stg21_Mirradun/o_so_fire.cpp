@@ -174,10 +174,6 @@ void WallFireCreate(Task* task) {
     Create(task, ROW_WALL);
 }
 
-s32 FireFrame(const Task* task) {
-    return (s32)task->userWord;
-}
-
 void FireExec(Task* task) {
     if (ComObjCull(task)) return;
     ColliEnlist(task);

@@ -21,8 +21,6 @@ void WallFireCreate(Task* task);
 void FireExec(Task* task);
 void FireDraw(Task* task);
 void FireFlameDraw(Task* task);
-// A fire's flame frame (0-15).
-s32 FireFrame(const Task* task);
 
 void TorchLightCreate(Task* task);
 void TorchLightExec(Task* task);

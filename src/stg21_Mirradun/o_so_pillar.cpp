@@ -324,10 +324,6 @@ Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
     return t;
 }
 
-s32 Stg21PillarChunksAlive(const Task* task) {
-    return (s32)task->userWord;
-}
-
 void Stg21PillarChunksExec(Task* task) {
     Chunk* c = ChunksOf(task);
     if (!c) return;

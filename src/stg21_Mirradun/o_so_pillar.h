@@ -51,8 +51,6 @@ void Stg21PillarChunksDraw(Task* task);
 // A chunk's colour at its age: grey (1 - age / life) x 255, opaque until three quarters of its
 // life, then fading out by (1 - age / life) x 4.
 u32 Stg21PillarChunkColour(s32 age, s32 life);
-// The chunks still alive of a chunk task.
-s32 Stg21PillarChunksAlive(const Task* task);
 
 // The opaque explosion cloud ("EffectOpaqueExplosionExec"): size a growing toward b over c
 // frames; null when it cannot be made.

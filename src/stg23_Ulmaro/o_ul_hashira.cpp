@@ -285,10 +285,6 @@ void HashiraBlockBurst(Task* task) {
     EffectOpaqueExplosionCreate(&at, 7.5f, 15.5f, 25);
 }
 
-f32 HashiraLandFrame(const Task* block) {
-    return block && block->data1 ? block->data1->scale.x : 0.0f;
-}
-
 void HashiraBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (Burst(task)) return;

@@ -69,7 +69,6 @@ void MatDraw(Task* task);
 // then runs on to the motion's end, where it stops at 0.
 extern KZS_MOTION* HashiraLandMotion;
 enum : s32 { HASHIRA_IMPACT_FRAME = 36 };
-f32 HashiraLandFrame(const Task* block);
 void HashiraCreate(Task* task);
 void HashiraExec(Task* task);
 void HashiraDestroy(Task* task);

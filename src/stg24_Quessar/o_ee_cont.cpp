@@ -107,11 +107,6 @@ f32 EeContFadeAt(f32 s, f32 L, f32 G) {
     return 1.0f;
 }
 
-f32 EeContTravel(const Task* task) {
-    const f32* s = TravelOf(task);
-    return s ? *s : 0.0f;
-}
-
 f32 EeContFade(const Task* task) {
     f32 f;
     std::memcpy(&f, &task->userWord, sizeof f);

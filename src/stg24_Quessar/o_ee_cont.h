@@ -19,8 +19,7 @@ void EeContCreate(Task* task);
 void EeContExec(Task* task);
 void EeContDraw(Task* task);
 void EeContFree(Task* task);
-// The travel s (0 .. 2 L + G) and the fade 0..1 (the task word) of a container.
-f32 EeContTravel(const Task* task);
+// The fade 0..1 (the task word) of a container.
 f32 EeContFade(const Task* task);
 // The fade at travel s with fade length L and middle G; a fade length of 0 or less fades nothing.
 f32 EeContFadeAt(f32 s, f32 L, f32 G);

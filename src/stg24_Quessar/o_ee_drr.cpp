@@ -158,10 +158,6 @@ Task* Spawn(u8 flags, TaskRoutine exec, Task* parent, const KZS_VECTOR& pos, con
 }
 } // namespace
 
-u32 PowerCoreMask(const Task* core) {
-    return core ? core->userWord : 0xFFFFFFFFu;
-}
-
 f32 EngineWaveSum(s32 t) {
     const s32 m = t & 0xFFFF;
     f32 s = 0.0f;

@@ -23,9 +23,6 @@ enum : s32 {
     DRR_SHOT_RANGE = 600,     // range of a turret's shot around its muzzle
 };
 
-// The power core's part mask: bit j clear while target j lives; 0xFFFFFFFF once none is left.
-u32 PowerCoreMask(const Task* core);
-
 // Creation routine of the SET row, and of the child "ObjSetManExec" keeps at the core point.
 void PowerCoreCreate(Task* task);
 void PowerCoreExec(Task* task);

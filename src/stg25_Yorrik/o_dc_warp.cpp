@@ -99,10 +99,6 @@ void Draw(Task* task, bool flat) {
 }
 } // namespace
 
-s32 WarpCounter(const Task* task) {
-    return (s32)task->spare;
-}
-
 void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust, bool camera) {
     s32& c = Counter(task);
     if (c == 0 && ComObjCull(task)) return;

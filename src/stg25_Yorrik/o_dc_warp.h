@@ -15,13 +15,12 @@ void Warp2Exec(Task* task);
 void Warp2Display(Task* task);
 void WarpCreate(Task* task);
 void WarpDisplay(Task* task);
-// The warp counter (task spare word): 0 idle, 1 to 116 during a warp.
-s32 WarpCounter(const Task* task);
 // The warp sequence of both kinds: the cull while idle, the fade, the arrival and the end; an
 // idle hole starts when touched by a player while entry() holds for player 1. On arrival
 // arrive() (may be null) runs once more for the kind. Without dust (stage 26's invisible warp
 // zones) no puffs are made at either end; without camera (stage 28's warp) screen 0's camera
-// stays where it is and follows the player as usual.
+// stays where it is and follows the player as usual. The sequence counter is the task's spare
+// word: 0 idle, 1 to 116 during a warp.
 void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust = true, bool camera = true);
 // The invisible warp zones (stages 26 and 28): created with no display and no destructor, the SET
 // z angle kept as the arrival heading, the one shape in the collision pass and the counter at 0.

@@ -379,14 +379,6 @@ void Stage30Free() {
 }
 
 namespace stg30 {
-s32 TubeFogCounter(const Task* bg) {
-    return bg && bg->data1 ? bg->data1->byte3 : 0;
-}
-
-s32 TubeCooldown(const Task* bg) {
-    return bg ? (s32)bg->userWord : 0;
-}
-
 void BgExec(Task* task) {
     if (!task || !task->data1) return;
     UvcTableAnimate("uvcinfo_stg30", "uvcCount_stg30");

@@ -66,9 +66,6 @@ void MeteoFallStep(Task* task, const MeteoFallTrail& trail);
 // A falling meteor's model at its position, turned Y then X by its angles, with its texture list
 // (stage 32's rain draws its own model through it); nothing without the model.
 void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list);
-// The tube counters of the background task.
-s32 TubeFogCounter(const Task* bg);
-s32 TubeCooldown(const Task* bg);
 } // namespace stg30
 
 extern SetObjList Stage30Objects;

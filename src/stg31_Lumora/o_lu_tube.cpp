@@ -59,13 +59,6 @@ PathData* Stg31TubePaths[LU_TUBE_COUNT] = {&g_paths[0], &g_paths[1], &g_paths[2]
 const PathData* Stg31TubePathOf(const Task* task) {
     return task ? SlotAs<PathData*>(task->userWord) : nullptr;
 }
-s32 Stg31TubeSegment(const Task* task) {
-    return task ? Segment(task) : 0;
-}
-f32 Stg31TubeSpeed(const Task* task) {
-    return task ? Speed(task) : 0.0f;
-}
-
 void Stg31TubeStart(Task*) {
     if (Stg31TubeManager) return;
     Task* m = TaskNewLinked(2, Stg31TubeBuild, "ObjSetManExec");

@@ -31,7 +31,5 @@ void Stg31TubeStart(Task* task);
 void Stg31TubeBuild(Task* manager);
 void Stg31TubeInit(Task* task);
 void Stg31TubeController(Task* task);
-// A controller's path, segment, speed and fraction.
+// A controller's path.
 const PathData* Stg31TubePathOf(const Task* task);
-s32 Stg31TubeSegment(const Task* task);
-f32 Stg31TubeSpeed(const Task* task);

@@ -101,10 +101,6 @@ DebrisFragment* DebrisFragments(const Task* task) {
     return task ? reinterpret_cast<DebrisFragment*>(task->work16) : nullptr;
 }
 
-s32 DebrisAlive(const Task* task) {
-    return task ? (s32)task->userWord : 0;
-}
-
 Task* DebrisBurstPanels(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, bool hitSet) {
     return TreeBurst(door, tree, texlist, false, hitSet);
 }

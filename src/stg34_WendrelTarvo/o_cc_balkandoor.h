@@ -46,6 +46,5 @@ void DebrisDisplay(Task* task);
 void DebrisFree(Task* task);
 // The colour of a fading fragment of that age: the tint's colour and full alpha, x (1 - age / life).
 u32 DebrisFadeColour(u32 tint, s32 age, s32 life);
-// The burst's fragments (DEBRIS_MAX) and how many are alive.
+// The burst's fragments (DEBRIS_MAX; the task's user word counts those alive).
 DebrisFragment* DebrisFragments(const Task* task);
-s32 DebrisAlive(const Task* task);

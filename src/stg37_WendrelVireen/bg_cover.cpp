@@ -99,18 +99,6 @@ void Open(Task* task) {
 }
 } // namespace
 
-s32 Stage37SceneCount(const Task* task) {
-    return task ? (s32)task->userWord : 0;
-}
-
-Task* BgCoverPartA(const Task* cover) {
-    return PartA(cover);
-}
-
-Task* BgCoverPartB(const Task* cover) {
-    return PartB(cover);
-}
-
 Task* BgColiExecCreate(const KZS_OBJECT* shape, f32 radius, u32 flags) {
     if (!shape) return nullptr;
     KZS_OBJECT* slot = LandSlotNew();

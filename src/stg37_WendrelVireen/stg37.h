@@ -77,16 +77,11 @@ void BgCoverOpenExec(Task* task);
 void BgCoverOpenDisplay(Task* task);
 void BgCoverOpenDisplay2(Task* task);
 void BgCoverOpenDestroy(Task* task);
-// The cover's collision tasks (A the closed cover or, after the scene, the open one; B the plate).
-Task* BgCoverPartA(const Task* cover);
-Task* BgCoverPartB(const Task* cover);
 // "BgColiExec": a dynamic land slot filled from the template, solid every frame; its radius in the
 // task's user word. Null when no slot or task.
 Task* BgColiExecCreate(const KZS_OBJECT* shape, f32 radius, u32 flags);
 void BgColiExec(Task* task);
 void BgColiDestroy(Task* task);
-// The counter of a scene task (its user word).
-s32 Stage37SceneCount(const Task* task);
 
 // The closing scene.
 Task* BgAnimeCreate();

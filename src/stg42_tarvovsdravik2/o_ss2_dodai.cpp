@@ -119,10 +119,6 @@ DodaiFall* stg42::DodaiFallOf(const Task* task) {
     return task ? reinterpret_cast<DodaiFall*>(task->work56) : nullptr;
 }
 
-KZS_OBJECT* stg42::DodaiNodeOf(const Task* task) {
-    return task ? OwnedNode(task) : nullptr;
-}
-
 KZS_VECTOR stg42::DodaiBoundCentre(const TaskData1* d, const KZS_OBJECT* node) {
     const LandColliModel* m = node ? static_cast<const LandColliModel*>(node->model) : nullptr;
     if (!d || !m) return d ? d->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};

@@ -62,8 +62,6 @@ const KZS_OBJECT* DodaiTemplate();
 
 // The fall record of a platform task (null without its TaskWork56).
 DodaiFall* DodaiFallOf(const Task* task);
-// The node copy of a platform after its set-up (null before or when the set-up failed).
-KZS_OBJECT* DodaiNodeOf(const Task* task);
 // The world position of the model's bounding centre for the platform's transform.
 KZS_VECTOR DodaiBoundCentre(const TaskData1* d, const KZS_OBJECT* node);
 // The dynamic-land size class for a raised bounding radius.

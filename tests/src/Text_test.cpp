@@ -13,6 +13,12 @@
 
 namespace {
 
+// The text language letter (lower or upper case); the English letter for a language out of range.
+char TextLanguageLetter(s32 language, s32 upper) {
+    char c = (language >= 0 && language < (s32)TEXT_LANGUAGE_COUNT) ? TextLanguageLetters[language] : 'e';
+    return upper ? (char)(c - 'a' + 'A') : c;
+}
+
 // A message table: big-endian offsets, the end mark, then the texts (an empty string gives a
 // zero offset).
 std::string Table(const std::vector<std::string>& texts) {

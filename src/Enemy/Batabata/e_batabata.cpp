@@ -163,7 +163,6 @@ void Climb(Task* task, TaskData1* d, EnemyWork* w) {
 
 KZS_TEXTURE_LIST BatabataTexList = {g_texNames, 4};
 Task* BatabataTexHolder = nullptr;
-const EnemyMotionEntry* const BatabataMotions = kMotions;
 
 void BatabataExec(Task* task) {
     TaskData1* d = task->data1;

@@ -27,7 +27,6 @@ enum : s16 { BATA_INTERVAL = 180 };
 
 extern KZS_TEXTURE_LIST BatabataTexList;
 extern Task* BatabataTexHolder;
-extern const EnemyMotionEntry* const BatabataMotions;
 
 // Object-list routine and exec of "E BATABATA".
 void BatabataExec(Task* task);

@@ -263,7 +263,6 @@ s32 NodeHook(KZS_OBJECT* node) {
 
 KZS_TEXTURE_LIST BeetonTexList = {g_texNames, 5};
 Task* BeetonTexHolder = nullptr;
-const EnemyMotionEntry* const BeetonMotions = kMotions;
 
 void BeetonExec(Task* task) {
     TaskData1* d = task->data1;

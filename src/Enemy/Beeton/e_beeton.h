@@ -40,7 +40,6 @@ static_assert(offsetof(BeetonWork, exhaustDir) == 24);
 
 extern KZS_TEXTURE_LIST BeetonTexList;
 extern Task* BeetonTexHolder;
-extern const EnemyMotionEntry* const BeetonMotions;
 
 // Object-list routine and exec of "E BEETON".
 void BeetonExec(Task* task);

@@ -252,7 +252,6 @@ void WalkMove(Task* task, TaskData1* d, EnemyWork* w) {
 
 KZS_TEXTURE_LIST KyokoTexList = {g_texNames, 4};
 Task* KyokoTexHolder = nullptr;
-const EnemyMotionEntry* const KyokoMotions = kMotions;
 
 void KyokoExec(Task* task) {
     TaskData1* d = task->data1;

@@ -46,7 +46,6 @@ enum : u16 {
 
 extern KZS_TEXTURE_LIST KyokoTexList;
 extern Task* KyokoTexHolder;
-extern const EnemyMotionEntry* const KyokoMotions;
 
 // Object-list routine and exec of "E KYOKO", "E KYOKO_F" and "E KYOKO_N".
 void KyokoExec(Task* task);

@@ -353,7 +353,6 @@ void WatchThrown(Task* task, const TaskData1* d) {
 
 KZS_TEXTURE_LIST SaruTexList = {g_texNames, 3};
 Task* SaruTexHolder = nullptr;
-const EnemyMotionEntry* const SaruMotions = kMotions;
 
 void ESaruExec(Task* task) {
     TaskData1* d = task->data1;

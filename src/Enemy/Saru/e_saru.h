@@ -35,7 +35,6 @@ enum : s8 {
 
 extern KZS_TEXTURE_LIST SaruTexList;
 extern Task* SaruTexHolder;
-extern const EnemyMotionEntry* const SaruMotions;
 
 // Object-list routine and exec of "E SARU".
 void ESaruExec(Task* task);

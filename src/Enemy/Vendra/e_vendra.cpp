@@ -469,7 +469,6 @@ void Destroy(Task* task, TaskData1* d, EnemyWork* w, bool ball) {
 } // namespace
 
 Task* VendraTexHolder = nullptr;
-const EnemyMotionEntry* const VendraMotions = kMotions;
 
 KZS_OBJECT* VendraModel(s32 form) {
     FormsLink();

@@ -96,7 +96,6 @@ inline constexpr EnemyOwnerField<&EnemyWork::short72> VendraPeriod{};
 
 extern KZS_TEXTURE_LIST VendraTexList;
 extern Task* VendraTexHolder;
-extern const EnemyMotionEntry* const VendraMotions;
 
 // ---- The creature ----
 void EVendraExec(Task* task);

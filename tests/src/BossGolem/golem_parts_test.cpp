@@ -25,6 +25,7 @@
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
+#include "tests/src/BossGolem/golem_ashiba_probe.h"
 
 namespace {
 class GolemParts : public ::testing::Test {

@@ -46,6 +46,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/src/BossGolem/golem_ashiba_probe.h"
 
 namespace {
 class GolemScenario : public GameScenario {

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The y angle the block is drawn with: its own, or its holder's for the carried kinds.
+KZS_ANGLE SampleBlockDrawYaw(const Task* task) {
+    KZS_ANGLE ang[3];
+    SampleBlockDrawAngles(task, ang);
+    return ang[1];
+}
+
 class Blocks : public ObjectStage {};
 
 TEST_F(Blocks, CrusherDropsBouncesRestsAndRisesByMode) {

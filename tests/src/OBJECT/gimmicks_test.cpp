@@ -21,6 +21,15 @@
 
 namespace {
 
+// The dash panel's re-trigger count-down (frames), kept in its 16-byte slot.
+s32 DashPanelCountdown(const Task* task) {
+    return SlotAs<s32>(task->work16);
+}
+// The big jump pad's re-launch counter of player 0 or 1: a byte of its 64-byte slot.
+s32 BigJumpCounter(const Task* task, s32 player) {
+    return player == 0 || player == 1 ? reinterpret_cast<const u8*>(&task->work64)[player] : 0;
+}
+
 class Gimmicks : public ObjectStage {};
 
 TEST_F(Gimmicks, DashPanelLaunchesGroundedPlayersOncePerNoControlTime) {

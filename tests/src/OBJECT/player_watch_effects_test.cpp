@@ -19,6 +19,14 @@
 #include "tests/support/task_find.h"
 
 namespace {
+
+// A damage-smoke watcher for the player, as the walker stages make one (null when the player
+// already has one).
+Task* BlackSmokeWatchCreate(s32 player) {
+    return FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, player, "BrokenDownSmokeExec", BlackSmokeWatchExec,
+                              BlackSmokeWatchFree);
+}
+
 class PlayerWatch : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -44,6 +44,11 @@
 
 namespace {
 
+// A shaking prop's shake speed, kept as a float in its 16-byte slot.
+f32 ShakePropSpeed(const Task* task) {
+    return SlotAs<f32>(task->work16);
+}
+
 enum : u16 { T_DRMCN = 35, T_FIRZIZ = 37, T_PPSHED = 40, T_PUMWALL = 49, T_KAKASI = 53 };
 
 class Stage05Scenario : public StageSessionTest {

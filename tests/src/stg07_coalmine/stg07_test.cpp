@@ -42,6 +42,14 @@
 
 namespace {
 
+// The water manager's shown level (the level whose surfaces exist) and its sound timer.
+s32 SuimenShownLevel(const Task* task) {
+    return task && task->data1 ? task->data1->byte3 : 0;
+}
+s32 SuimenSoundTimer(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
 enum : u16 { T_SWITCH = 5, T_FIRZIZ = 38, T_UKIASIBA = 41, T_MITRUCK = 68 };
 
 class Stage07Scenario : public StageSessionTest {

@@ -43,6 +43,10 @@
 
 namespace {
 
+// The stage's "BrokenDownSmokeExec" task, or null: player 1's damage-smoke slot, which its
+// destructor empties.
+Task*& Stage12SmokeTask = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
+
 // A vertex list of n type-35 vertices whose colour is 0xFF000000 | (10 x row of a 3-wide grid).
 struct Grid {
     u32 words[2 + 4 * 16 + 1];

@@ -53,6 +53,14 @@
 
 namespace {
 
+// The paper sheets alive in the flying-paper list.
+s32 PaperSheetCount() {
+    s32 n = 0;
+    for (const PaperSheet* s = PaperSheetList; s; s = s->next)
+        n++;
+    return n;
+}
+
 // ---- Helpers and tables ------------------------------------------------------------------------
 
 TEST(Stage17Helpers, WaveSumTakesTheLow16BitsOfTheAngle) {

@@ -44,6 +44,15 @@
 
 namespace {
 
+// The chunks still alive of a pillar's chunk task (its user word).
+s32 Stg21PillarChunksAlive(const Task* task) {
+    return (s32)task->userWord;
+}
+// A fire's flame frame (0-15, its user word).
+s32 FireFrame(const Task* task) {
+    return (s32)task->userWord;
+}
+
 TEST(Stage21Helpers, AreasByTheCameraPosition) {
     struct Case {
         f32 x, z;

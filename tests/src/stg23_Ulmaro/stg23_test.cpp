@@ -38,6 +38,11 @@
 
 namespace {
 
+// A pillar block's landing-motion frame (its scale x).
+f32 HashiraLandFrame(const Task* block) {
+    return block && block->data1 ? block->data1->scale.x : 0.0f;
+}
+
 TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
     struct Area {
         f32 x, y, z;

@@ -63,6 +63,16 @@
 
 namespace {
 
+// The power core's part mask (its user word): bit j clear while target j lives.
+u32 PowerCoreMask(const Task* core) {
+    return core ? core->userWord : 0xFFFFFFFFu;
+}
+// A container's travel s (0 .. 2 L + G), the first float of its 64-byte record.
+f32 EeContTravel(const Task* task) {
+    const f32* s = reinterpret_cast<const f32*>(task->work64);
+    return s ? *s : 0.0f;
+}
+
 constexpr f32 kGround = -20.0f;
 
 s32 CountByName(const char* name) {

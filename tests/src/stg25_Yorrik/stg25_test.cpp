@@ -59,6 +59,7 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/warp_counter.h"
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/warp_counter.h"
 
 namespace {
 

@@ -70,6 +70,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/warp_counter.h"
 
 namespace {
 

@@ -39,6 +39,19 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 
+namespace stg30 {
+namespace {
+// The tube counters of the background task: the fog counter (byte 3) and the cool-down (its user
+// word).
+s32 TubeFogCounter(const Task* bg) {
+    return bg && bg->data1 ? bg->data1->byte3 : 0;
+}
+s32 TubeCooldown(const Task* bg) {
+    return bg ? (s32)bg->userWord : 0;
+}
+} // namespace
+} // namespace stg30
+
 namespace {
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor

@@ -27,6 +27,14 @@
 
 namespace {
 
+// A tube controller's segment (64-byte slot) and speed (56-byte slot).
+s32 Stg31TubeSegment(const Task* task) {
+    return task ? SlotAs<s32>(task->work64) : 0;
+}
+f32 Stg31TubeSpeed(const Task* task) {
+    return task ? SlotAs<f32>(task->work56) : 0.0f;
+}
+
 s32 Children(const Task* t) {
     s32 n = 0;
     if (t && t->child) {

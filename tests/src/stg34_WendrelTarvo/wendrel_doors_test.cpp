@@ -24,6 +24,11 @@
 
 namespace {
 
+// How many of a burst's fragments are alive (its user word).
+s32 DebrisAlive(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
 class WendrelDoors : public ObjectStage {};
 
 void AttackExec(Task* task) {

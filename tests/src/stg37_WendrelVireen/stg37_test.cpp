@@ -27,6 +27,15 @@
 
 namespace {
 
+// The cover's collision tasks (A the closed cover or, after the scene, the open one, in its
+// 16-byte slot; B the plate, in its 64-byte slot).
+Task* BgCoverPartA(const Task* cover) {
+    return cover ? SlotAs<Task*>(cover->work16) : nullptr;
+}
+Task* BgCoverPartB(const Task* cover) {
+    return cover ? SlotAs<Task*>(cover->work64) : nullptr;
+}
+
 TEST(Stage37Areas, ThreeSectionsAlongTheShaft) {
     const struct {
         f32 z;

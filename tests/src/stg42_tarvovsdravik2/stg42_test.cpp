@@ -39,6 +39,11 @@
 namespace {
 using namespace stg42;
 
+// A platform's node copy after its set-up (its user word; null before or when the set-up failed).
+KZS_OBJECT* DodaiNodeOf(const Task* task) {
+    return task ? SlotAs<KZS_OBJECT*>(task->userWord) : nullptr;
+}
+
 TEST(Stage42Rules, SlowFactorAndWrap) {
     const struct {
         f32 life, factor;
