@@ -11,9 +11,9 @@
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_skull.h"
 #include "src/object_list_head.h"
-#include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_capsulebomb.h"
+#include "src/stg34_WendrelTarvo/o_cc_lastasiba.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
@@ -79,7 +79,7 @@ inline constexpr ObjListRows<22> kDoorRows = {
     {D1, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
     {D1W56, 2, C, 1000000.0f, Stg34StepCreate, "STEP"},
     {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {D1W56, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
+    {D1W56, 2, C, 1000000.0f, LastStep34Create, "LASTSTEP"},
     {D1, 2, C, 1440000.0f, CapsuleBomb34Create, "CAPSULEBOMB"},
     ObjRows(kStepRows, 5, 15), // 70-79
     {D1, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80

@@ -275,6 +275,7 @@ void LampOrangeCreate(Task*);
 void LaserCreate(Task*);
 void LastShelthCreate(Task*);
 void LastSheltvCreate(Task*);
+void LastStep34Create(Task*);
 void LastStepCreate(Task*);
 void LensFlareCreate(Task*);
 void LightLampCreate(Task*);
@@ -3717,7 +3718,7 @@ const Row kStage35Objects[] = {
     {2, 2, 0x0001, 0x49742400u, stg34::ShutterCreate, "SHUTTER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepCreate, "STEP"},
     {2, 2, 0x0000, 0x00000000u, DmyObjCreate, "DMYOBJ"},
-    {6, 2, 0x0001, 0x49742400u, LastStepCreate, "LASTSTEP"},
+    {6, 2, 0x0001, 0x49742400u, LastStep34Create, "LASTSTEP"},
     {2, 2, 0x0001, 0x49afc800u, CapsuleBomb34Create, "CAPSULEBOMB"},
     {6, 2, 0x0000, 0x00000000u, stg34::LazerCreate, "LAZER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepBCreate, "STEPB"},
@@ -3801,7 +3802,7 @@ const Row kStage36Objects[] = {
     {2, 2, 0x0001, 0x49742400u, stg34::ShutterCreate, "SHUTTER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepCreate, "STEP"},
     {2, 2, 0x0001, 0x48afc800u, MujinGunCreate, "MUJINGUN"},
-    {6, 2, 0x0001, 0x49742400u, LastStepCreate, "LASTSTEP"},
+    {6, 2, 0x0001, 0x49742400u, LastStep34Create, "LASTSTEP"},
     {2, 2, 0x0001, 0x49afc800u, CapsuleBomb34Create, "CAPSULEBOMB"},
     {6, 2, 0x0000, 0x00000000u, stg34::LazerCreate, "LAZER"},
     {6, 2, 0x0001, 0x49742400u, Stg34StepBCreate, "STEPB"},
