@@ -113,7 +113,8 @@ s32 SetRecordWordsSwap(void* record);
 // Clears the alive bit of a status whose task is being released.
 void SetStatusMarkDead(SetStatus* status);
 // The object of status index while it is alive, else null (also outside the counted statuses).
-// A culled or retired object's slot keeps its old task pointer and loses only the alive bit, so
-// every reader of a status's task goes through here. Objects that spend their entry clear the
+// A culled or retired object's slot keeps its old task pointer and loses only the alive bit, so a
+// status's task is read through here, never from the slot (the game itself reads no status's
+// task; the tests look placed objects up with it). Objects that spend their entry clear the
 // alive bit while they still run; for them this answers null as well.
 Task* SetStatusTask(s32 index);
