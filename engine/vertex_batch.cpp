@@ -74,9 +74,14 @@ uint32_t VertexStride() {
     return VertexDeclCurrent ? (uint32_t)VertexDeclCurrent->Stride() : 0;
 }
 
+// The bytes fit between the cursor and the buffer's end.
+static bool Fits(uint64_t bytes) {
+    return VertexBatchCur.base && VertexBatchCur.cursor <= VertexBatchCapacity &&
+           bytes <= VertexBatchCapacity - VertexBatchCur.cursor;
+}
+
 static bool Room(uint32_t bytes) {
-    if (!VertexBatchCur.base || VertexBatchCur.cursor > VertexBatchCapacity ||
-        bytes > VertexBatchCapacity - VertexBatchCur.cursor) {
+    if (!Fits(bytes)) {
         if (!VertexBatchOverflow)
             EngineLogWrite(LOG_WARNING_2, "render", "vertex batch buffer full; batch dropped");
         VertexBatchOverflow = 1;
@@ -90,6 +95,21 @@ bool VertexBatchWrite(const void* data, uint32_t bytes) {
     std::memcpy(VertexBatchCur.base + VertexBatchCur.cursor, data, bytes);
     VertexBatchCur.cursor += bytes;
     return true;
+}
+
+bool VertexBatchWriteRun(const void* data, uint32_t bytesEach, uint32_t count) {
+    const uint64_t total = (uint64_t)bytesEach * count;
+    if (!VertexBatchOverflow && Fits(total)) {
+        std::memcpy(VertexBatchCur.base + VertexBatchCur.cursor, data, (size_t)total);
+        VertexBatchCur.cursor += (uint32_t)total;
+        return true;
+    }
+    // Not all fit: element by element, so that those that fit are written as before.
+    const uint8_t* p = (const uint8_t*)data;
+    bool all = true;
+    for (uint32_t i = 0; i < count; ++i, p += bytesEach)
+        all = VertexBatchWrite(p, bytesEach) && all;
+    return all;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -234,6 +234,19 @@ static f32 UvValue(u32 type, u16 raw) {
     return type == 66 ? (f32)(v >> 4) / 255.0f : (f32)v / 255.0f;
 }
 
+// Vertices handed to the batch at once, and the most floats of one vertex.
+enum { RUN_VERTICES = 64, RUN_FLOATS = 3 + 3 + 1 + 2 * MAX_LAYERS };
+
+static void StripRunAppend(const f32* run, s32 per, s32 vertices) {
+    if (KzPort.batchAppendRun) {
+        KzPort.batchAppendRun(run, per, vertices);
+        return;
+    }
+    if (!KzPort.batchAppend) return;
+    for (s32 i = 0; i < vertices; i++)
+        KzPort.batchAppend(run + i * per, per);
+}
+
 // Writes the strips of layer chunks 0..n-1 (all with the same strip lengths) in one layout.
 static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, bool col, u32 uvLayers,
                         bool positionsOnly) {
@@ -266,11 +279,24 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             break;
         }
         if (KzPort.batchStrip) KzPort.batchStrip(len);
+        // The strip's vertices go to the batch a run at a time (one vertex at a time when the
+        // port takes no runs).
+        const u32 stride0 = VertexStride(c0);
+        const u16* uvVert[MAX_LAYERS];
+        u32 uvStride[MAX_LAYERS], uvType[MAX_LAYERS];
+        for (u32 l = 0; l < uvLayers; l++) {
+            const StripChunk& c = uvLayers == 1 ? last : layers[l];
+            uvVert[l] = c.body + cursor[uvLayers == 1 ? n - 1 : l] + 1;
+            uvStride[l] = VertexStride(c);
+            uvType[l] = c.type;
+        }
+        const s32 per = 3 + (nrm ? 3 : 0) + (col ? 1 : 0) + 2 * (s32)uvLayers;
+        f32 run[RUN_VERTICES * RUN_FLOATS];
+        s32 inRun = 0;
         for (u32 v = 0; v < count; v++) {
-            f32 out[3 + 3 + 1 + 2 * MAX_LAYERS];
+            f32* out = run + inRun * per;
             s32 k = 0;
-            const u16* vert0 = c0.body + cursor[0] + 1 + v * VertexStride(c0);
-            s16 idx = (s16)vert0[0];
+            s16 idx = (s16)c0.body[cursor[0] + 1 + v * stride0];
             if (idx < 0 || idx >= KZ_WORK_VERTICES) {
                 GameLogWarn("kzDrawChunkLists: strip index %d lies beyond the work buffer", idx);
                 idx = 0;
@@ -286,12 +312,14 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             }
             if (col) SlotSet(out[k++], e.colour);
             for (u32 l = 0; l < uvLayers; l++) {
-                const StripChunk& c = uvLayers == 1 ? last : layers[l];
-                const u16* vert = c.body + cursor[uvLayers == 1 ? n - 1 : l] + 1 + v * VertexStride(c);
-                out[k++] = UvValue(c.type, vert[1]);
-                out[k++] = UvValue(c.type, vert[2]);
+                const u16* vert = uvVert[l] + v * uvStride[l];
+                out[k++] = UvValue(uvType[l], vert[1]);
+                out[k++] = UvValue(uvType[l], vert[2]);
             }
-            if (KzPort.batchAppend) KzPort.batchAppend(out, k);
+            if (++inRun == RUN_VERTICES || v + 1 == count) {
+                StripRunAppend(run, per, inRun);
+                inRun = 0;
+            }
         }
         for (u32 l = 0; l < n; l++)
             cursor[l] += 1 + count * VertexStride(layers[l]);
