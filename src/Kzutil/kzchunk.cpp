@@ -43,19 +43,26 @@ void kzChunkStateReset() {
 // ---------------------------------------------------------------------------------------
 // Vertex list
 // ---------------------------------------------------------------------------------------
-static void Xform(const KZS_MATRIX* m, const f32* p, const f32* n, f32* po, f32* no) {
-    if (!m) {
-        for (int i = 0; i < 3; i++) {
-            po[i] = p[i];
-            if (n) no[i] = n[i];
-        }
+// A point (with the translation) or a direction through the rows of a 3x4 matrix; as it is
+// without one.
+static inline void XformPoint(const f32* a, const f32* p, f32* out) {
+    if (!a) {
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
         return;
     }
-    const f32* a = m->m;
-    for (int r = 0; r < 3; r++) {
-        po[r] = a[4 * r] * p[0] + a[4 * r + 1] * p[1] + a[4 * r + 2] * p[2] + a[4 * r + 3];
-        if (n) no[r] = a[4 * r] * n[0] + a[4 * r + 1] * n[1] + a[4 * r + 2] * n[2];
+    out[0] = a[0] * p[0] + a[1] * p[1] + a[2] * p[2] + a[3];
+    out[1] = a[4] * p[0] + a[5] * p[1] + a[6] * p[2] + a[7];
+    out[2] = a[8] * p[0] + a[9] * p[1] + a[10] * p[2] + a[11];
+}
+
+static inline void XformDirection(const f32* a, const f32* n, f32* out) {
+    if (!a) {
+        out[0] = n[0], out[1] = n[1], out[2] = n[2];
+        return;
     }
+    out[0] = a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
+    out[1] = a[4] * n[0] + a[5] * n[1] + a[6] * n[2];
+    out[2] = a[8] * n[0] + a[9] * n[1] + a[10] * n[2];
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
@@ -93,30 +100,48 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
+        // The matrix in a copy of its own: the compiler keeps it in registers across the writes.
+        f32 rows[12];
+        if (m) memcpy(rows, m->m, sizeof rows);
+        const f32* a = m ? rows : nullptr;
+        if (type == 35) {
+            // Position and colour.
+            for (u32 v = 0; v < count; v++) {
+                const u32* src = c + 1 + v * per;
+                KzWorkVertex& e = KzVertexWork[offset + v];
+                f32 p[3];
+                memcpy(p, src, 12);
+                XformPoint(a, p, e.pos);
+                e.colour = src[3];
+            }
+            if (count) KzVertexColourFlags |= 3;
+            continue;
+        }
+        if (type == 41 || type == 42) {
+            // Position and normal, and a colour in type 42.
+            for (u32 v = 0; v < count; v++) {
+                const u32* src = c + 1 + v * per;
+                KzWorkVertex& e = KzVertexWork[offset + v];
+                f32 p[3], n[3];
+                memcpy(p, src, 12);
+                XformPoint(a, p, e.pos);
+                if (positionsOnly) continue;
+                memcpy(n, src + 3, 12);
+                XformDirection(a, n, e.nrm);
+                //! colour chunks carry a packed ARGB word, stored as it is
+                e.colour = type == 41 ? 0xFFFFFFFFu : src[6];
+            }
+            if (type == 42 && count) KzVertexColourFlags |= 2;
+            continue;
+        }
         for (u32 v = 0; v < count; v++) {
             const u32* src = c + 1 + v * per;
-            KzWorkVertex& e = KzVertexWork[offset + v];
             f32 p[3], n[3];
             memcpy(p, src, 12);
-            if (type == 35) {
-                Xform(m, p, nullptr, e.pos, nullptr);
-                e.colour = src[3];
-                KzVertexColourFlags |= 3;
-                continue;
-            }
             memcpy(n, src + 3, 12);
             f32 po[3], no[3];
-            Xform(m, p, n, po, no);
-            if (type == 41 || type == 42) {
-                memcpy(e.pos, po, 12);
-                if (!positionsOnly) {
-                    memcpy(e.nrm, no, 12);
-                    //! colour chunks carry a packed ARGB word, stored as it is
-                    e.colour = type == 41 ? 0xFFFFFFFFu : src[6];
-                }
-                if (type == 42) KzVertexColourFlags |= 2;
-                continue;
-            }
+            XformPoint(a, p, po);
+            XformDirection(a, n, no);
             // Weighted vertex: several transformed copies summed into one entry.
             u32 ww = src[6];
             f32 wt = (f32)(ww >> 16) / 255.0f;
