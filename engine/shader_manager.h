@@ -34,6 +34,9 @@ class ShaderManager {
     static void TransposeMatrix(const float m[16], float r[16]);
     // Inverse by cofactors; a matrix whose |determinant| <= 1.1920929e-7 gives all zeros.
     static float* InvertMatrix(const float m[16], float r[16]);
+    // The entries of m's adjugate (row-major, inv[k] the cofactor of m[k % 4 * 4 + k / 4]) whose
+    // bit k is set in wanted, each by its full cofactor expansion.
+    static void Adjugate(const float m[16], float inv[16], uint32_t wanted);
 
     Orvex::RenderCore::ShaderProgram* Program(int n) const;
 
