@@ -905,6 +905,21 @@ bool RenderDevice::SetConstantVector(bool pixel, int32_t reg, const float v[4]) 
     return true;
 }
 
+bool RenderDevice::SetConstantRuns(const ConstantRun* runs, int32_t count) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !runs) return false;
+    bool all = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const ConstantRun& r = runs[i];
+        if (!r.values || r.reg < 0 || r.count < 1 || r.count > 4) {
+            all = false;
+            continue;
+        }
+        GpuInstance().SetShaderConstantF(r.pixel, (uint32_t)r.reg, r.values, (uint32_t)r.count);
+    }
+    return all;
+}
+
 bool RenderDevice::SetConstantFloats(bool pixel, int32_t reg, const float* values, int32_t count) {
     Guard g(mutex_);
     if (!hasDevice_ || !values || reg < 0 || count <= 0) return false;

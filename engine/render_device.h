@@ -397,6 +397,15 @@ class RenderDevice {
     virtual bool SetConstantMatrix(bool pixel, int32_t reg, const float m[16]);
     virtual bool SetConstantVector(bool pixel, int32_t reg, const float v[4]);
     virtual bool SetConstantFloats(bool pixel, int32_t reg, const float* values, int32_t count);
+    // Several uploads under one taking of the lock, in order: run i sends runs[i].count registers
+    // from runs[i].reg on, as SetConstantVector (one) or SetConstantMatrix (four) would.
+    struct ConstantRun {
+        bool pixel;
+        int32_t reg;
+        int32_t count; // registers, 1 to 4
+        const float* values;
+    };
+    bool SetConstantRuns(const ConstantRun* runs, int32_t count);
     virtual bool SetConstantInts(bool pixel, int32_t reg, const int32_t* values, int32_t count);
     virtual bool SetConstantBools(bool pixel, int32_t reg, const bool* values, int32_t count);
     virtual bool CheckDevice(OnDeviceLostFunc* lost, OnDeviceResetFunc* reset);

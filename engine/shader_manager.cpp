@@ -260,10 +260,6 @@ float* ShaderManager::InvertMatrix(const float m[16], float r[16]) {
 void ShaderManager::SetWorldMatrix(const float m[16]) {
     float t[16], inv[16], it[16];
     TransposeMatrix(m, t);
-    if (device) {
-        device->SetConstantMatrix(false, 0, t);
-        device->SetConstantMatrix(true, 100, t);
-    }
     if (!state->normalValid || std::memcmp(state->normalSource, t, sizeof(t)) != 0) {
         InvertMatrix(t, inv);
         TransposeMatrix(inv, it);
@@ -271,7 +267,12 @@ void ShaderManager::SetWorldMatrix(const float m[16]) {
         std::memcpy(state->normalMatrix, it, sizeof(it));
         state->normalValid = true;
     }
-    if (device) device->SetConstantMatrix(false, 12, state->normalMatrix);
+    if (device) {
+        // The matrix to the vertex and pixel shaders, then its inverse transpose, under one lock.
+        const RenderDevice::ConstantRun runs[3] = {
+            {false, 0, 4, t}, {true, 100, 4, t}, {false, 12, 4, state->normalMatrix}};
+        device->SetConstantRuns(runs, 3);
+    }
     std::memcpy(state->world, m, sizeof(state->world));
 }
 
@@ -521,24 +522,26 @@ void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mas
     if (!s || stage < 0 || stage > 3) return;
     s->stageC[stage] = c;
     s->stageA[stage] = a;
-    VecX(false, 40 + stage, c);
-    VecX(false, 52 + stage, a);
+    // Each value in its register's x; the uploads go together (the mask's four registers as one).
+    float x[5][4] = {{c}, {a}, {b}, {d}, {e}};
+    float regs[16] = {};
+    RenderDevice::ConstantRun runs[6] = {{false, 40 + stage, 1, x[0]}, {false, 52 + stage, 1, x[1]}};
+    int32_t n = 2;
     if (a > 0.5f) {
         s->stageB[stage] = b;
         s->stageD[stage] = d;
         s->stageE[stage] = e;
-        VecX(false, 44 + stage, b);
-        VecX(false, 48 + stage, d);
-        VecX(false, 56 + stage, e);
-        // The four mask registers (each its value in x) in one upload.
-        float regs[16] = {};
+        runs[n++] = {false, 44 + stage, 1, x[2]};
+        runs[n++] = {false, 48 + stage, 1, x[3]};
+        runs[n++] = {false, 56 + stage, 1, x[4]};
         for (int i = 0; i < 4; ++i) {
             float v = mask ? mask[i] : 0.0f;
             s->stageMask[stage][i] = v;
             regs[4 * i] = v;
         }
-        if (Dev()) Dev()->SetConstantFloats(false, 70 + 4 * stage, regs, 16);
+        runs[n++] = {false, 70 + 4 * stage, 4, regs};
     }
+    if (Dev()) Dev()->SetConstantRuns(runs, n);
 }
 
 void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits,
