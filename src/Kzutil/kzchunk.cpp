@@ -43,26 +43,39 @@ void kzChunkStateReset() {
 // ---------------------------------------------------------------------------------------
 // Vertex list
 // ---------------------------------------------------------------------------------------
-// A point (with the translation) or a direction through the rows of a 3x4 matrix; as it is
-// without one.
-static inline void XformPoint(const f32* a, const f32* p, f32* out) {
-    if (!a) {
+// A 3x4 matrix by columns, four floats each (the last zero): a point's or a direction's three
+// results are worked out side by side, each with the same products and sums in the same order as
+// row by row.
+typedef f32 KzColumn __attribute__((vector_size(16)));
+struct KzColumns {
+    KzColumn c[4];
+};
+
+static KzColumns ColumnsOf(const KZS_MATRIX& m) {
+    const f32* a = m.m;
+    KzColumns k;
+    for (int c = 0; c < 4; c++)
+        k.c[c] = KzColumn{a[c], a[4 + c], a[8 + c], 0.0f};
+    return k;
+}
+
+// A point (with the translation) or a direction through the matrix; as it is without one.
+static inline void XformPoint(const KzColumns* m, const f32* p, f32* out) {
+    if (!m) {
         out[0] = p[0], out[1] = p[1], out[2] = p[2];
         return;
     }
-    out[0] = a[0] * p[0] + a[1] * p[1] + a[2] * p[2] + a[3];
-    out[1] = a[4] * p[0] + a[5] * p[1] + a[6] * p[2] + a[7];
-    out[2] = a[8] * p[0] + a[9] * p[1] + a[10] * p[2] + a[11];
+    const KzColumn r = m->c[0] * p[0] + m->c[1] * p[1] + m->c[2] * p[2] + m->c[3];
+    memcpy(out, &r, 12);
 }
 
-static inline void XformDirection(const f32* a, const f32* n, f32* out) {
-    if (!a) {
+static inline void XformDirection(const KzColumns* m, const f32* n, f32* out) {
+    if (!m) {
         out[0] = n[0], out[1] = n[1], out[2] = n[2];
         return;
     }
-    out[0] = a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
-    out[1] = a[4] * n[0] + a[5] * n[1] + a[6] * n[2];
-    out[2] = a[8] * n[0] + a[9] * n[1] + a[10] * n[2];
+    const KzColumn r = m->c[0] * n[0] + m->c[1] * n[1] + m->c[2] * n[2];
+    memcpy(out, &r, 12);
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
@@ -100,10 +113,9 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
-        // The matrix in a copy of its own: the compiler keeps it in registers across the writes.
-        f32 rows[12];
-        if (m) memcpy(rows, m->m, sizeof rows);
-        const f32* a = m ? rows : nullptr;
+        KzColumns columns;
+        if (m) columns = ColumnsOf(*m);
+        const KzColumns* a = m ? &columns : nullptr;
         if (type == 35) {
             // Position and colour.
             for (u32 v = 0; v < count; v++) {
