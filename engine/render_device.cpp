@@ -738,8 +738,19 @@ VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* eleme
     Guard g(mutex_);
     if (!elements || count < 0) return nullptr;
     count = std::min(count, VertexElementMax);
-    for (auto& [key, decl] : *declCache_)
+    // The declaration found last is looked at first (the lists in the cache all differ, so the
+    // first that matches is the only one).
+    if (declLast_ < declCache_->size()) {
+        const auto& [key, decl] = (*declCache_)[declLast_];
         if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) return decl;
+    }
+    for (size_t i = 0; i < declCache_->size(); ++i) {
+        const auto& [key, decl] = (*declCache_)[i];
+        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) {
+            declLast_ = i;
+            return decl;
+        }
+    }
     std::vector<VertexElement> list(elements, elements + count);
     auto* decl = new VertexDeclaration();
     std::vector<VertexElement> terminated = list;

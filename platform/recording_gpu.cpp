@@ -496,7 +496,8 @@ void RecordingGpu::SetStreamFrequency(uint32_t stream, uint32_t value) {
 void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data,
                        uint32_t stride, bool indexed) {
     StartFrameLog();
-    GpuDrawRecord d;
+    // Written in place at the log's end.
+    GpuDrawRecord& d = draws.emplace_back();
     d.vertexShader = vertexShader;
     d.pixelShader = pixelShader;
     d.declaration = declaration;
@@ -525,7 +526,6 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
         d.streamBuffers[i] = streams[i].buffer;
         d.streamFrequency[i] = streams[i].frequency;
     }
-    draws.push_back(std::move(d));
 }
 
 void RecordingGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) {
