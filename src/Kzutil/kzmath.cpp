@@ -191,7 +191,7 @@ s32 kzInvertMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
     f32 a[16];
     kzMatrixTo4x4(a, src);
     f32 inv[16];
-    ShaderManager::Adjugate(a, inv, 0xFFFFu);
+    ShaderManager::Adjugate<0xFFFFu>(a, inv);
     const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     if (std::fabs(det) <= KZ_EPSILON) {
         std::memset(inv, 0, sizeof inv);
@@ -220,7 +220,7 @@ void kzNormalMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
         return;
     }
     f32 inv[16];
-    ShaderManager::Adjugate(a, inv, 0x777u); // entries 0-2, 4-6, 8-10: the 3x3 part
+    ShaderManager::Adjugate<0x777u>(a, inv); // entries 0-2, 4-6, 8-10: the 3x3 part
     const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8];
     if (std::fabs(det) <= KZ_EPSILON) {
         *dst = {};
