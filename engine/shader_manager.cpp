@@ -69,10 +69,12 @@ struct ShaderManager::State {
     } viewport = {0, 0, 640, 480, 0.0f, 1.0f};
     DisplaySettings settings = {};
     float matrixTable[kMatrixSlots][16] = {};
-    // The last world matrix's inverse transpose and the matrix it was made from: objects of
-    // several parts set one matrix again and again.
-    float normalSource[16] = {}, normalMatrix[16] = {};
-    bool normalValid = false;
+    // The inverse transposes of the last two world matrices and the matrices they were made from:
+    // objects of several parts set one matrix again and again, and the library sets the identity
+    // between objects.
+    float normalSource[2][16] = {}, normalMatrix[2][16] = {};
+    bool normalValid[2] = {};
+    int normalLast = 0; // the entry used last (a new matrix replaces the other)
 };
 
 static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -209,17 +211,22 @@ float* ShaderManager::InvertMatrix(const float m[16], float r[16]) {
 void ShaderManager::SetWorldMatrix(const float m[16]) {
     float t[16], inv[16], it[16];
     TransposeMatrix(m, t);
-    if (!state->normalValid || std::memcmp(state->normalSource, t, sizeof(t)) != 0) {
+    int k = 0;
+    while (k < 2 && !(state->normalValid[k] && std::memcmp(state->normalSource[k], t, sizeof(t)) == 0))
+        ++k;
+    if (k == 2) {
+        k = 1 - state->normalLast;
         InvertMatrix(t, inv);
         TransposeMatrix(inv, it);
-        std::memcpy(state->normalSource, t, sizeof(t));
-        std::memcpy(state->normalMatrix, it, sizeof(it));
-        state->normalValid = true;
+        std::memcpy(state->normalSource[k], t, sizeof(t));
+        std::memcpy(state->normalMatrix[k], it, sizeof(it));
+        state->normalValid[k] = true;
     }
+    state->normalLast = k;
     if (device) {
         // The matrix to the vertex and pixel shaders, then its inverse transpose, under one lock.
         const RenderDevice::ConstantRun runs[3] = {
-            {false, 0, 4, t}, {true, 100, 4, t}, {false, 12, 4, state->normalMatrix}};
+            {false, 0, 4, t}, {true, 100, 4, t}, {false, 12, 4, state->normalMatrix[k]}};
         device->SetConstantRuns(runs, 3);
     }
     std::memcpy(state->world, m, sizeof(state->world));
