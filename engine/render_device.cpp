@@ -200,7 +200,10 @@ float DisplayModeInfo::RefreshRate() const {
 
 // ---------------------------------------------------------------------------------------------
 
+uint32_t VertexDeclarationEpoch = 0;
+
 RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevice_(created), params_(params) {
+    ++VertexDeclarationEpoch;
     declCache_ = new std::vector<std::pair<std::vector<VertexElement>, VertexDeclaration*>>();
     if (created) {
         Gpu& gpu = GpuInstance();
@@ -237,6 +240,7 @@ RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevic
 RenderDevice::~RenderDevice() {
     Shutdown();
     delete declCache_;
+    ++VertexDeclarationEpoch;
 }
 
 void RenderDevice::Initialize() {
@@ -256,6 +260,7 @@ void RenderDevice::Shutdown() {
             delete e.second;
         declCache_->clear();
     }
+    ++VertexDeclarationEpoch;
     registry_.clear();
     lockedSurfaces_.clear();
     if (hasDevice_) GpuInstance().DestroyDevice();

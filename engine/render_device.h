@@ -14,6 +14,10 @@
 
 namespace Orvex::RenderCore {
 
+// Advanced whenever a device is made or ends, or drops its vertex declarations: a declaration the
+// look-up gave stays the answer for its list while the count stays.
+extern uint32_t VertexDeclarationEpoch;
+
 // The device lock: recursive, as a recursive mutex, but taken without a library call when no
 // other thread holds it (a frame takes it some ten thousand times, nearly always free). A thread
 // that finds it held yields until it is free.

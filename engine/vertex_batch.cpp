@@ -139,9 +139,46 @@ static VertexDeclaration* BuildFromDescription() {
     return dev ? dev->GetVertexDeclaration(list, n) : nullptr;
 }
 
+namespace {
+// The declarations of the last two descriptions built: what of the description a declaration is
+// made from (each attribute's use and count code), the device and its declaration epoch.
+struct DeclMemo {
+    uint32_t key[2 * VertexAttrCount];
+    RenderDevice* device;
+    uint32_t epoch;
+    VertexDeclaration* declaration; // null: entry unused
+};
+DeclMemo g_declMemo[2];
+int g_declMemoLast = 0;
+} // namespace
+
 void VertexDeclUpdate(int32_t) {
     if (!VertexDeclDirty) return;
-    VertexDeclCurrent = BuildFromDescription();
+    // A description built before on the same device, its declarations not dropped since, gives
+    // the declaration the device gave then: the device's look-up answers the same list alike.
+    DeclMemo want{};
+    for (int32_t i = 0; i < VertexAttrCount; ++i)
+        if (VertexAttrInput[i]) want.key[2 * i] = 1, want.key[2 * i + 1] = VertexAttrFormats[i].countCode;
+    want.device = Dev();
+    want.epoch = VertexDeclarationEpoch;
+    VertexDeclaration* decl = nullptr;
+    for (int k = 0; k < 2 && !decl; ++k) {
+        const DeclMemo& m = g_declMemo[k];
+        if (m.declaration && m.device == want.device && m.epoch == want.epoch &&
+            std::memcmp(m.key, want.key, sizeof(want.key)) == 0) {
+            decl = m.declaration;
+            g_declMemoLast = k;
+        }
+    }
+    if (!decl) {
+        decl = BuildFromDescription();
+        if (decl && want.device) {
+            g_declMemoLast = 1 - g_declMemoLast;
+            want.declaration = decl;
+            g_declMemo[g_declMemoLast] = want;
+        }
+    }
+    VertexDeclCurrent = decl;
     VertexDeclDescribed = VertexDeclCurrent;
     VertexDeclDirty = 0;
 }
