@@ -575,11 +575,16 @@ void RecordingGpu::SetPixelShader(GpuHandle shader) {
 
 void RecordingGpu::SetShaderConstantF(bool pixel, uint32_t reg, const float* values, uint32_t count4) {
     if (!values || reg >= GpuFloatRegisters || count4 > GpuFloatRegisters - reg) return;
-    // A register at a time: a copy of a known size is made in place (most uploads are one to
-    // four registers).
+    // Copies of a known size are made in place: most uploads are one register (a vector) or four
+    // (a matrix).
     float* to = pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4];
-    for (uint32_t i = 0; i < count4; ++i)
-        std::memcpy(to + 4 * i, values + 4 * i, 16);
+    if (count4 == 1)
+        std::memcpy(to, values, 16);
+    else if (count4 == 4)
+        std::memcpy(to, values, 64);
+    else
+        for (uint32_t i = 0; i < count4; ++i)
+            std::memcpy(to + 4 * i, values + 4 * i, 16);
     ++constantSets;
 }
 
