@@ -77,7 +77,7 @@ TEST_F(ConvertTest, RoomInModuleSegmentsLookedUpInAnyOrder) {
         std::vector<std::pair<int, u32>> segments; // first word, words
         std::vector<std::pair<int, u32>> asks;     // word, room in bytes
     } cases[] = {
-        {{{0, 4}, {8, 8}}, {{1, 12}, {9, 28}, {2, 8}, {3, 4}, {15, 4}, {5, 0}, {0, 16}}},
+        {{{0, 4}, {8, 8}}, {{1, 12}, {9, 28}, {2, 8}, {3, 4}, {15, 4}, {5, 0}, {0, 16}, {16, 0}}},
         {{{8, 4}, {0, 16}}, {{9, 12}, {2, 56}, {9, 12}, {13, 12}, {8, 16}}},
     };
     for (const Case& c : cases) {
