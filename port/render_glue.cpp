@@ -77,12 +77,15 @@ static void HookBatchAppend(const f32* values, s32 count) {
     }
 }
 // Several vertices of perVertex floats, as one HookBatchAppend each: the first fills an open join
-// slot, the rest go in one copy.
+// slot, the rest (all, with no slot open) go in one copy.
 static void HookBatchAppendRun(const f32* values, s32 perVertex, s32 vertices) {
     if (!values || perVertex <= 0 || vertices <= 0) return;
-    HookBatchAppend(values, perVertex);
-    if (vertices > 1)
-        VertexBatchWriteRun(values + perVertex, (uint32_t)perVertex * 4, (uint32_t)(vertices - 1));
+    if (g_joinSlotOpen) {
+        HookBatchAppend(values, perVertex);
+        values += perVertex;
+        --vertices;
+    }
+    if (vertices > 0) VertexBatchWriteRun(values, (uint32_t)perVertex * 4, (uint32_t)vertices);
 }
 // The chunk drawer's vertex layouts: position three floats, normal three floats, colour one
 // packed word, texture coordinates two floats each, written in that order.
