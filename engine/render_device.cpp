@@ -200,7 +200,10 @@ float DisplayModeInfo::RefreshRate() const {
 
 // ---------------------------------------------------------------------------------------------
 
+uint32_t VertexDeclarationEpoch = 0;
+
 RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevice_(created), params_(params) {
+    ++VertexDeclarationEpoch;
     declCache_ = new std::vector<std::pair<std::vector<VertexElement>, VertexDeclaration*>>();
     if (created) {
         Gpu& gpu = GpuInstance();
@@ -237,6 +240,7 @@ RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevic
 RenderDevice::~RenderDevice() {
     Shutdown();
     delete declCache_;
+    ++VertexDeclarationEpoch;
 }
 
 void RenderDevice::Initialize() {
@@ -256,6 +260,7 @@ void RenderDevice::Shutdown() {
             delete e.second;
         declCache_->clear();
     }
+    ++VertexDeclarationEpoch;
     registry_.clear();
     lockedSurfaces_.clear();
     if (hasDevice_) GpuInstance().DestroyDevice();
@@ -738,8 +743,19 @@ VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* eleme
     Guard g(mutex_);
     if (!elements || count < 0) return nullptr;
     count = std::min(count, VertexElementMax);
-    for (auto& [key, decl] : *declCache_)
+    // The declaration found last is looked at first (the lists in the cache all differ, so the
+    // first that matches is the only one).
+    if (declLast_ < declCache_->size()) {
+        const auto& [key, decl] = (*declCache_)[declLast_];
         if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) return decl;
+    }
+    for (size_t i = 0; i < declCache_->size(); ++i) {
+        const auto& [key, decl] = (*declCache_)[i];
+        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) {
+            declLast_ = i;
+            return decl;
+        }
+    }
     std::vector<VertexElement> list(elements, elements + count);
     auto* decl = new VertexDeclaration();
     std::vector<VertexElement> terminated = list;
@@ -903,6 +919,21 @@ bool RenderDevice::SetConstantVector(bool pixel, int32_t reg, const float v[4]) 
     if (!hasDevice_ || !v || reg < 0) return false;
     GpuInstance().SetShaderConstantF(pixel, (uint32_t)reg, v, 1);
     return true;
+}
+
+bool RenderDevice::SetConstantRuns(const ConstantRun* runs, int32_t count) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !runs) return false;
+    bool all = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const ConstantRun& r = runs[i];
+        if (!r.values || r.reg < 0 || r.count < 1 || r.count > 4) {
+            all = false;
+            continue;
+        }
+        GpuInstance().SetShaderConstantF(r.pixel, (uint32_t)r.reg, r.values, (uint32_t)r.count);
+    }
+    return all;
 }
 
 bool RenderDevice::SetConstantFloats(bool pixel, int32_t reg, const float* values, int32_t count) {

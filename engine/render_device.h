@@ -14,6 +14,10 @@
 
 namespace Orvex::RenderCore {
 
+// Advanced whenever a device is made or ends, or drops its vertex declarations: a declaration the
+// look-up gave stays the answer for its list while the count stays.
+extern uint32_t VertexDeclarationEpoch;
+
 // The device lock: recursive, as a recursive mutex, but taken without a library call when no
 // other thread holds it (a frame takes it some ten thousand times, nearly always free). A thread
 // that finds it held yields until it is free.
@@ -397,6 +401,15 @@ class RenderDevice {
     virtual bool SetConstantMatrix(bool pixel, int32_t reg, const float m[16]);
     virtual bool SetConstantVector(bool pixel, int32_t reg, const float v[4]);
     virtual bool SetConstantFloats(bool pixel, int32_t reg, const float* values, int32_t count);
+    // Several uploads under one taking of the lock, in order: run i sends runs[i].count registers
+    // from runs[i].reg on, as SetConstantVector (one) or SetConstantMatrix (four) would.
+    struct ConstantRun {
+        bool pixel;
+        int32_t reg;
+        int32_t count; // registers, 1 to 4
+        const float* values;
+    };
+    bool SetConstantRuns(const ConstantRun* runs, int32_t count);
     virtual bool SetConstantInts(bool pixel, int32_t reg, const int32_t* values, int32_t count);
     virtual bool SetConstantBools(bool pixel, int32_t reg, const bool* values, int32_t count);
     virtual bool CheckDevice(OnDeviceLostFunc* lost, OnDeviceResetFunc* reset);
@@ -467,6 +480,7 @@ class RenderDevice {
     DisplayParams params_{};
     ShaderPair pair_{};
     std::vector<std::pair<std::vector<VertexElement>, VertexDeclaration*>>* declCache_ = nullptr;
+    size_t declLast_ = 0; // entry of declCache_ GetVertexDeclaration found last
     // Binding cache.
     VertexDeclaration* boundDecl_ = nullptr;
     uint32_t boundStreams_[4] = {};

@@ -69,10 +69,12 @@ struct ShaderManager::State {
     } viewport = {0, 0, 640, 480, 0.0f, 1.0f};
     DisplaySettings settings = {};
     float matrixTable[kMatrixSlots][16] = {};
-    // The last world matrix's inverse transpose and the matrix it was made from: objects of
-    // several parts set one matrix again and again.
-    float normalSource[16] = {}, normalMatrix[16] = {};
-    bool normalValid = false;
+    // The inverse transposes of the last two world matrices and the matrices they were made from:
+    // objects of several parts set one matrix again and again, and the library sets the identity
+    // between objects.
+    float normalSource[2][16] = {}, normalMatrix[2][16] = {};
+    bool normalValid[2] = {};
+    int normalLast = 0; // the entry used last (a new matrix replaces the other)
 };
 
 static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -194,38 +196,7 @@ void ShaderManager::TransposeMatrix(const float m[16], float r[16]) {
 
 float* ShaderManager::InvertMatrix(const float m[16], float r[16]) {
     float inv[16];
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    Adjugate<0xFFFFu>(m, inv);
     float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (std::fabs(det) <= 1.1920929e-7f) {
         std::memset(r, 0, 16 * sizeof(float));
@@ -240,18 +211,24 @@ float* ShaderManager::InvertMatrix(const float m[16], float r[16]) {
 void ShaderManager::SetWorldMatrix(const float m[16]) {
     float t[16], inv[16], it[16];
     TransposeMatrix(m, t);
-    if (device) {
-        device->SetConstantMatrix(false, 0, t);
-        device->SetConstantMatrix(true, 100, t);
-    }
-    if (!state->normalValid || std::memcmp(state->normalSource, t, sizeof(t)) != 0) {
+    int k = 0;
+    while (k < 2 && !(state->normalValid[k] && std::memcmp(state->normalSource[k], t, sizeof(t)) == 0))
+        ++k;
+    if (k == 2) {
+        k = 1 - state->normalLast;
         InvertMatrix(t, inv);
         TransposeMatrix(inv, it);
-        std::memcpy(state->normalSource, t, sizeof(t));
-        std::memcpy(state->normalMatrix, it, sizeof(it));
-        state->normalValid = true;
+        std::memcpy(state->normalSource[k], t, sizeof(t));
+        std::memcpy(state->normalMatrix[k], it, sizeof(it));
+        state->normalValid[k] = true;
     }
-    if (device) device->SetConstantMatrix(false, 12, state->normalMatrix);
+    state->normalLast = k;
+    if (device) {
+        // The matrix to the vertex and pixel shaders, then its inverse transpose, under one lock.
+        const RenderDevice::ConstantRun runs[3] = {
+            {false, 0, 4, t}, {true, 100, 4, t}, {false, 12, 4, state->normalMatrix[k]}};
+        device->SetConstantRuns(runs, 3);
+    }
     std::memcpy(state->world, m, sizeof(state->world));
 }
 
@@ -501,24 +478,26 @@ void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mas
     if (!s || stage < 0 || stage > 3) return;
     s->stageC[stage] = c;
     s->stageA[stage] = a;
-    VecX(false, 40 + stage, c);
-    VecX(false, 52 + stage, a);
+    // Each value in its register's x; the uploads go together (the mask's four registers as one).
+    float x[5][4] = {{c}, {a}, {b}, {d}, {e}};
+    float regs[16] = {};
+    RenderDevice::ConstantRun runs[6] = {{false, 40 + stage, 1, x[0]}, {false, 52 + stage, 1, x[1]}};
+    int32_t n = 2;
     if (a > 0.5f) {
         s->stageB[stage] = b;
         s->stageD[stage] = d;
         s->stageE[stage] = e;
-        VecX(false, 44 + stage, b);
-        VecX(false, 48 + stage, d);
-        VecX(false, 56 + stage, e);
-        // The four mask registers (each its value in x) in one upload.
-        float regs[16] = {};
+        runs[n++] = {false, 44 + stage, 1, x[2]};
+        runs[n++] = {false, 48 + stage, 1, x[3]};
+        runs[n++] = {false, 56 + stage, 1, x[4]};
         for (int i = 0; i < 4; ++i) {
             float v = mask ? mask[i] : 0.0f;
             s->stageMask[stage][i] = v;
             regs[4 * i] = v;
         }
-        if (Dev()) Dev()->SetConstantFloats(false, 70 + 4 * stage, regs, 16);
+        runs[n++] = {false, 70 + 4 * stage, 4, regs};
     }
+    if (Dev()) Dev()->SetConstantRuns(runs, n);
 }
 
 void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits,

@@ -34,6 +34,10 @@ class ShaderManager {
     static void TransposeMatrix(const float m[16], float r[16]);
     // Inverse by cofactors; a matrix whose |determinant| <= 1.1920929e-7 gives all zeros.
     static float* InvertMatrix(const float m[16], float r[16]);
+    // The entries of m's adjugate (row-major, inv[k] the cofactor of m[k % 4 * 4 + k / 4]) whose
+    // bit k is set in wanted, each by its full cofactor expansion.
+    template <uint32_t wanted>
+    static void Adjugate(const float m[16], float inv[16]);
 
     Orvex::RenderCore::ShaderProgram* Program(int n) const;
 
@@ -116,3 +120,56 @@ extern float ShaderWindowHeight;
 
 // Where the shader package is read from (tests point it at their own package).
 extern const char* ShaderPackagePath;
+
+// The cofactor expansion of ShaderManager::Adjugate, only the wanted entries compiled in.
+template <uint32_t wanted>
+inline void ShaderManager::Adjugate(const float m[16], float inv[16]) {
+    if constexpr ((wanted & (1u << 0)) != 0)
+        inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+                 m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    if constexpr ((wanted & (1u << 4)) != 0)
+        inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+                 m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    if constexpr ((wanted & (1u << 8)) != 0)
+        inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+                 m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    if constexpr ((wanted & (1u << 12)) != 0)
+        inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+                  m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    if constexpr ((wanted & (1u << 1)) != 0)
+        inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+                 m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    if constexpr ((wanted & (1u << 5)) != 0)
+        inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+                 m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    if constexpr ((wanted & (1u << 9)) != 0)
+        inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+                 m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    if constexpr ((wanted & (1u << 13)) != 0)
+        inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+                  m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    if constexpr ((wanted & (1u << 2)) != 0)
+        inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+                 m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    if constexpr ((wanted & (1u << 6)) != 0)
+        inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+                 m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    if constexpr ((wanted & (1u << 10)) != 0)
+        inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+                  m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    if constexpr ((wanted & (1u << 14)) != 0)
+        inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+                  m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    if constexpr ((wanted & (1u << 3)) != 0)
+        inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+                 m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    if constexpr ((wanted & (1u << 7)) != 0)
+        inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+                 m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    if constexpr ((wanted & (1u << 11)) != 0)
+        inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+                  m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    if constexpr ((wanted & (1u << 15)) != 0)
+        inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+                  m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+}

@@ -74,9 +74,14 @@ uint32_t VertexStride() {
     return VertexDeclCurrent ? (uint32_t)VertexDeclCurrent->Stride() : 0;
 }
 
+// The bytes fit between the cursor and the buffer's end.
+static bool Fits(uint64_t bytes) {
+    return VertexBatchCur.base && VertexBatchCur.cursor <= VertexBatchCapacity &&
+           bytes <= VertexBatchCapacity - VertexBatchCur.cursor;
+}
+
 static bool Room(uint32_t bytes) {
-    if (!VertexBatchCur.base || VertexBatchCur.cursor > VertexBatchCapacity ||
-        bytes > VertexBatchCapacity - VertexBatchCur.cursor) {
+    if (!Fits(bytes)) {
         if (!VertexBatchOverflow)
             EngineLogWrite(LOG_WARNING_2, "render", "vertex batch buffer full; batch dropped");
         VertexBatchOverflow = 1;
@@ -90,6 +95,21 @@ bool VertexBatchWrite(const void* data, uint32_t bytes) {
     std::memcpy(VertexBatchCur.base + VertexBatchCur.cursor, data, bytes);
     VertexBatchCur.cursor += bytes;
     return true;
+}
+
+bool VertexBatchWriteRun(const void* data, uint32_t bytesEach, uint32_t count) {
+    const uint64_t total = (uint64_t)bytesEach * count;
+    if (!VertexBatchOverflow && Fits(total)) {
+        std::memcpy(VertexBatchCur.base + VertexBatchCur.cursor, data, (size_t)total);
+        VertexBatchCur.cursor += (uint32_t)total;
+        return true;
+    }
+    // Not all fit: element by element, so that those that fit are written as before.
+    const uint8_t* p = (const uint8_t*)data;
+    bool all = true;
+    for (uint32_t i = 0; i < count; ++i, p += bytesEach)
+        all = VertexBatchWrite(p, bytesEach) && all;
+    return all;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,9 +139,46 @@ static VertexDeclaration* BuildFromDescription() {
     return dev ? dev->GetVertexDeclaration(list, n) : nullptr;
 }
 
+namespace {
+// The declarations of the last two descriptions built: what of the description a declaration is
+// made from (each attribute's use and count code), the device and its declaration epoch.
+struct DeclMemo {
+    uint32_t key[2 * VertexAttrCount];
+    RenderDevice* device;
+    uint32_t epoch;
+    VertexDeclaration* declaration; // null: entry unused
+};
+DeclMemo g_declMemo[2];
+int g_declMemoLast = 0;
+} // namespace
+
 void VertexDeclUpdate(int32_t) {
     if (!VertexDeclDirty) return;
-    VertexDeclCurrent = BuildFromDescription();
+    // A description built before on the same device, its declarations not dropped since, gives
+    // the declaration the device gave then: the device's look-up answers the same list alike.
+    DeclMemo want{};
+    for (int32_t i = 0; i < VertexAttrCount; ++i)
+        if (VertexAttrInput[i]) want.key[2 * i] = 1, want.key[2 * i + 1] = VertexAttrFormats[i].countCode;
+    want.device = Dev();
+    want.epoch = VertexDeclarationEpoch;
+    VertexDeclaration* decl = nullptr;
+    for (int k = 0; k < 2 && !decl; ++k) {
+        const DeclMemo& m = g_declMemo[k];
+        if (m.declaration && m.device == want.device && m.epoch == want.epoch &&
+            std::memcmp(m.key, want.key, sizeof(want.key)) == 0) {
+            decl = m.declaration;
+            g_declMemoLast = k;
+        }
+    }
+    if (!decl) {
+        decl = BuildFromDescription();
+        if (decl && want.device) {
+            g_declMemoLast = 1 - g_declMemoLast;
+            want.declaration = decl;
+            g_declMemo[g_declMemoLast] = want;
+        }
+    }
+    VertexDeclCurrent = decl;
     VertexDeclDescribed = VertexDeclCurrent;
     VertexDeclDirty = 0;
 }

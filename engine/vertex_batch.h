@@ -68,6 +68,9 @@ void VertexBatchReset();
 uint32_t VertexStride();
 // Writes bytes at the cursor when they fit (false and the batch is dropped otherwise).
 bool VertexBatchWrite(const void* data, uint32_t bytes);
+// Writes count elements of bytesEach bytes, as count VertexBatchWrite calls would (one copy when
+// all fit); true when all were written.
+bool VertexBatchWriteRun(const void* data, uint32_t bytesEach, uint32_t count);
 
 void VertexDeclPresetsInit();
 void VertexDeclUpdate(int32_t unused = 0);

@@ -273,31 +273,76 @@ static void FillRect(RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
         std::fill_n(reinterpret_cast<T*>(l.bytes.data() + (size_t)y * l.pitch) + x0, x1 - x0, value);
 }
 
+// Merges one value into each word of rows [y0, y1) of columns [x0, x1): the bits of keep stay,
+// put's are or-ed in.
+static void MergeRect(RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t keep,
+                      uint32_t put) {
+    for (int32_t y = y0; y < y1; ++y) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(l.bytes.data() + (size_t)y * l.pitch);
+        for (int32_t x = x0; x < x1; ++x)
+            p[x] = (p[x] & keep) | put;
+    }
+}
+
 static void SettleLevel(RecordingGpu::Level& l) {
     if (!l.pending) return;
     l.pending = false;
-    if (l.pendingBytes == 4)
-        FillRect<uint32_t>(l, 0, 0, l.width, l.height, l.pendingValue);
-    else
-        FillRect<uint16_t>(l, 0, 0, l.width, l.height, (uint16_t)l.pendingValue);
+    for (const RecordingGpu::Level::PendingClear& c : l.pendingClears) {
+        if (l.pendingBytes == 4 && c.keep != 0)
+            MergeRect(l, c.x0, c.y0, c.x1, c.y1, c.keep, c.value);
+        else if (l.pendingBytes == 4)
+            FillRect<uint32_t>(l, c.x0, c.y0, c.x1, c.y1, c.value);
+        else
+            FillRect<uint16_t>(l, c.x0, c.y0, c.x1, c.y1, (uint16_t)c.value);
+    }
+    l.pendingClears.clear();
 }
 
-// Fills a rectangle of a level with one value; a fill of the whole of a single-slice level that is
-// not locked is kept pending instead (it replaces any pending one), a smaller one writes what is
-// pending first.
+// Clears a level keeps pending at most; one more writes them first.
+constexpr size_t kPendingClearsMax = 16;
+
+// Keeps a clear of a rectangle of a level with texels of `bytes` bytes pending: of a single-slice
+// level not locked whose rows lie one after the other (false, and nothing kept, otherwise). A clear
+// of the whole level that keeps nothing replaces those pending; one of the last one's rectangle
+// joins it.
+static bool ClearPending(RecordingGpu::Resource& owner, RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
+                         int32_t y1, uint32_t keep, uint32_t value, uint8_t bytes) {
+    if (l.depth != 1 || l.locked || (size_t)l.pitch != (size_t)l.width * bytes || l.rows != l.height) return false;
+    const bool whole = x0 == 0 && y0 == 0 && x1 == l.width && y1 == l.height && keep == 0;
+    if (l.pending && !whole && l.pendingBytes != bytes) return false;
+    if (whole) l.pendingClears.clear();
+    RecordingGpu::Level::PendingClear* last = l.pendingClears.empty() ? nullptr : &l.pendingClears.back();
+    if (last && last->x0 == x0 && last->y0 == y0 && last->x1 == x1 && last->y1 == y1) {
+        // A clear of the same rectangle as the last: one clear doing both.
+        last->value = (last->value & keep) | value;
+        last->keep &= keep;
+    } else if (l.pendingClears.size() < kPendingClearsMax) {
+        l.pendingClears.push_back({x0, y0, x1, y1, keep, value});
+    } else {
+        return false;
+    }
+    l.pending = true;
+    l.pendingBytes = bytes;
+    owner.pending = true;
+    return true;
+}
+
+// Fills a rectangle of a level with one value: kept pending where it can be (ClearPending), or
+// written at once after what is pending.
 template <typename T>
 static void ClearRect(RecordingGpu::Resource& owner, RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
                       int32_t y1, T value) {
-    if (x0 == 0 && y0 == 0 && x1 == l.width && y1 == l.height && l.depth == 1 && !l.locked &&
-        (size_t)l.pitch == (size_t)l.width * sizeof(T) && l.rows == l.height) {
-        l.pending = true;
-        l.pendingBytes = (uint8_t)sizeof(T);
-        l.pendingValue = value;
-        owner.pending = true;
-        return;
-    }
+    if (ClearPending(owner, l, x0, y0, x1, y1, 0, value, (uint8_t)sizeof(T))) return;
     SettleLevel(l);
     FillRect<T>(l, x0, y0, x1, y1, value);
+}
+
+// Merges a value into the words of a rectangle (the bits of keep stay), the same way.
+static void MergeClearRect(RecordingGpu::Resource& owner, RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
+                           int32_t y1, uint32_t keep, uint32_t put) {
+    if (ClearPending(owner, l, x0, y0, x1, y1, keep, put, 4)) return;
+    SettleLevel(l);
+    MergeRect(l, x0, y0, x1, y1, keep, put);
 }
 
 void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
@@ -340,13 +385,8 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
                 return;
             }
             // One part kept: the other is merged into each word.
-            SettleLevel(*l);
             const uint32_t keep = depth ? 0xFFu : 0xFFFFFF00u, put = depth ? d : s;
-            for (int32_t y = y0; y < y1; ++y) {
-                uint32_t* p = reinterpret_cast<uint32_t*>(l->bytes.data() + (size_t)y * l->pitch);
-                for (int32_t x = x0; x < x1; ++x)
-                    p[x] = (p[x] & keep) | put;
-            }
+            MergeClearRect(*owner, *l, x0, y0, x1, y1, keep, put);
         } else if (flags & GpuClearDepth) {
             if (bpp == 2) {
                 ClearRect<uint16_t>(*owner, *l, x0, y0, x1, y1, (uint16_t)(unitZ * 65535.0f));
@@ -456,7 +496,8 @@ void RecordingGpu::SetStreamFrequency(uint32_t stream, uint32_t value) {
 void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data,
                        uint32_t stride, bool indexed) {
     StartFrameLog();
-    GpuDrawRecord d;
+    // Written in place at the log's end.
+    GpuDrawRecord& d = draws.emplace_back();
     d.vertexShader = vertexShader;
     d.pixelShader = pixelShader;
     d.declaration = declaration;
@@ -485,7 +526,6 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
         d.streamBuffers[i] = streams[i].buffer;
         d.streamFrequency[i] = streams[i].frequency;
     }
-    draws.push_back(std::move(d));
 }
 
 void RecordingGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) {
@@ -535,11 +575,16 @@ void RecordingGpu::SetPixelShader(GpuHandle shader) {
 
 void RecordingGpu::SetShaderConstantF(bool pixel, uint32_t reg, const float* values, uint32_t count4) {
     if (!values || reg >= GpuFloatRegisters || count4 > GpuFloatRegisters - reg) return;
-    // A register at a time: a copy of a known size is made in place (most uploads are one to
-    // four registers).
+    // Copies of a known size are made in place: most uploads are one register (a vector) or four
+    // (a matrix).
     float* to = pixel ? &psConstF[reg * 4] : &vsConstF[reg * 4];
-    for (uint32_t i = 0; i < count4; ++i)
-        std::memcpy(to + 4 * i, values + 4 * i, 16);
+    if (count4 == 1)
+        std::memcpy(to, values, 16);
+    else if (count4 == 4)
+        std::memcpy(to, values, 64);
+    else
+        for (uint32_t i = 0; i < count4; ++i)
+            std::memcpy(to + 4 * i, values + 4 * i, 16);
     ++constantSets;
 }
 

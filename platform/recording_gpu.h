@@ -175,11 +175,17 @@ class RecordingGpu : public Gpu {
         int32_t pitch = 0, rows = 0;
         std::vector<uint8_t> bytes;
         bool locked = false;
-        // A clear of the whole level not written yet: every texel is pendingValue (of
-        // pendingBytes bytes) once anything looks at the bytes (see Settle).
+        // Clears not written yet, applied in order once anything looks at the bytes (see Settle):
+        // each sets the texels of its rectangle to (texel & keep) | value. A fill keeps nothing;
+        // a depth or stencil clear alone keeps the other part. A clear of the whole level starts
+        // the list anew.
+        struct PendingClear {
+            int32_t x0, y0, x1, y1;
+            uint32_t keep, value;
+        };
         bool pending = false;
-        uint8_t pendingBytes = 0;
-        uint32_t pendingValue = 0;
+        uint8_t pendingBytes = 0; // bytes of a texel of the pending clears
+        std::vector<PendingClear> pendingClears;
     };
     struct Resource {
         int kind = 0; // 0 declaration, 1 buffer, 2 shader, 3 texture, 4 surface

@@ -76,6 +76,17 @@ static void HookBatchAppend(const f32* values, s32 count) {
             std::memcpy(VertexBatchCur.base + slot, values, bytes);
     }
 }
+// Several vertices of perVertex floats, as one HookBatchAppend each: the first fills an open join
+// slot, the rest (all, with no slot open) go in one copy.
+static void HookBatchAppendRun(const f32* values, s32 perVertex, s32 vertices) {
+    if (!values || perVertex <= 0 || vertices <= 0) return;
+    if (g_joinSlotOpen) {
+        HookBatchAppend(values, perVertex);
+        values += perVertex;
+        --vertices;
+    }
+    if (vertices > 0) VertexBatchWriteRun(values, (uint32_t)perVertex * 4, (uint32_t)vertices);
+}
 // The chunk drawer's vertex layouts: position three floats, normal three floats, colour one
 // packed word, texture coordinates two floats each, written in that order.
 static void HookLayoutSet(const s32* ids, s32 count) {
@@ -174,6 +185,7 @@ static void InstallLibraryHooks() {
     KzShaderConstantsHook = HookShaderConstants;
     KzPort.batchStrip = HookBatchStrip;
     KzPort.batchAppend = HookBatchAppend;
+    KzPort.batchAppendRun = HookBatchAppendRun;
     KzPort.batchDraw = HookBatchDraw;
     KzPort.cacheDraw = HookCacheDraw;
     KzPort.cacheStore = HookCacheStore;

@@ -43,19 +43,39 @@ void kzChunkStateReset() {
 // ---------------------------------------------------------------------------------------
 // Vertex list
 // ---------------------------------------------------------------------------------------
-static void Xform(const KZS_MATRIX* m, const f32* p, const f32* n, f32* po, f32* no) {
+// A 3x4 matrix by columns, four floats each (the last zero): a point's or a direction's three
+// results are worked out side by side, each with the same products and sums in the same order as
+// row by row.
+typedef f32 KzColumn __attribute__((vector_size(16)));
+struct KzColumns {
+    KzColumn c[4];
+};
+
+static KzColumns ColumnsOf(const KZS_MATRIX& m) {
+    const f32* a = m.m;
+    KzColumns k;
+    for (int c = 0; c < 4; c++)
+        k.c[c] = KzColumn{a[c], a[4 + c], a[8 + c], 0.0f};
+    return k;
+}
+
+// A point (with the translation) or a direction through the matrix; as it is without one.
+static inline void XformPoint(const KzColumns* m, const f32* p, f32* out) {
     if (!m) {
-        for (int i = 0; i < 3; i++) {
-            po[i] = p[i];
-            if (n) no[i] = n[i];
-        }
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
         return;
     }
-    const f32* a = m->m;
-    for (int r = 0; r < 3; r++) {
-        po[r] = a[4 * r] * p[0] + a[4 * r + 1] * p[1] + a[4 * r + 2] * p[2] + a[4 * r + 3];
-        if (n) no[r] = a[4 * r] * n[0] + a[4 * r + 1] * n[1] + a[4 * r + 2] * n[2];
+    const KzColumn r = m->c[0] * p[0] + m->c[1] * p[1] + m->c[2] * p[2] + m->c[3];
+    memcpy(out, &r, 12);
+}
+
+static inline void XformDirection(const KzColumns* m, const f32* n, f32* out) {
+    if (!m) {
+        out[0] = n[0], out[1] = n[1], out[2] = n[2];
+        return;
     }
+    const KzColumn r = m->c[0] * n[0] + m->c[1] * n[1] + m->c[2] * n[2];
+    memcpy(out, &r, 12);
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
@@ -93,30 +113,47 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
+        KzColumns columns;
+        if (m) columns = ColumnsOf(*m);
+        const KzColumns* a = m ? &columns : nullptr;
+        if (type == 35) {
+            // Position and colour.
+            for (u32 v = 0; v < count; v++) {
+                const u32* src = c + 1 + v * per;
+                KzWorkVertex& e = KzVertexWork[offset + v];
+                f32 p[3];
+                memcpy(p, src, 12);
+                XformPoint(a, p, e.pos);
+                e.colour = src[3];
+            }
+            if (count) KzVertexColourFlags |= 3;
+            continue;
+        }
+        if (type == 41 || type == 42) {
+            // Position and normal, and a colour in type 42.
+            for (u32 v = 0; v < count; v++) {
+                const u32* src = c + 1 + v * per;
+                KzWorkVertex& e = KzVertexWork[offset + v];
+                f32 p[3], n[3];
+                memcpy(p, src, 12);
+                XformPoint(a, p, e.pos);
+                if (positionsOnly) continue;
+                memcpy(n, src + 3, 12);
+                XformDirection(a, n, e.nrm);
+                //! colour chunks carry a packed ARGB word, stored as it is
+                e.colour = type == 41 ? 0xFFFFFFFFu : src[6];
+            }
+            if (type == 42 && count) KzVertexColourFlags |= 2;
+            continue;
+        }
         for (u32 v = 0; v < count; v++) {
             const u32* src = c + 1 + v * per;
-            KzWorkVertex& e = KzVertexWork[offset + v];
             f32 p[3], n[3];
             memcpy(p, src, 12);
-            if (type == 35) {
-                Xform(m, p, nullptr, e.pos, nullptr);
-                e.colour = src[3];
-                KzVertexColourFlags |= 3;
-                continue;
-            }
             memcpy(n, src + 3, 12);
             f32 po[3], no[3];
-            Xform(m, p, n, po, no);
-            if (type == 41 || type == 42) {
-                memcpy(e.pos, po, 12);
-                if (!positionsOnly) {
-                    memcpy(e.nrm, no, 12);
-                    //! colour chunks carry a packed ARGB word, stored as it is
-                    e.colour = type == 41 ? 0xFFFFFFFFu : src[6];
-                }
-                if (type == 42) KzVertexColourFlags |= 2;
-                continue;
-            }
+            XformPoint(a, p, po);
+            XformDirection(a, n, no);
             // Weighted vertex: several transformed copies summed into one entry.
             u32 ww = src[6];
             f32 wt = (f32)(ww >> 16) / 255.0f;
@@ -234,6 +271,19 @@ static f32 UvValue(u32 type, u16 raw) {
     return type == 66 ? (f32)(v >> 4) / 255.0f : (f32)v / 255.0f;
 }
 
+// Vertices handed to the batch at once, and the most floats of one vertex.
+enum { RUN_VERTICES = 64, RUN_FLOATS = 3 + 3 + 1 + 2 * MAX_LAYERS };
+
+static void StripRunAppend(const f32* run, s32 per, s32 vertices) {
+    if (KzPort.batchAppendRun) {
+        KzPort.batchAppendRun(run, per, vertices);
+        return;
+    }
+    if (!KzPort.batchAppend) return;
+    for (s32 i = 0; i < vertices; i++)
+        KzPort.batchAppend(run + i * per, per);
+}
+
 // Writes the strips of layer chunks 0..n-1 (all with the same strip lengths) in one layout.
 static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, bool col, u32 uvLayers,
                         bool positionsOnly) {
@@ -266,11 +316,24 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             break;
         }
         if (KzPort.batchStrip) KzPort.batchStrip(len);
+        // The strip's vertices go to the batch a run at a time (one vertex at a time when the
+        // port takes no runs).
+        const u32 stride0 = VertexStride(c0);
+        const u16* uvVert[MAX_LAYERS];
+        u32 uvStride[MAX_LAYERS], uvType[MAX_LAYERS];
+        for (u32 l = 0; l < uvLayers; l++) {
+            const StripChunk& c = uvLayers == 1 ? last : layers[l];
+            uvVert[l] = c.body + cursor[uvLayers == 1 ? n - 1 : l] + 1;
+            uvStride[l] = VertexStride(c);
+            uvType[l] = c.type;
+        }
+        const s32 per = 3 + (nrm ? 3 : 0) + (col ? 1 : 0) + 2 * (s32)uvLayers;
+        f32 run[RUN_VERTICES * RUN_FLOATS];
+        s32 inRun = 0;
         for (u32 v = 0; v < count; v++) {
-            f32 out[3 + 3 + 1 + 2 * MAX_LAYERS];
+            f32* out = run + inRun * per;
             s32 k = 0;
-            const u16* vert0 = c0.body + cursor[0] + 1 + v * VertexStride(c0);
-            s16 idx = (s16)vert0[0];
+            s16 idx = (s16)c0.body[cursor[0] + 1 + v * stride0];
             if (idx < 0 || idx >= KZ_WORK_VERTICES) {
                 GameLogWarn("kzDrawChunkLists: strip index %d lies beyond the work buffer", idx);
                 idx = 0;
@@ -286,12 +349,14 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             }
             if (col) SlotSet(out[k++], e.colour);
             for (u32 l = 0; l < uvLayers; l++) {
-                const StripChunk& c = uvLayers == 1 ? last : layers[l];
-                const u16* vert = c.body + cursor[uvLayers == 1 ? n - 1 : l] + 1 + v * VertexStride(c);
-                out[k++] = UvValue(c.type, vert[1]);
-                out[k++] = UvValue(c.type, vert[2]);
+                const u16* vert = uvVert[l] + v * uvStride[l];
+                out[k++] = UvValue(uvType[l], vert[1]);
+                out[k++] = UvValue(uvType[l], vert[2]);
             }
-            if (KzPort.batchAppend) KzPort.batchAppend(out, k);
+            if (++inRun == RUN_VERTICES || v + 1 == count) {
+                StripRunAppend(run, per, inRun);
+                inRun = 0;
+            }
         }
         for (u32 l = 0; l < n; l++)
             cursor[l] += 1 + count * VertexStride(layers[l]);

@@ -27,6 +27,8 @@ struct KzPortDraw {
     void (*layoutSet)(const s32* attrIds, s32 count);    // vertex layout for the strips
     void (*batchStrip)(s32 n);                           // VertexBatchStrip
     void (*batchAppend)(const f32* values, s32 count);   // vertex data at the batch cursor
+    // Several vertices of perVertex floats, as batchAppend once for each (null: batchAppend is).
+    void (*batchAppendRun)(const f32* values, s32 perVertex, s32 vertices);
     void (*batchDraw)();                                 // VertexBatchDraw
     s32 (*cacheDraw)(const void* key);                   // VertexCacheDraw
     void (*cacheStore)(const void* key);                 // VertexCacheStore

@@ -8,6 +8,8 @@
 // end.
 #include "src/Kzutil/kzconvert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzchunk.h"
@@ -44,6 +46,11 @@ struct ModuleSpan {
 };
 ModuleSpan ModuleSpans[CONVERT_MODULE_SPAN_MAX];
 s32 ModuleSpanCount;
+s32 ModuleSpanLast;   // the segment ConvertRoomFrom found last
+u8 ModuleSpansApart;  // no two segments overlap
+// The lowest segment start and the highest segment end: no segment holds or ends at an address
+// outside them.
+uintptr_t ModuleSpansLow, ModuleSpansHigh;
 
 enum {
     TREE_DEPTH_MAX = 64,      // a drawable tree has at most 32 levels (the matrix stack)
@@ -327,9 +334,18 @@ u32 ConvertImageRoomFrom(const void* p) {
 u32 ConvertRoomFrom(const void* p) {
     if (const u32 room = RoomFrom(p)) return room;
     const uintptr_t a = (uintptr_t)p;
+    if (a < ModuleSpansLow || a >= ModuleSpansHigh) return 0;
+    // Segments apart from each other: the one found last is tried first (no other holds p then).
+    if (ModuleSpansApart && ModuleSpanLast < ModuleSpanCount) {
+        const ModuleSpan& s = ModuleSpans[ModuleSpanLast];
+        if (a >= (uintptr_t)s.base && a - (uintptr_t)s.base < s.size) return s.size - (u32)(a - (uintptr_t)s.base);
+    }
     for (s32 i = 0; i < ModuleSpanCount; i++) {
         const uintptr_t lo = (uintptr_t)ModuleSpans[i].base;
-        if (a >= lo && a - lo < ModuleSpans[i].size) return ModuleSpans[i].size - (u32)(a - lo);
+        if (a >= lo && a - lo < ModuleSpans[i].size) {
+            ModuleSpanLast = i;
+            return ModuleSpans[i].size - (u32)(a - lo);
+        }
     }
     return 0;
 }
@@ -339,6 +355,7 @@ u32 ConvertRoomFrom(const void* p) {
 static bool AtImageEnd(const void* p) {
     if (RegionOf(p, 0)) return true; // called only with room 0: at the region's end
     const uintptr_t a = (uintptr_t)p;
+    if (a < ModuleSpansLow || a > ModuleSpansHigh) return false;
     for (s32 i = 0; i < ModuleSpanCount; i++)
         if (a == (uintptr_t)ModuleSpans[i].base + ModuleSpans[i].size) return true;
     return false;
@@ -365,6 +382,19 @@ void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count
     }
     for (s32 i = 0; i < count; i++)
         if (bases[i] && sizes[i]) ModuleSpans[ModuleSpanCount++] = {(const u8*)bases[i], sizes[i]};
+    ModuleSpanLast = 0;
+    ModuleSpansApart = 1;
+    ModuleSpansLow = UINTPTR_MAX;
+    ModuleSpansHigh = 0;
+    for (s32 i = 0; i < ModuleSpanCount; i++) {
+        ModuleSpansLow = std::min(ModuleSpansLow, (uintptr_t)ModuleSpans[i].base);
+        ModuleSpansHigh = std::max(ModuleSpansHigh, (uintptr_t)ModuleSpans[i].base + ModuleSpans[i].size);
+    }
+    for (s32 i = 0; i < ModuleSpanCount; i++)
+        for (s32 j = i + 1; j < ModuleSpanCount; j++) {
+            const uintptr_t a = (uintptr_t)ModuleSpans[i].base, b = (uintptr_t)ModuleSpans[j].base;
+            if (a < b + ModuleSpans[j].size && b < a + ModuleSpans[i].size) ModuleSpansApart = 0;
+        }
 }
 
 void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {

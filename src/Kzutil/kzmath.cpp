@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/shader_manager.h"
+
 #include "src/Kzutil/kzclaim.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -189,38 +191,7 @@ s32 kzInvertMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
     f32 a[16];
     kzMatrixTo4x4(a, src);
     f32 inv[16];
-    inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] +
-             a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
-    inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] -
-             a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
-    inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] +
-             a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
-    inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] -
-              a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
-    inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] -
-             a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
-    inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] +
-             a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
-    inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] -
-             a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
-    inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] +
-              a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
-             a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
-    inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] -
-             a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
-    inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] +
-              a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
-    inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] -
-              a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
-    inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] -
-             a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
-             a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
-              a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
-              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    ShaderManager::Adjugate<0xFFFFu>(a, inv);
     const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     if (std::fabs(det) <= KZ_EPSILON) {
         std::memset(inv, 0, sizeof inv);
@@ -231,6 +202,36 @@ s32 kzInvertMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
     }
     kzMatrixFrom4x4(dst, inv);
     return 1;
+}
+
+void kzNormalMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
+    if (src == nullptr || dst == nullptr) return;
+    f32 a[16];
+    kzMatrixTo4x4(a, src);
+    // The 4x4 form's last column is 0, 0, 0, 1, so the determinant's fourth product is a zero
+    // added to the other three: left out, the sum is the same (a zero only where it is one) as
+    // long as that entry of the adjugate is finite, which entries below 2^40 make sure of.
+    bool bounded = true;
+    for (int i = 0; i < 16; i++)
+        bounded = bounded && std::fabs(a[i]) < 1.0e12f;
+    if (!bounded) {
+        kzInvertMatrix(src, dst);
+        kzTransposeMatrix(dst, dst);
+        return;
+    }
+    f32 inv[16];
+    ShaderManager::Adjugate<0x777u>(a, inv); // entries 0-2, 4-6, 8-10: the 3x3 part
+    const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8];
+    if (std::fabs(det) <= KZ_EPSILON) {
+        *dst = {};
+        return;
+    }
+    const f32 rdet = 1.0f / det;
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++)
+            dst->m[r * 4 + c] = inv[r * 4 + c] * rdet;
+        dst->m[r * 4 + 3] = 0.0f;
+    }
 }
 
 void kzTransposeMatrix(KZS_MATRIX* dst, const KZS_MATRIX* src) {

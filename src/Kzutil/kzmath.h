@@ -87,6 +87,8 @@ s32 kzScaleV(const KZS_VECTOR* v);
 void kzMultiplyMatrix(const KZS_MATRIX* a, KZS_MATRIX* out, const KZS_MATRIX* b);
 // dst := inverse of src (through the 4x4 form); a singular matrix gives all zeros. Returns 1.
 s32 kzInvertMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst);
+// dst := the normal matrix of src, the same floats as kzInvertMatrix then kzTransposeMatrix.
+void kzNormalMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst);
 // dst's rotation part := transpose of src's, dst's translation := 0; dst may be src.
 void kzTransposeMatrix(KZS_MATRIX* dst, const KZS_MATRIX* src);
 void kzMakeTranslate(KZS_MATRIX* m, f32 x, f32 y, f32 z);

@@ -169,8 +169,7 @@ static void EnvFromNormalMatrix(const KZS_MATRIX& n, f32* out) {
 }
 
 static void NormalMatrix(KZS_MATRIX* out) {
-    kzInvertMatrix(kzMatrixStack.current, out);
-    kzTransposeMatrix(out, out);
+    kzNormalMatrix(kzMatrixStack.current, out);
 }
 
 s32 kzDrawMeshModel(KZS_MESH_MODEL* model) {

@@ -1,6 +1,6 @@
 // The headless 3D device: what a clear writes into each surface format (whole surface and a
-// scissored part, depth and stencil kept apart), whole-surface clears written only when the bytes
-// are looked at yet always as cleared, and the draw log and clear list that hold one frame on the
+// scissored part, depth and stencil kept apart), clears written only when the bytes are looked at
+// yet always as cleared, and the draw log and clear list that hold one frame on the
 // program's device while its counters keep running.
 #include <gtest/gtest.h>
 
@@ -128,6 +128,9 @@ TEST(RecordingGpuClear, WholeClearsReadAsClearedHoweverTheBytesAreReached) {
          0xFFFFFF5Au},
         {"stencil alone keeps the pending depth", GpuFormat::D24S8, true, {{6, 0, 0x5A}, {4, 0, 0x07}}, Reach::Lock,
          0xFFFFFF07u},
+        {"depth alone, then stencil alone, over a whole clear", GpuFormat::D24S8, true,
+         {{6, 0, 0x5A}, {2, 0, 0}, {4, 0, 0x07}, {2, 0, 0}}, Reach::Lock, 0xFFFFFF07u},
+        {"depth alone keeps the stencil of the bytes", GpuFormat::D24S8, true, {{2, 0, 0}}, Reach::Copy, 0xFFFFFF00u},
         {"16-bit colour", GpuFormat::R5G6B5, false, {{1, 0xFFFFFFFFu, 0}}, Reach::Lock, 0xFFFFu},
         {"cleared while locked", GpuFormat::A8R8G8B8, false, {{1, 0xFF0000FFu, 0}}, Reach::LockedAcross, 0xFF0000FFu},
     };
@@ -168,6 +171,35 @@ TEST(RecordingGpuClear, WholeClearsReadAsClearedHoweverTheBytesAreReached) {
         }
         EXPECT_EQ(v, c.word);
     }
+}
+
+TEST(RecordingGpuClear, PartClearsInARowReadAsWrittenOneAfterAnother) {
+    // Depth and stencil apart over parts of a depth surface, more parts than are kept unwritten,
+    // one part cleared again and again: every word as if each clear had been written at once.
+    Device d;
+    plat::GpuSurfaceRef s = d.Surface(GpuFormat::D24S8, true);
+    uint32_t expect[kH][kW];
+    auto clear = [&](int x0, int y0, int x1, int y1, uint32_t flags, float z, uint32_t stencil) {
+        d.gpu.SetScissorRect({x0, y0, x1, y1});
+        d.gpu.SetRenderState(plat::GpuRenderState::ScissorTestEnable, 1);
+        d.gpu.Clear(flags, 0, z, stencil);
+        const uint32_t depth = (uint32_t)(z * 16777215.0f) << 8;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                if (flags & plat::GpuClearDepth) expect[y][x] = (expect[y][x] & 0xFFu) | depth;
+                if (flags & plat::GpuClearStencil) expect[y][x] = (expect[y][x] & 0xFFFFFF00u) | (stencil & 0xFF);
+            }
+    };
+    clear(0, 0, kW, kH, 6, 0.0f, 0x11);
+    for (int i = 0; i < 20; ++i)
+        clear(i % kW, i % kH, i % kW + 1, kH, i % 2 ? 2 : 4, 0.5f, 0x20 + i);
+    for (int i = 0; i < 3; ++i) {
+        clear(1, 1, 4, 3, 2, 1.0f, 0);
+        clear(1, 1, 4, 3, 4, 0.0f, 0x40 + i);
+    }
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            EXPECT_EQ(d.Word(s, x, y, 4), expect[y][x]) << x << "," << y;
 }
 
 TEST(RecordingGpuFrameLog, OneFrameKeptWithTheSwitchOffEverythingWithItOn) {

@@ -68,6 +68,32 @@ TEST_F(ConvertTest, CountsWithinTheirImageOrSegment) {
     EXPECT_NE(log.find("counted words: 4 items of 4 bytes"), std::string::npos) << log;
 }
 
+TEST_F(ConvertTest, RoomInModuleSegmentsLookedUpInAnyOrder) {
+    // The room from a word to its segment's end, segments apart or one inside another (the first
+    // listed that holds the word counts), the words asked for in turns between segments.
+    std::vector<uint32_t> block(16);
+    const uint32_t* w = block.data();
+    struct Case {
+        std::vector<std::pair<int, u32>> segments; // first word, words
+        std::vector<std::pair<int, u32>> asks;     // word, room in bytes
+    } cases[] = {
+        {{{0, 4}, {8, 8}}, {{1, 12}, {9, 28}, {2, 8}, {3, 4}, {15, 4}, {5, 0}, {0, 16}, {16, 0}}},
+        {{{8, 4}, {0, 16}}, {{9, 12}, {2, 56}, {9, 12}, {13, 12}, {8, 16}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const void*> bases;
+        std::vector<u32> sizes;
+        for (auto [first, words] : c.segments) {
+            bases.push_back(w + first);
+            sizes.push_back(words * 4);
+        }
+        ConvertModuleSpansSet(bases.data(), sizes.data(), (s32)bases.size());
+        for (auto [word, room] : c.asks)
+            EXPECT_EQ(ConvertRoomFrom(w + word), room) << word;
+    }
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 TEST_F(ConvertTest, SharedModelIsConvertedOnceInAPass) {
     ConsoleImage img(kConsole);
     img.Put32(0);

@@ -188,6 +188,36 @@ TEST_F(KzMath, Inverse) {
     ExpectNear(rt, t, 0, "transpose in place");
 }
 
+TEST_F(KzMath, NormalMatrixHasTheBitsOfTheTransposedInverse) {
+    // Every float, its sign of zero included, as the inverse transposed: rotations with exact
+    // zeros, a negative zero, a scale, singular and nearly singular matrices, huge and non-finite
+    // entries.
+    const float inf = INFINITY, nan = NAN;
+    KZS_MATRIX rt = Rot(0, 0x1000);
+    kzRotateY(&rt, 0x2345);
+    kzTranslate(&rt, 3, -4, 5);
+    KZS_MATRIX cases[] = {
+        Sample(),
+        rt,
+        Rot(0, 0x4000),
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {{-0.0f, 1, 0, 2, -1, -0.0f, 0, 3, 0, 0, -0.0f, 4}},
+        {{2, 0, 0, 1e30f, 0, 0.5f, 0, -1e30f, 0, 0, 4, 0}},
+        {{1e-3f, 0, 0, 0, 0, 1e-3f, 0, 0, 0, 0, 1e-3f, 0}},
+        {{0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3}},
+        {{1e13f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {{1, 0, 0, inf, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {{1, nan, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const KZS_MATRIX& m : cases) {
+        KZS_MATRIX expected, n;
+        kzInvertMatrix(&m, &expected);
+        kzTransposeMatrix(&expected, &expected);
+        kzNormalMatrix(&m, &n);
+        EXPECT_EQ(std::memcmp(&n, &expected, sizeof n), 0) << m.m[0] << " " << m.m[1] << " " << m.m[3];
+    }
+}
+
 TEST_F(KzMath, RendererForm) {
     const KZS_MATRIX s = Sample();
     float m4[16];
