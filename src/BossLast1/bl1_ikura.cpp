@@ -120,10 +120,6 @@ RoeRainRec* RoeRainRecOf(const Task* controller) {
     return controller && controller->work16 ? reinterpret_cast<RoeRainRec*>(controller->work16) : nullptr;
 }
 
-void RoeRandomSeed(u32 state) {
-    g_state = state;
-}
-
 f32 RoeFraction() {
     g_state = g_state * 1103515245u + 12345u;
     GameRandomSeed(g_state);

@@ -198,10 +198,6 @@ LastBoss1Work* LastBoss1WorkOf(const Task* task) {
     return task ? reinterpret_cast<LastBoss1Work*>(task->work64) : nullptr;
 }
 
-MotionEntry* LastBoss1Motions() {
-    return g_motions;
-}
-
 // ---- Geometry ----
 f32 LastBoss1CentreDist(const KZS_VECTOR* point, KZS_VECTOR* out) {
     if (!point) return 0.0f;

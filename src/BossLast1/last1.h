@@ -189,9 +189,6 @@ s32 LastBoss1HeadAngle();
 s32 LastBoss1CodeSet(s32 code);
 LastBoss1State* LastBoss1StateOf(const Task* task);
 LastBoss1Work* LastBoss1WorkOf(const Task* task);
-// The motion table (data module, else the boss's own entries without motions); its entry count
-// is LAST1_MOTION_COUNT.
-MotionEntry* LastBoss1Motions();
 // The weak point's place (point 2) for tests and the small objects.
 f32 LastBoss1CentreDist(const KZS_VECTOR* point, KZS_VECTOR* out);
 void LastBoss1CentrePoint(const KZS_VECTOR* direction, KZS_VECTOR* out, f32 distance);
@@ -411,7 +408,6 @@ Task* RoeRandomDrop(Task* controller);
 void RoePlayerSectors(u8* out);
 s32 RoeSector(s32 angle);
 f32 RoeFraction();
-void RoeRandomSeed(u32 state);
 f32 RoeWobble(f32 scale, f32* step);
 void UpdraftBuoy(f32* velocity, u16* bob, KZS_VECTOR* position);
 void SegmentAngles(const KZS_VECTOR* v, s32* out);

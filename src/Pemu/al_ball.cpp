@@ -275,16 +275,6 @@ void PemuEmoteBallFollow(Task* task) {
     b->rollAngle = static_cast<s32>(PemuRand() * 360.0f * 182.04445f);
 }
 
-s32 PemuBallShown(Task* task) {
-    const PemuSlot* s = PemuSlotOf(task);
-    const s32 head = s->lookD[0];
-    return (s->lookC == 0 || s->lookC == 1) && !(head >= 12 && head <= 14) ? 1 : 0;
-}
-
-s32 PemuMarkShown(Task* task) {
-    return PemuBallOf(task)->iconKind != 10 ? 1 : 0;
-}
-
 s32 PemuBallViewTexture(s32 degrees) {
     if (degrees < 0) degrees = 0;
     s32 k = 0;

@@ -215,11 +215,3 @@ void AlCameraManagerCreate() {
     const s32 level = CameraGetLevel(0) + 1;
     if (level < CAMERA_LEVELS && CameraPushUser(0, level, UserStep)) g_managerLevel = level;
 }
-
-void AlCameraFocusSet(Task* focus, s32 snap) {
-    AlNormalCameraWork* w = AlNormalCameraWorkOf(AlNormalCamera);
-    if (!w) return;
-    w->focus = focus;
-    w->focusOn = focus ? 1 : 0;
-    w->snap = snap;
-}

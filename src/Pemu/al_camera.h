@@ -49,5 +49,3 @@ AlNormalCameraWork* AlNormalCameraWorkOf(Task* task);
 void AlNormalCameraCreate();
 void AlNormalCameraExec(Task* task);
 void AlCameraManagerCreate();
-// Asks the camera to frame a garden object (snap: at once); null ends the framing.
-void AlCameraFocusSet(Task* focus, s32 snap);

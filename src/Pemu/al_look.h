@@ -273,9 +273,6 @@ KZS_OBJECT* PemuJewelObject(s32 kind);
 void PemuEmoteBallDraw(Task* task);
 // The "AL_ICON" entry of a hero kind's ball seen at an angle of degrees (0..180) to its head.
 s32 PemuBallViewTexture(s32 degrees);
-// 1 when the ball (by its kind and the headwear) or the mark is shown.
-s32 PemuBallShown(Task* task);
-s32 PemuMarkShown(Task* task);
 
 // ---- Copies of object trees and scrolled texture coordinates ----
 // Words of a vertex list up to and including its end word 255; 0 when it has none.

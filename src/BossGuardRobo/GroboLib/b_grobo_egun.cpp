@@ -294,11 +294,6 @@ Task* GroboEGunCreate(Task* boss, KZS_VECTOR* gunPoint, s32* angles) {
     return t;
 }
 
-Task* GroboEGunBall(const Task* gun) {
-    const GunWork* w = WorkOf<GunWork>(gun);
-    return w ? w->ball : nullptr;
-}
-
 void GroboEGunReload(Task* gun) {
     GunWork* gw = WorkOf<GunWork>(gun);
     if (!gw || !gun->data1) return;

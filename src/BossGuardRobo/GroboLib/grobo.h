@@ -284,7 +284,6 @@ void GroboEGunReload(Task* gun);
 // Shoots the loaded ball at the target: the cursor is marked locked until the bomb of the shot
 // ends (while it is still the live cursor).
 void GroboEGunFire(Task* gun, Task* cursor, const KZS_VECTOR* target);
-Task* GroboEGunBall(const Task* gun);
 // The shot on its own (the gun fires through it): from a point with angles toward a target.
 Task* GroboEShotCreate(Task* parent, const KZS_VECTOR* from, const s32* angles, const KZS_VECTOR* target,
                        Task* cursor);

@@ -264,4 +264,3 @@ Task* KarateJudgeCreate(Task* main);
 Task* KarateDrummerMgrCreate();
 Task* KarateCameraCreate();
 void KarateCameraResultCut(Task* camera);
-s32 KarateJudgeMotion(Task* judge); // motion in use, -1 none

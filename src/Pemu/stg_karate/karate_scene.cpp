@@ -485,11 +485,6 @@ Task* KarateJudgeCreate(Task* main) {
     return t;
 }
 
-s32 KarateJudgeMotion(Task* judge) {
-    const Judge* j = JudgeOf(judge);
-    return j ? j->motion : -1;
-}
-
 Task* KarateDrummerMgrCreate() {
     Task* mgr = TaskSpawn(TASK_DATA1, 3, NullRoutine, "KarateDrummerMgrExec");
     if (!mgr) return nullptr;

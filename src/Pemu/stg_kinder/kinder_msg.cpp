@@ -495,12 +495,6 @@ s32 KinderWindowEmpty(const AlMsgWindow* window) {
     return !window || window->itemCount <= 0;
 }
 
-s32 KinderMsgWasShown(s32 n) {
-    for (s32 i = 0; i < KinderMsgShownCount; i++)
-        if (KinderMsgShown[i] == n) return 1;
-    return 0;
-}
-
 u8* KinderRoomMsgLoadLanguage(s32 language, const char* name) {
     return AlMsgFileLoad(language, name);
 }
@@ -604,12 +598,6 @@ void KinderQuadDraw(const KinderQuad& q, u32 rgba, f32 depth) {
     KinderQuadDrawAt(q, q.x0, q.x1, q.y0, q.y1, rgba, depth);
 }
 
-void KinderQuadFamilyRow(const KinderQuad q[6], f32 x, f32 y, u32 rgba, f32 depth) {
-    for (s32 i = 0; i < 6; i++)
-        KinderQuadDrawAt(q[i], q[i].x0 + x + 32.0f * i, q[i].x1 + x + 32.0f * i, q[i].y0 + y, q[i].y1 + y, rgba,
-                         depth);
-}
-
 void KinderQuadFamilyTile(const KinderQuad& q, f32 x, f32 y, f32 width, f32 height, u32 rgba, f32 depth) {
     const f32 w = static_cast<f32>(q.x1 - q.x0), h = static_cast<f32>(q.y1 - q.y0);
     if (w <= 0.0f || h <= 0.0f) return;
@@ -621,26 +609,6 @@ void KinderQuadFamilyTile(const KinderQuad& q, f32 x, f32 y, f32 width, f32 heig
             t.v1 = static_cast<s16>(q.v0 + (q.v1 - q.v0) * ch / h);
             KinderQuadDrawAt(t, x + dx, x + dx + cw, y + dy, y + dy + ch, rgba, depth);
         }
-}
-
-void KinderQuadFamilyColumn(const KinderQuad q[5], f32 x, f32 y, f32 step, u32 rgba, f32 depth) {
-    for (s32 i = 0; i < 5; i++)
-        KinderQuadDrawAt(q[i], q[i].x0 + x, q[i].x1 + x, q[i].y0 + y + step * i, q[i].y1 + y + step * i, rgba,
-                         depth);
-}
-
-void KinderQuadFamilyBlend(const KinderQuad* from, const KinderQuad* to, s32 count, s32 factor, u32 rgba,
-                           f32 depth) {
-    if (!from || !to) return;
-    const s32 f = factor < 0 ? 0 : factor > 16 ? 16 : factor;
-    auto mix = [f](s16 a, s16 b) { return static_cast<s16>(a + (b - a) * f / 16); };
-    for (s32 i = 0; i < count; i++) {
-        const KinderQuad& a = from[i];
-        const KinderQuad& b = to[i];
-        const KinderQuad m = {mix(a.x0, b.x0), mix(a.x1, b.x1), mix(a.y0, b.y0), mix(a.y1, b.y1),
-                              mix(a.u0, b.u0), mix(a.u1, b.u1), mix(a.v0, b.v0), mix(a.v1, b.v1)};
-        KinderQuadDraw(m, rgba, depth);
-    }
 }
 
 void KinderRectFill(u32 rgba, f32 x0, f32 x1, f32 y0, f32 y1, f32 depth) {

@@ -124,7 +124,6 @@ s32 KinderWindowEmpty(const AlMsgWindow* window);
 // The last sixteen message numbers queued in the rooms' windows (newest last) and their count.
 extern s32 KinderMsgShown[16];
 extern s32 KinderMsgShownCount;
-s32 KinderMsgWasShown(s32 n);
 void KinderMsgNote(s32 n);
 // The number of entries of a loaded message file (0 for none).
 s32 KinderMsgCount(const u8* table);
@@ -153,18 +152,9 @@ void KinderQuadDraw(const KinderQuad& q, u32 rgba, f32 depth);
 void KinderQuadDrawAt(const KinderQuad& q, f32 x0, f32 x1, f32 y0, f32 y1, u32 rgba, f32 depth);
 // The vertex colour of an RGBA word: ARGB, the word turned right by 8 bits.
 u32 KinderQuadColour(u32 rgba);
-// The quad family, the ways the rooms' rectangle tables are drawn:
-// a frame row: six rectangles, the i-th moved 32 x i pixels right, all moved by (x, y);
-void KinderQuadFamilyRow(const KinderQuad q[6], f32 x, f32 y, u32 rgba, f32 depth);
-// a tiled grid: the rectangle's size repeated over the area from (x, y), the last column and row
-// cut to fit (their texture cut with them);
+// A tiled grid: the rectangle's size repeated over the area from (x, y), the last column and row
+// cut to fit (their texture cut with them).
 void KinderQuadFamilyTile(const KinderQuad& q, f32 x, f32 y, f32 width, f32 height, u32 rgba, f32 depth);
-// a column of five: the rectangles, the i-th moved step x i pixels down, all moved by (x, y);
-void KinderQuadFamilyColumn(const KinderQuad q[5], f32 x, f32 y, f32 step, u32 rgba, f32 depth);
-// a set between two tables: each of the count rectangles at from + (to - from) x factor / 16
-// (the factor is held to 0..16).
-void KinderQuadFamilyBlend(const KinderQuad* from, const KinderQuad* to, s32 count, s32 factor, u32 rgba,
-                           f32 depth);
 // The name sheet's cell of a glyph code (u0, u1, v0, v1 in texture units); 0 when the code has none.
 s32 KinderGlyphCell(s32 code, s16 rect[4]);
 // A plain rectangle (x0..x1, y0..y1) in the RGBA colour: KinderFill2DBegin and one quad.

@@ -270,8 +270,6 @@ void KinderHallExec(Task* task) {
 
 // ---- The corridor ----
 namespace {
-KinderCorridorWork* g_corridor = nullptr;
-
 void CorridorDestruct(Task* task) {
     KinderCorridorWork* w = reinterpret_cast<KinderCorridorWork*>(task->work64);
     if (w) {
@@ -281,7 +279,6 @@ void CorridorDestruct(Task* task) {
         if (w->messages) FileFree(w->messages);
         MEM_FREE(w);
     }
-    if (g_corridor == w) g_corridor = nullptr;
     task->work64 = nullptr;
 }
 
@@ -336,10 +333,6 @@ void BoardStep(KinderCorridorWork* w) {
 }
 } // namespace
 
-KinderCorridorWork* KinderCorridorWorkOf() {
-    return g_corridor;
-}
-
 void KinderCorridorExec(Task* task) {
     auto* w = reinterpret_cast<KinderCorridorWork*>(task->work64);
     if (!w) {
@@ -349,7 +342,6 @@ void KinderCorridorExec(Task* task) {
         task->work64 = reinterpret_cast<TaskWork64*>(w);
         task->dest = CorridorDestruct;
         task->disp = CorridorDisplay;
-        g_corridor = w;
         const s32 v = KinderRoomValue >= 0 && KinderRoomValue < 7 ? KinderRoomValue : 0;
         PlayerPlace(KinderRoomEntries[v].x, KinderRoomEntries[v].z, KinderRoomEntries[v].yaw);
         KinderPlayerResume();

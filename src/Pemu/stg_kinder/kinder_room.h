@@ -79,7 +79,6 @@ struct KinderCorridorWork {
     struct AlMsgWindow* windows[2];
     struct AlGlyphList* label;
 };
-KinderCorridorWork* KinderCorridorWorkOf();
 
 // ---- Cameras ----
 struct KinderCameraSetup {

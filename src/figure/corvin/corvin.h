@@ -3,7 +3,6 @@
 // by spinning its tail pair (action 59), attacks with a tail spin (action 60) and wags two
 // deformable tail copies that are drawn after the body.
 #pragma once
-#include "src/figure/figure_work.h"
 #include "src/land.h"
 #include "src/player.h"
 
@@ -49,11 +48,6 @@ static_assert(sizeof(CorvinWork) == 992);
 
 enum { CORVIN_MOTION_COUNT = 118 };
 extern const PlayerMotionEntry* const CorvinMotionTable; // 118 entries
-
-// The fox's record of a player; null unless the player exists and is of base 2.
-inline CorvinWork* CorvinWorkOf(s32 player) {
-    return FigureWorkOf<CorvinWork>(player, PLBASE_FOX);
-}
 
 // Creation for player 0 or 1; on failure no player is registered.
 void CreateCorvin(s32 player);

@@ -3,7 +3,6 @@
 // player actions. The fox on foot reuses its carrying handlers, its held-object placement and
 // the free move of action 58 (PlayerFreeMove), which the hero type calls as well.
 #pragma once
-#include "src/figure/figure_work.h"
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
@@ -26,11 +25,6 @@ static_assert(sizeof(DrumlowWork) == 876);
 
 enum { DRUMLOW_MOTION_COUNT = 164 };
 extern const PlayerMotionEntry* const DrumlowMotionTable; // 164 entries
-
-// The villain's record of a player; null unless the player exists and is of base 3.
-inline DrumlowWork* DrumlowWorkOf(s32 player) {
-    return FigureWorkOf<DrumlowWork>(player, PLBASE_VILLAIN);
-}
 
 // Creation for player 0 or 1; on failure no player is registered.
 void CreateDrumlow(s32 player);

@@ -40,6 +40,7 @@
 #include "src/stage_play.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
+#include "tests/src/BossGuardRobo/grobo_egun_probe.h"
 
 namespace {
 class BrommikScenario : public walker_test::Walker {

@@ -22,6 +22,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
+#include "tests/src/BossGuardRobo/grobo_egun_probe.h"
 
 namespace {
 class GroboParts : public ::testing::Test {

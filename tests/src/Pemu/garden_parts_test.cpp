@@ -47,6 +47,15 @@
 #include "tests/support/task_find.h"
 
 namespace {
+// Asks the garden camera to frame an object (snap: at once); null ends the framing.
+void AlCameraFocusSet(Task* focus, s32 snap) {
+    AlNormalCameraWork* w = AlNormalCameraWorkOf(AlNormalCamera);
+    if (!w) return;
+    w->focus = focus;
+    w->focusOn = focus ? 1 : 0;
+    w->snap = snap;
+}
+
 // The rows of the neutral garden's grid that the lookups below reach (columns 0-31).
 TEST(GardenAreaMap, LookupEdgesAndRegionLists) {
     GardenArea = 1;

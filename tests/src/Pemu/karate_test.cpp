@@ -28,6 +28,12 @@
 #include "tests/support/task_find.h"
 
 namespace {
+// The judge's motion in use (-1 none): the first word of its 56-byte record.
+s32 KarateJudgeMotion(Task* judge) {
+    const s32* motion = judge ? reinterpret_cast<const s32*>(judge->work56) : nullptr;
+    return motion ? *motion : -1;
+}
+
 class KarateTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -40,6 +40,35 @@
 #include "tests/support/texture_writer.h"
 
 namespace {
+// Ways of drawing a table of room rectangles, each quad through KinderQuadDrawAt:
+// a frame row: six rectangles, the i-th moved 32 x i pixels right, all moved by (x, y);
+void KinderQuadFamilyRow(const KinderQuad q[6], f32 x, f32 y, u32 rgba, f32 depth) {
+    for (s32 i = 0; i < 6; i++)
+        KinderQuadDrawAt(q[i], q[i].x0 + x + 32.0f * i, q[i].x1 + x + 32.0f * i, q[i].y0 + y, q[i].y1 + y, rgba,
+                         depth);
+}
+// a column of five: the rectangles, the i-th moved step x i pixels down, all moved by (x, y);
+void KinderQuadFamilyColumn(const KinderQuad q[5], f32 x, f32 y, f32 step, u32 rgba, f32 depth) {
+    for (s32 i = 0; i < 5; i++)
+        KinderQuadDrawAt(q[i], q[i].x0 + x, q[i].x1 + x, q[i].y0 + y + step * i, q[i].y1 + y + step * i, rgba,
+                         depth);
+}
+// a set between two tables: each of the count rectangles at from + (to - from) x factor / 16 (the
+// factor held to 0..16).
+void KinderQuadFamilyBlend(const KinderQuad* from, const KinderQuad* to, s32 count, s32 factor, u32 rgba,
+                           f32 depth) {
+    if (!from || !to) return;
+    const s32 f = factor < 0 ? 0 : factor > 16 ? 16 : factor;
+    auto mix = [f](s16 a, s16 b) { return static_cast<s16>(a + (b - a) * f / 16); };
+    for (s32 i = 0; i < count; i++) {
+        const KinderQuad& a = from[i];
+        const KinderQuad& b = to[i];
+        const KinderQuad m = {mix(a.x0, b.x0), mix(a.x1, b.x1), mix(a.y0, b.y0), mix(a.y1, b.y1),
+                              mix(a.u0, b.u0), mix(a.u1, b.u1), mix(a.v0, b.v0), mix(a.v1, b.v1)};
+        KinderQuadDraw(m, rgba, depth);
+    }
+}
+
 class NamingScreen : public ::testing::Test {
   protected:
     void SetUp() override {

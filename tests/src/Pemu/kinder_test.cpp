@@ -41,6 +41,18 @@
 #include "tests/support/task_find.h"
 
 namespace {
+// 1 when message n is among the last sixteen queued in the rooms' windows.
+s32 KinderMsgWasShown(s32 n) {
+    for (s32 i = 0; i < KinderMsgShownCount; i++)
+        if (KinderMsgShown[i] == n) return 1;
+    return 0;
+}
+// The corridor's record (its 64-byte slot) while the corridor is the room running, else null.
+KinderCorridorWork* KinderCorridorWorkOf() {
+    Task* t = KinderRoomTask;
+    return t && t->exec == KinderCorridorExec ? reinterpret_cast<KinderCorridorWork*>(t->work64) : nullptr;
+}
+
 std::vector<int> Entries(s32 n) {
     s16 e[16];
     const s32 c = KinderMsgEntries(n, e, 16);

@@ -46,6 +46,17 @@
 #include "tests/support/task_find.h"
 
 namespace {
+// 1 when the ball is shown: a ball look of 0 or 1 and no headwear 12..14 hiding it.
+s32 PemuBallShown(Task* task) {
+    const PemuSlot* s = PemuSlotOf(task);
+    const s32 head = s->lookD[0];
+    return (s->lookC == 0 || s->lookC == 1) && !(head >= 12 && head <= 14) ? 1 : 0;
+}
+// 1 when the mark is shown: an icon kind other than 10.
+s32 PemuMarkShown(Task* task) {
+    return PemuBallOf(task)->iconKind != 10 ? 1 : 0;
+}
+
 // The shape trees of the synthetic data module: strip vertex i at (i / 2 x 0.1 x scale,
 // i % 2 x 0.2 x scale), the scale 1 + 0.1 x entry in row 0, 2 + 0.1 x entry in row 1, 3 in row 2.
 f32 TreeScale(int row, int entry) {

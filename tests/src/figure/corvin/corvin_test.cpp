@@ -14,6 +14,7 @@
 #include "src/memmgr.h"
 #include "src/player_file.h"
 #include "src/figure/corvin/corvin.h"
+#include "src/figure/figure_work.h"
 #include "src/pad.h"
 #include "src/player_request.h"
 #include "src/task.h"
@@ -24,6 +25,11 @@
 #include "tests/support/task_find.h"
 
 namespace {
+
+// The fox's record of a player; null unless the player exists and is of base 2.
+CorvinWork* CorvinWorkOf(s32 player) {
+    return FigureWorkOf<CorvinWork>(player, PLBASE_FOX);
+}
 
 // The fox's body: a root (208) with the hands (218, 219) 6 up and 2 ahead (model space: the
 // body faces -x).

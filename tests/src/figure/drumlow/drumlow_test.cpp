@@ -14,6 +14,7 @@
 #include "src/player.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_work.h"
 #include "src/player_action.h"
 #include "src/pad.h"
 #include "src/player_request.h"
@@ -28,6 +29,11 @@
 #include "tests/support/task_find.h"
 
 namespace {
+// The villain's record of a player; null unless the player exists and is of base 3.
+DrumlowWork* DrumlowWorkOf(s32 player) {
+    return FigureWorkOf<DrumlowWork>(player, PLBASE_VILLAIN);
+}
+
 
 // The villain's body: a root (230) with the hands (240, 241) 10 up and 2 ahead, 1 to either
 // side, and the kicking foot (238) low in front (model space: the body faces -x).
