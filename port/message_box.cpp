@@ -172,16 +172,22 @@ CXDialogTemplate::~CXDialogTemplate() {
 }
 
 std::string CXDialogTemplate::ClipboardText() const {
-    const std::string dashes = std::string(27, '-') + "\r\n";
-    std::string text =
-        dashes + CharPrefix(caption, 1000) + "\r\n" + dashes + CharPrefix(message, 4000) + "\r\n" + dashes;
+    const char* const dashes = "---------------------------\r\n"; // 27 dashes
+    std::string text = dashes;
+    text += CharPrefix(caption, 1000);
+    text += "\r\n";
+    text += dashes;
+    text += CharPrefix(message, 4000);
+    text += "\r\n";
+    text += dashes;
     for (s32 i = 0; i < itemCount; ++i) {
         if (items[i]->classCode != XMB_CLASS_BUTTON) continue;
         std::string label = items[i]->text;
         label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
         text += label + "   ";
     }
-    text += "\r\n" + dashes;
+    text += "\r\n";
+    text += dashes;
     return CharPrefix(text, 8192);
 }
 

@@ -36,7 +36,7 @@ enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
 // The texture names of one load: one 28-byte buffer per scratch entry (not always terminated).
 typedef char TexArchiveNames[TEX_ARCHIVE_SCRATCH_COUNT][TEX_ARCHIVE_NAME_BYTES];
-static_assert(TEX_ARCHIVE_NAME_BYTES == KZ_TEX_ARCHIVE_NAME_BYTES);
+static_assert((u32)TEX_ARCHIVE_NAME_BYTES == (u32)KZ_TEX_ARCHIVE_NAME_BYTES);
 
 // Capacity of a list's entry array: the scratch list holds 512, a caller's list its count.
 static u32 ListCapacity(const KZS_TEXTURE_LIST* list) {

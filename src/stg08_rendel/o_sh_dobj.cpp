@@ -20,13 +20,13 @@
 
 namespace {
 enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_PER_KIND = 3 };
-const char* const kNames[DOBJ_KINDS * N_PER_KIND] = {
+const char* const kNames[(s32)DOBJ_KINDS * N_PER_KIND] = {
     "mesh_stg08_dobj0", "texlist_stg08_dobj0", "object_stg08_cl_dobj0",
     "mesh_stg08_dobj1", "texlist_stg08_dobj1", "object_stg08_cl_dobj1",
     "mesh_stg08_dobj2", "texlist_stg08_dobj2", "object_stg08_cl_dobj2",
     "mesh_stg08_dobj3", "texlist_stg08_dobj3", "object_stg08_cl_dobj3",
     "mesh_stg08_dobj4", "texlist_stg08_dobj4", "object_stg08_cl_dobj4"};
-DataExportTable<DOBJ_KINDS * N_PER_KIND> g_data = {kNames, "vault decoration"};
+DataExportTable<(s32)DOBJ_KINDS * N_PER_KIND> g_data = {kNames, "vault decoration"};
 constexpr u32 kDynFlags = 1;
 constexpr f32 kReach = 15.0f;
 

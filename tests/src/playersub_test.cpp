@@ -158,7 +158,9 @@ TEST_F(PlayerSub, LookAtAPointIsMeasuredFromTheTiltedFacing) {
         PlayerLookExec(look);
         // The head takes back the facing's own pitch (up from the horizontal, in angle units).
         const s32 pitch = (s32)std::lround(std::atan2(forward.y, h) * 32768.0 / 3.14159265358979);
-        if (tilt != 0) EXPECT_GT(std::abs(pitch), 0x300);
+        if (tilt != 0) {
+            EXPECT_GT(std::abs(pitch), 0x300);
+        }
         EXPECT_NEAR(head.ang[2], pitch, 1);
         EXPECT_NEAR(head.ang[0], 100, 1); // straight ahead: no yaw
         pw->lookMode = 3;                 // back to rest for the next case

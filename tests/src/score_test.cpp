@@ -275,7 +275,9 @@ TEST_F(HudDraw, LivesIconAndCountByRow) {
         EXPECT_NEAR(q[8].x1, 48.0f, 1e-3f) << c.row;
         EXPECT_NEAR(q[8].y0, 418.0f, 1e-3f) << c.row;
         EXPECT_NEAR(q[8].y1, c.iconY1, 1e-3f) << c.row;
-        if (c.quads == 4) EXPECT_NEAR(q[9].x0, 48.0f, 1e-3f) << c.row;
+        if (c.quads == 4) {
+            EXPECT_NEAR(q[9].x0, 48.0f, 1e-3f) << c.row;
+        }
         const ScreenQuad& least = q[q.size() - 2];
         EXPECT_NEAR(least.x0, c.countX0, 1e-3f) << c.row;
         EXPECT_NEAR(least.y0, 7.0f + 431.0f - 8.0f, 1e-3f) << c.row;

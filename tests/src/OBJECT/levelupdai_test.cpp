@@ -100,7 +100,9 @@ TEST_F(UpgradeStand, MelodyStandSendsItsNotesWhileOffered) {
             // A note sent this frame heads its kind's list; a coloured one starts at alpha 0.7 to 1.
             if (n > live[k]) {
                 seen[k]++;
-                if (k >= 2) EXPECT_GE(UpgradeNoteKinds[k].first->colour >> 24, 178u);
+                if (k >= 2) {
+                    EXPECT_GE(UpgradeNoteKinds[k].first->colour >> 24, 178u);
+                }
             }
             live[k] = n;
         }

@@ -133,7 +133,9 @@ TEST_F(RingPatterns, RingsCulledOnTheirFirstStepLeaveTheirSlots) {
         Frame();
         const std::vector<Task*> live = TaskRingLive(TaskLevelHeads[1], "Ring");
         for (const RingPatternSlot& s : RingPatternWorkOf(pattern)->slots)
-            if (s.task) EXPECT_NE(std::find(live.begin(), live.end(), s.task), live.end()) << "frame " << f;
+            if (s.task) {
+                EXPECT_NE(std::find(live.begin(), live.end(), s.task), live.end()) << "frame " << f;
+            }
         // The rings at -300 and -400 stay.
         EXPECT_NE(nearRings[0], nullptr);
         EXPECT_EQ(RingPatternWorkOf(pattern)->slots[0].task, nearRings[0]) << "frame " << f;

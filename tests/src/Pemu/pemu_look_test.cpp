@@ -367,7 +367,9 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
         EXPECT_EQ(AlChunkModelDraw(&c.model->model), 1);
         EXPECT_EQ(fx.VertexCountsSince(before, 3, 3)[3], c.strips) << c.strips;
         const std::string log = plat::DebugCaptureTake();
-        if (c.line) EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
+        if (c.line) {
+            EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
+        }
         EXPECT_EQ(Occurrences(log, "without its end"), 0u) << log;
     }
     // The copying walkers step over the reference as one chunk of four words.

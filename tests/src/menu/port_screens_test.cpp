@@ -186,7 +186,9 @@ TEST_F(PortScreens, InterviewSubtitleDrawsAtItsDepthInTheFadesColour) {
         std::vector<plat::GpuDrawRecord> drawn(gpu.gpu.draws.begin() + before, gpu.gpu.draws.end());
         const std::vector<ScreenQuad> q = ScreenQuads(drawn);
         ASSERT_EQ(q.size(), lang == 2 ? 1u : 0u);
-        if (lang == 2) EXPECT_FLOAT_EQ(q[0].depth, 1.0f / 9000.0f); // the q word of depth -9000
+        if (lang == 2) { // the q word of depth -9000
+            EXPECT_FLOAT_EQ(q[0].depth, 1.0f / 9000.0f);
+        }
         VertexBatchReset();
     }
     TextLanguage = language;

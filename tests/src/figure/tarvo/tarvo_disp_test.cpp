@@ -393,7 +393,9 @@ TEST_F(TarvoDisp, MetalJetDrawnAtItsNodesWhileHovering) {
         const size_t body = harness.gpu.draws.size();
         t->disp2(t);
         EXPECT_EQ(harness.gpu.draws.size() > body, c.drawn);
-        if (c.drawn) EXPECT_GE(harness.gpu.draws.size(), body + 2); // the jet and its flame
+        if (c.drawn) { // the jet and its flame
+            EXPECT_GE(harness.gpu.draws.size(), body + 2);
+        }
     }
     std::memcpy(PlayerModelTbl, saved, sizeof(saved));
 }

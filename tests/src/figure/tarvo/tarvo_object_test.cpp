@@ -147,7 +147,9 @@ TEST_F(TarvoObject, ThrowsByMotionAndFrameAtTheChosenTarget) {
         EXPECT_NEAR(v.x, c.vel.x, 1e-4f);
         EXPECT_NEAR(v.y, c.vel.y, 1e-4f);
         EXPECT_NEAR(v.z, c.vel.z, 1e-4f);
-        if (c.result) EXPECT_EQ(obj->data1->status & 0x8000, 0);
+        if (c.result) {
+            EXPECT_EQ(obj->data1->status & 0x8000, 0);
+        }
         pw->held = nullptr;
         d->status &= (u16)~PLST_HOLDING;
         TaskRelease(obj);
