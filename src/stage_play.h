@@ -51,9 +51,9 @@ struct GlideArea {
 };
 extern const GlideArea* GlideAreaList;
 
-// Called by StageLoad once the stage's module started (null: nothing is called). The program
-// leaves it empty; a test program puts its plain stage world here, which takes the place of the
-// module's own init and free while a test has given that world an object list.
+// Test seam: called by StageLoad once the stage's module started (null: nothing is called). The
+// program leaves it empty on purpose; a test program puts its plain stage world here, which takes
+// the place of the module's own init and free while a test has given that world an object list.
 extern void (*StageLoadedHook)();
 // Loads the stage of StageNumber; 1 when its module started, 0 when not (logged).
 s32 StageLoad();
