@@ -238,9 +238,8 @@ RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevic
 }
 
 RenderDevice::~RenderDevice() {
-    Shutdown();
+    Shutdown(); // advances VertexDeclarationEpoch
     delete declCache_;
-    ++VertexDeclarationEpoch;
 }
 
 void RenderDevice::Initialize() {

@@ -583,8 +583,7 @@ void RecordingGpu::SetShaderConstantF(bool pixel, uint32_t reg, const float* val
     else if (count4 == 4)
         std::memcpy(to, values, 64);
     else
-        for (uint32_t i = 0; i < count4; ++i)
-            std::memcpy(to + 4 * i, values + 4 * i, 16);
+        std::memcpy(to, values, (size_t)count4 * 16);
     ++constantSets;
 }
 

@@ -82,6 +82,10 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
     // Unbounded only for a list the program made (in no file image nor the data module).
     const u32 bytes = ConvertRoomFrom(w);
     const u32 room = bytes ? bytes / 4 : 0xFFFFFFFFu;
+    // The matrix by columns, for every chunk of the list.
+    KzColumns columns;
+    if (m) columns = ColumnsOf(*m);
+    const KzColumns* a = m ? &columns : nullptr;
     for (u32 i = 0;;) {
         if (i >= room) {
             GameLogRefuse("vertex list", "kzDrawChunkLists: vertex list at %p runs past its image",
@@ -113,9 +117,6 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
-        KzColumns columns;
-        if (m) columns = ColumnsOf(*m);
-        const KzColumns* a = m ? &columns : nullptr;
         if (type == 35) {
             // Position and colour.
             for (u32 v = 0; v < count; v++) {
