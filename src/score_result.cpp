@@ -41,8 +41,7 @@ enum : SeId { SE_ROW = 0x801C, SE_RANK = 0x801D, SE_COUNT = 0x8004 };
 // on, the bosses and special modes (the kart race keeps its timed result). Not the HUD's no-score
 // rule, which starts above stage 60.
 bool PlainResultStage(s32 stage) {
-    return stage == 19 || stage == 20 || stage == 29 || stage == 33 || stage == 42 ||
-           (stage >= 60 && stage != 70);
+    return stage != 70 && (stage == 60 || HudNoScoreStage(stage));
 }
 
 // Rank thresholds in hundreds of points: {stage, four thresholds}, ended by stage 91.

@@ -160,8 +160,8 @@ bool DownloadIsCourse(const void* record, s32 got, s32 slot) {
     return KartDownloadBase(static_cast<const u8*>(record), got, who) >= 0;
 }
 
-// Reads the chosen downloaded course into the race's buffer; false (the buffer cleared, which the
-// race reports) when it no longer reads as a course.
+// Reads the chosen downloaded course into the race's buffer; false (the buffer cleared, the read's
+// failure logged) when it no longer reads as a course.
 bool DownloadCourseRead(s32 slot) {
     SavePathSlotD(slot);
     s32 got = 0;
@@ -199,7 +199,7 @@ void RaceStart() {
     KartMenuCourse = r.courseCursor;
     if (r.courseCursor == DOWNLOAD_COURSE) {
         const s32 i = r.downloadCursor >= 0 && r.downloadCursor < KART_DOWNLOAD_SLOTS ? r.downloadCursor : 0;
-        DownloadCourseRead(KartDownloadSlots[i]);
+        if (!DownloadCourseRead(KartDownloadSlots[i])) KartMenuCourse = 0; // course 0 is raced
     }
     StorySequenceClear();
 }

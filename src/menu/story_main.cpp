@@ -2,7 +2,6 @@
 // the chosen one with its description, and for an opened story a three-row scene list that
 // scrolls. The story select flow sets the cursor and the panel and list targets; the screen only
 // animates and draws.
-#include <cstdio>
 #include <cstring>
 
 #include "port/render_glue.h"

@@ -263,8 +263,13 @@ s32 KartDownloadBase(const u8* record, s32 bytes, const char* who) {
 void KartCourseDataSelect(s32 kind) {
     std::memset(KartCourseParts, 0xFF, sizeof KartCourseParts);
     s32 n = 0;
-    const u8* list = g_downloaded ? DownloadRecord() + KART_DOWNLOAD_PARTS_AT : KartStaticPartList(kind, &n);
-    if (g_downloaded) n = KART_COURSE_PART_MAX;
+    const u8* list;
+    if (g_downloaded) {
+        list = DownloadRecord() + KART_DOWNLOAD_PARTS_AT;
+        n = KART_COURSE_PART_MAX;
+    } else {
+        list = KartStaticPartList(kind, &n);
+    }
     if (!list) {
         GameLogWarn("cart: course kind %d has no part list", kind);
         n = 0;
