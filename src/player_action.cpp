@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/adx.h"
+#include "src/figure/figure_rules.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -114,10 +115,7 @@ bool HasTargets(const PlayerWork* pw) {
     return NearTargetCount[list] > 0;
 }
 
-void Offer(PlayerWork* pw, u8 action) {
-    pw->offer[pw->offerCount & 7] = action;
-    pw->offerCount++;
-}
+using figrule::Offer;
 
 } // namespace
 

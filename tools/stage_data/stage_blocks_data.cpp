@@ -456,7 +456,7 @@ const BlockRow kRows[] = {
     {&object_stg43_cl_piece_second, 40.0f, -10.0f, 0.0f, 120.0f, SquareReach(120.0f)},
     {&object_stg43_cl_gate, 80.0f, 0.0f, 10.0f, 10.0f, SquareReach(80.0f)},
     // Stage 32's container; a big shutter's collision panels, 8 left and right of its centre, each
-    // with its inner part 16 out from the centre; the meteor shutter's wall and its rubble.
+    // with its inner part 16 further out than the panel; the meteor shutter's wall and its rubble.
     {&object_stg32_cl_contbox, 25.0f, 0.0f, 50.0f, 25.0f, SquareReach(25.0f)},
     ShutterPanel(&object_stg32_cl_bigshutter, -8.0f, &g_bigShutterInner[0], &g_bigShutterSecond),
     ShutterPanel(&g_bigShutterSecond, 8.0f, &g_bigShutterInner[1]),

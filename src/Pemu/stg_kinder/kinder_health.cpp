@@ -20,7 +20,6 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
-#include "src/Text.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
