@@ -82,6 +82,7 @@ static_assert(sizeof(PemuSlot) == 2048);
 static_assert(offsetof(PemuSlot, statProgress) == 32 && offsetof(PemuSlot, statPoints) == 56);
 static_assert(offsetof(PemuSlot, kind) == 128 && offsetof(PemuSlot, attachment) == 130);
 static_assert(offsetof(PemuSlot, kinderChoice) == 132 && offsetof(PemuSlot, ageTicks) == 134);
+static_assert(offsetof(PemuSlot, rebirths) == 142);
 static_assert(offsetof(PemuSlot, lifePoints) == 140 && offsetof(PemuSlot, gardenId) == 144);
 static_assert(offsetof(PemuSlot, serial) == 160 && offsetof(PemuSlot, growth) == 192);
 static_assert(offsetof(PemuSlot, lookA) == 209 && offsetof(PemuSlot, lookD) == 213);

@@ -396,8 +396,8 @@ s32 KinderProfileNumbers(s32 message, const PemuSlot* slot, s32* out) {
     if (!slot || !out) return 0;
     const u8 t = reinterpret_cast<const u8*>(slot)[266];
     switch (message) {
-    case 65: out[0] = KinderSlotWord(slot, 134) / 60; return 1; // the age
-    case 66: out[0] = KinderSlotWord(slot, 142); return 1;
+    case 65: out[0] = slot->ageTicks / 60; return 1; // the age
+    case 66: out[0] = slot->rebirths; return 1;
     case 67:
         for (s32 i = 0; i < 3; i++)
             out[i] = KinderSlotWord(slot, 272 + 2 * i);
