@@ -5,6 +5,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/ef_splash.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
@@ -70,13 +71,11 @@ template <class W> Task* RecordTaskNew(s32 level, TaskRoutine exec, const char* 
                                        W** record) {
     Task* task = TaskSpawn(0, level, exec, name);
     if (!task) return nullptr;
-    W* w = static_cast<W*>(MemCallocG(1, sizeof(W), __FILE__, line));
+    W* w = ComObjWorkNew<W>(task, __FILE__, line, disp, exec, nullptr);
     if (!w) {
         TaskRelease(task);
         return nullptr;
     }
-    SlotSet(task->work64, w);
-    task->disp = disp;
     *record = w;
     return task;
 }
