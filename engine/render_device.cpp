@@ -742,19 +742,10 @@ VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* eleme
     Guard g(mutex_);
     if (!elements || count < 0) return nullptr;
     count = std::min(count, VertexElementMax);
-    // The declaration found last is looked at first (the lists in the cache all differ, so the
-    // first that matches is the only one).
-    if (declLast_ < declCache_->size()) {
-        const auto& [key, decl] = (*declCache_)[declLast_];
+    // The vertex batch keeps the declarations of its last two descriptions itself; a look-up
+    // here walks the cache.
+    for (const auto& [key, decl] : *declCache_)
         if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) return decl;
-    }
-    for (size_t i = 0; i < declCache_->size(); ++i) {
-        const auto& [key, decl] = (*declCache_)[i];
-        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), elements, count)) {
-            declLast_ = i;
-            return decl;
-        }
-    }
     std::vector<VertexElement> list(elements, elements + count);
     auto* decl = new VertexDeclaration();
     std::vector<VertexElement> terminated = list;

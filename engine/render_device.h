@@ -480,7 +480,6 @@ class RenderDevice {
     DisplayParams params_{};
     ShaderPair pair_{};
     std::vector<std::pair<std::vector<VertexElement>, VertexDeclaration*>>* declCache_ = nullptr;
-    size_t declLast_ = 0; // entry of declCache_ GetVertexDeclaration found last
     // Binding cache.
     VertexDeclaration* boundDecl_ = nullptr;
     uint32_t boundStreams_[4] = {};
