@@ -143,17 +143,17 @@ struct Figures {
     double tasks, frame, logic, draw;
 };
 
-Figures Report(const char* name, int count, double fill) {
+Figures Report(const Measure& m, const char* name, int count, double fill) {
     Figures f;
-    f.tasks = g_m.tasks / g_m.frames;
-    f.frame = (g_m.playEnd - g_m.playStart) / g_m.frames;
-    f.logic = g_m.logic / g_m.frames;
+    f.tasks = m.tasks / m.frames;
+    f.frame = (m.playEnd - m.playStart) / m.frames;
+    f.logic = m.logic / m.frames;
     f.draw = f.frame - f.logic;
     const std::string p = std::string("stage_frame.") + name + ".";
     std::printf("%sobjects: %d objects\n", p.c_str(), count);
-    std::printf("%sframes: %d frames\n", p.c_str(), g_m.frames);
+    std::printf("%sframes: %d frames\n", p.c_str(), m.frames);
     std::printf("%stasks: %.0f tasks\n", p.c_str(), f.tasks);
-    std::printf("%scolliding: %.0f tasks\n", p.c_str(), g_m.colliding / g_m.frames);
+    std::printf("%scolliding: %.0f tasks\n", p.c_str(), m.colliding / m.frames);
     std::printf("%sframe: %.3f ms\n", p.c_str(), f.frame);
     std::printf("%sratio: %.2f fills\n", p.c_str(), fill > 0 ? f.frame / fill : 0.0);
     std::printf("%slogic: %.3f ms\n", p.c_str(), f.logic);
@@ -183,10 +183,8 @@ int main(int argc, char** argv) {
     }
     std::printf("stage_frame.size: %dx%d pixels\n", width, height);
     std::printf("stage_frame.fill: %.3f ms\n", fill);
-    g_m = usual;
-    const Figures a = Report("x1", kBusyPlayCount, fill);
-    g_m = twice;
-    const Figures b = Report("x2", 2 * kBusyPlayCount, fill);
+    const Figures a = Report(usual, "x1", kBusyPlayCount, fill);
+    const Figures b = Report(twice, "x2", 2 * kBusyPlayCount, fill);
     // How the frame grows with the objects: the added time per added live task.
     const double added = b.tasks - a.tasks;
     std::printf("stage_frame.growth.tasks: %.0f tasks\n", added);
