@@ -208,10 +208,20 @@ void kzNormalMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
     if (src == nullptr || dst == nullptr) return;
     f32 a[16];
     kzMatrixTo4x4(a, src);
-    // The adjugate's 3x3 part and entry 12, which the determinant takes as kzInvertMatrix does.
+    // The 4x4 form's last column is 0, 0, 0, 1, so the determinant's fourth product is a zero
+    // added to the other three: left out, the sum is the same (a zero only where it is one) as
+    // long as that entry of the adjugate is finite, which entries below 2^40 make sure of.
+    bool bounded = true;
+    for (int i = 0; i < 16; i++)
+        bounded = bounded && std::fabs(a[i]) < 1.0e12f;
+    if (!bounded) {
+        kzInvertMatrix(src, dst);
+        kzTransposeMatrix(dst, dst);
+        return;
+    }
     f32 inv[16];
-    ShaderManager::Adjugate<0x1777u>(a, inv);
-    const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
+    ShaderManager::Adjugate<0x777u>(a, inv); // entries 0-2, 4-6, 8-10: the 3x3 part
+    const f32 det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8];
     if (std::fabs(det) <= KZ_EPSILON) {
         *dst = {};
         return;
