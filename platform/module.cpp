@@ -6,6 +6,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -77,14 +78,19 @@ const char* UniqueSymbolFault(const std::vector<unsigned char>& bytes, const Elf
 // process-wide binding (a composed reason is kept in why). The system loader maps the file and
 // reads past a short one's end (the program dies of a bus error inside it).
 const char* ElfFileFault(const std::string& path, std::string& why) {
+    // One buffer of the file's size, filled in one read: growing it piece by piece would leave a
+    // trail of ever larger blocks behind for a module of many megabytes.
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "it cannot be read";
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    struct stat info {};
+    if (fstat(fileno(f), &info) != 0 || info.st_size < 0 || (uint64_t)info.st_size > SIZE_MAX / 2) {
+        std::fclose(f);
+        return "its size cannot be read";
+    }
+    std::vector<unsigned char> bytes((size_t)info.st_size);
+    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+    bytes.resize(got); // a file cut short since the size was taken is judged by what was read
     const uint64_t size = bytes.size();
     ElfHeader h;
     if (size < sizeof h) return "it is shorter than its header";

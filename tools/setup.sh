@@ -24,7 +24,12 @@ install_packages() {
 }
 
 # Some kernels run without 32-bit emulation; there the 32-bit programs run under qemu's user
-# emulation, registered with binfmt_misc so that they start like any other program.
+# emulation, registered with binfmt_misc so that they start like any other program. The
+# registered interpreter is a small script that gives the emulated process the 3 GB of address
+# space a 32-bit program has under a 32-bit kernel: the sanitizer's run-time sees such a kernel
+# (the emulation reports i686) and keeps shadow memory for the lower 3 GB only, while the emulation
+# would otherwise place mappings anywhere in 4 GB once the room below its first mapping runs out,
+# and the sanitizer's allocator stops on the first one above 3 GB.
 can_run_32() {
   local d rc=0
   d=$(mktemp -d)
@@ -38,12 +43,25 @@ missing=()
 for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 [ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
 
-if ! can_run_32; then
+bfm=/proc/sys/fs/binfmt_misc
+entry=$bfm/zelvaro2-i386
+runner=/usr/local/lib/zelvaro2/qemu-i386
+if [ -e "$entry" ] || ! can_run_32; then
   installed qemu-user || install_packages qemu-user
-  bfm=/proc/sys/fs/binfmt_misc
+  script=$'#!/bin/sh\n# Runs a 32-bit program under qemu with the address space of a 32-bit kernel (3 GB).\nQEMU_RESERVED_VA=0xc0000000 exec /usr/bin/qemu-i386 "$@"\n'
+  if [ "$(cat "$runner" 2>/dev/null)" != "${script%$'\n'}" ]; then
+    $SUDO mkdir -p "$(dirname "$runner")"
+    printf '%s' "$script" | $SUDO tee "$runner.new" >/dev/null
+    $SUDO chmod 755 "$runner.new"
+    $SUDO mv "$runner.new" "$runner"
+  fi
   [ -e "$bfm/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$bfm"
-  if [ ! -e "$bfm/zelvaro2-i386" ]; then
-    echo ':zelvaro2-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:' |
+  # An entry from an earlier set-up that starts qemu directly is replaced.
+  if [ -e "$entry" ] && ! grep -qx "interpreter $runner" "$entry"; then
+    echo -1 | $SUDO tee "$entry" >/dev/null
+  fi
+  if [ ! -e "$entry" ]; then
+    echo ":zelvaro2-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$runner:" |
       $SUDO tee "$bfm/register" >/dev/null
   fi
   can_run_32 || { echo "setup: this machine cannot run 32-bit programs" >&2; exit 1; }
