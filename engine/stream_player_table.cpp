@@ -39,9 +39,15 @@ StreamPlayerTable::~StreamPlayerTable() {
 
 void StreamPlayerTable::Init(plat::InstanceId instance, plat::WindowId window) {
     if (ready) return;
-    if (adx) adx->Initialize(instance, window);
     for (StreamPlayer*& p : players)
         p = nullptr;
+    // Ready means a sound system to update: without one (no memory for it) the table stays
+    // unready, and every stream step passes it by.
+    if (!adx) {
+        EngineLogWrite(LOG_WARNING_1, "Port", "the stream-player table has no sound system; no streams play");
+        return;
+    }
+    adx->Initialize(instance, window);
     ready = 1;
 }
 

@@ -27,7 +27,9 @@ class StreamPlayerTable {
     StreamPlayerTable(const StreamPlayerTable&) = delete;
     StreamPlayerTable& operator=(const StreamPlayerTable&) = delete;
 
-    // Initialises the sound system and clears the slots once; a second call does nothing.
+    // Initialises the sound system and clears the slots once; a second call does nothing. Without
+    // a sound system (its allocation failed) the slots are cleared, one line is logged and the
+    // table stays unready.
     void Init(plat::InstanceId instance, plat::WindowId window);
     // When initialised: clears the first bank, shuts the sound system down (releasing every
     // player it owns) and clears every slot that held one of them.
@@ -35,7 +37,7 @@ class StreamPlayerTable {
     // At process end: releases the second bank's players and deletes the sound system.
     void ReleaseAll();
 
-    uint8_t ready = 0;                         // 1 after Init, 0 after Shutdown
+    uint8_t ready = 0;                         // 1 after Init with a sound system, 0 after Shutdown
     StreamPlayer* players[kStreamPlayerSlots]; // slots 0-35, 36-71 and 72-107
     AdxSystem* adx = nullptr;                  // slot 108
     int32_t musicLevel = 0;                    // the game's current music level, tenths of a decibel

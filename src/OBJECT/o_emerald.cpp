@@ -220,14 +220,15 @@ EmeraldPathWork* PathWork(Task* task) {
     return task->work16 ? SlotAs<EmeraldPathWork*>(task->work16) : nullptr;
 }
 // The piece's route of the stage's hunt routes (rotation x's parameter modulo their count) as a
-// piece path: usable when it has points of form 0 (three floats each).
+// piece path: usable when its flag word is 0 (points of form 0, three floats each, and no
+// closed-loop bit) and it has points.
 bool PathOf(const TaskData1* d, EmeraldPath* out) {
     const s32 count = HuntPieceRouteCount;
     if (count <= 0 || !HuntPieceRoutes) return false;
     //! a negative parameter picks from the end of the table's range, not before the table
     const s32 n = ((SetParamInt(d->scale.x) % count) + count) % count;
     const PathData* r = HuntPieceRoutes[n];
-    if (!r || ((u16)r->form & PATH_FORM_MASK) != 0 || r->count <= 0 || !r->points) return false;
+    if (!r || r->form != 0 || r->count <= 0 || !r->points) return false;
     *out = {0, r->count, static_cast<const KZS_VECTOR*>(r->points)};
     return true;
 }

@@ -314,7 +314,13 @@ Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* positi
     if (!task) return nullptr;
     PemuWork* w = PemuWorkOf(task);
     ColliAttach(task, kZivShapes, 3, 5);
-    PemuBodyMoveCreate(task, -0.07f, 0.85f, 7.0f);
+    // The rolling, held and breaking states move the ziv through its movement record: without
+    // one there is no ziv.
+    if (!PemuBodyMoveCreate(task, -0.07f, 0.85f, 7.0f)) {
+        GameLogWarn("PemuZivCreate: no memory for the ziv's movement record; no ziv");
+        TaskRelease(task);
+        return nullptr;
+    }
     ColliSetAttrKind(&w->common, 10);
     w->common.status |= 0x240;
     if (position) w->common.pos = {position[0], position[1], position[2]};

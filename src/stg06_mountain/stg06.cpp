@@ -144,7 +144,7 @@ constinit ObjListRows<85> g_objects = {
     ObjRows(junglerows::kTailRows.rows, 0, 12),
     {D1, 2, FAR, 0.0f, LensFlareCreate, "EFLENSF0"},
     ObjRows(junglerows::kTailRows.rows, 12, 15),
-    {D1, 2, C, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
+    {D1, 2, C | E, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
 };
 static_assert(g_objects.kCount == 85);
 

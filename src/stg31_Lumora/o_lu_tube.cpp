@@ -41,6 +41,10 @@ void SetFraction(Task* t, f32 v) {
     SlotSet(t->work16, v);
 }
 
+// The tubes whose missing path has been said since the manager was made: the manager asks every
+// frame while it has no child, and each tube is said once.
+u32 g_pathMissingSaid = 0;
+
 bool PathUsable(const PathData* p) {
     return p && (p->form & 0x7FFF) == 0 && p->count >= 2 && p->points;
 }
@@ -70,6 +74,7 @@ void Stg31TubeStart(Task*) {
     }
     m->dest = ManagerFree;
     Stg31TubeManager = m;
+    g_pathMissingSaid = 0;
     StagePathsTake("pathlist_stg31_tube", g_paths, LU_TUBE_COUNT, 0);
     Stg31TubeBuild(m);
 }
@@ -79,7 +84,9 @@ void Stg31TubeBuild(Task* manager) {
     for (s32 i = 0; i < LU_TUBE_COUNT; i++) {
         PathData* p = Stg31TubePaths[i];
         if (!PathUsable(p)) {
-            GameLogWarn("stg31: tube %d has no usable path (form 0, at least 2 points); no tube", (int)i);
+            if (!(g_pathMissingSaid & (1u << i)))
+                GameLogWarn("stg31: tube %d has no usable path (form 0, at least 2 points); no tube", (int)i);
+            g_pathMissingSaid |= 1u << i;
             continue;
         }
         Task* t = TaskSpawnChild(TASK_DATA1, Stg31TubeInit, manager);

@@ -1,5 +1,6 @@
 // The Wendrel ground spot (see ef_wd_groundspot.h).
 #include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 
 #include <cmath>
 
@@ -10,13 +11,13 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_fog.h"
-#include "src/stage_frame.h"
 #include "src/task.h"
 
 namespace {
@@ -115,7 +116,7 @@ void GroundSpotFree(Task* task) {
     task->userWord = 0;
 }
 
-void GroundSpotDraw(Task* task, const char* landTexList) {
+void GroundSpotDraw(Task* task, const SetPieceExports& exports, s32 landTexList) {
     const GroundSpotRecord* r = GroundSpotOf(task);
     if (!r || !task->data1 || !PlayerData1Tbl[0]) return;
     s32 a = (s32)(task->data1->scale.x * 255.0f);
@@ -138,10 +139,8 @@ void GroundSpotDraw(Task* task, const char* landTexList) {
         strip[3 * i + 2] = rimPts[i + 1];
     }
     strip[96] = mid;
-    if (KZS_TEXTURE_LIST* list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(landTexList))) {
-        kzSetTextureList(list);
+    if (DataTextureListSetOnce(&exports.caches[landTexList], exports.names[landTexList], exports.user))
         kzSetTexture(1);
-    }
     StageDrawFog(0);
     DrawCtrlFlags |= 0x2400u;
     if (kzCurrentTexState)

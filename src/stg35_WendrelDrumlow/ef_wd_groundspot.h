@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct SetPieceExports;
 
 struct GroundSpotRecord {
     f32 pos[3];   // centre of player 1's first collision shape when last placed
@@ -43,7 +44,8 @@ void GroundSpotPulse(Task* task, u32 frame);
 // probed around player 1, the spot placed and pulsed.
 void GroundSpotUpdate(Task* task);
 // Draws the spot (when the record exists and player 1 exists) with the second texture of the
-// named land texture list. Nothing without a record or player 1.
-void GroundSpotDraw(Task* task, const char* landTexList);
+// land texture list, export landTexList of the display's exports (a missing list is said once
+// per loaded data module). Nothing without a record or player 1.
+void GroundSpotDraw(Task* task, const SetPieceExports& exports, s32 landTexList);
 // The destructor's part: the record freed and the user word cleared.
 void GroundSpotFree(Task* task);

@@ -39,6 +39,7 @@ enum Name : s32 {
     L_RED_SQUARE,
     L_DOT,
     L_ARROW,
+    L_LAND, // the land texture list: its second texture is the ground spot's
     X_COUNT
 };
 const char* const kNames[X_COUNT] = {
@@ -49,7 +50,7 @@ const char* const kNames[X_COUNT] = {
     "object_stg35_chase_lamps", "object_stg35_run_dots",    "object_stg35_run_arrows",
     "texlist_stg35_machine",    "texlist_stg35_poison",     "texlist_stg35_spin",
     "texlist_stg35_wave_a",     "texlist_stg35_wave_b",     "texlist_stg35_red_square",
-    "texlist_stg35_dot",        "texlist_stg35_arrow",
+    "texlist_stg35_dot",        "texlist_stg35_arrow",      "texlist_landtx35",
 };
 DataExportCache g_cache[X_COUNT] = {};
 const SetPieceExports kEx = {kNames, g_cache, "stage 35 set pieces"};
@@ -189,7 +190,7 @@ void Stage35BgDisplay(Task* task) {
     WendrelRingModelsSet(35);
     Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
     Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
-    if (SetPieceShown(0xC0702)) GroundSpotDraw(task, "texlist_landtx35");
+    if (SetPieceShown(0xC0702)) GroundSpotDraw(task, kEx, L_LAND);
     WendrelLampModel = SetPieceModel(kEx, X_LAMP);
     SetPieceChainNodes(SetPieceObject(kEx, X_CHASE), &g_chase.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
     SetPieceTexList(kEx, L_RED_SQUARE);

@@ -42,6 +42,7 @@ enum Name : s32 {
     L_WAVE,
     L_SCREW,
     L_RED_SQUARE,
+    L_LAND, // the land texture list: its second texture is the ground spot's
     X_COUNT
 };
 const char* const kNames[X_COUNT] = {
@@ -52,7 +53,7 @@ const char* const kNames[X_COUNT] = {
     "object_stg36_screw",         "motion_stg36_screw",         "object_stg36_lamp",
     "object_stg36_chase_lamps_a", "object_stg36_chase_lamps_b", "texlist_stg36_machine",
     "texlist_stg36_machine_wave", "texlist_stg36_wave",         "texlist_stg36_screw",
-    "texlist_stg36_red_square",
+    "texlist_stg36_red_square",   "texlist_landtx36",
 };
 DataExportCache g_cache[X_COUNT] = {};
 const SetPieceExports kEx = {kNames, g_cache, "stage 36 set pieces"};
@@ -164,7 +165,7 @@ void Stage36BgDisplay(Task* task) {
         Machine(i);
     SetPieceTexList(kEx, L_WAVE);
     Waves();
-    if (SetPieceShown(0x54)) GroundSpotDraw(task, "texlist_landtx36");
+    if (SetPieceShown(0x54)) GroundSpotDraw(task, kEx, L_LAND);
     const KZS_MOTION* screwMotion = SetPieceMotion(kEx, X_SCREW_MOTION);
     const s32 n = screwMotion && screwMotion->frameCount ? (s32)screwMotion->frameCount : kScrewFrames;
     SetPieceTexList(kEx, L_SCREW);

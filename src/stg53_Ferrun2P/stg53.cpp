@@ -6,11 +6,11 @@
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
-#include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_colliprim.h"
@@ -87,7 +87,9 @@ SpaceSky Stage53Sky = {{"meshobject_stg53_sky_shell1", "meshobject_stg53_sky_she
 
 namespace {
 constinit ObjListRows<78> g_objects = {
-    ObjRows(stg43rows::kRows.rows), // 0-76
+    ObjRows(stg43rows::kRows.rows, 0, 57), // 0-56
+    {objrow::D1, 2, 0x5, 490000.0f, ObjectDeleteOutOfRange, "E PATH"}, //! 57: no robot here, the row only culls
+    ObjRows(stg43rows::kRows.rows, 58, 77), // 58-76
     {objrow::D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
 };
 static_assert(g_objects.kCount == stg53::TYPE_COUNT);

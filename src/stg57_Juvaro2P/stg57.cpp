@@ -6,7 +6,6 @@
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Mukka/e_mukka.h"
-#include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Shouko/e_shouko.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
@@ -90,7 +89,7 @@ namespace {
 constinit ObjListRows<93> g_objects = {
     ObjRows(twoprows::kHead.rows), // 0-56
     {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 57
-    {0x2, 2, 0x5, 1000000.0f, EPathExec, "E PATH"}, // 58
+    {0x2, 2, 0x5, 1000000.0f, ObjectDeleteOutOfRange, "E PATH"}, //! 58: no robot here, the row only culls
     {0x2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 59
     {0x2, 2, 0x5, 2250000.0f, ShoukoExec, "E SHOUKO"}, // 60
     {0x2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"}, // 61

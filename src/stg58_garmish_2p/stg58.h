@@ -13,6 +13,7 @@ struct FogRecord;
 namespace stg58 {
 enum : s32 {
     OBJECT_COUNT = 93,
+    TYPE_EPATH = 88, // stage 11's path robot row, here a cull-only placeholder
     TYPE_LAZER = 92,
     LAZER_HIT_FRAMES = 38, // the hit timer after a counted touch
     LAZER_PUFF_ABOVE = 5,  // puffs rise while the timer is above this

@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/store_hooks.h"
 #include "src/vibration.h"
+#include "tests/support/nothrow_failure.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -305,6 +306,30 @@ TEST_F(WinMainTest, InactiveProgramRunsNoFrameButKeepsSoundAlive) {
     EXPECT_EQ(Count("frame"), 1);
     EXPECT_EQ(PortLoopCount.soundOnly, 3);
     table->Shutdown();
+}
+
+// A stream-player table whose sound system could not be made stays unready after its
+// initialisation, so the inactive program's sound-only passes leave it alone.
+TEST_F(WinMainTest, InactiveProgramPassesATableWithoutSoundSystemBy) {
+    LaunchConfig::Instance()->Reset();
+    plat::WindowId window = MainWindowCreate(plat::ProgramInstance(), 853, 480, true);
+    ASSERT_NE(window, 0u);
+    NothrowFailAt(0, false);
+    StreamPlayerTable table; // its sound system is the first nothrow allocation
+    NothrowFailNone();
+    ASSERT_EQ(table.adx, nullptr);
+    StreamPlayerTable::InstanceSet(&table);
+    table.Init(plat::ProgramInstance(), window);
+    EXPECT_EQ(table.ready, 0);
+    plat::EventPost({window, plat::EventKind::ActivateApp, 0});
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(PortLoopPass(), LoopPass::SoundOnly);
+    EXPECT_EQ(Count("se_update"), 2);
+    table.Shutdown();
+    StreamPlayerTable::InstanceSet(nullptr);
+    plat::EventPost({window, plat::EventKind::ActivateApp, 1});
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
 }
 
 TEST_F(WinMainTest, CloseAsksInAWindowAndQuitsAtOnceInFullScreen) {

@@ -83,26 +83,31 @@ TEST_F(EmeraldScenario, TheChosenPieceIsFoundOnceTheOthersStayUnseen) {
 }
 
 // A moving piece takes its route from the stage's hunt routes (rotation x's parameter modulo
-// their count); a route whose points are of another form, or no routes at all, leave it inert.
-TEST_F(EmeraldScenario, APathPieceRidesOnlyARouteOfPointFormZero) {
+// their count) and rides only a route whose flag word is 0: one whose points are of another form,
+// one with the closed-loop bit, or no routes at all, leave it inert.
+TEST_F(EmeraldScenario, APathPieceRidesOnlyARouteWhoseFlagWordIsZero) {
     static KZS_VECTOR kLine[2] = {{0, 0, 0}, {100, 0, 0}};
     static PathData kRail = {1, 2, 100.0f, kLine, nullptr};
-    static PathData kPlain = {(s16)PATH_CLOSED, 2, 100.0f, kLine, nullptr}; // form 0, closed
-    static PathData* kRoutes[3] = {&kRail, &kPlain, nullptr};
+    static PathData kClosed = {(s16)PATH_CLOSED, 2, 100.0f, kLine, nullptr}; // form 0, closed
+    static PathData kPlain = {0, 2, 100.0f, kLine, nullptr};
+    static PathData* kRoutes[4] = {&kRail, &kClosed, &kPlain, nullptr};
     HuntPieceRoutes = kRoutes;
-    HuntPieceRouteCount = 2;
+    HuntPieceRouteCount = 3;
     const f32 y = kObjectGround + 5.0f;
-    Start({Piece(7, 1, {0.0f, y, -200.0f}, {0.0f, 0.0f, 1.0f}), Piece(7, 2, {0.0f, y, 200.0f}, {3.0f, 0.0f, 1.0f})});
+    Start({Piece(7, 1, {0.0f, y, -200.0f}, {0.0f, 0.0f, 1.0f}), Piece(7, 2, {0.0f, y, 200.0f}, {4.0f, 0.0f, 1.0f}),
+           Piece(7, 3, {200.0f, y, 0.0f}, {5.0f, 0.0f, 1.0f})});
     auto work = [](s32 i) {
         Task* t = Placed(i);
         return t && t->work16 ? SlotAs<EmeraldPathWork*>(t->work16) : nullptr;
     };
     ASSERT_NE(Placed(0), nullptr);
+    ASSERT_NE(Placed(1), nullptr);
     EXPECT_EQ(work(0), nullptr); // route 0 is a rail of form 1
-    ASSERT_NE(work(1), nullptr); // 3 mod 2 = route 1
-    const KZS_VECTOR before = work(1)->world;
+    EXPECT_EQ(work(1), nullptr); // 4 mod 3 = route 1, a closed loop
+    ASSERT_NE(work(2), nullptr); // 5 mod 3 = route 2
+    const KZS_VECTOR before = work(2)->world;
     Frame();
-    const KZS_VECTOR after = work(1)->world;
+    const KZS_VECTOR after = work(2)->world;
     EXPECT_NEAR(std::fabs(after.x - before.x), 4.0f, 1e-3f); // 1 + 3 a frame along the line
 }
 

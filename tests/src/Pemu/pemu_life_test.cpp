@@ -19,6 +19,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -375,6 +376,30 @@ TEST_F(ZivLife, AnEggIsMadeFromItsSlotAndRests) {
     // Dropped onto the ground it rolls to rest (more than 30 slow frames on the ground).
     EXPECT_GT(Until(egg, 0, 200), 30);
     EXPECT_NEAR(egg->data1->pos.y, 0.0f, 0.2f);
+}
+
+// Memory running out at each allocation of the creation in turn: either there is no egg at all
+// (no task, nothing registered) or an egg with its movement record, which rolls.
+TEST_F(ZivLife, AnEggWithoutMemoryForItsPartsIsNotMade) {
+    PemuGenesNew(genes);
+    const f32 at[3] = {0.0f, 5.0f, 0.0f};
+    Task* egg = nullptr;
+    for (int ok = 0; ok < 32 && !egg; ++ok) {
+        MemoryProbe probe;
+        probe.failAfter(ok);
+        egg = PemuZivCreate(genes, &slot, 0, at, 0);
+        probe.failAfter(-1);
+        if (!egg) {
+            EXPECT_EQ(TaskFindByName("ZIV"), nullptr) << ok;
+            EXPECT_EQ(ALW_Count[ALW_CAT_EGG], 0) << ok;
+            continue;
+        }
+        EXPECT_NE(MoveWorkOf(egg), nullptr) << ok;
+    }
+    ASSERT_NE(egg, nullptr);
+    ASSERT_NE(MoveWorkOf(egg), nullptr);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_LT(egg->data1->pos.y, 5.0f);
 }
 
 TEST_F(ZivLife, AnUntouchedEggHatchesByItselfAndThrowsOffItsShell) {

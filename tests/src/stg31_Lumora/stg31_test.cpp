@@ -20,6 +20,8 @@
 #include "src/stg31_Lumora/o_lu_tube.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/task.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -104,6 +106,29 @@ TEST_F(Stage31Scenario, TubeCarriesPlayerOneDownAndWaitsOutItsCoolDown) {
     ASSERT_GE(Until(3, [&] { return tube->data1->action == LU_TUBE_CARRYING; }), 0);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// Without usable tube paths the manager finds no tube to build every frame it runs; each tube is
+// said once, however many frames the stage plays.
+TEST_F(Stage31Scenario, TubesWithoutPathsAreSaidOnceEach) {
+    PathData empty[LU_TUBE_COUNT] = {};
+    PathData* kept[LU_TUBE_COUNT];
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) {
+        kept[i] = Stg31TubePaths[i];
+        Stg31TubePaths[i] = &empty[i];
+    }
+    plat::DebugCaptureStart();
+    const bool played = StartAndPlay(31, 0, 0);
+    for (int f = 0; f < 5; f++) Frame();
+    const std::string log = plat::DebugCaptureTake();
+    const bool built = Stg31TubeManager && Stg31TubeManager->child;
+    StageEndCode = 1;
+    Until(60, [] { return GameModeState == GM_TO_TITLE; });
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) Stg31TubePaths[i] = kept[i];
+    ASSERT_TRUE(played);
+    EXPECT_FALSE(built);
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++)
+        EXPECT_EQ(Occurrences(log, "stg31: tube " + std::to_string(i) + " has no usable path"), 1u) << log;
 }
 
 // On a tube long enough the speed reaches 25 after 125 frames and stays there; a path of one

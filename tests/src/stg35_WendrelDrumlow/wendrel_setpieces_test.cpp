@@ -16,10 +16,15 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
 #include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 #include "src/stg35_WendrelDrumlow/stg35.h"
 #include "src/stg36_WendrelPibbo/stg36.h"
+#include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -116,6 +121,36 @@ TEST_F(WendrelSetPieces, EachDisplayDrawsThePiecesOfTheAreaShown) {
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
         EXPECT_EQ(KzChunkBlendBits, c.mask ? 0x2500u : 0u) << c.what;
     }
+}
+
+// A placed ground spot drawn frame after frame without its stage's land texture list (no data
+// module): the missing list is said once, not every frame.
+TEST_F(WendrelSetPieces, TheGroundSpotSaysAMissingLandListOnce) {
+    const struct Case {
+        void (*display)(Task*);
+        u32 mask;
+        const char* list;
+    } cases[] = {{Stage35BgDisplay, 0x2, "texlist_landtx35"}, {Stage36BgDisplay, 0x4, "texlist_landtx36"}};
+    DataLibraryUnload();
+    TaskData1 player{}, common{};
+    TaskData1* keptPlayer = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player;
+    common.scale.x = 1.0f;
+    GroundSpotRecord spot = {{0.0f, -20.0f, 0.0f}, 2, 0, 0, -20.0f};
+    Task bg{};
+    bg.data1 = &common;
+    SlotSet(bg.userWord, &spot);
+    for (const Case& c : cases) {
+        LandAreaMask[0] = (s32)c.mask;
+        plat::DebugCaptureStart();
+        for (int frame = 0; frame < 4; frame++) {
+            kzInitMatrixStack();
+            c.display(&bg);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, c.list), 1u) << log;
+    }
+    PlayerData1Tbl[0] = keptPlayer;
 }
 
 TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {
