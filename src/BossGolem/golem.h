@@ -244,11 +244,15 @@ extern KZS_MATRIX GolemPieceMatrix[GOLEM_PIECES][2];
 // Without a body model: each piece at the golem's place turned by its yaw and raised to its rest
 // height (150, 280, 200, 200, 230, 200, 200, 230, 60).
 void GolemPiecesFallback(Task* golem);
-// Moves a piece's land slot to the matrix and fills its carry record (distance: the near reach).
-void PieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance);
+// Moves a piece's land slot to the matrix and fills its carry record (distance: the near reach)
+// from its movement since the previous frame. kept is the piece's own pair of matrices ([0] this
+// frame's, [1] the previous frame's), shifted on here; a pair that is all zero has not been
+// placed yet, and its first placement counts as no movement.
+void PieceUpdate(Task* piece, KZS_OBJECT* slot, KZS_MATRIX kept[2], const KZS_MATRIX* world, f32 distance);
 // Golem E's piece at its node: PieceUpdate, and the piece's data1 takes the node's position and
 // rotation.
-void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance);
+void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, KZS_MATRIX kept[2], const KZS_MATRIX* world,
+                       f32 distance);
 void GolemDisplay(Task* task);
 s32 GolemNodeCallback(KZS_OBJECT* node);
 Task* BodyPieceCreate(Task* golem, s32 index);

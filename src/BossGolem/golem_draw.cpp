@@ -172,6 +172,8 @@ Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 siz
     if (!t) return nullptr;
     t->data1->kind = 33;
     t->spare = (u32)index;
+    // No matrix of an earlier golem is taken for this piece's previous frame.
+    GolemPieceMatrix[index][0] = GolemPieceMatrix[index][1] = {};
     t->dest = BodyPieceFree;
     KZS_OBJECT* slot = model ? LandSlotNew() : nullptr;
     if (slot) {
@@ -215,15 +217,14 @@ Task* BodyPieceCreate(Task* golem, s32 index) {
     return t;
 }
 
-void PieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance) {
-    if (!piece || !world) return;
-    const s32 i = (s32)piece->spare;
-    KZS_MATRIX prev = *world;
-    if (i >= 0 && i < GOLEM_PIECES) {
-        prev = GolemPieceMatrix[i][0];
-        GolemPieceMatrix[i][1] = prev;
-        GolemPieceMatrix[i][0] = *world;
-    }
+void PieceUpdate(Task* piece, KZS_OBJECT* slot, KZS_MATRIX kept[2], const KZS_MATRIX* world, f32 distance) {
+    if (!piece || !world || !kept) return;
+    // A pair not yet placed (all zero) has no previous frame: the piece has not moved.
+    static const KZS_MATRIX kUnplaced = {};
+    const bool first = std::memcmp(&kept[0], &kUnplaced, sizeof(KZS_MATRIX)) == 0;
+    const KZS_MATRIX prev = first ? *world : kept[0];
+    kept[1] = prev;
+    kept[0] = *world;
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     KZS_VECTOR at;
     kzCalcPoint(world, &at, &origin, 0);
@@ -273,7 +274,7 @@ void GolemPiecesFallback(Task* golem) {
         kzRotateY(&m, w->yaw);
         kzTranslate(&m, 0.0f, kRest[i], 0.0f);
         auto* slot = static_cast<KZS_OBJECT*>(w->pieceSlots[i]);
-        PieceUpdate(piece, slot, &m, kPieceDistance[i]);
+        PieceUpdate(piece, slot, GolemPieceMatrix[i], &m, kPieceDistance[i]);
         const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
         kzCalcPoint(&m, &piece->data1->pos, &origin, 0);
         piece->data1->ang[1] = w->yaw;
@@ -281,8 +282,9 @@ void GolemPiecesFallback(Task* golem) {
     }
 }
 
-void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance) {
-    PieceUpdate(piece, slot, world, distance);
+void GolemEPieceUpdate(Task* piece, KZS_OBJECT* slot, KZS_MATRIX kept[2], const KZS_MATRIX* world,
+                       f32 distance) {
+    PieceUpdate(piece, slot, kept, world, distance);
     if (!piece || !piece->data1 || !world) return;
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     TaskData1* d = piece->data1;
@@ -300,12 +302,13 @@ s32 GolemNodeCallback(KZS_OBJECT* node) {
     if (i >= 0 && GolemPieceTasks[i] && w->quickMode) {
         // Golem E: every piece is placed at its node (its exec enlists it as a shot target);
         // there are no stairs.
-        GolemEPieceUpdate(GolemPieceTasks[i], static_cast<KZS_OBJECT*>(w->pieceSlots[i]), &world, kPieceDistance[i]);
+        GolemEPieceUpdate(GolemPieceTasks[i], static_cast<KZS_OBJECT*>(w->pieceSlots[i]), GolemPieceMatrix[i],
+                          &world, kPieceDistance[i]);
         if (i == 1) GolemHeadMatrix = world;
     } else if (i >= 0 && GolemPieceTasks[i]) {
         Task* piece = GolemPieceTasks[i];
         auto* slot = static_cast<KZS_OBJECT*>(w->pieceSlots[i]);
-        PieceUpdate(piece, slot, &world, kPieceDistance[i]);
+        PieceUpdate(piece, slot, GolemPieceMatrix[i], &world, kPieceDistance[i]);
         if (slot && (i == 8 || (i == 0 && StairPlayerOnBodyStep()))) {
             piece->data1->pos = {slot->pos[0], slot->pos[1], slot->pos[2]};
             for (int k = 0; k < 3; k++)

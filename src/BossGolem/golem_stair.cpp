@@ -31,6 +31,8 @@
 
 Task* GolemStairs[6] = {};
 Task* GolemCrest = nullptr;
+KZS_MATRIX GolemStairMatrix[6][2] = {};
+KZS_MATRIX GolemCrestMatrix[2] = {};
 
 namespace {
 constexpr const char* kBodyFile = "golem_stair";
@@ -72,12 +74,14 @@ bool PlayerOnGround() {
     return p && (p->status & 0x1);
 }
 
-void Place(Task* t, const KZS_MATRIX* piece, f32 distance) {
+// Step n at the piece's matrix moved by its slide.
+void Place(s32 n, const KZS_MATRIX* piece, f32 distance) {
+    Task* t = GolemStairs[n];
     StairWork* w = StairWorkOf(t);
     if (!w || !piece) return;
     KZS_MATRIX m = *piece;
     kzTranslate(&m, w->side, 0.0f, w->offset);
-    PieceUpdate(t, SlotOf(t), &m, distance);
+    PieceUpdate(t, SlotOf(t), GolemStairMatrix[n], &m, distance);
 }
 
 // The node of the step model that carries the target's marker (the first node with a model).
@@ -145,7 +149,7 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         t->work16 = reinterpret_cast<TaskWork16*>(w);
         t->disp = StairDisplay;
         t->dest = StairFree;
-        t->spare = 0xFFFFFFFFu; // no body piece matrix of its own
+        GolemStairMatrix[n][0] = GolemStairMatrix[n][1] = {};
         w->index = k;
         w->piece = piece;
         w->landId = 27 + n;
@@ -200,7 +204,7 @@ void HeadCreate(Task* golem) {
     if (crest) {
         crest->disp = CrestDisplay;
         crest->dest = CrestFree;
-        crest->spare = 0xFFFFFFFFu; // no body piece matrix of its own
+        GolemCrestMatrix[0] = GolemCrestMatrix[1] = {};
         LandSlotFrom(crest, "object_kihon2_cl_golem_cl_head1_boss_golem", kCrestDistance);
         GolemCrest = crest;
     }
@@ -254,7 +258,7 @@ void StairExec(Task* task) {
 
 void StairsPlace(const KZS_MATRIX* piece) {
     for (s32 i = 0; i < 3; i++)
-        if (GolemStairs[i]) Place(GolemStairs[i], piece, kSpecs[i].distance);
+        Place(i, piece, kSpecs[i].distance);
 }
 
 void HeadStairsPlace(const KZS_MATRIX* piece) {
@@ -265,9 +269,10 @@ void HeadStairsPlace(const KZS_MATRIX* piece) {
         //! While the player homes onto this step's target the step lets him through.
         const Task* target = GolemStairs[i]->child;
         const bool homing = nearest && target && target->data1 == nearest;
-        Place(GolemStairs[i], piece, homing ? -1000.0f : kSpecs[i].distance);
+        Place(i, piece, homing ? -1000.0f : kSpecs[i].distance);
     }
-    if (GolemCrest && piece) PieceUpdate(GolemCrest, SlotOf(GolemCrest), piece, kCrestDistance);
+    if (GolemCrest && piece)
+        PieceUpdate(GolemCrest, SlotOf(GolemCrest), GolemCrestMatrix, piece, kCrestDistance);
 }
 
 s32 StairPlayerOnBodyStep() {

@@ -36,6 +36,10 @@ enum : s32 { STAIR_EXTENDING = 0, STAIR_OUT = 1, STAIR_RETRACTING = 2, STAIR_IN 
 extern Task* GolemStairs[6];
 // The crest on the head, with its land slot; null when not made.
 extern Task* GolemCrest;
+// The matrices each step (as GolemStairs) and the crest were placed at in this frame ([0]) and
+// the previous one ([1]): their movement carries a player standing on them.
+extern KZS_MATRIX GolemStairMatrix[6][2];
+extern KZS_MATRIX GolemCrestMatrix[2];
 
 void StairsCreate(Task* golem);
 void HeadCreate(Task* golem);

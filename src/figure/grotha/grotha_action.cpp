@@ -180,8 +180,9 @@ void Preamble(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             } else {
                 d->status &= (u16)~PLST_CARRIED;
             }
-        }
-        if (d->timer != 0 && d->timer != 0x7FF0) {
+        } else if (d->timer != 0x7FF0) {
+            // A hit's frames start counting in the frame after it: the hurt action waits
+            // for 120 in the hit frame itself.
             if (!FrozenPlayer) d->timer--;
             d->status &= (u16)~PLST_HIT;
         }

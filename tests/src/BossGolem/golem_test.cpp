@@ -35,6 +35,7 @@
 #include "src/module_table.h"
 #include "src/motionctrl.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -42,6 +43,7 @@
 #include "tests/support/game_scenario.h"
 #include "src/Kzutil/kzmath.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
@@ -69,6 +71,8 @@ class GolemScenario : public GameScenario {
     static f32 Flat(const TaskData1* d) {
         return std::sqrt(d->pos.x * d->pos.x + d->pos.z * d->pos.z);
     }
+    // A floor a test lays into a step's land slot: it outlives the session's last frame.
+    TestColliModel stepFloor;
 };
 
 TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
@@ -246,6 +250,75 @@ TEST_F(GolemScenario, TheCrestStandsOnTheHeadAndAStepGivesWayToAPlayerHomingOnIt
     StageEndCode = 1;
     ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(GolemCrest, nullptr);
+}
+
+// A player standing on a head step is carried by it: while the step slides into the head under
+// him and while the golem turns, he keeps his place on the step and turns with it; the crest's
+// carry record hands on the turn as well. The step's collision model is a flat floor here (the
+// data module's is bounds only).
+TEST_F(GolemScenario, APlayerOnAHeadStepIsCarriedAsItSlidesInAndAsTheGolemTurns) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GolemWork* w = GolemWorkPtr;
+    ASSERT_NE(w, nullptr);
+    Task* step = GolemStairs[4];
+    ASSERT_NE(step, nullptr);
+    StairWork* s = StairWorkOf(step);
+    auto* slot = reinterpret_cast<KZS_OBJECT*>(step->work64);
+    ASSERT_NE(slot, nullptr);
+    slot->model = FlatGround(stepFloor, 20.0f);
+    TaskData1* p = PlayerData1Tbl[0];
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    p->pos = {slot->pos[0], slot->pos[1] + 1.0f, slot->pos[2]};
+    auto standing = [&] { return (p->status & PLST_GROUND) && pw->carrier == step; };
+    ASSERT_GE(Until(30, [&] { return standing() && s->state == STAIR_RETRACTING; }), 0);
+    // The player's place in the step's own frame (as the step is drawn).
+    auto onStep = [&] {
+        KZS_MATRIX m = kzUnitMatrix, inv;
+        kzTranslate(&m, slot->pos[0], slot->pos[1], slot->pos[2]);
+        kzRotateZYX(&m, slot->ang[2], slot->ang[1], slot->ang[0]);
+        kzInvertMatrix(&m, &inv);
+        KZS_VECTOR at;
+        kzCalcPoint(&inv, &at, &p->pos, 0);
+        return at;
+    };
+    auto near = [](const KZS_VECTOR& a, const KZS_VECTOR& b, f32 tolerance) {
+        return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
+               std::fabs(a.z - b.z) < tolerance;
+    };
+    Until(2, [] { return false; });
+
+    // The step slides in (0.036 a frame at full health): 5.4 in 150 frames.
+    KZS_VECTOR place = onStep();
+    const KZS_VECTOR world = p->pos;
+    const f32 offset = s->offset;
+    Until(150, [] { return false; });
+    ASSERT_EQ(s->state, STAIR_RETRACTING);
+    EXPECT_NEAR(s->offset - offset, 5.4f, 0.05f);
+    const KZS_VECTOR moved = onStep();
+    EXPECT_TRUE(near(moved, place, 0.1f)) << moved.x << " " << moved.y << " " << moved.z;
+    EXPECT_GT(std::fabs(p->pos.x - world.x) + std::fabs(p->pos.z - world.z), 5.0f);
+    EXPECT_TRUE(standing());
+
+    // The golem turns an eighth of a turn, 256 a frame.
+    place = onStep();
+    const s32 heading = p->ang[1];
+    w->turnMode = 1;
+    w->targetYaw = (w->yaw + 0x2000) & 0xFFFF;
+    ASSERT_NE(GolemCrest, nullptr);
+    const auto* crestCarry = reinterpret_cast<const PlayerCarryRecord*>(GolemCrest->work56);
+    s32 crestTurn = 0;
+    for (int f = 0; f < 40; f++) {
+        GolemTurnStep();
+        Frame();
+        if (f == 10) crestTurn = crestCarry->angleDelta[1];
+    }
+    EXPECT_EQ(w->yaw, w->targetYaw);
+    EXPECT_EQ(crestTurn, -256); // the crest hands on the head's turn of the frame too
+    const KZS_VECTOR turned = onStep();
+    EXPECT_TRUE(near(turned, place, 0.5f)) << turned.x << " " << turned.y << " " << turned.z;
+    EXPECT_NEAR((s16)(p->ang[1] - heading), -0x2000, 0x100); // a player's heading counts the other way round
+    EXPECT_TRUE(standing());
+    EXPECT_EQ(w->state, GOLEM_INTRO);
 }
 
 // A ring lift draws its pulley, its chain and its handle from the data module, then the ground

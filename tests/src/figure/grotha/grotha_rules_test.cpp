@@ -1,12 +1,21 @@
 // Treasure-hunter action rules in the frame loop: teetering at an edge ends with a stick flick as
 // well as with a button; a throw in the air lands as an empty-handed landing once the object has
 // left the hands; a jump taken from a rail hang or from request 35's slide is the jump, not a
-// fall.
+// fall; a hit on the ground shows the hurt motion in the hit frame.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 #include "src/player_move.h"
 
 namespace {
+
+// An enemy sphere that hurts player bodies and is gone after its first touch.
+void StrikerExec(Task* task) {
+    if (ColliWasHit(task)) {
+        TaskRetire(task);
+        return;
+    }
+    ColliEnlist(task);
+}
 
 class GrothaRules : public Grotha {
   protected:
@@ -96,6 +105,28 @@ TEST_F(GrothaRules, JumpTakenFromARailOrASlideIsTheJump) {
         EXPECT_GT(pw->spd.y, 0.0f); // the jump's speed, not cleared by a drop
         pw->path = nullptr;
     }
+}
+
+// An enemy's touch on a standing hunter: in the hit frame he is in the hurt action with the hurt
+// motion and all 120 frames of protection left; he gets up only once they count down.
+TEST_F(GrothaRules, AHitOnTheGroundShowsTheHurtMotionInTheHitFrame) {
+    Stand();
+    Rings[0] = 10;
+    Task* striker = TaskSpawn(TASK_DATA1, 2, StrikerExec, "Striker");
+    ASSERT_NE(striker, nullptr);
+    striker->data1->pos = d->pos;
+    ColliShape sphere{};
+    sphere.form = COLLI_FORM_SPHERE;
+    sphere.state = 0x20 | 3; // attack level 3 against player bodies
+    sphere.centre = {0.0f, pw->phys.centerHeight, 0.0f};
+    sphere.a = 10.0f;
+    ASSERT_EQ(ColliAttach(striker, &sphere, 1, 3), 1);
+    ASSERT_GE(Until(10, [&] { return d->timer != 0; }), 1);
+    EXPECT_EQ(d->timer, PLAYER_HURT_INVULNERABLE);
+    EXPECT_EQ(d->action, PLACT_HURT);
+    EXPECT_EQ(pw->motion.cur, PLMOTION_HURT);
+    Frame();
+    EXPECT_EQ(d->timer, PLAYER_HURT_INVULNERABLE - 1);
 }
 
 } // namespace
