@@ -141,6 +141,19 @@ void SurfaceTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, KZS_ANGLE
     PlayerTurnLimited(data1, pw, mv->target[1]);
 }
 
+// A wall touched at the last collision step turns the stick heading by the angle between the
+// wall and the forward axis about up, onto the wall's way on the forward axis' side: running
+// into a wall at a slant steers along it. A forward axis straight into the wall has neither way
+// nearer, and one along or away from the wall is not running into it: the stick stays.
+KZS_ANGLE WallSteer(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE h) {
+    const KZS_VECTOR& n = pw->wallNormal;
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return h;
+    s32 in = 0; // the turn from the forward axis to the way into the wall
+    if (!PlayerTurnOnFloor(data1, pw, {-n.x, -n.y, -n.z}, &in) || in == 0 || in <= -0x4000 || in >= 0x4000)
+        return h;
+    return (KZS_ANGLE)((h + in + (in > 0 ? -0x4000 : 0x4000)) & 0xFFFF);
+}
+
 // The ground routine; `surface` for wall-and-ceiling surfaces, where gravity presses along the
 // floor normal, there is no slope shaping, walker rule or tenfold slide, and the stick turns
 // the heading through the screen camera.
@@ -211,9 +224,7 @@ void GroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, bool surf
     } else if (input) {
         if (S < 0.94f && (pw->surfaceFlags & 0x80000)) PlayerSlopeRunSteer(data1, work64, pw);
         a = BandAccel(pw, vx, m, S);
-        //! A touched wall does not turn the stick heading here: the collision's slide already
-        //! turns the heading along the wall, and a stick turned by the wall as well swung a
-        //! player that met a box head-on round its corner instead of letting it push.
+        h = WallSteer(data1, pw, h);
         const s32 t = AngleDistance(h, data1->ang[1]);
         if (vx != 0.0f || t < 4097) {
             if (vx >= (p.walkSpeed + p.jogSpeed) * 0.5f && t > 4096) {

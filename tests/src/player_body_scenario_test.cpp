@@ -3,7 +3,9 @@
 // liftable it walks into as its contact object, nudging it ahead by its inner cylinder, and lifts,
 // carries and sets it down; it pushes a box that gives way to pushing against the solid box, with
 // and without holding it.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ namespace {
 
 constexpr f32 kGround = -20.0f; // the synthetic stage's floor
 constexpr f32 kBodyRadius = 4.0f;
+constexpr int kLightStick = 12800; // a stick pushed this far keeps the hero below jogging pace
 
 s32 YawZero(s32) {
     return 0; // the stick's +x is the world's +x
@@ -36,7 +39,8 @@ class PlayerBodyScenario : public StageSessionTest {
         pads.input.SetPadConnected(0, true);
         res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
         // A box of half sizes 10 standing on the floor, its -x face at x = 50.
-        stage.setObjects = {{StageFixtureObjectType("CCUBE"), {0, 0, 0}, {60.0f, kGround + 10.0f, 0.0f}, {0, 0, 0}}};
+        stage.setObjects = {
+            {StageFixtureObjectType("CCUBE"), {0, 0, 0}, {60.0f, kGround + 10.0f, 0.0f}, {0, 0, 0}}};
         savedYaw = PadCameraYaw;
         PadCameraYaw = YawZero;
     }
@@ -57,16 +61,17 @@ class PlayerBodyScenario : public StageSessionTest {
     TaskData1* d = nullptr;
 };
 
-// The body meets the box's -x face: it is set back to a body radius (less 0.001) in front of it
-// and stays there while the stick still pushes, with a side contact pointing out of the box (a
-// stick heading turned along the touched face by the ground acceleration would walk it along the
-// face and round the box instead).
-TEST_F(PlayerBodyScenario, StopsAtTheFaceOfASolidBox) {
+// Walking straight into the box's -x face (a light stick keeps the hero below jogging pace): the
+// body is set back to a body radius (less 0.001) in front of it and stays there, still facing it,
+// while the stick still pushes, with a side contact pointing out of the box. Straight in, neither
+// way along the face is nearer, so the touched wall leaves the stick as it is.
+TEST_F(PlayerBodyScenario, WalkingStraightIntoASolidBoxStopsAtItsFace) {
     Play();
     Task* cube = TaskFindByName("CCUBE");
     ASSERT_NE(cube, nullptr);
-    Walk(32767);
-    ASSERT_GE(Until(150, [&] { return (d->colli->flags & COLLI_SIDE) != 0; }), 0);
+    Walk(kLightStick);
+    ASSERT_GE(Until(400, [&] { return (d->colli->flags & COLLI_SIDE) != 0; }), 0);
+    ASSERT_LT(PlayerWorkTbl[0]->spd.x + 0.01f, PlayerWorkTbl[0]->phys.jogSpeed);
     const f32 stop = 50.0f - kBodyRadius + 0.001f;
     EXPECT_NEAR(d->pos.x, stop, 1e-3f);
     EXPECT_EQ(d->colli->flags & (COLLI_HIT | COLLI_PUSHED), COLLI_HIT | COLLI_PUSHED);
@@ -74,10 +79,37 @@ TEST_F(PlayerBodyScenario, StopsAtTheFaceOfASolidBox) {
     EXPECT_FLOAT_EQ(d->colli->contactDir.z, 0.0f);
     ColliHitCursorReset();
     EXPECT_EQ(ColliHitByObjectTask(PlayerTaskTbl[0]), cube);
-    for (int i = 0; i < 20; i++) {
+    for (int i = 0; i < 30; i++) {
         Frame();
         EXPECT_LE(d->pos.x, stop + 1e-3f) << i;
+        EXPECT_EQ(d->pos.z, 0.0f) << i;
+        EXPECT_EQ(d->ang[1] & 0xFFFF, 0) << i;
     }
+}
+
+// A touched face turns the stick along it. Walking into the box's face at a slant toward +z (the
+// stick turned 45 degrees, heading 0x2000, 6 before the face), the hero turns further along the
+// face than the stick points (toward heading +z, 0x4000) and leaves it past its +z edge, never
+// getting into the box.
+TEST_F(PlayerBodyScenario, ASolidBoxsFaceSteersAPlayerWalkingIntoItAtASlantAlongIt) {
+    Play();
+    Walk(kLightStick);
+    ASSERT_GE(Until(400, [&] { return d->pos.x > 40.0f; }), 0);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, -kLightStick);
+    ASSERT_GE(Until(400, [&] { return (d->colli->flags & COLLI_SIDE) != 0; }), 0);
+    const f32 stop = 50.0f - kBodyRadius + 0.001f;
+    s32 along = 0; // the largest heading while at the face
+    const int n = Until(400, [&] {
+        if (std::fabs(d->pos.z) < 10.0f) {
+            EXPECT_LE(d->pos.x, stop + 1e-3f) << d->pos.z;
+            along = std::max(along, (s32)(s16)d->ang[1]);
+        }
+        return std::fabs(d->pos.z) > 10.0f + kBodyRadius;
+    });
+    EXPECT_GE(n, 0);
+    EXPECT_GT(along, 0x2C00);
+    EXPECT_GT(d->pos.z, 0.0f);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
 }
 
 // The liftable's outer cylinder (radius 10) touches the body at 14 between centres: the next
@@ -116,7 +148,8 @@ TEST_F(PlayerBodyScenario, TakesAWalkedIntoLiftableAsItsContactAndNudgesIt) {
 // (10) and the body (4) apart.
 TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
     // A body whose two hands (nodes 15 and 16) are 5 above its feet.
-    res.Put("TARVOMDL.PRS", PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
+    res.Put("TARVOMDL.PRS",
+            PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
     Play();
     PlayerWork* pw = PlayerWorkTbl[0];
     Task* obj = CarryObjectCreate(10, {-30.0f, kGround, 0.0f});
@@ -142,9 +175,11 @@ TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
     EXPECT_LT(flat(), 0.01f);
     const f32 from = d->pos.x;
     Walk(32767);
-    for (int i = 0; i < 30; ++i) Frame();
+    for (int i = 0; i < 30; ++i)
+        Frame();
     Walk(0);
-    for (int i = 0; i < 30; ++i) Frame();
+    for (int i = 0; i < 30; ++i)
+        Frame();
     EXPECT_GT(d->pos.x - from, 2.0f);
     EXPECT_EQ(pw->held, obj);
     EXPECT_LT(flat(), 0.01f);
@@ -158,32 +193,36 @@ TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
 // A box that gives way to pushing (kind 11) lies ahead of the hero; the walking body nudges it
 // ahead until the solid box's face holds the hero. Pressing on with the stick pushes (action 14,
 // motion 19) and keeps pushing; a stick turned aside or back ends the push (running, action 1).
-TEST_F(PlayerBodyScenario, PushesABoxWhileTheStickPointsIntoItAndStopsWhenItTurnsAway) {
+// Each turn starts from a push begun square to the box: after a turn aside the heading is left a
+// little off square, and a stick turned along the face then is turned by the touched face as well.
+class PlayerBodyPushTurn : public PlayerBodyScenario,
+                           public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(PlayerBodyPushTurn, PushesABoxWhileTheStickPointsIntoItAndStopsWhenItTurnsAway) {
     Play();
     Task* box = CarryObjectCreate(11, {30.0f, kGround, 0.0f});
     ASSERT_NE(box, nullptr);
     PlayerWork* pw = PlayerWorkTbl[0];
-    const struct {
-        int x, y; // the turned stick
-    } turns[] = {{0, 32767}, {0, -32767}, {-32767, 0}};
-    for (const auto& t : turns) {
-        Walk(32767);
-        ASSERT_GE(Until(150, [&] { return d->action == PLACT_PUSH; }), 0) << t.x << "," << t.y;
-        EXPECT_EQ(pw->motion.request, PLMOTION_PUSH);
-        EXPECT_NEAR(d->pos.x, 50.0f - kBodyRadius + 0.001f, 1e-3f);
-        EXPECT_GT(box->data1->pos.x, d->pos.x);
-        for (int i = 0; i < 20; ++i) {
-            Frame();
-            ASSERT_EQ(d->action, PLACT_PUSH) << i;
-        }
-        Walk(t.x);
-        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, t.y);
+    const auto [x, y] = GetParam(); // the turned stick
+    Walk(32767);
+    ASSERT_GE(Until(150, [&] { return d->action == PLACT_PUSH; }), 0);
+    EXPECT_EQ(pw->motion.request, PLMOTION_PUSH);
+    EXPECT_NEAR(d->pos.x, 50.0f - kBodyRadius + 0.001f, 1e-3f);
+    EXPECT_GT(box->data1->pos.x, d->pos.x);
+    for (int i = 0; i < 20; ++i) {
         Frame();
-        EXPECT_EQ(d->action, PLACT_RUN) << t.x << "," << t.y;
-        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+        ASSERT_EQ(d->action, PLACT_PUSH) << i;
     }
+    Walk(x);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, y);
+    Frame();
+    EXPECT_EQ(d->action, PLACT_RUN);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
     EXPECT_EQ(pw->held, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Turns, PlayerBodyPushTurn,
+                         ::testing::Values(std::pair{0, 32767}, std::pair{0, -32767}, std::pair{-32767, 0}));
 
 // Holding that box (the action button takes it: action 22) against the solid box: the stick
 // into it pushes (14), turned aside it stands at the wall holding (32, motion 40), back into it
@@ -203,9 +242,9 @@ TEST_F(PlayerBodyScenario, HoldingABoxAtAWallPushesStandsAtTheWallAndPushesAgain
     ASSERT_GE(Until(10, [&] { return d->action == PLACT_LIFT; }), 0);
     ASSERT_EQ(pw->held, box);
     const struct {
-        int x, y;    // the stick
-        u8 action;   // the action the next frame
-        s16 motion;  // and its motion
+        int x, y;   // the stick
+        u8 action;  // the action the next frame
+        s16 motion; // and its motion
     } steps[] = {{32767, 0, PLACT_PUSH, PLMOTION_PUSH},
                  {0, 32767, PLACT_PUSH_START, 40},
                  {32767, 0, PLACT_PUSH, PLMOTION_PUSH},

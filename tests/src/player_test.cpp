@@ -375,6 +375,55 @@ TEST_F(PlayerCore, GroundAccelerationGripLimitDragAndSlopes) {
     PadInputOn = 0;
 }
 
+// A wall touched at the last step turns the stick heading (and so the target) onto the wall's way
+// on the side the forward axis leans to; straight into the wall, along or away from it the stick
+// stays. The dynamic-floor and the wall-and-ceiling routines do not steer by the wall.
+TEST_F(PlayerCore, ATouchedWallTurnsTheStickAlongIt) {
+    // The unit normal of a wall whose way in lies at heading `in`, leaning back by `lean` (the
+    // normal's up part).
+    auto wall = [](KZS_ANGLE in, f32 lean) {
+        const f32 r = (f32)in * (2.0f * 3.14159265f / 65536.0f), flat = std::sqrt(1.0f - lean * lean);
+        return KZS_VECTOR{-std::cos(r) * flat, lean, -std::sin(r) * flat};
+    };
+    struct Case {
+        KZS_VECTOR n;
+        KZS_ANGLE stick;
+        u32 surfaceFlags;
+        KZS_ANGLE target;
+    } const cases[] = {
+        {{0.0f, 0.0f, 0.0f}, 0x0800, 0, 0x0800},        // no wall
+        {wall(0x1000, 0.0f), 0x0000, 0, 0xD000},        // into it, leaning left: along it to the right
+        {wall(0x1000, 0.0f), 0x0800, 0, 0xD800},        // the stick's own turn is kept
+        {wall(0xF000, 0.0f), 0x0000, 0, 0x3000},        // leaning right: to the left
+        {wall(0x1000, 0.6f), 0x0000, 0, 0xD000},        // a wall leaning back: about up
+        {wall(0x0000, 0.0f), 0x0800, 0, 0x0800},        // straight into it
+        {wall(0x4000, 0.0f), 0x0800, 0, 0x0800},        // running along it
+        {wall(0x9000, 0.0f), 0x0800, 0, 0x0800},        // moving away
+        {wall(0x1000, 0.0f), 0x2000, 0x100, 0x2000},    // a dynamic floor
+        {wall(0x1000, 0.0f), 0x2000, 0x100000, 0x2000}, // a wall-and-ceiling surface, standing
+    };
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    PadInputOn = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n.x << "," << c.n.y << "," << c.n.z << " stick " << c.stick
+                                        << " flags " << c.surfaceFlags);
+        d->status = PLST_GROUND;
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        mv->velocity = {0.0f, 0.0f, 0.0f};
+        pw->up = {0.0f, 1.0f, 0.0f};
+        pw->slope = 1.0f;
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        pw->surfaceFlags = c.surfaceFlags;
+        pw->wallNormal = c.n;
+        PlayerStick[0] = {(u32)c.stick, 1.0f};
+        PlayerGroundAccel(d, PlayerWork64Tbl[0], pw);
+        EXPECT_NEAR((s16)(mv->target[1] - c.target), 0, 2);
+    }
+    PadInputOn = 0;
+}
+
 TEST_F(PlayerCore, TheGroundTurnOnTheSpotByCharacterAndItsOwnByte) {
     // Standing, the stick 0x6000 off the heading: a turn on the spot without acceleration. The
     // byte after the common head picks the turn: the hunter's mode flag the quick turn, a
